@@ -1,0 +1,141 @@
+#pragma once
+// Helpers for the asynchronous steps (QCoro tasks on the one UI thread):
+// waiting for a task with a time-out, running a task in the background, and
+// a strictly ordered chain of steps.
+
+#include "core/erreurs.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace asynchrone {
+
+// Emits fini once; used to wake a waiting coroutine.
+class Signal : public QObject
+{
+    Q_OBJECT
+public:
+    bool emis = false;
+    void declencher()
+    {
+        if (emis)
+            return;
+        emis = true;
+        emit fini();
+    }
+signals:
+    void fini();
+};
+
+namespace detail {
+template <typename T>
+struct Etat
+{
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> valeur{};
+    std::exception_ptr erreur;
+    bool termine = false;
+    Signal signal;
+};
+
+template <typename T>
+QCoro::Task<> executer(std::shared_ptr<Etat<T>> e, std::function<QCoro::Task<T>()> tache)
+{
+    try {
+        if constexpr (std::is_void_v<T>)
+            co_await tache();
+        else
+            e->valeur.emplace(co_await tache());
+    } catch (...) {
+        e->erreur = std::current_exception();
+    }
+    e->termine = true;
+    e->signal.declencher();
+}
+} // namespace detail
+
+// Runs tache and waits for it at most ms milliseconds. On time-out throws
+// ErreurDelai(message); the task goes on and its late result is dropped.
+template <typename T>
+QCoro::Task<T> avecDelai(std::function<QCoro::Task<T>()> tache, int ms, QString message)
+{
+    auto e = std::make_shared<detail::Etat<T>>();
+    detail::executer<T>(e, std::move(tache)); // eager: runs until its first suspension
+    if (!e->termine) {
+        QTimer minuterie;
+        minuterie.setSingleShot(true);
+        QObject::connect(&minuterie, &QTimer::timeout, &e->signal, &Signal::declencher);
+        minuterie.start(ms);
+        co_await qCoro(&e->signal, &Signal::fini);
+    }
+    if (!e->termine)
+        throw ErreurDelai(message);
+    if (e->erreur)
+        std::rethrow_exception(e->erreur);
+    if constexpr (!std::is_void_v<T>)
+        co_return std::move(*e->valeur);
+}
+
+namespace detail {
+template <typename T>
+QCoro::Task<> ignorerEchec(std::function<QCoro::Task<T>()> tache)
+{
+    try {
+        co_await tache();
+    } catch (...) {
+    }
+}
+} // namespace detail
+
+// Starts tache at once and does not wait; any failure is ignored.
+template <typename T>
+void fond(std::function<QCoro::Task<T>()> tache)
+{
+    detail::ignorerEchec<T>(std::move(tache));
+}
+
+// A chain of steps that run one at a time, in the order asked; a failing
+// step does not block the steps behind it.
+class Chaine
+{
+public:
+    template <typename T>
+    QCoro::Task<T> executer(std::function<QCoro::Task<T>()> tache)
+    {
+        co_await prendre();
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await tache();
+                rendre();
+                co_return;
+            } else {
+                T r = co_await tache();
+                rendre();
+                co_return r;
+            }
+        } catch (...) {
+            rendre();
+            throw;
+        }
+    }
+    bool occupee() const { return m_occupee; }
+
+private:
+    QCoro::Task<> prendre();
+    void rendre();
+
+    bool m_occupee = false;
+    std::deque<std::shared_ptr<Signal>> m_attente;
+};
+
+} // namespace asynchrone

@@ -1,0 +1,340 @@
+#include "core/horsligne.h"
+#include "core/erreurs.h"
+#include "platform/preferences.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+struct Memoire
+{
+    QHash<QString, JsonPtr> cache;
+    QHash<QString, QDateTime> fraisLe;
+    QDateTime derniereMiseAJour;
+    QDateTime horsLigneDepuis;
+};
+
+Memoire &mem()
+{
+    static Memoire m;
+    return m;
+}
+
+const JsonPtr &nul()
+{
+    static const JsonPtr n = std::make_shared<const Json>(nullptr);
+    return n;
+}
+
+bool estCopieOrg(const QString &cle)
+{
+    return cle == QLatin1String("orgs") || cle.startsWith(QLatin1String("org_")) || cle.startsWith(QLatin1String("devises_"));
+}
+
+} // namespace
+
+JsonPtr Local::lire(const QString &cle)
+{
+    auto &m = mem();
+    auto it = m.cache.constFind(cle);
+    if (it != m.cache.constEnd())
+        return it.value();
+    const auto texte = Preferences::instance().texte(cle);
+    if (!texte)
+        return nul();
+    auto v = std::make_shared<const Json>(json::decoder(texte->toStdString()));
+    m.cache.insert(cle, v);
+    return v;
+}
+
+void Local::ecrire(const QString &cle, Json valeur)
+{
+    const std::string texte = json::encoder(valeur);
+    // The cache gets its own copy: later changes by the caller reach neither
+    // the cache nor the store.
+    mem().cache.insert(cle, std::make_shared<const Json>(std::move(valeur)));
+    Preferences::instance().ecrireTexte(cle, QString::fromStdString(texte));
+}
+
+Json Local::liste(const Json &valeur)
+{
+    Json out = Json::array();
+    if (valeur.is_null())
+        return out;
+    if (!valeur.is_array())
+        throw ErreurDecodage(QStringLiteral("liste attendue"));
+    for (const auto &e : valeur) {
+        if (!e.is_object())
+            throw ErreurDecodage(QStringLiteral("élément de liste qui n'est pas un objet"));
+        out.push_back(e);
+    }
+    return out;
+}
+
+bool Local::perime(const QString &cle, int secondes)
+{
+    auto it = mem().fraisLe.constFind(cle);
+    if (it == mem().fraisLe.constEnd())
+        return true;
+    const qint64 ecoule = (Horloge::epochMs() - it.value().toMSecsSinceEpoch()) / 1000;
+    return ecoule > secondes;
+}
+
+void Local::marquer(const QString &cle)
+{
+    const QDateTime t = Horloge::maintenant();
+    mem().fraisLe.insert(cle, t);
+    mem().derniereMiseAJour = t;
+}
+
+QDateTime Local::derniereMiseAJour() { return mem().derniereMiseAJour; }
+QDateTime Local::horsLigneDepuis() { return mem().horsLigneDepuis; }
+void Local::marquerHorsLigne() { mem().horsLigneDepuis = Horloge::maintenant(); }
+void Local::effacerHorsLigne() { mem().horsLigneDepuis = QDateTime(); }
+
+void Local::noterIssue(const std::exception_ptr &erreur)
+{
+    if (!erreur) {
+        effacerHorsLigne();
+        return;
+    }
+    try {
+        std::rethrow_exception(erreur);
+    } catch (const ErreurReseau &) {
+        marquerHorsLigne();
+    } catch (const ErreurBackend &) {
+        effacerHorsLigne();
+    } catch (const ErreurAuth &) {
+        effacerHorsLigne();
+    } catch (...) {
+        // Not about the network: the mark stays as it is.
+    }
+}
+
+asynchrone::Chaine &Local::chaine()
+{
+    static asynchrone::Chaine c;
+    return c;
+}
+
+Notifieur &Local::enAttente()
+{
+    static Notifieur n;
+    return n;
+}
+
+Notifieur &Local::echecs()
+{
+    static Notifieur n;
+    return n;
+}
+
+Notifieur &Local::synchro()
+{
+    static Notifieur n;
+    return n;
+}
+
+QCoro::Task<> Local::effacerListesQueue()
+{
+    auto &p = Preferences::instance();
+    for (const char *cle : {"file", "echecs", "envoyes"}) {
+        p.retirer(QLatin1String(cle));
+        mem().cache.remove(QLatin1String(cle));
+    }
+    co_return;
+}
+
+QCoro::Task<> Local::toutEffacer()
+{
+    auto &p = Preferences::instance();
+    const QStringList cles = p.cles();
+    co_await _sousVerrou<void>(&Local::effacerListesQueue);
+    for (const QString &cle : cles) {
+        if (cle == QLatin1String("file") || cle == QLatin1String("echecs") || cle == QLatin1String("envoyes"))
+            continue;
+        if (cle == QLatin1String("orgs") || cle.startsWith(QLatin1String("org_")) || cle.startsWith(QLatin1String("devises_"))
+            || cle.startsWith(QLatin1String("photo_")) || cle.startsWith(QLatin1String("ecritures_")))
+            p.retirer(cle);
+    }
+    mem().cache.clear();
+    mem().fraisLe.clear();
+    enAttente().definir(0);
+    echecs().definir(0);
+    synchro().incrementer();
+}
+
+QCoro::Task<> Local::viderCopie()
+{
+    auto &p = Preferences::instance();
+    for (const QString &cle : p.cles())
+        if (estCopieOrg(cle))
+            p.retirer(cle);
+    const QStringList enMemoire = mem().cache.keys();
+    for (const QString &cle : enMemoire)
+        if (estCopieOrg(cle))
+            mem().cache.remove(cle);
+    mem().fraisLe.clear();
+    synchro().incrementer();
+    co_return;
+}
+
+namespace {
+
+QDateTime lireMomentLocal(const Json &entree)
+{
+    const QString t = json::texte(entree, "envoye_le");
+    QDateTime d = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!d.isValid())
+        d = QDateTime::fromString(t, Qt::ISODate);
+    if (!d.isValid())
+        return QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+    return d.toLocalTime();
+}
+
+struct Elagage
+{
+    QString org;
+    QDateTime depuis;
+};
+
+QCoro::Task<> elaguerEnvoyes(Elagage e)
+{
+    const Json envoyes = Local::liste(Local::lire(QStringLiteral("envoyes")));
+    const QDateTime limite = Horloge::maintenant().addSecs(-172800);
+    Json garde = Json::array();
+    bool retire = false;
+    for (const auto &entree : envoyes) {
+        const QDateTime envoyeLe = lireMomentLocal(entree);
+        bool garder = envoyeLe >= limite;
+        if (garder && json::texte(entree, "org") == e.org)
+            garder = envoyeLe >= e.depuis;
+        if (garder)
+            garde.push_back(entree);
+        else
+            retire = true;
+    }
+    if (retire)
+        Local::ecrire(QStringLiteral("envoyes"), std::move(garde));
+    co_return;
+}
+
+} // namespace
+
+QCoro::Task<> Local::_oublierEnvoyes(const QString &org, const QDateTime &depuis)
+{
+    Elagage e{org, depuis};
+    co_await _sousVerrou<void>([e]() { return elaguerEnvoyes(e); });
+}
+
+void Local::reinitialiserMemoire()
+{
+    auto &m = mem();
+    m.cache.clear();
+    m.fraisLe.clear();
+    m.derniereMiseAJour = QDateTime();
+    m.horsLigneDepuis = QDateTime();
+    enAttente().definir(0);
+    echecs().definir(0);
+    synchro().definir(0);
+}
+
+namespace horsligne {
+
+bool aModule(const Json &bundle, const QString &code)
+{
+    const Json *mods = json::trouver(bundle, "mods");
+    if (!mods || !mods->is_array())
+        return false;
+    const std::string c = code.toStdString();
+    for (const auto &m : *mods)
+        if (m.is_string() && m.get_ref<const std::string &>() == c)
+            return true;
+    return false;
+}
+
+namespace {
+const QString kSansConnexion = QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
+const QString kRoleRefuse = QStringLiteral("Ton rôle ne permet pas cette action. Demande au propriétaire de l'organisation.");
+const QString kGenerale = QStringLiteral("Une erreur est survenue. Réessaie.");
+
+bool parleDeReseau(const QString &texte)
+{
+    static const char *marques[] = {"SocketException", "Failed host lookup", "ClientException",
+                                    "TimeoutException", "Connection", "Network"};
+    for (const char *m : marques)
+        if (texte.contains(QLatin1String(m)))
+            return true;
+    return false;
+}
+} // namespace
+
+QString lisible(const std::exception &erreur)
+{
+    if (dynamic_cast<const ErreurReseau *>(&erreur))
+        return kSansConnexion;
+    const auto *e = dynamic_cast<const Erreur *>(&erreur);
+    const QString texte = e ? e->texte() : QString::fromUtf8(erreur.what());
+    if (parleDeReseau(texte))
+        return kSansConnexion;
+    if (const auto *b = dynamic_cast<const ErreurBackend *>(&erreur)) {
+        if (b->code() == QLatin1String("42501") || b->message().contains(QLatin1String("row-level security")))
+            return kRoleRefuse;
+        return b->message();
+    }
+    if (const auto *a = dynamic_cast<const ErreurAuth *>(&erreur))
+        return messageConnexion(a->message());
+    return kGenerale;
+}
+
+QString lisible(const std::exception_ptr &erreur)
+{
+    if (!erreur)
+        return kGenerale;
+    try {
+        std::rethrow_exception(erreur);
+    } catch (const std::exception &e) {
+        return lisible(e);
+    } catch (...) {
+        return kGenerale;
+    }
+}
+
+QString messageConnexion(const QString &entree)
+{
+    QString texte = entree;
+    if (entree.trimmed().startsWith(QLatin1Char('{'))) {
+        try {
+            const Json j = Json::parse(entree.trimmed().toStdString());
+            const Json *m = json::trouver(j, "message");
+            if (m && !m->is_null())
+                texte = json::enTexte(*m);
+        } catch (...) {
+        }
+    }
+    const QString b = texte.toLower();
+    auto a = [&b](const char *s) { return b.contains(QLatin1String(s)); };
+    if (a("error sending"))
+        return QStringLiteral("L'e-mail n'a pas pu être envoyé par le serveur d'envoi. Réessaie dans quelques minutes ; si cela continue, préviens Velmor.");
+    if (a("anonymous") && a("disabled"))
+        return QStringLiteral("Les invitations par code ne sont pas encore activées sur le serveur. Préviens le propriétaire de l'organisation (réglage « Allow anonymous sign-ins » de Supabase).");
+    if (a("invalid login credentials"))
+        return QStringLiteral("E-mail ou mot de passe incorrect.");
+    if (a("email not confirmed"))
+        return QStringLiteral("Ton adresse e-mail n'est pas encore confirmée : ouvre le lien reçu par e-mail (regarde aussi les spams).");
+    if (a("already registered") || a("already been registered"))
+        return QStringLiteral("Un compte existe déjà avec cette adresse e-mail. Connecte-toi, ou utilise « Mot de passe oublié ? ».");
+    if (a("rate limit") || a("too many") || a("security purposes"))
+        return QStringLiteral("Trop de demandes en peu de temps. Patiente quelques minutes, puis réessaie.");
+    if (a("expired") || (a("invalid") && a("token")))
+        return QStringLiteral("Code incorrect ou expiré. Demande un nouveau code.");
+    if (a("password should be") || a("weak password"))
+        return QStringLiteral("Mot de passe trop faible : au moins 8 caractères.");
+    if (a("same password") || a("should be different"))
+        return QStringLiteral("Le nouveau mot de passe doit être différent de l'ancien.");
+    if (a("unable to validate email") || a("invalid format"))
+        return QStringLiteral("Adresse e-mail incorrecte.");
+    return texte;
+}
+
+} // namespace horsligne

@@ -1,0 +1,180 @@
+#include "platform/preferences.h"
+#include "core/erreurs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <memory>
+
+namespace {
+std::unique_ptr<Preferences> g_instance;
+int g_numero = 0;
+}
+
+QString Preferences::cheminParDefaut()
+{
+    const QString env = qEnvironmentVariable("NUVRA_PREFERENCES");
+    if (!env.isEmpty())
+        return env;
+    QString dossier = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dossier.isEmpty())
+        dossier = QDir::homePath() + QStringLiteral("/.nuvra");
+    return dossier + QStringLiteral("/preferences.sqlite");
+}
+
+Preferences &Preferences::instance()
+{
+    if (!g_instance)
+        g_instance.reset(new Preferences(cheminParDefaut()));
+    return *g_instance;
+}
+
+void Preferences::ouvrir(const QString &chemin) { g_instance.reset(new Preferences(chemin)); }
+void Preferences::fermer() { g_instance.reset(); }
+
+Preferences::Preferences(const QString &chemin) : m_chemin(chemin)
+{
+    QDir().mkpath(QFileInfo(chemin).absolutePath());
+    m_connexion = QStringLiteral("nuvra_prefs_%1").arg(++g_numero);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connexion);
+    db.setDatabaseName(chemin);
+    if (!db.open())
+        throw ErreurStockage(QStringLiteral("Impossible d'ouvrir le stockage : ") + db.lastError().text());
+    QSqlQuery q(db);
+    // WAL with full synchronisation: a committed write survives a crash of
+    // the process and of the machine.
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    q.exec(QStringLiteral("PRAGMA busy_timeout=5000"));
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS preferences ("
+                               "cle TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, valeur TEXT NOT NULL)")))
+        throw ErreurStockage(QStringLiteral("Stockage illisible : ") + q.lastError().text());
+}
+
+Preferences::~Preferences()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connexion, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connexion);
+}
+
+std::optional<std::pair<QString, QString>> Preferences::lireBrut(const QString &cle) const
+{
+    QSqlQuery q(QSqlDatabase::database(m_connexion, false));
+    q.prepare(QStringLiteral("SELECT type, valeur FROM preferences WHERE cle = ?"));
+    q.addBindValue(cle);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return std::make_pair(q.value(0).toString(), q.value(1).toString());
+}
+
+void Preferences::ecrireBrut(const QString &cle, const QString &type, const QString &valeur)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connexion, false);
+    if (!db.transaction())
+        throw ErreurStockage(db.lastError().text());
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO preferences (cle, type, valeur) VALUES (?, ?, ?) "
+                             "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur"));
+    q.addBindValue(cle);
+    q.addBindValue(type);
+    q.addBindValue(valeur);
+    if (!q.exec()) {
+        const QString err = q.lastError().text();
+        db.rollback();
+        throw ErreurStockage(err);
+    }
+    if (!db.commit()) {
+        const QString err = db.lastError().text();
+        db.rollback();
+        throw ErreurStockage(err);
+    }
+}
+
+std::optional<QString> Preferences::texte(const QString &cle) const
+{
+    auto v = lireBrut(cle);
+    if (!v || v->first != QLatin1String("s"))
+        return std::nullopt;
+    return v->second;
+}
+
+std::optional<bool> Preferences::booleen(const QString &cle) const
+{
+    auto v = lireBrut(cle);
+    if (!v || v->first != QLatin1String("b"))
+        return std::nullopt;
+    return v->second == QLatin1String("1");
+}
+
+std::optional<qint64> Preferences::entier(const QString &cle) const
+{
+    auto v = lireBrut(cle);
+    if (!v || v->first != QLatin1String("i"))
+        return std::nullopt;
+    bool ok = false;
+    qint64 n = v->second.toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+std::optional<double> Preferences::decimal(const QString &cle) const
+{
+    auto v = lireBrut(cle);
+    if (!v || (v->first != QLatin1String("d") && v->first != QLatin1String("i")))
+        return std::nullopt;
+    bool ok = false;
+    double n = v->second.toDouble(&ok);
+    return ok ? std::optional<double>(n) : std::nullopt;
+}
+
+std::optional<QStringList> Preferences::textes(const QString &cle) const
+{
+    auto v = lireBrut(cle);
+    if (!v || v->first != QLatin1String("l"))
+        return std::nullopt;
+    QStringList out;
+    const QJsonArray a = QJsonDocument::fromJson(v->second.toUtf8()).array();
+    for (const auto &e : a)
+        out << e.toString();
+    return out;
+}
+
+void Preferences::ecrireTexte(const QString &cle, const QString &valeur) { ecrireBrut(cle, QStringLiteral("s"), valeur); }
+void Preferences::ecrireBooleen(const QString &cle, bool valeur) { ecrireBrut(cle, QStringLiteral("b"), valeur ? QStringLiteral("1") : QStringLiteral("0")); }
+void Preferences::ecrireEntier(const QString &cle, qint64 valeur) { ecrireBrut(cle, QStringLiteral("i"), QString::number(valeur)); }
+void Preferences::ecrireDecimal(const QString &cle, double valeur) { ecrireBrut(cle, QStringLiteral("d"), QString::number(valeur, 'g', 17)); }
+
+void Preferences::ecrireTextes(const QString &cle, const QStringList &valeur)
+{
+    ecrireBrut(cle, QStringLiteral("l"), QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(valeur)).toJson(QJsonDocument::Compact)));
+}
+
+void Preferences::retirer(const QString &cle)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connexion, false);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM preferences WHERE cle = ?"));
+    q.addBindValue(cle);
+    if (!q.exec())
+        throw ErreurStockage(q.lastError().text());
+}
+
+bool Preferences::contient(const QString &cle) const { return lireBrut(cle).has_value(); }
+
+QStringList Preferences::cles() const
+{
+    QStringList out;
+    QSqlQuery q(QSqlDatabase::database(m_connexion, false));
+    if (q.exec(QStringLiteral("SELECT cle FROM preferences ORDER BY rowid")))
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The device's key-value preferences store: a small layer over SQLite.
+// Every write is one transaction, so a crash never loses a write that had
+// completed. Values are typed (text, boolean, integer, decimal, list of texts).
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+class Preferences
+{
+public:
+    // The store in use; opened on first use at the default place (the user's
+    // application-data folder, or the file named by NUVRA_PREFERENCES).
+    static Preferences &instance();
+    // Open (or switch to) the store at path; tests use a temporary file.
+    static void ouvrir(const QString &chemin);
+    static void fermer();
+    static QString cheminParDefaut();
+
+    std::optional<QString> texte(const QString &cle) const;
+    std::optional<bool> booleen(const QString &cle) const;
+    std::optional<qint64> entier(const QString &cle) const;
+    std::optional<double> decimal(const QString &cle) const;
+    std::optional<QStringList> textes(const QString &cle) const;
+
+    // Each throws ErreurStockage when the store refuses the write.
+    void ecrireTexte(const QString &cle, const QString &valeur);
+    void ecrireBooleen(const QString &cle, bool valeur);
+    void ecrireEntier(const QString &cle, qint64 valeur);
+    void ecrireDecimal(const QString &cle, double valeur);
+    void ecrireTextes(const QString &cle, const QStringList &valeur);
+    void retirer(const QString &cle);
+
+    bool contient(const QString &cle) const;
+    QStringList cles() const;
+    QString chemin() const { return m_chemin; }
+
+    Preferences(const Preferences &) = delete;
+    Preferences &operator=(const Preferences &) = delete;
+    ~Preferences();
+
+private:
+    explicit Preferences(const QString &chemin);
+    std::optional<std::pair<QString, QString>> lireBrut(const QString &cle) const;
+    void ecrireBrut(const QString &cle, const QString &type, const QString &valeur);
+
+    QString m_chemin;
+    QString m_connexion;
+};

@@ -1,0 +1,1 @@
+// Anchor of the pages library: widgets live in src/<dir>/ui/.

@@ -1,0 +1,28 @@
+#pragma once
+// Test fixture of the device: a fresh preferences store in a temporary
+// folder, an empty memory of Local, and a fixed clock.
+
+#include "core/horloge.h"
+#include "core/horsligne.h"
+#include "platform/preferences.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+class EnvironnementTest
+{
+public:
+    // Opens a new store and fixes the clock at 2024-05-10 12:00 local time.
+    EnvironnementTest();
+    ~EnvironnementTest();
+    QString dossier() const { return m_dossier->path(); }
+    QString cheminPreferences() const { return m_dossier->filePath(QStringLiteral("preferences.sqlite")); }
+    // Forget everything in memory and reopen the store (as after a restart).
+    void redemarrer();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dossier;
+};
+
+// Where tests save screenshots for a person to look at.
+QString dossierCaptures();
