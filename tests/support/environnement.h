@@ -5,6 +5,7 @@
 #include "core/horloge.h"
 #include "core/horsligne.h"
 #include "platform/preferences.h"
+#include "support/attente.h"
 
 #include <QTemporaryDir>
 #include <memory>
