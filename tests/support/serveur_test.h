@@ -1,0 +1,236 @@
+#pragma once
+// A local stand-in for the hosted backend, for integration tests and for
+// running the application on a machine without a hosted project. It speaks
+// over HTTP on 127.0.0.1 the subset of the backend's protocols the client
+// uses: the REST layer on in-memory tables (filters, order, ranges,
+// embedding, upserts, errors with SQL states), remote procedures registered
+// by name, and the authentication service (e-mail/password users,
+// anonymous users, recovery codes, refresh tokens). Faults can be injected
+// per request and every request is logged.
+//
+// It runs on the thread that creates it, so a test that waits for a client
+// task with QCoro::waitFor keeps the server answering.
+//
+// Tables and procedures of a topic are declared in a file of their own
+// (tests/support/schema_<topic>.cpp) with NUVRA_SCHEMA_TEST; every server
+// installs every declared schema when it is created.
+
+#include "core/json.h"
+#include "platform/backend.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+class ServeurTest;
+
+namespace serveur_test {
+
+// What an access check is asked for.
+enum class Acces { Lire, Inserer, MettreAJour, Supprimer };
+
+struct CleEtrangere
+{
+    QString colonne;                       // in this table
+    QString table;                         // the referenced table
+    QString cible = QStringLiteral("id");  // the referenced column
+    QString nom;                           // constraint name; default "<table>_<colonne>_fkey"
+};
+
+struct Contrainte
+{
+    QStringList colonnes;
+    QString nom; // default "<table>_<col1>_<col2>…_key"
+};
+
+struct Table
+{
+    QString nom;
+    QStringList cle = {QStringLiteral("id")}; // primary key; named "<table>_pkey"
+    QList<Contrainte> uniques;
+    QList<CleEtrangere> etrangeres;
+    // When not empty, the only columns of the table: any other one named in a
+    // select, a filter, an order or a written row is an error "42703".
+    QStringList colonnes;
+    // Values of columns missing from an inserted row.
+    std::map<QString, std::function<Json()>> defauts;
+    // Row security: false hides the row (read, update, delete) or refuses
+    // the written row with "42501" (insert, and the new row of an update).
+    // Empty: every row is allowed, also to a caller without a user.
+    std::function<bool(const Json &ligne, const QString &utilisateur, Acces acces)> securite;
+};
+
+// An error answered the backend's way: {code, message, details, hint}.
+struct ErreurSql
+{
+    QString code;
+    QString message;
+    QString details;
+    QString hint;
+    int statut = 400;
+};
+
+// What a procedure receives.
+struct Appel
+{
+    Json parametres;     // the named parameters (a map)
+    QString utilisateur; // the caller's user id, empty without a signed-in user
+    ServeurTest &serveur;
+};
+// Returns the procedure's result, or throws ErreurSql.
+using Procedure = std::function<Json(const Appel &)>;
+
+// An injected fault, used by the next request that matches it.
+struct Panne
+{
+    enum class Genre {
+        Delai,          // the request is carried out, the answer comes after delaiMs
+        Statut,         // answers statut with an empty body (e.g. 503)
+        Erreur,         // answers statut with the error body {code, message, details, hint}
+        CorpsMalforme,  // answers 200 with a body that is not JSON
+        Coupure,        // starts the answer then closes the connection
+        Refus,          // closes the connection without any answer
+    };
+    Genre genre = Genre::Statut;
+    int statut = 503;
+    ErreurSql erreur;     // for Erreur
+    int delaiMs = 0;      // for Delai
+    QString chemin;       // requests whose path contains this text ("" = any)
+    QString methode;      // "GET", "POST"… ("" = any)
+    int fois = 1;         // how many requests it hits
+};
+
+// One logged request.
+struct Journal
+{
+    QString methode;
+    QString chemin;              // the path, e.g. "/rest/v1/membres"
+    QString requete;             // the decoded query string
+    QMap<QString, QString> entetes; // names in lower case
+    QByteArray corps;
+    QString utilisateur;         // the caller's user id, if any
+    int statut = 0;              // the answer's status (0 when none was sent)
+};
+
+// An authentication user of the server.
+struct Compte
+{
+    QString id;
+    QString email;
+    QString motDePasse;
+    Json metadonnees = Json::object();
+    bool anonyme = false;
+    bool confirme = true;
+};
+
+using Installateur = void (*)(ServeurTest &);
+// Declares a schema (its tables and procedures) installed in every server.
+bool enregistrerSchema(const char *nom, Installateur installateur);
+
+} // namespace serveur_test
+
+#define NUVRA_SCHEMA_TEST(fonction) \
+    static const bool nuvra_schema_enregistre_##fonction = serveur_test::enregistrerSchema(#fonction, &fonction)
+
+class ServeurTest : public QObject
+{
+    Q_OBJECT
+public:
+    // Listens on 127.0.0.1 at port (0: a free port); with schemas, installs
+    // every declared schema. Throws std::runtime_error when it cannot listen.
+    explicit ServeurTest(quint16 port = 0, bool schemas = true, QObject *parent = nullptr);
+    ~ServeurTest() override;
+
+    quint16 port() const;
+    QString adresse() const; // "http://127.0.0.1:<port>"
+    static QString cle();    // the publishable key it expects
+    // Settings for a client of this server.
+    ReglagesBackend reglages() const;
+
+    // Stop accepting connections (a client then meets a refused connection)
+    // and take them again on the same port.
+    void suspendre();
+    void reprendre();
+
+    // --- Schema ------------------------------------------------------------
+    void table(serveur_test::Table definition);
+    bool aTable(const QString &nom) const;
+    void procedure(const QString &nom, serveur_test::Procedure procedure);
+    void retirerProcedure(const QString &nom);
+    // Reads a seed document {"tables": {name: [rows]}, "comptes": [{email, motDePasse, metadonnees}]}.
+    void semerDocument(const Json &document);
+
+    // --- Rows ----------------------------------------------------------------
+    // Adds rows (a map or a list) as they are, with defaults, bypassing row
+    // security; throws serveur_test::ErreurSql on a key clash.
+    void semer(const QString &table, const Json &lignes);
+    // The rows of a table, in insertion order.
+    Json lignes(const QString &table) const;
+    // The rows whose column equals valeur.
+    Json lignesOu(const QString &table, const QString &colonne, const Json &valeur) const;
+    void vider(const QString &table);
+
+    // --- Authentication ----------------------------------------------------
+    // Creates a user with a password; returns its id.
+    QString creerCompte(const QString &email, const QString &motDePasse, const Json &metadonnees = Json::object(),
+                        bool confirme = true);
+    const serveur_test::Compte *compte(const QString &idOuEmail) const;
+    QList<serveur_test::Compte> comptes() const;
+    // The last recovery code sent to the address (empty when none).
+    QString dernierCode(const QString &email) const;
+    // A new access token for a user, as a sign-in would give.
+    QString jetonPour(const QString &utilisateur);
+    // Every access token given so far counts as expired from now on.
+    void expirerJetons();
+    // Sign-up returns no session until the address is confirmed.
+    bool confirmationEmail = false;
+    bool anonymesPermis = true;
+    qint64 dureeJeton = 3600; // seconds
+
+    // --- Faults and log ------------------------------------------------------
+    void injecter(serveur_test::Panne panne);
+    void retirerPannes();
+    QList<serveur_test::Journal> journal() const { return m_journal; }
+    // The logged requests whose path contains chemin.
+    QList<serveur_test::Journal> journal(const QString &chemin) const;
+    void viderJournal() { m_journal.clear(); }
+
+    // A new random UUID (version 4), for defaults and procedures.
+    static QString uuid();
+    // The current moment of Horloge as UTC ISO 8601 text.
+    static QString maintenantIso();
+
+    // Answers one complete request (used by the connection code). Public so
+    // the same logic can be driven without a socket.
+    struct Reponse
+    {
+        int statut = 200;
+        QList<QPair<QByteArray, QByteArray>> entetes;
+        QByteArray corps;
+    };
+    Reponse traiter(const QByteArray &methode, const QByteArray &cible, const QMap<QString, QString> &entetes,
+                    const QByteArray &corps, QString *utilisateur);
+
+private:
+    struct Etat;
+    void nouvelleConnexion();
+    void lire(QTcpSocket *socket);
+    void repondre(QTcpSocket *socket, const Reponse &r, bool garder);
+
+    std::unique_ptr<Etat> d;
+    QTcpServer *m_ecoute;
+    quint16 m_port = 0;
+    QList<serveur_test::Journal> m_journal;
+};
