@@ -56,6 +56,22 @@ void Local::ecrire(const QString &cle, Json valeur)
     Preferences::instance().ecrireTexte(cle, QString::fromStdString(texte));
 }
 
+void Local::ecrireOuRien(const QString &cle, Json valeur)
+{
+    auto &m = mem();
+    const auto it = m.cache.constFind(cle);
+    const JsonPtr avant = it != m.cache.constEnd() ? it.value() : JsonPtr();
+    try {
+        ecrire(cle, std::move(valeur));
+    } catch (...) {
+        if (avant)
+            m.cache.insert(cle, avant);
+        else
+            m.cache.remove(cle);
+        throw;
+    }
+}
+
 Json Local::liste(const Json &valeur)
 {
     Json out = Json::array();
@@ -328,10 +344,13 @@ QString messageConnexion(const QString &entree)
         return QStringLiteral("Trop de demandes en peu de temps. Patiente quelques minutes, puis réessaie.");
     if (a("expired") || (a("invalid") && a("token")))
         return QStringLiteral("Code incorrect ou expiré. Demande un nouveau code.");
-    if (a("password should be") || a("weak password"))
-        return QStringLiteral("Mot de passe trop faible : au moins 8 caractères.");
+    // The service says "New password should be different from the old
+    // password.": it also contains "password should be", so the reuse case
+    // is tested before the weak-password one.
     if (a("same password") || a("should be different"))
         return QStringLiteral("Le nouveau mot de passe doit être différent de l'ancien.");
+    if (a("password should be") || a("weak password"))
+        return QStringLiteral("Mot de passe trop faible : au moins 8 caractères.");
     if (a("unable to validate email") || a("invalid format"))
         return QStringLiteral("Adresse e-mail incorrecte.");
     return texte;

@@ -1,16 +1,41 @@
 #pragma once
-// Blocking wait for a task in tests. QCoro 0.8's waitFor never returns when
-// the task throws (its event loop is never quit); attendre() catches the
-// failure inside the awaited coroutine and rethrows it to the test.
+// Waiting for a task in a test when it may fail. QCoro::waitFor never
+// returns when the awaited task throws (its nested loop is not left), so
+// tests wait through these helpers instead:
+// - attendre(task): the task's value, or its failure rethrown;
+// - attente::echec(task): the failure, or a null pointer;
+// - attente::echoueAvec<E>(task): true when it failed with an E.
 
 #include <qcoro/qcorotask.h>
+
 #include <exception>
 #include <optional>
 #include <type_traits>
 
-namespace attente_detail {
+namespace attente {
+
+namespace detail {
+// (A task cannot give an exception_ptr itself: QCoro keeps its own failure
+// in the same slot.)
+struct Issue
+{
+    std::exception_ptr erreur;
+};
+
 template <typename T>
-QCoro::Task<std::optional<T>> capturer(QCoro::Task<T> tache, std::exception_ptr *erreur)
+QCoro::Task<Issue> capter(QCoro::Task<T> tache)
+{
+    Issue i;
+    try {
+        co_await tache;
+    } catch (...) {
+        i.erreur = std::current_exception();
+    }
+    co_return i;
+}
+
+template <typename T>
+QCoro::Task<std::optional<T>> capterValeur(QCoro::Task<T> tache, std::exception_ptr *erreur)
 {
     try {
         co_return co_await std::move(tache);
@@ -19,28 +44,43 @@ QCoro::Task<std::optional<T>> capturer(QCoro::Task<T> tache, std::exception_ptr 
     }
     co_return std::nullopt;
 }
+} // namespace detail
 
-inline QCoro::Task<bool> capturerVide(QCoro::Task<> tache, std::exception_ptr *erreur)
+// Waits for tache; gives its failure, or a null pointer when it succeeded.
+template <typename T>
+std::exception_ptr echec(QCoro::Task<T> tache)
 {
-    try {
-        co_await std::move(tache);
-    } catch (...) {
-        *erreur = std::current_exception();
-    }
-    co_return true;
+    return QCoro::waitFor(detail::capter<T>(std::move(tache))).erreur;
 }
-} // namespace attente_detail
 
+// True when tache failed with an exception of type E.
+template <typename E, typename T>
+bool echoueAvec(QCoro::Task<T> tache)
+{
+    const std::exception_ptr e = echec<T>(std::move(tache));
+    if (!e)
+        return false;
+    try {
+        std::rethrow_exception(e);
+    } catch (const E &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace attente
+
+// Waits for tache and gives its value; rethrows its failure.
 template <typename T>
 T attendre(QCoro::Task<T> &&tache)
 {
-    std::exception_ptr erreur;
     if constexpr (std::is_void_v<T>) {
-        QCoro::waitFor(attente_detail::capturerVide(std::move(tache), &erreur));
-        if (erreur)
-            std::rethrow_exception(erreur);
+        if (auto e = attente::echec<T>(std::move(tache)))
+            std::rethrow_exception(e);
     } else {
-        auto r = QCoro::waitFor(attente_detail::capturer<T>(std::move(tache), &erreur));
+        std::exception_ptr erreur;
+        auto r = QCoro::waitFor(attente::detail::capterValeur<T>(std::move(tache), &erreur));
         if (erreur)
             std::rethrow_exception(erreur);
         return std::move(*r);

@@ -1,0 +1,101 @@
+// Sentences for errors, the authentication service's texts in French, and the
+// organisation-type label.
+#include "core/erreurs.h"
+#include "core/horsligne.h"
+#include "core/main.h"
+
+#include "support/principal.h"
+
+namespace {
+const QString kSansConnexion = QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
+const QString kRole = QStringLiteral("Ton rôle ne permet pas cette action. Demande au propriétaire de l'organisation.");
+
+std::exception_ptr erreur(int genre, const QString &message, const QString &code = {})
+{
+    switch (genre) {
+    case 0: return std::make_exception_ptr(ErreurBackend(message, code));
+    case 1: return std::make_exception_ptr(ErreurAuth(message, 400));
+    case 2: return std::make_exception_ptr(ErreurReseau(message, ErreurReseau::Genre::Nom));
+    case 3: return std::make_exception_ptr(ErreurDelai(message));
+    case 4: return std::make_exception_ptr(std::runtime_error(message.toStdString()));
+    default: return std::make_exception_ptr(42);
+    }
+}
+} // namespace
+
+class TestMessages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void lisible_data()
+    {
+        QTest::addColumn<int>("genre");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("hors ligne de Local::net") << 3 << "hors ligne" << "" << kSansConnexion;
+        QTest::newRow("nom introuvable") << 2 << "Host not found" << "" << kSansConnexion;
+        QTest::newRow("42501") << 0 << "permission denied for table membres" << "42501" << kRole;
+        QTest::newRow("row-level security") << 0 << "new row violates row-level security policy for table \"x\"" << "P0001" << kRole;
+        QTest::newRow("autre erreur backend") << 0 << "Montant invalide" << "P0001" << "Montant invalide";
+        QTest::newRow("backend qui parle de Connection") << 0 << "Connection pool exhausted" << "53300" << kSansConnexion;
+        QTest::newRow("authentification") << 1 << "Invalid login credentials" << "" << "E-mail ou mot de passe incorrect.";
+        QTest::newRow("exception quelconque") << 4 << "boom" << "" << "Une erreur est survenue. Réessaie.";
+        QTest::newRow("pas une exception") << 5 << "" << "" << "Une erreur est survenue. Réessaie.";
+    }
+    void lisible()
+    {
+        QFETCH(int, genre);
+        QFETCH(QString, message);
+        QFETCH(QString, code);
+        QFETCH(QString, attendu);
+        QCOMPARE(horsligne::lisible(erreur(genre, message, code)), attendu);
+    }
+
+    void messageConnexion_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("json invalid credentials") << R"({"code":400,"message":"INVALID LOGIN CREDENTIALS"})" << "E-mail ou mot de passe incorrect.";
+        QTest::newRow("json sans message") << R"({"code":400})" << R"({"code":400})";
+        QTest::newRow("json message null") << R"( {"message":null})" << R"( {"message":null})";
+        QTest::newRow("json cassé") << "{pas du json" << "{pas du json";
+        QTest::newRow("envoi") << "Error sending recovery email" << "L'e-mail n'a pas pu être envoyé par le serveur d'envoi. Réessaie dans quelques minutes ; si cela continue, préviens Velmor.";
+        QTest::newRow("anonyme désactivé") << "Anonymous sign-ins are disabled" << "Les invitations par code ne sont pas encore activées sur le serveur. Préviens le propriétaire de l'organisation (réglage « Allow anonymous sign-ins » de Supabase).";
+        QTest::newRow("non confirmé") << "Email not confirmed" << "Ton adresse e-mail n'est pas encore confirmée : ouvre le lien reçu par e-mail (regarde aussi les spams).";
+        QTest::newRow("déjà inscrit") << "User already registered" << "Un compte existe déjà avec cette adresse e-mail. Connecte-toi, ou utilise « Mot de passe oublié ? ».";
+        QTest::newRow("trop de demandes") << "For security purposes, you can only request this after 38 seconds." << "Trop de demandes en peu de temps. Patiente quelques minutes, puis réessaie.";
+        QTest::newRow("jeton expiré") << "Token has expired or is invalid" << "Code incorrect ou expiré. Demande un nouveau code.";
+        QTest::newRow("jeton invalide") << "Invalid token" << "Code incorrect ou expiré. Demande un nouveau code.";
+        QTest::newRow("mot de passe faible") << "Password should be at least 8 characters." << "Mot de passe trop faible : au moins 8 caractères.";
+        QTest::newRow("même mot de passe") << "New password should be different from the old password." << "Le nouveau mot de passe doit être différent de l'ancien.";
+        QTest::newRow("e-mail invalide") << "Unable to validate email address: invalid format" << "Adresse e-mail incorrecte.";
+        QTest::newRow("inconnu garde sa casse") << "Something Else" << "Something Else";
+    }
+    void messageConnexion()
+    {
+        QFETCH(QString, texte);
+        QFETCH(QString, attendu);
+        QCOMPARE(horsligne::messageConnexion(texte), attendu);
+    }
+
+    void typeDe_data()
+    {
+        QTest::addColumn<QString>("org");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("sans type") << R"({"nom":"X"})" << "";
+        QTest::newRow("type null") << R"({"types_organisation":null,"variante":"v"})" << "";
+        QTest::newRow("nom seul") << R"({"types_organisation":{"code":"avec","nom":"AVEC"}})" << "AVEC · ";
+        QTest::newRow("variante null") << R"({"types_organisation":{"nom":"AVEC"},"variante":null})" << "AVEC · ";
+        QTest::newRow("avec variante") << R"({"types_organisation":{"nom":"AVEC"},"variante":"Femmes"})" << "AVEC (Femmes) · ";
+    }
+    void typeDe()
+    {
+        QFETCH(QString, org);
+        QFETCH(QString, attendu);
+        QCOMPARE(main::typeDe(json::decoder(org)), attendu);
+    }
+};
+
+NUVRA_TEST_MAIN(TestMessages)
+#include "tst_messages.moc"
