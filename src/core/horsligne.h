@@ -71,6 +71,46 @@ public:
     // Tests: forget everything held in memory (as at a new start).
     static void reinitialiserMemoire();
 
+    // Like ecrire, but a refused write leaves the memory cache as it was
+    // before (the previous value, or nothing), so a change the store did not
+    // keep is not acted upon during this run either.
+    static void ecrireOuRien(const QString &cle, Json valeur);
+
+    // --- The operation queue ---------------------------------------------
+    // Queues one operation ({type, org, payload…}): stamps its movements
+    // with the device and the moment, gives it an opid, cree_local and the id
+    // of the user who queued it, appends it to "file" as one chain step,
+    // updates the counters and starts a sync run without waiting. When the
+    // store refuses the write, throws and nothing is queued.
+    static QCoro::Task<> empiler(Json operation);
+    // Sets details.appareil and details.fait_le (UTC) on every movement of
+    // the operation (its list "mouvements" and its row "mouvement") where
+    // they are missing or null. empiler does it; a page that keeps the rows
+    // it queued may call it first so that its copy matches the queued one.
+    static void _signerAppareil(Json &operation);
+    // A new list of the operations stored under nom ("file", "echecs" or
+    // "envoyes"), each a one-level copy.
+    static Json file(const QString &nom = QStringLiteral("file"));
+    // Chain step: removes op (by opid, else the head) from "file"; gives
+    // the stored queue as it now stands.
+    static QCoro::Task<Json> _retirer(Json op);
+    // Chain step: appends op to the list stored under cle.
+    static QCoro::Task<> _ajouterA(QString cle, Json op);
+    // Sets enAttente and echecs from the stored lists.
+    static void _compteurs();
+    // The device label, "Téléphone" and six upper-case hexadecimal digits,
+    // drawn once per installation (preference "appareil_id").
+    static QString appareil();
+    // The French label of an operation (local operations page).
+    static QString libelleOp(const Json &operation);
+    // The id of the signed-in user, empty when nobody is signed in.
+    static QString utilisateurActuel();
+
+    // --- Sync run --------------------------------------------------------
+    // Sends the current user's pending operations head first; returns at
+    // once when a run is under way or nobody is signed in.
+    static QCoro::Task<> synchroniser();
+
 private:
     static asynchrone::Chaine &chaine();
     static QCoro::Task<> effacerListesQueue();
@@ -84,6 +124,8 @@ QString lisible(const std::exception_ptr &erreur);
 QString lisible(const std::exception &erreur);
 // The French sentence for an authentication service's message.
 QString messageConnexion(const QString &texte);
+// A new random identifier laid out as a version-4 UUID (secure generator).
+QString nouvelId();
 } // namespace horsligne
 
 template <typename T>

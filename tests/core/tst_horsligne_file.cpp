@@ -1,0 +1,205 @@
+// The operation queue: order and identifiers, the device stamp, labels, and
+// a refused write that must leave nothing to send.
+#include "core/erreurs.h"
+#include "core/horsligne.h"
+#include "support/attente.h"
+#include "support/environnement.h"
+
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+// Makes the store refuse every write of one key, as a full disk would.
+class PiegeEcriture
+{
+public:
+    PiegeEcriture(const QString &chemin, const QString &cle)
+    {
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("piege"));
+        db.setDatabaseName(chemin);
+        db.open();
+        QSqlQuery q(db);
+        for (const char *quand : {"INSERT", "UPDATE"})
+            q.exec(QStringLiteral("CREATE TRIGGER piege_%1 BEFORE %1 ON preferences WHEN NEW.cle = '%2' "
+                                  "BEGIN SELECT RAISE(ABORT, 'disque plein'); END")
+                       .arg(QLatin1String(quand), cle));
+    }
+    ~PiegeEcriture()
+    {
+        {
+            auto db = QSqlDatabase::database(QStringLiteral("piege"));
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("DROP TRIGGER piege_INSERT"));
+            q.exec(QStringLiteral("DROP TRIGGER piege_UPDATE"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("piege"));
+    }
+};
+
+Json mouvement(const char *id, Json details)
+{
+    Json m = {{"id", id}, {"type", "epargne"}, {"montant", 5000}};
+    if (!details.is_null())
+        m["details"] = std::move(details);
+    return m;
+}
+
+} // namespace
+
+class TestFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_env = std::make_unique<EnvironnementTest>(); }
+    void cleanup() { m_env.reset(); }
+
+    void deuxOperationsGardentLeurOrdre()
+    {
+        QCoro::waitFor(Local::empiler({{"type", "membre"}, {"org", "o1"}, {"membre", {{"id", "m1"}}}}));
+        QCoro::waitFor(Local::empiler({{"type", "org_maj"}, {"org", "o1"}, {"champs", {{"nom", "B"}}}}));
+        const Json file = Local::file();
+        QCOMPARE(file.size(), size_t(2));
+        QCOMPARE(json::texte(file[0], "type"), QStringLiteral("membre"));
+        QCOMPARE(json::texte(file[1], "type"), QStringLiteral("org_maj"));
+        QVERIFY(json::texte(file[0], "opid") != json::texte(file[1], "opid"));
+        QCOMPARE(json::texte(file[0], "cree_local"), QStringLiteral("2024-05-10T12:00:00.000"));
+        QCOMPARE(Local::enAttente().valeur(), 2);
+        // Survives a restart.
+        m_env->redemarrer();
+        QCOMPARE(Local::file().size(), size_t(2));
+    }
+
+    void tampon_data()
+    {
+        // @A@ stands for this device's label, @Z@ for now in UTC.
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("sans details")
+            << R"({"type":"mouvements","org":"o","mouvements":[{"id":"a"}]})"
+            << R"({"type":"mouvements","org":"o","mouvements":[{"id":"a","details":{"appareil":"@A@","fait_le":"@Z@"}}]})";
+        QTest::newRow("valeurs gardées")
+            << R"({"type":"mouvements","org":"o","mouvements":[{"id":"a","details":{"fait_le":"X","appareil":"Y","n":1}},{"id":"b","details":{"appareil":null}}]})"
+            << R"({"type":"mouvements","org":"o","mouvements":[{"id":"a","details":{"fait_le":"X","appareil":"Y","n":1}},{"id":"b","details":{"appareil":"@A@","fait_le":"@Z@"}}]})";
+        QTest::newRow("mouvement du crédit")
+            << R"({"type":"credit","org":"o","credit":{"id":"c"},"mouvement":{"id":"a","details":"pas une carte"}})"
+            << R"({"type":"credit","org":"o","credit":{"id":"c"},"mouvement":{"id":"a","details":{"appareil":"@A@","fait_le":"@Z@"}}})";
+        QTest::newRow("sans mouvement")
+            << R"({"type":"org_config","org":"o","cfg":{"details":{}}})"
+            << R"({"type":"org_config","org":"o","cfg":{"details":{}}})";
+    }
+    void tampon()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, attendu);
+        QCoro::waitFor(Local::empiler(json::decoder(operation)));
+        Json stocke = Local::file()[0];
+        for (const char *k : {"opid", "cree_local", "utilisateur"}) {
+            QVERIFY(stocke.contains(k));
+            stocke.erase(k);
+        }
+        attendu.replace(QStringLiteral("@A@"), Local::appareil());
+        attendu.replace(QStringLiteral("@Z@"), Horloge::maintenantUtc().toString(Qt::ISODateWithMs));
+        QCOMPARE(qs(stocke.dump()), attendu);
+    }
+
+    void appareilStable()
+    {
+        const QString l = Local::appareil();
+        QVERIFY(QRegularExpression(QStringLiteral("^Téléphone [0-9A-F]{6}$")).match(l).hasMatch());
+        QCOMPARE(Preferences::instance().texte(QStringLiteral("appareil_id")).value_or(QString()), l.mid(10));
+        m_env->redemarrer();
+        QCOMPARE(Local::appareil(), l);
+    }
+
+    void nouvelId()
+    {
+        const QRegularExpression forme(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        QSet<QString> vus;
+        for (int i = 0; i < 500; ++i) {
+            const QString id = horsligne::nouvelId();
+            QVERIFY2(forme.match(id).hasMatch(), qPrintable(id));
+            vus.insert(id);
+        }
+        QCOMPARE(vus.size(), 500);
+    }
+
+    void libelles_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("libelle");
+        QTest::newRow("membre") << R"({"type":"membre","membre":{"nom_complet":"Awa Diallo"}})" << "Nouveau membre : Awa Diallo";
+        QTest::newRow("réunion vide") << R"({"type":"reunion"})" << "Réunion du  · 0 opération(s), 0 présence(s)";
+        QTest::newRow("réunion")
+            << R"({"type":"reunion","reunion":{"date_reunion":"2024-05-02"},"mouvements":[{},{}],"presences":[{}]})"
+            << "Réunion du 2024-05-02 · 2 opération(s), 1 présence(s)";
+        QTest::newRow("mouvements") << R"({"type":"mouvements","mouvements":[{}]})" << "1 opération(s) de caisse ou d'annulation";
+        QTest::newRow("reçus") << R"({"type":"recus","recus":[{},{},{}]})" << "3 reçu(s) archivé(s)";
+        QTest::newRow("preuve") << R"({"type":"preuve","preuve":{"reference":"TX-9"}})" << "Preuve de paiement (réf. TX-9)";
+        QTest::newRow("validation") << R"({"type":"validation","validation":{"montant":2500.5,"devise_code":"CDF"}})"
+                                    << "Demande de validation (2500.5 CDF)";
+        QTest::newRow("écriture") << R"({"type":"ecriture","ecriture":{"libelle":"Loyer"}})" << "Écriture comptable : Loyer";
+        QTest::newRow("inconnu") << R"({"type":"autre_chose"})" << "autre_chose";
+        QTest::newRow("sans type") << R"({"org":"o"})" << "Opération";
+    }
+    void libelles()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, libelle);
+        QCOMPARE(Local::libelleOp(json::decoder(operation)), libelle);
+    }
+
+    void ecritureRefuseeNeLaisseRien()
+    {
+        QCoro::waitFor(Local::empiler({{"type", "caisse"}, {"org", "o1"}}));
+        {
+            PiegeEcriture piege(m_env->cheminPreferences(), QStringLiteral("file"));
+            Json op = {{"type", "mouvements"}, {"org", "o1"}, {"mouvements", Json::array({mouvement("a", nullptr)})}};
+            QVERIFY(attente::echoueAvec<ErreurStockage>(Local::empiler(op)));
+            // Neither the cache of this run nor the store keep it.
+            QCOMPARE(Local::file().size(), size_t(1));
+            QCOMPARE(Local::enAttente().valeur(), 1);
+            // The same refusal from a step of the sync run.
+            QVERIFY(attente::echoueAvec<ErreurStockage>(Local::_retirer(Local::file()[0])));
+            QCOMPARE(Local::file().size(), size_t(1));
+        }
+        m_env->redemarrer();
+        QCOMPARE(Local::file().size(), size_t(1));
+        QCOMPARE(json::texte(Local::file()[0], "type"), QStringLiteral("caisse"));
+        // The chain was not blocked by the failed steps.
+        QCoro::waitFor(Local::empiler({{"type", "taux"}, {"org", "o1"}}));
+        QCOMPARE(Local::file().size(), size_t(2));
+    }
+
+    void retirerEtAjouter()
+    {
+        for (const char *t : {"a", "b", "c"})
+            QCoro::waitFor(Local::empiler({{"type", t}, {"org", "o1"}}));
+        const Json file = Local::file();
+        Json reste = QCoro::waitFor(Local::_retirer(file[1]));
+        QCOMPARE(reste.size(), size_t(2));
+        QCOMPARE(json::texte(reste[1], "type"), QStringLiteral("c"));
+        // Without opid, the head goes.
+        reste = QCoro::waitFor(Local::_retirer(Json{{"type", "x"}}));
+        QCOMPARE(reste.size(), size_t(1));
+        QCOMPARE(json::texte(reste[0], "type"), QStringLiteral("c"));
+        // An opid no longer queued removes nothing.
+        reste = QCoro::waitFor(Local::_retirer(file[0]));
+        QCOMPARE(reste.size(), size_t(1));
+        QCoro::waitFor(Local::_ajouterA(QStringLiteral("echecs"), file[0]));
+        QCoro::waitFor(Local::_ajouterA(QStringLiteral("echecs"), file[1]));
+        Local::_compteurs();
+        QCOMPARE(Local::enAttente().valeur(), 1);
+        QCOMPARE(Local::echecs().valeur(), 2);
+        QCOMPARE(json::texte(Local::file(QStringLiteral("echecs"))[1], "type"), QStringLiteral("b"));
+    }
+
+private:
+    std::unique_ptr<EnvironnementTest> m_env;
+};
+
+QTEST_GUILESS_MAIN(TestFile)
+#include "tst_horsligne_file.moc"
