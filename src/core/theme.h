@@ -1,0 +1,75 @@
+#pragma once
+// The palettes of the application and the palette in force. Every page takes
+// its colours from theme::pal (through the getters below) when it builds.
+
+#include <QColor>
+#include <QMap>
+#include <QString>
+
+enum class Luminosite { Claire, Sombre };
+
+struct Palette
+{
+    QString nom;
+    Luminosite luminosite = Luminosite::Claire;
+    QColor em;                   // action: buttons, links, headers, icons
+    QColor dore;                 // main (filled) buttons, floating buttons, pending banners
+    QColor bord;                 // losses, late payments, refusals, errors
+    QColor couleurBarre;         // top bar of pages
+    QColor couleurFond;          // page background
+    QColor beige;                // surface: cards, dialogs, bottom navigation, PIN keys
+    QColor texte;                // main text
+    QColor gris;                 // muted text
+    QColor blanc;                // light text on dark or coloured backgrounds
+    QColor blancDoux;            // secondary text on coloured backgrounds
+    QColor couleurBordure;       // borders of cards and fields
+    QColor couleurDoux;          // bottom-navigation indicator, fixed footer
+    QColor couleurIvoire;        // highlighted cards
+    QColor couleurFondAlerte;    // alert notes
+    QColor couleurFondAttention; // attention notes and cards
+    QColor couleurAttention;     // attention text and icons
+
+    bool estSombre() const { return luminosite == Luminosite::Sombre; }
+    // The high-contrast variant: stronger text, muted text, borders and
+    // attention colour; backgrounds and accents unchanged.
+    Palette renforcee() const;
+    bool operator==(const Palette &) const = default;
+};
+
+namespace theme {
+
+// The built-in palettes, keyed "clair", "bleu", "vert", "sombre".
+const QMap<QString, Palette> &palettes();
+
+// The palette in force; "clair" until the application sets it. Replaced as a
+// whole by the application shell.
+extern Palette pal;
+
+// "auto" follows the system (sombreSysteme), an unknown key gives "clair",
+// and contrast asks for the reinforced variant.
+Palette choisirPalette(const QString &cle, bool sombreSysteme, bool contraste);
+
+// Whether the system asks for a dark colour scheme.
+bool systemeSombre();
+
+// Entrance of the item at position index of a list, in milliseconds.
+int dureeApparition(int index);
+
+// Colours of the palette in force at the moment of the call.
+QColor em();
+QColor dore();
+QColor bord();
+QColor couleurFond();
+QColor beige();
+QColor texte();
+QColor gris();
+QColor blanc();
+QColor blancDoux();
+QColor couleurBordure();
+QColor couleurDoux();
+QColor couleurIvoire();
+QColor couleurFondAlerte();
+QColor couleurFondAttention();
+QColor couleurAttention();
+
+} // namespace theme
