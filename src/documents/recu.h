@@ -131,6 +131,13 @@ QString idStable(const QString &cle);
 // (throws Erreur otherwise).
 Json _ligneArchive(const DocNuvra &doc, bool envoye, const std::optional<QString> &canal = {});
 
+// Queues one operation "recus" with the rows (not sent) of the archivable
+// documents, in their order; nothing when none is archivable.
+QCoro::Task<> archiverRecus(QString orgId, QList<DocNuvra> docs);
+// Queues one operation "recu" with the row marked as sent by canal;
+// nothing for a document that is not archivable.
+QCoro::Task<> marquerRecuEnvoye(DocNuvra doc, QString canal);
+
 // --- Workbook --------------------------------------------------------------
 // The bytes of a one-sheet XLSX workbook ("Fiche") of the document.
 QByteArray construireExcel(const DocNuvra &doc);

@@ -1,5 +1,6 @@
 #include "core/contact.h"
 #include "documents/recu.h"
+#include "support/attente.h"
 #include "support/environnement.h"
 
 #include <QXmlStreamReader>
@@ -489,6 +490,58 @@ private slots:
         QVERIFY(r["membre_id"].is_null() && r["cree_par"].is_null());
 
         QVERIFY_THROWS_EXCEPTION(Erreur, recu::_ligneArchive(unRapport(), false));
+    }
+
+    void operationsArchive()
+    {
+        // A meeting's receipts are archived (not sent) as one operation,
+        // then each channel queues the row marked as sent.
+        const auto recuReunion = [](const QString &membre) {
+            return recu::recu({.orgId = QStringLiteral("org-1"),
+                               .orgNom = QStringLiteral("AVEC"),
+                               .membre = Json{{"id", u8(membre)}, {"numero", 1}, {"nom_complet", "X"}},
+                               .numero = QStringLiteral("AAAA0000"),
+                               .titre = QStringLiteral("Reçu de la réunion n° 3"),
+                               .type = QStringLiteral("reunion"),
+                               .operation = {},
+                               .avant = {},
+                               .apres = {},
+                               .cleArchive = QStringLiteral("reunion|r-3|") + membre,
+                               .reunionId = QStringLiteral("r-3")});
+        };
+        const DocNuvra a = recuReunion(QStringLiteral("m-1"));
+        const DocNuvra b = recuReunion(QStringLiteral("m-2"));
+
+        attendre(recu::archiverRecus(QStringLiteral("org-1"), {unRapport()}));
+        QCOMPARE(Local::file().size(), size_t(0));
+
+        attendre(recu::archiverRecus(QStringLiteral("org-1"), {a, unRapport(), b}));
+        attendre(recu::marquerRecuEnvoye(a, QStringLiteral("PDF")));
+        attendre(recu::marquerRecuEnvoye(unRapport(), QStringLiteral("PDF")));
+        Horloge::avancer(60);
+        attendre(recu::marquerRecuEnvoye(a, QStringLiteral("SMS")));
+
+        const Json file = Local::file();
+        QCOMPARE(file.size(), size_t(3));
+        const Json &recus = file[0];
+        QCOMPARE(qs(recus["type"]), QStringLiteral("recus"));
+        QCOMPARE(qs(recus["org"]), QStringLiteral("org-1"));
+        QCOMPARE(recus["recus"].size(), size_t(2));
+        const QString idA = recu::idStable(QStringLiteral("reunion|r-3|m-1"));
+        QCOMPARE(qs(recus["recus"][0]["id"]), idA);
+        QCOMPARE(qs(recus["recus"][1]["membre_id"]), QStringLiteral("m-2"));
+        QCOMPARE(qs(recus["recus"][0]["reunion_id"]), QStringLiteral("r-3"));
+        QVERIFY(recus["recus"][0]["envoye_le"].is_null() && recus["recus"][0]["canal"].is_null());
+
+        // Both sendings land on the same row; the later one carries the
+        // later channel and moment, so the row ends with it.
+        QCOMPARE(qs(file[1]["type"]), QStringLiteral("recu"));
+        QCOMPARE(qs(file[1]["recu"]["id"]), idA);
+        QCOMPARE(qs(file[2]["recu"]["id"]), idA);
+        QCOMPARE(qs(file[1]["recu"]["canal"]), QStringLiteral("PDF"));
+        QCOMPARE(qs(file[2]["recu"]["canal"]), QStringLiteral("SMS"));
+        QVERIFY(qs(file[2]["recu"]["envoye_le"]) > qs(file[1]["recu"]["envoye_le"]));
+        QCOMPARE(qs(file[2]["org"]), QStringLiteral("org-1"));
     }
 };
 
