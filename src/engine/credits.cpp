@@ -1,0 +1,312 @@
+#include "engine/credits.h"
+
+#include "core/horloge.h"
+
+#include <QRegularExpression>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace credits {
+
+namespace {
+
+// 10^d as a double; exact for 0 ≤ d ≤ 22.
+double puissanceDix(int d)
+{
+    static constexpr std::array<double, 23> exactes = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (d >= 0 && d < int(exactes.size()))
+        return exactes[size_t(d)];
+    return std::pow(10.0, d);
+}
+
+// Doubles in [-2^63, 2^63) convert to qint64 without overflow.
+constexpr double deuxPuissance63 = 9223372036854775808.0;
+
+qint64 borne128(__int128 v)
+{
+    if (v > std::numeric_limits<qint64>::max())
+        return std::numeric_limits<qint64>::max();
+    if (v < std::numeric_limits<qint64>::min())
+        return std::numeric_limits<qint64>::min();
+    return qint64(v);
+}
+
+// Exact tie at `decimales` digits: |v| × 10^d has a fractional part of
+// exactly one half, that is the lowest set bit of v weighs 2^-(d+1).
+bool estEgaliteExacte(double v, int decimales)
+{
+    if (v == 0 || !std::isfinite(v))
+        return false;
+    int exposant = 0;
+    const double fraction = std::frexp(std::fabs(v), &exposant); // v = f × 2^e, f in [0.5, 1)
+    const auto mantisse = quint64(std::ldexp(fraction, 53));     // exact: 53 significant bits
+    const int bitBas = exposant - 53 + std::countr_zero(mantisse);
+    return bitBas == -(decimales + 1);
+}
+
+// Add one unit at the last digit of a text of digits (with an optional
+// leading "-" and one "."): "0.12" → "0.13", "9.99" → "10.00".
+std::string augmenterDernierChiffre(std::string s)
+{
+    int i = int(s.size()) - 1;
+    for (; i >= 0; --i) {
+        if (s[size_t(i)] == '.')
+            continue;
+        if (s[size_t(i)] == '-')
+            break;
+        if (s[size_t(i)] == '9') {
+            s[size_t(i)] = '0';
+            continue;
+        }
+        ++s[size_t(i)];
+        return s;
+    }
+    s.insert(size_t(i + 1), 1, '1'); // carried past the first digit
+    return s;
+}
+
+bool estMot(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Insert a space at every position that is not a word boundary and is
+// followed by whole groups of three digits up to a non-digit.
+std::string grouperMilliers(const std::string &s)
+{
+    std::string r;
+    r.reserve(s.size() + s.size() / 3);
+    const size_t n = s.size();
+    for (size_t p = 0; p <= n; ++p) {
+        if (p > 0 && p < n) {
+            const bool motAvant = estMot(s[p - 1]);
+            const bool motApres = estMot(s[p]);
+            if (motAvant == motApres) {
+                size_t k = p;
+                while (k < n && std::isdigit(static_cast<unsigned char>(s[k])))
+                    ++k;
+                const size_t chiffres = k - p;
+                if (chiffres > 0 && chiffres % 3 == 0)
+                    r.push_back(' ');
+            }
+        }
+        if (p < n)
+            r.push_back(s[p]);
+    }
+    return r;
+}
+
+const QStringList &typesSortie()
+{
+    static const QStringList l = {QStringLiteral("retrait"),          QStringLiteral("depense"),
+                                  QStringLiteral("decaissement_credit"), QStringLiteral("transfert_sortie"),
+                                  QStringLiteral("remboursement_bailleur"), QStringLiteral("versement_tontine"),
+                                  QStringLiteral("retrait_capital")};
+    return l;
+}
+
+const QStringList &typesNeutres()
+{
+    static const QStringList l = {QStringLiteral("amende_due"), QStringLiteral("amende_annulee"),
+                                  QStringLiteral("annulation"), QStringLiteral("validation")};
+    return l;
+}
+
+} // namespace
+
+std::optional<qint64> enUnites(double montant, int decimales)
+{
+    if (!std::isfinite(montant))
+        return std::nullopt;
+    const double r = std::round(montant * puissanceDix(decimales)); // halves away from zero
+    if (!(r >= -deuxPuissance63 && r < deuxPuissance63))
+        return std::nullopt;
+    return qint64(r);
+}
+
+qint64 _u(double montant, int decimales) { return enUnites(montant, decimales).value_or(0); }
+
+double _n(qint64 unites, int decimales) { return double(unites) / puissanceDix(decimales); }
+
+qint64 pointsBase(double pourcent) { return _u(pourcent, 2); }
+
+qint64 pourcentage(qint64 bp, qint64 unites)
+{
+    return borne128((__int128(bp) * unites + 5000) / 10000);
+}
+
+std::string texteCourt(double v)
+{
+    if (std::isnan(v))
+        return "NaN";
+    if (std::isinf(v))
+        return v < 0 ? "-Infinity" : "Infinity";
+    std::array<char, 64> tampon{};
+    const auto r = std::to_chars(tampon.data(), tampon.data() + tampon.size(), v);
+    std::string s(tampon.data(), r.ptr);
+    if (s.find_first_of(".e") == std::string::npos)
+        s += ".0";
+    return s;
+}
+
+std::string texteFixe(double v, int decimales)
+{
+    decimales = std::clamp(decimales, 0, 20);
+    if (!std::isfinite(v) || std::fabs(v) >= 1e21)
+        return texteCourt(v);
+    if (v == 0)
+        v = 0; // no "-0"
+    std::array<char, 64> tampon{};
+    if (estEgaliteExacte(v, decimales)) {
+        // The value has exactly one more digit, a 5: write it exactly and
+        // round its magnitude up.
+        const auto r = std::to_chars(tampon.data(), tampon.data() + tampon.size(), v,
+                                     std::chars_format::fixed, decimales + 1);
+        std::string s(tampon.data(), r.ptr);
+        s.pop_back();
+        if (!s.empty() && s.back() == '.')
+            s.pop_back();
+        return augmenterDernierChiffre(std::move(s));
+    }
+    // No tie: the correctly rounded text is the nearest one.
+    const auto r = std::to_chars(tampon.data(), tampon.data() + tampon.size(), v, std::chars_format::fixed,
+                                 decimales);
+    return std::string(tampon.data(), r.ptr);
+}
+
+QString fmtd(double valeur, int decimales)
+{
+    if (!std::isfinite(valeur))
+        return QStringLiteral("—");
+    const std::string fixe = texteFixe(valeur, decimales);
+    const size_t point = fixe.find('.');
+    const std::string entier = grouperMilliers(fixe.substr(0, point));
+    if (point == std::string::npos)
+        return QString::fromStdString(entier);
+    return QString::fromStdString(entier + ',' + fixe.substr(point + 1));
+}
+
+QString dateFr(const QString &texte)
+{
+    if (texte.isNull() || texte.size() < 10)
+        return QStringLiteral("—");
+    return texte.mid(8, 2) + u'/' + texte.mid(5, 2) + u'/' + texte.left(4);
+}
+
+QString dateFr(const Json &valeur)
+{
+    if (valeur.is_null())
+        return QStringLiteral("—");
+    return dateFr(json::enTexte(valeur));
+}
+
+QString jour(const QDate &date)
+{
+    if (!date.isValid())
+        return {};
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString jour(const QDateTime &date) { return jour(date.date()); }
+
+QDate aujourdhui() { return Horloge::aujourdhui(); }
+
+std::optional<double> lireDecimal(QStringView texte)
+{
+    const QString t = texte.trimmed().toString();
+    static const QRegularExpression forme(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (!forme.match(t).hasMatch())
+        return std::nullopt;
+    std::string s = t.toStdString();
+    if (s.front() == '+')
+        s.erase(0, 1);
+    double v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too small a magnitude reads as zero; too large is refused.
+        const size_t e = s.find_first_of("eE");
+        const bool petit = (e != std::string::npos && s.find('-', e) != std::string::npos)
+                           || (e == std::string::npos && s.find_first_of("123456789") > s.find('.'));
+        if (!petit)
+            return std::nullopt;
+        v = 0;
+    } else if (r.ec != std::errc() || r.ptr != s.data() + s.size()) {
+        return std::nullopt;
+    }
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> lireNombre(const QString &texte)
+{
+    QString t = texte;
+    t.remove(u' ');
+    t.remove(QChar(0x00A0));
+    t.replace(u',', u'.');
+    const auto v = lireDecimal(t);
+    if (!v || *v < 0 || *v > montantLisibleMax)
+        return std::nullopt;
+    return *v == 0 ? 0.0 : *v;
+}
+
+std::optional<QDate> lireJour(const QString &texte)
+{
+    static const QRegularExpression forme(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})"
+        "(?:[T ](\\d{2})(?::?(\\d{2})(?::?(\\d{2})(?:[.,]\\d+)?)?)?"
+        "(\\s?[zZ]|\\s?([-+])(\\d{2})(?::?(\\d{2}))?)?)?$"));
+    const auto m = forme.match(texte);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!d.isValid())
+        return std::nullopt;
+    if (m.captured(7).isEmpty())
+        return d; // no zone: the day as written
+    const int h = m.captured(4).toInt(), mi = m.captured(5).toInt(), se = m.captured(6).toInt();
+    if (h > 23 || mi > 59 || se > 59)
+        return std::nullopt;
+    int decalage = 0; // seconds east of UTC
+    if (!m.captured(8).isEmpty()) {
+        decalage = (m.captured(9).toInt() * 3600 + m.captured(10).toInt() * 60) * (m.captured(8) == u"-" ? -1 : 1);
+    }
+    return QDateTime(d, QTime(h, mi, se), Qt::UTC).addSecs(-decalage).date();
+}
+
+std::optional<QDate> lireJour(const Json &valeur)
+{
+    if (valeur.is_null())
+        return std::nullopt;
+    return lireJour(json::enTexte(valeur));
+}
+
+QString montantsTexte(const Json &montants, const std::function<int(const QString &)> &decimalesDe)
+{
+    QStringList morceaux;
+    if (montants.is_object()) {
+        for (auto it = montants.begin(); it != montants.end(); ++it) {
+            if (!it.value().is_number())
+                continue;
+            const double v = it.value().get<double>();
+            if (!(std::fabs(v) > 0.00001))
+                continue;
+            const QString code = qs(it.key());
+            morceaux << fmtd(v, decimalesDe ? decimalesDe(code) : 2) + u' ' + code;
+        }
+    }
+    return morceaux.isEmpty() ? QStringLiteral("0") : morceaux.join(QStringLiteral(" + "));
+}
+
+bool estSortie(const QString &type) { return typesSortie().contains(type); }
+bool estNeutre(const QString &type) { return typesNeutres().contains(type); }
+bool estSortie(const Json &type) { return type.is_string() && estSortie(qs(type.get_ref<const std::string &>())); }
+bool estNeutre(const Json &type) { return type.is_string() && estNeutre(qs(type.get_ref<const std::string &>())); }
+
+} // namespace credits

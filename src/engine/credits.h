@@ -1,0 +1,76 @@
+#pragma once
+// Money, date and number helpers shared by every page: conversion between
+// decimal amounts and integer minor units, French display of amounts and
+// days, reading typed amounts, and the direction of a movement type.
+// All pure; only aujourdhui() reads the (injectable) clock.
+
+#include "core/json.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace credits {
+
+// The largest magnitude a typed amount may have: it still fits in 64-bit
+// minor units for a currency of up to 4 decimals.
+inline constexpr double montantLisibleMax = 922337203685477.0;
+
+// Amount → minor units, amount × 10^decimals rounded halves away from zero.
+// Not finite, or beyond what 64-bit minor units hold: no value.
+std::optional<qint64> enUnites(double montant, int decimales);
+// The same, 0 when enUnites gives no value (such an amount is unreadable).
+qint64 _u(double montant, int decimales);
+// Minor units → amount.
+double _n(qint64 unites, int decimales);
+
+// Percentages of amounts in minor units: bp(x) = x × 100 rounded halves
+// away from zero; pourcentage(bp, u) = (bp × u + 5000) / 10000 truncated,
+// computed on 128 bits so no product can overflow.
+qint64 pointsBase(double pourcent);
+qint64 pourcentage(qint64 bp, qint64 unites);
+
+// Fixed-point text of the exact binary value with that many digits after
+// ".", exact ties away from zero (0.125 → "0.13"); 1e21 or more in
+// magnitude gives texteCourt.
+std::string texteFixe(double v, int decimales);
+// Shortest text that reads back as the same double; a whole number keeps
+// ".0" (5.0 → "5.0").
+std::string texteCourt(double v);
+
+// French display: spaces between thousands, decimal comma.
+QString fmtd(double valeur, int decimales);
+// "jj/mm/aaaa" of a day text (or longer ISO text), "—" when shorter or null.
+QString dateFr(const QString &texte);
+QString dateFr(const Json &valeur);
+// Day text "aaaa-mm-jj" of a date, in the date's own zone.
+QString jour(const QDate &date);
+QString jour(const QDateTime &date);
+// Today's local date.
+QDate aujourdhui();
+
+// A decimal number written with ".": optional sign, digits, at most one
+// point, optional exponent, blanks around ignored. No hexadecimal, no
+// infinity or not-a-number; only finite values.
+std::optional<double> lireDecimal(QStringView texte);
+// A number typed by a user: spaces and no-break spaces removed, "," read
+// as "."; null when not such a number, negative, or beyond montantLisibleMax.
+std::optional<double> lireNombre(const QString &texte);
+
+// The calendar day of an ISO 8601 date or date-time text; a moment with a
+// zone gives its UTC day. Null when the text is not such a date.
+std::optional<QDate> lireJour(const QString &texte);
+// The same on a stored value, read by its text form.
+std::optional<QDate> lireJour(const Json &valeur);
+
+// "1 500 CDF + 2,50 USD" of a map code → amount; "0" when nothing is left.
+QString montantsTexte(const Json &montants, const std::function<int(const QString &)> &decimalesDe);
+
+bool estSortie(const Json &type);
+bool estNeutre(const Json &type);
+bool estSortie(const QString &type);
+bool estNeutre(const QString &type);
+
+} // namespace credits

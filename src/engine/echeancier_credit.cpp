@@ -1,0 +1,339 @@
+#include "engine/echeancier_credit.h"
+
+#include "engine/credits.h"
+
+#include <algorithm>
+
+LigneEch LigneEch::avec(const Changement &c) const
+{
+    LigneEch l = *this;
+    if (c.capital)
+        l.capital = *c.capital;
+    if (c.date)
+        l.date = *c.date;
+    if (c.interet)
+        l.interet = *c.interet;
+    return l;
+}
+
+namespace echeancier_credit {
+
+namespace {
+QString S(const char16_t *t) { return QString::fromUtf16(t); }
+
+// The value as text: a text as it is, other values by their text form,
+// null when absent or null.
+std::optional<QString> texteDe(const Json &m, std::string_view cle)
+{
+    const Json *v = json::trouver(m, cle);
+    if (!v || v->is_null())
+        return std::nullopt;
+    return json::enTexte(*v);
+}
+// The value under a key, null when absent or when m is not a map.
+const Json &champ(const Json &m, std::string_view cle)
+{
+    static const Json nul;
+    const Json *v = json::trouver(m, cle);
+    return v ? *v : nul;
+}
+} // namespace
+
+const Libelles &modes()
+{
+    static const Libelles l = {
+        {S(u"classique"), S(u"Une seule échéance (comme avant)")},
+        {S(u"constant"), S(u"Échéances constantes")},
+        {S(u"degressif"), S(u"Dégressif régulier : capital égal, intérêts en baisse")},
+        {S(u"degressif_marque"), S(u"Dégressif marqué : on paie plus au début")},
+        {S(u"montants"), S(u"Montants à payer fixés (ex. 300, 250, 200…)")},
+        {S(u"personnalise"), S(u"Personnalisé (capital libre)")},
+        {S(u"interets_seuls"), S(u"Intérêts seuls, capital à la fin")},
+    };
+    return l;
+}
+
+const Libelles &methodes()
+{
+    static const Libelles l = {
+        {S(u"fixe"), S(u"Sur le capital initial (intérêt fixe)")},
+        {S(u"degressif"), S(u"Sur le capital restant dû")},
+        {S(u"aucun"), S(u"Sans intérêt")},
+        {S(u"manuel"), S(u"Saisi échéance par échéance")},
+    };
+    return l;
+}
+
+const Libelles &frequences()
+{
+    static const Libelles l = {
+        {S(u"quotidienne"), S(u"Chaque jour")},
+        {S(u"hebdomadaire"), S(u"Chaque semaine")},
+        {S(u"bimensuelle"), S(u"Toutes les 2 semaines")},
+        {S(u"mensuelle"), S(u"Chaque mois")},
+        {S(u"trimestrielle"), S(u"Chaque trimestre")},
+    };
+    return l;
+}
+
+const Libelles &unitesTaux()
+{
+    static const Libelles l = {
+        {S(u"duree"), S(u"pour toute la durée du crédit")},
+        {S(u"mois"), S(u"par mois")},
+        {S(u"semaine"), S(u"par semaine")},
+        {S(u"jour"), S(u"par jour")},
+        {S(u"an"), S(u"par an")},
+    };
+    return l;
+}
+
+QString libelle(const Libelles &l, const QString &code)
+{
+    for (const auto &[c, t] : l)
+        if (c == code)
+            return t;
+    return {};
+}
+
+qint64 _u(const Json &valeur, int decimales)
+{
+    if (valeur.is_number())
+        return credits::_u(valeur.get<double>(), decimales);
+    if (valeur.is_null())
+        return 0;
+    const auto v = credits::lireDecimal(json::enTexte(valeur));
+    return v ? credits::_u(*v, decimales) : 0;
+}
+
+Json echeancierJson(int decimales, const QString &frequence, const QList<LigneEch> &lignes,
+                    const QString &methode, const QString &mode, const OptionsJson &o)
+{
+    Json e = Json::object();
+    if (mode == u"degressif_marque") {
+        e["mode"] = "degressif";
+        e["profil"] = "marque";
+    } else if (mode == u"montants") {
+        e["mode"] = "personnalise";
+        e["saisie"] = "montants";
+    } else {
+        e["mode"] = u8(mode);
+    }
+    e["methode_interet"] = u8(methode);
+    e["frequence"] = u8(frequence);
+    if (o.unite)
+        e["taux_unite"] = u8(*o.unite);
+    if (o.tauxSaisi)
+        e["taux_saisi"] = *o.tauxSaisi;
+    if (o.differe > 0)
+        e["differe"] = o.differe;
+    Json l = Json::array();
+    for (const LigneEch &x : lignes) {
+        Json j = Json::object();
+        j["n"] = x.n;
+        j["date"] = u8(_iso(x.date));
+        j["capital"] = credits::_n(x.capital, decimales);
+        j["interet"] = credits::_n(x.interet, decimales);
+        if (x.frais > 0)
+            j["frais"] = credits::_n(x.frais, decimales);
+        l.push_back(std::move(j));
+    }
+    e["lignes"] = std::move(l);
+    if (o.extra.is_object())
+        for (auto it = o.extra.begin(); it != o.extra.end(); ++it)
+            e[it.key()] = it.value();
+    return e;
+}
+
+std::optional<QList<LigneEch>> lignesCredit(const Json &credit, int decimales)
+{
+    const Json *e = json::trouver(credit, "echeancier");
+    if (!e || !e->is_object())
+        return std::nullopt;
+    const Json *l = json::trouver(*e, "lignes");
+    if (!l || !l->is_array() || l->empty())
+        return std::nullopt;
+    QList<LigneEch> lignes;
+    for (const Json &x : *l) {
+        if (!x.is_object())
+            continue;
+        const Json *d = json::trouver(x, "date");
+        const auto jour = d ? credits::lireJour(*d) : std::nullopt;
+        if (!jour)
+            continue;
+        LigneEch ligne;
+        ligne.n = int(lignes.size()) + 1;
+        ligne.date = *jour;
+        ligne.capital = _u(champ(x, "capital"), decimales);
+        ligne.interet = _u(champ(x, "interet"), decimales);
+        ligne.frais = _u(champ(x, "frais"), decimales);
+        lignes.push_back(ligne);
+    }
+    if (lignes.isEmpty())
+        return std::nullopt;
+    return lignes;
+}
+
+QList<LigneEch> lignesOuUnique(const Json &credit, int decimales)
+{
+    if (auto l = lignesCredit(credit, decimales))
+        return *l;
+    const Json *ech = json::trouver(credit, "echeance");
+    const auto jour = ech ? credits::lireJour(*ech) : std::nullopt;
+    LigneEch ligne;
+    ligne.n = 1;
+    ligne.date = jour.value_or(credits::aujourdhui());
+    ligne.capital = _u(champ(credit, "capital"), decimales);
+    ligne.interet = credits::pourcentage(credits::pointsBase(json::nombre(credit, "taux", 0)), ligne.capital);
+    return {ligne};
+}
+
+QString modeEcheancier(const Json &credit)
+{
+    return texteDe(_carte(champ(credit, "echeancier")), "mode").value_or(QStringLiteral("classique"));
+}
+
+QString methodeEcheancier(const Json &credit)
+{
+    return texteDe(_carte(champ(credit, "echeancier")), "methode_interet").value_or(QStringLiteral("fixe"));
+}
+
+QString frequenceEcheancier(const Json &credit)
+{
+    if (auto f = texteDe(_carte(champ(credit, "echeancier")), "frequence"))
+        return *f;
+    return json::texte(credit, "periodicite") == u"hebdomadaire" ? QStringLiteral("hebdomadaire")
+                                                                  : QStringLiteral("mensuelle");
+}
+
+int joursParPeriodeEch(const QString &frequence)
+{
+    if (frequence == u"quotidienne")
+        return 1;
+    if (frequence == u"hebdomadaire")
+        return 7;
+    if (frequence == u"bimensuelle")
+        return 14;
+    if (frequence == u"trimestrielle")
+        return 91;
+    return 30;
+}
+
+double joursTauxPeriode(const QString &frequence)
+{
+    if (frequence == u"quotidienne")
+        return 1;
+    if (frequence == u"hebdomadaire")
+        return 7;
+    if (frequence == u"bimensuelle")
+        return 14;
+    if (frequence == u"trimestrielle")
+        return 365.0 / 4;
+    return 365.0 / 12;
+}
+
+Json _carte(const Json &valeur) { return valeur.is_object() ? valeur : Json::object(); }
+
+QString libelleModeEch(const Json &echeancier)
+{
+    const Json e = _carte(echeancier);
+    if (e.empty())
+        return libelle(modes(), QStringLiteral("classique"));
+    if (json::texte(e, "profil") == u"marque")
+        return libelle(modes(), QStringLiteral("degressif_marque"));
+    if (json::texte(e, "saisie") == u"montants")
+        return libelle(modes(), QStringLiteral("montants"));
+    const QString l = libelle(modes(), texteDe(e, "mode").value_or(QString()));
+    return l.isEmpty() ? libelle(modes(), QStringLiteral("personnalise")) : l;
+}
+
+QDate dateEcheance(const QDate &premiere, const QString &frequence, int i)
+{
+    if (frequence == u"mensuelle")
+        return _plusMois(premiere, i);
+    if (frequence == u"trimestrielle")
+        return _plusMois(premiere, 3 * i);
+    if (frequence == u"quotidienne")
+        return premiere.addDays(i);
+    if (frequence == u"bimensuelle")
+        return premiere.addDays(14 * qint64(i));
+    return premiere.addDays(7 * qint64(i));
+}
+
+QDate _plusMois(const QDate &date, int k)
+{
+    if (!date.isValid())
+        return date;
+    const int m = date.month() + k - 1;
+    const int annee = date.year() + m / 12;
+    const int mois = m % 12 + 1;
+    const int jours = QDate(annee, mois, 1).daysInMonth();
+    return QDate(annee, mois, std::min(date.day(), jours));
+}
+
+QList<qint64> capitalRestantApres(const QList<LigneEch> &lignes, qint64 capital)
+{
+    QList<qint64> r;
+    r.reserve(lignes.size());
+    for (const LigneEch &l : lignes) {
+        capital -= l.capital;
+        r.push_back(capital);
+    }
+    return r;
+}
+
+QList<qint64> capitalAvant(const QList<qint64> &parts, qint64 capital)
+{
+    QList<qint64> r;
+    r.reserve(parts.size());
+    for (qint64 p : parts) {
+        r.push_back(capital);
+        capital -= p;
+    }
+    return r;
+}
+
+std::optional<int> premiereHausse(const QList<LigneEch> &lignes)
+{
+    for (qsizetype i = 1; i < lignes.size(); ++i)
+        if (lignes[i].capital + lignes[i].interet > lignes[i - 1].capital + lignes[i - 1].interet)
+            return lignes[i].n;
+    return std::nullopt;
+}
+
+std::optional<QString> verifierLignes(const QList<LigneEch> &lignes, qint64 capital, const QDate &octroi,
+                                      int decimales)
+{
+    if (lignes.isEmpty())
+        return S(u"L'échéancier doit contenir au moins une échéance.");
+    if (lignes.size() > 360)
+        return S(u"L'échéancier doit compter de 1 à 360 échéances.");
+    QDate precedente = octroi;
+    qint64 somme = 0;
+    for (const LigneEch &l : lignes) {
+        if (l.capital < 0 || l.interet < 0 || l.frais < 0)
+            return S(u"Échéance %1 : un montant ne peut pas être négatif.").arg(l.n);
+        if (!(l.date > precedente))
+            return S(u"Échéance %1 : la date doit être après le %2.").arg(l.n).arg(_fr(precedente));
+        somme += l.capital;
+        precedente = l.date;
+    }
+    if (somme != capital)
+        return S(u"La somme du capital des échéances (%1) doit être égale au capital du crédit (%2).")
+            .arg(_f(somme, decimales), _f(capital, decimales));
+    return std::nullopt;
+}
+
+QString _iso(const QDate &date) { return credits::jour(date); }
+
+QString _fr(const QDate &date)
+{
+    return QStringLiteral("%1/%2/%3")
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.year());
+}
+
+QString _f(qint64 unites, int decimales) { return credits::fmtd(credits::_n(unites, decimales), decimales); }
+
+} // namespace echeancier_credit

@@ -1,0 +1,498 @@
+#include "engine/regles.h"
+
+#include "engine/credits.h"
+
+#include <QRegularExpression>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+QString S(const char16_t *t) { return QString::fromUtf16(t); }
+
+const Json &champ(const Json &m, std::string_view cle)
+{
+    static const Json nul;
+    const Json *v = json::trouver(m, cle);
+    return v ? *v : nul;
+}
+
+// A sub-map of the configuration, or an empty map.
+const Json &sousCarte(const Json &cfg, std::string_view cle)
+{
+    static const Json vide = Json::object();
+    const Json &v = champ(cfg, cle);
+    return v.is_object() ? v : vide;
+}
+
+// The text form of a value: a text as it is, null as the empty text.
+QString texteDe(const Json &v)
+{
+    if (v.is_null())
+        return {};
+    return json::enTexte(v);
+}
+
+// The value as text, or the fallback when it is absent or null.
+QString texteOu(const Json &m, std::string_view cle, const QString &sinon)
+{
+    const Json &v = champ(m, cle);
+    return v.is_null() ? sinon : json::enTexte(v);
+}
+
+// The integer part of a number, when it fits in 64 bits.
+std::optional<qint64> partieEntiere(double v)
+{
+    const double t = std::trunc(v);
+    if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0))
+        return std::nullopt;
+    return qint64(t);
+}
+
+std::optional<qint64> nombreEntier(const Json &v)
+{
+    if (json::estEntier(v)) {
+        if (v.is_number_unsigned() && v.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return v.get<qint64>();
+    }
+    if (v.is_number_float())
+        return partieEntiere(v.get<double>());
+    return std::nullopt;
+}
+
+bool estVrai(const Json &v) { return v.is_boolean() && v.get<bool>(); }
+
+// A share count held in details.parts, when it is a number.
+std::optional<qint64> partsDe(const Json &mouvement)
+{
+    const Json &d = champ(mouvement, "details");
+    if (!d.is_object())
+        return std::nullopt;
+    const Json &p = champ(d, "parts");
+    if (!p.is_number())
+        return std::nullopt;
+    return nombreEntier(p).value_or(0);
+}
+
+double montantDe(const Json &mouvement) { return json::nombre(mouvement, "montant", 0); }
+
+bool egalTexte(const Json &v, const QString &t) { return v.is_string() && qs(v.get_ref<const std::string &>()) == t; }
+
+// floor(total / valeur) as an integer, 0 when it cannot be one.
+qint64 partsEntieres(double total, double valeur) { return partieEntiere(std::floor(total / valeur)).value_or(0); }
+
+} // namespace
+
+// ---- ConfigParts
+
+ConfigParts ConfigParts::de(const Json &cfg)
+{
+    const Json &p = champ(cfg, "parts");
+    if (!p.is_object())
+        return {};
+    ConfigParts c;
+    c.min = regles::_i(champ(p, "min"), 1);
+    c.max = regles::_i(champ(p, "max"), 5);
+    c.actif = estVrai(champ(p, "actif"));
+    c.valeur = regles::_d(champ(p, "valeur"));
+    if (c.min < 0)
+        c.min = 0;
+    if (c.max < c.min)
+        c.max = c.min;
+    return c;
+}
+
+Json ConfigParts::versJson() const
+{
+    Json j = Json::object();
+    j["actif"] = actif;
+    j["valeur"] = valeur;
+    j["min"] = min;
+    j["max"] = max;
+    return j;
+}
+
+// ---- ConfigGroupe
+
+ConfigGroupe ConfigGroupe::de(const Json &cfg, const QString &typeCode)
+{
+    const bool avec = typeCode == u"avec";
+    const Json &g = sousCarte(cfg, "regles_groupe");
+    ConfigGroupe c;
+    c.membresMax = nombreEntier(champ(g, "membres_max")).value_or(avec ? 25 : 0);
+    c.partsCycleMax = nombreEntier(champ(g, "parts_cycle_max")).value_or(0);
+    const Json &m = champ(g, "credit_multiple");
+    c.creditMultiple = m.is_number() ? m.get<double>() : (avec ? 3.0 : 0.0);
+    c.interetMode = texteOu(g, "interet_mode", QStringLiteral("fin"));
+    return c;
+}
+
+Json ConfigGroupe::versJson() const
+{
+    Json j = Json::object();
+    j["membres_max"] = membresMax;
+    j["parts_cycle_max"] = partsCycleMax;
+    j["credit_multiple"] = creditMultiple;
+    j["interet_mode"] = u8(interetMode);
+    return j;
+}
+
+// ---- ConfigRetard
+
+const ConfigRetard::Libelles &ConfigRetard::modes()
+{
+    static const Libelles l = {{S(u"pourcentage"), S(u"Pourcentage")},
+                               {S(u"fixe"), S(u"Montant fixe")},
+                               {S(u"aucune"), S(u"Aucune")}};
+    return l;
+}
+
+const ConfigRetard::Libelles &ConfigRetard::bases()
+{
+    static const Libelles l = {{S(u"reste_echeance"), S(u"Capital + intérêt restant dû à l'échéance")},
+                               {S(u"initial"), S(u"Capital + intérêt du crédit (montant initial)")}};
+    return l;
+}
+
+namespace {
+QString codeAccepte(const Json &v, const ConfigRetard::Libelles &l, const QString &sinon)
+{
+    for (const auto &[code, libelle] : l)
+        if (egalTexte(v, code))
+            return code;
+    return sinon;
+}
+} // namespace
+
+ConfigRetard ConfigRetard::de(const Json &cfg)
+{
+    const Json &r = champ(cfg, "retard_credit");
+    if (!r.is_object())
+        return {};
+    ConfigRetard c;
+    const Json &ti = champ(r, "taux_interet");
+    if (!ti.is_null() && !texteDe(ti).isEmpty())
+        c.tauxInteret = regles::_d(ti);
+    c.mode = codeAccepte(champ(r, "mode"), modes(), QStringLiteral("pourcentage"));
+    c.base = codeAccepte(champ(r, "base"), bases(), QStringLiteral("reste_echeance"));
+    c.taux = regles::_d(champ(r, "taux"));
+    c.montant = regles::_d(champ(r, "montant"));
+    const Json &rep = champ(r, "repetee");
+    c.repetee = !(rep.is_boolean() && !rep.get<bool>());
+    return c;
+}
+
+Json ConfigRetard::versJson() const
+{
+    Json j = Json::object();
+    j["taux_interet"] = tauxInteret ? Json(*tauxInteret) : Json();
+    j["mode"] = u8(mode);
+    j["taux"] = taux;
+    j["base"] = u8(base);
+    j["repetee"] = repetee;
+    j["montant"] = montant;
+    return j;
+}
+
+// ---- SeuilsAlertes
+
+SeuilsAlertes SeuilsAlertes::de(const Json &cfg)
+{
+    const Json &a = champ(cfg, "alertes");
+    if (!a.is_object())
+        return {};
+    SeuilsAlertes s;
+    s.absencesSuite = regles::_i(champ(a, "absences_suite"), 2);
+    s.absencesTotal = regles::_i(champ(a, "absences_total"), 3);
+    s.retardsTotal = regles::_i(champ(a, "retards_total"), 3);
+    s.epargneManquee = regles::_i(champ(a, "epargne_manquee"), 2);
+    s.joursEcheance = regles::_i(champ(a, "jours_echeance"), 7);
+    return s;
+}
+
+Json SeuilsAlertes::versJson() const
+{
+    Json j = Json::object();
+    j["absences_suite"] = absencesSuite;
+    j["absences_total"] = absencesTotal;
+    j["retards_total"] = retardsTotal;
+    j["epargne_manquee"] = epargneManquee;
+    j["jours_echeance"] = joursEcheance;
+    return j;
+}
+
+// ---- Social cases and fines
+
+namespace {
+// code = code, else nom, else the empty text.
+QString codeDe(const Json &m)
+{
+    const Json &c = champ(m, "code");
+    if (!c.is_null())
+        return json::enTexte(c);
+    return texteOu(m, "nom", QString());
+}
+} // namespace
+
+CasSocial CasSocial::de(const Json &m, const QString &deviseParDefaut)
+{
+    CasSocial c;
+    c.code = codeDe(m);
+    c.nom = texteOu(m, "nom", QString());
+    const Json &mt = champ(m, "montant");
+    c.montant = mt.is_number() ? mt.get<double>() : 0;
+    c.devise = texteOu(m, "devise", deviseParDefaut);
+    return c;
+}
+
+Json CasSocial::versJson() const
+{
+    Json j = Json::object();
+    j["code"] = u8(code);
+    j["nom"] = u8(nom);
+    j["montant"] = montant;
+    j["devise"] = u8(devise);
+    return j;
+}
+
+ConfigCasSociaux ConfigCasSociaux::de(const Json &cfg, const QString &deviseParDefaut)
+{
+    const Json &c = sousCarte(cfg, "cas_sociaux");
+    ConfigCasSociaux r;
+    r.actif = estVrai(champ(c, "actif"));
+    const Json &l = champ(c, "liste");
+    if (l.is_array())
+        for (const Json &e : l)
+            if (e.is_object())
+                r.liste.push_back(CasSocial::de(e, deviseParDefaut));
+    return r;
+}
+
+Json ConfigCasSociaux::versJson() const
+{
+    Json l = Json::array();
+    for (const CasSocial &c : liste)
+        l.push_back(c.versJson());
+    Json j = Json::object();
+    j["actif"] = actif;
+    j["liste"] = std::move(l);
+    return j;
+}
+
+Sanction Sanction::de(const Json &m, const QString &deviseParDefaut)
+{
+    Sanction s;
+    s.code = codeDe(m);
+    s.nom = texteOu(m, "nom", QStringLiteral("Sanction"));
+    s.montant = regles::_d(champ(m, "montant"));
+    s.devise = texteOu(m, "devise", deviseParDefaut);
+    s.declencheur = texteOu(m, "declencheur", QStringLiteral("aucun"));
+    s.gravite = texteOu(m, "gravite", QStringLiteral("normale"));
+    return s;
+}
+
+Json Sanction::versJson() const
+{
+    Json j = Json::object();
+    j["code"] = u8(code);
+    j["nom"] = u8(nom);
+    j["montant"] = montant;
+    j["devise"] = u8(devise);
+    j["declencheur"] = u8(declencheur);
+    j["gravite"] = u8(gravite);
+    return j;
+}
+
+Json Sanction::details() const
+{
+    Json j = Json::object();
+    j["categorie"] = u8(nom);
+    j["code"] = u8(code);
+    j["gravite"] = u8(gravite);
+    return j;
+}
+
+namespace regles {
+
+QList<Sanction> sanctionsDe(const Json &cfg, const QString &deviseParDefaut)
+{
+    QList<Sanction> r;
+    const Json &liste = champ(cfg, "sanctions");
+    if (liste.is_array()) {
+        for (const Json &e : liste)
+            if (e.is_object())
+                r.push_back(Sanction::de(e, deviseParDefaut));
+        return r;
+    }
+    // Older forms, kept readable until the rules are saved again.
+    const Json &retard = champ(cfg, "sanction_retard");
+    if (retard.is_object()) {
+        const double montant = _d(champ(retard, "montant"));
+        if (montant > 0) {
+            Sanction s;
+            s.code = QStringLiteral("retard");
+            s.nom = S(u"Retard à la réunion");
+            s.montant = montant;
+            s.devise = texteOu(retard, "devise", deviseParDefaut);
+            s.declencheur = QStringLiteral("retard");
+            r.push_back(s);
+        }
+    }
+    const Json &autres = champ(cfg, "autres_penalites");
+    if (autres.is_array()) {
+        int rang = 0;
+        for (const Json &e : autres) {
+            if (!e.is_object())
+                continue;
+            Sanction s;
+            s.code = QStringLiteral("ancienne_%1").arg(++rang);
+            s.nom = texteOu(e, "nom", QStringLiteral("Sanction"));
+            s.montant = _d(champ(e, "montant"));
+            s.devise = texteOu(e, "devise", deviseParDefaut);
+            r.push_back(s);
+        }
+    }
+    return r;
+}
+
+Json amendesDues(const Json &mouvements)
+{
+    Json dues = Json::object();
+    if (!mouvements.is_array())
+        return dues;
+    for (const Json &m : mouvements) {
+        const Json &membre = champ(m, "membre_id");
+        if (membre.is_null())
+            continue;
+        const QString type = json::texte(m, "type");
+        double signe = 0;
+        if (type == u"amende_due")
+            signe = 1;
+        else if (type == u"amende_annulee")
+            signe = -1;
+        else if (type == u"sanction" && estVrai(champ(champ(m, "details"), "dette")))
+            signe = -1;
+        else
+            continue;
+        Json &parMembre = dues[u8(json::enTexte(membre))];
+        if (parMembre.is_null())
+            parMembre = Json::object();
+        const std::string devise = u8(texteDe(champ(m, "devise_code")));
+        const double avant = parMembre.contains(devise) ? parMembre[devise].get<double>() : 0.0;
+        // Kept to 4 decimals so that 0.1 + 0.2 is 0.3 and a paid fine is exactly 0.
+        parMembre[devise] = std::round((avant + signe * montantDe(m)) * 10000) / 10000;
+    }
+    Json r = Json::object();
+    for (auto it = dues.begin(); it != dues.end(); ++it) {
+        Json gardees = Json::object();
+        for (auto d = it.value().begin(); d != it.value().end(); ++d)
+            if (d.value().get<double>() > 0.00001)
+                gardees[d.key()] = d.value();
+        if (!gardees.empty())
+            r[it.key()] = std::move(gardees);
+    }
+    return r;
+}
+
+Json partsParMembre(const Json &mouvements, const ConfigParts &parts, const std::function<bool(const Json &)> &garder)
+{
+    Json comptes = Json::object();
+    Json montants = Json::object();
+    if (mouvements.is_array()) {
+        for (const Json &m : mouvements) {
+            const Json &membre = champ(m, "membre_id");
+            if (membre.is_null())
+                continue;
+            const QString type = json::texte(m, "type");
+            if (type != u"epargne" && type != u"retrait")
+                continue;
+            if (garder && !garder(m))
+                continue;
+            const qint64 signe = type == u"retrait" ? -1 : 1;
+            const std::string id = u8(json::enTexte(membre));
+            if (const auto p = partsDe(m)) {
+                comptes[id] = comptes.value(id, qint64(0)) + signe * *p;
+            } else {
+                montants[id] = montants.value(id, 0.0) + double(signe) * montantDe(m);
+            }
+        }
+    }
+    if (parts.valeur > 0)
+        for (auto it = montants.begin(); it != montants.end(); ++it)
+            comptes[it.key()] = comptes.value(it.key(), qint64(0))
+                                + partsEntieres(it.value().get<double>(), parts.valeur);
+    return comptes;
+}
+
+qint64 partsALaReunion(const Json &mouvements, const QString &reunionId, const QString &membreId,
+                       const ConfigParts &parts)
+{
+    qint64 compte = 0;
+    double montant = 0;
+    if (mouvements.is_array()) {
+        for (const Json &m : mouvements) {
+            if (!egalTexte(champ(m, "reunion_id"), reunionId) || !egalTexte(champ(m, "membre_id"), membreId)
+                || json::texte(m, "type") != u"epargne")
+                continue;
+            if (const auto p = partsDe(m))
+                compte += *p;
+            else
+                montant += montantDe(m);
+        }
+    }
+    return parts.valeur > 0 ? compte + partsEntieres(montant, parts.valeur) : compte;
+}
+
+QString typeCodeDe(const Json &organisation)
+{
+    const Json &t = champ(organisation, "types_organisation");
+    if (!t.is_object())
+        return {};
+    return texteDe(champ(t, "code"));
+}
+
+std::optional<QString> debutCycle(const Json &cfg)
+{
+    const Json &c = champ(cfg, "cycle_debut");
+    if (c.is_null())
+        return std::nullopt;
+    const QString t = json::enTexte(c);
+    if (t.size() < 10)
+        return std::nullopt;
+    return t.left(10);
+}
+
+bool estPresent(const QString &statut) { return statut == u"present" || statut == u"retard"; }
+
+QString fmtTaux(double x)
+{
+    if (std::isfinite(x) && x == std::trunc(x))
+        return QString::fromStdString(credits::texteFixe(x, 0));
+    return QString::fromStdString(credits::texteCourt(x)).replace(u'.', u',');
+}
+
+qint64 _i(const Json &valeur, qint64 defaut)
+{
+    if (valeur.is_number())
+        return nombreEntier(valeur).value_or(defaut);
+    static const QRegularExpression forme(QStringLiteral("^[+-]?\\d+$"));
+    const QString t = texteDe(valeur).trimmed();
+    if (!forme.match(t).hasMatch())
+        return defaut;
+    std::string s = t.toStdString();
+    if (s.front() == '+')
+        s.erase(0, 1);
+    qint64 v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() ? v : defaut;
+}
+
+double _d(const Json &valeur)
+{
+    if (valeur.is_number())
+        return valeur.get<double>();
+    return credits::lireDecimal(texteDe(valeur)).value_or(0);
+}
+
+} // namespace regles
