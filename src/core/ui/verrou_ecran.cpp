@@ -1,0 +1,265 @@
+#include "core/ui/verrou_ecran.h"
+#include "core/horsligne.h"
+#include "core/theme.h"
+#include "core/ui/main_ui.h"
+#include "core/verrou.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/style.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int tailleTouche = 72;
+constexpr int taillePoint = 16;
+} // namespace
+
+EcranVerrou::EcranVerrou(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("EcranVerrou { background: %1; }").arg(ui::css(theme::couleurFond())));
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto *defilement = new QScrollArea(this);
+    defilement->setWidgetResizable(true);
+    defilement->setFrameShape(QFrame::NoFrame);
+    auto *corps = new QWidget;
+    corps->setAttribute(Qt::WA_TranslucentBackground);
+    defilement->setWidget(corps);
+    auto *externe = new QVBoxLayout(this);
+    externe->setContentsMargins(0, 0, 0, 0);
+    externe->addWidget(defilement);
+
+    auto *col = new QVBoxLayout(corps);
+    col->setContentsMargins(24, 24, 24, 24);
+    col->setSpacing(0);
+    col->addStretch(1);
+
+    auto *cadenas = new QLabel(corps);
+    cadenas->setPixmap(ui::icone(ui::Icone::Cadenas, theme::em(), 56).pixmap(56, 56));
+    cadenas->setAlignment(Qt::AlignCenter);
+    col->addWidget(cadenas);
+    col->addSpacing(12);
+
+    auto *nom = new QLabel(QStringLiteral("Nuvra"), corps);
+    nom->setFont(ui::police(2.2, QFont::Bold));
+    ui::teinter(nom, theme::em());
+    nom->setAlignment(Qt::AlignCenter);
+    col->addWidget(nom);
+    col->addSpacing(6);
+
+    auto *invite = new QLabel(QStringLiteral("Entre ton code à 4 chiffres"), corps);
+    ui::teinter(invite, theme::gris());
+    invite->setAlignment(Qt::AlignCenter);
+    col->addWidget(invite);
+    col->addSpacing(24);
+
+    auto *rangeePoints = new QHBoxLayout;
+    rangeePoints->setSpacing(18);
+    rangeePoints->addStretch(1);
+    for (int i = 0; i < 4; ++i) {
+        auto *p = new QLabel(corps);
+        p->setFixedSize(taillePoint, taillePoint);
+        m_points << p;
+        rangeePoints->addWidget(p);
+    }
+    rangeePoints->addStretch(1);
+    col->addLayout(rangeePoints);
+    col->addSpacing(12);
+
+    // The message line keeps its height when empty.
+    m_ligneMessage = new QLabel(corps);
+    ui::teinter(m_ligneMessage, theme::bord());
+    m_ligneMessage->setAlignment(Qt::AlignCenter);
+    m_ligneMessage->setFixedHeight(QFontMetrics(m_ligneMessage->font()).height() + 8);
+    col->addWidget(m_ligneMessage);
+    col->addSpacing(12);
+
+    const QString styleTouche =
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; }"
+                       "QPushButton:hover { background: %4; }"
+                       "QPushButton:pressed { background: %5; }")
+            .arg(ui::css(theme::beige()), ui::css(theme::texte()))
+            .arg(tailleTouche / 2)
+            .arg(ui::css(theme::couleurDoux()), ui::css(theme::couleurBordure()));
+    auto creerTouche = [&](const QString &texte) {
+        auto *b = new QPushButton(texte, corps);
+        b->setFixedSize(tailleTouche, tailleTouche);
+        b->setFont(ui::police(1.6, QFont::DemiBold));
+        b->setStyleSheet(styleTouche);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setCursor(Qt::PointingHandCursor);
+        return b;
+    };
+    auto *grille = new QGridLayout;
+    grille->setHorizontalSpacing(20);
+    grille->setVerticalSpacing(14);
+    for (int c = 0; c <= 9; ++c) {
+        m_touches[c] = creerTouche(QString::number(c));
+        connect(m_touches[c], &QPushButton::clicked, this, [this, c] { chiffre(c); });
+        if (c > 0)
+            grille->addWidget(m_touches[c], (c - 1) / 3, (c - 1) % 3);
+    }
+    grille->addWidget(m_touches[0], 3, 1); // under the 8, a blank on its left
+    m_effacer = creerTouche(QString());
+    m_effacer->setIcon(ui::icone(ui::Icone::Effacer, theme::texte(), 28));
+    m_effacer->setIconSize({28, 28});
+    m_effacer->setToolTip(QStringLiteral("Effacer"));
+    connect(m_effacer, &QPushButton::clicked, this, &EcranVerrou::effacer);
+    grille->addWidget(m_effacer, 3, 2);
+    grille->setColumnMinimumWidth(0, tailleTouche);
+    auto *rangeeGrille = new QHBoxLayout;
+    rangeeGrille->addStretch(1);
+    rangeeGrille->addLayout(grille);
+    rangeeGrille->addStretch(1);
+    col->addLayout(rangeeGrille);
+    col->addSpacing(20);
+
+    auto *oublie = new ui::BoutonTexte(QStringLiteral("Code oublié ? Se reconnecter avec le mot de passe"), corps);
+    oublie->setStyleSheet(QStringLiteral("color: %1;").arg(ui::css(theme::bord())));
+    oublie->setFocusPolicy(Qt::NoFocus);
+    connect(oublie, &QPushButton::clicked, this, &EcranVerrou::codeOublie);
+    auto *rangeeOublie = new QHBoxLayout;
+    rangeeOublie->addStretch(1);
+    rangeeOublie->addWidget(oublie);
+    rangeeOublie->addStretch(1);
+    col->addLayout(rangeeOublie);
+    col->addStretch(1);
+
+    actualiser();
+}
+
+void EcranVerrou::chiffre(int c)
+{
+    if (Verrou::enAttente()) {
+        m_message = QStringLiteral("Trop d'essais. Patiente 30 secondes.");
+        actualiser();
+        return;
+    }
+    if (m_saisie.size() >= 4)
+        return;
+    m_saisie += QString::number(c);
+    m_message.clear();
+    if (m_saisie.size() == 4) {
+        const QString code = m_saisie;
+        QPointer<EcranVerrou> garde(this);
+        // On success the guard removes this screen (deleted later).
+        if (!Verrou::verifier(code) && garde) {
+            m_saisie.clear();
+            m_message = QStringLiteral("Code incorrect.");
+        }
+        if (!garde)
+            return;
+    }
+    actualiser();
+}
+
+void EcranVerrou::effacer()
+{
+    if (!m_saisie.isEmpty())
+        m_saisie.chop(1);
+    actualiser();
+}
+
+void EcranVerrou::codeOublie()
+{
+    QPointer<EcranVerrou> garde(this);
+    try {
+        Verrou::retirer();
+    } catch (const std::exception &e) {
+        if (garde)
+            main::msg(this, horsligne::lisible(e));
+        return;
+    }
+    GardeVerrou::deconnecter();
+}
+
+void EcranVerrou::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9)
+        chiffre(e->key() - Qt::Key_0);
+    else if (e->key() == Qt::Key_Backspace)
+        effacer();
+    else
+        QWidget::keyPressEvent(e);
+}
+
+void EcranVerrou::actualiser()
+{
+    for (int i = 0; i < m_points.size(); ++i) {
+        const QColor c = i < m_saisie.size() ? theme::em() : theme::couleurBordure();
+        m_points[i]->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: %2px;").arg(ui::css(c)).arg(taillePoint / 2));
+    }
+    m_ligneMessage->setText(m_message);
+}
+
+// The guard ------------------------------------------------------------------
+
+GardeVerrou::GardeVerrou(QWidget *contenu, QWidget *parent) : QWidget(parent), m_contenu(contenu)
+{
+    contenu->setParent(this);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(contenu);
+    m_actif = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    connect(&Verrou::verrouille, &NotifieBase::change, this, &GardeVerrou::actualiser);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &GardeVerrou::etatApplication);
+    actualiser();
+}
+
+GardeVerrou::~GardeVerrou() = default;
+
+void GardeVerrou::definirSession(std::function<bool()> aUneSession, std::function<void()> seDeconnecter)
+{
+    s_session = std::move(aUneSession);
+    s_deconnexion = std::move(seDeconnecter);
+}
+
+void GardeVerrou::deconnecter()
+{
+    if (s_deconnexion)
+        s_deconnexion();
+}
+
+void GardeVerrou::etatApplication(Qt::ApplicationState etat)
+{
+    // Only the moves between the foreground and the background count:
+    // inactive then hidden is one stay in the background.
+    const bool actif = etat == Qt::ApplicationActive;
+    if (actif == m_actif)
+        return;
+    m_actif = actif;
+    if (actif)
+        Verrou::auRetour();
+    else
+        Verrou::enArrierePlan();
+}
+
+void GardeVerrou::actualiser()
+{
+    const bool montrer = Verrou::verrouille.valeur() && s_session && s_session();
+    if (montrer && !m_ecran) {
+        m_ecran = new EcranVerrou(this);
+        m_ecran->setGeometry(rect());
+        m_ecran->show();
+        m_ecran->raise();
+        m_ecran->setFocus();
+    } else if (!montrer && m_ecran) {
+        m_ecran->hide();
+        m_ecran->deleteLater();
+        m_ecran = nullptr;
+    }
+}
+
+void GardeVerrou::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    if (m_ecran)
+        m_ecran->setGeometry(rect());
+}

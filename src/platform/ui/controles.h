@@ -1,0 +1,173 @@
+#pragma once
+// The controls every page is made of, styled by the application sheet
+// (platform/ui/style.h): cards, filled stadium buttons, chips, floating
+// action button, bottom navigation, app bar, switch, painted icons, and the
+// entrance of list items (Apparition).
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QIcon>
+#include <QPushButton>
+#include <QToolButton>
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QButtonGroup;
+class QVariantAnimation;
+
+namespace ui {
+
+enum class Icone { Retour, Actualiser, Cadenas, Effacer, Coche };
+// A line icon painted in colour c, taille logical pixels square.
+QIcon icone(Icone i, const QColor &c, int taille = 24);
+
+// A card: surface colour, border, radius 16. Clickable cards emit touchee().
+class Carte : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit Carte(QWidget *parent = nullptr);
+    void definirCliquable(bool oui);
+    // Highlighted cards take the ivory background.
+    void definirSurlignee(bool oui);
+signals:
+    void touchee();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    bool m_cliquable = false;
+};
+
+// The main action: gold, dark navy text, fully rounded ends.
+class BoutonPlein : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit BoutonPlein(const QString &texte, QWidget *parent = nullptr);
+};
+
+// A text button in the action colour (classe "texte").
+class BoutonTexte : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit BoutonTexte(const QString &texte, QWidget *parent = nullptr);
+};
+
+// A chip. A choice chip is one of a group (exclusive through a
+// QButtonGroup); a filter chip shows a check mark while selected.
+class Puce : public QPushButton
+{
+    Q_OBJECT
+public:
+    enum Genre { Choix, Filtre };
+    Puce(const QString &texte, Genre genre = Choix, QWidget *parent = nullptr);
+
+private:
+    void actualiserMarque(bool choisie);
+    QString m_texte;
+    Genre m_genre;
+};
+
+// The floating action button, kept at the bottom-right corner of its parent.
+class BoutonFlottant : public QPushButton
+{
+    Q_OBJECT
+public:
+    BoutonFlottant(const QString &texte, QWidget *parent);
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void placer();
+};
+
+// The bottom navigation: one entry per destination, the chosen one on the
+// soft-tint indicator.
+class NavigationBas : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NavigationBas(QWidget *parent = nullptr);
+    void ajouter(const QString &libelle, const QIcon &icone = {});
+    void choisir(int index);
+    int courant() const;
+signals:
+    void choisi(int index);
+
+private:
+    QHBoxLayout *m_rangee;
+    QButtonGroup *m_groupe;
+};
+
+// The top bar of a page: a back button when the page can be closed, the
+// title, then the actions. ajouterActualisation() is the desktop form of
+// "pull to refresh": a refresh button, also on F5.
+class BarreApp : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BarreApp(const QString &titre, QWidget *parent = nullptr);
+    void definirTitre(const QString &titre);
+    QString titre() const;
+    QToolButton *ajouterAction(const QIcon &icone, const QString &infobulle, std::function<void()> action);
+    QToolButton *ajouterActualisation(std::function<void()> action);
+    QToolButton *boutonRetour() const { return m_retour; }
+
+protected:
+    void showEvent(QShowEvent *) override;
+
+private:
+    QToolButton *m_retour;
+    QLabel *m_titre;
+    QHBoxLayout *m_actions;
+};
+
+// An on/off switch in the Material manner: the track in the action colour
+// while on.
+class Interrupteur : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit Interrupteur(QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {52, 32}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};
+
+// The entrance of a list item: it rises 18 px into place while fading in,
+// over theme::dureeApparition(index) with an ease-out cubic curve, once,
+// when first shown. Shown at once when the animations preference is off.
+class Apparition : public QWidget
+{
+    Q_OBJECT
+public:
+    Apparition(QWidget *enfant, int index, QWidget *parent = nullptr);
+    QWidget *enfant() const { return m_enfant; }
+    // The running entrance, null when none runs (finished, or animations off).
+    QVariantAnimation *animation() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int w) const override;
+
+protected:
+    void showEvent(QShowEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void poser(double t);
+    QWidget *m_enfant;
+    int m_index;
+    bool m_lancee = false;
+    double m_t = 1.0;
+    QVariantAnimation *m_animation = nullptr;
+};
+
+} // namespace ui

@@ -1,0 +1,197 @@
+#include "platform/ui/navigation.h"
+#include "platform/ui/attente.h"
+#include "platform/ui/style.h"
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QResizeEvent>
+#include <QVariantAnimation>
+
+namespace ui {
+
+namespace {
+
+// The slide between pages: ease-out cubic; the entering page comes from 18 %
+// of the width to the right and fades in, the covered page moves to 6 % of
+// the width to the left. Closing plays it backwards.
+class Glissement
+{
+public:
+    static constexpr int duree = 300;
+    static constexpr double decalageEntree = 0.18;
+    static constexpr double decalageCouverte = -0.06;
+
+    // t goes from 0 (entering page out, covered page in place) to 1.
+    static void poser(QWidget *entrante, QWidget *couverte, double t)
+    {
+        const int w = entrante->parentWidget()->width();
+        const double c = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+        entrante->move(int((1.0 - c) * decalageEntree * w), 0);
+        if (auto *e = qobject_cast<QGraphicsOpacityEffect *>(entrante->graphicsEffect()))
+            e->setOpacity(c);
+        if (couverte)
+            couverte->move(int(c * decalageCouverte * w), 0);
+    }
+
+    static QVariantAnimation *lancer(QWidget *hote, QWidget *entrante, QWidget *couverte, bool aller)
+    {
+        auto *effet = new QGraphicsOpacityEffect(entrante);
+        entrante->setGraphicsEffect(effet);
+        entrante->show();
+        entrante->raise();
+        if (couverte)
+            couverte->show();
+        auto *a = new QVariantAnimation(hote);
+        a->setDuration(duree);
+        a->setStartValue(aller ? 0.0 : 1.0);
+        a->setEndValue(aller ? 1.0 : 0.0);
+        QPointer<QWidget> e(entrante), c(couverte);
+        QObject::connect(a, &QVariantAnimation::valueChanged, hote, [e, c](const QVariant &v) {
+            if (e)
+                poser(e, c, v.toDouble());
+        });
+        poser(entrante, couverte, aller ? 0.0 : 1.0);
+        return a;
+    }
+};
+
+} // namespace
+
+Page::Page(QWidget *parent) : QWidget(parent)
+{
+    setProperty("classe", QStringLiteral("page"));
+    setAttribute(Qt::WA_StyledBackground, true);
+}
+
+Navigateur *Page::navigateur() const { return Navigateur::de(this); }
+
+void Page::fermer(const QVariant &resultat)
+{
+    Navigateur *n = qobject_cast<Navigateur *>(parentWidget());
+    if (m_fermeture || !n || n->m_pile.isEmpty() || n->m_pile.first() == this)
+        return;
+    n->retirer(this, resultat);
+}
+
+Navigateur::Navigateur(QWidget *parent) : QWidget(parent) {}
+
+Navigateur::~Navigateur()
+{
+    if (m_transition)
+        m_transition->stop();
+}
+
+Navigateur *Navigateur::de(const QWidget *w)
+{
+    for (QWidget *p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (auto *n = qobject_cast<Navigateur *>(p))
+            return n;
+    return nullptr;
+}
+
+Page *Navigateur::courante() const
+{
+    for (auto it = m_pile.crbegin(); it != m_pile.crend(); ++it)
+        if (*it && !(*it)->m_fermeture)
+            return *it;
+    return nullptr;
+}
+
+void Navigateur::definirRacine(Page *page)
+{
+    page->setParent(this);
+    page->setGeometry(rect());
+    m_pile.prepend(page);
+    if (m_pile.size() == 1)
+        page->show();
+    emit pileChangee();
+}
+
+void Navigateur::empiler(Page *page)
+{
+    finirTransition();
+    Page *couverte = courante();
+    page->setParent(this);
+    page->setGeometry(rect());
+    m_pile.append(page);
+    if (animationsActives() && couverte && isVisible()) {
+        m_transition = Glissement::lancer(this, page, couverte, true);
+        QPointer<Page> c(couverte), e(page);
+        connect(m_transition, &QVariantAnimation::finished, this, [c, e] {
+            if (c) {
+                c->hide();
+                c->move(0, 0);
+            }
+            if (e) {
+                e->setGraphicsEffect(nullptr);
+                e->move(0, 0);
+            }
+        });
+        m_transition->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        page->show();
+        page->raise();
+        if (couverte)
+            couverte->hide();
+    }
+    page->setFocus();
+    emit pileChangee();
+}
+
+QCoro::Task<QVariant> Navigateur::pousser(Page *page)
+{
+    empiler(page);
+    const std::optional<QVariant> r = co_await detail::attendreFin(page, &Page::fermee);
+    co_return r.value_or(QVariant());
+}
+
+void Navigateur::retirer(Page *page, const QVariant &resultat)
+{
+    finirTransition();
+    page->m_fermeture = true;
+    m_pile.removeAll(page);
+    Page *revelee = courante();
+    if (revelee)
+        revelee->show();
+    emit page->fermee(resultat);
+    if (animationsActives() && revelee && isVisible()) {
+        m_transition = Glissement::lancer(this, page, revelee, false);
+        QPointer<Page> p(page), r(revelee);
+        connect(m_transition, &QVariantAnimation::finished, this, [p, r] {
+            if (r)
+                r->move(0, 0);
+            if (p)
+                p->deleteLater();
+        });
+        m_transition->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        page->hide();
+        page->deleteLater();
+        if (revelee)
+            revelee->move(0, 0);
+    }
+    if (revelee)
+        revelee->setFocus();
+    emit pileChangee();
+}
+
+// A new move starts from a settled stack: the running slide jumps to its end.
+void Navigateur::finirTransition()
+{
+    if (m_transition && m_transition->state() == QAbstractAnimation::Running) {
+        m_transition->setCurrentTime(m_transition->duration());
+        m_transition->stop();
+    }
+}
+
+void Navigateur::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    if (m_transition && m_transition->state() == QAbstractAnimation::Running)
+        return;
+    for (const QPointer<Page> &p : std::as_const(m_pile))
+        if (p)
+            p->setGeometry(rect());
+}
+
+} // namespace ui

@@ -1,0 +1,78 @@
+#pragma once
+// Pages and the navigation stack. A page is pushed over the current one and
+// closes with a result that the pusher awaits:
+//
+//     QPointer<MaPage> garde(this);
+//     const QVariant r = co_await Navigateur::de(this)->pousser(new AutrePage);
+//     if (!garde) co_return;          // this page closed meanwhile
+//     if (r.toBool()) recharger();
+//
+// The entering page slides in from the right while fading in, the covered
+// one slides a little to the left; with the animations preference off pages
+// change at once.
+
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class QVariantAnimation;
+
+namespace ui {
+
+class Navigateur;
+
+class Page : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Page(QWidget *parent = nullptr);
+    // Closes the page with a result (an invalid QVariant for "no result").
+    // Ignored for the root page of a navigator and for a page already closing.
+    void fermer(const QVariant &resultat = {});
+    Navigateur *navigateur() const;
+    // Rebuild the parts that read palette colours; called after a theme change.
+    virtual void reconstruire() {}
+
+signals:
+    void fermee(const QVariant &resultat);
+
+private:
+    friend class Navigateur;
+    bool m_fermeture = false;
+};
+
+class Navigateur : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Navigateur(QWidget *parent = nullptr);
+    ~Navigateur() override;
+    // The bottom page, never closed by the stack.
+    void definirRacine(Page *page);
+    // Pushes page (the navigator takes it) without waiting for it.
+    void empiler(Page *page);
+    // Pushes page and completes when it closes, with its result; an invalid
+    // QVariant when it closes without one or dies with the navigator.
+    QCoro::Task<QVariant> pousser(Page *page);
+    Page *courante() const;
+    int profondeur() const { return int(m_pile.size()); }
+    // The navigator that holds w (nearest one up its parents), or null.
+    static Navigateur *de(const QWidget *w);
+
+signals:
+    void pileChangee();
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    friend class Page;
+    void retirer(Page *page, const QVariant &resultat);
+    void finirTransition();
+
+    QList<QPointer<Page>> m_pile;
+    QPointer<QVariantAnimation> m_transition;
+};
+
+} // namespace ui

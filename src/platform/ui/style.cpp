@@ -1,0 +1,181 @@
+#include "platform/ui/style.h"
+#include "core/preferences.h"
+#include "platform/ui/navigation.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QWidget>
+
+namespace ui {
+
+namespace {
+
+// The application font before any scaling, noted at the first styling.
+QFont &policeDeBase()
+{
+    static QFont base = QApplication::font();
+    return base;
+}
+
+double s_police = 1.0;
+
+} // namespace
+
+QString css(const QColor &c)
+{
+    if (c.alpha() == 255)
+        return c.name();
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QString feuilleStyle(const Palette &p, double facteur)
+{
+    const auto pt = [&](double relatif) {
+        return QString::number(policeDeBase().pointSizeF() * facteur * relatif, 'f', 1) + QStringLiteral("pt");
+    };
+    const QString marine = QStringLiteral("#14213D"); // dark text on gold, fixed
+    QString s;
+    s += QStringLiteral("QWidget[classe=\"page\"] { background: %1; }\n").arg(css(p.couleurFond));
+    s += QStringLiteral("QScrollArea { background: transparent; border: none; }\n"
+                        "QScrollArea > QWidget > QWidget { background: transparent; }\n");
+    // Top bar.
+    s += QStringLiteral("QWidget[classe=\"barreapp\"] { background: %1; }\n"
+                        "QWidget[classe=\"barreapp\"] QLabel { color: white; font-size: %2; font-weight: 600; }\n"
+                        "QWidget[classe=\"barreapp\"] QToolButton { color: white; background: transparent; border: none;"
+                        " border-radius: 20px; padding: 8px; }\n"
+                        "QWidget[classe=\"barreapp\"] QToolButton:hover { background: rgba(255,255,255,30); }\n")
+             .arg(css(p.couleurBarre), pt(1.3));
+    // Cards.
+    s += QStringLiteral("QFrame[classe=\"carte\"] { background: %1; border: 1px solid %2; border-radius: 16px; }\n"
+                        "QFrame[classe=\"carte\"] QLabel { background: transparent; border: none; }\n"
+                        "QFrame[classe=\"carte\"][surligne=\"true\"] { background: %3; }\n")
+             .arg(css(p.beige), css(p.couleurBordure), css(p.couleurIvoire));
+    // Filled stadium buttons and floating action button (dark navy on gold).
+    s += QStringLiteral("QPushButton[classe=\"plein\"] { background: %1; color: %2; border: none; border-radius: 20px;"
+                        " min-height: 40px; padding: 0 24px; font-weight: 600; }\n"
+                        "QPushButton[classe=\"plein\"]:hover { background: %3; }\n"
+                        "QPushButton[classe=\"plein\"]:disabled { background: %4; color: %5; }\n"
+                        "QPushButton[classe=\"fab\"] { background: %1; color: %2; border: none; border-radius: 16px;"
+                        " min-width: 56px; min-height: 56px; font-size: %6; font-weight: 600; padding: 0 16px; }\n"
+                        "QPushButton[classe=\"fab\"]:hover { background: %3; }\n")
+             .arg(css(p.dore), marine, css(p.dore.lighter(108)), css(p.couleurBordure), css(p.gris), pt(1.1));
+    // Text buttons and outlined buttons.
+    s += QStringLiteral("QPushButton[classe=\"texte\"] { background: transparent; color: %1; border: none;"
+                        " border-radius: 20px; min-height: 40px; padding: 0 12px; font-weight: 600; }\n"
+                        "QPushButton[classe=\"texte\"]:hover { background: %2; }\n"
+                        "QPushButton[classe=\"contour\"] { background: transparent; color: %1; border: 1px solid %3;"
+                        " border-radius: 20px; min-height: 40px; padding: 0 20px; font-weight: 600; }\n")
+             .arg(css(p.em), css(p.couleurDoux), css(p.couleurBordure));
+    // Chips.
+    s += QStringLiteral("QPushButton[classe=\"puce\"] { background: %1; color: %2; border: 1px solid %3;"
+                        " border-radius: 8px; min-height: 32px; padding: 0 12px; }\n"
+                        "QPushButton[classe=\"puce\"]:checked { background: %4; border-color: %4; color: %2;"
+                        " font-weight: 600; }\n")
+             .arg(css(p.beige), css(p.texte), css(p.couleurBordure), css(p.couleurDoux));
+    // Bottom navigation.
+    s += QStringLiteral("QWidget[classe=\"navbas\"] { background: %1; border-top: 1px solid %2; }\n"
+                        "QToolButton[classe=\"navbas\"] { background: transparent; color: %3; border: none;"
+                        " border-radius: 16px; padding: 4px 20px; }\n"
+                        "QToolButton[classe=\"navbas\"]:checked { background: %4; color: %5; font-weight: 600; }\n")
+             .arg(css(p.beige), css(p.couleurBordure), css(p.gris), css(p.couleurDoux), css(p.texte));
+    // Fields and dialogs.
+    s += QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
+                        " background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 6px 8px; }\n"
+                        "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 2px solid %4; }\n"
+                        "QDialog { background: %1; }\n"
+                        "QDialog QLabel { color: %2; }\n"
+                        "QLabel[role=\"titre\"] { font-size: %5; font-weight: 600; color: %2; }\n"
+                        "QLabel[role=\"entete\"] { font-size: %6; font-weight: 600; color: %4; }\n"
+                        "QLabel[role=\"note\"] { color: %7; }\n")
+             .arg(css(p.beige), css(p.texte), css(p.couleurBordure), css(p.em), pt(1.35), pt(1.1), css(p.gris));
+    // Message bars.
+    s += QStringLiteral("QFrame[classe=\"barremessage\"] { background: %1; border-radius: 8px; }\n"
+                        "QFrame[classe=\"barremessage\"] QLabel { color: %2; }\n")
+             .arg(css(p.estSombre() ? p.texte : QColor(QStringLiteral("#2B3440"))),
+                  css(p.estSombre() ? p.couleurFond : QColor(Qt::white)));
+    return s;
+}
+
+void appliquerStyle(const Palette &p, double facteur)
+{
+    theme::systemeSombre(); // notes the system scheme before it is covered
+    policeDeBase();
+    if (auto *f = QStyleFactory::create(QStringLiteral("Fusion")); f && qApp->style()->name() != QLatin1String("fusion"))
+        QApplication::setStyle(f);
+    QPalette q;
+    q.setColor(QPalette::Window, p.couleurFond);
+    q.setColor(QPalette::WindowText, p.texte);
+    q.setColor(QPalette::Base, p.beige);
+    q.setColor(QPalette::AlternateBase, p.couleurIvoire);
+    q.setColor(QPalette::Text, p.texte);
+    q.setColor(QPalette::Button, p.beige);
+    q.setColor(QPalette::ButtonText, p.texte);
+    q.setColor(QPalette::Highlight, p.em);
+    q.setColor(QPalette::HighlightedText, Qt::white);
+    q.setColor(QPalette::PlaceholderText, p.gris);
+    q.setColor(QPalette::ToolTipBase, p.beige);
+    q.setColor(QPalette::ToolTipText, p.texte);
+    q.setColor(QPalette::Link, p.em);
+    q.setColor(QPalette::Mid, p.couleurBordure);
+    q.setColor(QPalette::Disabled, QPalette::Text, p.gris);
+    q.setColor(QPalette::Disabled, QPalette::ButtonText, p.gris);
+    q.setColor(QPalette::Disabled, QPalette::WindowText, p.gris);
+    QApplication::setPalette(q);
+    QFont f = policeDeBase();
+    f.setPointSizeF(policeDeBase().pointSizeF() * facteur);
+    s_police = facteur;
+    QApplication::setFont(f);
+    qApp->setStyleSheet(feuilleStyle(p, facteur));
+}
+
+void appliquerPreferences()
+{
+    theme::pal = theme::choisirPalette(Pref::theme.valeur(), theme::systemeSombre(), Pref::contraste.valeur());
+    appliquerStyle(theme::pal, Pref::police.valeur());
+    theme::redessinerTout();
+}
+
+QFont police(double relatif, QFont::Weight graisse)
+{
+    QFont f = QApplication::font();
+    f.setPointSizeF(policeDeBase().pointSizeF() * s_police * relatif);
+    f.setWeight(graisse);
+    return f;
+}
+
+void teinter(QWidget *w, const QColor &c)
+{
+    w->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(c)));
+}
+
+bool animationsActives() { return Pref::animations.valeur(); }
+
+} // namespace ui
+
+namespace theme {
+
+void redessinerTout()
+{
+    // Collected first: a page that rebuilds replaces its own children.
+    QList<QPointer<QWidget>> visites;
+    std::function<void(QWidget *)> parcourir = [&](QWidget *w) {
+        visites << w;
+        for (QObject *o : w->children())
+            if (auto *e = qobject_cast<QWidget *>(o))
+                parcourir(e);
+    };
+    for (QWidget *w : QApplication::topLevelWidgets())
+        parcourir(w);
+    for (const QPointer<QWidget> &w : visites) {
+        if (!w)
+            continue;
+        if (auto *page = qobject_cast<ui::Page *>(w.data()))
+            page->reconstruire();
+        w->update();
+    }
+}
+
+} // namespace theme

@@ -1,0 +1,40 @@
+#pragma once
+// The look of the application: Fusion underneath, a QPalette and a style
+// sheet generated from the palette in force, the text-size factor applied
+// to the application font, and the repaint of every screen after a change.
+
+#include "core/theme.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QWidget;
+
+namespace ui {
+
+// The style sheet of the whole application for palette p and text factor.
+QString feuilleStyle(const Palette &p, double police);
+// Fusion, the QPalette, the style sheet and the scaled font, for p.
+void appliquerStyle(const Palette &p, double police);
+// Recomputes theme::pal from the display preferences and the system scheme,
+// applies it and repaints every screen already built.
+void appliquerPreferences();
+
+// The application font scaled by relatif (1.0 = body text), with weight.
+QFont police(double relatif = 1.0, QFont::Weight graisse = QFont::Normal);
+// "#rrggbb" (or rgba) for a style sheet.
+QString css(const QColor &c);
+// Gives w the text colour c (and optionally a font), through its own sheet.
+void teinter(QWidget *w, const QColor &c);
+
+// Whether list entrances and page slides run (the animations preference).
+bool animationsActives();
+
+} // namespace ui
+
+namespace theme {
+// Marks every widget of every window for a rebuild: pages rebuild their
+// colour-dependent parts (ui::Page::reconstruire), others repaint.
+void redessinerTout();
+} // namespace theme

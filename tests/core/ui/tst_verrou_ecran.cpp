@@ -1,0 +1,173 @@
+#include "core/preferences.h"
+#include "core/theme.h"
+#include "core/ui/verrou_ecran.h"
+#include "core/verrou.h"
+#include "platform/ui/style.h"
+#include "support/environnement.h"
+#include "support/principal.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+class TestEcranVerrou : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementTest>();
+        Verrou::reinitialiserMemoire();
+        Verrou::definir(QStringLiteral("1234"));
+        Verrou::charger();
+        m_session = true;
+        m_deconnexions = 0;
+        GardeVerrou::definirSession([this] { return m_session; }, [this] { ++m_deconnexions; });
+        theme::pal = theme::palettes().value(QStringLiteral("clair"));
+        ui::appliquerStyle(theme::pal, 1.0);
+        m_contenu = new QLabel(QStringLiteral("contenu"));
+        m_garde = std::make_unique<GardeVerrou>(m_contenu);
+        m_garde->resize(420, 760);
+        m_garde->show();
+    }
+    void cleanup()
+    {
+        m_garde.reset();
+        GardeVerrou::definirSession({}, {});
+        Verrou::reinitialiserMemoire();
+        m_env.reset();
+    }
+
+    void quatreErreursPuisLeBonCode()
+    {
+        EcranVerrou *e = m_garde->ecran();
+        QVERIFY(e);
+        for (int essai = 0; essai < 4; ++essai) {
+            taper(e, QStringLiteral("9999"));
+            QCOMPARE(e->message(), QStringLiteral("Code incorrect."));
+            QCOMPARE(e->saisie(), QString());
+        }
+        taper(e, QStringLiteral("12"));
+        QCOMPARE(e->message(), QString()); // a new digit clears the message
+        QTest::mouseClick(e->toucheEffacer(), Qt::LeftButton);
+        QCOMPARE(e->saisie(), QStringLiteral("1"));
+        taper(e, QStringLiteral("234"));
+        QVERIFY(!Verrou::verrouille.valeur());
+        QCOMPARE(Verrou::erreurs(), 0);
+        QVERIFY(!m_garde->ecran());
+        QVERIFY(m_contenu->isVisible()); // the content stayed alive underneath
+    }
+
+    void attenteApresCinqErreurs()
+    {
+        EcranVerrou *e = m_garde->ecran();
+        for (int essai = 0; essai < 5; ++essai)
+            taper(e, QStringLiteral("0000"));
+        QCOMPARE(e->message(), QStringLiteral("Code incorrect."));
+        Horloge::avancer(29);
+        taper(e, QStringLiteral("1"));
+        QCOMPARE(e->message(), QStringLiteral("Trop d'essais. Patiente 30 secondes."));
+        QCOMPARE(e->saisie(), QString());
+        Horloge::avancer(2);
+        taper(e, QStringLiteral("1"));
+        QCOMPARE(e->saisie(), QStringLiteral("1"));
+        QCOMPARE(e->message(), QString());
+        taper(e, QStringLiteral("111")); // error 1 of a new series
+        QCOMPARE(Verrou::erreurs(), 1);
+        QVERIFY(m_garde->ecran());
+    }
+
+    void arrierePlan_data()
+    {
+        QTest::addColumn<int>("secondes");
+        QTest::addColumn<bool>("verrouille");
+        QTest::newRow("59 s") << 59 << false;
+        QTest::newRow("60 s") << 60 << true;
+    }
+    void arrierePlan()
+    {
+        QFETCH(int, secondes);
+        QFETCH(bool, verrouille);
+        taper(m_garde->ecran(), QStringLiteral("1234"));
+        QVERIFY(!m_garde->ecran());
+        m_garde->etatApplication(Qt::ApplicationActive);
+        m_garde->etatApplication(Qt::ApplicationInactive);
+        Horloge::avancer(20);
+        m_garde->etatApplication(Qt::ApplicationHidden); // still the same stay
+        Horloge::avancer(secondes - 20);
+        m_garde->etatApplication(Qt::ApplicationActive);
+        QCOMPARE(Verrou::verrouille.valeur(), verrouille);
+        QCOMPARE(m_garde->ecran() != nullptr, verrouille);
+        if (verrouille) // a new screen starts empty
+            QCOMPARE(m_garde->ecran()->saisie(), QString());
+    }
+
+    void sansSessionPasDeClavier()
+    {
+        m_session = false;
+        m_garde->actualiser();
+        QVERIFY(Verrou::verrouille.valeur());
+        QVERIFY(!m_garde->ecran());
+        // A password sign-in lifts the lock: no keypad once the session exists.
+        Verrou::verrouille.definir(false);
+        m_session = true;
+        m_garde->actualiser();
+        QVERIFY(!m_garde->ecran());
+    }
+
+    void codeOublie()
+    {
+        m_garde->ecran()->codeOublie();
+        QCOMPARE(m_deconnexions, 1);
+        QVERIFY(!Verrou::verrouille.valeur());
+        QVERIFY(!Verrou::codeDefini());
+        QVERIFY(!Preferences::instance().contient(QStringLiteral("pin_empreinte")));
+        QVERIFY(!m_garde->ecran());
+    }
+
+    void claviers()
+    {
+        EcranVerrou *e = m_garde->ecran();
+        // The 0 stands under the 8.
+        const QPoint huit = e->touche(8)->mapTo(e, QPoint(0, 0));
+        const QPoint zero = e->touche(0)->mapTo(e, QPoint(0, 0));
+        QCOMPARE(zero.x(), huit.x());
+        QVERIFY(zero.y() > huit.y());
+        QTest::keyClick(e, Qt::Key_5);
+        QTest::keyClick(e, Qt::Key_6);
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QCOMPARE(e->saisie(), QStringLiteral("5"));
+    }
+
+    void captures()
+    {
+        for (const QString &cle : theme::palettes().keys()) {
+            theme::pal = theme::palettes().value(cle);
+            ui::appliquerStyle(theme::pal, 1.0);
+            Verrou::verrouille.definir(false);
+            m_garde->actualiser();
+            Verrou::verrouille.definir(true);
+            EcranVerrou *e = m_garde->ecran();
+            QVERIFY(e);
+            taper(e, QStringLiteral("5555"));
+            taper(e, QStringLiteral("12"));
+            QVERIFY(m_garde->grab().save(dossierCaptures() + QStringLiteral("/verrou_%1.png").arg(cle)));
+        }
+    }
+
+private:
+    static void taper(EcranVerrou *e, const QString &chiffres)
+    {
+        for (QChar c : chiffres)
+            QTest::mouseClick(e->touche(c.digitValue()), Qt::LeftButton);
+    }
+
+    std::unique_ptr<EnvironnementTest> m_env;
+    std::unique_ptr<GardeVerrou> m_garde;
+    QLabel *m_contenu = nullptr;
+    bool m_session = true;
+    int m_deconnexions = 0;
+};
+
+NUVRA_TEST_MAIN(TestEcranVerrou)
+#include "tst_verrou_ecran.moc"
