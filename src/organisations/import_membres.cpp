@@ -1,0 +1,725 @@
+#include "organisations/import_membres.h"
+
+#include "platform/lecteur_xlsx.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <vector>
+
+namespace import_membres {
+namespace {
+
+using LigneCreuse = lecteur_xlsx::Ligne;
+
+constexpr char16_t kBom = 0xFEFF;
+// Stands for an escaped ";" inside a vCard value until its components are split.
+constexpr char16_t kPointVirguleEchappe = 0xFDD0;
+
+// The blanks of the patterns: every Unicode space separator, the ASCII
+// controls TAB to CR, the line and paragraph separators and U+FEFF.
+bool estBlanc(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+        return true;
+    default:
+        return c.unicode() >= 0x2000 && c.unicode() <= 0x200A;
+    }
+}
+
+// The same set inside a pattern's character class.
+#define BLANCS "\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}"
+
+bool estChiffre(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+
+QString rogner(QStringView s)
+{
+    qsizetype debut = 0, fin = s.size();
+    while (debut < fin && estBlanc(s[debut]))
+        ++debut;
+    while (fin > debut && estBlanc(s[fin - 1]))
+        --fin;
+    return s.mid(debut, fin - debut).toString();
+}
+
+// Every run of blanks becomes one space, and the text is trimmed.
+QString unSeulBlanc(QStringView s)
+{
+    QString r;
+    r.reserve(s.size());
+    bool blanc = false;
+    for (QChar c : s) {
+        if (estBlanc(c)) {
+            blanc = true;
+            continue;
+        }
+        if (blanc && !r.isEmpty())
+            r += QLatin1Char(' ');
+        blanc = false;
+        r += c;
+    }
+    return r;
+}
+
+bool contientLettre(QStringView s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t c = s[i].unicode();
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(s[i], s[i + 1]);
+            ++i;
+        }
+        if (QChar::isLetter(c))
+            return true;
+    }
+    return false;
+}
+
+qsizetype nombreChiffres(QStringView s)
+{
+    return std::count_if(s.begin(), s.end(), estChiffre);
+}
+
+QString sansBom(const QString &texte)
+{
+    return texte.startsWith(QChar(kBom)) ? texte.mid(1) : texte;
+}
+
+// First match of X+@X+\.X+ (X = the characters `dansX` accepts, never
+// "@"), as [debut, fin), or debut = -1. Written by hand: the same search
+// by a backtracking pattern takes quadratic time on long runs.
+std::pair<qsizetype, qsizetype> chercherEmail(QStringView s, bool (*dansX)(QChar))
+{
+    for (qsizetype a = s.indexOf(QLatin1Char('@')); a >= 0; a = s.indexOf(QLatin1Char('@'), a + 1)) {
+        qsizetype debut = a;
+        while (debut > 0 && dansX(s[debut - 1]))
+            --debut;
+        qsizetype fin = a + 1;
+        while (fin < s.size() && dansX(s[fin]))
+            ++fin;
+        if (debut == a)
+            continue;
+        // A dot with at least one character on each side, after the "@".
+        for (qsizetype k = a + 2; k <= fin - 2; ++k)
+            if (s[k] == QLatin1Char('.'))
+                return {debut, fin};
+    }
+    return {-1, -1};
+}
+
+bool dansEmailCase(QChar c)
+{
+    return c != QLatin1Char('@') && c != QLatin1Char(',') && c != QLatin1Char(';') && !estBlanc(c);
+}
+
+bool dansEmailLigne(QChar c)
+{
+    switch (c.unicode()) {
+    case '@': case ',': case ';': case '<': case '>': case '(': case ')':
+        return false;
+    default:
+        return !estBlanc(c);
+    }
+}
+
+// The whole cell is one address: ^[^@\s,;]+@[^@\s,;]+\.[^@\s,;]+$
+bool estEmail(QStringView s)
+{
+    const auto [debut, fin] = chercherEmail(s, dansEmailCase);
+    return debut == 0 && fin == s.size();
+}
+
+// ^\+?[\d\s().\-/]+$
+bool estFormeTelephone(QStringView s)
+{
+    qsizetype i = s.startsWith(QLatin1Char('+')) ? 1 : 0;
+    if (i == s.size())
+        return false;
+    for (; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (!estChiffre(c) && !estBlanc(c) && c != QLatin1Char('(') && c != QLatin1Char(')') &&
+            c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char('/'))
+            return false;
+    }
+    return true;
+}
+
+// Lower-case, accents removed, every run of characters other than a-z and
+// 0-9 made one space, trimmed.
+QString cle(const QString &texte)
+{
+    const QString t = sansAccent(texte.toLower());
+    QString r;
+    r.reserve(t.size());
+    bool autre = false;
+    for (QChar c : t) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || estChiffre(c)) {
+            if (autre && !r.isEmpty())
+                r += QLatin1Char(' ');
+            autre = false;
+            r += c;
+        } else {
+            autre = true;
+        }
+    }
+    return r;
+}
+
+// ---- rows to persons ----
+
+const QString *cellule(const LigneCreuse &ligne, int colonne)
+{
+    const auto it = std::lower_bound(ligne.begin(), ligne.end(), colonne,
+                                     [](const lecteur_xlsx::Cellule &c, int col) { return c.colonne < col; });
+    return it != ligne.end() && it->colonne == colonne ? &it->texte : nullptr;
+}
+
+QString texteA(const LigneCreuse &ligne, int colonne)
+{
+    if (colonne < 0)
+        return {};
+    const QString *t = cellule(ligne, colonne);
+    return t ? *t : QString();
+}
+
+// The first value among the columns: each cell up to its first ":::" (several
+// values in one cell), trimmed; the first that is not empty.
+QString premier(const LigneCreuse &ligne, const QList<int> &colonnes)
+{
+    for (int c : colonnes) {
+        const QString t = texteA(ligne, c);
+        const QString v = rogner(QStringView(t).left(t.indexOf(QLatin1String(":::"))));
+        if (!v.isEmpty())
+            return v;
+    }
+    return {};
+}
+
+bool exclu(const QString &cle)
+{
+    for (const char *m : {"type", "label", "libelle", "phonetic", "phonetique"})
+        if (cle.contains(QLatin1String(m)))
+            return true;
+    return false;
+}
+
+bool parmi(const QString &cle, std::initializer_list<const char *> mots)
+{
+    return std::any_of(mots.begin(), mots.end(), [&cle](const char *m) { return cle == QLatin1String(m); });
+}
+
+bool contientUn(const QString &cle, std::initializer_list<const char *> mots)
+{
+    return std::any_of(mots.begin(), mots.end(), [&cle](const char *m) { return cle.contains(QLatin1String(m)); });
+}
+
+// Cells are kept trimmed and only when not empty: the row readers never
+// see a difference between an empty cell and a missing one.
+LigneCreuse creuse(const QStringList &ligne)
+{
+    LigneCreuse r;
+    for (int i = 0; i < ligne.size(); ++i) {
+        QString t = rogner(ligne[i]);
+        if (!t.isEmpty())
+            r.push_back({i, std::move(t)});
+    }
+    return r;
+}
+
+QStringList textes(const LigneCreuse &ligne)
+{
+    QStringList r;
+    r.reserve(qsizetype(ligne.size()));
+    for (const auto &c : ligne)
+        r << c.texte;
+    return r;
+}
+
+QList<PersonneImport> tableau(const std::vector<LigneCreuse> &lignes)
+{
+    QList<PersonneImport> personnes;
+    if (lignes.empty())
+        return personnes;
+
+    int nom = -1, prenom = -1, milieu = -1, famille = -1;
+    QList<int> telephones, emails;
+    for (const auto &c : lignes.front()) {
+        const QString k = cle(c.texte);
+        if (nom < 0 && parmi(k, {"name", "nom", "noms", "nom complet", "display name", "full name", "nom et prenom",
+                                 "nom et prenoms", "membre"}))
+            nom = c.colonne;
+        if (prenom < 0 && parmi(k, {"first name", "given name", "prenom", "prenoms"}))
+            prenom = c.colonne;
+        if (milieu < 0 && parmi(k, {"middle name", "additional name", "deuxieme prenom", "post nom", "postnom"}))
+            milieu = c.colonne;
+        if (famille < 0 && parmi(k, {"last name", "family name", "nom de famille", "surname"}))
+            famille = c.colonne;
+        if (!exclu(k) && (contientUn(k, {"phone", "telephone", "mobile", "portable"}) || parmi(k, {"tel", "numero"})))
+            telephones << c.colonne;
+        if (!exclu(k) && contientUn(k, {"e mail", "email", "courriel"}))
+            emails << c.colonne;
+    }
+    const bool entete = nom >= 0 || prenom >= 0 || famille >= 0 || !telephones.isEmpty() || !emails.isEmpty();
+
+    for (size_t i = entete ? 1 : 0; i < lignes.size(); ++i) {
+        const LigneCreuse &l = lignes[i];
+        PersonneImport p;
+        if (entete) {
+            QString n = texteA(l, nom);
+            if (n.isEmpty()) {
+                QStringList parties;
+                for (int c : {prenom, milieu, famille})
+                    if (const QString t = texteA(l, c); !t.isEmpty())
+                        parties << t;
+                n = parties.join(QLatin1Char(' '));
+            }
+            p.nomComplet = unSeulBlanc(n);
+            p.telephone = nettoyerTel(premier(l, telephones));
+            p.email = premier(l, emails);
+        } else {
+            p = devinerCases(textes(l));
+        }
+        if (acceptable(p))
+            personnes << p;
+    }
+    return personnes;
+}
+
+// ---- vCard ----
+
+QString valeurVcard(const QString &brut)
+{
+    QString v = brut;
+    v.replace(QLatin1String("\\,"), QLatin1String(","));
+    v.replace(QLatin1String("\\;"), QString(QChar(kPointVirguleEchappe)));
+    v.replace(QLatin1String("\\n"), QLatin1String(" "));
+    return rogner(v);
+}
+
+QString pointsVirgules(QString v)
+{
+    return v.replace(QChar(kPointVirguleEchappe), QLatin1Char(';'));
+}
+
+} // namespace
+
+QString PersonneImport::texte() const
+{
+    return nomComplet + QLatin1Char('|') + telephone + QLatin1Char('|') + email;
+}
+
+bool acceptable(const PersonneImport &p)
+{
+    const QString n = rogner(p.nomComplet);
+    return n.size() >= 2 && contientLettre(n);
+}
+
+QString decoderTexte(const QByteArray &octets)
+{
+    if (octets.startsWith("\xFF\xFE") || octets.startsWith("\xFE\xFF")) {
+        QStringDecoder d(octets.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                         QStringConverter::Flag::Stateless);
+        return QChar(kBom) + d(octets.mid(2));
+    }
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString texte = utf8(octets);
+    if (utf8.hasError())
+        return QString::fromLatin1(octets);
+    return texte;
+}
+
+QList<PersonneImport> lireFichierTexte(const QString &nomFichier, const QString &texte)
+{
+    const QString nom = nomFichier.toLower();
+    if (nom.endsWith(QLatin1String(".vcf")) || nom.endsWith(QLatin1String(".vcard")) ||
+        texte.contains(QLatin1String("BEGIN:VCARD")))
+        return lireVcard(texte);
+    if (nom.endsWith(QLatin1String(".csv")) || nom.endsWith(QLatin1String(".tsv")))
+        return lireTableau(lireCsvBrut(texte));
+    QList<PersonneImport> liste = lireListe(texte);
+    if (!liste.isEmpty())
+        return liste;
+    return lireTableau(lireCsvBrut(texte));
+}
+
+QList<QStringList> lireCsvBrut(const QString &brut)
+{
+    QString texte = brut;
+    texte.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    texte.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    texte = sansBom(texte);
+
+    const QStringView premiere = QStringView(texte).left(texte.indexOf(QLatin1Char('\n')));
+    QChar sep = QLatin1Char(',');
+    qsizetype meilleur = -1;
+    for (QChar s : {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')}) {
+        const qsizetype n = premiere.count(s);
+        if (n > meilleur) {
+            meilleur = n;
+            sep = s;
+        }
+    }
+
+    QList<QStringList> lignes;
+    QStringList ligne;
+    QString cell;
+    bool guillemets = false;
+    auto finLigne = [&]() {
+        ligne << cell;
+        cell.clear();
+        if (std::any_of(ligne.cbegin(), ligne.cend(), [](const QString &c) { return !rogner(c).isEmpty(); }))
+            lignes << ligne;
+        ligne.clear();
+    };
+    const QChar q = QLatin1Char('"');
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        const QChar c = texte[i];
+        if (guillemets) {
+            if (c == q) {
+                if (i + 1 < texte.size() && texte[i + 1] == q) {
+                    cell += q;
+                    ++i;
+                } else {
+                    guillemets = false;
+                }
+            } else {
+                cell += c;
+            }
+        } else if (c == q) {
+            guillemets = true;
+        } else if (c == sep) {
+            ligne << cell;
+            cell.clear();
+        } else if (c == QLatin1Char('\n')) {
+            finLigne();
+        } else {
+            cell += c;
+        }
+    }
+    finLigne();
+    return lignes;
+}
+
+QList<PersonneImport> lireTableau(const QList<QStringList> &lignes)
+{
+    std::vector<LigneCreuse> creuses;
+    creuses.reserve(size_t(lignes.size()));
+    for (const QStringList &l : lignes)
+        creuses.push_back(creuse(l));
+    return tableau(creuses);
+}
+
+QList<PersonneImport> lireClasseur(const QByteArray &octets)
+{
+    std::vector<LigneCreuse> lignes = lecteur_xlsx::premiereFeuille(octets);
+    std::vector<LigneCreuse> gardees;
+    gardees.reserve(lignes.size());
+    for (LigneCreuse &l : lignes) {
+        LigneCreuse g;
+        for (auto &c : l)
+            if (QString t = rogner(c.texte); !t.isEmpty())
+                g.push_back({c.colonne, std::move(t)});
+        if (!g.empty())
+            gardees.push_back(std::move(g));
+    }
+    lignes.clear();
+    return tableau(gardees);
+}
+
+PersonneImport devinerCases(const QStringList &ligne)
+{
+    static const QRegularExpression lettreLatine(QStringLiteral("[A-Za-z\\x{C0}-\\x{FF}]"));
+    PersonneImport p;
+    QStringList parties;
+    for (const QString &brute : ligne) {
+        const QString c = rogner(brute);
+        if (c.isEmpty())
+            continue;
+        const bool email = estEmail(c);
+        if (p.email.isEmpty() && email) {
+            p.email = c;
+            continue;
+        }
+        if (p.telephone.isEmpty() && estFormeTelephone(c) && nombreChiffres(c) >= 6) {
+            p.telephone = nettoyerTel(c);
+            continue;
+        }
+        if (!email && c.contains(lettreLatine))
+            parties << c;
+    }
+    p.nomComplet = unSeulBlanc(parties.join(QLatin1Char(' ')));
+    return p;
+}
+
+QList<PersonneImport> lireVcard(const QString &brut)
+{
+    QString texte = brut;
+    texte.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    texte.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // A leading byte-order mark would stick to the first BEGIN and lose the
+    // first contact.
+    texte = sansBom(texte);
+
+    // Unfolding. Whether a logical line speaks of quoted-printable is kept
+    // as it grows, so that a long run of soft line breaks stays linear.
+    static const QString kQP = QStringLiteral("QUOTED-PRINTABLE");
+    QStringList logiques;
+    bool qp = false;
+    for (QStringView physique : QStringView(texte).split(QLatin1Char('\n'))) {
+        const bool suite = !physique.isEmpty() && (physique[0] == QLatin1Char(' ') || physique[0] == QLatin1Char('\t'));
+        QStringView ajout;
+        if (suite && !logiques.isEmpty()) {
+            ajout = physique.mid(1);
+        } else if (qp && logiques.last().endsWith(QLatin1Char('='))) {
+            logiques.last().chop(1);
+            ajout = physique;
+        } else {
+            logiques << physique.toString();
+            qp = logiques.last().toUpper().contains(kQP);
+            continue;
+        }
+        QString &l = logiques.last();
+        const qsizetype avant = l.size();
+        l += ajout;
+        if (!qp)
+            qp = l.mid(std::max<qsizetype>(0, avant - kQP.size())).toUpper().contains(kQP);
+    }
+
+    QList<PersonneImport> personnes;
+    bool ouverte = false;
+    PersonneImport p;
+    QString nomStructure;
+    for (const QString &ligne : std::as_const(logiques)) {
+        const qsizetype dp = ligne.indexOf(QLatin1Char(':'));
+        if (dp < 0)
+            continue;
+        const QString nomPartie = ligne.left(dp).toUpper();
+        QString propriete = nomPartie.left(nomPartie.indexOf(QLatin1Char(';')));
+        propriete = propriete.mid(propriete.lastIndexOf(QLatin1Char('.')) + 1);
+        QString brute = ligne.mid(dp + 1);
+        if (nomPartie.contains(kQP))
+            brute = decoderQP(brute);
+        const QString valeur = valeurVcard(brute);
+
+        if (propriete == QLatin1String("BEGIN") && valeur.toUpper() == QLatin1String("VCARD")) {
+            ouverte = true; // an open card without END is dropped
+            p = PersonneImport{};
+            nomStructure.clear();
+            continue;
+        }
+        if (!ouverte)
+            continue;
+        if (propriete == QLatin1String("FN")) {
+            p.nomComplet = pointsVirgules(valeur);
+        } else if (propriete == QLatin1String("N")) {
+            const QStringList c = valeur.split(QLatin1Char(';'));
+            QStringList parties;
+            for (int i : {1, 2, 0})
+                if (i < c.size())
+                    if (const QString t = rogner(pointsVirgules(c[i])); !t.isEmpty())
+                        parties << t;
+            nomStructure = parties.join(QLatin1Char(' '));
+        } else if (propriete == QLatin1String("TEL")) {
+            if (p.telephone.isEmpty())
+                p.telephone = nettoyerTel(valeur);
+        } else if (propriete == QLatin1String("EMAIL")) {
+            if (p.email.isEmpty())
+                p.email = valeur;
+        } else if (propriete == QLatin1String("END")) {
+            if (rogner(p.nomComplet).isEmpty())
+                p.nomComplet = nomStructure;
+            p.nomComplet = unSeulBlanc(p.nomComplet);
+            if (acceptable(p))
+                personnes << p;
+            ouverte = false;
+        }
+    }
+    return personnes;
+}
+
+QString decoderQP(const QString &texte)
+{
+    // Escaped bytes are decoded run by run: UTF-8 when they are valid UTF-8,
+    // else Latin-1 (older phones write "Jos=E9"); the characters written as
+    // they are stay as they are.
+    QString r;
+    QByteArray octets;
+    auto vider = [&]() {
+        if (octets.isEmpty())
+            return;
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString t = utf8(octets);
+        r += utf8.hasError() ? QString::fromLatin1(octets) : t;
+        octets.clear();
+    };
+    auto hex = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+    };
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        if (texte[i] == QLatin1Char('=') && i + 2 < texte.size() && hex(texte[i + 1]) && hex(texte[i + 2])) {
+            octets.append(char(QStringView(texte).mid(i + 1, 2).toUInt(nullptr, 16)));
+            i += 2;
+            continue;
+        }
+        vider();
+        r += texte[i];
+    }
+    vider();
+    return r;
+}
+
+QList<PersonneImport> lireListe(const QString &brut)
+{
+    static const QRegularExpression marque(QStringLiteral("^[" BLANCS "]*(?:[-•*]|[0-9]{1,3}[.)\\-])[" BLANCS "]+"));
+    static const QRegularExpression telephone(QStringLiteral("\\+?[0-9][0-9" BLANCS "().\\-/]{4,}[0-9]"));
+    static const QRegularExpression signes(QStringLiteral("[,;:\\t|<>\"]+"));
+    static const QRegularExpression tiret(QStringLiteral("(?<=[" BLANCS "])[-\\x{2013}](?=[" BLANCS "])"));
+
+    QString texte = sansBom(brut);
+    texte.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QList<PersonneImport> personnes;
+    for (const QString &brute : texte.split(QLatin1Char('\n'))) {
+        QString ligne = brute;
+        ligne.remove(marque);
+        ligne = rogner(ligne);
+        if (ligne.isEmpty())
+            continue;
+        PersonneImport p;
+        if (const auto [debut, fin] = chercherEmail(ligne, dansEmailLigne); debut >= 0) {
+            p.email = ligne.mid(debut, fin - debut);
+            ligne.replace(debut, fin - debut, QLatin1String(" "));
+        }
+        for (auto it = telephone.globalMatch(ligne); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (nombreChiffres(m.capturedView()) >= 6) {
+                p.telephone = nettoyerTel(m.captured());
+                ligne.replace(m.capturedStart(), m.capturedLength(), QLatin1String(" "));
+                break;
+            }
+        }
+        ligne.replace(signes, QStringLiteral(" "));
+        ligne.replace(tiret, QStringLiteral(" "));
+        ligne = unSeulBlanc(ligne);
+        auto bord = [](QChar c) { return c == QLatin1Char('-') || c == QChar(0x2013) || c == QLatin1Char('.') || estBlanc(c); };
+        qsizetype debut = 0, fin = ligne.size();
+        while (debut < fin && bord(ligne[debut]))
+            ++debut;
+        while (fin > debut && bord(ligne[fin - 1]))
+            --fin;
+        p.nomComplet = ligne.mid(debut, fin - debut);
+        if (acceptable(p))
+            personnes << p;
+    }
+    return personnes;
+}
+
+QString nettoyerTel(const QString &texte)
+{
+    QString t = rogner(texte);
+    if (t.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        t.remove(0, 4);
+    QString r;
+    for (QChar c : std::as_const(t))
+        if (estChiffre(c) || c == QLatin1Char('+'))
+            r += c;
+    if (r.startsWith(QLatin1String("00")))
+        r.replace(0, 2, QLatin1String("+"));
+    QString propre;
+    for (qsizetype i = 0; i < r.size(); ++i)
+        if (r[i] != QLatin1Char('+') || i == 0)
+            propre += r[i];
+    return propre;
+}
+
+QString sansAccent(const QString &texte)
+{
+    static const QString de = QStringLiteral("àâäáãåçéèêëíìîïñóòôöõúùûüýÿÀÂÄÁÃÅÇÉÈÊËÍÌÎÏÑÓÒÔÖÕÚÙÛÜÝ");
+    static const QString vers = QStringLiteral("aaaaaaceeeeiiiinooooouuuuyyAAAAAACEEEEIIIINOOOOOUUUUY");
+    QString r = texte;
+    for (QChar &c : r) {
+        if (c.unicode() < 0xC0 || c.unicode() > 0xFF)
+            continue;
+        if (const qsizetype i = de.indexOf(c); i >= 0)
+            c = vers[i];
+    }
+    return r;
+}
+
+QString cleNom(const QString &texte) { return cle(texte); }
+
+QString cleTelephone(const QString &telephone)
+{
+    QString chiffres;
+    for (QChar c : telephone)
+        if (estChiffre(c))
+            chiffres += c;
+    return chiffres.size() > 9 ? chiffres.right(9) : chiffres;
+}
+
+QString cleEmail(const QString &email) { return rogner(email).toLower(); }
+
+QList<std::optional<QString>> doublons(const QList<PersonneImport> &personnes, const Json &membres)
+{
+    auto telCompte = [](const QString &k) { return k.size() >= 6; };
+    // A name written only in letters outside a-z has an empty key: it never
+    // makes a duplicate, or a whole list in such a script could not be added.
+    auto nomCompte = [](const QString &k) { return !k.isEmpty(); };
+
+    QSet<QString> telMembres, emailMembres, nomMembres;
+    if (membres.is_array()) {
+        for (const Json &m : membres) {
+            auto valeur = [&m](std::string_view k) {
+                const Json *v = json::trouver(m, k);
+                return !v || v->is_null() ? QString() : json::enTexte(*v);
+            };
+            if (const QString k = cleTelephone(valeur("telephone")); telCompte(k))
+                telMembres.insert(k);
+            if (const QString k = cleEmail(valeur("email")); !k.isEmpty())
+                emailMembres.insert(k);
+            if (const QString k = cleNom(valeur("nom_complet")); nomCompte(k))
+                nomMembres.insert(k);
+        }
+    }
+
+    QSet<QString> telVus, emailVus, nomVus;
+    QList<std::optional<QString>> raisons;
+    raisons.reserve(personnes.size());
+    for (const PersonneImport &p : personnes) {
+        const QString tel = cleTelephone(p.telephone), email = cleEmail(p.email), nom = cleNom(p.nomComplet);
+        if (telCompte(tel) && telMembres.contains(tel)) {
+            raisons << QStringLiteral("Déjà membre (même téléphone)");
+            continue;
+        }
+        if (!email.isEmpty() && emailMembres.contains(email)) {
+            raisons << QStringLiteral("Déjà membre (même e-mail)");
+            continue;
+        }
+        if (nomCompte(nom) && nomMembres.contains(nom)) {
+            raisons << QStringLiteral("Déjà membre (même nom)");
+            continue;
+        }
+        bool vu = false;
+        auto voir = [&vu](QSet<QString> &vus, const QString &k) {
+            if (vus.contains(k))
+                vu = true;
+            else
+                vus.insert(k);
+        };
+        if (telCompte(tel))
+            voir(telVus, tel);
+        if (!email.isEmpty())
+            voir(emailVus, email);
+        if (nomCompte(nom))
+            voir(nomVus, nom);
+        raisons << (vu ? std::optional<QString>(QStringLiteral("En double dans la liste")) : std::nullopt);
+    }
+    return raisons;
+}
+
+} // namespace import_membres

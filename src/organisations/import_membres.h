@@ -1,0 +1,84 @@
+#pragma once
+// Member-list readers: pasted text, text files (CSV, tab-separated text,
+// vCard, plain lines) and the first sheet of an XLSX workbook become a list
+// of persons in the order of the source. Plain functions without input or
+// output; their failures rise to the caller. Also the normalisers and the
+// duplicate keys that the import review shares with them.
+//
+// The patterns below follow the usual web conventions: "digit" is 0-9 only,
+// "blank" is any Unicode space (U+00A0 and U+202F included, also U+FEFF),
+// "letter" is any Unicode letter.
+
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace import_membres {
+
+// The largest member-list file read, in bytes (15 Mo).
+inline constexpr qint64 kTailleMax = 15'728'640;
+
+// One imported person. No field is ever missing: an absent value is "".
+struct PersonneImport
+{
+    QString nomComplet; // whitespace runs made one space, trimmed
+    QString telephone;  // cleaned by nettoyerTel
+    QString email;      // trimmed
+
+    // "nom|téléphone|e-mail"
+    QString texte() const;
+    bool operator==(const PersonneImport &) const = default;
+};
+
+// A person is kept when its trimmed full name has at least 2 characters
+// and holds a letter.
+bool acceptable(const PersonneImport &p);
+
+// Strict UTF-8, else Latin-1; a leading UTF-16 byte-order mark selects
+// UTF-16. A byte-order mark stays at the start of the text.
+QString decoderTexte(const QByteArray &octets);
+
+// Chooses the reader of a text file from its name and content.
+QList<PersonneImport> lireFichierTexte(const QString &nomFichier, const QString &texte);
+
+// CSV or tab-separated rows (separator guessed on the first line).
+QList<QStringList> lireCsvBrut(const QString &texte);
+
+// Rows (with or without a header row) to persons.
+QList<PersonneImport> lireTableau(const QList<QStringList> &lignes);
+
+// The first sheet of an XLSX/XLSM workbook to persons. Throws
+// ErreurDecodage when the workbook cannot be read (damaged, over the
+// reading caps, or with a document type declaration).
+QList<PersonneImport> lireClasseur(const QByteArray &octets);
+
+// One row without header, its cells recognised by their look (not filtered
+// by the acceptance rule).
+PersonneImport devinerCases(const QStringList &ligne);
+
+QList<PersonneImport> lireVcard(const QString &texte);
+QString decoderQP(const QString &texte);
+
+// One person a line (pasted lists and plain text files).
+QList<PersonneImport> lireListe(const QString &texte);
+
+QString nettoyerTel(const QString &texte);
+QString sansAccent(const QString &texte);
+QString cleNom(const QString &texte);
+
+// Duplicate keys. The phone key (digits, the last 9 at most) counts from 6
+// digits; the e-mail key is trimmed and lower-cased.
+QString cleTelephone(const QString &telephone);
+QString cleEmail(const QString &email);
+
+// The duplicate reason of each person, in order (none when it is not a
+// duplicate), against the member rows (`telephone`, `email`, `nom_complet`)
+// and the persons before it in the list.
+QList<std::optional<QString>> doublons(const QList<PersonneImport> &personnes, const Json &membres);
+
+} // namespace import_membres

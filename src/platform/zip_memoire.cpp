@@ -1,0 +1,103 @@
+#include "platform/zip_memoire.h"
+
+#include "core/erreurs.h"
+
+#include <zip.h>
+
+namespace {
+
+ErreurDecodage illisible(const QString &raison)
+{
+    return ErreurDecodage(QStringLiteral("Archive illisible : ") + raison);
+}
+
+// Closes a part opened for reading, on every path.
+struct PartieOuverte
+{
+    zip_file_t *f = nullptr;
+    ~PartieOuverte()
+    {
+        if (f)
+            zip_fclose(f);
+    }
+};
+
+constexpr qint64 kMorceau = 64 * 1024;
+
+} // namespace
+
+ArchiveZip::ArchiveZip(const QByteArray &octets, Limites limites) : m_octets(octets), m_limites(limites)
+{
+    zip_error_t erreur;
+    zip_error_init(&erreur);
+    zip_source_t *source = zip_source_buffer_create(m_octets.constData(), zip_uint64_t(m_octets.size()), 0, &erreur);
+    if (!source) {
+        const QString raison = QString::fromUtf8(zip_error_strerror(&erreur));
+        zip_error_fini(&erreur);
+        throw illisible(raison);
+    }
+    m_zip = zip_open_from_source(source, ZIP_RDONLY, &erreur);
+    if (!m_zip) {
+        zip_source_free(source);
+        const QString raison = QString::fromUtf8(zip_error_strerror(&erreur));
+        zip_error_fini(&erreur);
+        throw illisible(raison);
+    }
+    zip_error_fini(&erreur);
+}
+
+ArchiveZip::~ArchiveZip()
+{
+    if (m_zip)
+        zip_discard(m_zip);
+}
+
+qint64 ArchiveZip::index(const QString &nom) const
+{
+    const QByteArray n = nom.toUtf8();
+    zip_int64_t i = zip_name_locate(m_zip, n.constData(), 0);
+    if (i < 0)
+        i = zip_name_locate(m_zip, n.constData(), ZIP_FL_NOCASE);
+    return i;
+}
+
+bool ArchiveZip::contient(const QString &nom) const { return index(nom) >= 0; }
+
+void ArchiveZip::lire(const QString &nom, const std::function<void(QByteArrayView)> &recevoir)
+{
+    const qint64 i = index(nom);
+    if (i < 0)
+        throw illisible(QStringLiteral("partie absente (%1)").arg(nom));
+    PartieOuverte partie;
+    partie.f = zip_fopen_index(m_zip, zip_uint64_t(i), 0);
+    if (!partie.f)
+        throw illisible(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(zip_strerror(m_zip)), nom));
+
+    // The buffer has a fixed size whatever the headers announce; the caps
+    // are checked before each chunk is handed over, and a read never asks
+    // for more than what is left under them.
+    QByteArray morceau(kMorceau, Qt::Uninitialized);
+    qint64 lus = 0;
+    for (;;) {
+        const qint64 reste = std::min(m_limites.parPartie - lus, m_limites.total - m_total);
+        // One byte past a cap is enough to know the part is too large.
+        const qint64 demande = std::min<qint64>(kMorceau, std::max<qint64>(reste, 0) + 1);
+        const zip_int64_t n = zip_fread(partie.f, morceau.data(), zip_uint64_t(demande));
+        if (n < 0)
+            throw illisible(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(zip_file_strerror(partie.f)), nom));
+        if (n == 0)
+            return;
+        if (n > reste)
+            throw illisible(QStringLiteral("contenu décompressé trop volumineux (%1)").arg(nom));
+        lus += n;
+        m_total += n;
+        recevoir(QByteArrayView(morceau.constData(), qsizetype(n)));
+    }
+}
+
+QByteArray ArchiveZip::lireTout(const QString &nom)
+{
+    QByteArray tout;
+    lire(nom, [&tout](QByteArrayView m) { tout.append(m); });
+    return tout;
+}
