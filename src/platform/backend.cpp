@@ -1,52 +1,209 @@
 #include "platform/backend.h"
+#include "platform/backend_interne.h"
 
+#include "core/asynchrone.h"
 #include "core/erreurs.h"
+#include "core/horloge.h"
+#include "platform/preferences.h"
 
+#include <QDir>
+#include <QFile>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStandardPaths>
+#include <QUrl>
+#include <qcoro/qcoronetworkreply.h>
 
-// First cut: the interface builds; the requests come next.
+#include <memory>
 
-Requete::Requete(Backend *backend, QString table) : m_backend(backend) { m_d.table = std::move(table); }
-Requete &Requete::select(const QString &c) { m_d.colonnes = c; return *this; }
-Requete &Requete::filtre(const QString &colonne, const QString &operation) { m_d.filtres.append({colonne, operation}); return *this; }
-Requete &Requete::eq(const QString &c, const Json &v) { return filtre(c, QStringLiteral("eq.") + json::enTexte(v)); }
-Requete &Requete::neq(const QString &c, const Json &v) { return filtre(c, QStringLiteral("neq.") + json::enTexte(v)); }
-Requete &Requete::gt(const QString &c, const Json &v) { return filtre(c, QStringLiteral("gt.") + json::enTexte(v)); }
-Requete &Requete::gte(const QString &c, const Json &v) { return filtre(c, QStringLiteral("gte.") + json::enTexte(v)); }
-Requete &Requete::lt(const QString &c, const Json &v) { return filtre(c, QStringLiteral("lt.") + json::enTexte(v)); }
-Requete &Requete::lte(const QString &c, const Json &v) { return filtre(c, QStringLiteral("lte.") + json::enTexte(v)); }
-Requete &Requete::in(const QString &c, const Json &) { return filtre(c, QStringLiteral("in.()")); }
-Requete &Requete::estNul(const QString &c, bool nul) { return filtre(c, nul ? QStringLiteral("is.null") : QStringLiteral("not.is.null")); }
-Requete &Requete::order(const QString &c, bool, bool) { m_d.ordres << c; return *this; }
-Requete &Requete::range(qint64 de, qint64 a) { m_d.decalage = de; m_d.limite = a - de + 1; return *this; }
-Requete &Requete::limit(qint64 n) { m_d.limite = n; return *this; }
-Requete &Requete::insert(const Json &l) { m_d.verbe = Verbe::Inserer; m_d.corps = l; return *this; }
-Requete &Requete::upsert(const Json &l, Doublons d, const QString &s) { m_d.verbe = Verbe::Inserer; m_d.corps = l; m_d.upsert = true; m_d.doublons = d; m_d.surConflit = s; return *this; }
-Requete &Requete::update(const Json &v) { m_d.verbe = Verbe::MettreAJour; m_d.corps = v; return *this; }
-Requete &Requete::supprimer() { m_d.verbe = Verbe::Supprimer; return *this; }
-QCoro::Task<Json> Requete::executer() const { return m_backend->executer(m_d, false); }
-QCoro::Task<Json> Requete::single() const { return m_backend->executer(m_d, true); }
-QCoro::Task<Json> Requete::maybeSingle() const { return m_backend->executer(m_d, false); }
+// --- Settings ------------------------------------------------------------------
 
-ReglagesBackend ReglagesBackend::lire() { return {}; }
-QString ReglagesBackend::cheminFichier() { return {}; }
-Utilisateur Utilisateur::depuisJson(const Json &) { return {}; }
-Json Utilisateur::versJson() const { return Json::object(); }
-bool Session::expiree(qint64) const { return true; }
-std::optional<Session> Session::depuisJson(const Json &) { return std::nullopt; }
-Json Session::versJson() const { return Json::object(); }
+QString ReglagesBackend::cheminFichier()
+{
+    const QString nomme = qEnvironmentVariable("NUVRA_BACKEND_REGLAGES");
+    if (!nomme.isEmpty())
+        return nomme;
+    const QString dossier = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return QDir(dossier).filePath(QStringLiteral("backend.json"));
+}
+
+ReglagesBackend ReglagesBackend::lire()
+{
+    ReglagesBackend r;
+    QFile f(cheminFichier());
+    if (f.open(QIODevice::ReadOnly)) {
+        // A damaged settings file is the same as none: the client then
+        // reports that the backend cannot be reached.
+        try {
+            const Json doc = json::decoder(f.readAll().toStdString());
+            r.adresse = json::texte(doc, "adresse");
+            r.cle = json::texte(doc, "cle");
+            const QString schema = json::texte(doc, "schema");
+            if (!schema.isEmpty())
+                r.schema = schema;
+        } catch (const ErreurDecodage &) {
+        }
+    }
+    const QString adresse = qEnvironmentVariable("NUVRA_BACKEND_URL");
+    const QString cle = qEnvironmentVariable("NUVRA_BACKEND_CLE");
+    if (!adresse.isEmpty())
+        r.adresse = adresse;
+    if (!cle.isEmpty())
+        r.cle = cle;
+    while (r.adresse.endsWith(QLatin1Char('/')))
+        r.adresse.chop(1);
+    return r;
+}
+
+// --- Users and sessions ----------------------------------------------------------
+
+Utilisateur Utilisateur::depuisJson(const Json &u)
+{
+    Utilisateur r;
+    r.id = json::texte(u, "id");
+    r.email = json::texte(u, "email");
+    r.metadonnees = json::carte(u, "user_metadata");
+    r.anonyme = json::booleen(u, "is_anonymous");
+    return r;
+}
+
+Json Utilisateur::versJson() const
+{
+    Json u = Json::object();
+    u["id"] = u8(id);
+    u["email"] = u8(email);
+    u["user_metadata"] = metadonnees.is_object() ? metadonnees : Json::object();
+    u["is_anonymous"] = anonyme;
+    return u;
+}
+
+bool Session::expiree(qint64 marge) const { return Horloge::epochMs() / 1000 + marge >= expireA; }
+
+std::optional<Session> Session::depuisJson(const Json &s)
+{
+    Session r;
+    r.jetonAcces = json::texte(s, "access_token");
+    r.jetonRafraichissement = json::texte(s, "refresh_token");
+    r.expireA = json::entier(s, "expires_at");
+    if (r.expireA <= 0 && json::entier(s, "expires_in") > 0)
+        r.expireA = Horloge::epochMs() / 1000 + json::entier(s, "expires_in");
+    r.utilisateur = Utilisateur::depuisJson(json::carte(s, "user"));
+    if (r.jetonAcces.isEmpty() || r.utilisateur.id.isEmpty())
+        return std::nullopt;
+    return r;
+}
+
+Json Session::versJson() const
+{
+    Json s = Json::object();
+    s["access_token"] = u8(jetonAcces);
+    s["refresh_token"] = u8(jetonRafraichissement);
+    s["expires_at"] = expireA;
+    s["user"] = utilisateur.versJson();
+    return s;
+}
+
 QString StockageSessionPreferences::cle() { return QStringLiteral("session_backend"); }
-std::optional<Session> StockageSessionPreferences::lire() { return std::nullopt; }
-void StockageSessionPreferences::ecrire(const Session &) {}
-void StockageSessionPreferences::effacer() {}
+
+std::optional<Session> StockageSessionPreferences::lire()
+{
+    try {
+        const auto texte = Preferences::instance().texte(cle());
+        if (!texte)
+            return std::nullopt;
+        return Session::depuisJson(json::decoder(*texte));
+    } catch (const Erreur &) {
+        // An unreadable entry is no session: the user signs in again.
+        return std::nullopt;
+    }
+}
+
+void StockageSessionPreferences::ecrire(const Session &session)
+{
+    Preferences::instance().ecrireTexte(cle(), qs(json::encoder(session.versJson())));
+}
+
+void StockageSessionPreferences::effacer() { Preferences::instance().retirer(cle()); }
+
+// --- The client ------------------------------------------------------------------
+
+using namespace backend_interne;
 
 namespace {
+
 std::unique_ptr<Backend> &principalPtr()
 {
     static std::unique_ptr<Backend> p;
     return p;
 }
+
+ErreurReseau::Genre genreDe(QNetworkReply::NetworkError e)
+{
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+        return ErreurReseau::Genre::Refus;
+    case QNetworkReply::HostNotFoundError:
+        return ErreurReseau::Genre::Nom;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProtocolFailure:
+        return ErreurReseau::Genre::Coupure;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return ErreurReseau::Genre::Delai;
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return ErreurReseau::Genre::AucuneConnexion;
+    default:
+        return ErreurReseau::Genre::Autre;
+    }
+}
+
+// An error whose answer came (4xx, 5xx) rather than a failed transport.
+bool estReponseHttp(QNetworkReply::NetworkError e, int statut)
+{
+    if (statut <= 0)
+        return false;
+    if (e == QNetworkReply::NoError)
+        return true;
+    return int(e) >= 200 && e != QNetworkReply::ProtocolFailure;
+}
+
+// The message of the authentication service's error bodies, whatever their
+// generation: {msg}, {message}, {error_description}, {error}.
+ErreurAuth erreurAuth(int statut, const QByteArray &corps)
+{
+    Json doc;
+    try {
+        doc = json::decoder(corps.toStdString());
+    } catch (const ErreurDecodage &) {
+    }
+    QString message, code;
+    if (doc.is_object()) {
+        for (const char *k : {"msg", "message", "error_description", "error"}) {
+            message = json::commeTexte(doc.value(k, Json()));
+            if (!message.isEmpty())
+                break;
+        }
+        code = json::texte(doc, "error_code");
+        if (code.isEmpty() && doc.contains("error") && doc["error"].is_string())
+            code = json::texte(doc, "error");
+    }
+    if (message.isEmpty())
+        message = extrait(corps);
+    if (message.isEmpty())
+        message = QString::number(statut);
+    return ErreurAuth(message, statut, code);
+}
+
 } // namespace
+
+struct Backend::Rafraichissement
+{
+    asynchrone::Signal signal;
+    std::optional<Session> session;
+    std::exception_ptr erreur;
+};
 
 Backend::Backend(ReglagesBackend reglages, std::unique_ptr<StockageSession> stockage, QObject *parent)
     : QObject(parent), m_reglages(std::move(reglages)), m_stockage(std::move(stockage)),
@@ -54,30 +211,268 @@ Backend::Backend(ReglagesBackend reglages, std::unique_ptr<StockageSession> stoc
 {
     if (!m_stockage)
         m_stockage = std::make_unique<StockageSessionPreferences>();
+    // The stored session is taken at once, so a user who signed in before
+    // is known before initialiser() has checked the token.
+    m_session = m_stockage->lire();
 }
+
 Backend::~Backend() = default;
+
 Backend &Backend::principal()
 {
     if (!principalPtr())
         principalPtr() = std::make_unique<Backend>(ReglagesBackend::lire());
     return *principalPtr();
 }
+
 void Backend::installer(std::unique_ptr<Backend> backend) { principalPtr() = std::move(backend); }
 bool Backend::estInstalle() { return principalPtr() != nullptr; }
+
 std::optional<Utilisateur> Backend::utilisateur() const
 {
     if (!m_session)
         return std::nullopt;
     return m_session->utilisateur;
 }
-QCoro::Task<> Backend::initialiser() { co_return; }
-QCoro::Task<ReponseInscription> Backend::inscrire(QString, QString, Json) { throw ErreurAuth(QStringLiteral("pas encore")); co_return {}; }
-QCoro::Task<Session> Backend::connecter(QString, QString) { throw ErreurAuth(QStringLiteral("pas encore")); co_return {}; }
-QCoro::Task<Session> Backend::connecterAnonyme(Json) { throw ErreurAuth(QStringLiteral("pas encore")); co_return {}; }
-QCoro::Task<> Backend::demanderCodeRecuperation(QString) { co_return; }
-QCoro::Task<Session> Backend::verifierCode(QString, QString, QString) { throw ErreurAuth(QStringLiteral("pas encore")); co_return {}; }
-QCoro::Task<Utilisateur> Backend::modifierUtilisateur(ChangementsUtilisateur) { throw ErreurAuth(QStringLiteral("pas encore")); co_return {}; }
-QCoro::Task<> Backend::deconnecter(Portee) { m_session.reset(); co_return; }
-QCoro::Task<Session> Backend::rafraichirSession() { throw ErreurAuth(QStringLiteral("pas encore")); co_return {}; }
-QCoro::Task<Json> Backend::rpc(QString, Json) { throw ErreurReseau(QStringLiteral("pas encore")); co_return {}; }
-QCoro::Task<Json> Backend::executer(Requete::Donnees, bool) { throw ErreurReseau(QStringLiteral("pas encore")); co_return {}; }
+
+QByteArray Backend::jetonPorteur() const
+{
+    return (m_session ? m_session->jetonAcces : m_reglages.cle).toUtf8();
+}
+
+QCoro::Task<Backend::Reponse> Backend::envoyer(QByteArray methode, QString chemin,
+                                               QList<QPair<QByteArray, QByteArray>> entetes, QByteArray corps)
+{
+    if (m_reglages.adresse.isEmpty())
+        throw ErreurReseau(QStringLiteral("Adresse du serveur non réglée"), ErreurReseau::Genre::AucuneConnexion);
+    QNetworkRequest req(QUrl(m_reglages.adresse + chemin, QUrl::StrictMode));
+    req.setRawHeader("apikey", m_reglages.cle.toUtf8());
+    req.setRawHeader("Authorization", "Bearer " + jetonPorteur());
+    if (!corps.isEmpty() || methode != "GET")
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    for (const auto &[nom, valeur] : entetes)
+        req.setRawHeader(nom, valeur);
+    // A last guard so nothing waits forever; callers set their own, shorter time-outs.
+    req.setTransferTimeout(120000);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reponse(
+        m_reseau->sendCustomRequest(req, methode, corps), [](QNetworkReply *r) { r->deleteLater(); });
+    co_await qCoro(reponse.get()).waitForFinished();
+    const int statut = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const auto erreur = reponse->error();
+    if (!estReponseHttp(erreur, statut))
+        throw ErreurReseau(reponse->errorString(), genreDe(erreur));
+    Reponse r;
+    r.statut = statut;
+    r.corps = reponse->readAll();
+    for (const auto &p : reponse->rawHeaderPairs())
+        r.entetes.append(p);
+    co_return r;
+}
+
+// --- Authentication --------------------------------------------------------------
+
+void Backend::adopter(Session session, Evenement evenement)
+{
+    m_session = std::move(session);
+    m_stockage->ecrire(*m_session);
+    emit etatAuth(evenement);
+}
+
+void Backend::oublier()
+{
+    const bool avait = m_session.has_value();
+    m_session.reset();
+    m_stockage->effacer();
+    if (avait)
+        emit etatAuth(Evenement::Deconnexion);
+}
+
+QCoro::Task<Session> Backend::demanderSession(QString chemin, Json corps, Evenement evenement)
+{
+    const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), QStringLiteral("/auth/v1") + chemin, {}, QByteArray::fromStdString(json::encoder(corps)));
+    if (r.statut >= 300)
+        throw erreurAuth(r.statut, r.corps);
+    auto session = Session::depuisJson(decoderReponse(r.corps));
+    if (!session)
+        throw ErreurAuth(QStringLiteral("Réponse de connexion incomplète"), r.statut);
+    adopter(*session, evenement);
+    co_return *session;
+}
+
+QCoro::Task<ReponseInscription> Backend::inscrire(QString email, QString motDePasse, Json metadonnees)
+{
+    Json corps = Json::object();
+    corps["email"] = u8(email);
+    corps["password"] = u8(motDePasse);
+    corps["data"] = metadonnees.is_object() ? metadonnees : Json::object();
+    const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), QStringLiteral("/auth/v1/signup"), {}, QByteArray::fromStdString(json::encoder(corps)));
+    if (r.statut >= 300)
+        throw erreurAuth(r.statut, r.corps);
+    const Json doc = decoderReponse(r.corps);
+    ReponseInscription resultat;
+    // With a session when the address needs no confirmation; the user alone otherwise.
+    if (auto session = Session::depuisJson(doc)) {
+        resultat.utilisateur = session->utilisateur;
+        resultat.session = session;
+        adopter(*session, Evenement::Connexion);
+    } else {
+        resultat.utilisateur = Utilisateur::depuisJson(doc.contains("user") ? json::carte(doc, "user") : doc);
+        if (resultat.utilisateur.id.isEmpty())
+            throw ErreurAuth(QStringLiteral("Réponse d'inscription incomplète"), r.statut);
+    }
+    co_return resultat;
+}
+
+QCoro::Task<Session> Backend::connecter(QString email, QString motDePasse)
+{
+    return demanderSession(QStringLiteral("/token?grant_type=password"),
+                           Json{{"email", u8(email)}, {"password", u8(motDePasse)}}, Evenement::Connexion);
+}
+
+QCoro::Task<Session> Backend::connecterAnonyme(Json metadonnees)
+{
+    return demanderSession(QStringLiteral("/signup"),
+                           Json{{"data", metadonnees.is_object() ? metadonnees : Json::object()}}, Evenement::Connexion);
+}
+
+QCoro::Task<> Backend::demanderCodeRecuperation(QString email)
+{
+    Json corps = Json::object();
+    corps["email"] = u8(email);
+    const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), QStringLiteral("/auth/v1/recover"), {},
+                                       QByteArray::fromStdString(json::encoder(corps)));
+    if (r.statut >= 300)
+        throw erreurAuth(r.statut, r.corps);
+}
+
+QCoro::Task<Session> Backend::verifierCode(QString email, QString code, QString type)
+{
+    return demanderSession(QStringLiteral("/verify"),
+                           Json{{"type", u8(type)}, {"email", u8(email)}, {"token", u8(code)}}, Evenement::Connexion);
+}
+
+QCoro::Task<Utilisateur> Backend::modifierUtilisateur(ChangementsUtilisateur changements)
+{
+    if (!m_session)
+        throw ErreurAuth(QStringLiteral("Auth session missing!"), 401);
+    co_await jetonFrais();
+    Json corps = Json::object();
+    if (changements.motDePasse)
+        corps["password"] = u8(*changements.motDePasse);
+    if (changements.email)
+        corps["email"] = u8(*changements.email);
+    if (changements.metadonnees)
+        corps["data"] = *changements.metadonnees;
+    const Reponse r = co_await envoyer(QByteArrayLiteral("PUT"), QStringLiteral("/auth/v1/user"), {}, QByteArray::fromStdString(json::encoder(corps)));
+    if (r.statut >= 300)
+        throw erreurAuth(r.statut, r.corps);
+    const Utilisateur u = Utilisateur::depuisJson(decoderReponse(r.corps));
+    if (u.id.isEmpty())
+        throw ErreurAuth(QStringLiteral("Réponse incomplète du service de connexion"), r.statut);
+    if (m_session && m_session->utilisateur.id == u.id) {
+        Session s = *m_session;
+        s.utilisateur = u;
+        adopter(s, Evenement::UtilisateurModifie);
+    }
+    co_return u;
+}
+
+QCoro::Task<> Backend::deconnecter(Portee portee)
+{
+    if (!m_session)
+        co_return;
+    const QString scope = portee == Portee::Locale ? QStringLiteral("local")
+                          : portee == Portee::Autres ? QStringLiteral("others")
+                                                     : QStringLiteral("global");
+    std::exception_ptr echec;
+    try {
+        const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), QStringLiteral("/auth/v1/logout?scope=") + scope, {}, {});
+        // 401/403/404: the session is already gone on the service's side.
+        if (r.statut >= 300 && r.statut != 401 && r.statut != 403 && r.statut != 404)
+            throw erreurAuth(r.statut, r.corps);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    // Signing this device out must work without a network: the session is
+    // forgotten here whatever the service said. Ending every session is
+    // reported as failed when the service did not confirm it, and the
+    // device stays signed in so the user can try again.
+    if (portee == Portee::Locale) {
+        oublier();
+        co_return;
+    }
+    if (echec)
+        std::rethrow_exception(echec);
+    if (portee == Portee::Globale)
+        oublier();
+}
+
+QCoro::Task<Session> Backend::rafraichirSession()
+{
+    // Concurrent callers share one refresh: the service rotates the refresh
+    // token, so a second request with the same token would be refused.
+    if (auto enCours = m_rafraichissement) {
+        if (!enCours->signal.emis)
+            co_await qCoro(&enCours->signal, &asynchrone::Signal::fini);
+        if (enCours->erreur)
+            std::rethrow_exception(enCours->erreur);
+        co_return *enCours->session;
+    }
+    if (!m_session || m_session->jetonRafraichissement.isEmpty())
+        throw ErreurAuth(QStringLiteral("Auth session missing!"), 401);
+    auto etat = std::make_shared<Rafraichissement>();
+    m_rafraichissement = etat;
+    const QString jeton = m_session->jetonRafraichissement;
+    try {
+        Json corps = Json::object();
+        corps["refresh_token"] = u8(jeton);
+        const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), QStringLiteral("/auth/v1/token?grant_type=refresh_token"), {},
+                                           QByteArray::fromStdString(json::encoder(corps)));
+        if (r.statut >= 300) {
+            // A refused refresh token will never work again: sign out.
+            if (r.statut < 500)
+                oublier();
+            throw erreurAuth(r.statut, r.corps);
+        }
+        auto session = Session::depuisJson(decoderReponse(r.corps));
+        if (!session)
+            throw ErreurAuth(QStringLiteral("Réponse de connexion incomplète"), r.statut);
+        adopter(*session, Evenement::JetonRafraichi);
+        etat->session = session;
+    } catch (...) {
+        etat->erreur = std::current_exception();
+    }
+    m_rafraichissement.reset();
+    etat->signal.declencher();
+    if (etat->erreur)
+        std::rethrow_exception(etat->erreur);
+    co_return *etat->session;
+}
+
+// Before a request: a token that expires within a minute is refreshed. A
+// refusal signs out (the request then goes without a user); no answer
+// fails the request.
+QCoro::Task<> Backend::jetonFrais()
+{
+    if (!m_session || !m_session->expiree(60) || m_session->jetonRafraichissement.isEmpty())
+        co_return;
+    try {
+        co_await rafraichirSession();
+    } catch (const ErreurAuth &) {
+    }
+}
+
+QCoro::Task<> Backend::initialiser()
+{
+    if (m_session && m_session->expiree(60)) {
+        try {
+            co_await rafraichirSession();
+        } catch (const ErreurAuth &) {
+            // refused: already signed out
+        } catch (const Erreur &) {
+            // No answer: keep the session; the application works offline
+            // and the token is refreshed before the next request.
+        }
+    }
+    emit etatAuth(Evenement::SessionInitiale);
+}

@@ -184,7 +184,7 @@ public:
     // How far a sign-out reaches: this device, the user's other sessions, or all.
     enum class Portee { Locale, Autres, Globale };
     // What the authentication-state signal reports.
-    enum class Evenement { SessionInitiale, Connexion, Deconnexion, JetonRafraichi, UtilisateurModifie, RecuperationMotDePasse };
+    enum class Evenement { SessionInitiale, Connexion, Deconnexion, JetonRafraichi, UtilisateurModifie };
     Q_ENUM(Evenement)
 
     // Without a storage, the session lives in the preferences store.

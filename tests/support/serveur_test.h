@@ -98,11 +98,11 @@ struct Panne
     enum class Genre {
         Delai,          // the request is carried out, the answer comes after delaiMs
         Statut,         // answers statut with an empty body (e.g. 503)
-        Erreur,         // answers statut with the error body {code, message, details, hint}
+        Erreur,         // answers erreur (its statut, body {code, message, details, hint})
         CorpsMalforme,  // answers 200 with a body that is not JSON
         Coupure,        // starts the answer then closes the connection
-        Refus,          // closes the connection without any answer
     };
+    // A refused connection is suspendre(): no connection at all is taken.
     Genre genre = Genre::Statut;
     int statut = 503;
     ErreurSql erreur;     // for Erreur
@@ -223,11 +223,16 @@ public:
     Reponse traiter(const QByteArray &methode, const QByteArray &cible, const QMap<QString, QString> &entetes,
                     const QByteArray &corps, QString *utilisateur);
 
-private:
     struct Etat;
+
+private:
     void nouvelleConnexion();
     void lire(QTcpSocket *socket);
-    void repondre(QTcpSocket *socket, const Reponse &r, bool garder);
+    void repondre(QTcpSocket *socket, const Reponse &r);
+    Reponse traiterAuth(const QByteArray &methode, const QString &chemin, const QList<QPair<QString, QString>> &parametres,
+                        const QString &jeton, const Json &corps, QString *utilisateur);
+    Reponse traiterRest(const QByteArray &methode, const QString &chemin, const QList<QPair<QString, QString>> &parametres,
+                        const QMap<QString, QString> &entetes, const Json &corps, const QString &utilisateur);
 
     std::unique_ptr<Etat> d;
     QTcpServer *m_ecoute;

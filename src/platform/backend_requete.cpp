@@ -1,0 +1,303 @@
+// REST requests on the tables and remote procedures.
+#include "platform/backend.h"
+#include "platform/backend_interne.h"
+
+#include <QUrl>
+
+namespace backend_interne {
+
+QString extrait(const QByteArray &corps)
+{
+    QString t = QString::fromUtf8(corps).trimmed();
+    if (t.size() > 300)
+        t = t.left(300) + QStringLiteral("…");
+    return t;
+}
+
+Json decoderReponse(const QByteArray &corps)
+{
+    if (corps.trimmed().isEmpty())
+        return Json();
+    try {
+        return json::decoder(corps.toStdString());
+    } catch (const ErreurDecodage &) {
+        throw ErreurDecodage(QStringLiteral("Réponse illisible du serveur : ") + extrait(corps));
+    }
+}
+
+ErreurBackend erreurBackend(int statut, const QByteArray &corps)
+{
+    Json doc;
+    try {
+        doc = json::decoder(corps.toStdString());
+    } catch (const ErreurDecodage &) {
+    }
+    QString code, message, details, hint;
+    if (doc.is_object()) {
+        if (const Json *c = json::trouver(doc, "code"); c && !c->is_null())
+            code = json::enTexte(*c);
+        message = json::commeTexte(doc.value("message", Json()));
+        details = json::commeTexte(doc.value("details", Json()));
+        hint = json::commeTexte(doc.value("hint", Json()));
+    } else {
+        message = extrait(corps);
+    }
+    if (code.isEmpty())
+        code = QStringLiteral("%1").arg(statut, 3, 10, QLatin1Char('0'));
+    if (message.isEmpty())
+        message = QStringLiteral("Erreur %1 du serveur").arg(code);
+    return ErreurBackend(message, code, details, hint, statut);
+}
+
+} // namespace backend_interne
+
+using namespace backend_interne;
+
+namespace {
+
+// A value of a filter as the REST layer reads it.
+QString valeurFiltre(const Json &v)
+{
+    return v.is_string() ? json::commeTexte(v) : json::enTexte(v);
+}
+
+// A member of an in.(…) list: quoted when it holds a character of the list syntax.
+QString elementListe(const Json &v)
+{
+    QString t = valeurFiltre(v);
+    static const QString speciaux = QStringLiteral(",()\"\\: ");
+    bool quoter = t.isEmpty();
+    for (QChar c : t)
+        if (speciaux.contains(c))
+            quoter = true;
+    if (!quoter)
+        return t;
+    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    t.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+// The column list without blanks (outside quoted names).
+QString compacter(const QString &colonnes)
+{
+    QString r;
+    bool quote = false;
+    for (QChar c : colonnes) {
+        if (c == QLatin1Char('"'))
+            quote = !quote;
+        if (!quote && c.isSpace())
+            continue;
+        r += c;
+    }
+    return r;
+}
+
+QByteArray encoder(const QString &t)
+{
+    // Every reserved character is escaped, "+" included (a decoder may read
+    // it as a space, which would change a time zone offset).
+    return QUrl::toPercentEncoding(t, QByteArrayLiteral(",()*"));
+}
+
+} // namespace
+
+// --- The builder -------------------------------------------------------------------
+
+Requete::Requete(Backend *backend, QString table) : m_backend(backend) { m_d.table = std::move(table); }
+
+Requete &Requete::select(const QString &colonnes)
+{
+    m_d.colonnes = compacter(colonnes);
+    return *this;
+}
+
+Requete &Requete::filtre(const QString &colonne, const QString &operation)
+{
+    m_d.filtres.append({colonne, operation});
+    return *this;
+}
+
+Requete &Requete::eq(const QString &c, const Json &v) { return filtre(c, QStringLiteral("eq.") + valeurFiltre(v)); }
+Requete &Requete::neq(const QString &c, const Json &v) { return filtre(c, QStringLiteral("neq.") + valeurFiltre(v)); }
+Requete &Requete::gt(const QString &c, const Json &v) { return filtre(c, QStringLiteral("gt.") + valeurFiltre(v)); }
+Requete &Requete::gte(const QString &c, const Json &v) { return filtre(c, QStringLiteral("gte.") + valeurFiltre(v)); }
+Requete &Requete::lt(const QString &c, const Json &v) { return filtre(c, QStringLiteral("lt.") + valeurFiltre(v)); }
+Requete &Requete::lte(const QString &c, const Json &v) { return filtre(c, QStringLiteral("lte.") + valeurFiltre(v)); }
+
+Requete &Requete::in(const QString &c, const Json &valeurs)
+{
+    QStringList elements;
+    if (valeurs.is_array())
+        for (const Json &v : valeurs)
+            elements << elementListe(v);
+    return filtre(c, QStringLiteral("in.(") + elements.join(QLatin1Char(',')) + QLatin1Char(')'));
+}
+
+Requete &Requete::estNul(const QString &c, bool nul)
+{
+    return filtre(c, nul ? QStringLiteral("is.null") : QStringLiteral("not.is.null"));
+}
+
+Requete &Requete::order(const QString &c, bool croissant, bool videsEnPremier)
+{
+    m_d.ordres << c + (croissant ? QStringLiteral(".asc") : QStringLiteral(".desc"))
+                      + (videsEnPremier ? QStringLiteral(".nullsfirst") : QStringLiteral(".nullslast"));
+    return *this;
+}
+
+Requete &Requete::range(qint64 de, qint64 a)
+{
+    m_d.decalage = de;
+    m_d.limite = std::max<qint64>(0, a - de + 1);
+    return *this;
+}
+
+Requete &Requete::limit(qint64 n)
+{
+    m_d.limite = n;
+    return *this;
+}
+
+Requete &Requete::insert(const Json &lignes)
+{
+    m_d.verbe = Verbe::Inserer;
+    m_d.corps = lignes;
+    m_d.upsert = false;
+    return *this;
+}
+
+Requete &Requete::upsert(const Json &lignes, Doublons doublons, const QString &surConflit)
+{
+    m_d.verbe = Verbe::Inserer;
+    m_d.corps = lignes;
+    m_d.upsert = true;
+    m_d.doublons = doublons;
+    m_d.surConflit = compacter(surConflit);
+    return *this;
+}
+
+Requete &Requete::update(const Json &valeurs)
+{
+    m_d.verbe = Verbe::MettreAJour;
+    m_d.corps = valeurs;
+    return *this;
+}
+
+Requete &Requete::supprimer()
+{
+    m_d.verbe = Verbe::Supprimer;
+    return *this;
+}
+
+QCoro::Task<Json> Requete::executer() const { return m_backend->executer(m_d, false); }
+QCoro::Task<Json> Requete::single() const { return m_backend->executer(m_d, true); }
+
+namespace {
+QCoro::Task<Json> unOuAucun(QCoro::Task<Json> liste)
+{
+    const Json lignes = co_await std::move(liste);
+    if (!lignes.is_array() || lignes.empty())
+        co_return Json();
+    if (lignes.size() > 1)
+        throw ErreurBackend(QStringLiteral("JSON object requested, multiple (or no) rows returned"),
+                            QStringLiteral("PGRST116"),
+                            QStringLiteral("The result contains %1 rows").arg(lignes.size()), {}, 406);
+    co_return lignes[0];
+}
+} // namespace
+
+QCoro::Task<Json> Requete::maybeSingle() const { return unOuAucun(m_backend->executer(m_d, false)); }
+
+// --- Running them ----------------------------------------------------------------------
+
+QCoro::Task<Json> Backend::executer(Requete::Donnees d, bool objetUnique)
+{
+    co_await jetonFrais();
+
+    QList<QPair<QString, QString>> parametres;
+    const bool lecture = d.verbe == Requete::Verbe::Lire;
+    if (d.colonnes)
+        parametres.append({QStringLiteral("select"), *d.colonnes});
+    else if (lecture)
+        parametres.append({QStringLiteral("select"), QStringLiteral("*")});
+    for (const auto &f : d.filtres)
+        parametres.append(f);
+    if (!d.ordres.isEmpty())
+        parametres.append({QStringLiteral("order"), d.ordres.join(QLatin1Char(','))});
+    if (d.decalage)
+        parametres.append({QStringLiteral("offset"), QString::number(*d.decalage)});
+    if (d.limite)
+        parametres.append({QStringLiteral("limit"), QString::number(*d.limite)});
+    if (d.upsert && !d.surConflit.isEmpty())
+        parametres.append({QStringLiteral("on_conflict"), d.surConflit});
+    if (d.verbe == Requete::Verbe::Inserer && d.corps.is_array()) {
+        // Rows of one request may carry different columns: name them all,
+        // so every row is written with the union (missing values are null).
+        QStringList colonnes;
+        for (const Json &l : d.corps)
+            if (l.is_object())
+                for (auto it = l.begin(); it != l.end(); ++it)
+                    if (!colonnes.contains(qs(it.key())))
+                        colonnes << qs(it.key());
+        if (!colonnes.isEmpty())
+            parametres.append({QStringLiteral("columns"), colonnes.join(QLatin1Char(','))});
+    }
+
+    QByteArray requete;
+    for (const auto &[nom, valeur] : parametres) {
+        requete += requete.isEmpty() ? "?" : "&";
+        requete += encoder(nom) + '=' + encoder(valeur);
+    }
+
+    QList<QPair<QByteArray, QByteArray>> entetes;
+    const QByteArray schema = m_reglages.schema.toUtf8();
+    entetes.append({lecture ? QByteArrayLiteral("Accept-Profile") : QByteArrayLiteral("Content-Profile"), schema});
+    entetes.append({QByteArrayLiteral("Accept"), objetUnique ? QByteArrayLiteral("application/vnd.pgrst.object+json")
+                                                             : QByteArrayLiteral("application/json")});
+    QByteArray methode = "GET";
+    QByteArray corps;
+    if (!lecture) {
+        QByteArrayList prefer;
+        prefer << (d.colonnes ? QByteArrayLiteral("return=representation") : QByteArrayLiteral("return=minimal"));
+        if (d.upsert)
+            prefer << (d.doublons == Requete::Doublons::Ignorer ? QByteArrayLiteral("resolution=ignore-duplicates")
+                                                                : QByteArrayLiteral("resolution=merge-duplicates"));
+        if (d.verbe == Requete::Verbe::Inserer && d.corps.is_array())
+            prefer << QByteArrayLiteral("missing=default");
+        entetes.append({QByteArrayLiteral("Prefer"), prefer.join(',')});
+        methode = d.verbe == Requete::Verbe::Inserer       ? QByteArrayLiteral("POST")
+                  : d.verbe == Requete::Verbe::MettreAJour ? QByteArrayLiteral("PATCH")
+                                                           : QByteArrayLiteral("DELETE");
+        if (d.verbe != Requete::Verbe::Supprimer)
+            corps = QByteArray::fromStdString(json::encoder(d.corps));
+    }
+
+    const Reponse r = co_await envoyer(methode, QStringLiteral("/rest/v1/") + QString::fromLatin1(encoder(d.table)) + QString::fromLatin1(requete),
+                                       entetes, corps);
+    if (r.statut >= 300)
+        throw erreurBackend(r.statut, r.corps);
+    Json resultat = decoderReponse(r.corps);
+    if (objetUnique)
+        co_return resultat;
+    if (resultat.is_null())
+        co_return Json::array();
+    if (!resultat.is_array())
+        throw ErreurDecodage(QStringLiteral("Réponse inattendue du serveur : ") + extrait(r.corps));
+    co_return resultat;
+}
+
+QCoro::Task<Json> Backend::rpc(QString nom, Json parametres)
+{
+    co_await jetonFrais();
+    QList<QPair<QByteArray, QByteArray>> entetes;
+    entetes.append({QByteArrayLiteral("Content-Profile"), m_reglages.schema.toUtf8()});
+    entetes.append({QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")});
+    // Arguments are built before the co_await: GCC 12 destroys temporaries
+    // of a co_await expression twice when the awaited task throws.
+    const QString chemin = QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(encoder(nom));
+    const QByteArray corps = QByteArray::fromStdString(json::encoder(parametres.is_null() ? Json::object() : parametres));
+    const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), chemin, entetes, corps);
+    if (r.statut >= 300)
+        throw erreurBackend(r.statut, r.corps);
+    co_return decoderReponse(r.corps);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The inner state of the local backend test server, shared by its parts.
+
+#include "support/serveur_test.h"
+
+#include "core/erreurs.h"
+
+#include <QHash>
+#include <vector>
+
+struct TableServeur
+{
+    serveur_test::Table def;
+    std::vector<Json> lignes;
+};
+
+// One signed-in session of a user (a device).
+struct SessionServeur
+{
+    QString id;
+    QString utilisateur;
+    bool active = true;
+};
+
+struct JetonAcces
+{
+    QString session;
+    qint64 expireA = 0; // seconds since 1970
+};
+
+struct CodeUnique
+{
+    QString code;
+    qint64 expireA = 0;
+};
+
+struct ServeurTest::Etat
+{
+    std::map<QString, TableServeur> tables;
+    std::map<QString, serveur_test::Procedure> procedures;
+    std::vector<serveur_test::Compte> comptes;
+    QHash<QString, SessionServeur> sessions;        // by session id
+    QHash<QString, JetonAcces> jetons;              // access token → session
+    QHash<QString, QString> rafraichissements;      // refresh token → session (removed once used)
+    QHash<QString, CodeUnique> codes;               // lower-case e-mail → last recovery code
+    QList<serveur_test::Panne> pannes;
+    QHash<QTcpSocket *, QByteArray> tampons;
+};
+
+namespace serveur_test {
+// The decoded parameters of a query string, in order ("+" reads as a space).
+QList<QPair<QString, QString>> decoderRequete(const QByteArray &requete);
+// An answer with a JSON body.
+ServeurTest::Reponse reponseJson(int statut, const Json &corps);
+// The backend's error body.
+ServeurTest::Reponse reponseErreur(const ErreurSql &e);
+} // namespace serveur_test

@@ -1,0 +1,778 @@
+// The REST layer of the local backend test server: reads with column lists,
+// aliases, JSON paths and embedded tables; filters, order and ranges;
+// inserts, upserts, updates and deletes with keys, unique and foreign-key
+// constraints and row security; remote procedures.
+#include "support/serveur_test.h"
+#include "support/serveur_test_etat.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <algorithm>
+
+using namespace serveur_test;
+
+namespace {
+
+[[noreturn]] void echec(const QString &code, const QString &message, int statut = 400, const QString &details = {},
+                        const QString &hint = {})
+{
+    throw ErreurSql{code, message, details, hint, statut};
+}
+
+// --- Column paths: "config->>logo", "a->b" -------------------------------------------------------
+
+struct Chemin
+{
+    QString colonne;
+    QStringList cles;
+    bool texte = false; // the last step was ->>
+    QString nomSortie() const { return cles.isEmpty() ? colonne : cles.last(); }
+};
+
+Chemin analyserChemin(const QString &t)
+{
+    Chemin c;
+    QString reste = t;
+    qsizetype i = reste.indexOf(QStringLiteral("->"));
+    c.colonne = i < 0 ? reste : reste.left(i);
+    while (i >= 0) {
+        const bool texte = reste.mid(i, 3) == QStringLiteral("->>");
+        reste = reste.mid(i + (texte ? 3 : 2));
+        i = reste.indexOf(QStringLiteral("->"));
+        QString cle = i < 0 ? reste : reste.left(i);
+        if (cle.size() >= 2 && cle.startsWith(QLatin1Char('\'')) && cle.endsWith(QLatin1Char('\'')))
+            cle = cle.mid(1, cle.size() - 2);
+        c.cles << cle;
+        c.texte = texte;
+    }
+    return c;
+}
+
+void verifierColonne(const TableServeur &t, const QString &colonne)
+{
+    if (!t.def.colonnes.isEmpty() && !t.def.colonnes.contains(colonne))
+        echec(QStringLiteral("42703"), QStringLiteral("column %1.%2 does not exist").arg(t.def.nom, colonne));
+}
+
+Json valeur(const Json &ligne, const Chemin &c)
+{
+    Json v = ligne.value(u8(c.colonne), Json());
+    for (const QString &cle : c.cles) {
+        bool entier = false;
+        const int index = cle.toInt(&entier);
+        if (v.is_object())
+            v = v.value(u8(cle), Json());
+        else if (v.is_array() && entier && index >= 0 && size_t(index) < v.size())
+            v = v[size_t(index)];
+        else
+            v = Json();
+    }
+    if (c.texte && !v.is_null() && !v.is_string())
+        v = json::encoder(v);
+    return v;
+}
+
+// --- Comparisons -----------------------------------------------------------------------------
+
+std::optional<qint64> instant(QString t)
+{
+    static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
+    if (!date.match(t).hasMatch())
+        return std::nullopt;
+    if (t.size() == 10)
+        t += QStringLiteral("T00:00:00Z");
+    if (t.size() > 10 && t[10] == QLatin1Char(' '))
+        t[10] = QLatin1Char('T');
+    static const QRegularExpression courte(QStringLiteral("[+-]\\d{2}$"));
+    if (courte.match(t).hasMatch())
+        t += QStringLiteral(":00");
+    QDateTime m = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!m.isValid())
+        return std::nullopt;
+    if (m.timeSpec() == Qt::LocalTime)
+        m.setTimeZone(QTimeZone::utc());
+    return m.toMSecsSinceEpoch();
+}
+
+int signe(qint64 x) { return x < 0 ? -1 : (x > 0 ? 1 : 0); }
+
+// Texts that are both moments compare as moments, others by code points.
+int comparerTextes(const QString &a, const QString &b)
+{
+    const auto ia = instant(a), ib = instant(b);
+    if (ia && ib)
+        return signe(*ia - *ib);
+    return signe(a.compare(b));
+}
+
+int rang(const Json &v) { return v.is_boolean() ? 0 : v.is_number() ? 1 : v.is_string() ? 2 : 3; }
+
+int comparerValeurs(const Json &a, const Json &b)
+{
+    if (a.is_number() && b.is_number()) {
+        const double x = a.get<double>(), y = b.get<double>();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.is_string() && b.is_string())
+        return comparerTextes(json::commeTexte(a), json::commeTexte(b));
+    if (a.is_boolean() && b.is_boolean())
+        return int(a.get<bool>()) - int(b.get<bool>());
+    if (rang(a) != rang(b))
+        return rang(a) - rang(b);
+    return signe(qs(json::encoder(a)).compare(qs(json::encoder(b))));
+}
+
+// A stored value against a filter's text, the way the database casts the text
+// to the column's type.
+int comparerAuTexte(const Json &v, const QString &texte)
+{
+    if (v.is_number()) {
+        bool ok = false;
+        const double x = texte.toDouble(&ok);
+        if (!ok)
+            echec(QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(texte));
+        const double y = v.get<double>();
+        return y < x ? -1 : (y > x ? 1 : 0);
+    }
+    if (v.is_boolean()) {
+        const QString t = texte.toLower();
+        if (t != QStringLiteral("true") && t != QStringLiteral("false") && t != QStringLiteral("t") && t != QStringLiteral("f"))
+            echec(QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type boolean: \"%1\"").arg(texte));
+        return int(v.get<bool>()) - int(t.startsWith(QLatin1Char('t')));
+    }
+    if (v.is_string())
+        return comparerTextes(json::commeTexte(v), texte);
+    try {
+        return json::decoder(texte) == v ? 0 : 1;
+    } catch (const ErreurDecodage &) {
+        echec(QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type json"));
+    }
+}
+
+// The members of "(a,b,\"c,d\")".
+QStringList elementsListe(const QString &t)
+{
+    QStringList r;
+    if (!t.startsWith(QLatin1Char('(')) || !t.endsWith(QLatin1Char(')')))
+        echec(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (in.%1)\"").arg(t));
+    const QString dedans = t.mid(1, t.size() - 2);
+    if (dedans.isEmpty())
+        return r;
+    QString courant;
+    bool quote = false;
+    for (qsizetype i = 0; i < dedans.size(); ++i) {
+        const QChar c = dedans[i];
+        if (quote && c == QLatin1Char('\\') && i + 1 < dedans.size()) {
+            courant += dedans[++i];
+        } else if (c == QLatin1Char('"')) {
+            quote = !quote;
+        } else if (!quote && c == QLatin1Char(',')) {
+            r << courant;
+            courant.clear();
+        } else {
+            courant += c;
+        }
+    }
+    r << courant;
+    return r;
+}
+
+struct Filtre
+{
+    Chemin chemin;
+    bool non = false;
+    QString operation;
+    QString argument;
+
+    bool accepte(const Json &ligne) const
+    {
+        const Json v = valeur(ligne, chemin);
+        if (operation == QStringLiteral("is")) {
+            const QString a = argument.toLower();
+            bool r;
+            if (a == QStringLiteral("null"))
+                r = v.is_null();
+            else if (a == QStringLiteral("true") || a == QStringLiteral("false"))
+                r = v.is_boolean() && v.get<bool>() == (a == QStringLiteral("true"));
+            else
+                echec(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (is.%1)\"").arg(argument));
+            return non ? !r : r;
+        }
+        // A comparison with an empty value is never true, also negated.
+        if (v.is_null())
+            return false;
+        bool r = false;
+        if (operation == QStringLiteral("eq"))
+            r = comparerAuTexte(v, argument) == 0;
+        else if (operation == QStringLiteral("neq"))
+            r = comparerAuTexte(v, argument) != 0;
+        else if (operation == QStringLiteral("gt"))
+            r = comparerAuTexte(v, argument) > 0;
+        else if (operation == QStringLiteral("gte"))
+            r = comparerAuTexte(v, argument) >= 0;
+        else if (operation == QStringLiteral("lt"))
+            r = comparerAuTexte(v, argument) < 0;
+        else if (operation == QStringLiteral("lte"))
+            r = comparerAuTexte(v, argument) <= 0;
+        else if (operation == QStringLiteral("in")) {
+            for (const QString &e : elementsListe(argument))
+                if (comparerAuTexte(v, e) == 0)
+                    r = true;
+        } else if (operation == QStringLiteral("like") || operation == QStringLiteral("ilike")) {
+            const QString motif = QRegularExpression::escape(argument).replace(QStringLiteral("\\*"), QStringLiteral(".*"))
+                                      .replace(QStringLiteral("%"), QStringLiteral(".*"));
+            QRegularExpression re(QStringLiteral("^") + motif + QStringLiteral("$"),
+                                  operation == QStringLiteral("ilike") ? QRegularExpression::CaseInsensitiveOption
+                                                                       : QRegularExpression::NoPatternOption);
+            r = re.match(json::enTexte(v)).hasMatch();
+        } else {
+            echec(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (%1.%2)\"").arg(operation, argument));
+        }
+        return non ? !r : r;
+    }
+};
+
+struct Ordre
+{
+    Chemin chemin;
+    bool croissant = true;
+    bool videsEnPremier = false;
+};
+
+// --- Column lists ------------------------------------------------------------------------------
+
+struct Element
+{
+    bool etoile = false;
+    QString alias;
+    Chemin chemin;
+    bool embarque = false;
+    QString table;
+    QList<Element> sous;
+};
+
+QStringList separer(const QString &t)
+{
+    QStringList r;
+    QString courant;
+    int profondeur = 0;
+    for (QChar c : t) {
+        if (c == QLatin1Char('('))
+            ++profondeur;
+        if (c == QLatin1Char(')'))
+            --profondeur;
+        if (c == QLatin1Char(',') && profondeur == 0) {
+            r << courant;
+            courant.clear();
+        } else {
+            courant += c;
+        }
+    }
+    if (!courant.isEmpty())
+        r << courant;
+    return r;
+}
+
+QList<Element> analyserSelect(const QString &texte)
+{
+    QList<Element> r;
+    for (QString item : separer(texte)) {
+        item = item.trimmed();
+        Element e;
+        if (item == QStringLiteral("*")) {
+            e.etoile = true;
+            r << e;
+            continue;
+        }
+        const qsizetype parenthese = item.indexOf(QLatin1Char('('));
+        qsizetype deuxPoints = item.indexOf(QLatin1Char(':'));
+        while (deuxPoints >= 0 && item.mid(deuxPoints, 2) == QStringLiteral("::"))
+            deuxPoints = -1; // a cast, not an alias
+        if (deuxPoints > 0 && (parenthese < 0 || deuxPoints < parenthese)) {
+            e.alias = item.left(deuxPoints);
+            item = item.mid(deuxPoints + 1);
+        }
+        if (item.endsWith(QLatin1Char(')')) && item.contains(QLatin1Char('('))) {
+            e.embarque = true;
+            const qsizetype p = item.indexOf(QLatin1Char('('));
+            e.table = item.left(p).section(QLatin1Char('!'), 0, 0);
+            e.sous = analyserSelect(item.mid(p + 1, item.size() - p - 2));
+        } else {
+            e.chemin = analyserChemin(item.section(QStringLiteral("::"), 0, 0));
+        }
+        if (item.isEmpty())
+            echec(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse select parameter (%1)\"").arg(texte));
+        r << e;
+    }
+    return r;
+}
+
+QString cleTexte(const Json &ligne, const QStringList &colonnes, bool *avecNul = nullptr)
+{
+    QString r;
+    for (const QString &c : colonnes) {
+        const Json v = ligne.value(u8(c), Json());
+        if (v.is_null() && avecNul)
+            *avecNul = true;
+        r += json::enTexte(v) + QChar(0x1f);
+    }
+    return r;
+}
+
+QString valeursTexte(const Json &ligne, const QStringList &colonnes)
+{
+    QStringList v;
+    for (const QString &c : colonnes)
+        v << json::enTexte(ligne.value(u8(c), Json()));
+    return v.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+namespace {
+
+// The engine of one request, working on the server's state.
+class MoteurRest
+{
+public:
+    MoteurRest(ServeurTest::Etat &etat, QString utilisateur) : d(etat), uid(std::move(utilisateur)) {}
+
+    ServeurTest::Etat &d;
+    QString uid;
+
+    TableServeur &table(const QString &nom, const QString &schema = QStringLiteral("nuvra"))
+    {
+        auto it = d.tables.find(nom);
+        if (it == d.tables.end() || schema != QStringLiteral("nuvra"))
+            echec(QStringLiteral("PGRST205"), QStringLiteral("Could not find the table '%1.%2' in the schema cache").arg(schema, nom), 404);
+        return it->second;
+    }
+
+    bool permis(const TableServeur &t, const Json &ligne, Acces acces) const
+    {
+        return !t.def.securite || t.def.securite(ligne, uid, acces);
+    }
+
+    [[noreturn]] void refusSecurite(const TableServeur &t) const
+    {
+        echec(QStringLiteral("42501"), QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.def.nom),
+              uid.isEmpty() ? 401 : 403);
+    }
+
+    Json projeter(const TableServeur &t, const Json &ligne, const QList<Element> &selection)
+    {
+        Json r = Json::object();
+        for (const Element &e : selection) {
+            if (e.etoile) {
+                for (auto it = ligne.begin(); it != ligne.end(); ++it)
+                    r[it.key()] = it.value();
+            } else if (!e.embarque) {
+                verifierColonne(t, e.chemin.colonne);
+                r[u8(e.alias.isEmpty() ? e.chemin.nomSortie() : e.alias)] = valeur(ligne, e.chemin);
+            } else {
+                r[u8(e.alias.isEmpty() ? e.table : e.alias)] = embarquer(t, ligne, e);
+            }
+        }
+        return r;
+    }
+
+    Json embarquer(const TableServeur &t, const Json &ligne, const Element &e)
+    {
+        auto autre = d.tables.find(e.table);
+        if (autre != d.tables.end()) {
+            const TableServeur &x = autre->second;
+            // Many to one: this row points at one row of the other table.
+            for (const CleEtrangere &fk : t.def.etrangeres) {
+                if (fk.table != e.table)
+                    continue;
+                const Json cle = ligne.value(u8(fk.colonne), Json());
+                if (cle.is_null())
+                    return Json();
+                for (const Json &l : x.lignes)
+                    if (l.value(u8(fk.cible), Json()) == cle && permis(x, l, Acces::Lire))
+                        return projeter(x, l, e.sous);
+                return Json();
+            }
+            // One to many: rows of the other table point at this one.
+            for (const CleEtrangere &fk : x.def.etrangeres) {
+                if (fk.table != t.def.nom)
+                    continue;
+                Json liste = Json::array();
+                const Json cle = ligne.value(u8(fk.cible), Json());
+                for (const Json &l : x.lignes)
+                    if (!cle.is_null() && l.value(u8(fk.colonne), Json()) == cle && permis(x, l, Acces::Lire))
+                        liste.push_back(projeter(x, l, e.sous));
+                return liste;
+            }
+        }
+        echec(QStringLiteral("PGRST200"),
+              QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache").arg(t.def.nom, e.table));
+    }
+
+    // Key, unique and foreign-key checks of a whole table after a change.
+    void verifier(const TableServeur &t, const std::vector<Json> &lignes, const std::vector<size_t> &ecrites)
+    {
+        for (size_t i : ecrites)
+            for (const QString &c : t.def.cle)
+                if (lignes[i].value(u8(c), Json()).is_null())
+                    echec(QStringLiteral("23502"),
+                          QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint").arg(c, t.def.nom));
+        QList<Contrainte> contraintes;
+        contraintes << Contrainte{t.def.cle, t.def.nom + QStringLiteral("_pkey")};
+        for (const Contrainte &u : t.def.uniques)
+            contraintes << Contrainte{u.colonnes, u.nom.isEmpty() ? t.def.nom + QLatin1Char('_') + u.colonnes.join(QLatin1Char('_')) + QStringLiteral("_key") : u.nom};
+        for (const Contrainte &c : contraintes) {
+            QSet<QString> vus;
+            for (const Json &l : lignes) {
+                bool nul = false;
+                const QString k = cleTexte(l, c.colonnes, &nul);
+                if (nul)
+                    continue;
+                if (vus.contains(k))
+                    echec(QStringLiteral("23505"), QStringLiteral("duplicate key value violates unique constraint \"%1\"").arg(c.nom), 409,
+                          QStringLiteral("Key (%1)=(%2) already exists.").arg(c.colonnes.join(QStringLiteral(", ")), valeursTexte(l, c.colonnes)));
+                vus.insert(k);
+            }
+        }
+        for (const CleEtrangere &fk : t.def.etrangeres) {
+            const std::vector<Json> &cibles = fk.table == t.def.nom ? lignes : table(fk.table).lignes;
+            QSet<QString> presentes;
+            for (const Json &l : cibles)
+                presentes.insert(json::enTexte(l.value(u8(fk.cible), Json())));
+            for (size_t i : ecrites) {
+                const Json v = lignes[i].value(u8(fk.colonne), Json());
+                if (!v.is_null() && !presentes.contains(json::enTexte(v)))
+                    echec(QStringLiteral("23503"),
+                          QStringLiteral("insert or update on table \"%1\" violates foreign key constraint \"%2\"")
+                              .arg(t.def.nom, fk.nom.isEmpty() ? t.def.nom + QLatin1Char('_') + fk.colonne + QStringLiteral("_fkey") : fk.nom),
+                          409, QStringLiteral("Key (%1)=(%2) is not present in table \"%3\".").arg(fk.colonne, json::enTexte(v), fk.table));
+            }
+        }
+    }
+
+    // Rows removed from t must not be referenced by any table.
+    void verifierReferences(const TableServeur &t, const std::vector<Json> &retirees)
+    {
+        for (const auto &[nom, autre] : d.tables)
+            for (const CleEtrangere &fk : autre.def.etrangeres) {
+                if (fk.table != t.def.nom)
+                    continue;
+                QSet<QString> retires;
+                for (const Json &l : retirees)
+                    retires.insert(json::enTexte(l.value(u8(fk.cible), Json())));
+                for (const Json &l : autre.lignes) {
+                    const Json v = l.value(u8(fk.colonne), Json());
+                    if (!v.is_null() && retires.contains(json::enTexte(v)))
+                        echec(QStringLiteral("23503"),
+                              QStringLiteral("update or delete on table \"%1\" violates foreign key constraint \"%2\" on table \"%3\"")
+                                  .arg(t.def.nom, fk.nom.isEmpty() ? nom + QLatin1Char('_') + fk.colonne + QStringLiteral("_fkey") : fk.nom, nom),
+                              409, QStringLiteral("Key (%1)=(%2) is still referenced from table \"%3\".").arg(fk.cible, json::enTexte(v), nom));
+                }
+            }
+    }
+
+    Json completer(const TableServeur &t, Json ligne, const QStringList *colonnes)
+    {
+        if (!ligne.is_object())
+            echec(QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"));
+        if (colonnes) {
+            Json r = Json::object();
+            for (const QString &c : *colonnes)
+                if (ligne.contains(u8(c)))
+                    r[u8(c)] = ligne[u8(c)];
+            ligne = r;
+        }
+        for (auto it = ligne.begin(); it != ligne.end(); ++it)
+            if (!t.def.colonnes.isEmpty() && !t.def.colonnes.contains(qs(it.key())))
+                echec(QStringLiteral("PGRST204"), QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(qs(it.key()), t.def.nom));
+        for (const auto &[col, defaut] : t.def.defauts)
+            if (!ligne.contains(u8(col)))
+                ligne[u8(col)] = defaut ? defaut() : Json();
+        return ligne;
+    }
+};
+
+} // namespace
+
+void ServeurTest::semer(const QString &nom, const Json &lignes)
+{
+    if (!aTable(nom)) {
+        Table nouvelle;
+        nouvelle.nom = nom;
+        table(nouvelle);
+    }
+    MoteurRest m(*d, {});
+    TableServeur &t = m.table(nom);
+    std::vector<Json> copie = t.lignes;
+    std::vector<size_t> ecrites;
+    const Json liste = lignes.is_array() ? lignes : Json::array({lignes});
+    for (const Json &l : liste) {
+        copie.push_back(m.completer(t, l, nullptr));
+        ecrites.push_back(copie.size() - 1);
+    }
+    // Seeds may come in any order: foreign keys are not checked here.
+    TableServeur sansReferences = t;
+    sansReferences.def.etrangeres.clear();
+    m.verifier(sansReferences, copie, ecrites);
+    t.lignes = std::move(copie);
+}
+
+ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const QString &chemin,
+                                              const QList<QPair<QString, QString>> &parametres,
+                                              const QMap<QString, QString> &entetes, const Json &corps, const QString &uid)
+{
+    try {
+        const bool lecture = methode == "GET" || methode == "HEAD";
+        QString schema = entetes.value(lecture ? QStringLiteral("accept-profile") : QStringLiteral("content-profile"));
+        if (schema.isEmpty())
+            schema = QStringLiteral("public");
+        else if (schema != QStringLiteral("nuvra"))
+            echec(QStringLiteral("PGRST106"), QStringLiteral("The schema must be one of the following: nuvra"), 406);
+        MoteurRest m(*d, uid);
+
+        // --- Procedures
+        if (chemin.startsWith(QStringLiteral("rpc/"))) {
+            const QString nom = chemin.mid(4);
+            auto it = d->procedures.find(nom);
+            if (it == d->procedures.end() || schema != QStringLiteral("nuvra") || methode != "POST") {
+                QStringList noms;
+                if (corps.is_object())
+                    for (auto p = corps.begin(); p != corps.end(); ++p)
+                        noms << qs(p.key());
+                noms.sort();
+                echec(QStringLiteral("PGRST202"),
+                      noms.isEmpty() ? QStringLiteral("Could not find the function %1.%2 without parameters in the schema cache").arg(schema, nom)
+                                     : QStringLiteral("Could not find the function %1.%2(%3) in the schema cache").arg(schema, nom, noms.join(QStringLiteral(", "))),
+                      404);
+            }
+            const Json resultat = it->second(Appel{corps.is_null() ? Json::object() : corps, uid, *this});
+            return reponseJson(200, resultat);
+        }
+
+        // --- Tables
+        TableServeur &t = m.table(chemin, schema);
+        std::optional<QString> select;
+        QList<Filtre> filtres;
+        QList<Ordre> ordres;
+        std::optional<qint64> decalage, limite;
+        QString surConflit;
+        std::optional<QStringList> colonnes;
+        for (const auto &[cle, val] : parametres) {
+            if (cle == QStringLiteral("select"))
+                select = val;
+            else if (cle == QStringLiteral("order")) {
+                for (const QString &morceau : val.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                    const QStringList p = morceau.split(QLatin1Char('.'));
+                    Ordre o;
+                    o.chemin = analyserChemin(p.value(0));
+                    verifierColonne(t, o.chemin.colonne);
+                    bool videsDonnes = false;
+                    for (qsizetype i = 1; i < p.size(); ++i) {
+                        if (p[i] == QStringLiteral("desc"))
+                            o.croissant = false;
+                        else if (p[i] == QStringLiteral("nullsfirst"))
+                            o.videsEnPremier = videsDonnes = true;
+                        else if (p[i] == QStringLiteral("nullslast"))
+                            videsDonnes = true;
+                        else if (p[i] != QStringLiteral("asc"))
+                            echec(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse order (%1)\"").arg(val));
+                    }
+                    // The database's default: empty values come last ascending, first descending.
+                    if (!videsDonnes)
+                        o.videsEnPremier = !o.croissant;
+                    ordres << o;
+                }
+            } else if (cle == QStringLiteral("offset"))
+                decalage = val.toLongLong();
+            else if (cle == QStringLiteral("limit"))
+                limite = val.toLongLong();
+            else if (cle == QStringLiteral("on_conflict"))
+                surConflit = val;
+            else if (cle == QStringLiteral("columns"))
+                colonnes = val.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            else {
+                Filtre f;
+                f.chemin = analyserChemin(cle);
+                verifierColonne(t, f.chemin.colonne);
+                QString v = val;
+                if (v.startsWith(QStringLiteral("not."))) {
+                    f.non = true;
+                    v = v.mid(4);
+                }
+                const qsizetype point = v.indexOf(QLatin1Char('.'));
+                if (point < 0)
+                    echec(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (%1)\"").arg(val));
+                f.operation = v.left(point);
+                f.argument = v.mid(point + 1);
+                filtres << f;
+            }
+        }
+        if (const QString plage = entetes.value(QStringLiteral("range")); !plage.isEmpty() && lecture) {
+            const QStringList p = plage.split(QLatin1Char('-'));
+            decalage = p.value(0).toLongLong();
+            if (!p.value(1).isEmpty())
+                limite = p.value(1).toLongLong() - *decalage + 1;
+        }
+        const QString prefer = entetes.value(QStringLiteral("prefer"));
+        const bool representation = prefer.contains(QStringLiteral("return=representation"));
+        const bool objet = entetes.value(QStringLiteral("accept")).contains(QStringLiteral("vnd.pgrst.object"));
+        const QList<Element> selection = analyserSelect(select.value_or(QStringLiteral("*")));
+
+        auto correspond = [&](const Json &l) {
+            for (const Filtre &f : filtres)
+                if (!f.accepte(l))
+                    return false;
+            return true;
+        };
+        // The answer of rows: one object when asked, else the list.
+        auto repondreLignes = [&](int statut, const Json &liste) -> Reponse {
+            if (objet) {
+                if (liste.size() != 1)
+                    echec(QStringLiteral("PGRST116"), QStringLiteral("JSON object requested, multiple (or no) rows returned"), 406,
+                          QStringLiteral("The result contains %1 rows").arg(liste.size()));
+                return reponseJson(statut, liste[0]);
+            }
+            return reponseJson(statut, liste);
+        };
+
+        if (lecture) {
+            std::vector<const Json *> lignes;
+            for (const Json &l : t.lignes)
+                if (m.permis(t, l, Acces::Lire) && correspond(l))
+                    lignes.push_back(&l);
+            std::stable_sort(lignes.begin(), lignes.end(), [&](const Json *a, const Json *b) {
+                for (const Ordre &o : ordres) {
+                    const Json va = valeur(*a, o.chemin), vb = valeur(*b, o.chemin);
+                    if (va.is_null() != vb.is_null())
+                        return va.is_null() == o.videsEnPremier;
+                    if (va.is_null())
+                        continue;
+                    const int c = comparerValeurs(va, vb);
+                    if (c != 0)
+                        return o.croissant ? c < 0 : c > 0;
+                }
+                return false;
+            });
+            Json liste = Json::array();
+            const qint64 debut = std::max<qint64>(0, decalage.value_or(0));
+            const qint64 fin = limite ? std::min<qint64>(qint64(lignes.size()), debut + std::max<qint64>(0, *limite)) : qint64(lignes.size());
+            for (qint64 i = debut; i < fin; ++i)
+                liste.push_back(m.projeter(t, *lignes[size_t(i)], selection));
+            return repondreLignes(200, liste);
+        }
+
+        std::vector<Json> copie = t.lignes;
+        std::vector<size_t> ecrites;
+        Json renvoyees = Json::array();
+
+        if (methode == "POST") {
+            if (!corps.is_object() && !corps.is_array())
+                echec(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
+            const Json entrees = corps.is_array() ? corps : Json::array({corps});
+            if (!colonnes && entrees.size() > 1) {
+                for (const Json &e : entrees) {
+                    if (!e.is_object() || e.size() != entrees[0].size())
+                        echec(QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"));
+                    for (auto it = e.begin(); it != e.end(); ++it)
+                        if (!entrees[0].contains(it.key()))
+                            echec(QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"));
+                }
+            }
+            const bool upsert = prefer.contains(QStringLiteral("resolution="));
+            const bool ignorer = prefer.contains(QStringLiteral("resolution=ignore-duplicates"));
+            const QStringList cible = surConflit.isEmpty() ? t.def.cle : surConflit.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            QHash<QString, size_t> index;
+            if (upsert)
+                for (size_t i = 0; i < copie.size(); ++i) {
+                    bool nul = false;
+                    const QString k = cleTexte(copie[i], cible, &nul);
+                    if (!nul)
+                        index.insert(k, i);
+                }
+            for (const Json &entree : entrees) {
+                const Json ligne = m.completer(t, entree, colonnes ? &*colonnes : nullptr);
+                bool nul = false;
+                const QString k = upsert ? cleTexte(ligne, cible, &nul) : QString();
+                if (upsert && !nul && index.contains(k)) {
+                    if (ignorer)
+                        continue;
+                    const size_t i = index.value(k);
+                    if (!m.permis(t, copie[i], Acces::MettreAJour))
+                        m.refusSecurite(t);
+                    Json nouvelle = copie[i];
+                    for (auto it = ligne.begin(); it != ligne.end(); ++it)
+                        nouvelle[it.key()] = it.value();
+                    if (!m.permis(t, nouvelle, Acces::MettreAJour))
+                        m.refusSecurite(t);
+                    copie[i] = nouvelle;
+                    ecrites.push_back(i);
+                    continue;
+                }
+                if (!m.permis(t, ligne, Acces::Inserer))
+                    m.refusSecurite(t);
+                copie.push_back(ligne);
+                ecrites.push_back(copie.size() - 1);
+                if (upsert && !nul)
+                    index.insert(k, copie.size() - 1);
+            }
+            m.verifier(t, copie, ecrites);
+        } else if (methode == "PATCH") {
+            if (!corps.is_object())
+                echec(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
+            for (auto it = corps.begin(); it != corps.end(); ++it)
+                if (!t.def.colonnes.isEmpty() && !t.def.colonnes.contains(qs(it.key())))
+                    echec(QStringLiteral("PGRST204"), QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(qs(it.key()), t.def.nom));
+            std::vector<Json> anciennes;
+            for (size_t i = 0; i < copie.size(); ++i) {
+                if (!m.permis(t, copie[i], Acces::MettreAJour) || !correspond(copie[i]))
+                    continue;
+                Json nouvelle = copie[i];
+                for (auto it = corps.begin(); it != corps.end(); ++it)
+                    nouvelle[it.key()] = it.value();
+                if (!m.permis(t, nouvelle, Acces::MettreAJour))
+                    m.refusSecurite(t);
+                anciennes.push_back(copie[i]);
+                copie[i] = nouvelle;
+                ecrites.push_back(i);
+            }
+            m.verifier(t, copie, ecrites);
+            // A changed key must not leave rows pointing at the old one.
+            std::vector<Json> cles;
+            for (size_t n = 0; n < ecrites.size(); ++n)
+                if (cleTexte(anciennes[n], t.def.cle) != cleTexte(copie[ecrites[n]], t.def.cle))
+                    cles.push_back(anciennes[n]);
+            m.verifierReferences(t, cles);
+        } else if (methode == "DELETE") {
+            std::vector<Json> gardees, retirees;
+            for (const Json &l : copie)
+                (m.permis(t, l, Acces::Supprimer) && correspond(l) ? retirees : gardees).push_back(l);
+            m.verifierReferences(t, retirees);
+            for (const Json &l : retirees)
+                renvoyees.push_back(m.projeter(t, l, selection));
+            if (objet && representation && renvoyees.size() != 1)
+                return repondreLignes(200, renvoyees);
+            t.lignes = std::move(gardees);
+            if (!representation)
+                return {204, {}, {}};
+            return repondreLignes(200, renvoyees);
+        } else {
+            return reponseJson(405, Json{{"message", "Method not allowed"}});
+        }
+
+        for (size_t i : ecrites)
+            renvoyees.push_back(m.projeter(t, copie[i], selection));
+        // One row asked, another count given: nothing is kept.
+        if (objet && representation && renvoyees.size() != 1)
+            return repondreLignes(methode == "POST" ? 201 : 200, renvoyees);
+        t.lignes = std::move(copie);
+        if (!representation)
+            return {methode == "POST" ? 201 : 204, {}, {}};
+        return repondreLignes(methode == "POST" ? 201 : 200, renvoyees);
+    } catch (const ErreurSql &e) {
+        return reponseErreur(e);
+    } catch (const std::exception &e) {
+        return reponseErreur({QStringLiteral("XX000"), QString::fromUtf8(e.what()), {}, {}, 500});
+    }
+}
