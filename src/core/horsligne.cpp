@@ -72,6 +72,11 @@ void Local::ecrireOuRien(const QString &cle, Json valeur)
     }
 }
 
+void Local::_oublierCle(const QString &cle)
+{
+    mem().cache.remove(cle);
+}
+
 Json Local::liste(const Json &valeur)
 {
     Json out = Json::array();
@@ -101,6 +106,11 @@ void Local::marquer(const QString &cle)
     const QDateTime t = Horloge::maintenant();
     mem().fraisLe.insert(cle, t);
     mem().derniereMiseAJour = t;
+}
+
+void Local::_marquerFrais(const QString &cle)
+{
+    mem().fraisLe.insert(cle, Horloge::maintenant());
 }
 
 QDateTime Local::derniereMiseAJour() { return mem().derniereMiseAJour; }
@@ -253,6 +263,7 @@ void Local::reinitialiserMemoire()
     enAttente().definir(0);
     echecs().definir(0);
     synchro().definir(0);
+    _oublierEtat();
 }
 
 namespace horsligne {

@@ -36,6 +36,8 @@ public:
     // --- Freshness -----------------------------------------------------
     static bool perime(const QString &cle, int secondes);
     static void marquer(const QString &cle);
+    // Sets the freshness mark of key only (the last-refresh moment stays).
+    static void _marquerFrais(const QString &cle);
     static QDateTime derniereMiseAJour();
 
     // --- Background work and backend calls ------------------------------
@@ -75,6 +77,8 @@ public:
     // before (the previous value, or nothing), so a change the store did not
     // keep is not acted upon during this run either.
     static void ecrireOuRien(const QString &cle, Json valeur);
+    // Drops key from the memory cache only (after removing it from the store).
+    static void _oublierCle(const QString &cle);
 
     // --- The operation queue ---------------------------------------------
     // Queues one operation ({type, org, payload…}): stamps its movements
@@ -105,6 +109,49 @@ public:
     static QString libelleOp(const Json &operation);
     // The id of the signed-in user, empty when nobody is signed in.
     static QString utilisateurActuel();
+
+    // --- Organisation list ----------------------------------------------------
+    // Downloads the signed-in user's organisations with their role in each,
+    // lays the queued changes over them and stores them under "orgs".
+    static QCoro::Task<> _telechargerOrgs();
+    // The organisations not in the trash (downloads first when none stored;
+    // refreshes in the background after 60 seconds).
+    static QCoro::Task<Json> orgs();
+    // The stored organisations in the trash; never downloads.
+    static Json orgsSupprimees();
+    // Puts local into the stored row and queues serveur as "org_maj".
+    static QCoro::Task<> modifierOrg(QString id, Json local, Json serveur);
+    // Forgets an organisation deleted on the server.
+    static void oublierOrg(const QString &id);
+    // Refreshes team rows, custom roles and user names of one snapshot.
+    static QCoro::Task<> actualiserEquipe(QString id);
+    // When the stored list and snapshots were downloaded for another account
+    // than the one signed in, erases them (as viderCopie) before they are
+    // shown; remembers whose copies are stored.
+    static QCoro::Task<> _verifierCompte();
+
+    // --- Organisation download and member photos -------------------------------
+    static QCoro::Task<> _telechargerOrg(QString id);
+    // The one download of the organisation in progress, or a new one.
+    static QCoro::Task<> _rafraichirOrg(QString id);
+    // Completes after a download that started after the call.
+    static QCoro::Task<> actualiser(QString id);
+    using Page = std::function<QCoro::Task<Json>(qint64 de, qint64 a)>;
+    // All rows, asked 1000 at a time.
+    static QCoro::Task<Json> _toutes(Page page);
+    // The rows of a read, or an empty list when it fails.
+    static QCoro::Task<Json> _sur(QCoro::Task<Json> lecture);
+    // Team rows of an organisation, with fewer columns on older servers.
+    static QCoro::Task<Json> _equipeOrg(QString id);
+    // The member's photo as base64 text; a null string when there is none.
+    static QCoro::Task<QString> photoMembre(QString membre);
+    // photo: base64 text, or null to remove it.
+    static QCoro::Task<> changerPhoto(QString org, QString membre, Json photo);
+    static QCoro::Task<> ajouterMembre(Json ligne);
+    static QCoro::Task<> modifierMembre(QString org, QString membre, Json champs);
+
+    // Tests: forget the memory state of the queue, the run and the downloads.
+    static void _oublierEtat();
 
     // --- Sync run --------------------------------------------------------
     // Sends the current user's pending operations head first; returns at

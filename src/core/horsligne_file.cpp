@@ -3,6 +3,7 @@
 // "file", "echecs" and "envoyes" change only as steps of the store's chain.
 #include "core/erreurs.h"
 #include "core/horsligne.h"
+#include "core/horsligne_etat.h"
 #include "platform/preferences.h"
 
 #include <QRandomGenerator>
@@ -214,4 +215,27 @@ QString Local::libelleOp(const Json &op)
     if (type == QLatin1String("ecriture"))
         return QStringLiteral("Écriture comptable : ") + morceau(json::carte(op, "ecriture"), "libelle");
     return type;
+}
+
+namespace horsligne::etat {
+
+Etat &etat()
+{
+    static Etat e;
+    return e;
+}
+
+bool estDe(const Json &op, const QString &uid)
+{
+    const Json *par = json::trouver(op, "utilisateur");
+    if (!par || !par->is_string() || par->get_ref<const std::string &>().empty())
+        return true;
+    return qs(par->get_ref<const std::string &>()) == uid;
+}
+
+} // namespace horsligne::etat
+
+void Local::_oublierEtat()
+{
+    horsligne::etat::etat() = horsligne::etat::Etat();
 }

@@ -59,8 +59,8 @@ private slots:
 
     void deuxOperationsGardentLeurOrdre()
     {
-        QCoro::waitFor(Local::empiler({{"type", "membre"}, {"org", "o1"}, {"membre", {{"id", "m1"}}}}));
-        QCoro::waitFor(Local::empiler({{"type", "org_maj"}, {"org", "o1"}, {"champs", {{"nom", "B"}}}}));
+        attendre(Local::empiler({{"type", "membre"}, {"org", "o1"}, {"membre", {{"id", "m1"}}}}));
+        attendre(Local::empiler({{"type", "org_maj"}, {"org", "o1"}, {"champs", {{"nom", "B"}}}}));
         const Json file = Local::file();
         QCOMPARE(file.size(), size_t(2));
         QCOMPARE(json::texte(file[0], "type"), QStringLiteral("membre"));
@@ -95,7 +95,7 @@ private slots:
     {
         QFETCH(QString, operation);
         QFETCH(QString, attendu);
-        QCoro::waitFor(Local::empiler(json::decoder(operation)));
+        attendre(Local::empiler(json::decoder(operation)));
         Json stocke = Local::file()[0];
         for (const char *k : {"opid", "cree_local", "utilisateur"}) {
             QVERIFY(stocke.contains(k));
@@ -154,7 +154,7 @@ private slots:
 
     void ecritureRefuseeNeLaisseRien()
     {
-        QCoro::waitFor(Local::empiler({{"type", "caisse"}, {"org", "o1"}}));
+        attendre(Local::empiler({{"type", "caisse"}, {"org", "o1"}}));
         {
             PiegeEcriture piege(m_env->cheminPreferences(), QStringLiteral("file"));
             Json op = {{"type", "mouvements"}, {"org", "o1"}, {"mouvements", Json::array({mouvement("a", nullptr)})}};
@@ -170,27 +170,27 @@ private slots:
         QCOMPARE(Local::file().size(), size_t(1));
         QCOMPARE(json::texte(Local::file()[0], "type"), QStringLiteral("caisse"));
         // The chain was not blocked by the failed steps.
-        QCoro::waitFor(Local::empiler({{"type", "taux"}, {"org", "o1"}}));
+        attendre(Local::empiler({{"type", "taux"}, {"org", "o1"}}));
         QCOMPARE(Local::file().size(), size_t(2));
     }
 
     void retirerEtAjouter()
     {
         for (const char *t : {"a", "b", "c"})
-            QCoro::waitFor(Local::empiler({{"type", t}, {"org", "o1"}}));
+            attendre(Local::empiler({{"type", t}, {"org", "o1"}}));
         const Json file = Local::file();
-        Json reste = QCoro::waitFor(Local::_retirer(file[1]));
+        Json reste = attendre(Local::_retirer(file[1]));
         QCOMPARE(reste.size(), size_t(2));
         QCOMPARE(json::texte(reste[1], "type"), QStringLiteral("c"));
         // Without opid, the head goes.
-        reste = QCoro::waitFor(Local::_retirer(Json{{"type", "x"}}));
+        reste = attendre(Local::_retirer(Json{{"type", "x"}}));
         QCOMPARE(reste.size(), size_t(1));
         QCOMPARE(json::texte(reste[0], "type"), QStringLiteral("c"));
         // An opid no longer queued removes nothing.
-        reste = QCoro::waitFor(Local::_retirer(file[0]));
+        reste = attendre(Local::_retirer(file[0]));
         QCOMPARE(reste.size(), size_t(1));
-        QCoro::waitFor(Local::_ajouterA(QStringLiteral("echecs"), file[0]));
-        QCoro::waitFor(Local::_ajouterA(QStringLiteral("echecs"), file[1]));
+        attendre(Local::_ajouterA(QStringLiteral("echecs"), file[0]));
+        attendre(Local::_ajouterA(QStringLiteral("echecs"), file[1]));
         Local::_compteurs();
         QCOMPARE(Local::enAttente().valeur(), 1);
         QCOMPARE(Local::echecs().valeur(), 2);

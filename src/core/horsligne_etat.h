@@ -1,0 +1,39 @@
+#pragma once
+// Memory state of the queue, the sync run and the downloads (lost when the
+// application stops), shared by the horsligne_*.cpp files.
+
+#include "core/asynchrone.h"
+#include "core/json.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <memory>
+
+namespace horsligne::etat {
+
+// A download in progress, shared by everyone who asks for it.
+struct Telechargement
+{
+    bool termine = false;
+    std::exception_ptr erreur;
+    asynchrone::Signal signal;
+};
+
+struct Etat
+{
+    bool profilEcrit = false;
+    QHash<QString, QDateTime> equipeLe;
+    QHash<QString, std::shared_ptr<Telechargement>> telechargements;
+    bool synchroEnCours = false;
+    QHash<QString, int> essaisPassagers;
+    bool demarre = false;
+};
+
+Etat &etat();
+
+// True when op belongs to the user uid: queued by them, or queued before
+// operations recorded their author.
+bool estDe(const Json &op, const QString &uid);
+
+} // namespace horsligne::etat

@@ -1,0 +1,450 @@
+// The download of one organisation's snapshot ("org_" + id, format 13),
+// shared by everyone who asks for it at the same time, and the member photos
+// kept apart under "photo_" + member id.
+#include "core/erreurs.h"
+#include "core/horsligne.h"
+#include "core/horsligne_etat.h"
+#include "platform/db.h"
+
+#include <QSet>
+
+namespace {
+
+using horsligne::etat::etat;
+
+constexpr int kFormat = 13;
+constexpr qint64 kPage = 1000;
+constexpr int kIdsParGroupe = 80;
+constexpr int kGroupesParAppel = 4;
+
+Local::Page pagine(Requete r)
+{
+    return [r](qint64 de, qint64 a) {
+        Requete p = r;
+        p.range(de, a);
+        return p.executer();
+    };
+}
+
+Requete deLOrg(const QString &table, const QString &colonnes, const QString &id)
+{
+    return main::db().table(table).select(colonnes).eq(QStringLiteral("organisation_id"), u8(id));
+}
+
+struct Lectures
+{
+    Json m, mv, cr, cfg, mods, fonds, caisses, cpt, reun, profils, equipe, rec, roles, ecr, clot;
+};
+
+QCoro::Task<Json> equipeEssai(QString id, QString colonnes)
+{
+    return main::db()
+        .table(QStringLiteral("equipe_org"))
+        .select(colonnes)
+        .eq(QStringLiteral("organisation_id"), u8(id))
+        .order(QStringLiteral("cree_le"))
+        .executer();
+}
+
+QCoro::Task<Lectures> lireTout(QString id, QString depuis)
+{
+    auto &db = main::db();
+    Requete mouvements = deLOrg(QStringLiteral("mouvements"),
+                                QStringLiteral("id, membre_id, credit_id, reunion_id, fonds_id, caisse_id, transfert_id, type, "
+                                               "devise_code, montant, date_mouvement, details, cree_par, cree_le"),
+                                id);
+    if (!depuis.isEmpty())
+        mouvements.gte(QStringLiteral("cree_le"), u8(depuis));
+    mouvements.order(QStringLiteral("cree_le")).order(QStringLiteral("id"));
+
+    // The fifteen reads start at once (tasks run until their first wait) and
+    // are then collected in order.
+    auto m = Local::_toutes(pagine(
+        deLOrg(QStringLiteral("membres"),
+               QStringLiteral("id, numero, nom_complet, sexe, date_naissance, telephone, email, domicile, piece_identite, "
+                              "profession, personne_contact, actif"),
+               id)
+            .order(QStringLiteral("numero"))));
+    auto mv = Local::_toutes(pagine(mouvements));
+    auto cr = Local::_toutes(pagine(deLOrg(QStringLiteral("credits"), QStringLiteral("*"), id).order(QStringLiteral("date_octroi"))));
+    auto cfg = db.table(QStringLiteral("organisations")).select(QStringLiteral("config")).eq(QStringLiteral("id"), u8(id)).limit(1).executer();
+    auto mods = deLOrg(QStringLiteral("organisation_modules"), QStringLiteral("module_code"), id).eq(QStringLiteral("actif"), true).executer();
+    auto fonds = deLOrg(QStringLiteral("fonds"), QStringLiteral("id, nom, nature, actif"), id).order(QStringLiteral("nom")).executer();
+    auto caisses = deLOrg(QStringLiteral("caisses"), QStringLiteral("*"), id).order(QStringLiteral("cree_le")).executer();
+    auto cpt = Local::_toutes(pagine(
+        deLOrg(QStringLiteral("comptages_caisse"),
+               QStringLiteral("id, caisse_id, devise_code, date_comptage, solde_theorique, solde_compte, ecart, commentaire, cree_le"),
+               id)
+            .order(QStringLiteral("cree_le"))));
+    auto reun = Local::_toutes(pagine(
+        deLOrg(QStringLiteral("reunions"), QStringLiteral("id, numero, date_reunion, heure, verrouillee, bilan"), id)
+            .order(QStringLiteral("numero"))));
+    auto profils = Local::_sur(db.table(QStringLiteral("profils")).select(QStringLiteral("id, nom_complet")).executer());
+    auto equipe = Local::_equipeOrg(id);
+    auto rec = Local::_toutes(pagine(
+        deLOrg(QStringLiteral("recus_archive"),
+               QStringLiteral("id, membre_id, reunion_id, type, reference, titre, contenu, envoye_le, canal, cree_le"), id)
+            .order(QStringLiteral("cree_le"))));
+    auto roles = Local::_sur(
+        deLOrg(QStringLiteral("roles_org"), QStringLiteral("id, nom, description, permissions, limites, cree_le"), id)
+            .order(QStringLiteral("nom"))
+            .executer());
+    auto ecr = Local::_sur(Local::_toutes(
+        pagine(deLOrg(QStringLiteral("ecritures_manuelles"), QStringLiteral("*"), id).order(QStringLiteral("date_ecriture")))));
+    auto clot = Local::_sur(deLOrg(QStringLiteral("clotures_periode"), QStringLiteral("*"), id).order(QStringLiteral("le")).executer());
+
+    Lectures l;
+    l.m = co_await std::move(m);
+    l.mv = co_await std::move(mv);
+    l.cr = co_await std::move(cr);
+    l.cfg = co_await std::move(cfg);
+    l.mods = co_await std::move(mods);
+    l.fonds = co_await std::move(fonds);
+    l.caisses = co_await std::move(caisses);
+    l.cpt = co_await std::move(cpt);
+    l.reun = co_await std::move(reun);
+    l.profils = co_await std::move(profils);
+    l.equipe = co_await std::move(equipe);
+    l.rec = co_await std::move(rec);
+    l.roles = co_await std::move(roles);
+    l.ecr = co_await std::move(ecr);
+    l.clot = co_await std::move(clot);
+    co_return l;
+}
+
+// One call: a paged read of the attendance of each group of meeting ids,
+// all at the same time; rows appended group after group.
+QCoro::Task<Json> lirePresences(std::vector<Json> groupes)
+{
+    std::vector<QCoro::Task<Json>> taches;
+    taches.reserve(groupes.size());
+    for (const Json &g : groupes)
+        taches.push_back(Local::_toutes(pagine(
+            main::db().table(QStringLiteral("presences")).select(QStringLiteral("reunion_id, membre_id, statut")).in(QStringLiteral("reunion_id"), g))));
+    Json lignes = Json::array();
+    for (auto &t : taches) {
+        Json lot = co_await std::move(t);
+        for (Json &l : lot)
+            lignes.push_back(std::move(l));
+    }
+    co_return lignes;
+}
+
+// A creation moment of the backend (ISO 8601 with a zone) as a moment.
+QDateTime moment(const Json &v)
+{
+    if (!v.is_string())
+        return {};
+    QString t = qs(v.get_ref<const std::string &>());
+    if (t.size() > 10 && t.at(10) == QLatin1Char(' '))
+        t[10] = QLatin1Char('T');
+    return QDateTime::fromString(t, Qt::ISODateWithMs);
+}
+
+// Movements created at or after the newest cached one less ten minutes (rows
+// written by other devices a little before may arrive late). The newest is
+// found by comparing moments: texts with "+00:00" and "Z" do not sort together.
+QString depuisMouvements(const Json &caches)
+{
+    QDateTime plusRecent;
+    for (const Json &mv : caches) {
+        const Json *c = json::trouver(mv, "cree_le");
+        if (!c)
+            continue;
+        const QDateTime d = moment(*c);
+        if (d.isValid() && (!plusRecent.isValid() || d > plusRecent))
+            plusRecent = d;
+    }
+    if (!plusRecent.isValid())
+        return {};
+    return plusRecent.toUTC().addSecs(-600).toString(Qt::ISODateWithMs);
+}
+
+QString cleId(const Json &ligne)
+{
+    const Json *id = json::trouver(ligne, "id");
+    return id ? json::enTexte(*id) : QString();
+}
+
+QCoro::Task<> suivre(QString cle, QString id, std::shared_ptr<horsligne::etat::Telechargement> t)
+{
+    try {
+        co_await Local::_telechargerOrg(id);
+    } catch (...) {
+        t->erreur = std::current_exception();
+    }
+    auto &en = etat().telechargements;
+    if (en.value(cle) == t)
+        en.remove(cle);
+    t->termine = true;
+    t->signal.declencher();
+}
+
+QCoro::Task<> attendre(std::shared_ptr<horsligne::etat::Telechargement> t)
+{
+    if (!t->termine)
+        co_await qCoro(&t->signal, &asynchrone::Signal::fini);
+    if (t->erreur)
+        std::rethrow_exception(t->erreur);
+}
+
+QCoro::Task<Json> lirePhoto(QString membre)
+{
+    return main::db().table(QStringLiteral("membres")).select(QStringLiteral("photo")).eq(QStringLiteral("id"), u8(membre)).executer();
+}
+
+// A stored snapshot that cannot be read counts as none: the download
+// replaces it.
+JsonPtr lireOuRien(const QString &cle)
+{
+    try {
+        return Local::lire(cle);
+    } catch (const ErreurDecodage &) {
+        return std::make_shared<const Json>();
+    }
+}
+
+QCoro::Task<> telechargerPhoto(QString membre)
+{
+    std::function<QCoro::Task<Json>()> lecture = [membre]() { return lirePhoto(membre); };
+    const Json lignes = co_await Local::net<Json>(std::move(lecture));
+    const QString cle = QStringLiteral("photo_") + membre;
+    Local::_marquerFrais(cle);
+    QString photo;
+    if (lignes.is_array() && !lignes.empty())
+        photo = json::texte(lignes[0], "photo");
+    Local::ecrire(cle, u8(photo));
+}
+
+} // namespace
+
+QCoro::Task<Json> Local::_toutes(Page page)
+{
+    Json tout = Json::array();
+    for (qint64 de = 0;; de += kPage) {
+        Json lot = co_await page(de, de + kPage - 1);
+        const size_t n = lot.is_array() ? lot.size() : 0;
+        for (size_t i = 0; i < n; ++i)
+            tout.push_back(std::move(lot[i]));
+        if (n < size_t(kPage))
+            break;
+    }
+    co_return tout;
+}
+
+QCoro::Task<Json> Local::_sur(QCoro::Task<Json> lecture)
+{
+    try {
+        co_return co_await std::move(lecture);
+    } catch (...) {
+        co_return Json::array();
+    }
+}
+
+QCoro::Task<Json> Local::_equipeOrg(QString id)
+{
+    const QString base = QStringLiteral("id, email, user_id, role, statut, cree_le, accepte_le");
+    const QString suite = QStringLiteral(", nom, code_indice, code_expire_le, appareil, expire_le, derniere_activite");
+    try {
+        co_return co_await equipeEssai(id, base + suite + QStringLiteral(", role_perso_id"));
+    } catch (...) {
+    }
+    try {
+        co_return co_await equipeEssai(id, base + suite);
+    } catch (...) {
+    }
+    co_return co_await _sur(equipeEssai(id, base));
+}
+
+QCoro::Task<> Local::_telechargerOrg(QString id)
+{
+    co_await _verifierCompte();
+    const QDateTime debut = Horloge::maintenant();
+    const QString cle = QStringLiteral("org_") + id;
+    const JsonPtr precedent = lireOuRien(cle);
+
+    // Movements never change: a snapshot of this format keeps its own and
+    // only newer ones are asked for.
+    Json caches;
+    bool incrementiel = false;
+    if (precedent->is_object() && json::entier(*precedent, "format") == kFormat) {
+        caches = liste(json::liste(*precedent, "mv"));
+        incrementiel = true;
+    }
+    const QString depuis = incrementiel ? depuisMouvements(caches) : QString();
+
+    std::function<QCoro::Task<Lectures>()> tout = [id, depuis]() { return lireTout(id, depuis); };
+    Lectures l = co_await net<Lectures>(std::move(tout), 30);
+
+    // Attendance by meeting ids: 80 ids per read, 4 reads per call.
+    std::vector<Json> groupes;
+    for (const Json &r : l.reun) {
+        if (groupes.empty() || groupes.back().size() >= size_t(kIdsParGroupe))
+            groupes.push_back(Json::array());
+        const Json *rid = json::trouver(r, "id");
+        groupes.back().push_back(rid ? *rid : Json());
+    }
+    Json pres = Json::array();
+    for (size_t i = 0; i < groupes.size(); i += kGroupesParAppel) {
+        std::vector<Json> lot(groupes.begin() + qsizetype(i),
+                              groupes.begin() + qsizetype(std::min(groupes.size(), i + kGroupesParAppel)));
+        std::function<QCoro::Task<Json>()> appel = [lot]() { return lirePresences(lot); };
+        Json lu = co_await net<Json>(std::move(appel), 30);
+        for (Json &p : lu)
+            pres.push_back(std::move(p));
+    }
+
+    Json mv;
+    if (!depuis.isEmpty()) {
+        QSet<QString> connus;
+        for (const Json &c : caches)
+            connus.insert(cleId(c));
+        mv = std::move(caches);
+        for (Json &n : l.mv)
+            if (!connus.contains(cleId(n)))
+                mv.push_back(std::move(n));
+    } else {
+        mv = std::move(l.mv);
+    }
+
+    Json cfg = Json::object();
+    if (l.cfg.is_array() && !l.cfg.empty()) {
+        const Json *c = json::trouver(l.cfg[0], "config");
+        if (c && c->is_object())
+            cfg = *c;
+    }
+    Json mods = Json::array();
+    for (const Json &r : l.mods) {
+        const Json *c = json::trouver(r, "module_code");
+        mods.push_back(u8(c ? json::commeTexte(*c) : QString()));
+    }
+    Json noms = Json::object();
+    for (const Json &p : l.profils)
+        noms[u8(cleId(p))] = u8(json::texte(p, "nom_complet"));
+
+    Json instantane = Json::object();
+    instantane["m"] = std::move(l.m);
+    instantane["mv"] = std::move(mv);
+    instantane["cr"] = std::move(l.cr);
+    instantane["cfg"] = std::move(cfg);
+    instantane["mods"] = std::move(mods);
+    instantane["fonds"] = std::move(l.fonds);
+    instantane["caisses"] = std::move(l.caisses);
+    instantane["cpt"] = std::move(l.cpt);
+    instantane["reun"] = std::move(l.reun);
+    instantane["pres"] = std::move(pres);
+    instantane["noms"] = std::move(noms);
+    instantane["equipe"] = std::move(l.equipe);
+    instantane["rec"] = std::move(l.rec);
+    instantane["roles"] = std::move(l.roles);
+    instantane["ecr"] = std::move(l.ecr);
+    instantane["clot"] = std::move(l.clot);
+    instantane["format"] = kFormat;
+
+    // A team refresh that started during this download has newer rows.
+    const auto equipeLe = etat().equipeLe.constFind(id);
+    if (equipeLe != etat().equipeLe.constEnd() && equipeLe.value() > debut) {
+        const JsonPtr actuel = lireOuRien(cle);
+        if (actuel->is_object()) {
+            const Json *e = json::trouver(*actuel, "equipe");
+            const Json *r = json::trouver(*actuel, "roles");
+            instantane["equipe"] = e ? *e : Json();
+            instantane["roles"] = r ? *r : Json();
+        }
+    }
+
+    const JsonPtr avant = lireOuRien(cle);
+    const std::string ancien = avant->is_null() ? std::string() : json::encoder(*avant);
+    std::string nouveau = json::encoder(instantane);
+    marquer(cle);
+    ecrire(cle, std::move(instantane));
+    co_await _oublierEnvoyes(id, debut);
+    if (nouveau != ancien)
+        synchro().incrementer();
+}
+
+QCoro::Task<> Local::_rafraichirOrg(QString id)
+{
+    const QString cle = QStringLiteral("org_") + id;
+    auto &en = etat().telechargements;
+    std::shared_ptr<horsligne::etat::Telechargement> t = en.value(cle);
+    if (!t) {
+        t = std::make_shared<horsligne::etat::Telechargement>();
+        en.insert(cle, t);
+        suivre(cle, id, t);
+    }
+    co_await attendre(t);
+}
+
+QCoro::Task<> Local::actualiser(QString id)
+{
+    const auto t = etat().telechargements.value(QStringLiteral("org_") + id);
+    if (t) {
+        try {
+            co_await attendre(t);
+        } catch (...) {
+        }
+    }
+    co_await _rafraichirOrg(id);
+}
+
+QCoro::Task<QString> Local::photoMembre(QString membre)
+{
+    const QString cle = QStringLiteral("photo_") + membre;
+    JsonPtr p = lire(cle);
+    if (p->is_string()) {
+        if (perime(cle, 600)) {
+            std::function<QCoro::Task<>()> t = [membre]() { return telechargerPhoto(membre); };
+            fond<void>(std::move(t));
+        }
+        const QString s = qs(p->get_ref<const std::string &>());
+        co_return s.isEmpty() ? QString() : s;
+    }
+    try {
+        co_await telechargerPhoto(membre);
+    } catch (...) {
+    }
+    p = lire(cle);
+    if (p->is_string() && !p->get_ref<const std::string &>().empty())
+        co_return qs(p->get_ref<const std::string &>());
+    co_return QString();
+}
+
+namespace {
+// (Built outside coroutines: GCC 12 rejects brace-initialised JSON inside them.)
+Json opMembreMaj(const QString &org, const QString &membre, Json champs)
+{
+    return Json{{"type", "membre_maj"}, {"org", u8(org)}, {"id", u8(membre)}, {"champs", std::move(champs)}};
+}
+
+Json champPhoto(const Json &photo)
+{
+    return Json{{"photo", photo.is_string() ? photo : Json()}};
+}
+
+Json opMembre(Json ligne)
+{
+    const Json *org = json::trouver(ligne, "organisation_id");
+    Json op = Json{{"type", "membre"}, {"org", org ? *org : Json()}};
+    op["membre"] = std::move(ligne);
+    return op;
+}
+} // namespace
+
+QCoro::Task<> Local::changerPhoto(QString org, QString membre, Json photo)
+{
+    const QString cle = QStringLiteral("photo_") + membre;
+    _marquerFrais(cle);
+    ecrire(cle, photo.is_string() ? photo : Json(std::string()));
+    co_await empiler(opMembreMaj(org, membre, champPhoto(photo)));
+}
+
+QCoro::Task<> Local::ajouterMembre(Json ligne)
+{
+    co_await empiler(opMembre(std::move(ligne)));
+}
+
+QCoro::Task<> Local::modifierMembre(QString org, QString membre, Json champs)
+{
+    co_await empiler(opMembreMaj(org, membre, std::move(champs)));
+}

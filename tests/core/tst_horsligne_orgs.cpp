@@ -1,0 +1,375 @@
+// The organisation list and the organisation download against the local test
+// server: roles, overlays of queued changes, paging, attendance groups,
+// incremental movements, shared downloads, team refreshes, photos, and
+// another account signing in on the same device.
+#include "core/erreurs.h"
+#include "core/horsligne.h"
+#include "platform/db.h"
+#include "support/attente.h"
+#include "support/environnement.h"
+#include "support/principal.h"
+#include "support/serveur_test.h"
+
+#include <QtTest>
+#include <qcoro/qcorotimer.h>
+
+using namespace serveur_test;
+
+namespace {
+
+const char *kMoi = "moi@exemple.org";
+
+Json org(const QString &id, const QString &proprietaire)
+{
+    return Json{{"id", u8(id)}, {"nom", "Org " + u8(id)}, {"proprietaire_id", u8(proprietaire)},
+                {"config", {{"logo", "L0"}}}, {"supprimee_le", nullptr}};
+}
+
+Json chercher(const Json &lignes, const QString &id)
+{
+    for (const Json &l : lignes)
+        if (json::texte(l, "id") == id)
+            return l;
+    return Json();
+}
+
+QCoro::Task<> deuxEnMeme(QString id)
+{
+    auto a = Local::_rafraichirOrg(id);
+    auto b = Local::_rafraichirOrg(id);
+    co_await std::move(a);
+    co_await std::move(b);
+}
+
+Json ligneEquipe(const char *role)
+{
+    return Json{{"id", "e1"}, {"organisation_id", "o1"}, {"role", role}, {"statut", "actif"}};
+}
+
+// The download has read the team and waits for its members (held back by
+// the server) when the team changes and is refreshed on its own.
+QCoro::Task<> equipePendantTelechargement(ServeurTest *serveur, QString id)
+{
+    auto telechargement = Local::_rafraichirOrg(id);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+    serveur->vider(QStringLiteral("equipe_org"));
+    serveur->semer(QStringLiteral("equipe_org"), ligneEquipe("nouveau"));
+    Horloge::avancer(1);
+    co_await Local::actualiserEquipe(id);
+    co_await std::move(telechargement);
+}
+
+} // namespace
+
+class TestOrgs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementTest>();
+        m_serveur = std::make_unique<ServeurTest>();
+        m_moi = m_serveur->creerCompte(QString::fromLatin1(kMoi), QStringLiteral("secret123"), Json{{"nom", "Awa"}});
+        m_autre = m_serveur->creerCompte(QStringLiteral("autre@exemple.org"), QStringLiteral("secret123"));
+        Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
+        connecter(QString::fromLatin1(kMoi));
+    }
+    void cleanup()
+    {
+        m_serveur.reset();
+        m_env.reset();
+    }
+
+    void role_data()
+    {
+        QTest::addColumn<bool>("proprietaire");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("statut");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("propriétaire avant l'équipe") << true << "tresorier" << "actif" << "proprietaire";
+        QTest::newRow("membre actif") << false << "tresorier" << "actif" << "tresorier";
+        QTest::newRow("invité") << false << "tresorier" << "invite" << "lecteur";
+        QTest::newRow("suspendu") << false << "secretaire" << "suspendu" << "lecteur";
+        QTest::newRow("sans ligne") << false << "" << "" << "lecteur";
+    }
+    void role()
+    {
+        QFETCH(bool, proprietaire);
+        QFETCH(QString, role);
+        QFETCH(QString, statut);
+        QFETCH(QString, attendu);
+        m_serveur->semer(QStringLiteral("organisations"), org(QStringLiteral("o1"), proprietaire ? m_moi : m_autre));
+        if (!role.isEmpty())
+            m_serveur->semer(QStringLiteral("equipe_org"),
+                             Json{{"organisation_id", "o1"}, {"user_id", u8(m_moi)}, {"role", u8(role)}, {"statut", u8(statut)}});
+        const Json orgs = attendre(Local::orgs());
+        QCOMPARE(orgs.size(), size_t(1));
+        QCOMPARE(json::texte(orgs[0], "mon_role"), attendu);
+        QCOMPARE(json::texte(orgs[0], "logo"), QStringLiteral("L0"));
+        // The profile is written once per run.
+        QCOMPARE(json::texte(m_serveur->lignes(QStringLiteral("profils"))[0], "nom_complet"), QStringLiteral("Awa"));
+    }
+
+    void equipeIllisibleGardeLesRoles()
+    {
+        m_serveur->semer(QStringLiteral("organisations"), Json::array({org("o1", m_autre), org("o2", m_autre), org("o3", m_autre)}));
+        Json avant = Json::array({{{"id", "o1"}, {"mon_role", "tresorier"}},
+                                  {{"id", "o2"}, {"mon_role", "perso"}, {"permissions", {{"caisse", true}}}, {"limites", {{"CDF", 5}}}, {"role_nom", "Caissier"}}});
+        Local::ecrire(QStringLiteral("orgs"), avant);
+        m_serveur->semer(QStringLiteral("equipe_org"), Json{{"organisation_id", "o2"}, {"user_id", u8(m_moi)}, {"role", "perso"}, {"statut", "actif"}});
+        Panne p;
+        p.genre = Panne::Genre::Erreur;
+        p.erreur = ErreurSql{QStringLiteral("42P01"), QStringLiteral("relation does not exist"), {}, {}, 404};
+        p.chemin = QStringLiteral("equipe_org");
+        m_serveur->injecter(p);
+        p.chemin = QStringLiteral("mes_permissions");
+        m_serveur->injecter(p);
+        attendre(Local::_telechargerOrgs());
+        const Json orgs = *Local::lire(QStringLiteral("orgs"));
+        QCOMPARE(json::texte(chercher(orgs, "o1"), "mon_role"), QStringLiteral("tresorier"));
+        QCOMPARE(json::texte(chercher(orgs, "o2"), "mon_role"), QStringLiteral("perso"));
+        QCOMPARE(json::texte(chercher(orgs, "o2"), "role_nom"), QStringLiteral("Caissier"));
+        QCOMPARE(json::carte(chercher(orgs, "o2"), "permissions").value("caisse", false), true);
+        QCOMPARE(json::texte(chercher(orgs, "o3"), "mon_role"), QStringLiteral("lecteur"));
+    }
+
+    void operationsPosees()
+    {
+        m_serveur->semer(QStringLiteral("organisations"), Json::array({org("o1", m_moi), org("o2", m_moi)}));
+        Local::ecrire(QStringLiteral("envoyes"),
+                      Json::array({{{"type", "org_maj"}, {"org", "o1"}, {"champs", {{"nom", "Envoyé"}}}, {"envoye_le", "2024-05-10T11:59:00"}}}));
+        Local::ecrire(QStringLiteral("file"),
+                      Json::array({{{"type", "org_maj"}, {"org", "o1"}, {"champs", {{"nom", "En attente"}}}},
+                                   {{"type", "org_config"}, {"org", "o1"}, {"cfg", {{"logo", "L2"}}}},
+                                   {{"type", "org_maj"}, {"org", "o2"}, {"champs", {{"supprimee_le", "2024-05-10T10:00:00Z"}}}}}));
+        const Json orgs = attendre(Local::orgs());
+        QCOMPARE(orgs.size(), size_t(1));
+        QCOMPARE(json::texte(orgs[0], "nom"), QStringLiteral("En attente"));
+        QCOMPARE(json::texte(orgs[0], "logo"), QStringLiteral("L2"));
+        const Json corbeille = Local::orgsSupprimees();
+        QCOMPARE(corbeille.size(), size_t(1));
+        QCOMPARE(json::texte(corbeille[0], "id"), QStringLiteral("o2"));
+    }
+
+    void telechargementIdentiqueNeBougePas()
+    {
+        m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
+        attendre(Local::_telechargerOrgs());
+        const int s = Local::synchro().valeur();
+        attendre(Local::_telechargerOrgs());
+        QCOMPARE(Local::synchro().valeur(), s);
+        attendre(Local::_telechargerOrg(QStringLiteral("o1")));
+        const int s2 = Local::synchro().valeur();
+        QCOMPARE(s2, s + 1);
+        attendre(Local::_telechargerOrg(QStringLiteral("o1")));
+        QCOMPARE(Local::synchro().valeur(), s2);
+        // A local change without server fields queues nothing.
+        attendre(Local::modifierOrg(QStringLiteral("o1"), Json{{"nom", "X"}}, Json::object()));
+        QCOMPARE(Local::synchro().valeur(), s2 + 1);
+        QCOMPARE(Local::file().size(), size_t(0));
+        QCOMPARE(json::texte((*Local::lire(QStringLiteral("orgs")))[0], "nom"), QStringLiteral("X"));
+    }
+
+    void autreCompte()
+    {
+        // Each account sees only its own organisations.
+        Table t;
+        t.nom = QStringLiteral("organisations");
+        t.etrangeres = {CleEtrangere{QStringLiteral("type_id"), QStringLiteral("types_organisation")}};
+        t.securite = [](const Json &l, const QString &u, Acces) { return json::texte(l, "proprietaire_id") == u; };
+        m_serveur->table(t);
+        m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
+        attendre(Local::orgs());
+        attendre(Local::_telechargerOrg(QStringLiteral("o1")));
+        attendre(Local::empiler(Json{{"type", "org_maj"}, {"org", "o1"}, {"champs", {{"nom", "Z"}}}}));
+        attendre(main::db().deconnecter());
+        // The queue and the copies survive a sign-out.
+        QVERIFY(!Local::lire(QStringLiteral("org_o1"))->is_null());
+        connecter(QStringLiteral("autre@exemple.org"));
+        QCOMPARE(Local::orgsSupprimees().size(), size_t(0));
+        const Json orgs = attendre(Local::orgs());
+        QCOMPARE(orgs.size(), size_t(0));
+        QVERIFY(!Preferences::instance().contient(QStringLiteral("org_o1")));
+        // The first account's operation waits for them, untouched.
+        QCOMPARE(Local::file().size(), size_t(1));
+        QCOMPARE(json::texte(Local::file()[0], "utilisateur"), m_moi);
+    }
+
+    void pages_data()
+    {
+        QTest::addColumn<int>("membres");
+        QTest::addColumn<int>("lectures");
+        QTest::newRow("999") << 999 << 1;
+        QTest::newRow("1000") << 1000 << 2;
+    }
+    void pages()
+    {
+        QFETCH(int, membres);
+        QFETCH(int, lectures);
+        m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
+        Json lignes = Json::array();
+        for (int i = 0; i < membres; ++i)
+            lignes.push_back({{"id", "m" + std::to_string(i)}, {"organisation_id", "o1"}, {"numero", i + 1}});
+        m_serveur->semer(QStringLiteral("membres"), lignes);
+        attendre(Local::_telechargerOrg(QStringLiteral("o1")));
+        QCOMPARE(m_serveur->journal(QStringLiteral("/membres")).size(), lectures);
+        QCOMPARE(json::liste(*Local::lire(QStringLiteral("org_o1")), "m").size(), size_t(membres));
+        // No meetings: no attendance read.
+        QCOMPARE(m_serveur->journal(QStringLiteral("/presences")).size(), 0);
+    }
+
+    void presencesParGroupes()
+    {
+        m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
+        Json reunions = Json::array(), presences = Json::array();
+        for (int i = 0; i < 330; ++i) {
+            const std::string id = "r" + std::to_string(i);
+            reunions.push_back({{"id", id}, {"organisation_id", "o1"}, {"numero", i + 1}});
+            presences.push_back({{"reunion_id", id}, {"membre_id", "m1"}, {"statut", "present"}});
+        }
+        m_serveur->semer(QStringLiteral("reunions"), reunions);
+        m_serveur->semer(QStringLiteral("presences"), presences);
+        attendre(Local::_telechargerOrg(QStringLiteral("o1")));
+        const auto lus = m_serveur->journal(QStringLiteral("/presences"));
+        QCOMPARE(lus.size(), 5);
+        QList<int> tailles;
+        for (const auto &j : lus)
+            tailles << int(j.requete.section(QStringLiteral("in.("), 1).section(QLatin1Char(')'), 0, 0).split(QLatin1Char(',')).size());
+        QCOMPARE(tailles, (QList<int>{80, 80, 80, 80, 10}));
+        const Json snap = *Local::lire(QStringLiteral("org_o1"));
+        QCOMPARE(json::liste(snap, "pres").size(), size_t(330));
+        QCOMPARE(json::texte(json::liste(snap, "pres")[0], "reunion_id"), QStringLiteral("r0"));
+        // The keys of the snapshot, in their order.
+        QStringList cles;
+        for (auto it = snap.begin(); it != snap.end(); ++it)
+            cles << qs(it.key());
+        QCOMPARE(cles.join(QLatin1Char(',')), QStringLiteral("m,mv,cr,cfg,mods,fonds,caisses,cpt,reun,pres,noms,equipe,rec,roles,ecr,clot,format"));
+    }
+
+    void mouvementsIncrementiels_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("filtre");
+        // +02:00 sorts after Z as text but is the earlier moment.
+        QTest::newRow("format 13") << 13 << "cree_le=gte.2024-03-01T09:50:00.000Z";
+        QTest::newRow("format 12") << 12 << "";
+    }
+    void mouvementsIncrementiels()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, filtre);
+        m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
+        const Json cache = Json::array({{{"id", "a"}, {"type", "epargne"}, {"cree_le", "2024-03-01T11:30:00+02:00"}},
+                                        {{"id", "b"}, {"type", "epargne"}, {"cree_le", "2024-03-01T10:00:00Z"}}});
+        Local::ecrire(QStringLiteral("org_o1"), Json{{"m", Json::array()}, {"mv", cache}, {"format", format}});
+        m_serveur->semer(QStringLiteral("mouvements"),
+                         Json::array({{{"id", "b"}, {"organisation_id", "o1"}, {"type", "epargne"}, {"cree_le", "2024-03-01T10:00:00Z"}},
+                                      {{"id", "c"}, {"organisation_id", "o1"}, {"type", "retrait"}, {"cree_le", "2024-03-01T10:05:00Z"}}}));
+        attendre(Local::_telechargerOrg(QStringLiteral("o1")));
+        const QString requete = m_serveur->journal(QStringLiteral("/mouvements")).value(0).requete;
+        if (filtre.isEmpty())
+            QVERIFY2(!requete.contains(QStringLiteral("cree_le=gte")), qPrintable(requete));
+        else
+            QVERIFY2(requete.contains(filtre), qPrintable(requete));
+        QStringList ids;
+        for (const Json &m : json::liste(*Local::lire(QStringLiteral("org_o1")), "mv"))
+            ids << json::texte(m, "id");
+        QCOMPARE(ids.join(QLatin1Char(',')), format == 13 ? QStringLiteral("a,b,c") : QStringLiteral("b,c"));
+    }
+
+    void unSeulTelechargement()
+    {
+        m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
+        attendre(deuxEnMeme(QStringLiteral("o1")));
+        QCOMPARE(m_serveur->journal(QStringLiteral("/membres")).size(), 1);
+        // A failure reaches every caller, and the next request starts anew.
+        m_serveur->suspendre();
+        QVERIFY(attente::echoueAvec<ErreurReseau>(deuxEnMeme(QStringLiteral("o1"))));
+        m_serveur->reprendre();
+        Horloge::avancer(16);
+        attendre(Local::actualiser(QStringLiteral("o1")));
+        QCOMPARE(m_serveur->journal(QStringLiteral("/membres")).size(), 2);
+    }
+
+    void equipeRafraichiePendantTelechargement()
+    {
+        m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
+        m_serveur->semer(QStringLiteral("equipe_org"), ligneEquipe("ancien"));
+        attendre(Local::_telechargerOrg(QStringLiteral("o1")));
+        Panne lent;
+        lent.genre = Panne::Genre::Delai;
+        lent.delaiMs = 800;
+        lent.chemin = QStringLiteral("/membres");
+        m_serveur->injecter(lent);
+        attendre(equipePendantTelechargement(m_serveur.get(), QStringLiteral("o1")));
+        const Json equipe = json::liste(*Local::lire(QStringLiteral("org_o1")), "equipe");
+        QCOMPARE(json::texte(equipe.at(0), "role"), QStringLiteral("nouveau"));
+    }
+
+    void lecturesToleerantes_data()
+    {
+        QTest::addColumn<QStringList>("colonnesEquipe");
+        QTest::addColumn<QString>("attendu");
+        const QStringList base = {"id", "email", "user_id", "role", "statut", "cree_le", "accepte_le", "organisation_id"};
+        const QStringList suite = {"nom", "code_indice", "code_expire_le", "appareil", "expire_le", "derniere_activite"};
+        QTest::newRow("sans role_perso_id") << base + suite << "derniere_activite";
+        QTest::newRow("sans nom") << base << "accepte_le";
+    }
+    void lecturesToleerantes()
+    {
+        QFETCH(QStringList, colonnesEquipe);
+        QFETCH(QString, attendu);
+        m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
+        Table equipe;
+        equipe.nom = QStringLiteral("equipe_org");
+        equipe.colonnes = colonnesEquipe;
+        m_serveur->table(equipe);
+        m_serveur->semer(QStringLiteral("equipe_org"), Json{{"id", "e1"}, {"organisation_id", "o1"}, {"role", "tresorier"}});
+        Panne p;
+        p.genre = Panne::Genre::Erreur;
+        p.erreur = ErreurSql{QStringLiteral("42P01"), QStringLiteral("relation \"roles_org\" does not exist"), {}, {}, 404};
+        p.chemin = QStringLiteral("roles_org");
+        m_serveur->injecter(p);
+        attendre(Local::_telechargerOrg(QStringLiteral("o1")));
+        const Json snap = *Local::lire(QStringLiteral("org_o1"));
+        QCOMPARE(json::liste(snap, "roles").size(), size_t(0));
+        const Json e = json::liste(snap, "equipe").at(0);
+        QStringList cles;
+        for (auto it = e.begin(); it != e.end(); ++it)
+            cles << qs(it.key());
+        QCOMPARE(cles.last(), attendu);
+    }
+
+    void photos()
+    {
+        m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
+        m_serveur->semer(QStringLiteral("membres"), Json{{"id", "m1"}, {"organisation_id", "o1"}, {"numero", 1}, {"photo", nullptr}});
+        QVERIFY(attendre(Local::photoMembre(QStringLiteral("m1"))).isNull());
+        QCOMPARE(*Local::lire(QStringLiteral("photo_m1")), Json(""));
+        QVERIFY(attendre(Local::photoMembre(QStringLiteral("m1"))).isNull());
+        QCOMPARE(m_serveur->journal(QStringLiteral("/membres")).size(), 1);
+        Horloge::avancer(601);
+        attendre(Local::photoMembre(QStringLiteral("m1")));
+        QTRY_COMPARE(m_serveur->journal(QStringLiteral("/membres")).size(), 2);
+        // Removing a photo: stored at once as the empty text, queued as null.
+        Local::ecrire(QStringLiteral("photo_m1"), "QUJD");
+        attendre(Local::changerPhoto(QStringLiteral("o1"), QStringLiteral("m1"), Json()));
+        QCOMPARE(*Local::lire(QStringLiteral("photo_m1")), Json(""));
+        const Json op = Local::file().at(0);
+        QCOMPARE(json::texte(op, "type"), QStringLiteral("membre_maj"));
+        QVERIFY(op["champs"].contains("photo") && op["champs"]["photo"].is_null());
+    }
+
+private:
+    void connecter(const QString &email)
+    {
+        attendre(main::db().connecter(email, QStringLiteral("secret123")));
+    }
+
+    std::unique_ptr<EnvironnementTest> m_env;
+    std::unique_ptr<ServeurTest> m_serveur;
+    QString m_moi, m_autre;
+};
+
+NUVRA_TEST_MAIN(TestOrgs)
+#include "tst_horsligne_orgs.moc"

@@ -1,0 +1,103 @@
+// Tables of organisations and their data (members, meetings, attendance,
+// movements, loans, cash, receipts, journal entries, team and roles), and the
+// procedures the organisation list calls.
+#include "support/serveur_test.h"
+
+using namespace serveur_test;
+
+namespace {
+
+Json uuid() { return Json(u8(ServeurTest::uuid())); }
+Json maintenant() { return Json(u8(ServeurTest::maintenantIso())); }
+
+void ajouter(ServeurTest &s, Table t)
+{
+    if (!s.aTable(t.nom))
+        s.table(std::move(t));
+}
+
+Table tableOrg(const char *nom, std::initializer_list<const char *> colonnes = {})
+{
+    Table t;
+    t.nom = QString::fromUtf8(nom);
+    for (const char *c : colonnes)
+        t.colonnes << QString::fromUtf8(c);
+    t.defauts = {{QStringLiteral("id"), uuid}, {QStringLiteral("cree_le"), maintenant}};
+    return t;
+}
+
+// Rows numbered within their organisation (members, meetings).
+Table tableNumerotee(const char *nom)
+{
+    Table t = tableOrg(nom);
+    t.uniques = {Contrainte{{QStringLiteral("organisation_id"), QStringLiteral("numero")}, {}}};
+    t.etrangeres = {CleEtrangere{QStringLiteral("organisation_id"), QStringLiteral("organisations")}};
+    return t;
+}
+
+// The custom role of the caller in each organisation where it has one.
+Json mesPermissions(const Appel &a)
+{
+    Json r = Json::object();
+    for (const Json &e : a.serveur.lignesOu(QStringLiteral("equipe_org"), QStringLiteral("user_id"), u8(a.utilisateur))) {
+        if (json::texte(e, "role") != QLatin1String("perso") || json::texte(e, "statut") != QLatin1String("actif"))
+            continue;
+        const Json roles = a.serveur.lignesOu(QStringLiteral("roles_org"), QStringLiteral("id"), e.value("role_perso_id", Json()));
+        if (roles.empty())
+            continue;
+        r[u8(json::texte(e, "organisation_id"))] = Json{
+            {"permissions", roles[0].value("permissions", Json())},
+            {"limites", roles[0].value("limites", Json())},
+            {"role_nom", roles[0].value("nom", Json())}};
+    }
+    return r;
+}
+
+void schemaOrgs(ServeurTest &s)
+{
+    {
+        Table t;
+        t.nom = QStringLiteral("profils");
+        ajouter(s, t);
+    }
+    {
+        Table t = tableOrg("types_organisation");
+        ajouter(s, t);
+    }
+    {
+        Table t = tableOrg("organisations");
+        t.etrangeres = {CleEtrangere{QStringLiteral("type_id"), QStringLiteral("types_organisation")}};
+        t.defauts[QStringLiteral("config")] = [] { return Json::object(); };
+        ajouter(s, t);
+    }
+    {
+        Table t = tableOrg("equipe_org");
+        ajouter(s, t);
+    }
+    ajouter(s, tableOrg("roles_org"));
+    {
+        Table t;
+        t.nom = QStringLiteral("organisation_modules");
+        t.cle = {QStringLiteral("organisation_id"), QStringLiteral("module_code")};
+        t.defauts = {{QStringLiteral("actif"), [] { return Json(true); }}};
+        ajouter(s, t);
+    }
+    ajouter(s, tableNumerotee("membres"));
+    ajouter(s, tableNumerotee("reunions"));
+    {
+        Table t;
+        t.nom = QStringLiteral("presences");
+        t.cle = {QStringLiteral("reunion_id"), QStringLiteral("membre_id")};
+        ajouter(s, t);
+    }
+    for (const char *nom : {"mouvements", "credits", "fonds", "caisses", "comptages_caisse", "recus_archive",
+                            "ecritures_manuelles", "clotures_periode", "preuves_paiement"})
+        ajouter(s, tableOrg(nom));
+
+    s.procedure(QStringLiteral("accepter_invitations"), [](const Appel &) { return Json(); });
+    s.procedure(QStringLiteral("mes_permissions"), &mesPermissions);
+}
+
+} // namespace
+
+NUVRA_SCHEMA_TEST(schemaOrgs);
