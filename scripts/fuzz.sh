@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz and runs each one for
+# a bounded time (60 s by default, NUVRA_FUZZ_SECONDES to change it) over a
+# seed corpus copied from the member-list fixtures. A crash, a sanitizer
+# report, a leak, a time-out or memory over the limit fails the script; the
+# input that caused it is left in build-fuzz/artefacts/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+DUREE="${NUVRA_FUZZ_SECONDES:-60}"
+FIXTURES=tests/fixtures/import_membres
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DNUVRA_FUZZ=ON -DNUVRA_BENCH=OFF
+cmake --build build-fuzz -j"$(nproc)" --target fuzz_lire_fichier_texte fuzz_classeur
+
+lancer() {
+  local cible=$1
+  shift
+  local corpus=build-fuzz/corpus/$cible artefacts=build-fuzz/artefacts/$cible
+  rm -rf "$corpus"
+  mkdir -p "$corpus" "$artefacts"
+  cp "$@" "$corpus"/
+  echo "== fuzz $cible (${DUREE} s)"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    "build-fuzz/tests/$cible" -max_total_time="$DUREE" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+    -timeout=30 -max_len=65536 -print_final_stats=1 -artifact_prefix="$artefacts/" "$corpus"
+}
+
+lancer fuzz_lire_fichier_texte "$FIXTURES"/*.csv "$FIXTURES"/*.txt "$FIXTURES"/*.vcf
+# The zip bomb is left out of the seeds: each run of it inflates a cap's worth.
+lancer fuzz_classeur $(ls "$FIXTURES"/*.xlsx | grep -v bombe_zip)
