@@ -1,7 +1,7 @@
 #include "core/ui/verrou_ecran.h"
 #include "core/horsligne.h"
 #include "core/theme.h"
-#include "core/ui/main_ui.h"
+#include "core/ui/messages.h"
 #include "core/verrou.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/style.h"

@@ -1,11 +1,11 @@
-#include "core/ui/main_ui.h"
+#include "core/ui/messages.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
 #include "support/principal.h"
 
 #include <QtTest>
 
-class TestMainUi : public QObject
+class TestMessages : public QObject
 {
     Q_OBJECT
 private slots:
@@ -61,5 +61,5 @@ private slots:
     }
 };
 
-NUVRA_TEST_MAIN(TestMainUi)
-#include "tst_main_ui.moc"
+NUVRA_TEST_MAIN(TestMessages)
+#include "tst_messages.moc"

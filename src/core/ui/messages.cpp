@@ -1,4 +1,4 @@
-#include "core/ui/main_ui.h"
+#include "core/ui/messages.h"
 #include "platform/ui/messages.h"
 
 namespace main {
