@@ -66,6 +66,20 @@ Json lireOuNul(const QString &cle)
     }
 }
 
+// A rate as stored or received: a number, or a text holding one. A rate
+// that is not above 0 counts as no rate: conversions divide by it.
+std::optional<double> tauxLu(const Json *v)
+{
+    std::optional<double> t;
+    if (v && v->is_number())
+        t = v->get<double>();
+    else if (v && v->is_string())
+        t = credits::lireDecimal(json::commeTexte(*v));
+    if (t && std::isfinite(*t) && *t > 0)
+        return t;
+    return std::nullopt;
+}
+
 QString maintenantLocalIso() { return Horloge::maintenant().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")); }
 
 // The three reads of a download, waited for one after the other so that a
@@ -157,8 +171,8 @@ QCoro::Task<InfoDevises> chargerDevises(Json org)
     taux.insert(ref, 1.0);
     const Json tauxStockes = json::carte(copie, "taux");
     for (auto it = tauxStockes.begin(); it != tauxStockes.end(); ++it)
-        if (it.value().is_number())
-            taux.insert(qs(it.key()), it.value().get<double>());
+        if (const auto v = tauxLu(&it.value()))
+            taux.insert(qs(it.key()), *v);
 
     Json mondeStocke = lireOuNul(QStringLiteral("devises_monde"));
     if (mondeStocke.is_null())
@@ -195,9 +209,8 @@ QCoro::Task<InfoDevises> chargerDevises(Json org)
                 codes << code;
         } else if (type == QLatin1String("taux")) {
             const Json t = json::carte(op, "taux");
-            const Json *v = json::trouver(t, "taux");
-            if (v && v->is_number())
-                taux.insert(json::texte(t, "devise_source"), v->get<double>());
+            if (const auto v = tauxLu(json::trouver(t, "taux")))
+                taux.insert(json::texte(t, "devise_source"), *v);
         }
     }
 
@@ -232,9 +245,9 @@ QCoro::Task<> _telechargerDevises(Json org)
     taux[u8(ref)] = 1.0;
     for (const Json &ligne : json::liste(r, "taux")) {
         const std::string source = u8(json::texte(ligne, "devise_source"));
-        const Json *v = json::trouver(ligne, "taux");
+        const auto v = tauxLu(json::trouver(ligne, "taux"));
         // Rows come newest first: the first one of each currency wins.
-        if (source.empty() || taux.contains(source) || !v || !v->is_number())
+        if (source.empty() || taux.contains(source) || !v)
             continue;
         taux[source] = *v;
     }

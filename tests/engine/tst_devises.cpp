@@ -142,12 +142,15 @@ private slots:
     {
         // Older copies carried the decimals and the world list themselves.
         copieFraiche(Json{{"codes", {"USD"}},
-                          {"taux", {{"USD", 2800}, {"EUR", "3000"}}},
+                          {"taux", {{"USD", 2800}, {"EUR", "3000"}, {"GBP", "x"}, {"RWF", nullptr}, {"XOF", 0}}},
                           {"dec", {{"USD", 3}, {"XAF", 0}}},
                           {"tous", {{{"code", "USD"}, {"nom", "Dollar"}, {"decimales", 2}}, "pas une ligne"}}});
         const InfoDevises t = attendre(devises::chargerDevises(org()));
         QCOMPARE(t.codes, (QStringList{"CDF", "USD"}));
-        QVERIFY(!t.taux.contains("EUR")); // a text is not a rate
+        QCOMPARE(t.taux.value("EUR"), 3000.0); // a text holding a number is read
+        QVERIFY(!t.taux.contains("GBP") && !t.taux.contains("RWF"));
+        QVERIFY(!t.taux.contains("XOF")); // a zero rate would divide by zero
+        QVERIFY(!t.convertir(1, "CDF", "XOF"));
         QCOMPARE(t.decimalesDe("USD"), 2); // the world list wins
         QCOMPARE(t.decimalesDe("XAF"), 0);
         QCOMPARE(t.monde, (Json{{{"code", "USD"}, {"nom", "Dollar"}}}));
