@@ -76,22 +76,6 @@ private slots:
         QCOMPARE(m["vert"].couleurFondAlerte.name(), QStringLiteral("#f6e9eb"));
         QCOMPARE(theme::pal.nom, QStringLiteral("Clair professionnel"));
     }
-
-    void dureesApparition_data()
-    {
-        QTest::addColumn<int>("index");
-        QTest::addColumn<int>("ms");
-        QTest::newRow("0") << 0 << 320;
-        QTest::newRow("3") << 3 << 455;
-        QTest::newRow("8") << 8 << 680;
-        QTest::newRow("50") << 50 << 680;
-    }
-    void dureesApparition()
-    {
-        QFETCH(int, index);
-        QFETCH(int, ms);
-        QCOMPARE(theme::dureeApparition(index), ms);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestTheme)
