@@ -258,6 +258,20 @@ std::optional<double> lireNombre(const QString &texte)
 
 std::optional<QDate> lireJour(const QString &texte)
 {
+    // The common day text, read without the general pattern.
+    if (texte.size() == 10 && texte[4] == u'-' && texte[7] == u'-') {
+        int champs[3] = {0, 0, 0};
+        const int debuts[3] = {0, 5, 8}, longueurs[3] = {4, 2, 2};
+        for (int c = 0; c < 3; ++c)
+            for (int i = debuts[c]; i < debuts[c] + longueurs[c]; ++i) {
+                const char16_t x = texte[i].unicode();
+                if (x < u'0' || x > u'9')
+                    return std::nullopt;
+                champs[c] = champs[c] * 10 + (x - u'0');
+            }
+        const QDate d(champs[0], champs[1], champs[2]);
+        return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+    }
     static const QRegularExpression forme(QStringLiteral(
         "^(\\d{4})-(\\d{2})-(\\d{2})"
         "(?:[T ](\\d{2})(?::?(\\d{2})(?::?(\\d{2})(?:[.,]\\d+)?)?)?"

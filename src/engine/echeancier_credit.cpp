@@ -190,17 +190,17 @@ QList<LigneEch> lignesOuUnique(const Json &credit, int decimales)
 
 QString modeEcheancier(const Json &credit)
 {
-    return texteDe(_carte(champ(credit, "echeancier")), "mode").value_or(QStringLiteral("classique"));
+    return texteDe(champ(credit, "echeancier"), "mode").value_or(QStringLiteral("classique"));
 }
 
 QString methodeEcheancier(const Json &credit)
 {
-    return texteDe(_carte(champ(credit, "echeancier")), "methode_interet").value_or(QStringLiteral("fixe"));
+    return texteDe(champ(credit, "echeancier"), "methode_interet").value_or(QStringLiteral("fixe"));
 }
 
 QString frequenceEcheancier(const Json &credit)
 {
-    if (auto f = texteDe(_carte(champ(credit, "echeancier")), "frequence"))
+    if (auto f = texteDe(champ(credit, "echeancier"), "frequence"))
         return *f;
     return json::texte(credit, "periodicite") == u"hebdomadaire" ? QStringLiteral("hebdomadaire")
                                                                   : QStringLiteral("mensuelle");

@@ -4,11 +4,14 @@
 // schedule, due-day arithmetic and small helpers on lists of lines.
 
 #include "core/json.h"
+#include "engine/avec.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <algorithm>
 #include <optional>
 
 // One instalment: amounts in minor units, due day as a calendar day.
@@ -31,6 +34,54 @@ struct LigneEch
     bool operator==(const LigneEch &) const = default;
 };
 
+// A repayment fed to the replay of a schedule.
+struct PaiementEch
+{
+    QDate jour;
+    QString type; // remboursement_capital, remboursement_interet or frais_credit
+    qint64 montant = 0;
+};
+
+// One instalment after the replay of the repayments.
+struct EtatLigne
+{
+    LigneEch ligne;
+    qint64 capitalPaye = 0;
+    qint64 interetPaye = 0; // may exceed the line's interest on the last line
+    qint64 fraisPaye = 0;
+    bool interetAnnule = false;
+    QList<QPair<qint64, QDate>> morceaux; // capital taken from each payment, with its day
+
+    qint64 resteCapital() const { return std::max<qint64>(ligne.capital - capitalPaye, 0); }
+    qint64 resteInteret() const;
+    qint64 resteFrais() const { return std::max<qint64>(ligne.frais - fraisPaye, 0); }
+    qint64 du() const { return resteCapital() + resteInteret() + resteFrais(); }
+};
+
+// The state of every instalment at a reference moment.
+struct EtatEch
+{
+    QList<EtatLigne> lignes;
+    QDateTime reference;
+
+    QDate jourReference() const { return reference.date(); }
+    // Due when its day is before the reference day.
+    bool _echue(const EtatLigne &l) const { return l.ligne.date < jourReference(); }
+    const EtatLigne *premiereEnRetard() const;
+    const EtatLigne *prochaine() const;
+    QList<const EtatLigne *> _exigibles() const;
+    qint64 exigibleCapital() const;
+    qint64 exigibleInteret() const;
+    qint64 exigibleFrais() const;
+    qint64 capitalRestant() const;
+    qint64 interetRestant() const;
+    qint64 fraisRestant() const;
+    qint64 arriere() const;
+    qint64 interetTotal() const;
+    qint64 interetAnnule() const;
+    qint64 joursRetard() const;
+};
+
 namespace echeancier_credit {
 
 using Libelles = QList<QPair<QString, QString>>; // code → label, in display order
@@ -49,8 +100,8 @@ struct OptionsJson
 {
     int differe = 0;
     Json extra = Json::object();
-    std::optional<double> tauxSaisi;
-    std::optional<QString> unite;
+    std::optional<double> tauxSaisi = {};
+    std::optional<QString> unite = {};
 };
 Json echeancierJson(int decimales, const QString &frequence, const QList<LigneEch> &lignes,
                     const QString &methode, const QString &mode, const OptionsJson &options = {});
@@ -78,6 +129,41 @@ QList<qint64> capitalAvant(const QList<qint64> &parts, qint64 capital);
 std::optional<int> premiereHausse(const QList<LigneEch> &lignes);
 std::optional<QString> verifierLignes(const QList<LigneEch> &lignes, qint64 capital, const QDate &octroi,
                                       int decimales);
+
+// Replay of the repayments over the lines, oldest payment first.
+EtatEch etatLignes(const QList<LigneEch> &lignes, QList<PaiementEch> paiements, const QDateTime &reference,
+                   const QString &methode);
+// Late interest: each started late period of capital paid late or still unpaid.
+qint64 interetRetardEcheancier(const EtatEch &e, qint64 tauxRetardBp, int joursParPeriode);
+// A repayment of a scheduled loan: what is due now first, then the rest.
+Imputation imputerEcheances(const Soldes &reste, const Soldes &exigible, qint64 paiement);
+
+// ---- Generation of a schedule from the settings a user chose.
+
+double tauxParPeriode(const QString &unite, const QString &frequence, int nombre, double taux);
+qint64 interetTotalDuree(qint64 capital, double taux);
+
+struct OptionsGeneration
+{
+    QList<QDate> dates = {}; // due days to use instead of computed ones, by position
+    int differe = 0;     // lines without capital at the start
+    qint64 fraisPremiere = 0;
+    std::optional<QList<qint64>> totaux = {}; // instalment totals of mode "montants"
+};
+QList<LigneEch> genererLignes(qint64 capital, const QString &frequence, std::optional<qint64> interetTotal,
+                              const QString &methode, const QString &mode, int nombre, double taux,
+                              const QDate &premiere, const OptionsGeneration &options = {});
+QList<qint64> _capitalEgal(qint64 capital, int nombre, int differe);
+QList<qint64> _capitalDegressif(qint64 capital, int nombre, int differe);
+QList<qint64> _annuite(qint64 capital, int nombre, int differe, double taux);
+QList<qint64> repartirInteretTotal(const QList<qint64> &parts, qint64 capital, qint64 total, const QString &methode);
+QList<qint64> partagerProportionnel(qint64 total, const QList<double> &poids);
+QList<LigneEch> repartirMontants(qint64 capital, const QList<QDate> &jours, qint64 frais,
+                                 std::optional<qint64> interetTotal, const QString &methode,
+                                 const QList<qint64> &totaux, double tauxPct = 0);
+QList<LigneEch> recalculerInterets(const QList<LigneEch> &lignes, qint64 capital, const QString &methode,
+                                   std::optional<qint64> interetTotal, double taux);
+double tauxEquivalent(const QList<LigneEch> &lignes, qint64 capital, const QString &methode);
 
 QString _iso(const QDate &date);
 QString _fr(const QDate &date);

@@ -1,0 +1,76 @@
+// Loan state of a large portfolio: 5,000 loans with 360-line schedules and
+// their repayments, each recomputed with credits::etatCredit. Prints loans
+// per second.
+
+#include "engine/credits.h"
+#include "engine/credits_etat.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    constexpr int prets = 5000;
+    constexpr int lignesParPret = 360;
+    const QDateTime reference(QDate(2026, 6, 15), QTime(12, 0));
+
+    QList<Json> portefeuille;
+    Json mouvements = Json::array();
+    for (int p = 0; p < prets; ++p) {
+        const QDate premiere = QDate(2024, 1, 1).addDays(p % 30);
+        const QString frequence = p % 2 ? QStringLiteral("hebdomadaire") : QStringLiteral("quotidienne");
+        const QList<LigneEch> lignes = echeancier_credit::genererLignes(
+            3600000 + 1000 * p, frequence, std::nullopt, QStringLiteral("degressif"), QStringLiteral("constant"),
+            lignesParPret, 0.05, premiere, {.fraisPremiere = 5000});
+        const std::string id = "credit-" + std::to_string(p);
+        Json credit = {{"id", id},
+                       {"capital", (3600000 + 1000 * p) / 100.0},
+                       {"taux", 0.05},
+                       {"date_octroi", u8(credits::jour(premiere.addDays(-1)))},
+                       {"statut", "en_cours"},
+                       {"echeancier", echeancier_credit::echeancierJson(2, frequence, lignes, QStringLiteral("degressif"),
+                                                                        QStringLiteral("constant"))},
+                       {"garantie", {{"taux_retard", 1}, {"penalite_mode", "pourcentage"}, {"penalite_taux", 2}}}};
+        portefeuille.push_back(std::move(credit));
+        // Instalments paid until about two thirds of the schedule, some late.
+        for (int i = 0; i < lignesParPret * 2 / 3; ++i) {
+            const LigneEch &l = lignes[i];
+            const std::string jour = u8(credits::jour(l.date.addDays(i % 7 == 0 ? 5 : 0)));
+            mouvements.push_back(Json{{"credit_id", id}, {"type", "remboursement_capital"},
+                                      {"montant", l.capital / 100.0}, {"date_mouvement", jour}});
+            mouvements.push_back(Json{{"credit_id", id}, {"type", "remboursement_interet"},
+                                      {"montant", l.interet / 100.0}, {"date_mouvement", jour}});
+        }
+        mouvements.push_back(Json{{"credit_id", id}, {"type", "frais_credit"}, {"montant", 50.0}});
+    }
+
+    // A page of the whole portfolio groups the organisation's movements by
+    // loan once, then computes every loan from its own movements.
+    QElapsedTimer chrono;
+    chrono.start();
+    QHash<std::string, Json> parCredit;
+    for (const Json &m : mouvements) {
+        Json &l = parCredit[m["credit_id"].get<std::string>()];
+        if (l.is_null())
+            l = Json::array();
+        l.push_back(m);
+    }
+    const double groupement = double(chrono.nsecsElapsed()) / 1e9;
+    chrono.restart();
+    qint64 controle = 0;
+    const Json aucun = Json::array();
+    for (const Json &c : portefeuille) {
+        const auto it = parCredit.constFind(c["id"].get<std::string>());
+        const EtatCredit e = credits::etatCredit(c, it == parCredit.cend() ? aucun : *it, 2, reference);
+        controle += e.reste.total() + e.joursRetard();
+    }
+    const double calcul = double(chrono.nsecsElapsed()) / 1e9;
+    std::printf("etatCredit: %d loans x %d lines, %zu movements\n", prets, lignesParPret, mouvements.size());
+    std::printf("grouping the movements by loan: %.3f s\n", groupement);
+    std::printf("loan states: %.3f s, %.0f loans per second (%.0f with the grouping) (check %lld)\n", calcul,
+                prets / calcul, prets / (calcul + groupement), static_cast<long long>(controle));
+    return 0;
+}
