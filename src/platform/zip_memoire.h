@@ -13,7 +13,6 @@
 #include <functional>
 
 typedef struct zip zip_t;
-typedef struct zip_source zip_source_t;
 
 struct LimitesZip
 {

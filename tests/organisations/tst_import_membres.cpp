@@ -67,6 +67,8 @@ private slots:
         QTest::newRow("CSV Latin-1") << u("csv_latin1.csv") << QStringList{u("Adèle Mulé|0810000071|")};
         QTest::newRow("classeur : première feuille sheet2, partagés, en ligne, riches") << u("classeur_premiere_feuille_sheet2_partages_enligne_riches.xlsx") << QStringList{
             u("Awa Diallo|243810000001|awa@exemple.cd"), u("Jean Kabongo||jean@exemple.cd"), u("Zoé Nsimba|243810000005|")};
+        QTest::newRow("classeur aux parties non compressées") << u("classeur_parties_non_compressees.xlsx") << QStringList{
+            u("Awa Diallo||awa@exemple.cd")};
         QTest::newRow("classeur aux tailles annoncées fausses") << u("classeur_tailles_annoncees_fausses.xlsx") << QStringList{
             u("Awa Diallo|243810000001|awa@exemple.cd"), u("Jean Kabongo||jean@exemple.cd"), u("Zoé Nsimba|243810000005|")};
     }
