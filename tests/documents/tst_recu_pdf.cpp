@@ -254,6 +254,11 @@ private slots:
                 QVERIFY(!c.gras);
         }
         QVERIFY(rouge && total8);
+        // Notes read red only: "§¤" prints grey, not bold, without marks.
+        const auto notes = elementsDe(m.pages.last(), Role::Note);
+        QCOMPARE(notes.last().texte, QStringLiteral("Note grise."));
+        QCOMPARE(notes.last().couleur, QColor(0x5B, 0x66, 0x75));
+        QVERIFY(!notes.last().gras);
         // The third block has a header and no row: no table at all.
         for (const recu::PageDoc &p : m.pages)
             for (const recu::ElementPage &e : p.elements)
