@@ -28,23 +28,30 @@ QString ReglagesBackend::cheminFichier()
     return QDir(dossier).filePath(QStringLiteral("backend.json"));
 }
 
+Json ReglagesBackend::document()
+{
+    QFile f(cheminFichier());
+    if (!f.open(QIODevice::ReadOnly))
+        return Json::object();
+    // A damaged settings file is the same as none: the client then reports
+    // that the backend cannot be reached.
+    try {
+        Json doc = json::decoder(f.readAll().toStdString());
+        return doc.is_object() ? doc : Json::object();
+    } catch (const ErreurDecodage &) {
+        return Json::object();
+    }
+}
+
 ReglagesBackend ReglagesBackend::lire()
 {
     ReglagesBackend r;
-    QFile f(cheminFichier());
-    if (f.open(QIODevice::ReadOnly)) {
-        // A damaged settings file is the same as none: the client then
-        // reports that the backend cannot be reached.
-        try {
-            const Json doc = json::decoder(f.readAll().toStdString());
-            r.adresse = json::texte(doc, "adresse");
-            r.cle = json::texte(doc, "cle");
-            const QString schema = json::texte(doc, "schema");
-            if (!schema.isEmpty())
-                r.schema = schema;
-        } catch (const ErreurDecodage &) {
-        }
-    }
+    const Json doc = document();
+    r.adresse = json::texte(doc, "adresse");
+    r.cle = json::texte(doc, "cle");
+    const QString schema = json::texte(doc, "schema");
+    if (!schema.isEmpty())
+        r.schema = schema;
     const QString adresse = qEnvironmentVariable("NUVRA_BACKEND_URL");
     const QString cle = qEnvironmentVariable("NUVRA_BACKEND_CLE");
     if (!adresse.isEmpty())

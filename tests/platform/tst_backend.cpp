@@ -55,6 +55,19 @@ public:
     std::optional<Session> session;
 };
 
+// Passes a task's outcome on and records that it ended.
+QCoro::Task<Json> noterFin(QCoro::Task<Json> tache, std::shared_ptr<bool> fini)
+{
+    try {
+        Json r = co_await std::move(tache);
+        *fini = true;
+        co_return r;
+    } catch (...) {
+        *fini = true;
+        throw;
+    }
+}
+
 std::unique_ptr<StockageSession> ailleurs() { return std::make_unique<StockageMemoire>(); }
 
 void installerSchema(ServeurTest &serveur)
@@ -341,9 +354,13 @@ private slots:
             p.genre = Panne::Genre::Delai;
             p.delaiMs = 400;
             serveur->injecter(p);
+            auto fini = std::make_shared<bool>(false);
             e = attente::echec(asynchrone::avecDelai<Json>(
-                [inserer] { return inserer(Json{{"id", "m9"}, {"organisation_id", "o1"}, {"numero", 9}}); }, 50, QStringLiteral("hors ligne")));
+                [inserer, fini] { return noterFin(inserer(Json{{"id", "m9"}, {"organisation_id", "o1"}, {"numero", 9}}), fini); }, 50,
+                QStringLiteral("hors ligne")));
             QCOMPARE(serveur->lignesOu(QStringLiteral("membres"), QStringLiteral("id"), "m9").size(), size_t(1));
+            // The late answer still ends the request.
+            QTRY_VERIFY_WITH_TIMEOUT(*fini, 10000);
         } else if (cas == QLatin1String("auth")) {
             e = attente::echec(db->connecter(QStringLiteral("ada@exemple.cd"), QStringLiteral("faux")));
         }
