@@ -72,6 +72,16 @@ void Local::ecrireOuRien(const QString &cle, Json valeur)
     }
 }
 
+void Local::ecrireEnsemble(QList<QPair<QString, Json>> valeurs)
+{
+    QList<QPair<QString, QString>> textes;
+    for (const auto &[cle, valeur] : valeurs)
+        textes.append({cle, QString::fromStdString(json::encoder(valeur))});
+    Preferences::instance().ecrireTextesEnsemble(textes);
+    for (auto &[cle, valeur] : valeurs)
+        mem().cache.insert(cle, std::make_shared<const Json>(std::move(valeur)));
+}
+
 void Local::_oublierCle(const QString &cle)
 {
     mem().cache.remove(cle);

@@ -77,6 +77,9 @@ public:
     // before (the previous value, or nothing), so a change the store did not
     // keep is not acted upon during this run either.
     static void ecrireOuRien(const QString &cle, Json valeur);
+    // Writes several keys in one transaction of the store: all or none, in
+    // the cache as in the store.
+    static void ecrireEnsemble(QList<QPair<QString, Json>> valeurs);
     // Drops key from the memory cache only (after removing it from the store).
     static void _oublierCle(const QString &cle);
 
@@ -157,6 +160,23 @@ public:
     // Sends the current user's pending operations head first; returns at
     // once when a run is under way or nobody is signed in.
     static QCoro::Task<> synchroniser();
+    static bool synchroEnCours();
+    // At start: the one-time put-back of refused operations, the counters, a
+    // run, and the 20-second timer.
+    static void demarrer();
+    static QCoro::Task<> relancerEchecs();
+    // The user's retry: refused operations go back behind the pending ones.
+    static QCoro::Task<> renvoyerEchecs();
+    // The backend requests of one operation, each safe to repeat.
+    static QCoro::Task<> _appliquer(Json op);
+    // Inserts row with the next number of the organisation in table.
+    static QCoro::Task<> _insererNumerote(QString table, Json row, QString org);
+    // Chain step: moves op from "file" to the list vers (as the copy given)
+    // in one write of the store, so that an operation is never in two lists
+    // nor in none, whenever the program stops. Gives the queue as it stands.
+    static QCoro::Task<Json> _deplacer(Json op, QString vers, Json copie);
+    // A "preuve" operation without the picture of its proof row.
+    static Json _sansImage(const Json &op);
 
 private:
     static asynchrone::Chaine &chaine();
@@ -171,6 +191,8 @@ QString lisible(const std::exception_ptr &erreur);
 QString lisible(const std::exception &erreur);
 // The French sentence for an authentication service's message.
 QString messageConnexion(const QString &texte);
+// True when a backend REST error may pass if tried again later.
+bool estPassagere(const ErreurBackend &erreur);
 // A new random identifier laid out as a version-4 UUID (secure generator).
 QString nouvelId();
 } // namespace horsligne

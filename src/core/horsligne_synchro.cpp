@@ -1,7 +1,461 @@
-// The sync run: sends the queued operations to the backend, head first.
+// The sync run: sends the signed-in user's queued operations to the backend,
+// head first, one at a time. Every operation is applied by requests that can
+// be repeated without a second row (existence checks before numbered
+// inserts, upserts that ignore rows already there, updates by id), because a
+// request that got no answer may still have reached the backend.
+#include "core/erreurs.h"
 #include "core/horsligne.h"
+#include "core/horsligne_etat.h"
+#include "platform/db.h"
+#include "platform/preferences.h"
+
+#include <QSet>
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace {
+
+using horsligne::etat::etat;
+using Doublons = Requete::Doublons;
+
+constexpr int kEssaisPassagers = 12;
+
+// Every awaited task is made in a statement of its own: GCC 12 may destroy
+// the temporaries of a co_await expression twice when the task throws.
+#define ATTENDRE(expr)                                                                                      \
+    do {                                                                                                   \
+        auto tache_ = (expr);                                                                              \
+        co_await std::move(tache_);                                                                        \
+    } while (0)
+
+QString maintenantIso() { return Horloge::maintenant().toString(Qt::ISODateWithMs); }
+
+// The pending operations of the user uid, in queue order.
+Json aEnvoyer(const Json &file, const QString &uid)
+{
+    Json r = Json::array();
+    for (const Json &op : file)
+        if (horsligne::etat::estDe(op, uid))
+            r.push_back(op);
+    return r;
+}
+
+Json copieLignes(const Json &v)
+{
+    return v.is_array() ? v : Json::array();
+}
+
+QCoro::Task<> executer(Requete r)
+{
+    auto t = r.executer();
+    co_await std::move(t);
+}
+
+QCoro::Task<> inserer(QString table, Json lignes)
+{
+    ATTENDRE(executer(main::db().table(table).insert(lignes)));
+}
+
+QCoro::Task<> upsert(QString table, Json lignes, Doublons doublons = Doublons::Ignorer)
+{
+    ATTENDRE(executer(main::db().table(table).upsert(lignes, doublons)));
+}
+
+QCoro::Task<> mettreAJour(QString table, Json valeurs, QString id)
+{
+    ATTENDRE(executer(main::db().table(table).update(valeurs).eq(QStringLiteral("id"), u8(id))));
+}
+
+QCoro::Task<bool> existe(QString table, Json id)
+{
+    auto t = main::db().table(table).select(QStringLiteral("id")).eq(QStringLiteral("id"), id).executer();
+    const Json lignes = co_await std::move(t);
+    co_return lignes.is_array() && !lignes.empty();
+}
+
+// (Maps are built outside coroutines: GCC 12 rejects brace-initialised JSON
+// inside them.)
+Json deviseOrg(const Json &op)
+{
+    return Json{{"organisation_id", op.value("org", Json())}, {"devise_code", op.value("devise", Json())}, {"role", "supplementaire"}};
+}
+
+Json statutSolde() { return Json{{"statut", "solde"}}; }
+Json colonneConfig(const Json &cfg) { return Json{{"config", cfg}}; }
+
+Json avecRefus(Json op, const ErreurBackend &e)
+{
+    op["erreur"] = u8(e.message());
+    op["code"] = u8(e.code());
+    op["refuse_le"] = u8(maintenantIso());
+    return op;
+}
+
+Json avecEnvoi(const Json &op)
+{
+    Json copie = Local::_sansImage(op);
+    copie["envoye_le"] = u8(maintenantIso());
+    return copie;
+}
+
+QString cleEssais(const Json &op)
+{
+    for (const char *k : {"opid", "cree_local"}) {
+        const Json *v = json::trouver(op, k);
+        if (v && v->is_string())
+            return qs(v->get_ref<const std::string &>());
+    }
+    return {};
+}
+
+QCoro::Task<Json> deplacerEtape(Json op, QString vers, Json copie)
+{
+    Json file = Local::file();
+    const Json *opid = json::trouver(op, "opid");
+    bool retire = false;
+    if (opid && !opid->is_null()) {
+        for (auto it = file.begin(); it != file.end(); ++it) {
+            const Json *autre = json::trouver(*it, "opid");
+            if (autre && *autre == *opid) {
+                file.erase(it);
+                retire = true;
+                break;
+            }
+        }
+    } else if (!file.empty()) {
+        file.erase(file.begin());
+        retire = true;
+    }
+    QList<QPair<QString, Json>> ecritures;
+    ecritures.append({QStringLiteral("file"), file});
+    // An operation already moved (by a run of another instance) is not
+    // added twice.
+    if (retire) {
+        Json liste = Local::file(vers);
+        liste.push_back(std::move(copie));
+        ecritures.append({vers, std::move(liste)});
+    }
+    Local::ecrireEnsemble(std::move(ecritures));
+    co_return file;
+}
+
+QCoro::Task<> rafraichirSession()
+{
+    try {
+        auto t = main::db().rafraichirSession();
+        co_await std::move(t);
+    } catch (...) {
+    }
+}
+
+struct Issue
+{
+    enum Genre { Appliquee, SansReponse, Refus } genre = Appliquee;
+    std::optional<ErreurBackend> erreur;
+};
+
+QCoro::Task<Issue> appliquerAvecDelai(Json op)
+{
+    Issue i;
+    try {
+        std::function<QCoro::Task<>()> t = [op]() { return Local::_appliquer(op); };
+        auto attente = asynchrone::avecDelai<void>(std::move(t), 30000, QStringLiteral("délai dépassé"));
+        co_await std::move(attente);
+    } catch (const ErreurBackend &e) {
+        i.genre = Issue::Refus;
+        i.erreur = e;
+    } catch (...) {
+        i.genre = Issue::SansReponse;
+    }
+    co_return i;
+}
+
+QCoro::Task<> executerRun(QString uid)
+{
+    QSet<QString> touchees;
+    bool bouge = false;
+    Json queue = aEnvoyer(Local::file(), uid);
+    while (!queue.empty()) {
+        const Json op = queue[0];
+        auto application = appliquerAvecDelai(op);
+        const Issue issue = co_await std::move(application);
+        Json copie;
+        QString vers;
+        if (issue.genre == Issue::Appliquee) {
+            Local::effacerHorsLigne();
+            vers = QStringLiteral("envoyes");
+            copie = avecEnvoi(op);
+            const QString org = json::texte(op, "org");
+            if (json::trouver(op, "org") && !org.isEmpty())
+                touchees.insert(org);
+        } else if (issue.genre == Issue::SansReponse) {
+            Local::marquerHorsLigne();
+            break;
+        } else {
+            const QString cle = cleEssais(op);
+            const int n = etat().essaisPassagers.value(cle) + 1;
+            etat().essaisPassagers.insert(cle, n);
+            if (horsligne::estPassagere(*issue.erreur) && n < kEssaisPassagers) {
+                co_await rafraichirSession();
+                Local::marquerHorsLigne();
+                break;
+            }
+            etat().essaisPassagers.remove(cle);
+            vers = QStringLiteral("echecs");
+            copie = avecRefus(op, *issue.erreur);
+        }
+        auto deplacement = Local::_deplacer(op, vers, std::move(copie));
+        const Json stockee = co_await std::move(deplacement);
+        queue = aEnvoyer(stockee, uid);
+        bouge = true;
+        const Json *opid = json::trouver(op, "opid");
+        if (!queue.empty() && opid && !opid->is_null() && json::trouver(queue[0], "opid") && queue[0]["opid"] == *opid)
+            break;
+    }
+    Local::_compteurs();
+    if (bouge)
+        Local::synchro().incrementer();
+    etat().synchroEnCours = false;
+    for (const QString &org : touchees) {
+        std::function<QCoro::Task<>()> t = [org]() { return Local::_rafraichirOrg(org); };
+        Local::fond<void>(std::move(t));
+    }
+}
+
+Json sansErreur(Json op)
+{
+    op.erase("erreur");
+    return op;
+}
+
+// Chain step: refused operations back into the queue, ahead of the pending
+// ones (devant) or behind them. Gives whether anything moved.
+QCoro::Task<bool> remettreEtape(bool devant)
+{
+    const Json echecs = Local::file(QStringLiteral("echecs"));
+    if (echecs.empty())
+        co_return false;
+    const Json file = Local::file();
+    Json nouvelle = Json::array();
+    auto ajouterEchecs = [&]() {
+        for (const Json &op : echecs)
+            nouvelle.push_back(sansErreur(op));
+    };
+    if (devant)
+        ajouterEchecs();
+    for (const Json &op : file)
+        nouvelle.push_back(op);
+    if (!devant)
+        ajouterEchecs();
+    QList<QPair<QString, Json>> ecritures;
+    ecritures.append({QStringLiteral("file"), std::move(nouvelle)});
+    ecritures.append({QStringLiteral("echecs"), Json::array()});
+    Local::ecrireEnsemble(std::move(ecritures));
+    co_return true;
+}
+
+QCoro::Task<> lancerApresRelance()
+{
+    try {
+        ATTENDRE(Local::relancerEchecs());
+    } catch (...) {
+    }
+    try {
+        Local::_compteurs();
+    } catch (...) {
+    }
+    Local::fond<void>(&Local::synchroniser);
+}
+
+} // namespace
+
+bool horsligne::estPassagere(const ErreurBackend &erreur)
+{
+    const QString code = erreur.code().toUpper();
+    if (code.isEmpty())
+        return true;
+    if (code.startsWith(QLatin1String("PGRST3")))
+        return true;
+    bool chiffres = code.size() == 3;
+    for (const QChar c : code)
+        chiffres = chiffres && c.isDigit() && c.unicode() < 128;
+    if (chiffres) {
+        const int s = code.toInt();
+        return s == 401 || s == 408 || s == 425 || s == 429 || s >= 500;
+    }
+    if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("53")) || code.startsWith(QLatin1String("57")))
+        return true;
+    if (code == QLatin1String("40001") || code == QLatin1String("40P01"))
+        return true;
+    return erreur.message().toLower().contains(QLatin1String("jwt"));
+}
+
+bool Local::synchroEnCours() { return etat().synchroEnCours; }
+
+Json Local::_sansImage(const Json &op)
+{
+    if (json::texte(op, "type") != QLatin1String("preuve"))
+        return op;
+    const Json *p = json::trouver(op, "preuve");
+    if (!p || !p->is_object())
+        return op;
+    Json copie = op;
+    copie["preuve"].erase("image");
+    return copie;
+}
+
+QCoro::Task<Json> Local::_deplacer(Json op, QString vers, Json copie)
+{
+    return _sousVerrou<Json>([op = std::move(op), vers = std::move(vers), copie = std::move(copie)]() {
+        return deplacerEtape(op, vers, copie);
+    });
+}
 
 QCoro::Task<> Local::synchroniser()
 {
-    co_return;
+    if (etat().synchroEnCours)
+        co_return;
+    const QString uid = utilisateurActuel();
+    if (uid.isEmpty())
+        co_return;
+    etat().synchroEnCours = true;
+    try {
+        ATTENDRE(executerRun(uid));
+    } catch (...) {
+        etat().synchroEnCours = false;
+        throw;
+    }
+}
+
+QCoro::Task<> Local::_insererNumerote(QString table, Json row, QString org)
+{
+    for (int essai = 0;; ++essai) {
+        auto lecture = main::db()
+                           .table(table)
+                           .select(QStringLiteral("numero"))
+                           .eq(QStringLiteral("organisation_id"), u8(org))
+                           .order(QStringLiteral("numero"), false)
+                           .limit(1)
+                           .executer();
+        const Json dernier = co_await std::move(lecture);
+        qint64 numero = 1;
+        if (dernier.is_array() && !dernier.empty())
+            numero = json::entier(dernier[0], "numero") + 1;
+        row["numero"] = numero;
+        try {
+            ATTENDRE(inserer(table, row));
+            co_return;
+        } catch (const ErreurBackend &e) {
+            if (e.code() != QLatin1String("23505") || essai == 5)
+                throw;
+            // The row itself is already there (an earlier attempt reached
+            // the backend): done. Otherwise another device took the number.
+            if (e.message().contains(QLatin1String("pkey")))
+                co_return;
+        }
+    }
+}
+
+QCoro::Task<> Local::_appliquer(Json op)
+{
+    const QString type = json::texte(op, "type");
+    const QString org = json::texte(op, "org");
+    if (type == QLatin1String("membre")) {
+        const Json m = json::carte(op, "membre");
+        auto verifier = existe(QStringLiteral("membres"), m.value("id", Json()));
+        if (!co_await std::move(verifier))
+            ATTENDRE(_insererNumerote(QStringLiteral("membres"), m, org));
+    } else if (type == QLatin1String("membre_maj")) {
+        ATTENDRE(mettreAJour(QStringLiteral("membres"), json::carte(op, "champs"), json::texte(op, "id")));
+    } else if (type == QLatin1String("reunion")) {
+        const Json r = json::carte(op, "reunion");
+        auto verifier = existe(QStringLiteral("reunions"), r.value("id", Json()));
+        if (!co_await std::move(verifier))
+            ATTENDRE(_insererNumerote(QStringLiteral("reunions"), r, org));
+        ATTENDRE(upsert(QStringLiteral("presences"), copieLignes(json::liste(op, "presences"))));
+        const Json mv = json::liste(op, "mouvements");
+        if (!mv.empty())
+            ATTENDRE(upsert(QStringLiteral("mouvements"), mv));
+    } else if (type == QLatin1String("taux")) {
+        ATTENDRE(upsert(QStringLiteral("taux_change"), json::carte(op, "taux")));
+    } else if (type == QLatin1String("devise_org")) {
+        ATTENDRE(upsert(QStringLiteral("organisation_devises"), deviseOrg(op)));
+    } else if (type == QLatin1String("credit")) {
+        ATTENDRE(upsert(QStringLiteral("credits"), json::carte(op, "credit")));
+        const Json *mv = json::trouver(op, "mouvement");
+        if (mv && mv->is_object())
+            ATTENDRE(upsert(QStringLiteral("mouvements"), *mv));
+    } else if (type == QLatin1String("remboursement")) {
+        const Json mv = json::liste(op, "mouvements");
+        if (!mv.empty())
+            ATTENDRE(upsert(QStringLiteral("mouvements"), mv));
+        if (json::booleen(op, "solde"))
+            ATTENDRE(mettreAJour(QStringLiteral("credits"), statutSolde(), json::texte(op, "credit_id")));
+    } else if (type == QLatin1String("mouvements")) {
+        const Json mv = json::liste(op, "mouvements");
+        if (!mv.empty())
+            ATTENDRE(upsert(QStringLiteral("mouvements"), mv));
+    } else if (type == QLatin1String("org_config")) {
+        ATTENDRE(mettreAJour(QStringLiteral("organisations"), colonneConfig(op.value("cfg", Json())), org));
+    } else if (type == QLatin1String("org_maj")) {
+        ATTENDRE(mettreAJour(QStringLiteral("organisations"), json::carte(op, "champs"), org));
+    } else if (type == QLatin1String("comptage")) {
+        ATTENDRE(upsert(QStringLiteral("comptages_caisse"), json::carte(op, "comptage")));
+    } else if (type == QLatin1String("caisse")) {
+        ATTENDRE(upsert(QStringLiteral("caisses"), json::carte(op, "caisse")));
+    } else if (type == QLatin1String("recus")) {
+        const Json r = json::liste(op, "recus");
+        if (!r.empty())
+            ATTENDRE(upsert(QStringLiteral("recus_archive"), r));
+    } else if (type == QLatin1String("recu")) {
+        ATTENDRE(upsert(QStringLiteral("recus_archive"), json::carte(op, "recu"), Doublons::Fusionner));
+    } else if (type == QLatin1String("preuve")) {
+        ATTENDRE(upsert(QStringLiteral("preuves_paiement"), json::carte(op, "preuve")));
+    } else if (type == QLatin1String("validation")) {
+        ATTENDRE(upsert(QStringLiteral("validations"), json::carte(op, "validation")));
+    } else if (type == QLatin1String("ecriture")) {
+        ATTENDRE(upsert(QStringLiteral("ecritures_manuelles"), json::carte(op, "ecriture")));
+    }
+    // Any other type: nothing to send; it counts as applied.
+}
+
+QCoro::Task<> Local::relancerEchecs()
+{
+    auto &p = Preferences::instance();
+    if (p.booleen(QStringLiteral("echecs_v13")).value_or(false))
+        co_return;
+    std::function<QCoro::Task<bool>()> etape = []() { return remettreEtape(true); };
+    auto t = _sousVerrou<bool>(std::move(etape));
+    co_await std::move(t);
+    p.ecrireBooleen(QStringLiteral("echecs_v13"), true);
+}
+
+QCoro::Task<> Local::renvoyerEchecs()
+{
+    std::function<QCoro::Task<bool>()> etape = []() { return remettreEtape(false); };
+    auto t = _sousVerrou<bool>(std::move(etape));
+    const bool bouge = co_await std::move(t);
+    if (!bouge)
+        co_return;
+    _compteurs();
+    fond<void>(&Local::synchroniser);
+}
+
+void Local::demarrer()
+{
+    if (etat().demarre)
+        return;
+    etat().demarre = true;
+    lancerApresRelance();
+    auto *minuterie = new QTimer(QCoreApplication::instance());
+    QObject::connect(minuterie, &QTimer::timeout, [] { fond<void>(&Local::synchroniser); });
+    minuterie->start(20000);
+    // A different account signing in must not see the previous one's copies;
+    // the same account finds its queue and sends it.
+    QObject::connect(&main::db(), &Backend::etatAuth, [](Backend::Evenement e) {
+        if (e != Backend::Evenement::Connexion && e != Backend::Evenement::SessionInitiale)
+            return;
+        fond<void>(&Local::_verifierCompte);
+        fond<void>(&Local::synchroniser);
+    });
 }

@@ -157,6 +157,30 @@ void Preferences::ecrireTextes(const QString &cle, const QStringList &valeur)
     ecrireBrut(cle, QStringLiteral("l"), QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(valeur)).toJson(QJsonDocument::Compact)));
 }
 
+void Preferences::ecrireTextesEnsemble(const QList<QPair<QString, QString>> &valeurs)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connexion, false);
+    if (!db.transaction())
+        throw ErreurStockage(db.lastError().text());
+    for (const auto &[cle, valeur] : valeurs) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO preferences (cle, type, valeur) VALUES (?, 's', ?) "
+                                 "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur"));
+        q.addBindValue(cle);
+        q.addBindValue(valeur);
+        if (!q.exec()) {
+            const QString err = q.lastError().text();
+            db.rollback();
+            throw ErreurStockage(err);
+        }
+    }
+    if (!db.commit()) {
+        const QString err = db.lastError().text();
+        db.rollback();
+        throw ErreurStockage(err);
+    }
+}
+
 void Preferences::retirer(const QString &cle)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connexion, false);

@@ -31,6 +31,8 @@ public:
     void ecrireEntier(const QString &cle, qint64 valeur);
     void ecrireDecimal(const QString &cle, double valeur);
     void ecrireTextes(const QString &cle, const QStringList &valeur);
+    // Several text values in one transaction: all are kept, or none.
+    void ecrireTextesEnsemble(const QList<QPair<QString, QString>> &valeurs);
     void retirer(const QString &cle);
 
     bool contient(const QString &cle) const;

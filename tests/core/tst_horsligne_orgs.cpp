@@ -181,7 +181,9 @@ private slots:
         m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
         attendre(Local::orgs());
         attendre(Local::_telechargerOrg(QStringLiteral("o1")));
-        attendre(Local::empiler(Json{{"type", "org_maj"}, {"org", "o1"}, {"champs", {{"nom", "Z"}}}}));
+        // An operation of this account not sent yet (queued offline).
+        Local::ecrire(QStringLiteral("file"), Json::array({{{"type", "org_maj"}, {"org", "o1"}, {"opid", "x1"},
+                                                             {"champs", {{"nom", "Z"}}}, {"utilisateur", u8(m_moi)}}}));
         attendre(main::db().deconnecter());
         // The queue and the copies survive a sign-out.
         QVERIFY(!Local::lire(QStringLiteral("org_o1"))->is_null());
@@ -191,7 +193,9 @@ private slots:
         QCOMPARE(orgs.size(), size_t(0));
         QVERIFY(!Preferences::instance().contient(QStringLiteral("org_o1")));
         // The first account's operation waits for them, untouched.
+        attendre(Local::synchroniser());
         QCOMPARE(Local::file().size(), size_t(1));
+        QCOMPARE(json::texte(m_serveur->lignes(QStringLiteral("organisations"))[0], "nom"), QStringLiteral("Org o1"));
         QCOMPARE(json::texte(Local::file()[0], "utilisateur"), m_moi);
     }
 

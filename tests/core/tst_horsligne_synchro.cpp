@@ -1,0 +1,280 @@
+// The sync run against the local test server: the three outcomes, transient
+// failures and their count, the session refresh, numbered inserts, repeated
+// application without a second row, the put-back orders, and the operations
+// of another account.
+#include "core/erreurs.h"
+#include "core/horsligne.h"
+#include "platform/db.h"
+#include "support/attente.h"
+#include "support/environnement.h"
+#include "support/principal.h"
+#include "support/serveur_test.h"
+
+#include <QtTest>
+
+using namespace serveur_test;
+
+namespace {
+
+Json membre(const char *id)
+{
+    return Json{{"type", "membre"}, {"org", "o1"}, {"membre", {{"id", id}, {"organisation_id", "o1"}, {"nom_complet", id}}}};
+}
+
+Json mouvements(const char *id)
+{
+    return Json{{"type", "mouvements"}, {"org", "o1"},
+                {"mouvements", Json::array({{{"id", id}, {"organisation_id", "o1"}, {"type", "depense"}, {"montant", 500}}})}};
+}
+
+Json reunion(const char *id)
+{
+    return Json{{"type", "reunion"}, {"org", "o1"},
+                {"reunion", {{"id", id}, {"organisation_id", "o1"}, {"date_reunion", "2024-05-10"}}},
+                {"presences", Json::array({{{"reunion_id", id}, {"membre_id", "m1"}, {"statut", "present"}}})},
+                {"mouvements", Json::array({{{"id", std::string(id) + "-mv"}, {"organisation_id", "o1"}, {"reunion_id", id}, {"type", "epargne"}, {"montant", 5000}}})}};
+}
+
+Panne erreur(const QString &chemin, const QString &code, const QString &message, int statut = 400, int fois = 1)
+{
+    Panne p;
+    p.genre = Panne::Genre::Erreur;
+    p.erreur = ErreurSql{code, message, {}, {}, statut};
+    p.chemin = chemin;
+    p.methode = QStringLiteral("POST");
+    p.fois = fois;
+    return p;
+}
+
+QStringList types(const QString &liste)
+{
+    QStringList r;
+    for (const Json &op : Local::file(liste))
+        r << json::texte(op, "type") + (json::trouver(op, "membre") ? QLatin1Char(':') + json::texte(op["membre"], "id") : QString());
+    return r;
+}
+
+} // namespace
+
+class TestSynchro : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementTest>();
+        m_serveur = std::make_unique<ServeurTest>();
+        m_moi = m_serveur->creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
+        m_serveur->semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "O"}, {"proprietaire_id", u8(m_moi)}});
+        Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
+        attendre(main::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
+    }
+    void cleanup()
+    {
+        m_serveur.reset();
+        m_env.reset();
+    }
+
+    void refusAuMilieu()
+    {
+        const int s = Local::synchro().valeur();
+        mettreEnFile({membre("a"), mouvements("b"), Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c"}, {"organisation_id", "o1"}}}}});
+        m_serveur->injecter(erreur(QStringLiteral("/mouvements"), QStringLiteral("23503"), QStringLiteral("violates foreign key constraint")));
+        attendre(Local::synchroniser());
+        QCOMPARE(types(QStringLiteral("envoyes")), (QStringList{"membre:a", "caisse"}));
+        QCOMPARE(types(QStringLiteral("echecs")), QStringList{"mouvements"});
+        const Json refus = Local::file(QStringLiteral("echecs"))[0];
+        QCOMPARE(json::texte(refus, "code"), QStringLiteral("23503"));
+        QCOMPARE(json::texte(refus, "erreur"), QStringLiteral("violates foreign key constraint"));
+        QCOMPARE(json::texte(refus, "refuse_le"), QStringLiteral("2024-05-10T12:00:00.000"));
+        QCOMPARE(Local::enAttente().valeur(), 0);
+        QCOMPARE(Local::echecs().valeur(), 1);
+        QCOMPARE(Local::synchro().valeur(), s + 1);
+        QCOMPARE(json::entier(m_serveur->lignes(QStringLiteral("membres"))[0], "numero"), 1);
+    }
+
+    void passagereDouzeFois()
+    {
+        mettreEnFile({membre("a")});
+        Panne p;
+        p.genre = Panne::Genre::Statut;
+        p.statut = 503;
+        p.chemin = QStringLiteral("/membres");
+        p.fois = 1000;
+        m_serveur->injecter(p);
+        for (int i = 1; i <= 11; ++i) {
+            attendre(Local::synchroniser());
+            QCOMPARE(Local::file().size(), size_t(1));
+        }
+        // Page calls wait out the offline period meanwhile.
+        QVERIFY(attente::echoueAvec<ErreurDelai>(Local::net<Json>([] { return main::db().rpc(QStringLiteral("accepter_invitations")); })));
+        attendre(Local::synchroniser());
+        QCOMPARE(Local::file().size(), size_t(0));
+        QCOMPARE(json::texte(Local::file(QStringLiteral("echecs"))[0], "code"), QStringLiteral("503"));
+    }
+
+    void sessionRafraichie()
+    {
+        mettreEnFile({membre("a")});
+        m_serveur->injecter(erreur(QStringLiteral("/membres"), QStringLiteral("PGRST301"), QStringLiteral("JWT expired"), 401));
+        attendre(Local::synchroniser());
+        QCOMPARE(Local::file().size(), size_t(1));
+        int rafraichissements = 0;
+        for (const auto &j : m_serveur->journal(QStringLiteral("/auth/v1/token")))
+            rafraichissements += j.requete.contains(QStringLiteral("refresh_token"));
+        QCOMPARE(rafraichissements, 1);
+        attendre(Local::synchroniser());
+        QCOMPARE(Local::file().size(), size_t(0));
+    }
+
+    void passagere_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("passagere");
+        QTest::newRow("vide") << "" << "" << true;
+        QTest::newRow("PGRST301") << "PGRST301" << "" << true;
+        QTest::newRow("404") << "404" << "" << false;
+        QTest::newRow("401") << "401" << "" << true;
+        QTest::newRow("429") << "429" << "" << true;
+        QTest::newRow("500") << "500" << "" << true;
+        QTest::newRow("08006") << "08006" << "" << true;
+        QTest::newRow("40p01") << "40p01" << "" << true;
+        QTest::newRow("23505") << "23505" << "duplicate" << false;
+        QTest::newRow("jwt") << "42501" << "JWT issued in the future" << true;
+    }
+    void passagere()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QFETCH(bool, passagere);
+        QCOMPARE(horsligne::estPassagere(ErreurBackend(message, code)), passagere);
+    }
+
+    void insertionNumerotee_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("fois");
+        QTest::addColumn<bool>("envoye");
+        const QString numero = QStringLiteral("duplicate key value violates unique constraint \"membres_organisation_id_numero_key\"");
+        QTest::newRow("numéro pris une fois") << numero << 1 << true;
+        QTest::newRow("numéro pris six fois") << numero << 6 << false;
+        QTest::newRow("ligne déjà là") << "duplicate key value violates unique constraint \"membres_pkey\"" << 1 << true;
+    }
+    void insertionNumerotee()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, fois);
+        QFETCH(bool, envoye);
+        mettreEnFile({membre("a")});
+        m_serveur->injecter(erreur(QStringLiteral("/membres"), QStringLiteral("23505"), message, 409, fois));
+        attendre(Local::synchroniser());
+        QCOMPARE(Local::file(QStringLiteral("envoyes")).size(), size_t(envoye ? 1 : 0));
+        QCOMPARE(Local::file(QStringLiteral("echecs")).size(), size_t(envoye ? 0 : 1));
+    }
+
+    void reunionAppliqueeDeuxFois()
+    {
+        m_serveur->semer(QStringLiteral("reunions"), Json{{"id", "r0"}, {"organisation_id", "o1"}, {"numero", 4}});
+        mettreEnFile({reunion("r1")});
+        // The backend keeps the meeting but the answer never arrives.
+        Panne p;
+        p.genre = Panne::Genre::Coupure;
+        p.chemin = QStringLiteral("/reunions");
+        p.methode = QStringLiteral("POST");
+        m_serveur->injecter(p);
+        attendre(Local::synchroniser());
+        QCOMPARE(Local::file().size(), size_t(1));
+        Horloge::avancer(20);
+        attendre(Local::synchroniser());
+        QCOMPARE(Local::file().size(), size_t(0));
+        QCOMPARE(m_serveur->lignesOu(QStringLiteral("reunions"), QStringLiteral("id"), "r1").size(), size_t(1));
+        QCOMPARE(json::entier(m_serveur->lignesOu(QStringLiteral("reunions"), QStringLiteral("id"), "r1")[0], "numero"), 5);
+        QCOMPARE(m_serveur->lignes(QStringLiteral("presences")).size(), size_t(1));
+        QCOMPARE(m_serveur->lignes(QStringLiteral("mouvements")).size(), size_t(1));
+    }
+
+    void remiseEnFile_data()
+    {
+        QTest::addColumn<bool>("auDemarrage");
+        QTest::addColumn<QStringList>("ordre");
+        QTest::newRow("démarrage") << true << QStringList{"e1", "e2", "p1", "p2", "p3"};
+        QTest::newRow("renvoi") << false << QStringList{"p1", "p2", "p3", "e1", "e2"};
+    }
+    void remiseEnFile()
+    {
+        QFETCH(bool, auDemarrage);
+        QFETCH(QStringList, ordre);
+        attendre(main::db().deconnecter()); // no run in between
+        Json echecs = Json::array(), file = Json::array();
+        for (const char *e : {"e1", "e2"})
+            echecs.push_back({{"type", "x"}, {"opid", e}, {"erreur", "non"}, {"code", "42501"}, {"refuse_le", "2024-05-09T10:00:00"}});
+        for (const char *p : {"p1", "p2", "p3"})
+            file.push_back({{"type", "x"}, {"opid", p}});
+        Local::ecrire(QStringLiteral("echecs"), echecs);
+        Local::ecrire(QStringLiteral("file"), file);
+        attendre(auDemarrage ? Local::relancerEchecs() : Local::renvoyerEchecs());
+        QStringList vu;
+        for (const Json &op : Local::file()) {
+            vu << json::texte(op, "opid");
+            QVERIFY(!op.contains("erreur"));
+        }
+        QCOMPARE(vu, ordre);
+        QCOMPARE(json::texte(Local::file()[auDemarrage ? 0 : 3], "code"), QStringLiteral("42501"));
+        QCOMPARE(Local::file(QStringLiteral("echecs")).size(), size_t(0));
+        if (auDemarrage) {
+            QCOMPARE(Preferences::instance().booleen(QStringLiteral("echecs_v13")), std::optional<bool>(true));
+            Local::ecrire(QStringLiteral("echecs"), echecs);
+            attendre(Local::relancerEchecs());
+            QCOMPARE(Local::file(QStringLiteral("echecs")).size(), size_t(2)); // once only
+        }
+    }
+
+    void personneConnecte()
+    {
+        mettreEnFile({membre("a")});
+        attendre(main::db().deconnecter());
+        const int s = Local::synchro().valeur();
+        attendre(Local::synchroniser());
+        QCOMPARE(Local::file().size(), size_t(1));
+        QCOMPARE(Local::synchro().valeur(), s);
+        QCOMPARE(m_serveur->journal(QStringLiteral("/rest/")).size(), 0);
+    }
+
+    void seulementLesMiennes()
+    {
+        Json autre = membre("b");
+        autre["utilisateur"] = "quelqu-un-d-autre";
+        Json preuve = Json{{"type", "preuve"}, {"org", "o1"}, {"preuve", {{"id", "p1"}, {"reference", "TX"}, {"image", "QUJD"}}}};
+        mettreEnFile({membre("a"), autre, preuve, Json{{"type", "inconnu"}, {"org", "o1"}}});
+        attendre(Local::synchroniser());
+        QCOMPARE(types(QStringLiteral("file")), QStringList{"membre:b"});
+        QCOMPARE(types(QStringLiteral("envoyes")), (QStringList{"membre:a", "preuve", "inconnu"}));
+        QVERIFY(!Local::file(QStringLiteral("envoyes"))[1]["preuve"].contains("image"));
+        QCOMPARE(json::texte(m_serveur->lignes(QStringLiteral("preuves_paiement"))[0], "image"), QStringLiteral("QUJD"));
+    }
+
+private:
+    // Queues without starting runs, as the store of a previous start would
+    // hold them (the author is the signed-in user unless set).
+    void mettreEnFile(const std::vector<Json> &ops)
+    {
+        Json file = Json::array();
+        int n = 0;
+        for (Json op : ops) {
+            op["opid"] = "op" + std::to_string(++n);
+            op["cree_local"] = "2024-05-10T11:00:00.000";
+            if (!op.contains("utilisateur"))
+                op["utilisateur"] = u8(m_moi);
+            file.push_back(op);
+        }
+        Local::ecrire(QStringLiteral("file"), file);
+    }
+
+    std::unique_ptr<EnvironnementTest> m_env;
+    std::unique_ptr<ServeurTest> m_serveur;
+    QString m_moi;
+};
+
+NUVRA_TEST_MAIN(TestSynchro)
+#include "tst_horsligne_synchro.moc"
