@@ -411,7 +411,7 @@ ServeurTest::Reponse ServeurTest::traiter(const QByteArray &methode, const QByte
     const auto parametres = q < 0 ? QList<QPair<QString, QString>>() : decoderRequete(cible.mid(q + 1));
 
     if (entetes.value(QStringLiteral("apikey")) != cle())
-        return reponseJson(401, Json{{"message", "Invalid API key"}, {"hint", "Double check your Supabase `anon` or `service_role` API key."}});
+        return reponseJson(401, Json{{"message", "Invalid API key"}, {"hint", "Double check your API key."}});
 
     Json corps;
     if (!corpsBrut.trimmed().isEmpty()) {
