@@ -153,6 +153,13 @@ public:
     static QCoro::Task<> ajouterMembre(Json ligne);
     static QCoro::Task<> modifierMembre(QString org, QString membre, Json champs);
 
+    // --- Organisation data bundle -----------------------------------------------
+    // The snapshot with the organisation's sent and pending operations laid
+    // over it (downloads first when none is stored; refreshes in the
+    // background after 30 seconds).
+    static QCoro::Task<Json> orgDonnees(QString id);
+    static Json _assembler(const QString &id, const Json &instantane);
+
     // Tests: forget the memory state of the queue, the run and the downloads.
     static void _oublierEtat();
 

@@ -36,4 +36,8 @@ Etat &etat();
 // operations recorded their author.
 bool estDe(const Json &op, const QString &uid);
 
+// The stored value of key; a stored text that cannot be read counts as
+// nothing (a download then replaces it).
+std::shared_ptr<const Json> lireOuRien(const QString &cle);
+
 } // namespace horsligne::etat

@@ -233,6 +233,15 @@ bool estDe(const Json &op, const QString &uid)
     return qs(par->get_ref<const std::string &>()) == uid;
 }
 
+std::shared_ptr<const Json> lireOuRien(const QString &cle)
+{
+    try {
+        return Local::lire(cle);
+    } catch (const ErreurDecodage &) {
+        return std::make_shared<const Json>();
+    }
+}
+
 } // namespace horsligne::etat
 
 void Local::_oublierEtat()

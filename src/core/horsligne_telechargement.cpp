@@ -193,17 +193,6 @@ QCoro::Task<Json> lirePhoto(QString membre)
     return main::db().table(QStringLiteral("membres")).select(QStringLiteral("photo")).eq(QStringLiteral("id"), u8(membre)).executer();
 }
 
-// A stored snapshot that cannot be read counts as none: the download
-// replaces it.
-JsonPtr lireOuRien(const QString &cle)
-{
-    try {
-        return Local::lire(cle);
-    } catch (const ErreurDecodage &) {
-        return std::make_shared<const Json>();
-    }
-}
-
 QCoro::Task<> telechargerPhoto(QString membre)
 {
     std::function<QCoro::Task<Json>()> lecture = [membre]() { return lirePhoto(membre); };
@@ -261,7 +250,7 @@ QCoro::Task<> Local::_telechargerOrg(QString id)
     co_await _verifierCompte();
     const QDateTime debut = Horloge::maintenant();
     const QString cle = QStringLiteral("org_") + id;
-    const JsonPtr precedent = lireOuRien(cle);
+    const JsonPtr precedent = horsligne::etat::lireOuRien(cle);
 
     // Movements never change: a snapshot of this format keeps its own and
     // only newer ones are asked for.
@@ -344,7 +333,7 @@ QCoro::Task<> Local::_telechargerOrg(QString id)
     // A team refresh that started during this download has newer rows.
     const auto equipeLe = etat().equipeLe.constFind(id);
     if (equipeLe != etat().equipeLe.constEnd() && equipeLe.value() > debut) {
-        const JsonPtr actuel = lireOuRien(cle);
+        const JsonPtr actuel = horsligne::etat::lireOuRien(cle);
         if (actuel->is_object()) {
             const Json *e = json::trouver(*actuel, "equipe");
             const Json *r = json::trouver(*actuel, "roles");
@@ -353,7 +342,7 @@ QCoro::Task<> Local::_telechargerOrg(QString id)
         }
     }
 
-    const JsonPtr avant = lireOuRien(cle);
+    const JsonPtr avant = horsligne::etat::lireOuRien(cle);
     const std::string ancien = avant->is_null() ? std::string() : json::encoder(*avant);
     std::string nouveau = json::encoder(instantane);
     marquer(cle);

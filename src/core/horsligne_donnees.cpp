@@ -1,0 +1,340 @@
+// The organisation data bundle: the stored snapshot with the operations of
+// the organisation laid over it (those sent but not yet in a downloaded
+// snapshot, then those still pending), so that a change shows on every page
+// as soon as it is queued.
+#include "core/erreurs.h"
+#include "core/horsligne.h"
+#include "core/horsligne_etat.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+QString texteId(const Json &ligne, std::string_view cle = "id")
+{
+    const Json *v = json::trouver(ligne, cle);
+    return v && !v->is_null() ? json::enTexte(*v) : QString();
+}
+
+Json listeDe(const Json &instantane, std::string_view cle)
+{
+    return Local::liste(json::liste(instantane, cle));
+}
+
+QSet<QString> ids(const Json &lignes)
+{
+    QSet<QString> s;
+    s.reserve(qsizetype(lignes.size()));
+    for (const Json &l : lignes)
+        s.insert(texteId(l));
+    return s;
+}
+
+qint64 numeroMax(const Json &lignes)
+{
+    qint64 q = 0;
+    for (const Json &l : lignes)
+        q = std::max(q, json::entier(l, "numero"));
+    return q;
+}
+
+void trierParNumero(Json &lignes)
+{
+    std::stable_sort(lignes.begin(), lignes.end(),
+                     [](const Json &a, const Json &b) { return json::entier(a, "numero") < json::entier(b, "numero"); });
+}
+
+// Everything laid over the snapshot, with the sets that keep rows unique.
+struct Assemblage
+{
+    Json m, mv, cr, fonds, caisses, cpt, reun, pres, rec, ecr, cfg;
+    QSet<QString> idsM, idsMv, idsCr, idsReun, idsCpt, idsCaisses, clesPres;
+    qint64 q = 0;
+
+    void mouvement(const Json &ligne, const Json &dateParDefaut)
+    {
+        const QString id = texteId(ligne);
+        if (idsMv.contains(id))
+            return;
+        idsMv.insert(id);
+        Json copie = ligne;
+        if (json::estNul(copie, "date_mouvement") && !dateParDefaut.is_null())
+            copie["date_mouvement"] = dateParDefaut;
+        mv.push_back(std::move(copie));
+    }
+
+    void appliquer(const Json &op)
+    {
+        const QString type = json::texte(op, "type");
+        const Json *creeLocal = json::trouver(op, "cree_local");
+        const Json creeLe = creeLocal && !creeLocal->is_null() ? *creeLocal
+                                                              : Json(u8(Horloge::maintenant().toString(Qt::ISODateWithMs)));
+        if (type == QLatin1String("membre")) {
+            Json ligne = json::carte(op, "membre");
+            const QString id = texteId(ligne);
+            if (!idsM.contains(id)) {
+                idsM.insert(id);
+                ligne["numero"] = ++q;
+                ligne["en_attente"] = true;
+                m.push_back(std::move(ligne));
+            }
+        } else if (type == QLatin1String("membre_maj")) {
+            const QString id = texteId(op);
+            const Json champs = json::carte(op, "champs");
+            for (Json &l : m)
+                if (texteId(l) == id) {
+                    for (auto it = champs.begin(); it != champs.end(); ++it)
+                        l[it.key()] = it.value();
+                    break;
+                }
+        } else if (type == QLatin1String("reunion")) {
+            Json r = json::carte(op, "reunion");
+            const QString id = texteId(r);
+            const Json date = r.value("date_reunion", Json());
+            if (!idsReun.contains(id)) {
+                idsReun.insert(id);
+                r["numero"] = numeroMax(reun) + 1;
+                r["en_attente"] = true;
+                reun.push_back(std::move(r));
+            }
+            for (const Json &p : json::liste(op, "presences")) {
+                const QString cle = texteId(p, "reunion_id") + QLatin1Char('|') + texteId(p, "membre_id");
+                if (!clesPres.contains(cle)) {
+                    clesPres.insert(cle);
+                    pres.push_back(p);
+                }
+            }
+            for (const Json &l : json::liste(op, "mouvements"))
+                mouvement(l, date);
+        } else if (type == QLatin1String("credit")) {
+            const Json c = json::carte(op, "credit");
+            const QString id = texteId(c);
+            if (!idsCr.contains(id)) {
+                idsCr.insert(id);
+                cr.push_back(c);
+            }
+            const Json *l = json::trouver(op, "mouvement");
+            if (l && l->is_object())
+                mouvement(*l, c.value("date_octroi", Json()));
+        } else if (type == QLatin1String("ecriture")) {
+            Json e = json::carte(op, "ecriture");
+            const QString id = texteId(e);
+            const bool present = std::any_of(ecr.begin(), ecr.end(), [&](const Json &x) { return texteId(x) == id; });
+            if (!present) {
+                e["en_attente"] = true;
+                ecr.push_back(std::move(e));
+            }
+        } else if (type == QLatin1String("remboursement")) {
+            for (const Json &l : json::liste(op, "mouvements"))
+                mouvement(l, Json());
+            if (json::booleen(op, "solde")) {
+                const QString id = texteId(op, "credit_id");
+                for (Json &c : cr)
+                    if (texteId(c) == id) {
+                        c["statut"] = "solde";
+                        break;
+                    }
+            }
+        } else if (type == QLatin1String("mouvements")) {
+            for (const Json &l : json::liste(op, "mouvements"))
+                mouvement(l, Json());
+        } else if (type == QLatin1String("org_config")) {
+            const Json *c = json::trouver(op, "cfg");
+            if (c && c->is_object())
+                cfg = *c;
+        } else if (type == QLatin1String("comptage")) {
+            Json c = json::carte(op, "comptage");
+            const QString id = texteId(c);
+            if (!idsCpt.contains(id)) {
+                idsCpt.insert(id);
+                c["cree_le"] = creeLe;
+                cpt.push_back(std::move(c));
+            }
+        } else if (type == QLatin1String("caisse")) {
+            Json c = json::carte(op, "caisse");
+            const QString id = texteId(c);
+            if (!idsCaisses.contains(id)) {
+                idsCaisses.insert(id);
+                c["actif"] = true;
+                caisses.push_back(std::move(c));
+            }
+        } else if (type == QLatin1String("recus")) {
+            for (const Json &r : json::liste(op, "recus"))
+                archiver(r, creeLe, false);
+        } else if (type == QLatin1String("recu")) {
+            archiver(json::carte(op, "recu"), creeLe, true);
+        }
+        // "org_maj", "taux", "devise_org", "preuve", "validation" and other
+        // types change nothing here.
+    }
+
+    void archiver(const Json &r, const Json &creeLe, bool envoi)
+    {
+        const QString id = texteId(r);
+        for (Json &x : rec)
+            if (texteId(x) == id) {
+                if (envoi) {
+                    x["envoye_le"] = r.value("envoye_le", Json());
+                    x["canal"] = r.value("canal", Json());
+                }
+                return;
+            }
+        Json copie = r;
+        copie["cree_le"] = creeLe;
+        rec.push_back(std::move(copie));
+    }
+};
+
+Json modulesParDefaut()
+{
+    return Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"});
+}
+
+QString texteDe(const Json *v)
+{
+    return v && !v->is_null() ? json::enTexte(*v) : QString();
+}
+
+} // namespace
+
+Json Local::_assembler(const QString &id, const Json &instantane)
+{
+    Assemblage a;
+    a.m = listeDe(instantane, "m");
+    a.mv = listeDe(instantane, "mv");
+    a.cr = listeDe(instantane, "cr");
+    a.fonds = listeDe(instantane, "fonds");
+    a.caisses = listeDe(instantane, "caisses");
+    a.cpt = listeDe(instantane, "cpt");
+    a.reun = listeDe(instantane, "reun");
+    a.pres = listeDe(instantane, "pres");
+    a.rec = listeDe(instantane, "rec");
+    a.ecr = listeDe(instantane, "ecr");
+    a.cfg = json::carte(instantane, "cfg");
+    Json mods;
+    const Json *m = json::trouver(instantane, "mods");
+    if (m && m->is_array()) {
+        mods = Json::array();
+        for (const Json &c : *m)
+            mods.push_back(u8(json::enTexte(c)));
+    } else {
+        mods = modulesParDefaut();
+    }
+
+    a.idsM = ids(a.m);
+    a.idsMv = ids(a.mv);
+    a.idsCr = ids(a.cr);
+    a.idsReun = ids(a.reun);
+    a.idsCpt = ids(a.cpt);
+    a.idsCaisses = ids(a.caisses);
+    for (const Json &p : a.pres)
+        a.clesPres.insert(texteId(p, "reunion_id") + QLatin1Char('|') + texteId(p, "membre_id"));
+    a.q = numeroMax(a.m);
+
+    const QString uid = utilisateurActuel();
+    for (const QString &liste : {QStringLiteral("envoyes"), QStringLiteral("file")}) {
+        const JsonPtr ops = lire(liste);
+        if (!ops->is_array())
+            continue;
+        for (const Json &op : *ops)
+            if (op.is_object() && json::texte(op, "org") == id && horsligne::etat::estDe(op, uid))
+                a.appliquer(op);
+    }
+
+    // Cancellations take effect when automatic or approved, never when refused.
+    QSet<QString> valides, refusees;
+    for (const Json &l : a.mv) {
+        if (json::texte(l, "type") != QLatin1String("validation"))
+            continue;
+        const Json *d = json::trouver(l, "details");
+        if (!d || !d->is_object())
+            continue;
+        if (const Json *v = json::trouver(*d, "valide"); v && !v->is_null())
+            valides.insert(json::enTexte(*v));
+        if (const Json *r = json::trouver(*d, "refuse"); r && !r->is_null())
+            refusees.insert(json::enTexte(*r));
+    }
+    Json annulees = Json::array();
+    QSet<QString> annuleesVues;
+    for (const Json &l : a.mv) {
+        if (json::texte(l, "type") != QLatin1String("annulation"))
+            continue;
+        const Json *d = json::trouver(l, "details");
+        if (!d || !d->is_object())
+            continue;
+        const QString moi = texteId(l);
+        const bool prise = (json::booleen(*d, "auto") || valides.contains(moi)) && !refusees.contains(moi);
+        const QString cible = texteDe(json::trouver(*d, "annule"));
+        if (prise && !cible.isEmpty() && !annuleesVues.contains(cible)) {
+            annuleesVues.insert(cible);
+            annulees.push_back(u8(cible));
+        }
+    }
+
+    Json effectifs = Json::array();
+    Json tot = Json::object();
+    for (const Json &l : a.mv) {
+        const QString type = json::texte(l, "type");
+        if (type == QLatin1String("annulation") || type == QLatin1String("validation") || annuleesVues.contains(texteId(l)))
+            continue;
+        if (type == QLatin1String("epargne") || type == QLatin1String("retrait")) {
+            const Json *membre = json::trouver(l, "membre_id");
+            if (membre && membre->is_string()) {
+                const double montant = json::nombre(l, "montant");
+                Json &t = tot[membre->get_ref<const std::string &>()];
+                t = (t.is_number() ? t.get<double>() : 0.0) + (type == QLatin1String("retrait") ? -montant : montant);
+            }
+        }
+        effectifs.push_back(l);
+    }
+
+    trierParNumero(a.m);
+    trierParNumero(a.reun);
+    Json cr = Json::array(), crAttente = Json::array();
+    for (Json &c : a.cr) {
+        const QString statut = json::texte(c, "statut");
+        (statut == QLatin1String("a_valider") || statut == QLatin1String("refuse") ? crAttente : cr).push_back(std::move(c));
+    }
+    const Json *noms = json::trouver(instantane, "noms");
+
+    Json b = Json::object();
+    b["m"] = std::move(a.m);
+    b["mv"] = std::move(effectifs);
+    b["mvTous"] = std::move(a.mv);
+    b["annulees"] = std::move(annulees);
+    b["cr"] = std::move(cr);
+    b["crAttente"] = std::move(crAttente);
+    b["ecr"] = std::move(a.ecr);
+    b["clot"] = listeDe(instantane, "clot");
+    b["tot"] = std::move(tot);
+    b["cfg"] = std::move(a.cfg);
+    b["mods"] = std::move(mods);
+    b["fonds"] = std::move(a.fonds);
+    b["caisses"] = std::move(a.caisses);
+    b["cpt"] = std::move(a.cpt);
+    b["reun"] = std::move(a.reun);
+    b["pres"] = std::move(a.pres);
+    b["rec"] = std::move(a.rec);
+    b["noms"] = noms && noms->is_object() ? *noms : Json::object();
+    b["equipe"] = listeDe(instantane, "equipe");
+    b["roles"] = listeDe(instantane, "roles");
+    return b;
+}
+
+QCoro::Task<Json> Local::orgDonnees(QString id)
+{
+    auto verification = _verifierCompte();
+    co_await std::move(verification);
+    const QString cle = QStringLiteral("org_") + id;
+    JsonPtr instantane = horsligne::etat::lireOuRien(cle);
+    if (!instantane->is_object()) {
+        auto telechargement = _rafraichirOrg(id);
+        co_await std::move(telechargement);
+        instantane = horsligne::etat::lireOuRien(cle);
+    } else if (perime(cle, 30)) {
+        std::function<QCoro::Task<>()> t = [id]() { return Local::_rafraichirOrg(id); };
+        fond<void>(std::move(t));
+    }
+    co_return _assembler(id, *instantane);
+}

@@ -1,0 +1,135 @@
+// The organisation data bundle: queued operations laid over the snapshot,
+// provisional numbers, cancellations, savings totals and the configuration.
+#include "core/horsligne.h"
+#include "support/attente.h"
+#include "support/environnement.h"
+
+#include <QtTest>
+
+namespace {
+
+Json mv(const char *id, const char *type, double montant, Json details = Json(), const char *membre = "m1")
+{
+    Json l = {{"id", id}, {"type", type}, {"montant", montant}, {"membre_id", membre}};
+    if (!details.is_null())
+        l["details"] = std::move(details);
+    return l;
+}
+
+QStringList idsDe(const Json &lignes)
+{
+    QStringList r;
+    for (const Json &l : lignes)
+        r << json::texte(l, "id");
+    return r;
+}
+
+} // namespace
+
+class TestDonnees : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_env = std::make_unique<EnvironnementTest>(); }
+    void cleanup() { m_env.reset(); }
+
+    void numerosProvisoires()
+    {
+        const Json snap = {{"m", Json::array({{{"id", "m3"}, {"numero", 3}}, {{"id", "m1"}, {"numero", 1}}})}, {"reun", Json::array()}};
+        Local::ecrire(QStringLiteral("envoyes"), Json::array({{{"type", "membre"}, {"org", "o1"}, {"membre", {{"id", "a"}, {"nom_complet", "A"}}}}}));
+        Local::ecrire(QStringLiteral("file"),
+                      Json::array({{{"type", "membre"}, {"org", "o1"}, {"membre", {{"id", "b"}}}},
+                                   {{"type", "membre_maj"}, {"org", "o1"}, {"id", "a"}, {"champs", {{"nom_complet", "A2"}}}},
+                                   {{"type", "membre"}, {"org", "o2"}, {"membre", {{"id", "z"}}}},
+                                   {{"type", "reunion"}, {"org", "o1"}, {"reunion", {{"id", "r1"}, {"date_reunion", "2024-05-02"}}},
+                                    {"presences", Json::array({{{"reunion_id", "r1"}, {"membre_id", "a"}}})},
+                                    {"mouvements", Json::array({mv("v1", "epargne", 100, Json(), "a")})}}}));
+        const Json b = Local::_assembler(QStringLiteral("o1"), snap);
+        QCOMPARE(idsDe(b["m"]), (QStringList{"m1", "m3", "a", "b"}));
+        QCOMPARE(b["m"][2]["numero"], Json(4));
+        QCOMPARE(b["m"][3]["numero"], Json(5));
+        QCOMPARE(b["m"][2]["en_attente"], Json(true));
+        QVERIFY(!b["m"][0].contains("en_attente"));
+        QCOMPARE(json::texte(b["m"][2], "nom_complet"), QStringLiteral("A2"));
+        QCOMPARE(b["reun"][0]["numero"], Json(1));
+        QCOMPARE(json::texte(b["mvTous"][0], "date_mouvement"), QStringLiteral("2024-05-02"));
+        QCOMPARE(b["pres"].size(), size_t(1));
+        QStringList cles;
+        for (auto it = b.begin(); it != b.end(); ++it)
+            cles << qs(it.key());
+        QCOMPARE(cles.join(QLatin1Char(',')),
+                 QStringLiteral("m,mv,mvTous,annulees,cr,crAttente,ecr,clot,tot,cfg,mods,fonds,caisses,cpt,reun,pres,rec,noms,equipe,roles"));
+        QCOMPARE(b["mods"].size(), size_t(7));
+    }
+
+    void annulations_data()
+    {
+        QTest::addColumn<bool>("automatique");
+        QTest::addColumn<QString>("decision");
+        QTest::addColumn<bool>("annule");
+        QTest::newRow("auto") << true << "" << true;
+        QTest::newRow("en attente") << false << "" << false;
+        QTest::newRow("validée") << false << "valide" << true;
+        QTest::newRow("refusée") << false << "refuse" << false;
+        QTest::newRow("auto mais refusée") << true << "refuse" << false;
+    }
+    void annulations()
+    {
+        QFETCH(bool, automatique);
+        QFETCH(QString, decision);
+        QFETCH(bool, annule);
+        Json details = {{"annule", "e2"}};
+        if (automatique)
+            details["auto"] = true;
+        Json mvs = Json::array({mv("e1", "epargne", 5000), mv("e2", "epargne", 2000), mv("r1", "retrait", 1500),
+                                mv("x1", "annulation", 2000, details)});
+        if (!decision.isEmpty())
+            mvs.push_back(mv("d1", "validation", 0, Json{{u8(decision), "x1"}}));
+        const Json b = Local::_assembler(QStringLiteral("o1"), Json{{"mv", mvs}});
+        QCOMPARE(idsDe(b["mv"]), annule ? (QStringList{"e1", "r1"}) : (QStringList{"e1", "e2", "r1"}));
+        QCOMPARE(b["mvTous"].size(), mvs.size());
+        QCOMPARE(b["annulees"], annule ? Json::array({"e2"}) : Json::array());
+        QCOMPARE(b["tot"]["m1"].get<double>(), annule ? 3500.0 : 5500.0);
+    }
+
+    void operationsSurLaCopie()
+    {
+        const Json snap = {{"mv", Json::array({mv("a", "epargne", 10)})},
+                           {"cr", Json::array({{{"id", "c1"}, {"statut", "actif"}}, {{"id", "c2"}, {"statut", "a_valider"}}})},
+                           {"rec", Json::array({{{"id", "q1"}, {"titre", "Reçu"}, {"envoye_le", nullptr}}})},
+                           {"cfg", {{"v", 1}}},
+                           {"mods", Json::array()}};
+        Local::ecrire(QStringLiteral("envoyes"), Json::array({{{"type", "mouvements"}, {"org", "o1"}, {"mouvements", Json::array({mv("a", "epargne", 10)})}},
+                                                              {{"type", "org_config"}, {"org", "o1"}, {"cfg", {{"v", 2}}}}}));
+        Local::ecrire(QStringLiteral("file"),
+                      Json::array({{{"type", "remboursement"}, {"org", "o1"}, {"credit_id", "c1"}, {"solde", true},
+                                    {"mouvements", Json::array({mv("rb", "remboursement", 10)})}},
+                                   {{"type", "org_config"}, {"org", "o1"}, {"cfg", {{"v", 3}}}},
+                                   {{"type", "recu"}, {"org", "o1"}, {"recu", {{"id", "q1"}, {"titre", "autre"}, {"envoye_le", "2024-05-10T11:00:00"}, {"canal", "SMS"}}}},
+                                   {{"type", "comptage"}, {"org", "o1"}, {"cree_local", "2024-05-10T09:00:00"}, {"comptage", {{"id", "k1"}}}}}));
+        const Json b = Local::_assembler(QStringLiteral("o1"), snap);
+        QCOMPARE(idsDe(b["mvTous"]), (QStringList{"a", "rb"}));
+        QCOMPARE(json::texte(b["cr"][0], "statut"), QStringLiteral("solde"));
+        QCOMPARE(idsDe(b["crAttente"]), QStringList{"c2"});
+        QCOMPARE(b["cfg"], (Json{{"v", 3}}));
+        QCOMPARE(b["mods"], Json::array());
+        QCOMPARE(b["rec"][0], (Json{{"id", "q1"}, {"titre", "Reçu"}, {"envoye_le", "2024-05-10T11:00:00"}, {"canal", "SMS"}}));
+        QCOMPARE(json::texte(b["cpt"][0], "cree_le"), QStringLiteral("2024-05-10T09:00:00"));
+    }
+
+    void telechargeQuandAbsente()
+    {
+        // Without a stored copy and without a backend, the download's failure
+        // reaches the page.
+        QVERIFY(attente::echec(Local::orgDonnees(QStringLiteral("o1"))) != nullptr);
+        Local::ecrire(QStringLiteral("org_o1"), Json{{"m", Json::array()}});
+        Local::marquer(QStringLiteral("org_o1"));
+        QCOMPARE(attendre(Local::orgDonnees(QStringLiteral("o1")))["m"], Json::array());
+    }
+
+private:
+    std::unique_ptr<EnvironnementTest> m_env;
+};
+
+QTEST_GUILESS_MAIN(TestDonnees)
+#include "tst_horsligne_donnees.moc"
