@@ -1,7 +1,5 @@
 #include "engine/avec.h"
 
-#include <algorithm>
-#include <numeric>
 
 const Soldes Soldes::zero{};
 
@@ -33,16 +31,7 @@ QList<qint64> partager(qint64 total, const QList<qint64> &poids)
         restes[i] = reste;
         distribue += base;
     }
-    __int128 gauche = __int128(total) - distribue;
-    QList<qsizetype> ordre(n);
-    std::iota(ordre.begin(), ordre.end(), 0);
-    std::stable_sort(ordre.begin(), ordre.end(), [&](qsizetype a, qsizetype b) { return restes[a] > restes[b]; });
-    for (qsizetype i : ordre) {
-        if (gauche <= 0)
-            break;
-        ++bases[i];
-        --gauche;
-    }
+    donnerAuxPlusGrandsRestes(bases, restes, __int128(total) - distribue);
     return bases;
 }
 

@@ -8,6 +8,9 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+#include <numeric>
+
 // The five balances of a loan, always in this order.
 struct Soldes
 {
@@ -48,6 +51,23 @@ namespace avec {
 // add up to total unless the weights sum to 0 (then all parts are 0).
 // Products are taken on 128 bits: exact for any 64-bit amount and weight.
 QList<qint64> partager(qint64 total, const QList<qint64> &poids);
+
+// Last step of a largest-remainder split: one more unit to each base, the
+// largest remainder first (the lower index first on equal remainders),
+// until `gauche` units have been given; no base gets two.
+template <typename Reste, typename Gauche>
+void donnerAuxPlusGrandsRestes(QList<qint64> &bases, const QList<Reste> &restes, Gauche gauche)
+{
+    QList<qsizetype> ordre(bases.size());
+    std::iota(ordre.begin(), ordre.end(), 0);
+    std::stable_sort(ordre.begin(), ordre.end(), [&](qsizetype a, qsizetype b) { return restes[a] > restes[b]; });
+    for (qsizetype i : ordre) {
+        if (gauche <= 0)
+            break;
+        ++bases[i];
+        --gauche;
+    }
+}
 
 Imputation imputer(const Soldes &soldes, qint64 paiement, Priorite priorite);
 

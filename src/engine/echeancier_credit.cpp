@@ -64,15 +64,39 @@ const Libelles &methodes()
     return l;
 }
 
+namespace {
+struct Frequence
+{
+    const char16_t *code;
+    const char16_t *libelle;
+    double joursTaux;  // days of one period for rates
+    int joursRetard;   // days of one late period
+};
+// Any other code counts as a month.
+constexpr Frequence tableFrequences[] = {
+    {u"quotidienne", u"Chaque jour", 1, 1},
+    {u"hebdomadaire", u"Chaque semaine", 7, 7},
+    {u"bimensuelle", u"Toutes les 2 semaines", 14, 14},
+    {u"mensuelle", u"Chaque mois", 365.0 / 12, 30},
+    {u"trimestrielle", u"Chaque trimestre", 365.0 / 4, 91},
+};
+const Frequence &frequence(const QString &code)
+{
+    for (const Frequence &f : tableFrequences)
+        if (code == QStringView(f.code))
+            return f;
+    return tableFrequences[3];
+}
+} // namespace
+
 const Libelles &frequences()
 {
-    static const Libelles l = {
-        {S(u"quotidienne"), S(u"Chaque jour")},
-        {S(u"hebdomadaire"), S(u"Chaque semaine")},
-        {S(u"bimensuelle"), S(u"Toutes les 2 semaines")},
-        {S(u"mensuelle"), S(u"Chaque mois")},
-        {S(u"trimestrielle"), S(u"Chaque trimestre")},
-    };
+    static const Libelles l = [] {
+        Libelles r;
+        for (const Frequence &f : tableFrequences)
+            r.push_back({S(f.code), S(f.libelle)});
+        return r;
+    }();
     return l;
 }
 
@@ -206,31 +230,9 @@ QString frequenceEcheancier(const Json &credit)
                                                                   : QStringLiteral("mensuelle");
 }
 
-int joursParPeriodeEch(const QString &frequence)
-{
-    if (frequence == u"quotidienne")
-        return 1;
-    if (frequence == u"hebdomadaire")
-        return 7;
-    if (frequence == u"bimensuelle")
-        return 14;
-    if (frequence == u"trimestrielle")
-        return 91;
-    return 30;
-}
+int joursParPeriodeEch(const QString &code) { return frequence(code).joursRetard; }
 
-double joursTauxPeriode(const QString &frequence)
-{
-    if (frequence == u"quotidienne")
-        return 1;
-    if (frequence == u"hebdomadaire")
-        return 7;
-    if (frequence == u"bimensuelle")
-        return 14;
-    if (frequence == u"trimestrielle")
-        return 365.0 / 4;
-    return 365.0 / 12;
-}
+double joursTauxPeriode(const QString &code) { return frequence(code).joursTaux; }
 
 Json _carte(const Json &valeur) { return valeur.is_object() ? valeur : Json::object(); }
 

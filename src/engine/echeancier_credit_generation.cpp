@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace echeancier_credit {
 
@@ -168,16 +167,7 @@ QList<qint64> partagerProportionnel(qint64 total, const QList<double> &poids)
         fractions[i] = part - base;
         distribue += bases[i];
     }
-    qint64 gauche = total - distribue;
-    QList<qsizetype> ordre(n);
-    std::iota(ordre.begin(), ordre.end(), 0);
-    std::stable_sort(ordre.begin(), ordre.end(), [&](qsizetype a, qsizetype b) { return fractions[a] > fractions[b]; });
-    for (qsizetype i : ordre) {
-        if (gauche <= 0)
-            break;
-        ++bases[i];
-        --gauche;
-    }
+    avec::donnerAuxPlusGrandsRestes(bases, fractions, total - distribue);
     return bases;
 }
 
