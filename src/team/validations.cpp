@@ -1,0 +1,238 @@
+#include "team/validations.h"
+
+#include "core/erreurs.h"
+#include "core/horsligne.h"
+#include "engine/credits.h"
+#include "platform/db.h"
+#include "team/equipe.h"
+
+#include <QSet>
+#include <cmath>
+
+namespace validations {
+
+namespace {
+
+const int kLibelleMax = 200;
+
+Annonceur &annonceurCourant()
+{
+    static Annonceur a;
+    return a;
+}
+
+// The outflows that need a second person above the threshold.
+bool estSortieAValider(const QString &type)
+{
+    static const QSet<QString> types = {"decaissement_credit", "retrait", "depense", "retrait_capital",
+                                        "remboursement_bailleur"};
+    return types.contains(type);
+}
+
+// The first n characters (code points, never half of a pair).
+QString couper(const QString &texte, int n)
+{
+    const QList<uint> points = texte.toUcs4();
+    if (points.size() <= n)
+        return texte;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), n);
+}
+
+// A whole amount travels as an integer, like the rows the pages build.
+Json montantJson(double montant)
+{
+    if (std::isfinite(montant) && montant == std::trunc(montant) && std::abs(montant) < 9e15)
+        return qint64(montant);
+    return montant;
+}
+
+QCoro::Task<Json> lireValidations(QString orgId)
+{
+    const Requete requete = main::db()
+                                .table(QStringLiteral("validations"))
+                                .select(QStringLiteral("*"))
+                                .eq(QStringLiteral("organisation_id"), u8(orgId))
+                                .order(QStringLiteral("demande_le"), false)
+                                .limit(80);
+    // Named before the wait: GCC 12 destroys the temporaries of a co_await
+    // expression twice when the wait throws.
+    auto tache = requete.executer();
+    co_return co_await std::move(tache);
+}
+
+} // namespace
+
+Json _m(const Json &valeur) { return equipe::_carte(valeur); }
+
+void definirAnnonceur(Annonceur annonceur) { annonceurCourant() = std::move(annonceur); }
+
+std::optional<double> seuilValidation(const Json &cfg, const QString &code)
+{
+    const Json seuils = _m(_m(cfg).value("validation", Json()));
+    const Json v = _m(seuils).value("seuils", Json());
+    const Json entree = _m(v).value(u8(code), Json());
+    std::optional<double> seuil;
+    if (entree.is_number())
+        seuil = entree.get<double>();
+    else
+        seuil = credits::lireDecimal(entree.is_null() ? QString() : json::enTexte(entree));
+    if (seuil && *seuil > 0)
+        return seuil;
+    return std::nullopt;
+}
+
+bool exigeValidation(const Json &cfg, const QString &type, double montant, const QString &code)
+{
+    if (!estSortieAValider(type))
+        return false;
+    const auto seuil = seuilValidation(cfg, code);
+    return seuil && montant >= *seuil;
+}
+
+QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::optional<QString> membreId,
+                                 double montant, Json lignes, QString nature, std::optional<QString> creditId)
+{
+    const std::string orgId = u8(json::texte(org, "id"));
+    Json demande = Json::object();
+    demande["id"] = u8(horsligne::nouvelId());
+    demande["organisation_id"] = orgId;
+    demande["nature"] = u8(nature);
+    demande["devise_code"] = u8(code);
+    demande["montant"] = montantJson(montant);
+    if (membreId)
+        demande["membre_id"] = u8(*membreId);
+    if (creditId)
+        demande["credit_id"] = u8(*creditId);
+    const QString propre = libelle.trimmed();
+    if (!propre.isEmpty())
+        demande["libelle"] = u8(couper(propre, kLibelleMax));
+    Json contenu = Json::array();
+    if (lignes.is_array())
+        for (const Json &ligne : lignes) {
+            Json copie = _m(ligne);
+            copie["organisation_id"] = orgId;
+            contenu.push_back(std::move(copie));
+        }
+    demande["contenu"] = std::move(contenu);
+
+    Json op = Json::object();
+    op["type"] = std::string("validation");
+    op["org"] = orgId;
+    op["validation"] = std::move(demande);
+    auto ajout = Local::empiler(std::move(op));
+    co_await std::move(ajout);
+}
+
+QString texteAnnonce(const QString &sujet, double montant, const QString &code)
+{
+    return sujet + QStringLiteral(" de ") + credits::fmtd(montant, 2) + QLatin1Char(' ') + code
+        + QStringLiteral(" dépasse le seuil de validation du groupe.\n\nUne deuxième personne (propriétaire, président, "
+                         "trésorier ou rôle « valider ») doit l'approuver dans « À valider ». L'argent ne sort qu'après "
+                         "son accord.");
+}
+
+QCoro::Task<> annoncerDemande(QPointer<QObject> contexte, QString sujet, double montant, QString code)
+{
+    if (!annonceurCourant())
+        co_return;
+    auto dialogue = annonceurCourant()(contexte.data(), QStringLiteral("En attente de validation"),
+                                       texteAnnonce(sujet, montant, code), QStringLiteral("Compris"));
+    co_await std::move(dialogue);
+}
+
+QCoro::Task<bool> soumettreSiSeuil(QPointer<QObject> contexte, Json org, Json mouvement, QString nature,
+                                   QString sujet, QString libelle)
+{
+    // In a meeting the assembly itself validates.
+    if (!json::estNul(mouvement, "reunion_id"))
+        co_return false;
+    auto lecture = Local::orgDonnees(json::texte(org, "id"));
+    const Json bundle = co_await std::move(lecture);
+    const Json cfg = _m(_m(bundle).value("cfg", Json()));
+    const double montant = json::nombre(mouvement, "montant", 0);
+    const QString code = json::estNul(mouvement, "devise_code") ? QString() : json::enTexte(mouvement["devise_code"]);
+    const QString type = json::estNul(mouvement, "type") ? QString() : json::enTexte(mouvement["type"]);
+    if (!exigeValidation(cfg, type, montant, code))
+        co_return false;
+    std::optional<QString> membre;
+    if (!json::estNul(mouvement, "membre_id"))
+        membre = json::enTexte(mouvement["membre_id"]);
+    Json lignes = Json::array();
+    lignes.push_back(mouvement);
+    auto demande =
+        demanderValidation(org, code, libelle.isEmpty() ? sujet : libelle, membre, montant, std::move(lignes), nature);
+    co_await std::move(demande);
+    if (contexte) {
+        auto annonce = annoncerDemande(contexte, sujet, montant, code);
+        co_await std::move(annonce);
+    }
+    co_return true;
+}
+
+QCoro::Task<std::pair<Json, std::optional<QString>>> chargerValidations(QString orgId)
+{
+    Json locales = Json::array();
+    try {
+        for (const Json &op : Local::file()) {
+            if (json::texte(op, "type") != QLatin1String("validation") || json::texte(op, "org") != orgId)
+                continue;
+            Json v = _m(op.value("validation", Json()));
+            v["statut"] = std::string("en_attente");
+            v["_local"] = true;
+            locales.push_back(std::move(v));
+        }
+    } catch (const Erreur &) {
+        // A damaged queue lists no local request; the server's still show.
+    }
+
+    Json serveur;
+    std::exception_ptr erreur;
+    try {
+        std::function<QCoro::Task<Json>()> lecture = [orgId]() { return lireValidations(orgId); };
+        auto tache = Local::net<Json>(std::move(lecture), 20);
+        serveur = co_await std::move(tache);
+    } catch (...) {
+        erreur = std::current_exception();
+    }
+    if (erreur)
+        co_return std::make_pair(locales, std::optional<QString>(_texteErreur(erreur)));
+
+    QSet<QString> connus;
+    Json lignesServeur = Json::array();
+    if (serveur.is_array())
+        for (const Json &ligne : serveur) {
+            if (!ligne.is_object())
+                continue;
+            if (!json::estNul(ligne, "id"))
+                connus.insert(json::enTexte(ligne["id"]));
+            lignesServeur.push_back(ligne);
+        }
+    Json resultat = Json::array();
+    for (Json &v : locales)
+        if (json::estNul(v, "id") || !connus.contains(json::enTexte(v["id"])))
+            resultat.push_back(std::move(v));
+    for (Json &ligne : lignesServeur)
+        resultat.push_back(std::move(ligne));
+    co_return std::make_pair(resultat, std::optional<QString>());
+}
+
+QString _texteErreur(const std::exception_ptr &erreur)
+{
+    QString t;
+    try {
+        if (erreur)
+            std::rethrow_exception(erreur);
+    } catch (const Erreur &e) {
+        t = e.texte();
+    } catch (const std::exception &e) {
+        t = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    if ((t.contains(QLatin1String("validations")) || t.contains(QLatin1String("decider_validation")))
+        && (t.contains(QLatin1String("PGRST20")) || t.contains(QLatin1String("Could not find"))))
+        return QStringLiteral("Le serveur n'a pas encore la validation à deux personnes : exécute d'abord le script SQL "
+                              "v0.25 dans Supabase.");
+    return equipe::messageErreur(erreur);
+}
+
+} // namespace validations

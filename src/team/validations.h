@@ -1,0 +1,63 @@
+#pragma once
+// Two-person approval of large outflows. An organisation sets a threshold
+// per currency (cfg.validation.seuils); an outflow outside a meeting that
+// reaches it is not recorded but queued as a validation request carrying
+// the rows it would write, until another person approves it on the server.
+
+#include "core/json.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace validations {
+
+// The threshold of a currency: a number above 0 (a text holding one is
+// read too), else nothing.
+std::optional<double> seuilValidation(const Json &cfg, const QString &code);
+// Whether an operation of that type and amount needs a second person: one of
+// the five outflow types, a threshold in its currency, amount ≥ threshold.
+bool exigeValidation(const Json &cfg, const QString &type, double montant, const QString &code);
+
+// Queues the request (operation "validation"). The label is trimmed and
+// cut to 200 characters, and left out when blank; each row is copied with
+// the organisation's id.
+QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::optional<QString> membreId,
+                                 double montant, Json lignes, QString nature,
+                                 std::optional<QString> creditId = std::nullopt);
+
+// The notice shown to the person who asked, until it is closed.
+QCoro::Task<> annoncerDemande(QPointer<QObject> contexte, QString sujet, double montant, QString code);
+// Its text.
+QString texteAnnonce(const QString &sujet, double montant, const QString &code);
+
+// Called by a page before it records an outflow: true when the movement was
+// turned into a request (the page then records nothing), false when the page
+// goes on. A movement of a meeting is never diverted. A failing queue write
+// fails the call.
+QCoro::Task<bool> soumettreSiSeuil(QPointer<QObject> contexte, Json org, Json mouvement, QString nature,
+                                   QString sujet, QString libelle = {});
+
+// The requests of an organisation: those still in the queue (marked _local,
+// status en_attente) that the server does not list yet, then the server's
+// 80 newest. Never fails: without the server, the local ones and the error
+// sentence.
+QCoro::Task<std::pair<Json, std::optional<QString>>> chargerValidations(QString orgId);
+
+QString _texteErreur(const std::exception_ptr &erreur);
+// A copy of the value when it is a map, else an empty map.
+Json _m(const Json &valeur);
+
+// How the notice is shown: a dialog with a title, a text and one button,
+// completing once it is closed. The pages library sets it at start-up;
+// without one the notice is skipped.
+using Annonceur = std::function<QCoro::Task<>(QObject *contexte, QString titre, QString texte, QString bouton)>;
+void definirAnnonceur(Annonceur annonceur);
+
+} // namespace validations
