@@ -254,6 +254,37 @@ private slots:
         QCOMPARE(json::texte(m_serveur->lignes(QStringLiteral("preuves_paiement"))[0], "image"), QStringLiteral("QUJD"));
     }
 
+    void pannesPuisVidage()
+    {
+        std::vector<Json> ops;
+        for (int i = 0; i < 12; ++i) {
+            const std::string id = "m" + std::to_string(i);
+            ops.push_back(membre(id.c_str()));
+        }
+        mettreEnFile(ops);
+        // 5xx answers, cut connections and a refused connection, in turn.
+        for (int i = 0; i < 6; ++i) {
+            Panne p;
+            p.genre = i % 2 ? Panne::Genre::Coupure : Panne::Genre::Statut;
+            p.statut = 500 + i;
+            p.chemin = QStringLiteral("/membres");
+            m_serveur->injecter(p);
+        }
+        for (int tour = 0; tour < 30 && !Local::file().empty(); ++tour) {
+            if (tour == 3)
+                m_serveur->suspendre();
+            if (tour == 5)
+                m_serveur->reprendre();
+            attendre(Local::synchroniser());
+            Horloge::avancer(20);
+        }
+        QCOMPARE(Local::file().size(), size_t(0));
+        QCOMPARE(Local::file(QStringLiteral("echecs")).size(), size_t(0));
+        // Applied in queue order: the numbers follow the queue.
+        for (const Json &l : m_serveur->lignes(QStringLiteral("membres")))
+            QCOMPARE(json::entier(l, "numero"), json::texte(l, "id").mid(1).toLongLong() + 1);
+    }
+
 private:
     // Queues without starting runs, as the store of a previous start would
     // hold them (the author is the signed-in user unless set).
