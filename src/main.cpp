@@ -1,12 +1,7 @@
-#include <QApplication>
-#include <QLabel>
+// The program's entry point. Everything else starts in lancerNuvra.
+#include "core/ui/lancement.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Nuvra"));
-    QApplication::setOrganizationName(QStringLiteral("Velmor"));
-    QLabel l(QStringLiteral("Nuvra"));
-    l.show();
-    return app.exec();
+    return lancerNuvra(argc, argv);
 }

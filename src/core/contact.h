@@ -14,6 +14,13 @@ struct Canaux
     QString telephone1 = {};
     QString telephone2 = {};
     QString site = {}; // host name, or an address beginning with "http"
+    // Social pages: the name or handle shown, and the address opened.
+    QString facebook = {};
+    QString facebookLien = {};
+    QString tiktok = {};
+    QString tiktokLien = {};
+    QString instagram = {};
+    QString instagramLien = {};
 };
 
 const Canaux &canaux();

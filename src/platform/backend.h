@@ -38,6 +38,9 @@ struct ReglagesBackend
     // application (or the file named by NUVRA_BACKEND_REGLAGES).
     static ReglagesBackend lire();
     static QString cheminFichier();
+    // The settings file decoded (an empty map when it is missing or damaged);
+    // the application's other settings live in the same file.
+    static Json document();
     bool complets() const { return !adresse.isEmpty() && !cle.isEmpty(); }
 };
 

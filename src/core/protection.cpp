@@ -1,0 +1,137 @@
+#include "core/protection.h"
+
+#include "core/erreurs.h"
+#include "core/horloge.h"
+#include "core/horsligne.h"
+#include "engine/reglages.h"
+#include "platform/db.h"
+#include "platform/preferences.h"
+
+namespace {
+const QString kVerrous = QStringLiteral("rubriques_verrouillees");
+const QString kEquipeProtegee = QStringLiteral("equipe_protegee_v17");
+const QString kEquipe = QStringLiteral("equipe");
+
+void enregistrer()
+{
+    try {
+        Preferences::instance().ecrireTextes(kVerrous, Protection::verrous);
+    } catch (const Erreur &) {
+        // The set holds in memory for this run.
+    }
+}
+} // namespace
+
+const QList<QPair<QString, QString>> &Protection::rubriques()
+{
+    static const QList<QPair<QString, QString>> r = {
+        {QStringLiteral("situation"), QStringLiteral("Situation financière")},
+        {QStringLiteral("membres"), QStringLiteral("Membres (données personnelles)")},
+        {QStringLiteral("credits"), QStringLiteral("Crédits")},
+        {QStringLiteral("caisse"), QStringLiteral("Caisse et fonds")},
+        {QStringLiteral("archive"), QStringLiteral("Archive des reçus")},
+        {QStringLiteral("devises"), QStringLiteral("Devises et taux")},
+        {QStringLiteral("modules"), QStringLiteral("Modules et conformité")},
+        {QStringLiteral("equipe"), QStringLiteral("Équipe, rôles et invitations")},
+        {QStringLiteral("bailleurs"), QStringLiteral("Bailleurs de fonds")},
+    };
+    return r;
+}
+
+QString Protection::titre(const QString &rubrique)
+{
+    for (const auto &[cle, libelle] : rubriques())
+        if (cle == rubrique)
+            return libelle;
+    return QStringLiteral("Accès protégé");
+}
+
+void Protection::charger()
+{
+    try {
+        for (const QString &cle : Preferences::instance().textes(kVerrous).value_or(QStringList()))
+            if (!verrous.contains(cle))
+                verrous << cle;
+        if (Preferences::instance().booleen(kEquipeProtegee).value_or(false) != true) {
+            if (!verrous.contains(kEquipe))
+                verrous << kEquipe;
+            Preferences::instance().ecrireTextes(kVerrous, verrous);
+            Preferences::instance().ecrireBooleen(kEquipeProtegee, true);
+        }
+    } catch (const Erreur &) {
+        // Whatever was read so far stays.
+    }
+}
+
+void Protection::basculer(const QString &rubrique, bool oui)
+{
+    if (oui && !verrous.contains(rubrique))
+        verrous << rubrique;
+    else if (!oui)
+        verrous.removeAll(rubrique);
+    enregistrer();
+}
+
+void Protection::noter(const QString &org) { _ouvertLe.insert(org, Horloge::maintenant()); }
+
+bool Protection::recent(const QString &org)
+{
+    const auto it = _ouvertLe.constFind(org);
+    if (it == _ouvertLe.constEnd())
+        return false;
+    return it->msecsTo(Horloge::maintenant()) < qint64(secondesOuverture) * 1000;
+}
+
+void Protection::reinitialiserMemoire()
+{
+    verrous.clear();
+    _ouvertLe.clear();
+}
+
+namespace protection {
+
+QCoro::Task<QString> codeStocke(Json org)
+{
+    const QString id = json::texte(org, "id");
+    try {
+        // The organisation's configuration as the device holds it.
+        const JsonPtr donnees = Local::lire(QStringLiteral("org_") + id);
+        const Json *cfg = json::trouver(*donnees, "cfg");
+        if (!cfg || !cfg->is_object())
+            co_return QString();
+        const Json *code = json::trouver(*cfg, "code");
+        if (!code || !code->is_string())
+            co_return QString();
+        co_return qs(code->get<std::string>());
+    } catch (...) {
+        // No copy and no network, or a malformed configuration: no code.
+        co_return QString();
+    }
+}
+
+bool codeCorrect(const QString &saisi, const QString &empreinte)
+{
+    return !empreinte.isEmpty() && reglages::empreinte(saisi) == empreinte;
+}
+
+QString emailActuel()
+{
+    const auto u = main::db().utilisateur();
+    return u ? u->email : QString();
+}
+
+namespace {
+QCoro::Task<> connecterAvec(QString email, QString motDePasse)
+{
+    co_await main::db().connecter(email, motDePasse);
+}
+} // namespace
+
+QCoro::Task<> reconnecter(QString motDePasse)
+{
+    const QString email = emailActuel();
+    std::function<QCoro::Task<>()> tache = [email, motDePasse]() { return connecterAvec(email, motDePasse); };
+    co_await Local::net<void>(std::move(tache), 15);
+}
+
+} // namespace protection

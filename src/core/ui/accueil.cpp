@@ -1,0 +1,545 @@
+#include "core/ui/accueil.h"
+
+#include "core/horsligne.h"
+#include "core/main.h"
+#include "core/miseajour.h"
+#include "core/pays.h"
+#include "core/preferences.h"
+#include "core/theme.h"
+#include "core/ui/bandeaux.h"
+#include "core/ui/connexion.h"
+#include "donors/ui/rapport_consolide.h"
+#include "organisations/ui/creation.h"
+#include "organisations/ui/organisations.h"
+#include "organisations/ui/orgpage.h"
+#include "platform/db.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/style.h"
+#include "settings/ui/parametres.h"
+#include "team/equipe.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+enum class Dessin { Liste, Grille, Tri, Plus, Cle, Recherche, Options };
+
+// Line icons of the page, painted in colour c.
+QIcon dessin(Dessin d, const QColor &c, int taille = 24)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap p(QSize(taille, taille) * ratio);
+    p.setDevicePixelRatio(ratio);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    const qreal t = taille;
+    g.setPen(QPen(c, t / 12.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    switch (d) {
+    case Dessin::Liste:
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = t * (0.28 + 0.22 * i);
+            g.drawPoint(QPointF(t * 0.2, y));
+            g.drawLine(QPointF(t * 0.35, y), QPointF(t * 0.82, y));
+        }
+        break;
+    case Dessin::Grille:
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j)
+                g.drawRoundedRect(QRectF(t * (0.18 + 0.35 * i), t * (0.18 + 0.35 * j), t * 0.28, t * 0.28), 2, 2);
+        break;
+    case Dessin::Tri:
+        g.drawLine(QPointF(t * 0.18, t * 0.3), QPointF(t * 0.82, t * 0.3));
+        g.drawLine(QPointF(t * 0.18, t * 0.5), QPointF(t * 0.62, t * 0.5));
+        g.drawLine(QPointF(t * 0.18, t * 0.7), QPointF(t * 0.42, t * 0.7));
+        break;
+    case Dessin::Plus:
+    case Dessin::Options:
+        g.setBrush(c);
+        for (int i = 0; i < 3; ++i)
+            g.drawEllipse(QPointF(t * 0.5, t * (0.25 + 0.25 * i)), t * 0.04, t * 0.04);
+        break;
+    case Dessin::Cle:
+        g.drawEllipse(QPointF(t * 0.32, t * 0.5), t * 0.14, t * 0.14);
+        g.drawLine(QPointF(t * 0.46, t * 0.5), QPointF(t * 0.84, t * 0.5));
+        g.drawLine(QPointF(t * 0.74, t * 0.5), QPointF(t * 0.74, t * 0.64));
+        break;
+    case Dessin::Recherche:
+        g.drawEllipse(QPointF(t * 0.42, t * 0.42), t * 0.2, t * 0.2);
+        g.drawLine(QPointF(t * 0.57, t * 0.57), QPointF(t * 0.8, t * 0.8));
+        break;
+    }
+    return QIcon(p);
+}
+
+// A pressable row or card: a click opens, a right click or a long press
+// (held 500 ms) opens the menu.
+class Appuyable : public QFrame
+{
+public:
+    Appuyable(std::function<void()> toucher, std::function<void()> maintenir, QWidget *parent)
+        : QFrame(parent), m_toucher(std::move(toucher)), m_maintenir(std::move(maintenir))
+    {
+        setCursor(Qt::PointingHandCursor);
+        m_minuterie.setSingleShot(true);
+        m_minuterie.setInterval(500);
+        connect(&m_minuterie, &QTimer::timeout, this, [this] {
+            m_long = true;
+            m_maintenir();
+        });
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        m_long = false;
+        if (e->button() == Qt::LeftButton)
+            m_minuterie.start();
+        QFrame::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        m_minuterie.stop();
+        if (e->button() == Qt::RightButton)
+            m_maintenir();
+        else if (e->button() == Qt::LeftButton && !m_long && rect().contains(e->position().toPoint()))
+            m_toucher();
+        QFrame::mouseReleaseEvent(e);
+    }
+
+private:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QFrame::resizeEvent(e);
+        if (coin) {
+            coin->move(width() - coin->width() - 6, 6);
+            coin->raise();
+        }
+    }
+
+public:
+    QPointer<QWidget> coin;
+
+private:
+    std::function<void()> m_toucher, m_maintenir;
+    QTimer m_minuterie;
+    bool m_long = false;
+};
+
+QString minuscule(const Json &org) { return json::texte(org, "nom").toLower(); }
+
+} // namespace
+
+// --- Choosing and sorting --------------------------------------------------------------------
+
+Json Accueil::choisir(const Json &orgs, const QString &recherche, const QString &tri)
+{
+    const QString cherche = recherche.trimmed().toLower();
+    std::vector<Json> lignes;
+    if (orgs.is_array())
+        for (const Json &o : orgs)
+            if (o.is_object() && (cherche.isEmpty() || minuscule(o).contains(cherche)))
+                lignes.push_back(o);
+    // QString::compare without options compares UTF-16 code by code, so an
+    // accented initial sorts after "z".
+    if (tri == QLatin1String("recent")) {
+        std::stable_sort(lignes.begin(), lignes.end(), [](const Json &a, const Json &b) {
+            return json::texte(a, "cree_le").compare(json::texte(b, "cree_le")) > 0;
+        });
+    } else if (tri == QLatin1String("type")) {
+        std::stable_sort(lignes.begin(), lignes.end(), [](const Json &a, const Json &b) {
+            const int c = main::typeDe(a).compare(main::typeDe(b));
+            return c != 0 ? c < 0 : minuscule(a).compare(minuscule(b)) < 0;
+        });
+    } else {
+        std::stable_sort(lignes.begin(), lignes.end(),
+                         [](const Json &a, const Json &b) { return minuscule(a).compare(minuscule(b)) < 0; });
+    }
+    Json r = Json::array();
+    for (Json &l : lignes)
+        r.push_back(std::move(l));
+    return r;
+}
+
+QString Accueil::sousTitre(const Json &org)
+{
+    QString t = main::typeDe(org) + pays::nom(json::texte(org, "pays_code")) + QStringLiteral(" · ") +
+                json::texte(org, "devise_reference");
+    if (equipe::monRole(org) != QLatin1String("proprietaire"))
+        t += QStringLiteral(" · ") + equipe::nomMonRole(org);
+    return t;
+}
+
+// --- The page -----------------------------------------------------------------------------------
+
+Accueil::Accueil(QWidget *parent) : ui::Page(parent)
+{
+    setObjectName(QStringLiteral("accueil"));
+    auto *colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+    m_onglets = new QStackedWidget(this);
+    colonne->addWidget(m_onglets, 1);
+    m_page0 = new QWidget(m_onglets);
+    m_onglets->addWidget(m_page0);
+    m_navigation = new ui::NavigationBas(this);
+    m_navigation->ajouter(QStringLiteral("Organisations"));
+    m_navigation->ajouter(QStringLiteral("Corbeille"));
+    m_navigation->ajouter(QStringLiteral("Paramètres"));
+    m_navigation->choisir(0);
+    connect(m_navigation, &ui::NavigationBas::choisi, this, &Accueil::choisirOnglet);
+    colonne->addWidget(m_navigation);
+    construireOnglet0();
+
+    connect(&Local::synchro(), &Notifieur::change, this, &Accueil::recharger);
+    Local::fond<void>(&MiseAJour::verifier);
+    recharger();
+}
+
+Accueil::~Accueil() = default;
+
+void Accueil::construireOnglet0()
+{
+    auto *colonne = new QVBoxLayout(m_page0);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+    m_barre = new ui::BarreApp(QStringLiteral("Mes organisations"), m_page0);
+    const QColor blanc(Qt::white);
+    QToolButton *vue = m_barre->ajouterAction(dessin(PrefAccueil::grille ? Dessin::Liste : Dessin::Grille, blanc),
+                                              PrefAccueil::grille ? QStringLiteral("Afficher en liste")
+                                                                  : QStringLiteral("Afficher en grille"),
+                                              [this] { basculerVue(); });
+    vue->setObjectName(QStringLiteral("vue"));
+    m_barre->ajouterAction(dessin(Dessin::Tri, blanc), QStringLiteral("Trier"), [this] { montrerTris(); })
+        ->setObjectName(QStringLiteral("tri"));
+    m_barre->ajouterAction(dessin(Dessin::Plus, blanc), QString(), [this] { montrerMenu(); })
+        ->setObjectName(QStringLiteral("menu"));
+    colonne->addWidget(m_barre);
+    colonne->addWidget(new BandeauMiseAJour(m_page0));
+    colonne->addWidget(new BandeauSync(m_page0));
+    auto *entete = new QWidget(m_page0);
+    auto *marge = new QVBoxLayout(entete);
+    marge->setContentsMargins(16, 12, 16, 4);
+    marge->addWidget(new EnteteCompte(entete));
+    colonne->addWidget(entete);
+
+    m_zone = new QScrollArea(m_page0);
+    m_zone->setWidgetResizable(true);
+    m_zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *interieur = new QWidget(m_zone);
+    auto *pile = new QVBoxLayout(interieur);
+    pile->setContentsMargins(16, 8, 16, 0);
+    pile->setSpacing(8);
+    m_recherche = new QLineEdit(interieur);
+    m_recherche->setObjectName(QStringLiteral("recherche"));
+    m_recherche->setPlaceholderText(QStringLiteral("Chercher une organisation"));
+    m_recherche->addAction(dessin(Dessin::Recherche, theme::gris(), 20), QLineEdit::LeadingPosition);
+    m_recherche->setText(m_texteRecherche);
+    m_recherche->hide();
+    connect(m_recherche, &QLineEdit::textChanged, this, [this](const QString &t) {
+        m_texteRecherche = t;
+        construireListe();
+    });
+    pile->addWidget(m_recherche);
+    m_contenu = new QWidget(interieur);
+    pile->addWidget(m_contenu, 1);
+    m_zone->setWidget(interieur);
+    colonne->addWidget(m_zone, 1);
+
+    // Anonymous accounts (joined by code) cannot create an organisation.
+    const auto u = main::db().utilisateur();
+    if (!(u && u->anonyme)) {
+        m_flottant = new ui::BoutonFlottant(QStringLiteral("+  Nouvelle organisation"), m_page0);
+        m_flottant->setObjectName(QStringLiteral("nouvelleOrganisation"));
+        connect(m_flottant, &QPushButton::clicked, this, [this] { creer(); });
+    } else {
+        m_flottant = nullptr;
+    }
+    construireListe();
+}
+
+void Accueil::reconstruire()
+{
+    // The palette changed: rebuild the tab with its colours.
+    qDeleteAll(m_page0->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    delete m_page0->layout();
+    m_flottant = nullptr;
+    construireOnglet0();
+}
+
+void Accueil::recharger()
+{
+    charger();
+}
+
+QCoro::Task<> Accueil::charger()
+{
+    QPointer<Accueil> garde(this);
+    const int generation = ++m_generation;
+    m_enCours = true;
+    try {
+        Json lignes = co_await Local::orgs();
+        if (!garde || generation != m_generation)
+            co_return;
+        m_lignes = std::move(lignes);
+        m_echec = false;
+    } catch (...) {
+        if (!garde || generation != m_generation)
+            co_return;
+        m_echec = true;
+    }
+    m_enCours = false;
+    construireListe();
+}
+
+void Accueil::construireListe()
+{
+    if (!m_contenu)
+        return;
+    qDeleteAll(m_contenu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    delete m_contenu->layout();
+    m_noms.clear();
+    m_message.clear();
+    auto *pile = new QVBoxLayout(m_contenu);
+    pile->setContentsMargins(0, 0, 0, 0);
+    pile->setSpacing(0);
+
+    const auto centre = [&](const QString &texte) {
+        m_message = texte;
+        auto *l = new QLabel(texte, m_contenu);
+        l->setObjectName(QStringLiteral("message"));
+        l->setAlignment(Qt::AlignCenter);
+        ui::teinter(l, theme::gris());
+        pile->addStretch(1);
+        pile->addWidget(l);
+        pile->addStretch(2);
+    };
+    if (!m_lignes) {
+        m_recherche->hide();
+        if (m_echec)
+            centre(QStringLiteral("Connexion impossible.\nOuvre Nuvra une première fois avec Internet."));
+        else
+            centre(QStringLiteral("Chargement…"));
+        return;
+    }
+    if (m_lignes->empty()) {
+        m_recherche->hide();
+        centre(QStringLiteral("Aucune organisation.\nCrée la première."));
+        return;
+    }
+    m_recherche->setVisible(m_lignes->size() >= 5);
+    const Json lignes = choisir(*m_lignes, m_texteRecherche, PrefAccueil::tri);
+    QPointer<Accueil> moi(this);
+    int position = 0;
+    if (!PrefAccueil::grille) {
+        for (const Json &org : lignes) {
+            auto *tuile = new Appuyable([moi, org] { if (moi) moi->ouvrir(org); },
+                                        [moi, org] { if (moi) moi->menuOrg(org); }, m_contenu);
+            tuile->setObjectName(QStringLiteral("tuile"));
+            auto *rangee = new QHBoxLayout(tuile);
+            rangee->setContentsMargins(4, 8, 0, 8);
+            rangee->setSpacing(16);
+            rangee->addWidget(organisations::avatarOrg(org, 22, tuile));
+            auto *textes = new QVBoxLayout;
+            textes->setSpacing(2);
+            QLabel *nom = ligneNomOrg(org, Qt::AlignLeft | Qt::AlignVCenter, 1, ui::police(1.05), tuile);
+            ui::teinter(nom, theme::texte());
+            textes->addWidget(nom);
+            auto *sous = new QLabel(sousTitre(org), tuile);
+            sous->setWordWrap(true);
+            ui::teinter(sous, theme::gris());
+            textes->addWidget(sous);
+            rangee->addLayout(textes, 1);
+            auto *options = new QToolButton(tuile);
+            options->setIcon(dessin(Dessin::Options, theme::texte()));
+            options->setToolTip(QStringLiteral("Options"));
+            options->setAutoRaise(true);
+            connect(options, &QToolButton::clicked, this, [moi, org] { if (moi) moi->menuOrg(org); });
+            rangee->addWidget(options);
+            pile->addWidget(new ui::Apparition(tuile, position++, m_contenu));
+            m_noms << json::texte(org, "nom");
+        }
+    } else {
+        auto *grille = new QGridLayout;
+        grille->setSpacing(12);
+        for (const Json &org : lignes) {
+            auto *carte = new Appuyable([moi, org] { if (moi) moi->ouvrir(org); },
+                                        [moi, org] { if (moi) moi->menuOrg(org); }, m_contenu);
+            carte->setObjectName(QStringLiteral("carteOrg"));
+            carte->setProperty("classe", QStringLiteral("carte"));
+            carte->setMinimumHeight(170);
+            auto *centreCarte = new QVBoxLayout(carte);
+            centreCarte->setContentsMargins(12, 16, 12, 12);
+            centreCarte->setSpacing(6);
+            centreCarte->addWidget(organisations::avatarOrg(org, 32, carte), 0, Qt::AlignHCenter);
+            QLabel *nom = ligneNomOrg(org, Qt::AlignCenter, 2, ui::police(1.0, QFont::DemiBold), carte);
+            ui::teinter(nom, theme::texte());
+            centreCarte->addWidget(nom);
+            auto *type = new QLabel(json::texte(json::carte(org, "types_organisation"), "nom"), carte);
+            type->setAlignment(Qt::AlignCenter);
+            type->setFont(ui::police(0.85));
+            type->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            ui::teinter(type, theme::gris());
+            centreCarte->addWidget(type);
+            centreCarte->addStretch(1);
+            auto *options = new QToolButton(carte);
+            options->setIcon(dessin(Dessin::Options, theme::gris(), 18));
+            options->setAutoRaise(true);
+            options->setFixedSize(26, 26);
+            options->move(4, 4);
+            connect(options, &QToolButton::clicked, this, [moi, org] { if (moi) moi->menuOrg(org); });
+            carte->coin = options; // kept in the top right corner
+            const int i = position++;
+            grille->addWidget(new ui::Apparition(carte, i, m_contenu), i / 2, i % 2);
+            m_noms << json::texte(org, "nom");
+        }
+        grille->setColumnStretch(0, 1);
+        grille->setColumnStretch(1, 1);
+        pile->addLayout(grille);
+    }
+    // Room below the last one, so the floating button leaves it clear.
+    pile->addSpacing(88);
+    pile->addStretch(1);
+}
+
+QStringList Accueil::nomsAffiches() const { return m_noms; }
+
+QString Accueil::messageAffiche() const { return m_message; }
+
+// --- Actions ----------------------------------------------------------------------------------
+
+void Accueil::choisirOnglet(int index)
+{
+    m_onglet = index;
+    if (m_navigation->courant() != index)
+        m_navigation->choisir(index);
+    if (index == 1) {
+        delete m_corbeille;
+        m_corbeille = new CorbeillePage(m_onglets);
+        m_onglets->addWidget(m_corbeille);
+        m_onglets->setCurrentWidget(m_corbeille);
+    } else if (index == 2) {
+        if (!m_parametres) {
+            m_parametres = new ParametresPage(m_onglets);
+            m_onglets->addWidget(m_parametres);
+        }
+        m_onglets->setCurrentWidget(m_parametres);
+    } else {
+        m_onglets->setCurrentWidget(m_page0);
+        recharger();
+    }
+}
+
+void Accueil::basculerVue()
+{
+    PrefAccueil::grille = !PrefAccueil::grille;
+    PrefAccueil::enregistrer();
+    reconstruire();
+}
+
+void Accueil::choisirTri(const QString &tri)
+{
+    PrefAccueil::tri = tri;
+    PrefAccueil::enregistrer();
+    construireListe();
+}
+
+void Accueil::montrerTris()
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QList<QPair<QString, QString>> tris = {{QStringLiteral("nom"), QStringLiteral("Par nom (A → Z)")},
+                                                 {QStringLiteral("recent"), QStringLiteral("Plus récentes d'abord")},
+                                                 {QStringLiteral("type"), QStringLiteral("Par type")}};
+    const QString courant = (PrefAccueil::tri == QLatin1String("recent") || PrefAccueil::tri == QLatin1String("type"))
+                                ? PrefAccueil::tri
+                                : QStringLiteral("nom");
+    for (const auto &[cle, libelle] : tris) {
+        QAction *a = menu->addAction(libelle);
+        a->setCheckable(true);
+        a->setChecked(cle == courant);
+        const QString c = cle;
+        connect(a, &QAction::triggered, this, [this, c] { choisirTri(c); });
+    }
+    QWidget *source = m_barre->findChild<QToolButton *>(QStringLiteral("tri"));
+    menu->popup(source ? source->mapToGlobal(QPoint(0, source->height())) : QCursor::pos());
+}
+
+void Accueil::montrerMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu->addAction(dessin(Dessin::Cle, theme::texte()), QStringLiteral("Code d'invitation")), &QAction::triggered,
+            this, [this] { rejoindre(); });
+    connect(menu->addAction(QStringLiteral("Rapport consolidé")), &QAction::triggered, this,
+            [this] { pousserPuisRecharger(new RapportConsolidePage, false); });
+    connect(menu->addAction(QStringLiteral("Paramètres")), &QAction::triggered, this,
+            [this] { pousserPuisRecharger(new ParametresPage, true); });
+    connect(menu->addAction(QStringLiteral("Corbeille")), &QAction::triggered, this,
+            [this] { pousserPuisRecharger(new CorbeillePage, true); });
+    QWidget *source = m_barre->findChild<QToolButton *>(QStringLiteral("menu"));
+    menu->popup(source ? source->mapToGlobal(QPoint(0, source->height())) : QCursor::pos());
+}
+
+QCoro::Task<> Accueil::pousserPuisRecharger(ui::Page *page, bool rechargerApres)
+{
+    QPointer<Accueil> garde(this);
+    ui::Navigateur *nav = navigateur();
+    if (!nav) {
+        delete page;
+        co_return;
+    }
+    co_await nav->pousser(page);
+    if (garde && rechargerApres)
+        recharger();
+}
+
+QCoro::Task<> Accueil::ouvrir(Json org) { return pousserPuisRecharger(new OrgPage(std::move(org)), true); }
+
+QCoro::Task<> Accueil::menuOrg(Json org)
+{
+    QPointer<Accueil> garde(this);
+    co_await organisations::actionsOrg(this, std::move(org));
+    if (garde)
+        recharger();
+}
+
+QCoro::Task<> Accueil::creer()
+{
+    QPointer<Accueil> garde(this);
+    ui::Navigateur *nav = navigateur();
+    if (!nav)
+        co_return;
+    const QVariant r = co_await nav->pousser(new CreationOrg);
+    if (!garde || !(r.isValid() && r.toBool()))
+        co_return;
+    try {
+        co_await Local::_telechargerOrgs();
+    } catch (...) {
+        // The stored list stays; the next refresh brings the new one.
+    }
+    if (garde)
+        recharger();
+}
+
+QCoro::Task<> Accueil::rejoindre()
+{
+    QPointer<Accueil> garde(this);
+    co_await main::rejoindreParCode(this);
+    if (garde)
+        recharger();
+}

@@ -1,0 +1,169 @@
+#include "core/ui/app.h"
+
+#include "core/horsligne.h"
+#include "core/preferences.h"
+#include "core/protection.h"
+#include "core/theme.h"
+#include "core/ui/accueil.h"
+#include "core/ui/bandeaux.h"
+#include "core/ui/connexion.h"
+#include "core/ui/lancement.h"
+#include "core/ui/messages.h"
+#include "core/ui/pilote.h"
+#include "core/ui/verrou_ecran.h"
+#include "core/verrou.h"
+#include "engine/devises.h"
+#include "platform/configuration.h"
+#include "platform/db.h"
+#include "platform/preferences.h"
+#include "platform/trousseau.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/style.h"
+#include "team/equipe.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QVBoxLayout>
+
+namespace {
+QCoro::Task<> deconnecter()
+{
+    try {
+        co_await main::db().deconnecter();
+    } catch (...) {
+        // The local session is forgotten even without an answer.
+    }
+}
+} // namespace
+
+NuvraApp::NuvraApp(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("nuvraApp"));
+    setWindowTitle(QStringLiteral("NUVRA"));
+    appliquerTheme(true);
+    auto *colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+    m_conteneur = new QWidget(this);
+    auto *interieur = new QVBoxLayout(m_conteneur);
+    interieur->setContentsMargins(0, 0, 0, 0);
+    m_garde = new GardeVerrou(m_conteneur, this);
+    colonne->addWidget(m_garde, 1);
+    m_pied = new PiedFixe(this);
+    colonne->addWidget(m_pied);
+    main::messager = new ui::ZoneMessages(this);
+
+    GardeVerrou::definirSession([] { return main::db().session().has_value(); }, [] { deconnecter(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, m_garde, &GardeVerrou::etatApplication);
+    connect(&main::db(), &Backend::etatAuth, this, [this] { suivreSession(); });
+    for (NotifieBase *n : {static_cast<NotifieBase *>(&Pref::theme), static_cast<NotifieBase *>(&Pref::contraste),
+                           static_cast<NotifieBase *>(&Pref::police), static_cast<NotifieBase *>(&Pref::animations)})
+        connect(n, &NotifieBase::change, this, [this] { appliquerTheme(); });
+    equipe::definirMessager([](QObject *contexte, const QString &texte) {
+        main::msg(qobject_cast<QWidget *>(contexte), texte);
+    });
+    m_avecSession = !main::db().session().has_value(); // forces the first choice
+    suivreSession();
+    m_premiere = false;
+}
+
+NuvraApp::~NuvraApp()
+{
+    GardeVerrou::definirSession({}, {});
+}
+
+ui::Page *NuvraApp::racine() const
+{
+    if (!m_navigateur || m_navigateur->profondeur() == 0)
+        return nullptr;
+    return m_navigateur->findChild<ui::Page *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void NuvraApp::appliquerTheme(bool premiere)
+{
+    theme::pal = theme::choisirPalette(Pref::theme.valeur(), theme::systemeSombre(), Pref::contraste.valeur());
+    if (premiere) {
+        ui::appliquerStyle(theme::pal, Pref::police.valeur());
+        return;
+    }
+    // Restyles with the new palette and text factor, then every page
+    // already built rebuilds its coloured parts.
+    ui::appliquerPreferences();
+}
+
+void NuvraApp::changeEvent(QEvent *e)
+{
+    // The system's light or dark scheme changed: "auto" follows it.
+    if (e->type() == QEvent::ThemeChange && !m_premiere)
+        appliquerTheme();
+    QWidget::changeEvent(e);
+}
+
+void NuvraApp::suivreSession()
+{
+    const bool session = main::db().session().has_value();
+    if (session != m_avecSession || !m_navigateur) {
+        m_avecSession = session;
+        if (m_navigateur)
+            m_navigateur->deleteLater();
+        m_navigateur = new ui::Navigateur(m_conteneur);
+        m_conteneur->layout()->addWidget(m_navigateur);
+        if (session)
+            m_navigateur->definirRacine(new Accueil);
+        else
+            m_navigateur->definirRacine(new Connexion);
+        m_navigateur->show();
+    }
+    m_garde->actualiser();
+}
+
+namespace main {
+
+QCoro::Task<NuvraApp *> main()
+{
+    // 2. The backend client, its session restored from the credential store.
+    std::unique_ptr<StockageSession> stockage = co_await StockageSessionTrousseau::ouvrir();
+    Backend::installer(std::make_unique<Backend>(ReglagesBackend::lire(), std::move(stockage)));
+    const ConfigurationApp configuration = ConfigurationApp::lire();
+    ConfigurationApp::definir(configuration);
+    if (!configuration.taux.isEmpty())
+        devises::definirAdresseServiceTaux(configuration.taux);
+    try {
+        co_await main::db().initialiser();
+    } catch (...) {
+        // Without an answer the stored session is kept for later.
+    }
+    // 3 to 5: each loader falls back to its defaults on a store error.
+    Pref::charger();
+    Verrou::charger();
+    Protection::charger();
+    // 6. The queue's start, the first sync run and the 20-second timer.
+    Local::demarrer();
+    // 7. The application object.
+    auto *app = new NuvraApp;
+    app->setAttribute(Qt::WA_DeleteOnClose);
+    app->resize(420, 780);
+    app->show();
+    if (qEnvironmentVariable("NUVRA_PILOTE") == QLatin1String("1"))
+        pilote::demarrer(app);
+    co_return app;
+}
+
+} // namespace main
+
+int lancerNuvra(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Nuvra"));
+    QApplication::setOrganizationName(QStringLiteral("Velmor"));
+    // Started from the event loop: the toolkit is bound first.
+    auto demarrage = main::main();
+    const int code = application.exec();
+    // Everything that needs the toolkit goes before it: the windows, the
+    // backend client and its network manager, the preferences store.
+    qDeleteAll(QApplication::topLevelWidgets());
+    Backend::installer(nullptr);
+    Preferences::fermer();
+    return code;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The application object: the palette from the display preferences, the
+// page shown after the authentication state (Connexion or Accueil), the PIN
+// guard over the content, the fixed footer under it and the message area.
+// Module "main": never include from src/main.cpp.
+
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class GardeVerrou;
+class PiedFixe;
+namespace ui {
+class Navigateur;
+class Page;
+} // namespace ui
+
+class NuvraApp : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NuvraApp(QWidget *parent = nullptr);
+    ~NuvraApp() override;
+
+    // Recomputes the palette in force; after the first time, restyles and
+    // repaints every screen already built.
+    void appliquerTheme(bool premiere = false);
+    // Shows Connexion without a session, Accueil with one (kept when the
+    // kind of page does not change).
+    void suivreSession();
+
+    ui::Navigateur *navigateur() const { return m_navigateur; }
+    ui::Page *racine() const;
+    GardeVerrou *garde() const { return m_garde; }
+    PiedFixe *pied() const { return m_pied; }
+
+protected:
+    void changeEvent(QEvent *e) override;
+
+private:
+    QWidget *m_conteneur;
+    QPointer<ui::Navigateur> m_navigateur;
+    GardeVerrou *m_garde;
+    PiedFixe *m_pied;
+    bool m_avecSession = false;
+    bool m_premiere = true;
+};
+
+namespace main {
+// Start-up: the backend client (session restored), the preferences, the
+// PIN lock, the protected sections, the offline store in the background,
+// then the application object, shown. Returns the shown object.
+QCoro::Task<NuvraApp *> main();
+} // namespace main

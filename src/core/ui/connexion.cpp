@@ -1,0 +1,450 @@
+#include "core/ui/connexion.h"
+
+#include "core/erreurs.h"
+#include "core/horsligne.h"
+#include "core/main_acces.h"
+#include "core/theme.h"
+#include "core/ui/messages.h"
+#include "core/verrou.h"
+#include "platform/db.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/style.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *note(const QString &texte, QWidget *parent)
+{
+    auto *l = new QLabel(texte, parent);
+    l->setWordWrap(true);
+    ui::teinter(l, theme::gris());
+    return l;
+}
+
+QLineEdit *champ(const QString &libelle, QWidget *parent, bool cache = false)
+{
+    auto *c = new QLineEdit(parent);
+    c->setPlaceholderText(libelle);
+    c->setAccessibleName(libelle);
+    if (cache)
+        c->setEchoMode(QLineEdit::Password);
+    return c;
+}
+
+// A dialog with a title, its content, and two buttons; accept() is the
+// second button.
+class Dialogue : public QDialog
+{
+public:
+    Dialogue(QWidget *parent, const QString &nom, const QString &titre, const QString &annuler, const QString &action)
+        : QDialog(parent)
+    {
+        setObjectName(nom);
+        setWindowTitle(titre);
+        colonne = new QVBoxLayout(this);
+        colonne->setContentsMargins(20, 20, 20, 12);
+        colonne->setSpacing(12);
+        auto *t = new QLabel(titre, this);
+        t->setProperty("role", QStringLiteral("titre"));
+        colonne->addWidget(t);
+        corps = new QVBoxLayout;
+        corps->setSpacing(10);
+        colonne->addLayout(corps);
+        auto *boutons = new QDialogButtonBox(this);
+        boutons->addButton(annuler, QDialogButtonBox::RejectRole)->setProperty("classe", QStringLiteral("texte"));
+        boutons->addButton(action, QDialogButtonBox::AcceptRole)->setProperty("classe", QStringLiteral("texte"));
+        connect(boutons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        colonne->addWidget(boutons);
+        setMinimumWidth(340);
+    }
+    QVBoxLayout *colonne;
+    QVBoxLayout *corps;
+};
+
+// The recovery code dialog is closed only by its buttons.
+class DialogueSansFermeture : public Dialogue
+{
+public:
+    using Dialogue::Dialogue;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->key() == Qt::Key_Escape)
+            return;
+        Dialogue::keyPressEvent(e);
+    }
+};
+
+QString messageAuth(const std::exception_ptr &e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const ErreurAuth &a) {
+        return horsligne::messageConnexion(a.message());
+    } catch (...) {
+        return horsligne::lisible(e);
+    }
+}
+
+} // namespace
+
+// --- The page ---------------------------------------------------------------------------
+
+Connexion::Connexion(QWidget *parent) : ui::Page(parent)
+{
+    setObjectName(QStringLiteral("connexion"));
+    auto *colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+    m_bande = new QWidget(this);
+    m_bande->setFixedHeight(4);
+    m_bande->setAttribute(Qt::WA_StyledBackground);
+    colonne->addWidget(m_bande);
+
+    auto *defilement = new QScrollArea(this);
+    defilement->setWidgetResizable(true);
+    auto *corps = new QWidget(defilement);
+    auto *centre = new QHBoxLayout(corps);
+    auto *formulaire = new QVBoxLayout;
+    formulaire->setSpacing(12);
+    centre->addStretch(1);
+    centre->addLayout(formulaire, 4);
+    centre->addStretch(1);
+    formulaire->addSpacing(40);
+    m_titre = new QLabel(QStringLiteral("Nuvra"), corps);
+    m_titre->setAlignment(Qt::AlignCenter);
+    formulaire->addWidget(m_titre);
+    m_sousTitre = new QLabel(QStringLiteral("La comptabilité des groupes d'épargne et de crédit"), corps);
+    m_sousTitre->setAlignment(Qt::AlignCenter);
+    m_sousTitre->setWordWrap(true);
+    formulaire->addWidget(m_sousTitre);
+    formulaire->addSpacing(16);
+    m_nom = champ(QStringLiteral("Nom complet"), corps);
+    m_email = champ(QStringLiteral("E-mail"), corps);
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    m_motDePasse = champ(QStringLiteral("Mot de passe"), corps, true);
+    formulaire->addWidget(m_nom);
+    formulaire->addWidget(m_email);
+    formulaire->addWidget(m_motDePasse);
+    formulaire->addSpacing(4);
+    m_principal = new ui::BoutonPlein(QString(), corps);
+    formulaire->addWidget(m_principal);
+    m_mode = new ui::BoutonTexte(QString(), corps);
+    formulaire->addWidget(m_mode);
+    m_code = new QPushButton(QStringLiteral("🔑  J'ai un code d'invitation"), corps);
+    m_code->setText(QStringLiteral("J'ai un code d'invitation"));
+    m_code->setIcon(ui::icone(ui::Icone::Cadenas, theme::em(), 18));
+    m_code->setProperty("classe", QStringLiteral("contour"));
+    formulaire->addWidget(m_code);
+    m_oubli = new ui::BoutonTexte(QStringLiteral("Mot de passe oublié ?"), corps);
+    formulaire->addWidget(m_oubli);
+    formulaire->addStretch(1);
+    defilement->setWidget(corps);
+    colonne->addWidget(defilement, 1);
+
+    connect(m_principal, &QPushButton::clicked, this, [this] { valider(); });
+    connect(m_motDePasse, &QLineEdit::returnPressed, this, [this] {
+        if (!m_occupe)
+            valider();
+    });
+    connect(m_mode, &QPushButton::clicked, this, &Connexion::basculerMode);
+    connect(m_code, &QPushButton::clicked, this, [this] { main::rejoindreParCode(this); });
+    connect(m_oubli, &QPushButton::clicked, this, [this] { main::recupererMotDePasse(this, m_email->text().trimmed()); });
+    styler();
+    actualiser();
+}
+
+void Connexion::reconstruire() { styler(); }
+
+void Connexion::styler()
+{
+    m_bande->setStyleSheet(QStringLiteral("background: %1;").arg(ui::css(theme::bord())));
+    m_titre->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: %2pt; font-weight: 600;")
+                               .arg(ui::css(theme::em()))
+                               .arg(qRound(ui::police().pointSizeF() * 2.4)));
+    ui::teinter(m_sousTitre, theme::gris());
+    m_oubli->setStyleSheet(QStringLiteral("color: %1;").arg(ui::css(theme::bord())));
+}
+
+void Connexion::actualiser()
+{
+    m_nom->setVisible(m_inscription);
+    m_principal->setText(m_inscription ? QStringLiteral("Créer mon compte") : QStringLiteral("Se connecter"));
+    m_mode->setText(m_inscription ? QStringLiteral("J'ai déjà un compte") : QStringLiteral("Créer un compte"));
+    m_oubli->setVisible(!m_inscription);
+    m_principal->setEnabled(!m_occupe);
+    m_code->setEnabled(!m_occupe);
+    m_oubli->setEnabled(!m_occupe);
+}
+
+void Connexion::basculerMode()
+{
+    m_inscription = !m_inscription;
+    actualiser();
+}
+
+void Connexion::definirOccupe(bool oui)
+{
+    m_occupe = oui;
+    actualiser();
+}
+
+QCoro::Task<> Connexion::valider()
+{
+    QPointer<Connexion> garde(this);
+    definirOccupe(true);
+    const QString email = m_email->text().trimmed();
+    const QString motDePasse = m_motDePasse->text();
+    try {
+        if (m_inscription) {
+            Json metadonnees = Json::object();
+            metadonnees["nom"] = u8(m_nom->text().trimmed());
+            const ReponseInscription r = co_await main::db().inscrire(email, motDePasse, std::move(metadonnees));
+            if (!r.session && garde)
+                main::msg(this, QStringLiteral("Compte créé. Vérifie ton e-mail, puis connecte-toi."));
+        } else {
+            co_await main::db().connecter(email, motDePasse);
+            Verrou::verrouille.definir(false);
+        }
+    } catch (...) {
+        if (garde)
+            main::msg(this, horsligne::lisible(std::current_exception()));
+    }
+    if (garde)
+        definirOccupe(false);
+}
+
+// --- Forgotten password ---------------------------------------------------------------------
+
+namespace main {
+
+namespace {
+// The code dialog: its fields and the eye button that shows both passwords.
+struct ChampsCode
+{
+    QLineEdit *code;
+    QLineEdit *nouveau;
+    QLineEdit *repete;
+};
+
+ChampsCode remplirDialogueCode(Dialogue *d, const QString &email)
+{
+    d->corps->addWidget(note(QStringLiteral("Si un compte existe pour ") + email +
+                                 QStringLiteral(", un e-mail vient d'être envoyé avec un code. Il n'est valable qu'une fois "
+                                                "et peu de temps."),
+                             d));
+    ChampsCode c;
+    c.code = champ(QStringLiteral("Code reçu par e-mail"), d);
+    c.code->setInputMethodHints(Qt::ImhDigitsOnly);
+    d->corps->addWidget(c.code);
+    auto *rangee = new QHBoxLayout;
+    c.nouveau = champ(QStringLiteral("Nouveau mot de passe (8 caractères ou plus)"), d, true);
+    rangee->addWidget(c.nouveau, 1);
+    auto *oeil = new QToolButton(d);
+    oeil->setObjectName(QStringLiteral("oeil"));
+    oeil->setCheckable(true);
+    oeil->setText(QStringLiteral("👁"));
+    oeil->setToolTip(QStringLiteral("Afficher"));
+    rangee->addWidget(oeil);
+    d->corps->addLayout(rangee);
+    c.repete = champ(QStringLiteral("Répète le nouveau mot de passe"), d, true);
+    d->corps->addWidget(c.repete);
+    QObject::connect(oeil, &QToolButton::toggled, d, [c, oeil](bool visibles) {
+        const auto mode = visibles ? QLineEdit::Normal : QLineEdit::Password;
+        c.nouveau->setEchoMode(mode);
+        c.repete->setEchoMode(mode);
+        // An open eye while hidden, a crossed-out one while shown.
+        oeil->setText(visibles ? QStringLiteral("⊘") : QStringLiteral("👁"));
+        oeil->setToolTip(visibles ? QStringLiteral("Masquer") : QStringLiteral("Afficher"));
+    });
+    return c;
+}
+} // namespace
+
+QCoro::Task<> recupererMotDePasse(QWidget *contexte, QString email)
+{
+    QPointer<QWidget> garde(contexte);
+    auto *d1 = new Dialogue(contexte, QStringLiteral("dialogueOubli"), QStringLiteral("Mot de passe oublié"),
+                            QStringLiteral("Annuler"), QStringLiteral("Recevoir le code"));
+    d1->corps->addWidget(note(QStringLiteral("Entre l'adresse e-mail de ton compte Nuvra. Tu vas recevoir un code de "
+                                             "vérification."),
+                              d1));
+    QLineEdit *champEmail = champ(QStringLiteral("E-mail"), d1);
+    champEmail->setText(email);
+    d1->corps->addWidget(champEmail);
+    const int r1 = co_await ui::attendre(d1);
+    if (!garde)
+        co_return;
+    const QString adresse = nettoyerEmail(champEmail->text());
+    d1->deleteLater();
+    if (r1 != QDialog::Accepted)
+        co_return;
+    if (!emailValide(adresse)) {
+        main::msg(contexte, QStringLiteral("Adresse e-mail incorrecte."));
+        co_return;
+    }
+    try {
+        co_await main::db().demanderCodeRecuperation(adresse);
+    } catch (...) {
+        if (garde)
+            main::msg(contexte, messageAuth(std::current_exception()));
+        co_return;
+    }
+    if (!garde)
+        co_return;
+
+    auto *d2 = new DialogueSansFermeture(contexte, QStringLiteral("dialogueCode"), QStringLiteral("Code de vérification"),
+                                         QStringLiteral("Annuler"), QStringLiteral("Changer le mot de passe"));
+    const ChampsCode c = remplirDialogueCode(d2, adresse);
+    const int r2 = co_await ui::attendre(d2);
+    if (!garde)
+        co_return;
+    const QString code = c.code->text();
+    const QString nouveau = c.nouveau->text();
+    const QString repete = c.repete->text();
+    d2->deleteLater();
+    if (r2 != QDialog::Accepted)
+        co_return;
+    if (!codeUniqueValide(code)) {
+        main::msg(contexte, QStringLiteral("Le code reçu par e-mail compte au moins 6 chiffres."));
+        co_return;
+    }
+    if (nouveau.size() < 8) {
+        main::msg(contexte, QStringLiteral("Le mot de passe doit avoir au moins 8 caractères."));
+        co_return;
+    }
+    if (repete != nouveau) {
+        main::msg(contexte, QStringLiteral("Les deux mots de passe ne sont pas identiques."));
+        co_return;
+    }
+    QString propre = code;
+    propre.remove(QRegularExpression(QStringLiteral("\\s")));
+    try {
+        const QString type = QStringLiteral("recovery");
+        co_await main::db().verifierCode(adresse, propre, type);
+        ChangementsUtilisateur changement;
+        changement.motDePasse = nouveau;
+        co_await main::db().modifierUtilisateur(changement);
+    } catch (...) {
+        if (garde)
+            main::msg(contexte, messageAuth(std::current_exception()));
+        co_return;
+    }
+    try {
+        co_await main::db().deconnecter(Backend::Portee::Autres);
+    } catch (...) {
+        // The other devices are signed out when they next refresh anyway.
+    }
+    Verrou::verrouille.definir(false);
+    if (garde)
+        main::msg(contexte, QStringLiteral("Mot de passe changé. Tes données sont intactes. Les autres téléphones devront "
+                                           "se reconnecter."));
+}
+
+// --- Joining by code -------------------------------------------------------------------------
+
+namespace {
+QCoro::Task<Json> utiliserInvitation(QString code, QString nom, QString appareil)
+{
+    return main::db().rpc(QStringLiteral("utiliser_invitation"),
+                          Json{{"p_code", u8(code)}, {"p_nom", u8(nom)}, {"p_appareil", u8(appareil)}});
+}
+
+QCoro::Task<> deconnecterSansErreur()
+{
+    try {
+        co_await main::db().deconnecter();
+    } catch (...) {
+    }
+}
+} // namespace
+
+QCoro::Task<> rejoindreParCode(QWidget *contexte)
+{
+    QPointer<QWidget> garde(contexte);
+    const auto utilisateur = main::db().utilisateur();
+    const bool avaitSession = main::db().session().has_value();
+    auto *d = new Dialogue(contexte, QStringLiteral("dialogueRejoindre"), QStringLiteral("J'ai un code d'invitation"),
+                           QStringLiteral("Annuler"), QStringLiteral("Rejoindre"));
+    d->corps->addWidget(note(QStringLiteral("Écris ton nom et le code reçu du responsable de l'organisation (par WhatsApp "
+                                            "ou SMS)."),
+                             d));
+    QLineEdit *champNom = champ(QStringLiteral("Ton nom complet"), d);
+    champNom->setText(utilisateur ? json::texte(utilisateur->metadonnees, "nom") : QString());
+    d->corps->addWidget(champNom);
+    QLineEdit *champCode = champ(QStringLiteral("Code d'invitation"), d);
+    champCode->setPlaceholderText(QStringLiteral("XXXXX-XXXXX"));
+    champCode->setInputMethodHints(Qt::ImhUppercaseOnly);
+    d->corps->addWidget(champCode);
+    d->corps->addWidget(note(avaitSession ? QStringLiteral("L'organisation s'ajoutera à ton compte.")
+                                          : QStringLiteral("Pas besoin d'adresse e-mail : ton accès sera lié à ce téléphone."),
+                             d));
+    const int r = co_await ui::attendre(d);
+    if (!garde)
+        co_return;
+    const QString nom = champNom->text().trimmed();
+    const QString code = nettoyerCode(champCode->text());
+    d->deleteLater();
+    if (r != QDialog::Accepted)
+        co_return;
+    if (nom.isEmpty()) {
+        main::msg(contexte, QStringLiteral("Écris ton nom complet."));
+        co_return;
+    }
+    if (!codeValide(code)) {
+        main::msg(contexte, QStringLiteral("Le code d'invitation compte 10 lettres et chiffres (par exemple ABCDE-FGH23)."));
+        co_return;
+    }
+    const QString appareil = Local::appareil();
+    bool connecteIci = false;
+    std::exception_ptr erreur;
+    bool refuse = false;
+    try {
+        if (!main::db().session()) {
+            connecteIci = true;
+            Json metadonnees = Json::object();
+            metadonnees["nom"] = u8(nom);
+            co_await main::db().connecterAnonyme(std::move(metadonnees));
+        }
+        std::function<QCoro::Task<Json>()> appel = [code, nom, appareil]() {
+            return utiliserInvitation(code, nom, appareil);
+        };
+        const Json resultat = co_await Local::net<Json>(std::move(appel), 20);
+        if (resultat.is_null())
+            refuse = true;
+        else
+            main::annoncer(messageBienvenue(resultat));
+    } catch (...) {
+        erreur = std::current_exception();
+    }
+    if (erreur || refuse) {
+        // The anonymous account made for this attempt goes away with it.
+        if (connecteIci && main::db().session())
+            co_await deconnecterSansErreur();
+        main::annoncer(erreur ? messageAuth(erreur)
+                              : QStringLiteral("Code incorrect, déjà utilisé ou expiré. Vérifie les lettres, ou demande un "
+                                               "nouveau code (5 essais par heure)."));
+        co_return;
+    }
+    try {
+        co_await Local::_telechargerOrgs();
+    } catch (...) {
+        // The home page's own refresh brings the list later.
+    }
+}
+
+} // namespace main

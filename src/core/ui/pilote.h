@@ -1,0 +1,19 @@
+#pragma once
+// A line protocol on the standard input that drives the running application
+// as a person would (type in a field, press a button, wait for a text, take
+// a screenshot), for the end-to-end tests of the real program. Started only
+// when the environment variable NUVRA_PILOTE is "1". Each command gets one
+// answer line on the standard output: "ok" or "echec <reason>".
+//
+//   attendre <texte>          a shown text containing texte appears (15 s)
+//   absent <texte>            no shown text contains texte
+//   saisir <champ>|<valeur>   types valeur in the shown field labelled champ
+//   cliquer <texte>           presses the shown, enabled button of that text
+//   capture <fichier>         saves a picture of the window
+//   quitter                   ends the program
+
+class QWidget;
+
+namespace pilote {
+void demarrer(QWidget *fenetre);
+}

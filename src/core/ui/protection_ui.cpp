@@ -1,0 +1,145 @@
+#include "core/ui/protection_ui.h"
+
+#include "core/protection.h"
+#include "core/ui/messages.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/navigation.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace protection {
+
+namespace {
+
+// A hidden field with the focus, "Annuler" and the action.
+class DialogueSecret : public QDialog
+{
+public:
+    DialogueSecret(QWidget *parent, const QString &titre, const QString &texte, const QString &libelle,
+                   const QString &action)
+        : QDialog(parent)
+    {
+        setObjectName(QStringLiteral("dialogueProtection"));
+        setWindowTitle(titre);
+        auto *colonne = new QVBoxLayout(this);
+        colonne->setContentsMargins(20, 20, 20, 12);
+        colonne->setSpacing(12);
+        auto *t = new QLabel(titre, this);
+        t->setProperty("role", QStringLiteral("titre"));
+        colonne->addWidget(t);
+        auto *l = new QLabel(texte, this);
+        l->setWordWrap(true);
+        colonne->addWidget(l);
+        champ = new QLineEdit(this);
+        champ->setPlaceholderText(libelle);
+        champ->setAccessibleName(libelle);
+        champ->setEchoMode(QLineEdit::Password);
+        colonne->addWidget(champ);
+        auto *boutons = new QDialogButtonBox(this);
+        boutons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole)->setProperty("classe", QStringLiteral("texte"));
+        boutons->addButton(action, QDialogButtonBox::AcceptRole)->setProperty("classe", QStringLiteral("texte"));
+        connect(boutons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        colonne->addWidget(boutons);
+        setMinimumWidth(320);
+        QTimer::singleShot(0, champ, [c = champ] { c->setFocus(); });
+    }
+    QLineEdit *champ;
+};
+
+const QString kMauvaisMotDePasse = QStringLiteral("Mot de passe incorrect (ou pas de connexion Internet).");
+
+QCoro::Task<bool> essayerMotDePasse(QString motDePasse)
+{
+    try {
+        co_await reconnecter(motDePasse);
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+} // namespace
+
+QCoro::Task<> ouvrirProtege(QWidget *contexte, Json org, QString rubrique, ui::Page *page, bool toujours)
+{
+    QPointer<QWidget> garde(contexte);
+    std::unique_ptr<ui::Page> enAttente(page);
+    if (toujours || Protection::verrous.contains(rubrique)) {
+        const bool ok = co_await verifierAdmin(contexte, org, Protection::titre(rubrique));
+        if (!ok || !garde)
+            co_return;
+    }
+    ui::Navigateur *nav = ui::Navigateur::de(contexte);
+    if (!nav)
+        co_return;
+    co_await nav->pousser(enAttente.release());
+}
+
+QCoro::Task<bool> verifierAdmin(QWidget *contexte, Json org, QString titre, bool forcer)
+{
+    QPointer<QWidget> garde(contexte);
+    const QString id = json::texte(org, "id");
+    if (!forcer && Protection::recent(id))
+        co_return true;
+    const QString empreinte = co_await codeStocke(org);
+    if (!garde)
+        co_return false;
+    const bool avecCode = !empreinte.isEmpty();
+    auto *d = new DialogueSecret(contexte, titre,
+                                 avecCode ? QStringLiteral("Entre le code de protection de l'organisation.")
+                                          : QStringLiteral("Entre le mot de passe de ton compte."),
+                                 avecCode ? QStringLiteral("Code de protection") : QStringLiteral("Mot de passe"),
+                                 QStringLiteral("Ouvrir"));
+    const int r = co_await ui::attendre(d);
+    if (!garde)
+        co_return false;
+    const QString saisi = d->champ->text();
+    d->deleteLater();
+    if (r != QDialog::Accepted)
+        co_return false;
+    if (avecCode) {
+        if (codeCorrect(saisi, empreinte)) {
+            Protection::noter(id);
+            co_return true;
+        }
+        main::msg(contexte, QStringLiteral("Code incorrect."));
+        co_return false;
+    }
+    const bool ok = co_await essayerMotDePasse(saisi);
+    if (ok) {
+        Protection::noter(id);
+        co_return true;
+    }
+    if (garde)
+        main::msg(contexte, kMauvaisMotDePasse);
+    co_return false;
+}
+
+QCoro::Task<bool> confirmerMotDePasse(QWidget *contexte, QString message)
+{
+    QPointer<QWidget> garde(contexte);
+    if (emailActuel().isEmpty())
+        co_return true;
+    auto *d = new DialogueSecret(contexte, QStringLiteral("Confirme avec ton mot de passe"), message,
+                                 QStringLiteral("Mot de passe du compte"), QStringLiteral("Confirmer"));
+    const int r = co_await ui::attendre(d);
+    if (!garde)
+        co_return false;
+    const QString saisi = d->champ->text();
+    d->deleteLater();
+    if (r != QDialog::Accepted)
+        co_return false;
+    const bool ok = co_await essayerMotDePasse(saisi);
+    if (!ok && garde)
+        main::msg(contexte, kMauvaisMotDePasse);
+    co_return ok;
+}
+
+} // namespace protection

@@ -1,0 +1,179 @@
+// Tables and procedures of the application shell: the published version,
+// invitations and their use, creating and deleting an organisation. With
+// NUVRA_SERVEUR_DEMO=1 in the environment the server also holds a small
+// demo (see scripts/demarrer.sh): one account, one organisation with a few
+// members, and an invitation code.
+#include "support/serveur_test.h"
+
+using namespace serveur_test;
+
+namespace {
+
+Json texteJ(const QString &s) { return Json(u8(s)); }
+
+void ajouter(ServeurTest &s, Table t)
+{
+    if (!s.aTable(t.nom))
+        s.table(std::move(t));
+}
+
+// Keeps the rows of a table for which garder is true.
+void filtrer(ServeurTest &s, const QString &table, const std::function<bool(const Json &)> &garder)
+{
+    Json gardees = Json::array();
+    for (const Json &l : s.lignes(table))
+        if (garder(l))
+            gardees.push_back(l);
+    s.vider(table);
+    if (!gardees.empty())
+        s.semer(table, gardees);
+}
+
+ErreurSql refus(const QString &message) { return ErreurSql{QStringLiteral("42501"), message, {}, {}, 403}; }
+
+QString typeId(ServeurTest &s, const QString &code)
+{
+    for (const Json &t : s.lignesOu(QStringLiteral("types_organisation"), QStringLiteral("code"), texteJ(code)))
+        return json::texte(t, "id");
+    static const QHash<QString, QString> noms = {
+        {QStringLiteral("avec"), QStringLiteral("AVEC")},
+        {QStringLiteral("cooperative"), QStringLiteral("Coopérative")},
+        {QStringLiteral("tontine"), QStringLiteral("Tontine")},
+    };
+    const QString id = ServeurTest::uuid();
+    s.semer(QStringLiteral("types_organisation"),
+            Json{{"id", u8(id)}, {"code", u8(code)}, {"nom", u8(noms.value(code, code))}});
+    return id;
+}
+
+QString creerOrganisation(ServeurTest &s, const QString &proprietaire, const Json &p)
+{
+    const QString id = ServeurTest::uuid();
+    Json org = Json::object();
+    org["id"] = u8(id);
+    org["nom"] = u8(json::texte(p, "nom"));
+    org["pays_code"] = u8(json::texte(p, "pays_code", QStringLiteral("CD")));
+    org["devise_reference"] = u8(json::texte(p, "devise_reference", QStringLiteral("CDF")));
+    org["type_id"] = u8(typeId(s, json::texte(p, "type_code", QStringLiteral("avec"))));
+    org["variante"] = nullptr;
+    org["reglemente"] = false;
+    org["supprimee_le"] = nullptr;
+    org["proprietaire_id"] = u8(proprietaire);
+    org["config"] = Json::object();
+    org["cree_le"] = u8(ServeurTest::maintenantIso());
+    s.semer(QStringLiteral("organisations"), org);
+    s.semer(QStringLiteral("equipe_org"), Json{{"id", u8(ServeurTest::uuid())},
+                                               {"organisation_id", u8(id)},
+                                               {"user_id", u8(proprietaire)},
+                                               {"role", "proprietaire"},
+                                               {"statut", "actif"}});
+    return id;
+}
+
+Json creerOrganisationRpc(const Appel &a)
+{
+    const Compte *c = a.serveur.compte(a.utilisateur);
+    if (!c)
+        throw refus(QStringLiteral("Connexion requise"));
+    if (c->anonyme)
+        throw refus(QStringLiteral("Un accès par code ne peut pas créer d'organisation"));
+    const Json p = json::carte(a.parametres, "p");
+    if (json::texte(p, "nom").trimmed().isEmpty())
+        throw ErreurSql{QStringLiteral("23502"), QStringLiteral("Le nom est obligatoire"), {}, {}, 400};
+    return u8(creerOrganisation(a.serveur, a.utilisateur, p));
+}
+
+Json supprimerOrganisation(const Appel &a)
+{
+    const QString org = json::texte(a.parametres, "p_org");
+    const Json lignes = a.serveur.lignesOu(QStringLiteral("organisations"), QStringLiteral("id"), u8(org));
+    if (lignes.empty())
+        throw ErreurSql{QStringLiteral("P0002"), QStringLiteral("Organisation introuvable"), {}, {}, 404};
+    if (json::texte(lignes[0], "proprietaire_id") != a.utilisateur || a.utilisateur.isEmpty())
+        throw refus(QStringLiteral("Seul le propriétaire peut supprimer l'organisation"));
+    if (json::texte(lignes[0], "nom").trimmed().compare(json::texte(a.parametres, "p_nom").trimmed(),
+                                                         Qt::CaseInsensitive) != 0)
+        throw ErreurSql{QStringLiteral("22023"), QStringLiteral("Le nom ne correspond pas"), {}, {}, 400};
+    for (const QString &table : {QStringLiteral("equipe_org"), QStringLiteral("membres"), QStringLiteral("invitations")})
+        if (a.serveur.aTable(table))
+            filtrer(a.serveur, table, [&](const Json &l) { return json::texte(l, "organisation_id") != org; });
+    filtrer(a.serveur, QStringLiteral("organisations"), [&](const Json &l) { return json::texte(l, "id") != org; });
+    return Json();
+}
+
+// The code as sent (case kept); null when it is unknown or already used.
+Json utiliserInvitation(const Appel &a)
+{
+    if (a.utilisateur.isEmpty())
+        throw refus(QStringLiteral("Connexion requise"));
+    const QString code = json::texte(a.parametres, "p_code");
+    const Json trouvees = a.serveur.lignesOu(QStringLiteral("invitations"), QStringLiteral("code"), u8(code));
+    if (trouvees.empty() || json::booleen(trouvees[0], "utilisee"))
+        return Json();
+    const Json inv = trouvees[0];
+    filtrer(a.serveur, QStringLiteral("invitations"), [&](const Json &l) { return json::texte(l, "code") != code; });
+    Json utilisee = inv;
+    utilisee["utilisee"] = true;
+    utilisee["appareil"] = u8(json::texte(a.parametres, "p_appareil"));
+    utilisee["nom"] = u8(json::texte(a.parametres, "p_nom"));
+    a.serveur.semer(QStringLiteral("invitations"), utilisee);
+    const QString orgId = json::texte(inv, "organisation_id");
+    a.serveur.semer(QStringLiteral("equipe_org"), Json{{"id", u8(ServeurTest::uuid())},
+                                                      {"organisation_id", u8(orgId)},
+                                                      {"user_id", u8(a.utilisateur)},
+                                                      {"role", u8(json::texte(inv, "role"))},
+                                                      {"statut", "actif"}});
+    QString nom;
+    for (const Json &o : a.serveur.lignesOu(QStringLiteral("organisations"), QStringLiteral("id"), u8(orgId)))
+        nom = json::texte(o, "nom");
+    return Json{{"organisation", u8(nom)}, {"role", u8(json::texte(inv, "role"))}};
+}
+
+void semerDemo(ServeurTest &s)
+{
+    const QString uid = s.creerCompte(QStringLiteral("demo@nuvra.test"), QStringLiteral("demo-nuvra-2024"),
+                                      Json{{"nom", "Awa Demo"}});
+    const QString org = creerOrganisation(s, uid,
+                                          Json{{"nom", "AVEC Tujenge"}, {"pays_code", "CD"}, {"devise_reference", "CDF"},
+                                               {"type_code", "avec"}});
+    const char *membres[] = {"Awa Demo", "Bahati Kasongo", "Chantal Mwamba", "Deo Ilunga", "Esther Kabila"};
+    int numero = 1;
+    for (const char *nom : membres)
+        s.semer(QStringLiteral("membres"), Json{{"id", u8(ServeurTest::uuid())},
+                                              {"organisation_id", u8(org)},
+                                              {"numero", numero++},
+                                              {"nom", nom},
+                                              {"statut", "actif"}});
+    s.semer(QStringLiteral("invitations"),
+            Json{{"code", "DEMOCODE24"}, {"organisation_id", u8(org)}, {"role", "tresorier"}, {"utilisee", false}});
+    s.semer(QStringLiteral("version_app"), Json{{"id", 1}, {"version", "0.26.0"}, {"build", 30}, {"message", ""},
+                                                {"lien", ""}, {"obligatoire", false}});
+}
+
+void schemaAppli(ServeurTest &s)
+{
+    ajouter(s, Table{QStringLiteral("version_app")});
+    {
+        Table t;
+        t.nom = QStringLiteral("invitations");
+        t.cle = {QStringLiteral("code")};
+        ajouter(s, t);
+    }
+    s.procedure(QStringLiteral("creer_organisation"), &creerOrganisationRpc);
+    s.procedure(QStringLiteral("supprimer_organisation"), &supprimerOrganisation);
+    s.procedure(QStringLiteral("utiliser_invitation"), &utiliserInvitation);
+}
+
+// Schemas install in the order of their names: this one comes after the
+// organisation tables it fills.
+void schemaVitrine(ServeurTest &s)
+{
+    if (qEnvironmentVariable("NUVRA_SERVEUR_DEMO") == QLatin1String("1") && s.aTable(QStringLiteral("organisations")) &&
+        s.aTable(QStringLiteral("membres")))
+        semerDemo(s);
+}
+
+} // namespace
+
+NUVRA_SCHEMA_TEST(schemaAppli);
+NUVRA_SCHEMA_TEST(schemaVitrine);
