@@ -221,8 +221,9 @@ private slots:
         Json taux = {{"CDF", 1.0}};
         if (stocke > 0)
             taux["USD"] = stocke;
-        copieFraiche(Json{{"codes", {"CDF", "USD", "EUR"}}, {"taux", taux}});
-        m_service->definirTaux("CDF", Json{{"USD", 0.00035}, {"EUR", "x"}, {"CDF", 1}});
+        copieFraiche(Json{{"codes", {"CDF", "USD", "EUR", "XAF"}}, {"taux", taux}});
+        // EUR is not a number and XAF's inverse cannot be stored: both skipped.
+        m_service->definirTaux("CDF", Json{{"USD", 0.00035}, {"EUR", "x"}, {"XAF", 1e-320}, {"CDF", 1}});
         QCOMPARE(attendre(devises::mettreAJourTauxAuto(org(), true)), compte);
         QCOMPARE(m_service->chemins, QStringList{"/v6/latest/CDF"});
         const Json ops = opsEnAttente("taux");
