@@ -17,9 +17,20 @@ QString texteId(const Json &ligne, std::string_view cle = "id")
     return v && !v->is_null() ? json::enTexte(*v) : QString();
 }
 
+// A copy of the snapshot's list (maps only are kept as rows; one copy, not
+// two: the snapshot of a large organisation holds 200,000 movements).
 Json listeDe(const Json &instantane, std::string_view cle)
 {
-    return Local::liste(json::liste(instantane, cle));
+    const Json *l = json::trouver(instantane, cle);
+    if (!l || !l->is_array())
+        return Json::array();
+    return Local::liste(*l);
+}
+
+bool estType(const Json &ligne, std::string_view type)
+{
+    const Json *t = json::trouver(ligne, "type");
+    return t && t->is_string() && t->get_ref<const std::string &>() == type;
 }
 
 QSet<QString> ids(const Json &lignes)
@@ -245,7 +256,7 @@ Json Local::_assembler(const QString &id, const Json &instantane)
     // Cancellations take effect when automatic or approved, never when refused.
     QSet<QString> valides, refusees;
     for (const Json &l : a.mv) {
-        if (json::texte(l, "type") != QLatin1String("validation"))
+        if (!estType(l, "validation"))
             continue;
         const Json *d = json::trouver(l, "details");
         if (!d || !d->is_object())
@@ -258,7 +269,7 @@ Json Local::_assembler(const QString &id, const Json &instantane)
     Json annulees = Json::array();
     QSet<QString> annuleesVues;
     for (const Json &l : a.mv) {
-        if (json::texte(l, "type") != QLatin1String("annulation"))
+        if (!estType(l, "annulation"))
             continue;
         const Json *d = json::trouver(l, "details");
         if (!d || !d->is_object())
@@ -275,15 +286,15 @@ Json Local::_assembler(const QString &id, const Json &instantane)
     Json effectifs = Json::array();
     Json tot = Json::object();
     for (const Json &l : a.mv) {
-        const QString type = json::texte(l, "type");
-        if (type == QLatin1String("annulation") || type == QLatin1String("validation") || annuleesVues.contains(texteId(l)))
+        if (estType(l, "annulation") || estType(l, "validation") || (!annuleesVues.isEmpty() && annuleesVues.contains(texteId(l))))
             continue;
-        if (type == QLatin1String("epargne") || type == QLatin1String("retrait")) {
+        const bool retrait = estType(l, "retrait");
+        if (retrait || estType(l, "epargne")) {
             const Json *membre = json::trouver(l, "membre_id");
             if (membre && membre->is_string()) {
                 const double montant = json::nombre(l, "montant");
                 Json &t = tot[membre->get_ref<const std::string &>()];
-                t = (t.is_number() ? t.get<double>() : 0.0) + (type == QLatin1String("retrait") ? -montant : montant);
+                t = (t.is_number() ? t.get<double>() : 0.0) + (retrait ? -montant : montant);
             }
         }
         effectifs.push_back(l);

@@ -1,0 +1,104 @@
+// Builds the data bundle of an organisation of 2,000 members and 200,000
+// movements with 500 pending operations, and compares it with the time to
+// parse the snapshot's JSON text alone (what any read of the stored copy
+// costs at least).
+#include "core/horsligne.h"
+#include "platform/preferences.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+Json instantane(int nbMembres, int nbMouvements)
+{
+    Json m = Json::array(), mv = Json::array(), reun = Json::array();
+    for (int i = 0; i < nbMembres; ++i)
+        m.push_back({{"id", "m" + std::to_string(i)}, {"numero", i + 1}, {"nom_complet", "Membre " + std::to_string(i)},
+                     {"telephone", "+243800000000"}, {"actif", true}});
+    for (int i = 0; i < nbMouvements; ++i) {
+        Json l = {{"id", "mv" + std::to_string(i)}, {"membre_id", "m" + std::to_string(i % nbMembres)},
+                  {"type", i % 5 ? "epargne" : "retrait"}, {"devise_code", "CDF"}, {"montant", 1000 + i % 5000},
+                  {"date_mouvement", "2024-05-01"}, {"details", {{"appareil", "Téléphone ABC123"}}},
+                  {"cree_le", "2024-05-01T10:00:00Z"}};
+        if (i % 1000 == 999) // a few cancellations, half of them automatic
+            l = {{"id", "an" + std::to_string(i)}, {"type", "annulation"}, {"montant", 0},
+                 {"details", {{"annule", "mv" + std::to_string(i - 1)}, {"auto", i % 2000 == 999}}}};
+        mv.push_back(std::move(l));
+    }
+    for (int r = 0; r < 100; ++r)
+        reun.push_back({{"id", "r" + std::to_string(r)}, {"numero", r + 1}, {"date_reunion", "2024-01-01"}});
+    return Json{{"m", m}, {"mv", mv}, {"cr", Json::array()}, {"cfg", Json::object()}, {"mods", Json::array({"reunions", "epargne"})},
+                {"fonds", Json::array()}, {"caisses", Json::array()}, {"cpt", Json::array()}, {"reun", reun},
+                {"pres", Json::array()}, {"noms", Json::object()}, {"equipe", Json::array()}, {"rec", Json::array()},
+                {"roles", Json::array()}, {"ecr", Json::array()}, {"clot", Json::array()}, {"format", 13}};
+}
+
+Json operations(int n, int nbMembres)
+{
+    Json file = Json::array();
+    for (int i = 0; i < n; ++i) {
+        const std::string id = "q" + std::to_string(i);
+        Json op;
+        switch (i % 4) {
+        case 0:
+            op = {{"type", "membre"}, {"membre", {{"id", "nouveau" + id}, {"nom_complet", "Nouveau"}}}};
+            break;
+        case 1:
+            op = {{"type", "reunion"},
+                  {"reunion", {{"id", "r" + id}, {"date_reunion", "2024-05-10"}}},
+                  {"presences", Json::array({{{"reunion_id", "r" + id}, {"membre_id", "m1"}, {"statut", "present"}}})},
+                  {"mouvements", Json::array({{{"id", "e" + id}, {"membre_id", "m" + std::to_string(i % nbMembres)}, {"type", "epargne"}, {"montant", 500}}})}};
+            break;
+        case 2:
+            op = {{"type", "mouvements"}, {"mouvements", Json::array({{{"id", "d" + id}, {"type", "depense"}, {"montant", 200}}})}};
+            break;
+        default:
+            op = {{"type", "membre_maj"}, {"id", "m" + std::to_string(i % nbMembres)}, {"champs", {{"telephone", "+243811111111"}}}};
+        }
+        op["org"] = "o1";
+        op["opid"] = "op" + id;
+        op["cree_local"] = "2024-05-10T11:00:00.000";
+        file.push_back(std::move(op));
+    }
+    return file;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dossier;
+    Preferences::ouvrir(dossier.filePath(QStringLiteral("preferences.sqlite")));
+    Local::reinitialiserMemoire();
+
+    const Json snap = instantane(2000, 200000);
+    const std::string texte = json::encoder(snap);
+    Local::ecrire(QStringLiteral("file"), operations(500, 2000));
+
+    constexpr int tours = 5;
+    QElapsedTimer t;
+    t.start();
+    size_t n = 0;
+    for (int i = 0; i < tours; ++i)
+        n += json::decoder(texte).size();
+    const double analyse = double(t.elapsed()) / tours;
+
+    t.restart();
+    size_t mv = 0;
+    for (int i = 0; i < tours; ++i)
+        mv += Local::_assembler(QStringLiteral("o1"), snap)["mvTous"].size();
+    const double assemblage = double(t.elapsed()) / tours;
+
+    std::printf("texte de la copie : %.1f Mo, %zu clés\n", double(texte.size()) / 1e6, n / tours);
+    std::printf("analyse du texte JSON seule : %.0f ms\n", analyse);
+    std::printf("assemblage des données (500 opérations en attente, %zu mouvements) : %.0f ms\n", mv / tours, assemblage);
+    std::printf("rapport assemblage / analyse : %.2f\n", assemblage / analyse);
+    Preferences::fermer();
+    return 0;
+}
