@@ -1,0 +1,179 @@
+// The home page against the local test server: search from 5 organisations,
+// sorts, subtitles, the floating button, and the list and grid pictures.
+#include "core/preferences.h"
+#include "core/theme.h"
+#include "core/ui/accueil.h"
+#include "platform/db.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/style.h"
+#include "support/environnement.h"
+#include "support/principal.h"
+#include "support/serveur_test.h"
+
+#include <QLineEdit>
+
+namespace {
+Json org(const char *nom, const char *type = nullptr, const char *creeLe = nullptr)
+{
+    Json o = {{"nom", nom}};
+    if (type)
+        o["types_organisation"] = Json{{"nom", type}};
+    if (creeLe)
+        o["cree_le"] = creeLe;
+    return o;
+}
+
+QStringList noms(const Json &lignes)
+{
+    QStringList r;
+    for (const Json &l : lignes)
+        r << json::texte(l, "nom");
+    return r;
+}
+} // namespace
+
+class TestAccueil : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementTest>();
+        theme::pal = theme::palettes().value(QStringLiteral("clair"));
+        ui::appliquerStyle(theme::pal, 1.0);
+        Pref::animations.definir(false);
+        PrefAccueil::grille = false;
+        PrefAccueil::tri = QStringLiteral("nom");
+        m_serveur = std::make_unique<ServeurTest>();
+        Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
+        m_serveur->semer(QStringLiteral("types_organisation"),
+                         Json::array({Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}},
+                                      Json{{"id", "t-coop"}, {"code", "cooperative"}, {"nom", "Coopérative"}}}));
+    }
+    void cleanup()
+    {
+        Backend::installer(nullptr);
+        m_serveur.reset();
+        Pref::animations.definir(true);
+        m_env.reset();
+    }
+
+    void tri_data()
+    {
+        QTest::addColumn<QString>("tri");
+        QTest::addColumn<QString>("recherche");
+        QTest::addColumn<QStringList>("attendus");
+        QTest::newRow("nom, codes") << "nom" << "" << QStringList{"abeille", "Zoo", "Zèbre", "Éclair"};
+        QTest::newRow("clé inconnue") << "autre" << "" << QStringList{"abeille", "Zoo", "Zèbre", "Éclair"};
+        QTest::newRow("récentes") << "recent" << "" << QStringList{"Zèbre", "Zoo", "abeille", "Éclair"};
+        QTest::newRow("type, sans type d'abord") << "type" << "" << QStringList{"Éclair", "abeille", "Zèbre", "Zoo"};
+        QTest::newRow("casse ignorée") << "nom" << "  ZO " << QStringList{"Zoo"};
+        QTest::newRow("accents non ignorés") << "nom" << "eclair" << QStringList{};
+        QTest::newRow("accent tapé") << "nom" << "écl" << QStringList{"Éclair"};
+    }
+    void tri()
+    {
+        QFETCH(QString, tri);
+        QFETCH(QString, recherche);
+        QFETCH(QStringList, attendus);
+        const Json orgs = Json::array({org("Zoo", "Coopérative", "2024-02-01"), org("Éclair"),
+                                       org("abeille", "AVEC", "2024-01-01"), org("Zèbre", "AVEC", "2024-03-01")});
+        QCOMPARE(noms(Accueil::choisir(orgs, recherche, tri)), attendus);
+    }
+
+    void sousTitre()
+    {
+        Json o = org("X", "AVEC");
+        o["pays_code"] = "CD";
+        o["devise_reference"] = "CDF";
+        QCOMPARE(Accueil::sousTitre(o), QStringLiteral("AVEC · RD Congo · CDF"));
+        o["mon_role"] = "tresorier";
+        o["pays_code"] = "ZZ";
+        o["devise_reference"] = nullptr;
+        QCOMPARE(Accueil::sousTitre(o), QStringLiteral("AVEC · ZZ ·  · Trésorier(ère)"));
+    }
+
+    void rechercheDesCinq()
+    {
+        const QString uid = connecter();
+        semer(uid, 4);
+        Accueil page;
+        montrer(page);
+        QTRY_COMPARE(page.nomsAffiches().size(), 4);
+        QVERIFY(page.champRecherche()->isHidden());
+        QVERIFY(page.boutonFlottant());
+        QVERIFY(page.grab().save(dossierCaptures() + QStringLiteral("/accueil_liste.png")));
+
+        semer(uid, 1, 4);
+        page.recharger();
+        QTRY_COMPARE(page.nomsAffiches().size(), 5);
+        QVERIFY(!page.champRecherche()->isHidden());
+        page.champRecherche()->setText(QStringLiteral("introuvable"));
+        QCOMPARE(page.nomsAffiches(), QStringList());
+        QCOMPARE(page.messageAffiche(), QString()); // no empty-list text: the field stays alone
+        QVERIFY(!page.champRecherche()->isHidden());
+        // Switching to the grid keeps the search and the sort.
+        page.champRecherche()->setText(QStringLiteral("groupe 3"));
+        page.basculerVue();
+        QVERIFY(PrefAccueil::grille);
+        QCOMPARE(page.champRecherche()->text(), QStringLiteral("groupe 3"));
+        QCOMPARE(page.nomsAffiches(), QStringList{QStringLiteral("Groupe 3")});
+        page.champRecherche()->clear();
+        QCOMPARE(page.nomsAffiches().size(), 5);
+        QTest::qWait(50); // the rebuilt widgets show from the event loop
+        QVERIFY(page.grab().save(dossierCaptures() + QStringLiteral("/accueil_grille.png")));
+    }
+
+    void anonymeSansBouton()
+    {
+        attendre(main::db().connecterAnonyme(Json{{"nom", "Deo"}}));
+        Accueil page;
+        montrer(page);
+        QVERIFY(!page.boutonFlottant());
+        QTRY_COMPARE(page.messageAffiche(), QStringLiteral("Aucune organisation.\nCrée la première."));
+    }
+
+    void connexionImpossible()
+    {
+        connecter();
+        m_serveur->suspendre();
+        Accueil page;
+        montrer(page);
+        QTRY_COMPARE(page.messageAffiche(),
+                     QStringLiteral("Connexion impossible.\nOuvre Nuvra une première fois avec Internet."));
+    }
+
+private:
+    QString connecter()
+    {
+        const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"),
+                                                   Json{{"nom", "Awa Demo"}});
+        attendre(main::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
+        return uid;
+    }
+    void semer(const QString &uid, int n, int depuis = 0)
+    {
+        for (int i = depuis; i < depuis + n; ++i)
+            m_serveur->semer(QStringLiteral("organisations"),
+                             Json{{"id", u8(QStringLiteral("org-%1").arg(i))},
+                                  {"nom", u8(QStringLiteral("Groupe %1").arg(i))},
+                                  {"pays_code", i % 2 ? "CD" : "BI"},
+                                  {"devise_reference", i % 2 ? "CDF" : "BIF"},
+                                  {"type_id", i % 2 ? "t-avec" : "t-coop"},
+                                  {"proprietaire_id", u8(uid)},
+                                  {"supprimee_le", nullptr}});
+        Local::ecrire(QStringLiteral("orgs"), Json());
+    }
+    void montrer(QWidget &page)
+    {
+        page.resize(420, 720);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+    }
+
+    std::unique_ptr<EnvironnementTest> m_env;
+    std::unique_ptr<ServeurTest> m_serveur;
+};
+
+NUVRA_TEST_MAIN(TestAccueil)
+#include "tst_accueil.moc"

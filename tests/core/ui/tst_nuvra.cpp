@@ -1,0 +1,133 @@
+// The real program, offscreen, against the local test server: create an
+// account, sign in, see the seeded organisation, lock with a PIN, and start
+// again with the stored session straight on the home page.
+#include "core/verrou.h"
+#include "support/environnement.h"
+#include "support/serveur_test.h"
+
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+// The program driven through its command lines (see core/ui/pilote.h).
+class Programme
+{
+public:
+    Programme(const ServeurTest &serveur, const QString &preferences)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("NUVRA_PILOTE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("NUVRA_PREFERENCES"), preferences);
+        env.insert(QStringLiteral("NUVRA_BACKEND_URL"), serveur.adresse());
+        env.insert(QStringLiteral("NUVRA_BACKEND_CLE"), ServeurTest::cle());
+        env.insert(QStringLiteral("NUVRA_BACKEND_REGLAGES"), preferences + QStringLiteral(".absent.json"));
+        // No credential service here: the session goes to the store.
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        m_p.setProcessEnvironment(env);
+        m_p.setProcessChannelMode(QProcess::SeparateChannels);
+        m_p.start(QStringLiteral(NUVRA_BUILD_DIR "/nuvra"), {});
+    }
+    ~Programme()
+    {
+        if (m_p.state() != QProcess::NotRunning) {
+            m_p.kill();
+            m_p.waitForFinished(5000);
+        }
+    }
+    bool demarre() { return m_p.waitForStarted(10000); }
+
+    // Sends one command; its answer line (the event loop turns meanwhile,
+    // so the server of this process answers the program).
+    QString envoyer(const QString &commande)
+    {
+        m_p.write(commande.toUtf8() + '\n');
+        QDeadlineTimer fin(30000);
+        while (!m_p.canReadLine() && !fin.hasExpired() && m_p.state() == QProcess::Running)
+            QTest::qWait(10);
+        return m_p.canReadLine() ? QString::fromUtf8(m_p.readLine()).trimmed() : QStringLiteral("pas de réponse");
+    }
+    int finir()
+    {
+        envoyer(QStringLiteral("quitter"));
+        QDeadlineTimer fin(10000);
+        while (m_p.state() != QProcess::NotRunning && !fin.hasExpired())
+            QTest::qWait(10);
+        return m_p.state() == QProcess::NotRunning ? m_p.exitCode() : -1;
+    }
+    QByteArray erreurs() { return m_p.readAllStandardError(); }
+
+private:
+    QProcess m_p;
+};
+
+#define ETAPE(programme, commande) QCOMPARE((programme).envoyer(QStringLiteral(commande)), QStringLiteral("ok"))
+
+} // namespace
+
+class TestNuvra : public QObject
+{
+    Q_OBJECT
+private slots:
+    void parcours()
+    {
+        if (!QFile::exists(QStringLiteral(NUVRA_BUILD_DIR "/nuvra")))
+            QSKIP("the program is not built");
+        QTemporaryDir dossier;
+        const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
+        ServeurTest serveur;
+        serveur.confirmationEmail = true;
+        const QString demo = serveur.creerCompte(QStringLiteral("demo@nuvra.test"), QStringLiteral("demo-nuvra-2024"),
+                                                 Json{{"nom", "Awa Demo"}});
+        serveur.semer(QStringLiteral("types_organisation"), Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}});
+        serveur.semer(QStringLiteral("organisations"),
+                      Json{{"id", "org-1"}, {"nom", "AVEC Tujenge"}, {"pays_code", "CD"}, {"devise_reference", "CDF"},
+                           {"type_id", "t-avec"}, {"proprietaire_id", u8(demo)}, {"supprimee_le", nullptr},
+                           {"cree_le", "2024-05-01T08:00:00Z"}});
+
+        {
+            Programme p(serveur, prefs);
+            QVERIFY(p.demarre());
+            ETAPE(p, "attendre Se connecter");
+            // A new account: the server asks for the address to be confirmed.
+            ETAPE(p, "cliquer Créer un compte");
+            ETAPE(p, "saisir Nom complet|Bahati Kasongo");
+            ETAPE(p, "saisir E-mail|  Bahati@Exemple.cd ");
+            ETAPE(p, "saisir Mot de passe|mot-de-passe-8");
+            ETAPE(p, "cliquer Créer mon compte");
+            ETAPE(p, "attendre Compte créé. Vérifie ton e-mail, puis connecte-toi.");
+            QVERIFY(serveur.compte(QStringLiteral("bahati@exemple.cd")));
+            ETAPE(p, "cliquer J'ai déjà un compte");
+            ETAPE(p, "saisir E-mail|demo@nuvra.test");
+            ETAPE(p, "saisir Mot de passe|demo-nuvra-2024");
+            ETAPE(p, "cliquer Se connecter");
+            ETAPE(p, "attendre Mes organisations");
+            ETAPE(p, "attendre AVEC Tujenge");
+            ETAPE(p, "absent Se connecter");
+            QCOMPARE(p.finir(), 0);
+        }
+        {
+            // A PIN is set on the device between the two runs.
+            Preferences::ouvrir(prefs);
+            Verrou::reinitialiserMemoire();
+            Verrou::definir(QStringLiteral("2580"));
+            Preferences::fermer();
+        }
+        {
+            Programme p(serveur, prefs);
+            QVERIFY(p.demarre());
+            ETAPE(p, "attendre Entre ton code à 4 chiffres");
+            ETAPE(p, "absent Se connecter");
+            for (const char *chiffre : {"cliquer 2", "cliquer 5", "cliquer 8", "cliquer 0"})
+                QCOMPARE(p.envoyer(QString::fromLatin1(chiffre)), QStringLiteral("ok"));
+            ETAPE(p, "attendre Mes organisations");
+            ETAPE(p, "attendre AVEC Tujenge");
+            ETAPE(p, "absent Entre ton code à 4 chiffres");
+            QCOMPARE(p.finir(), 0);
+        }
+    }
+};
+
+QTEST_MAIN(TestNuvra)
+#include "tst_nuvra.moc"
