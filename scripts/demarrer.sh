@@ -1,13 +1,49 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and starts the application.
+# Without a configured backend (NUVRA_BACKEND_URL, or "adresse" in the
+# settings file), it first starts the local test server on 127.0.0.1 with a
+# small demo, and the application works against it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/installer.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)" --target nuvra
+cmake --build build -j"$(nproc)" --target nuvra nuvra_serveur_test
+
+REGLAGES="${NUVRA_BACKEND_REGLAGES:-${XDG_CONFIG_HOME:-$HOME/.config}/Velmor/Nuvra/backend.json}"
+configure=""
+if [ -n "${NUVRA_BACKEND_URL:-}" ]; then
+  configure="oui"
+elif [ -f "$REGLAGES" ] && grep -q '"adresse"[[:space:]]*:[[:space:]]*"[^"]' "$REGLAGES"; then
+  configure="oui"
+fi
+
+if [ -z "$configure" ]; then
+  PORT="${NUVRA_DEMO_PORT:-54321}"
+  JOURNAL="$(mktemp)"
+  NUVRA_SERVEUR_DEMO=1 ./build/tests/nuvra_serveur_test "$PORT" >"$JOURNAL" 2>&1 &
+  SERVEUR=$!
+  trap 'kill "$SERVEUR" 2>/dev/null || true; rm -f "$JOURNAL"' EXIT
+  for _ in $(seq 1 50); do
+    grep -q "NUVRA_BACKEND_CLE=" "$JOURNAL" && break
+    kill -0 "$SERVEUR" 2>/dev/null || { cat "$JOURNAL"; echo "Le serveur de démonstration n'a pas démarré."; exit 1; }
+    sleep 0.1
+  done
+  export NUVRA_BACKEND_URL="http://127.0.0.1:$PORT"
+  export NUVRA_BACKEND_CLE="$(sed -n 's/^NUVRA_BACKEND_CLE=//p' "$JOURNAL")"
+  # The demo's data stays apart from a real account's.
+  export NUVRA_PREFERENCES="${NUVRA_PREFERENCES:-$PWD/build/demo-preferences.sqlite}"
+  echo "Serveur de démonstration local : $NUVRA_BACKEND_URL"
+  echo "Compte de démonstration :"
+  echo "  e-mail       : demo@nuvra.test"
+  echo "  mot de passe : demo-nuvra-2024"
+  echo "  (organisation « AVEC Tujenge » ; code d'invitation DEMOC-ODE24)"
+fi
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "Pas d'écran : lancement sous xvfb-run (fenêtre invisible)."
-  echo "Pour voir la fenêtre, lance ce script depuis une session graphique."
-  exec xvfb-run -a ./build/nuvra "$@"
+  echo "Pour voir la fenêtre, lance ce script depuis une session graphique,"
+  echo "ou : xvfb-run -a bash scripts/demarrer.sh (puis une capture avec xwd/import)."
+  xvfb-run -a ./build/nuvra "$@"
+else
+  ./build/nuvra "$@"
 fi
-exec ./build/nuvra "$@"

@@ -117,6 +117,7 @@ Connexion::Connexion(QWidget *parent) : ui::Page(parent)
 
     auto *defilement = new QScrollArea(this);
     defilement->setWidgetResizable(true);
+    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *corps = new QWidget(defilement);
     auto *centre = new QHBoxLayout(corps);
     auto *formulaire = new QVBoxLayout;
