@@ -22,7 +22,7 @@ QCoro::Task<Json> repondre()
 QCoro::Task<Json> neJamaisRepondre()
 {
     ++g_appels;
-    co_await QCoro::sleepFor(3s);
+    co_await QCoro::sleepFor(1500ms);
     co_return Json();
 }
 
@@ -158,6 +158,8 @@ private slots:
         QCOMPARE(messageDe(repondre), QStringLiteral("ok"));
         QCOMPARE(g_appels, 2);
         QVERIFY(!Local::horsLigneDepuis().isValid());
+        // Let the late answer arrive: no task is left suspended at exit.
+        QTest::qWait(700);
     }
 
     void reponsesDuServeurNOuvrentPasDePeriode_data()
