@@ -260,7 +260,11 @@ QCoro::Task<> elaguerEnvoyes(Elagage e)
 QCoro::Task<> Local::_oublierEnvoyes(const QString &org, const QDateTime &depuis)
 {
     Elagage e{org, depuis};
-    co_await _sousVerrou<void>([e]() { return elaguerEnvoyes(e); });
+    // The step is made outside the co_await expression: GCC 12 destroys a
+    // capturing lambda there twice (the captured text was released twice).
+    std::function<QCoro::Task<>()> etape = [e]() { return elaguerEnvoyes(e); };
+    auto tache = _sousVerrou<void>(std::move(etape));
+    co_await std::move(tache);
 }
 
 void Local::reinitialiserMemoire()

@@ -10,6 +10,15 @@
 #include <QString>
 #include <memory>
 
+// Every awaited task is made in a statement of its own: GCC 12 may destroy
+// the temporaries of a co_await expression twice (arguments copied into the
+// awaited coroutine, lambdas turned into std::function…).
+#define HL_ATTENDRE(expr)                                                                                   \
+    do {                                                                                                   \
+        auto tache_ = (expr);                                                                              \
+        co_await std::move(tache_);                                                                        \
+    } while (0)
+
 namespace horsligne::etat {
 
 // A download in progress, shared by everyone who asks for it.

@@ -143,7 +143,7 @@ QCoro::Task<> Local::empiler(Json operation)
     // The step is built outside the co_await expression: GCC 12 mishandles
     // temporaries with captures there.
     std::function<QCoro::Task<>()> etape = [op = std::move(operation)]() { return ajouterEtape(op); };
-    co_await _sousVerrou<void>(std::move(etape));
+    HL_ATTENDRE(_sousVerrou<void>(std::move(etape)));
     _compteurs();
     asynchrone::fond<void>(&Local::synchroniser);
 }

@@ -151,11 +151,13 @@ QCoro::Task<Json> equipeComplete(QString id, bool avecRolePerso)
 QCoro::Task<Json> equipeAvecRepli(QString id)
 {
     try {
-        co_return co_await equipeComplete(id, true);
+        auto t = equipeComplete(id, true);
+        co_return co_await std::move(t);
     } catch (const ErreurBackend &) {
         // Older servers have no custom roles.
     }
-    co_return co_await equipeComplete(id, false);
+    auto t = equipeComplete(id, false);
+    co_return co_await std::move(t);
 }
 
 QCoro::Task<Json> rolesOuVide(QString id)
@@ -207,7 +209,7 @@ QCoro::Task<> Local::_verifierCompte()
     if (uid.isEmpty())
         co_return;
     if (copieDUnAutre(uid))
-        co_await viderCopie();
+        HL_ATTENDRE(viderCopie());
     if (Preferences::instance().texte(kCompteCopie).value_or(QString()) != uid)
         Preferences::instance().ecrireTexte(kCompteCopie, uid);
 }
@@ -218,12 +220,13 @@ QCoro::Task<> Local::_telechargerOrgs()
     if (!utilisateur)
         throw ErreurAuth(QStringLiteral("Aucun utilisateur connecté"));
     const QString uid = utilisateur->id;
-    co_await _verifierCompte();
+    HL_ATTENDRE(_verifierCompte());
 
     std::function<QCoro::Task<Json>()> lecture = [uid, nom = nomDuProfil(*utilisateur)]() {
         return lireOrganisations(uid, nom);
     };
-    const Json telecharges = co_await net<Json>(std::move(lecture), 15);
+    auto tacheListe = net<Json>(std::move(lecture), 15);
+    const Json telecharges = co_await std::move(tacheListe);
 
     std::function<QCoro::Task<Json>()> roles = [uid]() { return lireMesRoles(uid); };
     std::function<QCoro::Task<Json>()> permissions = &lireMesPermissions;
@@ -287,10 +290,10 @@ QCoro::Task<> Local::_telechargerOrgs()
 
 QCoro::Task<Json> Local::orgs()
 {
-    co_await _verifierCompte();
+    HL_ATTENDRE(_verifierCompte());
     JsonPtr stocke = lire(kOrgs);
     if (stocke->is_null()) {
-        co_await _telechargerOrgs();
+        HL_ATTENDRE(_telechargerOrgs());
         stocke = lire(kOrgs);
     } else if (perime(kOrgs, 60)) {
         fond<void>(&Local::_telechargerOrgs);
@@ -329,7 +332,7 @@ QCoro::Task<> Local::modifierOrg(QString id, Json local, Json serveur)
     ecrire(kOrgs, std::move(lignes));
     synchro().incrementer();
     if (serveur.is_object() && !serveur.empty())
-        co_await empiler(opOrgMaj(id, std::move(serveur)));
+        HL_ATTENDRE(empiler(opOrgMaj(id, std::move(serveur))));
 }
 
 void Local::oublierOrg(const QString &id)
@@ -349,7 +352,8 @@ QCoro::Task<> Local::actualiserEquipe(QString id)
 {
     const QDateTime debut = Horloge::maintenant();
     std::function<QCoro::Task<LecturesEquipe>()> lecture = [id]() { return lireEquipe(id); };
-    const LecturesEquipe lu = co_await net<LecturesEquipe>(std::move(lecture), 20);
+    auto tache = net<LecturesEquipe>(std::move(lecture), 20);
+    const LecturesEquipe lu = co_await std::move(tache);
     const QString cle = QStringLiteral("org_") + id;
     const JsonPtr instantane = lire(cle);
     if (!instantane->is_object())

@@ -20,13 +20,7 @@ using Doublons = Requete::Doublons;
 
 constexpr int kEssaisPassagers = 12;
 
-// Every awaited task is made in a statement of its own: GCC 12 may destroy
-// the temporaries of a co_await expression twice when the task throws.
-#define ATTENDRE(expr)                                                                                      \
-    do {                                                                                                   \
-        auto tache_ = (expr);                                                                              \
-        co_await std::move(tache_);                                                                        \
-    } while (0)
+
 
 QString maintenantIso() { return Horloge::maintenant().toString(Qt::ISODateWithMs); }
 
@@ -53,17 +47,17 @@ QCoro::Task<> executer(Requete r)
 
 QCoro::Task<> inserer(QString table, Json lignes)
 {
-    ATTENDRE(executer(main::db().table(table).insert(lignes)));
+    HL_ATTENDRE(executer(main::db().table(table).insert(lignes)));
 }
 
 QCoro::Task<> upsert(QString table, Json lignes, Doublons doublons = Doublons::Ignorer)
 {
-    ATTENDRE(executer(main::db().table(table).upsert(lignes, doublons)));
+    HL_ATTENDRE(executer(main::db().table(table).upsert(lignes, doublons)));
 }
 
 QCoro::Task<> mettreAJour(QString table, Json valeurs, QString id)
 {
-    ATTENDRE(executer(main::db().table(table).update(valeurs).eq(QStringLiteral("id"), u8(id))));
+    HL_ATTENDRE(executer(main::db().table(table).update(valeurs).eq(QStringLiteral("id"), u8(id))));
 }
 
 QCoro::Task<bool> existe(QString table, Json id)
@@ -196,7 +190,7 @@ QCoro::Task<> executerRun(QString uid)
             const int n = etat().essaisPassagers.value(cle) + 1;
             etat().essaisPassagers.insert(cle, n);
             if (horsligne::estPassagere(*issue.erreur) && n < kEssaisPassagers) {
-                co_await rafraichirSession();
+                HL_ATTENDRE(rafraichirSession());
                 Local::marquerHorsLigne();
                 break;
             }
@@ -257,7 +251,7 @@ QCoro::Task<bool> remettreEtape(bool devant)
 QCoro::Task<> lancerApresRelance()
 {
     try {
-        ATTENDRE(Local::relancerEchecs());
+        HL_ATTENDRE(Local::relancerEchecs());
     } catch (...) {
     }
     try {
@@ -320,7 +314,7 @@ QCoro::Task<> Local::synchroniser()
         co_return;
     etat().synchroEnCours = true;
     try {
-        ATTENDRE(executerRun(uid));
+        HL_ATTENDRE(executerRun(uid));
     } catch (...) {
         etat().synchroEnCours = false;
         throw;
@@ -343,7 +337,7 @@ QCoro::Task<> Local::_insererNumerote(QString table, Json row, QString org)
             numero = json::entier(dernier[0], "numero") + 1;
         row["numero"] = numero;
         try {
-            ATTENDRE(inserer(table, row));
+            HL_ATTENDRE(inserer(table, row));
             co_return;
         } catch (const ErreurBackend &e) {
             if (e.code() != QLatin1String("23505") || essai == 5)
@@ -364,57 +358,57 @@ QCoro::Task<> Local::_appliquer(Json op)
         const Json m = json::carte(op, "membre");
         auto verifier = existe(QStringLiteral("membres"), m.value("id", Json()));
         if (!co_await std::move(verifier))
-            ATTENDRE(_insererNumerote(QStringLiteral("membres"), m, org));
+            HL_ATTENDRE(_insererNumerote(QStringLiteral("membres"), m, org));
     } else if (type == QLatin1String("membre_maj")) {
-        ATTENDRE(mettreAJour(QStringLiteral("membres"), json::carte(op, "champs"), json::texte(op, "id")));
+        HL_ATTENDRE(mettreAJour(QStringLiteral("membres"), json::carte(op, "champs"), json::texte(op, "id")));
     } else if (type == QLatin1String("reunion")) {
         const Json r = json::carte(op, "reunion");
         auto verifier = existe(QStringLiteral("reunions"), r.value("id", Json()));
         if (!co_await std::move(verifier))
-            ATTENDRE(_insererNumerote(QStringLiteral("reunions"), r, org));
-        ATTENDRE(upsert(QStringLiteral("presences"), copieLignes(json::liste(op, "presences"))));
+            HL_ATTENDRE(_insererNumerote(QStringLiteral("reunions"), r, org));
+        HL_ATTENDRE(upsert(QStringLiteral("presences"), copieLignes(json::liste(op, "presences"))));
         const Json mv = json::liste(op, "mouvements");
         if (!mv.empty())
-            ATTENDRE(upsert(QStringLiteral("mouvements"), mv));
+            HL_ATTENDRE(upsert(QStringLiteral("mouvements"), mv));
     } else if (type == QLatin1String("taux")) {
-        ATTENDRE(upsert(QStringLiteral("taux_change"), json::carte(op, "taux")));
+        HL_ATTENDRE(upsert(QStringLiteral("taux_change"), json::carte(op, "taux")));
     } else if (type == QLatin1String("devise_org")) {
-        ATTENDRE(upsert(QStringLiteral("organisation_devises"), deviseOrg(op)));
+        HL_ATTENDRE(upsert(QStringLiteral("organisation_devises"), deviseOrg(op)));
     } else if (type == QLatin1String("credit")) {
-        ATTENDRE(upsert(QStringLiteral("credits"), json::carte(op, "credit")));
+        HL_ATTENDRE(upsert(QStringLiteral("credits"), json::carte(op, "credit")));
         const Json *mv = json::trouver(op, "mouvement");
         if (mv && mv->is_object())
-            ATTENDRE(upsert(QStringLiteral("mouvements"), *mv));
+            HL_ATTENDRE(upsert(QStringLiteral("mouvements"), *mv));
     } else if (type == QLatin1String("remboursement")) {
         const Json mv = json::liste(op, "mouvements");
         if (!mv.empty())
-            ATTENDRE(upsert(QStringLiteral("mouvements"), mv));
+            HL_ATTENDRE(upsert(QStringLiteral("mouvements"), mv));
         if (json::booleen(op, "solde"))
-            ATTENDRE(mettreAJour(QStringLiteral("credits"), statutSolde(), json::texte(op, "credit_id")));
+            HL_ATTENDRE(mettreAJour(QStringLiteral("credits"), statutSolde(), json::texte(op, "credit_id")));
     } else if (type == QLatin1String("mouvements")) {
         const Json mv = json::liste(op, "mouvements");
         if (!mv.empty())
-            ATTENDRE(upsert(QStringLiteral("mouvements"), mv));
+            HL_ATTENDRE(upsert(QStringLiteral("mouvements"), mv));
     } else if (type == QLatin1String("org_config")) {
-        ATTENDRE(mettreAJour(QStringLiteral("organisations"), colonneConfig(op.value("cfg", Json())), org));
+        HL_ATTENDRE(mettreAJour(QStringLiteral("organisations"), colonneConfig(op.value("cfg", Json())), org));
     } else if (type == QLatin1String("org_maj")) {
-        ATTENDRE(mettreAJour(QStringLiteral("organisations"), json::carte(op, "champs"), org));
+        HL_ATTENDRE(mettreAJour(QStringLiteral("organisations"), json::carte(op, "champs"), org));
     } else if (type == QLatin1String("comptage")) {
-        ATTENDRE(upsert(QStringLiteral("comptages_caisse"), json::carte(op, "comptage")));
+        HL_ATTENDRE(upsert(QStringLiteral("comptages_caisse"), json::carte(op, "comptage")));
     } else if (type == QLatin1String("caisse")) {
-        ATTENDRE(upsert(QStringLiteral("caisses"), json::carte(op, "caisse")));
+        HL_ATTENDRE(upsert(QStringLiteral("caisses"), json::carte(op, "caisse")));
     } else if (type == QLatin1String("recus")) {
         const Json r = json::liste(op, "recus");
         if (!r.empty())
-            ATTENDRE(upsert(QStringLiteral("recus_archive"), r));
+            HL_ATTENDRE(upsert(QStringLiteral("recus_archive"), r));
     } else if (type == QLatin1String("recu")) {
-        ATTENDRE(upsert(QStringLiteral("recus_archive"), json::carte(op, "recu"), Doublons::Fusionner));
+        HL_ATTENDRE(upsert(QStringLiteral("recus_archive"), json::carte(op, "recu"), Doublons::Fusionner));
     } else if (type == QLatin1String("preuve")) {
-        ATTENDRE(upsert(QStringLiteral("preuves_paiement"), json::carte(op, "preuve")));
+        HL_ATTENDRE(upsert(QStringLiteral("preuves_paiement"), json::carte(op, "preuve")));
     } else if (type == QLatin1String("validation")) {
-        ATTENDRE(upsert(QStringLiteral("validations"), json::carte(op, "validation")));
+        HL_ATTENDRE(upsert(QStringLiteral("validations"), json::carte(op, "validation")));
     } else if (type == QLatin1String("ecriture")) {
-        ATTENDRE(upsert(QStringLiteral("ecritures_manuelles"), json::carte(op, "ecriture")));
+        HL_ATTENDRE(upsert(QStringLiteral("ecritures_manuelles"), json::carte(op, "ecriture")));
     }
     // Any other type: nothing to send; it counts as applied.
 }

@@ -169,7 +169,7 @@ QString cleId(const Json &ligne)
 QCoro::Task<> suivre(QString cle, QString id, std::shared_ptr<horsligne::etat::Telechargement> t)
 {
     try {
-        co_await Local::_telechargerOrg(id);
+        HL_ATTENDRE(Local::_telechargerOrg(id));
     } catch (...) {
         t->erreur = std::current_exception();
     }
@@ -196,7 +196,8 @@ QCoro::Task<Json> lirePhoto(QString membre)
 QCoro::Task<> telechargerPhoto(QString membre)
 {
     std::function<QCoro::Task<Json>()> lecture = [membre]() { return lirePhoto(membre); };
-    const Json lignes = co_await Local::net<Json>(std::move(lecture));
+    auto tache = Local::net<Json>(std::move(lecture));
+    const Json lignes = co_await std::move(tache);
     const QString cle = QStringLiteral("photo_") + membre;
     Local::_marquerFrais(cle);
     QString photo;
@@ -211,7 +212,8 @@ QCoro::Task<Json> Local::_toutes(Page page)
 {
     Json tout = Json::array();
     for (qint64 de = 0;; de += kPage) {
-        Json lot = co_await page(de, de + kPage - 1);
+        auto tache = page(de, de + kPage - 1);
+        Json lot = co_await std::move(tache);
         const size_t n = lot.is_array() ? lot.size() : 0;
         for (size_t i = 0; i < n; ++i)
             tout.push_back(std::move(lot[i]));
@@ -235,19 +237,22 @@ QCoro::Task<Json> Local::_equipeOrg(QString id)
     const QString base = QStringLiteral("id, email, user_id, role, statut, cree_le, accepte_le");
     const QString suite = QStringLiteral(", nom, code_indice, code_expire_le, appareil, expire_le, derniere_activite");
     try {
-        co_return co_await equipeEssai(id, base + suite + QStringLiteral(", role_perso_id"));
+        auto t = equipeEssai(id, base + suite + QStringLiteral(", role_perso_id"));
+        co_return co_await std::move(t);
     } catch (...) {
     }
     try {
-        co_return co_await equipeEssai(id, base + suite);
+        auto t = equipeEssai(id, base + suite);
+        co_return co_await std::move(t);
     } catch (...) {
     }
-    co_return co_await _sur(equipeEssai(id, base));
+    auto t = _sur(equipeEssai(id, base));
+    co_return co_await std::move(t);
 }
 
 QCoro::Task<> Local::_telechargerOrg(QString id)
 {
-    co_await _verifierCompte();
+    HL_ATTENDRE(_verifierCompte());
     const QDateTime debut = Horloge::maintenant();
     const QString cle = QStringLiteral("org_") + id;
     const JsonPtr precedent = horsligne::etat::lireOuRien(cle);
@@ -263,7 +268,8 @@ QCoro::Task<> Local::_telechargerOrg(QString id)
     const QString depuis = incrementiel ? depuisMouvements(caches) : QString();
 
     std::function<QCoro::Task<Lectures>()> tout = [id, depuis]() { return lireTout(id, depuis); };
-    Lectures l = co_await net<Lectures>(std::move(tout), 30);
+    auto lectures = net<Lectures>(std::move(tout), 30);
+    Lectures l = co_await std::move(lectures);
 
     // Attendance by meeting ids: 80 ids per read, 4 reads per call.
     std::vector<Json> groupes;
@@ -278,7 +284,8 @@ QCoro::Task<> Local::_telechargerOrg(QString id)
         std::vector<Json> lot(groupes.begin() + qsizetype(i),
                               groupes.begin() + qsizetype(std::min(groupes.size(), i + kGroupesParAppel)));
         std::function<QCoro::Task<Json>()> appel = [lot]() { return lirePresences(lot); };
-        Json lu = co_await net<Json>(std::move(appel), 30);
+        auto tache = net<Json>(std::move(appel), 30);
+        Json lu = co_await std::move(tache);
         for (Json &p : lu)
             pres.push_back(std::move(p));
     }
@@ -347,7 +354,7 @@ QCoro::Task<> Local::_telechargerOrg(QString id)
     std::string nouveau = json::encoder(instantane);
     marquer(cle);
     ecrire(cle, std::move(instantane));
-    co_await _oublierEnvoyes(id, debut);
+    HL_ATTENDRE(_oublierEnvoyes(id, debut));
     if (nouveau != ancien)
         synchro().incrementer();
 }
@@ -360,9 +367,10 @@ QCoro::Task<> Local::_rafraichirOrg(QString id)
     if (!t) {
         t = std::make_shared<horsligne::etat::Telechargement>();
         en.insert(cle, t);
-        suivre(cle, id, t);
+        suivre(cle, id, t); // runs on by itself
     }
-    co_await attendre(t);
+    // Not a coroutine itself: the caller waits on the shared download.
+    return attendre(t);
 }
 
 QCoro::Task<> Local::actualiser(QString id)
@@ -370,11 +378,11 @@ QCoro::Task<> Local::actualiser(QString id)
     const auto t = etat().telechargements.value(QStringLiteral("org_") + id);
     if (t) {
         try {
-            co_await attendre(t);
+            HL_ATTENDRE(attendre(t));
         } catch (...) {
         }
     }
-    co_await _rafraichirOrg(id);
+    HL_ATTENDRE(_rafraichirOrg(id));
 }
 
 QCoro::Task<QString> Local::photoMembre(QString membre)
@@ -390,7 +398,7 @@ QCoro::Task<QString> Local::photoMembre(QString membre)
         co_return s.isEmpty() ? QString() : s;
     }
     try {
-        co_await telechargerPhoto(membre);
+        HL_ATTENDRE(telechargerPhoto(membre));
     } catch (...) {
     }
     p = lire(cle);
@@ -425,15 +433,15 @@ QCoro::Task<> Local::changerPhoto(QString org, QString membre, Json photo)
     const QString cle = QStringLiteral("photo_") + membre;
     _marquerFrais(cle);
     ecrire(cle, photo.is_string() ? photo : Json(std::string()));
-    co_await empiler(opMembreMaj(org, membre, champPhoto(photo)));
+    HL_ATTENDRE(empiler(opMembreMaj(org, membre, champPhoto(photo))));
 }
 
 QCoro::Task<> Local::ajouterMembre(Json ligne)
 {
-    co_await empiler(opMembre(std::move(ligne)));
+    HL_ATTENDRE(empiler(opMembre(std::move(ligne))));
 }
 
 QCoro::Task<> Local::modifierMembre(QString org, QString membre, Json champs)
 {
-    co_await empiler(opMembreMaj(org, membre, std::move(champs)));
+    HL_ATTENDRE(empiler(opMembreMaj(org, membre, std::move(champs))));
 }

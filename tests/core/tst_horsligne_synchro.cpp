@@ -71,6 +71,10 @@ private slots:
     }
     void cleanup()
     {
+        // Background refreshes started by the test end against the server
+        // before it goes (a request left without an answer would leave its
+        // coroutine suspended for good).
+        QTest::qWait(150);
         m_serveur.reset();
         m_env.reset();
     }
