@@ -1,25 +1,56 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build
-# (all tests, widgets offscreen), then the engine and its non-widget tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
-set -euo pipefail
+# (all tests, widgets offscreen), the engine and its non-widget tests again
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets
+# for a bounded time. Every stage runs; the script fails if any of them did.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/installer.sh
+bash scripts/installer.sh || exit 1
 export QT_QPA_PLATFORM=offscreen
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 JOBS=$(nproc)
+echec=0
+passes=0
+echoues=0
+journal=$(mktemp)
+trap 'rm -f "$journal"' EXIT
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$JOBS"
+# ctest with its summary added to the totals.
+lancer_ctest() {
+  ctest "$@" --output-on-failure -j"$JOBS" 2>&1 | tee "$journal"
+  local rc=${PIPESTATUS[0]}
+  local ligne total rates
+  ligne=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" "$journal" | tail -1)
+  if [ -n "$ligne" ]; then
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$ligne")
+    rates=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$ligne")
+    passes=$((passes + total - rates))
+    echoues=$((echoues + rates))
+  fi
+  [ "$rc" -eq 0 ] || echec=1
+}
+
+echo "== construction"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build -j"$JOBS" || exit 1
 echo "== tests"
-ctest --test-dir build --output-on-failure -j"$JOBS"
+lancer_ctest --test-dir build
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNUVRA_SANITIZE=ON -DNUVRA_BENCH=OFF
-cmake --build build-asan -j"$JOBS"
+echo "== construction (ASan/UBSan)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNUVRA_SANITIZE=ON -DNUVRA_BENCH=OFF \
+  && cmake --build build-asan -j"$JOBS" || exit 1
 echo "== tests (ASan/UBSan)"
-ctest --test-dir build-asan --output-on-failure -j"$JOBS" -LE ui
+lancer_ctest --test-dir build-asan -LE ui
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzz"
-  bash scripts/fuzz.sh
+  if bash scripts/fuzz.sh; then
+    passes=$((passes + 1))
+  else
+    echoues=$((echoues + 1))
+    echec=1
+  fi
 fi
+
+echo "== résumé"
+echo "$passes passed, $echoues failed"
+exit "$echec"
