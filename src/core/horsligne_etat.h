@@ -49,4 +49,7 @@ bool estDe(const Json &op, const QString &uid);
 // nothing (a download then replaces it).
 std::shared_ptr<const Json> lireOuRien(const QString &cle);
 
+// The team rows of organisation id, with the given columns, oldest first.
+QCoro::Task<Json> lireEquipeOrg(QString id, QString colonnes);
+
 } // namespace horsligne::etat

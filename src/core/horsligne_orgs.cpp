@@ -140,12 +140,7 @@ QCoro::Task<Json> equipeComplete(QString id, bool avecRolePerso)
                                       "code_expire_le, appareil, expire_le, derniere_activite");
     if (avecRolePerso)
         colonnes += QStringLiteral(", role_perso_id");
-    return main::db()
-        .table(QStringLiteral("equipe_org"))
-        .select(colonnes)
-        .eq(QStringLiteral("organisation_id"), u8(id))
-        .order(QStringLiteral("cree_le"))
-        .executer();
+    return horsligne::etat::lireEquipeOrg(id, colonnes);
 }
 
 QCoro::Task<Json> equipeAvecRepli(QString id)

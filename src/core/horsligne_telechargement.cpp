@@ -36,15 +36,6 @@ struct Lectures
     Json m, mv, cr, cfg, mods, fonds, caisses, cpt, reun, profils, equipe, rec, roles, ecr, clot;
 };
 
-QCoro::Task<Json> equipeEssai(QString id, QString colonnes)
-{
-    return main::db()
-        .table(QStringLiteral("equipe_org"))
-        .select(colonnes)
-        .eq(QStringLiteral("organisation_id"), u8(id))
-        .order(QStringLiteral("cree_le"))
-        .executer();
-}
 
 QCoro::Task<Lectures> lireTout(QString id, QString depuis)
 {
@@ -237,16 +228,16 @@ QCoro::Task<Json> Local::_equipeOrg(QString id)
     const QString base = QStringLiteral("id, email, user_id, role, statut, cree_le, accepte_le");
     const QString suite = QStringLiteral(", nom, code_indice, code_expire_le, appareil, expire_le, derniere_activite");
     try {
-        auto t = equipeEssai(id, base + suite + QStringLiteral(", role_perso_id"));
+        auto t = horsligne::etat::lireEquipeOrg(id, base + suite + QStringLiteral(", role_perso_id"));
         co_return co_await std::move(t);
     } catch (...) {
     }
     try {
-        auto t = equipeEssai(id, base + suite);
+        auto t = horsligne::etat::lireEquipeOrg(id, base + suite);
         co_return co_await std::move(t);
     } catch (...) {
     }
-    auto t = _sur(equipeEssai(id, base));
+    auto t = _sur(horsligne::etat::lireEquipeOrg(id, base));
     co_return co_await std::move(t);
 }
 
@@ -444,4 +435,14 @@ QCoro::Task<> Local::ajouterMembre(Json ligne)
 QCoro::Task<> Local::modifierMembre(QString org, QString membre, Json champs)
 {
     HL_ATTENDRE(empiler(opMembreMaj(org, membre, std::move(champs))));
+}
+
+QCoro::Task<Json> horsligne::etat::lireEquipeOrg(QString id, QString colonnes)
+{
+    return main::db()
+        .table(QStringLiteral("equipe_org"))
+        .select(colonnes)
+        .eq(QStringLiteral("organisation_id"), u8(id))
+        .order(QStringLiteral("cree_le"))
+        .executer();
 }

@@ -78,19 +78,26 @@ std::optional<std::pair<QString, QString>> Preferences::lireBrut(const QString &
 
 void Preferences::ecrireBrut(const QString &cle, const QString &type, const QString &valeur)
 {
+    ecrireLot({{cle, type, valeur}});
+}
+
+void Preferences::ecrireLot(const QList<Entree> &entrees)
+{
     QSqlDatabase db = QSqlDatabase::database(m_connexion, false);
     if (!db.transaction())
         throw ErreurStockage(db.lastError().text());
     QSqlQuery q(db);
     q.prepare(QStringLiteral("INSERT INTO preferences (cle, type, valeur) VALUES (?, ?, ?) "
                              "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur"));
-    q.addBindValue(cle);
-    q.addBindValue(type);
-    q.addBindValue(valeur);
-    if (!q.exec()) {
-        const QString err = q.lastError().text();
-        db.rollback();
-        throw ErreurStockage(err);
+    for (const Entree &e : entrees) {
+        q.addBindValue(e.cle);
+        q.addBindValue(e.type);
+        q.addBindValue(e.valeur);
+        if (!q.exec()) {
+            const QString err = q.lastError().text();
+            db.rollback();
+            throw ErreurStockage(err);
+        }
     }
     if (!db.commit()) {
         const QString err = db.lastError().text();
@@ -159,26 +166,10 @@ void Preferences::ecrireTextes(const QString &cle, const QStringList &valeur)
 
 void Preferences::ecrireTextesEnsemble(const QList<QPair<QString, QString>> &valeurs)
 {
-    QSqlDatabase db = QSqlDatabase::database(m_connexion, false);
-    if (!db.transaction())
-        throw ErreurStockage(db.lastError().text());
-    for (const auto &[cle, valeur] : valeurs) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO preferences (cle, type, valeur) VALUES (?, 's', ?) "
-                                 "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur"));
-        q.addBindValue(cle);
-        q.addBindValue(valeur);
-        if (!q.exec()) {
-            const QString err = q.lastError().text();
-            db.rollback();
-            throw ErreurStockage(err);
-        }
-    }
-    if (!db.commit()) {
-        const QString err = db.lastError().text();
-        db.rollback();
-        throw ErreurStockage(err);
-    }
+    QList<Entree> entrees;
+    for (const auto &[cle, valeur] : valeurs)
+        entrees.append({cle, QStringLiteral("s"), valeur});
+    ecrireLot(entrees);
 }
 
 void Preferences::retirer(const QString &cle)

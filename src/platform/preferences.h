@@ -46,7 +46,13 @@ public:
 private:
     explicit Preferences(const QString &chemin);
     std::optional<std::pair<QString, QString>> lireBrut(const QString &cle) const;
+    struct Entree
+    {
+        QString cle, type, valeur;
+    };
     void ecrireBrut(const QString &cle, const QString &type, const QString &valeur);
+    // Several writes in one transaction: all of them or none.
+    void ecrireLot(const QList<Entree> &entrees);
 
     QString m_chemin;
     QString m_connexion;
