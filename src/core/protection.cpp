@@ -94,9 +94,10 @@ QCoro::Task<QString> codeStocke(Json org)
 {
     const QString id = json::texte(org, "id");
     try {
-        // The organisation's configuration as the device holds it.
-        const JsonPtr donnees = Local::lire(QStringLiteral("org_") + id);
-        const Json *cfg = json::trouver(*donnees, "cfg");
+        // The configuration the organisation's pages see, queued changes
+        // included (a code just set counts at once).
+        const Json donnees = co_await Local::orgDonnees(id);
+        const Json *cfg = json::trouver(donnees, "cfg");
         if (!cfg || !cfg->is_object())
             co_return QString();
         const Json *code = json::trouver(*cfg, "code");

@@ -150,7 +150,10 @@ private slots:
         const Json a = {{"id", "org-a"}};
         const Json b = {{"id", "org-b"}};
         for (const char *id : {"org_org-a", "org_org-b"})
+        {
             Local::ecrire(QString::fromLatin1(id), Json{{"cfg", {{"code", u8(reglages::empreinte(QStringLiteral("4321")))}}}});
+            Local::marquer(QString::fromLatin1(id));
+        }
         const int avant = dialogues_test::vus();
         // A wrong code, then the right one.
         dialogues_test::quand(QStringLiteral("dialogueProtection"), [](QDialog *d) {
@@ -189,6 +192,7 @@ private slots:
         page.show();
         const Json org = {{"id", "org-c"}};
         Local::ecrire(QStringLiteral("org_org-c"), Json{{"cfg", {{"code", ""}}}});
+        Local::marquer(QStringLiteral("org_org-c")); // fresh: no download outlives the test
         dialogues_test::quand(QStringLiteral("dialogueProtection"), [](QDialog *d) {
             dialogues_test::remplir(d, QStringLiteral("Mot de passe"), QStringLiteral("secret-123"));
             d->accept();
