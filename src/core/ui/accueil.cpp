@@ -41,10 +41,7 @@ enum class Dessin { Liste, Grille, Tri, Plus, Cle, Recherche, Options };
 // Line icons of the page, painted in colour c.
 QIcon dessin(Dessin d, const QColor &c, int taille = 24)
 {
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap p(QSize(taille, taille) * ratio);
-    p.setDevicePixelRatio(ratio);
-    p.fill(Qt::transparent);
+    QPixmap p = ui::toile(taille, taille);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
     const qreal t = taille;

@@ -1,4 +1,5 @@
 #include "core/ui/bandeaux.h"
+#include "platform/ui/controles.h"
 
 #include "core/contact.h"
 #include "core/horsligne.h"
@@ -21,10 +22,7 @@ const QColor kBleuMiseAJour(0x1F, 0x5F, 0xA8);
 // A white "system update" mark: a down arrow into a tray.
 QPixmap iconeMiseAJour(int taille)
 {
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap p(QSize(taille, taille) * ratio);
-    p.setDevicePixelRatio(ratio);
-    p.fill(Qt::transparent);
+    QPixmap p = ui::toile(taille, taille);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
     QPen stylo(Qt::white, taille / 10.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);

@@ -30,10 +30,7 @@ namespace {
 QPixmap dessinerAvatar(const Json &org, int rayon)
 {
     const int d = 2 * rayon;
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap p(QSize(d, d) * ratio);
-    p.setDevicePixelRatio(ratio);
-    p.fill(Qt::transparent);
+    QPixmap p = ui::toile(d, d);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
     g.setRenderHint(QPainter::SmoothPixmapTransform);

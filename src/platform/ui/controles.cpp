@@ -3,6 +3,8 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
 
+#include <QGuiApplication>
+
 #include <QButtonGroup>
 #include <QEasingCurve>
 #include <QEvent>
@@ -17,6 +19,15 @@
 #include <QVariantAnimation>
 
 namespace ui {
+
+QPixmap toile(int largeur, int hauteur)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap p(QSize(largeur, hauteur) * ratio);
+    p.setDevicePixelRatio(ratio);
+    p.fill(Qt::transparent);
+    return p;
+}
 
 QIcon icone(Icone i, const QColor &c, int taille)
 {

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QFrame>
 #include <QIcon>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 #include <functional>
@@ -21,6 +22,9 @@ namespace ui {
 enum class Icone { Retour, Actualiser, Cadenas, Effacer, Coche };
 // A line icon painted in colour c, taille logical pixels square.
 QIcon icone(Icone i, const QColor &c, int taille = 24);
+// A transparent picture of largeur × hauteur logical pixels at the screen's
+// pixel ratio, to paint icons and avatars on.
+QPixmap toile(int largeur, int hauteur);
 
 // A card: surface colour, border, radius 16. Clickable cards emit touchee().
 class Carte : public QFrame

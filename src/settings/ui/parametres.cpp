@@ -132,10 +132,7 @@ EnteteCompte::EnteteCompte(QWidget *parent) : QFrame(parent)
 
 QPixmap parametres::logoVelmor(int taille)
 {
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap p(QSize(taille, taille) * ratio);
-    p.setDevicePixelRatio(ratio);
-    p.fill(Qt::transparent);
+    QPixmap p = ui::toile(taille, taille);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
     const qreal t = taille;
