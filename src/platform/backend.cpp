@@ -1,4 +1,5 @@
 #include "platform/backend.h"
+
 #include "platform/backend_interne.h"
 
 #include "core/asynchrone.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStandardPaths>
@@ -223,7 +225,14 @@ Backend::Backend(ReglagesBackend reglages, std::unique_ptr<StockageSession> stoc
     m_session = m_stockage->lire();
 }
 
-Backend::~Backend() = default;
+Backend::~Backend()
+{
+    // Cut the requests still waiting while the client is whole, so their
+    // callers resume with a network failure instead of a dangling client.
+    const auto enCours = m_reseau->findChildren<QNetworkReply *>();
+    for (QNetworkReply *r : enCours)
+        r->abort();
+}
 
 Backend &Backend::principal()
 {
@@ -263,7 +272,23 @@ QCoro::Task<Backend::Reponse> Backend::envoyer(QByteArray methode, QString chemi
     req.setTransferTimeout(120000);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reponse(
         m_reseau->sendCustomRequest(req, methode, corps), [](QNetworkReply *r) { r->deleteLater(); });
-    co_await qCoro(reponse.get()).waitForFinished();
+    // The client may be destroyed while the request waits (the application
+    // closing with a download under way): its requests are then cut, and
+    // nothing of the client or of a reply that is gone may be touched.
+    const QPointer<QNetworkReply> reponseVivante(reponse.get());
+    const QPointer<Backend> clientVivant(this);
+    // Woken by the end of the reply or by its destruction (the wait of a
+    // reply that is destroyed unfinished would otherwise never end).
+    auto reveil = std::make_shared<asynchrone::Signal>();
+    QObject::connect(reponse.get(), &QNetworkReply::finished, reveil.get(), &asynchrone::Signal::declencher);
+    QObject::connect(reponse.get(), &QObject::destroyed, reveil.get(), &asynchrone::Signal::declencher);
+    if (!reponse->isFinished())
+        co_await qCoro(reveil.get(), &asynchrone::Signal::fini);
+    if (!reponseVivante || !clientVivant) {
+        if (!reponseVivante)
+            (void)reponse.release();
+        throw ErreurReseau(QStringLiteral("Connexion fermée"), ErreurReseau::Genre::Coupure);
+    }
     const int statut = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const auto erreur = reponse->error();
     if (!estReponseHttp(erreur, statut))

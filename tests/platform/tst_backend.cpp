@@ -197,6 +197,21 @@ private slots:
         QCOMPARE(j.entetes.value(QStringLiteral("authorization")), QStringLiteral("Bearer ") + ServeurTest::cle());
     }
 
+    // The client closes while a read waits for its answer: the read ends
+    // with a network failure, and nothing touches the closed client.
+    void clientFermePendantUneLecture()
+    {
+        serveur_test::Panne lente;
+        lente.genre = serveur_test::Panne::Genre::Delai;
+        lente.delaiMs = 400;
+        serveur->injecter(lente);
+        auto lecture = db->table(QStringLiteral("organisations")).select(QStringLiteral("id")).executer();
+        QTimer::singleShot(50, this, [this] { db.reset(); });
+        QVERIFY(attente::echoueAvec<ErreurReseau>(std::move(lecture)));
+        QVERIFY(!db);
+        QTest::qWait(500); // the server's late answer finds nobody
+    }
+
     void singleSansLigneOuPlusieurs()
     {
         auto orgs = [this] { return db->table(QStringLiteral("organisations")).select(QStringLiteral("id")); };
