@@ -33,12 +33,27 @@ Json chercher(const Json &lignes, const QString &id)
     return Json();
 }
 
+// Two callers ask for the same download; both are waited for. It fails
+// only when both failed (one failing alone is a fault of its own).
 QCoro::Task<> deuxEnMeme(QString id)
 {
     auto a = Local::_rafraichirOrg(id);
     auto b = Local::_rafraichirOrg(id);
-    co_await std::move(a);
-    co_await std::move(b);
+    std::exception_ptr ea, eb;
+    try {
+        co_await std::move(a);
+    } catch (...) {
+        ea = std::current_exception();
+    }
+    try {
+        co_await std::move(b);
+    } catch (...) {
+        eb = std::current_exception();
+    }
+    if (ea && eb)
+        std::rethrow_exception(ea);
+    if (ea || eb)
+        throw std::logic_error("un seul des deux appels a échoué");
 }
 
 Json ligneEquipe(const char *role)

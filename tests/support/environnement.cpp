@@ -1,5 +1,8 @@
 #include "support/environnement.h"
 
+#include "platform/backend.h"
+
+#include <QCoreApplication>
 #include <QDir>
 
 EnvironnementTest::EnvironnementTest() : m_dossier(std::make_unique<QTemporaryDir>())
@@ -11,6 +14,13 @@ EnvironnementTest::EnvironnementTest() : m_dossier(std::make_unique<QTemporaryDi
 
 EnvironnementTest::~EnvironnementTest()
 {
+    // Requests still waiting (background refreshes) end now, against this
+    // test's store, instead of failing later inside the next test and
+    // marking it offline.
+    if (Backend::estInstalle())
+        Backend::installer(nullptr);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     Preferences::fermer();
     Local::reinitialiserMemoire();
     Horloge::reel();
