@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <optional>
 #include <QVBoxLayout>
 
 namespace protection {
@@ -53,6 +54,23 @@ public:
     QLineEdit *champ;
 };
 
+// Shows the hidden-field dialog and gives what was typed, or nothing when
+// it was cancelled or the calling page closed meanwhile.
+QCoro::Task<std::optional<QString>> demanderSecret(QWidget *contexte, QString titre, QString texte, QString libelle,
+                                                   QString action)
+{
+    QPointer<QWidget> garde(contexte);
+    auto *d = new DialogueSecret(contexte, titre, texte, libelle, action);
+    const int r = co_await ui::attendre(d);
+    if (!garde)
+        co_return std::nullopt;
+    const QString saisi = d->champ->text();
+    d->deleteLater();
+    if (r != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return saisi;
+}
+
 const QString kMauvaisMotDePasse = QStringLiteral("Mot de passe incorrect (ou pas de connexion Internet).");
 
 QCoro::Task<bool> essayerMotDePasse(QString motDePasse)
@@ -92,18 +110,15 @@ QCoro::Task<bool> verifierAdmin(QWidget *contexte, Json org, QString titre, bool
     if (!garde)
         co_return false;
     const bool avecCode = !empreinte.isEmpty();
-    auto *d = new DialogueSecret(contexte, titre,
-                                 avecCode ? QStringLiteral("Entre le code de protection de l'organisation.")
-                                          : QStringLiteral("Entre le mot de passe de ton compte."),
-                                 avecCode ? QStringLiteral("Code de protection") : QStringLiteral("Mot de passe"),
-                                 QStringLiteral("Ouvrir"));
-    const int r = co_await ui::attendre(d);
-    if (!garde)
+    auto demande = demanderSecret(contexte, titre,
+                                  avecCode ? QStringLiteral("Entre le code de protection de l'organisation.")
+                                           : QStringLiteral("Entre le mot de passe de ton compte."),
+                                  avecCode ? QStringLiteral("Code de protection") : QStringLiteral("Mot de passe"),
+                                  QStringLiteral("Ouvrir"));
+    const std::optional<QString> reponse = co_await std::move(demande);
+    if (!garde || !reponse)
         co_return false;
-    const QString saisi = d->champ->text();
-    d->deleteLater();
-    if (r != QDialog::Accepted)
-        co_return false;
+    const QString saisi = *reponse;
     if (avecCode) {
         if (codeCorrect(saisi, empreinte)) {
             Protection::noter(id);
@@ -127,16 +142,12 @@ QCoro::Task<bool> confirmerMotDePasse(QWidget *contexte, QString message)
     QPointer<QWidget> garde(contexte);
     if (emailActuel().isEmpty())
         co_return true;
-    auto *d = new DialogueSecret(contexte, QStringLiteral("Confirme avec ton mot de passe"), message,
-                                 QStringLiteral("Mot de passe du compte"), QStringLiteral("Confirmer"));
-    const int r = co_await ui::attendre(d);
-    if (!garde)
+    auto demande = demanderSecret(contexte, QStringLiteral("Confirme avec ton mot de passe"), message,
+                                  QStringLiteral("Mot de passe du compte"), QStringLiteral("Confirmer"));
+    const std::optional<QString> reponse = co_await std::move(demande);
+    if (!garde || !reponse)
         co_return false;
-    const QString saisi = d->champ->text();
-    d->deleteLater();
-    if (r != QDialog::Accepted)
-        co_return false;
-    const bool ok = co_await essayerMotDePasse(saisi);
+    const bool ok = co_await essayerMotDePasse(*reponse);
     if (!ok && garde)
         main::msg(contexte, kMauvaisMotDePasse);
     co_return ok;
