@@ -12,11 +12,9 @@
 #include "platform/ui/style.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -33,61 +31,14 @@ QLabel *note(const QString &texte, QWidget *parent)
     return l;
 }
 
-QLineEdit *champ(const QString &libelle, QWidget *parent, bool cache = false)
+// The sign-in flows' dialogs: their grey notes and fields go in the body.
+ui::DialogueSaisie *nouveauDialogue(QWidget *parent, const QString &nom, const QString &titre, const QString &action)
 {
-    auto *c = new QLineEdit(parent);
-    c->setPlaceholderText(libelle);
-    c->setAccessibleName(libelle);
-    if (cache)
-        c->setEchoMode(QLineEdit::Password);
-    return c;
+    auto *d = new ui::DialogueSaisie(parent, titre, QString(), action);
+    d->setObjectName(nom);
+    d->setMinimumWidth(340);
+    return d;
 }
-
-// A dialog with a title, its content, and two buttons; accept() is the
-// second button.
-class Dialogue : public QDialog
-{
-public:
-    Dialogue(QWidget *parent, const QString &nom, const QString &titre, const QString &annuler, const QString &action)
-        : QDialog(parent)
-    {
-        setObjectName(nom);
-        setWindowTitle(titre);
-        colonne = new QVBoxLayout(this);
-        colonne->setContentsMargins(20, 20, 20, 12);
-        colonne->setSpacing(12);
-        auto *t = new QLabel(titre, this);
-        t->setProperty("role", QStringLiteral("titre"));
-        colonne->addWidget(t);
-        corps = new QVBoxLayout;
-        corps->setSpacing(10);
-        colonne->addLayout(corps);
-        auto *boutons = new QDialogButtonBox(this);
-        boutons->addButton(annuler, QDialogButtonBox::RejectRole)->setProperty("classe", QStringLiteral("texte"));
-        boutons->addButton(action, QDialogButtonBox::AcceptRole)->setProperty("classe", QStringLiteral("texte"));
-        connect(boutons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        colonne->addWidget(boutons);
-        setMinimumWidth(340);
-    }
-    QVBoxLayout *colonne;
-    QVBoxLayout *corps;
-};
-
-// The recovery code dialog is closed only by its buttons.
-class DialogueSansFermeture : public Dialogue
-{
-public:
-    using Dialogue::Dialogue;
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        if (e->key() == Qt::Key_Escape)
-            return;
-        Dialogue::keyPressEvent(e);
-    }
-};
 
 QString messageAuth(const std::exception_ptr &e)
 {
@@ -134,10 +85,10 @@ Connexion::Connexion(QWidget *parent) : ui::Page(parent)
     m_sousTitre->setWordWrap(true);
     formulaire->addWidget(m_sousTitre);
     formulaire->addSpacing(16);
-    m_nom = champ(QStringLiteral("Nom complet"), corps);
-    m_email = champ(QStringLiteral("E-mail"), corps);
+    m_nom = ui::champSaisie(QStringLiteral("Nom complet"), corps);
+    m_email = ui::champSaisie(QStringLiteral("E-mail"), corps);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    m_motDePasse = champ(QStringLiteral("Mot de passe"), corps, true);
+    m_motDePasse = ui::champSaisie(QStringLiteral("Mot de passe"), corps, true);
     formulaire->addWidget(m_nom);
     formulaire->addWidget(m_email);
     formulaire->addWidget(m_motDePasse);
@@ -242,18 +193,17 @@ struct ChampsCode
     QLineEdit *repete;
 };
 
-ChampsCode remplirDialogueCode(Dialogue *d, const QString &email)
+ChampsCode remplirDialogueCode(ui::DialogueSaisie *d, const QString &email)
 {
-    d->corps->addWidget(note(QStringLiteral("Si un compte existe pour ") + email +
+    d->corps()->addWidget(note(QStringLiteral("Si un compte existe pour ") + email +
                                  QStringLiteral(", un e-mail vient d'être envoyé avec un code. Il n'est valable qu'une fois "
                                                 "et peu de temps."),
                              d));
     ChampsCode c;
-    c.code = champ(QStringLiteral("Code reçu par e-mail"), d);
+    c.code = d->ajouterChamp(QStringLiteral("Code reçu par e-mail"));
     c.code->setInputMethodHints(Qt::ImhDigitsOnly);
-    d->corps->addWidget(c.code);
     auto *rangee = new QHBoxLayout;
-    c.nouveau = champ(QStringLiteral("Nouveau mot de passe (8 caractères ou plus)"), d, true);
+    c.nouveau = ui::champSaisie(QStringLiteral("Nouveau mot de passe (8 caractères ou plus)"), d, true);
     rangee->addWidget(c.nouveau, 1);
     auto *oeil = new QToolButton(d);
     oeil->setObjectName(QStringLiteral("oeil"));
@@ -261,9 +211,8 @@ ChampsCode remplirDialogueCode(Dialogue *d, const QString &email)
     oeil->setText(QStringLiteral("👁"));
     oeil->setToolTip(QStringLiteral("Afficher"));
     rangee->addWidget(oeil);
-    d->corps->addLayout(rangee);
-    c.repete = champ(QStringLiteral("Répète le nouveau mot de passe"), d, true);
-    d->corps->addWidget(c.repete);
+    d->corps()->addLayout(rangee);
+    c.repete = d->ajouterChamp(QStringLiteral("Répète le nouveau mot de passe"), true);
     QObject::connect(oeil, &QToolButton::toggled, d, [c, oeil](bool visibles) {
         const auto mode = visibles ? QLineEdit::Normal : QLineEdit::Password;
         c.nouveau->setEchoMode(mode);
@@ -279,14 +228,13 @@ ChampsCode remplirDialogueCode(Dialogue *d, const QString &email)
 QCoro::Task<> recupererMotDePasse(QWidget *contexte, QString email)
 {
     QPointer<QWidget> garde(contexte);
-    auto *d1 = new Dialogue(contexte, QStringLiteral("dialogueOubli"), QStringLiteral("Mot de passe oublié"),
-                            QStringLiteral("Annuler"), QStringLiteral("Recevoir le code"));
-    d1->corps->addWidget(note(QStringLiteral("Entre l'adresse e-mail de ton compte Nuvra. Tu vas recevoir un code de "
+    auto *d1 = nouveauDialogue(contexte, QStringLiteral("dialogueOubli"), QStringLiteral("Mot de passe oublié"),
+                               QStringLiteral("Recevoir le code"));
+    d1->corps()->addWidget(note(QStringLiteral("Entre l'adresse e-mail de ton compte Nuvra. Tu vas recevoir un code de "
                                              "vérification."),
                               d1));
-    QLineEdit *champEmail = champ(QStringLiteral("E-mail"), d1);
+    QLineEdit *champEmail = d1->ajouterChamp(QStringLiteral("E-mail"));
     champEmail->setText(email);
-    d1->corps->addWidget(champEmail);
     const int r1 = co_await ui::attendre(d1);
     if (!garde)
         co_return;
@@ -308,8 +256,10 @@ QCoro::Task<> recupererMotDePasse(QWidget *contexte, QString email)
     if (!garde)
         co_return;
 
-    auto *d2 = new DialogueSansFermeture(contexte, QStringLiteral("dialogueCode"), QStringLiteral("Code de vérification"),
-                                         QStringLiteral("Annuler"), QStringLiteral("Changer le mot de passe"));
+    // The code is already sent: the dialog is closed only by its buttons.
+    auto *d2 = nouveauDialogue(contexte, QStringLiteral("dialogueCode"), QStringLiteral("Code de vérification"),
+                               QStringLiteral("Changer le mot de passe"));
+    d2->ignorerEchap(true);
     const ChampsCode c = remplirDialogueCode(d2, adresse);
     const int r2 = co_await ui::attendre(d2);
     if (!garde)
@@ -379,19 +329,17 @@ QCoro::Task<> rejoindreParCode(QWidget *contexte)
     QPointer<QWidget> garde(contexte);
     const auto utilisateur = main::db().utilisateur();
     const bool avaitSession = main::db().session().has_value();
-    auto *d = new Dialogue(contexte, QStringLiteral("dialogueRejoindre"), QStringLiteral("J'ai un code d'invitation"),
-                           QStringLiteral("Annuler"), QStringLiteral("Rejoindre"));
-    d->corps->addWidget(note(QStringLiteral("Écris ton nom et le code reçu du responsable de l'organisation (par WhatsApp "
+    auto *d = nouveauDialogue(contexte, QStringLiteral("dialogueRejoindre"), QStringLiteral("J'ai un code d'invitation"),
+                              QStringLiteral("Rejoindre"));
+    d->corps()->addWidget(note(QStringLiteral("Écris ton nom et le code reçu du responsable de l'organisation (par WhatsApp "
                                             "ou SMS)."),
                              d));
-    QLineEdit *champNom = champ(QStringLiteral("Ton nom complet"), d);
+    QLineEdit *champNom = d->ajouterChamp(QStringLiteral("Ton nom complet"));
     champNom->setText(utilisateur ? json::texte(utilisateur->metadonnees, "nom") : QString());
-    d->corps->addWidget(champNom);
-    QLineEdit *champCode = champ(QStringLiteral("Code d'invitation"), d);
+    QLineEdit *champCode = d->ajouterChamp(QStringLiteral("Code d'invitation"));
     champCode->setPlaceholderText(QStringLiteral("XXXXX-XXXXX"));
     champCode->setInputMethodHints(Qt::ImhUppercaseOnly);
-    d->corps->addWidget(champCode);
-    d->corps->addWidget(note(avaitSession ? QStringLiteral("L'organisation s'ajoutera à ton compte.")
+    d->corps()->addWidget(note(avaitSession ? QStringLiteral("L'organisation s'ajoutera à ton compte.")
                                           : QStringLiteral("Pas besoin d'adresse e-mail : ton accès sera lié à ce téléphone."),
                              d));
     const int r = co_await ui::attendre(d);

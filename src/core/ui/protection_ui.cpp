@@ -5,54 +5,12 @@
 #include "platform/ui/dialogues.h"
 #include "platform/ui/navigation.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
 #include <optional>
-#include <QVBoxLayout>
 
 namespace protection {
 
 namespace {
-
-// A hidden field with the focus, "Annuler" and the action.
-class DialogueSecret : public QDialog
-{
-public:
-    DialogueSecret(QWidget *parent, const QString &titre, const QString &texte, const QString &libelle,
-                   const QString &action)
-        : QDialog(parent)
-    {
-        setObjectName(QStringLiteral("dialogueProtection"));
-        setWindowTitle(titre);
-        auto *colonne = new QVBoxLayout(this);
-        colonne->setContentsMargins(20, 20, 20, 12);
-        colonne->setSpacing(12);
-        auto *t = new QLabel(titre, this);
-        t->setProperty("role", QStringLiteral("titre"));
-        colonne->addWidget(t);
-        auto *l = new QLabel(texte, this);
-        l->setWordWrap(true);
-        colonne->addWidget(l);
-        champ = new QLineEdit(this);
-        champ->setPlaceholderText(libelle);
-        champ->setAccessibleName(libelle);
-        champ->setEchoMode(QLineEdit::Password);
-        colonne->addWidget(champ);
-        auto *boutons = new QDialogButtonBox(this);
-        boutons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole)->setProperty("classe", QStringLiteral("texte"));
-        boutons->addButton(action, QDialogButtonBox::AcceptRole)->setProperty("classe", QStringLiteral("texte"));
-        connect(boutons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        colonne->addWidget(boutons);
-        setMinimumWidth(320);
-        QTimer::singleShot(0, champ, [c = champ] { c->setFocus(); });
-    }
-    QLineEdit *champ;
-};
 
 // Shows the hidden-field dialog and gives what was typed, or nothing when
 // it was cancelled or the calling page closed meanwhile.
@@ -60,11 +18,13 @@ QCoro::Task<std::optional<QString>> demanderSecret(QWidget *contexte, QString ti
                                                    QString action)
 {
     QPointer<QWidget> garde(contexte);
-    auto *d = new DialogueSecret(contexte, titre, texte, libelle, action);
+    auto *d = new ui::DialogueSaisie(contexte, titre, texte, action);
+    d->setObjectName(QStringLiteral("dialogueProtection"));
+    QLineEdit *champ = d->ajouterChamp(libelle, true);
     const int r = co_await ui::attendre(d);
     if (!garde)
         co_return std::nullopt;
-    const QString saisi = d->champ->text();
+    const QString saisi = champ->text();
     d->deleteLater();
     if (r != QDialog::Accepted)
         co_return std::nullopt;

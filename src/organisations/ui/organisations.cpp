@@ -13,7 +13,6 @@
 #include "team/equipe.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
@@ -65,41 +64,6 @@ QPixmap dessinerAvatar(const Json &org, int rayon)
     return p;
 }
 
-// The name and password dialog of confirmerSuppression.
-class DialogueSuppression : public QDialog
-{
-public:
-    DialogueSuppression(QWidget *parent, const QString &titre, const QString &texte, const QString &action)
-        : QDialog(parent)
-    {
-        setWindowTitle(titre);
-        setModal(true);
-        auto *colonne = new QVBoxLayout(this);
-        auto *t = new QLabel(titre, this);
-        t->setProperty("role", QStringLiteral("titre"));
-        colonne->addWidget(t);
-        auto *l = new QLabel(texte, this);
-        l->setWordWrap(true);
-        colonne->addWidget(l);
-        nom = new QLineEdit(this);
-        nom->setPlaceholderText(QStringLiteral("Nom de l'organisation"));
-        colonne->addWidget(nom);
-        motDePasse = new QLineEdit(this);
-        motDePasse->setPlaceholderText(QStringLiteral("Mot de passe du compte"));
-        motDePasse->setEchoMode(QLineEdit::Password);
-        colonne->addWidget(motDePasse);
-        auto *boutons = new QDialogButtonBox(this);
-        boutons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
-        auto *ok = boutons->addButton(action, QDialogButtonBox::AcceptRole);
-        ok->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(ui::css(theme::bord())));
-        connect(boutons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        colonne->addWidget(boutons);
-    }
-    QLineEdit *nom;
-    QLineEdit *motDePasse;
-};
-
 } // namespace
 
 QLabel *avatarOrg(const Json &org, int rayon, QWidget *parent)
@@ -114,12 +78,15 @@ QLabel *avatarOrg(const Json &org, int rayon, QWidget *parent)
 QCoro::Task<bool> confirmerSuppression(QWidget *contexte, Json org, QString titre, QString texte, QString action)
 {
     QPointer<QWidget> garde(contexte);
-    auto *d = new DialogueSuppression(contexte, titre, texte, action);
+    auto *d = new ui::DialogueSaisie(contexte, titre, texte, action);
+    d->definirDanger(true);
+    QLineEdit *champNom = d->ajouterChamp(QStringLiteral("Nom de l'organisation"));
+    QLineEdit *champMotDePasse = d->ajouterChamp(QStringLiteral("Mot de passe du compte"), true);
     const int r = co_await ui::attendre(d);
     if (!garde)
         co_return false;
-    const QString nom = d->nom->text().trimmed();
-    const QString motDePasse = d->motDePasse->text();
+    const QString nom = champNom->text().trimmed();
+    const QString motDePasse = champMotDePasse->text();
     d->deleteLater();
     if (r != QDialog::Accepted)
         co_return false;

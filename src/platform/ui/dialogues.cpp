@@ -2,8 +2,11 @@
 #include "platform/ui/attente.h"
 #include "platform/ui/style.h"
 
+#include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -58,30 +61,83 @@ void FeuilleBas::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(r.center().x() - 16, 10, 32, 4), 2, 2);
 }
 
-QCoro::Task<bool> confirmer(QWidget *parent, QString titre, QString texte, QString action, bool danger)
+QLineEdit *champSaisie(const QString &libelle, QWidget *parent, bool cache)
 {
-    auto *d = new QDialog(parent);
-    d->setWindowTitle(titre);
-    auto *l = new QVBoxLayout(d);
-    l->setContentsMargins(24, 24, 24, 16);
-    l->setSpacing(16);
-    auto *t = new QLabel(titre, d);
+    auto *c = new QLineEdit(parent);
+    c->setPlaceholderText(libelle);
+    c->setAccessibleName(libelle);
+    if (cache)
+        c->setEchoMode(QLineEdit::Password);
+    return c;
+}
+
+DialogueSaisie::DialogueSaisie(QWidget *parent, const QString &titre, const QString &texte, const QString &action,
+                               const QString &annuler)
+    : QDialog(parent)
+{
+    setWindowTitle(titre);
+    auto *colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(20, 20, 20, 12);
+    colonne->setSpacing(12);
+    auto *t = new QLabel(titre, this);
     t->setProperty("role", QStringLiteral("titre"));
     t->setWordWrap(true);
-    auto *c = new QLabel(texte, d);
-    c->setWordWrap(true);
-    l->addWidget(t);
-    l->addWidget(c);
-    auto *boutons = new QDialogButtonBox(d);
-    auto *annuler = boutons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
-    auto *faire = boutons->addButton(action, QDialogButtonBox::AcceptRole);
-    annuler->setProperty("classe", QStringLiteral("texte"));
-    faire->setProperty("classe", QStringLiteral("texte"));
-    if (danger)
-        faire->setStyleSheet(QStringLiteral("color: %1;").arg(css(theme::bord())));
-    QObject::connect(boutons, &QDialogButtonBox::accepted, d, &QDialog::accept);
-    QObject::connect(boutons, &QDialogButtonBox::rejected, d, &QDialog::reject);
-    l->addWidget(boutons);
+    colonne->addWidget(t);
+    if (!texte.isEmpty()) {
+        auto *l = new QLabel(texte, this);
+        l->setWordWrap(true);
+        colonne->addWidget(l);
+    }
+    m_corps = new QVBoxLayout;
+    m_corps->setSpacing(10);
+    colonne->addLayout(m_corps);
+    auto *boutons = new QDialogButtonBox(this);
+    m_annuler = boutons->addButton(annuler, QDialogButtonBox::RejectRole);
+    m_action = boutons->addButton(action, QDialogButtonBox::AcceptRole);
+    m_annuler->setProperty("classe", QStringLiteral("texte"));
+    m_action->setProperty("classe", QStringLiteral("texte"));
+    connect(boutons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    colonne->addWidget(boutons);
+    setMinimumWidth(320);
+}
+
+QLineEdit *DialogueSaisie::ajouterChamp(const QString &libelle, bool cache)
+{
+    QLineEdit *c = champSaisie(libelle, this, cache);
+    m_corps->addWidget(c);
+    return c;
+}
+
+void DialogueSaisie::definirDanger(bool oui)
+{
+    m_action->setStyleSheet(oui ? QStringLiteral("color: %1; font-weight: 600;").arg(css(theme::bord())) : QString());
+}
+
+void DialogueSaisie::keyPressEvent(QKeyEvent *e)
+{
+    if (m_sansEchap && (e->key() == Qt::Key_Escape || e->matches(QKeySequence::Cancel)))
+        return;
+    QDialog::keyPressEvent(e);
+}
+
+void DialogueSaisie::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    // The first field in tab order, not a button: typing goes straight into it.
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!qobject_cast<QAbstractButton *>(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()
+            && w->isVisibleTo(this)) {
+            w->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
+}
+
+QCoro::Task<bool> confirmer(QWidget *parent, QString titre, QString texte, QString action, bool danger)
+{
+    auto *d = new DialogueSaisie(parent, titre, texte, action);
+    d->definirDanger(danger);
     QPointer<QDialog> garde(d);
     const int r = co_await attendre(d);
     if (garde)

@@ -11,6 +11,8 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 namespace ui {
@@ -36,6 +38,43 @@ protected:
 private:
     void placer();
     QVBoxLayout *m_contenu;
+};
+
+// A text field labelled by its placeholder, which is also its accessible
+// name; cache hides what is typed (passwords, codes).
+QLineEdit *champSaisie(const QString &libelle, QWidget *parent, bool cache = false);
+
+// The input and confirmation dialog: a title, an optional wrapped text, a body
+// for the fields, then the cancel and action buttons. The action accepts the
+// dialog, the cancel button (and Escape, unless ignored) rejects it. When
+// shown, the first field of the body has the focus. Open it with attendre().
+class DialogueSaisie : public QDialog
+{
+    Q_OBJECT
+public:
+    DialogueSaisie(QWidget *parent, const QString &titre, const QString &texte, const QString &action,
+                   const QString &annuler = QStringLiteral("Annuler"));
+
+    QVBoxLayout *corps() const { return m_corps; }
+    // Adds champSaisie(libelle, cache) to the body.
+    QLineEdit *ajouterChamp(const QString &libelle, bool cache = false);
+    QPushButton *boutonAction() const { return m_action; }
+    QPushButton *boutonAnnuler() const { return m_annuler; }
+
+    // Paints the action in the losses colour (a destructive action).
+    void definirDanger(bool oui);
+    // A dialog whose loss would break a flow half-way is closed only by its buttons.
+    void ignorerEchap(bool oui) { m_sansEchap = oui; }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    QVBoxLayout *m_corps;
+    QPushButton *m_action;
+    QPushButton *m_annuler;
+    bool m_sansEchap = false;
 };
 
 // A confirmation dialog: title, text, "Annuler" and the action; true when
