@@ -13,7 +13,8 @@ echec=0
 passes=0
 echoues=0
 journal=$(mktemp)
-trap 'rm -f "$journal"' EXIT
+rates_liste=$(mktemp)
+trap 'rm -f "$journal" "$rates_liste"' EXIT
 
 # ctest with its summary added to the totals.
 lancer_ctest() {
@@ -27,6 +28,9 @@ lancer_ctest() {
     passes=$((passes + total - rates))
     echoues=$((echoues + rates))
   fi
+  # Names of the failed tests, repeated at the end where a short log shows them.
+  sed -n '/The following tests FAILED:/,/^Errors while running/p' "$journal" \
+    | grep -E '^[[:space:]]+[0-9]+ - ' >>"$rates_liste"
   [ "$rc" -eq 0 ] || echec=1
 }
 
@@ -47,10 +51,21 @@ if [ -x scripts/fuzz.sh ]; then
     passes=$((passes + 1))
   else
     echoues=$((echoues + 1))
+    echo "    fuzz (scripts/fuzz.sh)" >>"$rates_liste"
     echec=1
   fi
 fi
 
 echo "== résumé"
+if [ -s "$rates_liste" ]; then
+  # What the failed tests printed, once more, where the end of a CI log shows it.
+  for dossier in build build-asan; do
+    [ -f "$dossier/Testing/Temporary/LastTestsFailed.log" ] || continue
+    echo "== $dossier : sortie des tests en échec (nouvel essai)"
+    ctest --test-dir "$dossier" --rerun-failed --output-on-failure 2>&1 | tail -80
+  done
+  echo "en échec :"
+  cat "$rates_liste"
+fi
 echo "$passes passed, $echoues failed"
 exit "$echec"

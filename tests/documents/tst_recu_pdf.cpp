@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using Role = recu::ElementPage::Role;
@@ -388,10 +389,11 @@ private slots:
 
         // The QR code read back from the picture: every module matches.
         const int dpi = 288;
+        const QTemporaryDir lecture; // the picture is read back, not kept
         lancer(outil("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
                                    QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                   QStringLiteral("-singlefile"), fr, dossierCaptures() + QStringLiteral("/recu-qr")});
-        const QImage image(dossierCaptures() + QStringLiteral("/recu-qr.png"));
+                                   QStringLiteral("-singlefile"), fr, lecture.filePath(QStringLiteral("recu-qr"))});
+        const QImage image(lecture.filePath(QStringLiteral("recu-qr.png")));
         QVERIFY(!image.isNull());
         const recu::ElementPage qr = elementsDe(recu::mettreEnPage(r, std::nullopt).pages[0], Role::Qr).first();
         const MatriceQr attendue = *matriceQr(r.lienVerification->toUtf8());
@@ -402,7 +404,6 @@ private slots:
                                int(qr.cadre.y() * dpi / 72 + (y + 0.5) * module));
                 QCOMPARE(qGray(image.pixel(c)) < 128, attendue.noir(x, y));
             }
-        QFile::remove(dossierCaptures() + QStringLiteral("/recu-qr.png"));
 
         const QString fa = ecrireFichier(attendre(recu::construirePdf(unRegistre(120))), QStringLiteral("rapport.pdf"));
         const QString texteRapport = lancer(outil("pdftotext"), {QStringLiteral("-layout"), fa, QStringLiteral("-")});
