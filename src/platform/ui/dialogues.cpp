@@ -92,9 +92,12 @@ DialogueSaisie::DialogueSaisie(QWidget *parent, const QString &titre, const QStr
     m_corps->setSpacing(10);
     colonne->addLayout(m_corps);
     auto *boutons = new QDialogButtonBox(this);
-    m_annuler = boutons->addButton(annuler, QDialogButtonBox::RejectRole);
+    m_annuler = nullptr;
+    if (!annuler.isEmpty()) {
+        m_annuler = boutons->addButton(annuler, QDialogButtonBox::RejectRole);
+        m_annuler->setProperty("classe", QStringLiteral("texte"));
+    }
     m_action = boutons->addButton(action, QDialogButtonBox::AcceptRole);
-    m_annuler->setProperty("classe", QStringLiteral("texte"));
     m_action->setProperty("classe", QStringLiteral("texte"));
     connect(boutons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);

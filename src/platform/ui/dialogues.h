@@ -46,8 +46,9 @@ QLineEdit *champSaisie(const QString &libelle, QWidget *parent, bool cache = fal
 
 // The input and confirmation dialog: a title, an optional wrapped text, a body
 // for the fields, then the cancel and action buttons. The action accepts the
-// dialog, the cancel button (and Escape, unless ignored) rejects it. When
-// shown, the first field of the body has the focus. Open it with attendre().
+// dialog, the cancel button (and Escape, unless ignored) rejects it; an empty
+// cancel text leaves only the action (a notice). When shown, the first field
+// of the body has the focus. Open it with attendre().
 class DialogueSaisie : public QDialog
 {
     Q_OBJECT
@@ -59,6 +60,7 @@ public:
     // Adds champSaisie(libelle, cache) to the body.
     QLineEdit *ajouterChamp(const QString &libelle, bool cache = false);
     QPushButton *boutonAction() const { return m_action; }
+    // Null when the dialog was made without a cancel button.
     QPushButton *boutonAnnuler() const { return m_annuler; }
 
     // Paints the action in the losses colour (a destructive action).
