@@ -1,30 +1,27 @@
 // Downloads a generated organisation of 2,000 members and 200,000 movements
-// from the local test server and reports the time and the peak memory of the
-// process (the in-process server holds its own copy of the rows too, so the
-// resident size before the download is printed as well).
+// from the local test server, with no snapshot on the device (the full
+// download of a first opening), and reports its time and the memory of the
+// process: resident before, peak during the download, and the growth. The
+// in-process server holds its own copy of the rows, which the figure before
+// the download shows. Then it downloads once more with the snapshot now on
+// the device (the usual refresh: only movements of the last ten minutes are
+// asked for, and the client merges, encodes, compares and stores the whole
+// snapshot).
 //
-// The in-memory test server filters and sorts the whole table again for
-// every page of 1000 rows, so its own cost grows with the square of the
-// table: a full download of 200,000 movements takes it far beyond the
-// 30-second limit of one download. The program therefore measures
-//  1. full downloads of the 2,000 members with a growing number of
-//     movements (the protocol and the client's cost at sizes the server
-//     answers in time), and
-//  2. the download of the whole 200,000-movement organisation on a device
-//     that already holds its snapshot (the usual case: only movements of the
-//     last ten minutes are asked for, and the client merges, encodes,
-//     compares and stores the full 200,000-row snapshot).
+// Usage: bench_telechargement [movements (default 200000)]
+// Exit code 1 when a download fails or misses rows.
+#include "core/erreurs.h"
 #include "core/horsligne.h"
 #include "platform/backend.h"
 #include "platform/preferences.h"
 #include "support/attente.h"
-#include "core/erreurs.h"
 #include "support/serveur_test.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <cstdio>
 #include <fstream>
@@ -32,27 +29,44 @@
 
 namespace {
 
-long rssKo()
+constexpr qint64 kLimiteMs = 30000; // the time-out of the reads' network call
+
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when absent.
+long statutKo(const char *cle)
 {
     std::ifstream f("/proc/self/status");
+    const std::string debut = std::string(cle) + ':';
     std::string ligne;
     while (std::getline(f, ligne))
-        if (ligne.rfind("VmRSS:", 0) == 0)
-            return std::stol(ligne.substr(6));
-    return 0;
+        if (ligne.rfind(debut, 0) == 0)
+            return std::stol(ligne.substr(debut.size()));
+    return -1;
+}
+
+// Starts a new peak of the resident size from the current one; false when
+// the system does not allow it (the peak is then the process's own).
+bool remettrePic()
+{
+    std::ofstream f("/proc/self/clear_refs");
+    f << "5";
+    f.flush();
+    return bool(f);
 }
 
 long picKo()
 {
+    const long hwm = statutKo("VmHWM");
+    if (hwm >= 0)
+        return hwm;
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
 }
 
-Json genererMouvements(int de, int a, int nbMembres)
+Json genererMouvements(int nb, int nbMembres)
 {
     Json mouvements = Json::array();
-    for (int i = de; i < a; ++i) {
+    for (int i = 0; i < nb; ++i) {
         char cree[40];
         std::snprintf(cree, sizeof cree, "2024-%02d-%02dT%02d:%02d:%02d.000Z", 1 + (i / 20000) % 12, 1 + (i / 800) % 25,
                       (i / 60) % 24, i % 60, (i * 7) % 60);
@@ -68,18 +82,40 @@ struct Mesure
 {
     qint64 ms = -1;
     QString erreur;
+    long avantKo = 0, picKo = 0;
+    bool picDuProcessus = false; // the peak could not be started anew
+    size_t membres = 0, mouvements = 0;
 };
 
 Mesure telecharger()
 {
+    Mesure m;
+    malloc_trim(0);
+    m.avantKo = statutKo("VmRSS");
+    const bool pic = remettrePic();
     QElapsedTimer t;
     t.start();
     try {
         attendre(Local::_telechargerOrg(QStringLiteral("o1")));
     } catch (const Erreur &e) {
-        return {t.elapsed(), e.texte()};
+        m.erreur = e.texte();
     }
-    return {t.elapsed(), {}};
+    m.ms = t.elapsed();
+    m.picKo = picKo();
+    m.picDuProcessus = !pic;
+    const Json &snap = *Local::lire(QStringLiteral("org_o1"));
+    m.membres = json::liste(snap, "m").size();
+    m.mouvements = json::liste(snap, "mv").size();
+    return m;
+}
+
+void afficher(const char *quoi, const Mesure &m)
+{
+    std::printf("%s : %zu membres, %zu mouvements en %lld ms (limite %lld ms)%s\n", quoi, m.membres, m.mouvements,
+                static_cast<long long>(m.ms), static_cast<long long>(kLimiteMs),
+                m.erreur.isEmpty() ? "" : qPrintable(QStringLiteral(" ; ") + m.erreur));
+    std::printf("  mémoire résidente avant : %ld Mo, pic %s : %ld Mo (+%ld Mo)\n", m.avantKo / 1024,
+                m.picDuProcessus ? "du processus" : "pendant", m.picKo / 1024, (m.picKo - m.avantKo) / 1024);
 }
 
 } // namespace
@@ -101,39 +137,24 @@ int main(int argc, char **argv)
         membres.push_back({{"id", "m" + std::to_string(i)}, {"organisation_id", "o1"}, {"numero", i + 1},
                            {"nom_complet", "Membre " + std::to_string(i)}, {"telephone", "+243800000000"}, {"actif", true}});
     serveur.semer(QStringLiteral("membres"), membres);
+    serveur.semer(QStringLiteral("mouvements"), genererMouvements(nbMouvements, nbMembres));
+    membres = Json();
     Backend::installer(std::make_unique<Backend>(serveur.reglages()));
     attendre(Backend::principal().connecter(QStringLiteral("bench@exemple.org"), QStringLiteral("secret123")));
 
-    // 1. Full downloads (no stored snapshot) at growing sizes.
-    int seme = 0;
-    for (int palier : {10000, 25000}) {
-        serveur.semer(QStringLiteral("mouvements"), genererMouvements(seme, palier, nbMembres));
-        seme = palier;
-        Local::reinitialiserMemoire();
-        Preferences::instance().retirer(QStringLiteral("org_o1"));
-        const Mesure m = telecharger();
-        std::printf("complet, %d membres, %6d mouvements: %6lld ms%s\n", nbMembres, palier, static_cast<long long>(m.ms),
-                    m.erreur.isEmpty() ? "" : qPrintable(QStringLiteral(" (échec : ") + m.erreur + QLatin1Char(')')));
-    }
+    // 1. First opening: no snapshot on the device, every row is downloaded.
+    const Mesure complet = telecharger();
+    afficher("téléchargement complet", complet);
 
-    // 2. The whole organisation, its snapshot already on the device.
-    serveur.semer(QStringLiteral("mouvements"), genererMouvements(seme, nbMouvements, nbMembres));
-    Json instantane = Json{{"m", serveur.lignes(QStringLiteral("membres"))}, {"mv", serveur.lignes(QStringLiteral("mouvements"))},
-                           {"format", 13}};
-    for (Json &mv : instantane["mv"])
-        mv.erase("organisation_id");
+    // 2. A refresh with that snapshot on the device, read back from the
+    //    store as after a restart.
     Local::reinitialiserMemoire();
-    Local::ecrire(QStringLiteral("org_o1"), std::move(instantane));
-    Local::reinitialiserMemoire(); // read back from the store, as after a restart
+    const Mesure suite = telecharger();
+    afficher("rafraîchissement avec copie", suite);
 
-    const long avant = rssKo();
-    const Mesure m = telecharger();
-    const long pic = picKo();
-    const Json &snap = *Local::lire(QStringLiteral("org_o1"));
-    std::printf("avec copie, %zu membres, %zu mouvements: %lld ms%s\n", json::liste(snap, "m").size(),
-                json::liste(snap, "mv").size(), static_cast<long long>(m.ms),
-                m.erreur.isEmpty() ? "" : qPrintable(QStringLiteral(" (échec : ") + m.erreur + QLatin1Char(')')));
-    std::printf("mémoire résidente avant : %ld Mo, pic du processus (serveur compris) : %ld Mo\n", avant / 1024, pic / 1024);
     Preferences::fermer();
-    return 0;
+    const auto reussi = [&](const Mesure &m) {
+        return m.erreur.isEmpty() && m.ms < kLimiteMs && m.membres == size_t(nbMembres) && m.mouvements == size_t(nbMouvements);
+    };
+    return reussi(complet) && reussi(suite) ? 0 : 1;
 }

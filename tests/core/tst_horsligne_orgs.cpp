@@ -252,13 +252,28 @@ private slots:
         }
         m_serveur->semer(QStringLiteral("reunions"), reunions);
         m_serveur->semer(QStringLiteral("presences"), presences);
-        attendre(Local::_telechargerOrg(QStringLiteral("o1")));
+        // Attendance answers wait for the test: the first call's four reads
+        // wait together, and the fifth comes only once they are answered.
+        Panne retenue;
+        retenue.genre = Panne::Genre::Retenue;
+        retenue.chemin = QStringLiteral("/presences");
+        retenue.fois = 5;
+        m_serveur->injecter(retenue);
+        auto telechargement = Local::_telechargerOrg(QStringLiteral("o1"));
+        QTRY_COMPARE(m_serveur->retenues(), 4);
+        m_serveur->relacher();
+        QTRY_COMPARE(m_serveur->retenues(), 1);
+        m_serveur->relacher();
+        attendre(std::move(telechargement));
         const auto lus = m_serveur->journal(QStringLiteral("/presences"));
-        QCOMPARE(lus.size(), 5);
-        QList<int> tailles;
-        for (const auto &j : lus)
+        QList<int> tailles, enCours;
+        for (const auto &j : lus) {
             tailles << int(j.requete.section(QStringLiteral("in.("), 1).section(QLatin1Char(')'), 0, 0).split(QLatin1Char(',')).size());
+            enCours << j.enCours;
+        }
         QCOMPARE(tailles, (QList<int>{80, 80, 80, 80, 10}));
+        // Two calls: a read that comes with none waiting starts a call.
+        QCOMPARE(enCours, (QList<int>{1, 2, 3, 4, 1}));
         const Json snap = *Local::lire(QStringLiteral("org_o1"));
         QCOMPARE(json::liste(snap, "pres").size(), size_t(330));
         QCOMPARE(json::texte(json::liste(snap, "pres")[0], "reunion_id"), QStringLiteral("r0"));
@@ -267,6 +282,30 @@ private slots:
         for (auto it = snap.begin(); it != snap.end(); ++it)
             cles << qs(it.key());
         QCOMPARE(cles.join(QLatin1Char(',')), QStringLiteral("m,mv,cr,cfg,mods,fonds,caisses,cpt,reun,pres,noms,equipe,rec,roles,ecr,clot,format"));
+    }
+
+    void lecturesEnParallele()
+    {
+        m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
+        // Reads made one after another would stop at the first held answer.
+        // The client's transport carries at most six requests at once to one
+        // host (HTTP/1.1 connections): the fifteen reads fill them all.
+        const int connexions = 6;
+        Panne retenue;
+        retenue.genre = Panne::Genre::Retenue;
+        retenue.chemin = QStringLiteral("/rest/v1/");
+        retenue.fois = connexions;
+        m_serveur->injecter(retenue);
+        auto telechargement = Local::_telechargerOrg(QStringLiteral("o1"));
+        QTRY_COMPARE(m_serveur->retenues(), connexions);
+        m_serveur->relacher();
+        attendre(std::move(telechargement));
+        const auto lus = m_serveur->journal(QStringLiteral("/rest/v1/"));
+        QCOMPARE(lus.size(), 15);
+        int pic = 0;
+        for (const auto &j : lus)
+            pic = std::max(pic, j.enCours);
+        QVERIFY(pic >= connexions);
     }
 
     void mouvementsIncrementiels_data()

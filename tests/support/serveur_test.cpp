@@ -156,6 +156,7 @@ void ServeurTest::table(Table definition)
     const QString nom = definition.nom;
     auto &t = d->tables[nom];
     t.def = std::move(definition);
+    t.lectures.clear();
 }
 
 bool ServeurTest::aTable(const QString &nom) const { return d->tables.count(nom) > 0; }
@@ -185,7 +186,7 @@ void ServeurTest::vider(const QString &table)
 {
     auto it = d->tables.find(table);
     if (it != d->tables.end())
-        it->second.lignes.clear();
+        it->second.remplacer({});
 }
 
 void ServeurTest::semerDocument(const Json &document)
@@ -272,6 +273,14 @@ Json userJson(const Compte &c)
 
 void ServeurTest::injecter(Panne panne) { d->pannes.append(std::move(panne)); }
 void ServeurTest::retirerPannes() { d->pannes.clear(); }
+int ServeurTest::retenues() const { return int(d->retenues.size()); }
+
+void ServeurTest::relacher()
+{
+    const auto retenues = std::exchange(d->retenues, {});
+    for (const auto &[socket, reponse] : retenues)
+        repondre(socket, reponse);
+}
 
 QList<Journal> ServeurTest::journal(const QString &chemin) const
 {
@@ -338,6 +347,7 @@ void ServeurTest::lire(QTcpSocket *socket)
         }
         j.entetes = entetes;
         j.corps = corps;
+        j.enCours = ++d->enCours;
 
         // The first injected fault that matches this request.
         std::optional<Panne> panne;
@@ -353,7 +363,7 @@ void ServeurTest::lire(QTcpSocket *socket)
         }
 
         Reponse r;
-        if (!panne || panne->genre == Panne::Genre::Delai)
+        if (!panne || panne->genre == Panne::Genre::Delai || panne->genre == Panne::Genre::Retenue)
             r = traiter(methode, cible, entetes, corps, &j.utilisateur);
         else if (panne->genre == Panne::Genre::Statut)
             r.statut = panne->statut;
@@ -371,14 +381,16 @@ void ServeurTest::lire(QTcpSocket *socket)
             socket->flush();
             socket->disconnectFromHost();
             d->tampons.remove(socket);
+            --d->enCours;
             return;
         }
         if (panne && panne->genre == Panne::Genre::Delai) {
             QPointer<QTcpSocket> s(socket);
-            QTimer::singleShot(panne->delaiMs, this, [this, s, r] {
-                if (s)
-                    repondre(s, r);
-            });
+            QTimer::singleShot(panne->delaiMs, this, [this, s, r] { repondre(s, r); });
+            continue;
+        }
+        if (panne && panne->genre == Panne::Genre::Retenue) {
+            d->retenues.append({QPointer<QTcpSocket>(socket), r});
             continue;
         }
         repondre(socket, r);
@@ -387,6 +399,9 @@ void ServeurTest::lire(QTcpSocket *socket)
 
 void ServeurTest::repondre(QTcpSocket *socket, const Reponse &r)
 {
+    --d->enCours;
+    if (!socket)
+        return; // the client went away meanwhile
     QByteArray sortie = "HTTP/1.1 " + QByteArray::number(r.statut) + ' ' + raison(r.statut) + "\r\n";
     bool typeDonne = false;
     for (const auto &[nom, valeur] : r.entetes) {

@@ -101,6 +101,7 @@ struct Panne
         Erreur,         // answers erreur (its statut, body {code, message, details, hint})
         CorpsMalforme,  // answers 200 with a body that is not JSON
         Coupure,        // starts the answer then closes the connection
+        Retenue,        // the request is carried out, the answer waits for ServeurTest::relacher()
     };
     // A refused connection is suspendre(): no connection at all is taken.
     Genre genre = Genre::Statut;
@@ -122,6 +123,9 @@ struct Journal
     QByteArray corps;
     QString utilisateur;         // the caller's user id, if any
     int statut = 0;              // the answer's status (0 when none was sent)
+    // Requests waiting for their answer when this one came, itself included:
+    // with answers held back, the requests a client has under way at once.
+    int enCours = 0;
 };
 
 // An authentication user of the server.
@@ -202,6 +206,9 @@ public:
     // --- Faults and log ------------------------------------------------------
     void injecter(serveur_test::Panne panne);
     void retirerPannes();
+    // Answers held back by Retenue faults: how many, and sending them all.
+    int retenues() const;
+    void relacher();
     QList<serveur_test::Journal> journal() const { return m_journal; }
     // The logged requests whose path contains chemin.
     QList<serveur_test::Journal> journal(const QString &chemin) const;

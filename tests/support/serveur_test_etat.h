@@ -6,12 +6,24 @@
 #include "core/erreurs.h"
 
 #include <QHash>
+#include <QPointer>
 #include <vector>
 
 struct TableServeur
 {
     serveur_test::Table def;
     std::vector<Json> lignes;
+    // For a table without row security, the rows a query matches, sorted,
+    // by index in lignes, keyed by the query's filters and order: the pages
+    // of one paged read are answered from one pass over the table. Emptied
+    // whenever the rows or the definition change.
+    std::map<QString, std::vector<size_t>> lectures;
+
+    void remplacer(std::vector<Json> nouvelles)
+    {
+        lignes = std::move(nouvelles);
+        lectures.clear();
+    }
 };
 
 // One signed-in session of a user (a device).
@@ -45,6 +57,8 @@ struct ServeurTest::Etat
     QHash<QString, CodeUnique> codes;               // lower-case e-mail → last recovery code
     QList<serveur_test::Panne> pannes;
     QHash<QTcpSocket *, QByteArray> tampons;
+    int enCours = 0; // requests received and not answered yet
+    QList<QPair<QPointer<QTcpSocket>, ServeurTest::Reponse>> retenues;
 };
 
 namespace serveur_test {

@@ -26,6 +26,7 @@ namespace {
 struct Chemin
 {
     QString colonne;
+    std::string colonne8; // the same, as the rows' key
     QStringList cles;
     bool texte = false; // the last step was ->>
     QString nomSortie() const { return cles.isEmpty() ? colonne : cles.last(); }
@@ -37,6 +38,7 @@ Chemin analyserChemin(const QString &t)
     QString reste = t;
     qsizetype i = reste.indexOf(QStringLiteral("->"));
     c.colonne = i < 0 ? reste : reste.left(i);
+    c.colonne8 = u8(c.colonne);
     while (i >= 0) {
         const bool texte = reste.mid(i, 3) == QStringLiteral("->>");
         reste = reste.mid(i + (texte ? 3 : 2));
@@ -58,7 +60,7 @@ void verifierColonne(const TableServeur &t, const QString &colonne)
 
 Json valeur(const Json &ligne, const Chemin &c)
 {
-    Json v = ligne.value(u8(c.colonne), Json());
+    Json v = ligne.value(c.colonne8, Json());
     for (const QString &cle : c.cles) {
         bool entier = false;
         const int index = cle.toInt(&entier);
@@ -74,9 +76,24 @@ Json valeur(const Json &ligne, const Chemin &c)
     return v;
 }
 
+// The same value without a copy when the path is a plain column (reads go
+// through every row of a table for each request).
+const Json &valeurLue(const Json &ligne, const Chemin &c, Json &tampon)
+{
+    static const Json nul;
+    if (c.cles.isEmpty()) {
+        const auto it = ligne.find(c.colonne8);
+        return it == ligne.end() ? nul : *it;
+    }
+    tampon = valeur(ligne, c);
+    return tampon;
+}
+
 // --- Comparisons -----------------------------------------------------------------------------
 
-std::optional<qint64> instant(QString t)
+// The general form: dates with a short zone ("+02") or any other shape the
+// fast reading below leaves aside.
+std::optional<qint64> instantGeneral(QString t)
 {
     static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
     if (!date.match(t).hasMatch())
@@ -96,27 +113,102 @@ std::optional<qint64> instant(QString t)
     return m.toMSecsSinceEpoch();
 }
 
+// A text that is a moment, in milliseconds since 1970 (no zone reads as
+// UTC). The usual shapes ("2024-03-01", "2024-03-01T10:00:00.000Z",
+// "2024-03-01 10:00:00+02:00") are read by hand, the others by the general
+// form: comparisons and sorts read thousands of them per request.
+std::optional<qint64> instant(const QString &t)
+{
+    const qsizetype n = t.size();
+    auto chiffre = [&](qsizetype i) { return i < n && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); };
+    auto nombre = [&](qsizetype i, int longueur) {
+        int v = 0;
+        for (int k = 0; k < longueur; ++k)
+            v = v * 10 + (t[i + k].unicode() - '0');
+        return v;
+    };
+    auto chiffres = [&](qsizetype i, int longueur) {
+        for (int k = 0; k < longueur; ++k)
+            if (!chiffre(i + k))
+                return false;
+        return true;
+    };
+    // Too short for a date, or not a date at all: the common case of
+    // identifiers and names. Other digits than ASCII ones go the general way.
+    if (n < 10)
+        return std::nullopt;
+    if (!chiffres(0, 4) || t[4] != QLatin1Char('-') || !chiffres(5, 2) || t[7] != QLatin1Char('-') || !chiffres(8, 2)) {
+        for (qsizetype i = 0; i < 10; ++i)
+            if (t[i].unicode() >= 0x80)
+                return instantGeneral(t);
+        return std::nullopt;
+    }
+    const int annee = nombre(0, 4), mois = nombre(5, 2), jour = nombre(8, 2);
+    if (annee < 1 || !QDate::isValid(annee, mois, jour))
+        return instantGeneral(t);
+    qint64 ms = 0, decalage = 0;
+    if (n > 10) {
+        // "T"/" " HH:MM:SS, then ".mmm", then "Z", "+HH:MM" or "+HH".
+        if ((t[10] != QLatin1Char('T') && t[10] != QLatin1Char(' ')) || n < 19 || !chiffres(11, 2) || t[13] != QLatin1Char(':')
+            || !chiffres(14, 2) || t[16] != QLatin1Char(':') || !chiffres(17, 2))
+            return instantGeneral(t);
+        const int h = nombre(11, 2), mi = nombre(14, 2), s = nombre(17, 2);
+        if (h > 23 || mi > 59 || s > 59)
+            return instantGeneral(t);
+        ms = ((h * 60 + mi) * 60 + s) * qint64(1000);
+        qsizetype i = 19;
+        if (i < n && t[i] == QLatin1Char('.')) {
+            if (!chiffres(i + 1, 3) || chiffre(i + 4))
+                return instantGeneral(t);
+            ms += nombre(i + 1, 3);
+            i += 4;
+        }
+        if (i == n - 1 && t[i] == QLatin1Char('Z')) {
+        } else if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
+            const bool longue = i + 6 == n && chiffres(i + 1, 2) && t[i + 3] == QLatin1Char(':') && chiffres(i + 4, 2);
+            const bool courte = i + 3 == n && chiffres(i + 1, 2);
+            if (!longue && !courte)
+                return instantGeneral(t);
+            const int zh = nombre(i + 1, 2), zm = longue ? nombre(i + 4, 2) : 0;
+            if (zh > 13 || zm > 59)
+                return instantGeneral(t);
+            decalage = (zh * 60 + zm) * qint64(60000) * (t[i] == QLatin1Char('-') ? -1 : 1);
+        } else if (i != n) {
+            return instantGeneral(t);
+        }
+    }
+    return (QDate(annee, mois, jour).toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * qint64(86400000) + ms - decalage;
+}
+
 int signe(qint64 x) { return x < 0 ? -1 : (x > 0 ? 1 : 0); }
 
-// Texts that are both moments compare as moments, others by code points.
-int comparerTextes(const QString &a, const QString &b)
+// A text with its moment, read once when it is compared many times.
+struct Texte
 {
-    const auto ia = instant(a), ib = instant(b);
-    if (ia && ib)
-        return signe(*ia - *ib);
-    return signe(a.compare(b));
+    QString texte;
+    std::optional<qint64> moment;
+    explicit Texte(QString t = {}) : texte(std::move(t)), moment(instant(texte)) {}
+};
+
+// Texts that are both moments compare as moments, others by code points.
+int comparerTextes(const Texte &a, const Texte &b)
+{
+    if (a.moment && b.moment)
+        return signe(*a.moment - *b.moment);
+    return signe(a.texte.compare(b.texte));
 }
 
 int rang(const Json &v) { return v.is_boolean() ? 0 : v.is_number() ? 1 : v.is_string() ? 2 : 3; }
 
-int comparerValeurs(const Json &a, const Json &b)
+// ta and tb: the texts of a and b when they are texts.
+int comparerValeurs(const Json &a, const Json &b, const Texte *ta, const Texte *tb)
 {
     if (a.is_number() && b.is_number()) {
         const double x = a.get<double>(), y = b.get<double>();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (a.is_string() && b.is_string())
-        return comparerTextes(json::commeTexte(a), json::commeTexte(b));
+        return comparerTextes(*ta, *tb);
     if (a.is_boolean() && b.is_boolean())
         return int(a.get<bool>()) - int(b.get<bool>());
     if (rang(a) != rang(b))
@@ -126,26 +218,26 @@ int comparerValeurs(const Json &a, const Json &b)
 
 // A stored value against a filter's text, the way the database casts the text
 // to the column's type.
-int comparerAuTexte(const Json &v, const QString &texte)
+int comparerAuTexte(const Json &v, const Texte &texte)
 {
     if (v.is_number()) {
         bool ok = false;
-        const double x = texte.toDouble(&ok);
+        const double x = texte.texte.toDouble(&ok);
         if (!ok)
-            echec(QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(texte));
+            echec(QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(texte.texte));
         const double y = v.get<double>();
         return y < x ? -1 : (y > x ? 1 : 0);
     }
     if (v.is_boolean()) {
-        const QString t = texte.toLower();
+        const QString t = texte.texte.toLower();
         if (t != QStringLiteral("true") && t != QStringLiteral("false") && t != QStringLiteral("t") && t != QStringLiteral("f"))
-            echec(QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type boolean: \"%1\"").arg(texte));
+            echec(QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type boolean: \"%1\"").arg(texte.texte));
         return int(v.get<bool>()) - int(t.startsWith(QLatin1Char('t')));
     }
     if (v.is_string())
-        return comparerTextes(json::commeTexte(v), texte);
+        return comparerTextes(Texte(json::commeTexte(v)), texte);
     try {
-        return json::decoder(texte) == v ? 0 : 1;
+        return json::decoder(texte.texte) == v ? 0 : 1;
     } catch (const ErreurDecodage &) {
         echec(QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type json"));
     }
@@ -186,9 +278,16 @@ struct Filtre
     QString operation;
     QString argument;
 
+    // What the argument gives, worked out at the first row that needs it
+    // (a faulty argument is an error only when a row is compared).
+    mutable std::optional<Texte> texte;
+    mutable std::optional<std::vector<Texte>> elements;
+    mutable std::optional<QRegularExpression> motif;
+
     bool accepte(const Json &ligne) const
     {
-        const Json v = valeur(ligne, chemin);
+        Json tampon;
+        const Json &v = valeurLue(ligne, chemin, tampon);
         if (operation == QStringLiteral("is")) {
             const QString a = argument.toLower();
             bool r;
@@ -203,30 +302,42 @@ struct Filtre
         // A comparison with an empty value is never true, also negated.
         if (v.is_null())
             return false;
+        if (!texte)
+            texte.emplace(argument);
         bool r = false;
         if (operation == QStringLiteral("eq"))
-            r = comparerAuTexte(v, argument) == 0;
+            r = comparerAuTexte(v, *texte) == 0;
         else if (operation == QStringLiteral("neq"))
-            r = comparerAuTexte(v, argument) != 0;
+            r = comparerAuTexte(v, *texte) != 0;
         else if (operation == QStringLiteral("gt"))
-            r = comparerAuTexte(v, argument) > 0;
+            r = comparerAuTexte(v, *texte) > 0;
         else if (operation == QStringLiteral("gte"))
-            r = comparerAuTexte(v, argument) >= 0;
+            r = comparerAuTexte(v, *texte) >= 0;
         else if (operation == QStringLiteral("lt"))
-            r = comparerAuTexte(v, argument) < 0;
+            r = comparerAuTexte(v, *texte) < 0;
         else if (operation == QStringLiteral("lte"))
-            r = comparerAuTexte(v, argument) <= 0;
+            r = comparerAuTexte(v, *texte) <= 0;
         else if (operation == QStringLiteral("in")) {
-            for (const QString &e : elementsListe(argument))
+            if (!elements) {
+                std::vector<Texte> e;
+                for (const QString &x : elementsListe(argument))
+                    e.emplace_back(x);
+                elements = std::move(e);
+            }
+            // Every member is compared: one that does not cast is an error
+            // even after a match.
+            for (const Texte &e : *elements)
                 if (comparerAuTexte(v, e) == 0)
                     r = true;
         } else if (operation == QStringLiteral("like") || operation == QStringLiteral("ilike")) {
-            const QString motif = QRegularExpression::escape(argument).replace(QStringLiteral("\\*"), QStringLiteral(".*"))
+            if (!motif) {
+                const QString m = QRegularExpression::escape(argument).replace(QStringLiteral("\\*"), QStringLiteral(".*"))
                                       .replace(QStringLiteral("%"), QStringLiteral(".*"));
-            QRegularExpression re(QStringLiteral("^") + motif + QStringLiteral("$"),
-                                  operation == QStringLiteral("ilike") ? QRegularExpression::CaseInsensitiveOption
-                                                                       : QRegularExpression::NoPatternOption);
-            r = re.match(json::enTexte(v)).hasMatch();
+                motif.emplace(QStringLiteral("^") + m + QStringLiteral("$"),
+                              operation == QStringLiteral("ilike") ? QRegularExpression::CaseInsensitiveOption
+                                                                   : QRegularExpression::NoPatternOption);
+            }
+            r = motif->match(json::enTexte(v)).hasMatch();
         } else {
             echec(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (%1.%2)\"").arg(operation, argument));
         }
@@ -240,6 +351,58 @@ struct Ordre
     bool croissant = true;
     bool videsEnPremier = false;
 };
+
+// One parameter in the key of a query, unambiguous whatever the texts hold.
+QString partieRequete(const QString &cle, const QString &valeur)
+{
+    return QString::number(cle.size()) + QLatin1Char(':') + cle + QString::number(valeur.size()) + QLatin1Char(':') + valeur;
+}
+
+// Sorts the rows at the indices (in table order) by the orders, keeping
+// the table order of equal rows. Each row's values are read once, texts with
+// their moments, rather than at every comparison.
+void trier(const std::vector<Json> &table, std::vector<size_t> &indices, const QList<Ordre> &ordres)
+{
+    if (ordres.isEmpty() || indices.size() < 2)
+        return;
+    struct Cle
+    {
+        Json tampon;
+        const Json *v = nullptr;
+        std::optional<Texte> texte;
+    };
+    const size_t n = size_t(ordres.size());
+    std::vector<Cle> cles(indices.size() * n);
+    for (size_t i = 0; i < indices.size(); ++i)
+        for (size_t k = 0; k < n; ++k) {
+            Cle &c = cles[i * n + k];
+            c.v = &valeurLue(table[indices[i]], ordres[qsizetype(k)].chemin, c.tampon);
+            if (c.v->is_string())
+                c.texte.emplace(json::commeTexte(*c.v));
+        }
+    std::vector<size_t> rangs(indices.size());
+    for (size_t i = 0; i < rangs.size(); ++i)
+        rangs[i] = i;
+    std::stable_sort(rangs.begin(), rangs.end(), [&](size_t a, size_t b) {
+        for (size_t k = 0; k < n; ++k) {
+            const Ordre &o = ordres[qsizetype(k)];
+            const Cle &ca = cles[a * n + k], &cb = cles[b * n + k];
+            const Json &va = *ca.v, &vb = *cb.v;
+            if (va.is_null() != vb.is_null())
+                return va.is_null() == o.videsEnPremier;
+            if (va.is_null())
+                continue;
+            const int c = comparerValeurs(va, vb, ca.texte ? &*ca.texte : nullptr, cb.texte ? &*cb.texte : nullptr);
+            if (c != 0)
+                return o.croissant ? c < 0 : c > 0;
+        }
+        return false;
+    });
+    std::vector<size_t> tries(indices.size());
+    for (size_t i = 0; i < rangs.size(); ++i)
+        tries[i] = indices[rangs[i]];
+    indices = std::move(tries);
+}
 
 // --- Column lists ------------------------------------------------------------------------------
 
@@ -516,7 +679,7 @@ void ServeurTest::semer(const QString &nom, const Json &lignes)
     TableServeur sansReferences = t;
     sansReferences.def.etrangeres.clear();
     m.verifier(sansReferences, copie, ecrites);
-    t.lignes = std::move(copie);
+    t.remplacer(std::move(copie));
 }
 
 ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const QString &chemin,
@@ -559,10 +722,12 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
         std::optional<qint64> decalage, limite;
         QString surConflit;
         std::optional<QStringList> colonnes;
+        QString requete; // the filters and the order, what the matched rows depend on
         for (const auto &[cle, val] : parametres) {
             if (cle == QStringLiteral("select"))
                 select = val;
             else if (cle == QStringLiteral("order")) {
+                requete += partieRequete(cle, val);
                 for (const QString &morceau : val.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
                     const QStringList p = morceau.split(QLatin1Char('.'));
                     Ordre o;
@@ -593,6 +758,7 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
             else if (cle == QStringLiteral("columns"))
                 colonnes = val.split(QLatin1Char(','), Qt::SkipEmptyParts);
             else {
+                requete += partieRequete(cle, val);
                 Filtre f;
                 f.chemin = analyserChemin(cle);
                 verifierColonne(t, f.chemin.colonne);
@@ -638,28 +804,33 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
         };
 
         if (lecture) {
-            std::vector<const Json *> lignes;
-            for (const Json &l : t.lignes)
-                if (m.permis(t, l, Acces::Lire) && correspond(l))
-                    lignes.push_back(&l);
-            std::stable_sort(lignes.begin(), lignes.end(), [&](const Json *a, const Json *b) {
-                for (const Ordre &o : ordres) {
-                    const Json va = valeur(*a, o.chemin), vb = valeur(*b, o.chemin);
-                    if (va.is_null() != vb.is_null())
-                        return va.is_null() == o.videsEnPremier;
-                    if (va.is_null())
-                        continue;
-                    const int c = comparerValeurs(va, vb);
-                    if (c != 0)
-                        return o.croissant ? c < 0 : c > 0;
+            // Without row security every caller sees the same rows: the
+            // pages of one query are cut from one matched and sorted list.
+            const std::vector<size_t> *lignes = nullptr;
+            std::vector<size_t> calculees;
+            if (!t.def.securite) {
+                const auto it = t.lectures.find(requete);
+                if (it != t.lectures.end())
+                    lignes = &it->second;
+            }
+            if (!lignes) {
+                for (size_t i = 0; i < t.lignes.size(); ++i)
+                    if (m.permis(t, t.lignes[i], Acces::Lire) && correspond(t.lignes[i]))
+                        calculees.push_back(i);
+                trier(t.lignes, calculees, ordres);
+                if (!t.def.securite) {
+                    if (t.lectures.size() >= 16)
+                        t.lectures.clear();
+                    lignes = &(t.lectures[requete] = std::move(calculees));
+                } else {
+                    lignes = &calculees;
                 }
-                return false;
-            });
+            }
             Json liste = Json::array();
             const qint64 debut = std::max<qint64>(0, decalage.value_or(0));
-            const qint64 fin = limite ? std::min<qint64>(qint64(lignes.size()), debut + std::max<qint64>(0, *limite)) : qint64(lignes.size());
+            const qint64 fin = limite ? std::min<qint64>(qint64(lignes->size()), debut + std::max<qint64>(0, *limite)) : qint64(lignes->size());
             for (qint64 i = debut; i < fin; ++i)
-                liste.push_back(m.projeter(t, *lignes[size_t(i)], selection));
+                liste.push_back(m.projeter(t, t.lignes[(*lignes)[size_t(i)]], selection));
             return repondreLignes(200, liste);
         }
 
@@ -753,7 +924,7 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                 renvoyees.push_back(m.projeter(t, l, selection));
             if (objet && representation && renvoyees.size() != 1)
                 return repondreLignes(200, renvoyees);
-            t.lignes = std::move(gardees);
+            t.remplacer(std::move(gardees));
             if (!representation)
                 return {204, {}, {}};
             return repondreLignes(200, renvoyees);
@@ -766,7 +937,7 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
         // One row asked, another count given: nothing is kept.
         if (objet && representation && renvoyees.size() != 1)
             return repondreLignes(methode == "POST" ? 201 : 200, renvoyees);
-        t.lignes = std::move(copie);
+        t.remplacer(std::move(copie));
         if (!representation)
             return {methode == "POST" ? 201 : 204, {}, {}};
         return repondreLignes(methode == "POST" ? 201 : 200, renvoyees);
