@@ -16,6 +16,11 @@
 
 #include <stdexcept>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace serveur_test;
 
 // --- Declared schemas -----------------------------------------------------------------
@@ -128,7 +133,31 @@ ServeurTest::~ServeurTest()
 {
     for (QTcpSocket *s : d->tampons.keys())
         s->abort();
+    if (m_garde >= 0)
+        ::close(m_garde);
 }
+
+namespace {
+// A TCP socket bound to 127.0.0.1:port without listening: the port stays
+// taken and a connection to it is refused. -1 when it cannot be bound.
+int garderPort(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int oui = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+} // namespace
 
 quint16 ServeurTest::port() const { return m_port; }
 QString ServeurTest::adresse() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
@@ -138,6 +167,8 @@ ReglagesBackend ServeurTest::reglages() const { return {adresse(), cle(), QStrin
 void ServeurTest::suspendre()
 {
     m_ecoute->close();
+    if (m_garde < 0)
+        m_garde = garderPort(m_port);
     // Connections kept open by clients would otherwise still be served.
     for (QTcpSocket *s : d->tampons.keys())
         s->abort();
@@ -145,6 +176,10 @@ void ServeurTest::suspendre()
 
 void ServeurTest::reprendre()
 {
+    if (m_garde >= 0) {
+        ::close(m_garde);
+        m_garde = -1;
+    }
     if (!m_ecoute->isListening() && !m_ecoute->listen(QHostAddress::LocalHost, m_port))
         throw std::runtime_error("ServeurTest: reprise impossible");
 }

@@ -244,5 +244,9 @@ private:
     std::unique_ptr<Etat> d;
     QTcpServer *m_ecoute;
     quint16 m_port = 0;
+    // While suspended, a socket bound to the port but not listening keeps it:
+    // connections are still refused, and no other program on the machine
+    // (parallel tests) can take the port meanwhile.
+    int m_garde = -1;
     QList<serveur_test::Journal> m_journal;
 };
