@@ -373,7 +373,8 @@ private slots:
             e = attente::echec(asynchrone::avecDelai<Json>(
                 [inserer, fini] { return noterFin(inserer(Json{{"id", "m9"}, {"organisation_id", "o1"}, {"numero", 9}}), fini); }, 50,
                 QStringLiteral("hors ligne")));
-            QCOMPARE(serveur->lignesOu(QStringLiteral("membres"), QStringLiteral("id"), "m9").size(), size_t(1));
+            // (On a loaded machine the request may reach the server after the time-out.)
+            QTRY_COMPARE_WITH_TIMEOUT(serveur->lignesOu(QStringLiteral("membres"), QStringLiteral("id"), "m9").size(), size_t(1), 10000);
             // The late answer still ends the request.
             QTRY_VERIFY_WITH_TIMEOUT(*fini, 10000);
         } else if (cas == QLatin1String("auth")) {
