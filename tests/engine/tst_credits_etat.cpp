@@ -184,13 +184,13 @@ private slots:
             QDate(2024, 2, 15), {.fraisPremiere = 1500});
         QCOMPARE(lignes[0], (LigneEch{1, QDate(2024, 2, 15), 30000, 1800, 1500}));
         QCOMPARE(lignes[2], (LigneEch{3, QDate(2024, 4, 15), 30000, 600, 0}));
-        const Json c = {{"id", "c1"},
-                        {"capital", 90000},
-                        {"taux", 2},
-                        {"date_octroi", "2024-01-15"},
-                        {"echeancier", echeancier_credit::echeancierJson(0, QStringLiteral("mensuelle"), lignes,
-                                                                         QStringLiteral("degressif"), QStringLiteral("degressif"))},
-                        {"garantie", {{"taux_retard", 1}}}};
+        Json c = {{"id", "c1"},
+                  {"capital", 90000},
+                  {"taux", 2},
+                  {"date_octroi", "2024-01-15"},
+                  {"echeancier", echeancier_credit::echeancierJson(0, QStringLiteral("mensuelle"), lignes,
+                                                                   QStringLiteral("degressif"), QStringLiteral("degressif"))},
+                  {"garantie", {{"taux_retard", 1}}}};
         const Json m = Json::array({mvt("frais_credit", 1500, "2024-02-15"), mvt("remboursement_interet", 1800, "2024-02-15"),
                                     mvt("remboursement_capital", 30000, "2024-02-20")});
         const EtatCredit e = credits::etatCredit(c, m, 0, jourA(2024, 4, 20));
@@ -203,6 +203,13 @@ private slots:
         QCOMPARE(i.paye, (Soldes{38200, 1800, 0, 0, 0}));
         QCOMPARE(i.reste, (Soldes{21800, 0, 1200, 0, 0}));
         QCOMPARE(i.surplus, 0);
+
+        // 2 % a period over the 2 late periods, of the arrears (61800) or of
+        // the capital and the schedule's interest (93600).
+        c["garantie"] = {{"taux_retard", 1}, {"penalite_mode", "pourcentage"}, {"penalite_taux", 2}};
+        QCOMPARE(credits::etatCredit(c, m, 0, jourA(2024, 4, 20)).reste.penalite, 2472);
+        c["garantie"]["penalite_base"] = "initial";
+        QCOMPARE(credits::etatCredit(c, m, 0, jourA(2024, 4, 20)).exigible->penalite, 3744);
     }
 
     void imputation_data()

@@ -204,6 +204,15 @@ private slots:
         // The same answer again changes nothing the pages would see.
         attendre(devises::_telechargerDevises(org()));
         QCOMPARE(Local::synchro().valeur(), avant + 1);
+        // The world list is asked for again only once it is more than a week old.
+        const QString monde = QStringLiteral("/rest/v1/devises");
+        QCOMPARE(m_serveur->journal(monde).size(), 1);
+        Horloge::avancer(604800);
+        attendre(devises::_telechargerDevises(org()));
+        QCOMPARE(m_serveur->journal(monde).size(), 1);
+        Horloge::avancer(1);
+        attendre(devises::_telechargerDevises(org()));
+        QCOMPARE(m_serveur->journal(monde).size(), 2);
     }
 
     void tauxAutomatiques_data()
