@@ -166,7 +166,9 @@ private slots:
     void pagesEtTableau()
     {
         contact::definirCanaux({.email = QStringLiteral("aide@velmor.test")});
-        const recu::MiseEnPage m = recu::mettreEnPage(unRegistre(200), std::nullopt);
+        DocNuvra registre = unRegistre(200);
+        registre.lienVerification = QStringLiteral("https://velmor.test/verifier/?c=REG");
+        const recu::MiseEnPage m = recu::mettreEnPage(registre, std::nullopt);
         const int n = int(m.pages.size());
         QVERIFY(n >= 3);
         for (int i = 0; i < n; ++i) {
@@ -176,6 +178,8 @@ private slots:
             const int attendu = i == 0 ? 1 : 0;
             QCOMPARE(int(elementsDe(p, Role::Titre).size()), attendu);
             QCOMPARE(int(elementsDe(p, Role::Filet).size()), attendu);
+            QCOMPARE(int(elementsDe(p, Role::CadreVerification).size()), attendu);
+            QCOMPARE(int(elementsDe(p, Role::Qr).size()), attendu);
             // The header row opens the table on every page it runs on.
             QVERIFY(!elementsDe(p, Role::FondEntete).isEmpty());
             // Nothing reaches into the footer.
