@@ -529,7 +529,7 @@ QList<PersonneImport> lireVcard(const QString &brut)
                 p.telephone = nettoyerTel(valeur);
         } else if (propriete == QLatin1String("EMAIL")) {
             if (p.email.isEmpty())
-                p.email = valeur;
+                p.email = pointsVirgules(valeur);
         } else if (propriete == QLatin1String("END")) {
             if (rogner(p.nomComplet).isEmpty())
                 p.nomComplet = nomStructure;

@@ -221,7 +221,7 @@ private slots:
                                                                  << QStringList{u("Esther Mbuyi Tshala||"), u("Paul Mukendi|0810000001|a@x.cd")};
         QTest::newRow("plusieurs lignes douces quoted-printable") << u("BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE:Ad=\n=C3=A8=\nle\nEND:VCARD\n")
                                                                 << QStringList{u("Adèle||")};
-        QTest::newRow("\\n devient un espace") << u("BEGIN:VCARD\nFN:Paul\\nMukendi\nEND:VCARD") << QStringList{u("Paul Mukendi||")};
+        QTest::newRow("\\n devient un espace, \\; un point-virgule") << u("BEGIN:VCARD\nFN:Paul\\nMukendi\nEMAIL:p\\;m@x.cd\nEND:VCARD") << QStringList{u("Paul Mukendi||p;m@x.cd")};
         QTest::newRow("lignes avant la carte ignorées") << u("FN:Hors Carte\nEND:VCARD\nBEGIN:VCARD\nFN:Awa\nEND:VCARD") << QStringList{u("Awa||")};
     }
     void vcard()
