@@ -3,8 +3,10 @@
 #include "core/preferences.h"
 #include "core/theme.h"
 #include "core/ui/accueil.h"
+#include "organisations/ui/creation.h"
 #include "platform/db.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
 #include "support/environnement.h"
 #include "support/principal.h"
@@ -131,6 +133,39 @@ private slots:
         montrer(page);
         QVERIFY(!page.boutonFlottant());
         QTRY_COMPARE(page.messageAffiche(), QStringLiteral("Aucune organisation.\nCrée la première."));
+    }
+
+    // The floating button's flow: a wizard closed without creating downloads
+    // nothing; a created organisation comes back with the downloaded list.
+    void creation()
+    {
+        semer(connecter(), 1);
+        ui::Navigateur nav;
+        auto *page = new Accueil;
+        nav.definirRacine(page);
+        montrer(nav);
+        QTRY_COMPARE(page->nomsAffiches().size(), 1);
+        m_serveur->viderJournal();
+
+        QCoro::Task<> abandon = page->creer();
+        auto *assistant = qobject_cast<CreationOrg *>(nav.courante());
+        QVERIFY(assistant);
+        assistant->fermer();
+        attendre(std::move(abandon));
+        QCOMPARE(nav.courante(), page);
+        QVERIFY(m_serveur->journal(QStringLiteral("/organisations")).isEmpty());
+
+        QCoro::Task<> creation = page->creer();
+        assistant = qobject_cast<CreationOrg *>(nav.courante());
+        QVERIFY(assistant);
+        for (QLineEdit *champ : assistant->findChildren<QLineEdit *>())
+            if (champ->placeholderText() == QStringLiteral("Nom de l'organisation"))
+                champ->setText(QStringLiteral("Umoja"));
+        attendre(assistant->creer());
+        attendre(std::move(creation));
+        QCOMPARE(nav.courante(), page);
+        QVERIFY(!m_serveur->journal(QStringLiteral("/organisations")).isEmpty());
+        QTRY_COMPARE(page->nomsAffiches(), (QStringList{QStringLiteral("Groupe 0"), QStringLiteral("Umoja")}));
     }
 
     void connexionImpossible()
