@@ -30,7 +30,8 @@ QCoro::Task<> MiseAJour::verifier()
 {
     try {
         std::function<QCoro::Task<Json>()> lecture = &lireVersion;
-        const Json lignes = co_await Local::net<Json>(std::move(lecture));
+        auto tache = Local::net<Json>(std::move(lecture));
+        const Json lignes = co_await std::move(tache);
         if (lignes.is_array() && !lignes.empty() && lignes[0].is_object())
             info.definir(lignes[0]);
     } catch (...) {

@@ -132,7 +132,8 @@ QCoro::Task<> reconnecter(QString motDePasse)
 {
     const QString email = emailActuel();
     std::function<QCoro::Task<>()> tache = [email, motDePasse]() { return connecterAvec(email, motDePasse); };
-    co_await Local::net<void>(std::move(tache), 15);
+    auto connexion = Local::net<void>(std::move(tache), 15);
+    co_await std::move(connexion);
 }
 
 } // namespace protection

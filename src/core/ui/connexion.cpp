@@ -372,7 +372,8 @@ QCoro::Task<> rejoindreParCode(QWidget *contexte)
         std::function<QCoro::Task<Json>()> appel = [code, nom, appareil]() {
             return utiliserInvitation(code, nom, appareil);
         };
-        const Json resultat = co_await Local::net<Json>(std::move(appel), 20);
+        auto tache = Local::net<Json>(std::move(appel), 20);
+        const Json resultat = co_await std::move(tache);
         if (resultat.is_null())
             refuse = true;
         else

@@ -251,7 +251,8 @@ QCoro::Task<> CorbeillePage::supprimer(Json org)
         const QString id = json::texte(org, "id");
         const QString nom = json::texte(org, "nom");
         std::function<QCoro::Task<Json>()> appel = [id, nom]() { return supprimerSurServeur(id, nom); };
-        co_await Local::net<Json>(std::move(appel), 30);
+        auto tache = Local::net<Json>(std::move(appel), 30);
+        co_await std::move(tache);
         Local::oublierOrg(id);
         if (garde)
             main::msg(this, QStringLiteral("Organisation supprimée définitivement."));
