@@ -145,6 +145,23 @@ QSet<QString> &_autoEnCours()
     return s;
 }
 
+namespace {
+// Built outside the coroutines below: GCC 12 miscompiles braced
+// initialiser lists written inside a coroutine body.
+Json entreeMonde(const Json &ligne)
+{
+    return Json{{"code", ligne.value("code", Json())}, {"nom", ligne.value("nom", Json())}};
+}
+
+Json copieDevises(Json codes, Json taux)
+{
+    Json copie = Json::object();
+    copie["codes"] = std::move(codes);
+    copie["taux"] = std::move(taux);
+    return copie;
+}
+} // namespace
+
 QCoro::Task<InfoDevises> chargerDevises(Json org)
 {
     const QString id = json::texte(org, "id");
@@ -192,7 +209,7 @@ QCoro::Task<InfoDevises> chargerDevises(Json org)
         const QString code = json::texte(ligne, "code");
         if (const Json *d = json::trouver(ligne, "decimales"); d && d->is_number())
             decimales.insert(code, int(d->get<double>()));
-        monde.push_back(Json{{"code", ligne.value("code", Json())}, {"nom", ligne.value("nom", Json())}});
+        monde.push_back(entreeMonde(ligne));
     }
 
     // Currencies and rates still travelling through the queue show at once.
@@ -254,7 +271,7 @@ QCoro::Task<> _telechargerDevises(Json org)
     const QString cle = cleDevises(id);
     const std::string avant = json::encoder(lireOuNul(cle));
     Local::marquer(cle);
-    Json copie = {{"codes", std::move(codes)}, {"taux", std::move(taux)}};
+    Json copie = copieDevises(std::move(codes), std::move(taux));
     const std::string apres = json::encoder(copie);
     Local::ecrire(cle, std::move(copie));
     if (avant != apres)
