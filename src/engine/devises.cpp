@@ -252,7 +252,8 @@ QCoro::Task<> _telechargerDevises(Json org)
         Local::ecrire(cleMonde, json::liste(r, "monde"));
         Local::marquer(cleMonde);
     }
-    Json codes = Json::array({u8(ref)});
+    Json codes = Json::array();
+    codes.push_back(u8(ref));
     for (const Json &ligne : json::liste(r, "codes")) {
         const QString code = json::texte(ligne, "devise_code");
         if (!code.isEmpty() && code != ref)
