@@ -146,6 +146,7 @@ struct Issue
 {
     enum Genre { Appliquee, SansReponse, Refus } genre = Appliquee;
     std::optional<ErreurBackend> erreur;
+    std::exception_ptr sansReponse; // the failure that was not a REST answer
 };
 
 QCoro::Task<Issue> appliquerAvecDelai(Json op)
@@ -160,6 +161,7 @@ QCoro::Task<Issue> appliquerAvecDelai(Json op)
         i.erreur = e;
     } catch (...) {
         i.genre = Issue::SansReponse;
+        i.sansReponse = std::current_exception();
     }
     co_return i;
 }
@@ -183,7 +185,9 @@ QCoro::Task<> executerRun(QString uid)
             if (json::trouver(op, "org") && !org.isEmpty())
                 touchees.insert(org);
         } else if (issue.genre == Issue::SansReponse) {
-            Local::marquerHorsLigne();
+            // As for page calls: only a failure that got no answer starts
+            // the offline period; the operation waits at the head either way.
+            Local::noterIssue(issue.sansReponse);
             break;
         } else {
             const QString cle = cleEssais(op);

@@ -35,13 +35,20 @@ Json reunion(const char *id)
                 {"mouvements", Json::array({{{"id", std::string(id) + "-mv"}, {"organisation_id", "o1"}, {"reunion_id", id}, {"type", "epargne"}, {"montant", 5000}}})}};
 }
 
-Panne erreur(const QString &chemin, const QString &code, const QString &message, int statut = 400, int fois = 1)
+// A fault on the writes (POST) of one table.
+Panne surLesEcritures(Panne::Genre genre, const QString &chemin)
 {
     Panne p;
-    p.genre = Panne::Genre::Erreur;
-    p.erreur = ErreurSql{code, message, {}, {}, statut};
+    p.genre = genre;
     p.chemin = chemin;
     p.methode = QStringLiteral("POST");
+    return p;
+}
+
+Panne erreur(const QString &chemin, const QString &code, const QString &message, int statut = 400, int fois = 1)
+{
+    Panne p = surLesEcritures(Panne::Genre::Erreur, chemin);
+    p.erreur = ErreurSql{code, message, {}, {}, statut};
     p.fois = fois;
     return p;
 }
@@ -131,6 +138,47 @@ private slots:
         QCOMPARE(Local::file().size(), size_t(0));
     }
 
+    // No REST answer keeps the operation at the head; only a failure that
+    // got no answer at all starts the offline period of page calls.
+    void sansReponseREST_data()
+    {
+        QTest::addColumn<int>("genre");
+        QTest::addColumn<bool>("horsLigne");
+        QTest::newRow("connexion coupée") << int(Panne::Genre::Coupure) << true;
+        QTest::newRow("réponse illisible") << int(Panne::Genre::CorpsMalforme) << false;
+    }
+    void sansReponseREST()
+    {
+        QFETCH(int, genre);
+        QFETCH(bool, horsLigne);
+        mettreEnFile({membre("a")});
+        m_serveur->injecter(surLesEcritures(Panne::Genre(genre), QStringLiteral("/membres")));
+        attendre(Local::synchroniser());
+        QCOMPARE(types(QStringLiteral("file")), QStringList{"membre:a"});
+        QCOMPARE(Local::file(QStringLiteral("echecs")).size(), size_t(0));
+        QCOMPARE(Local::horsLigneDepuis().isValid(), horsLigne);
+    }
+
+    // A tick while a run waits starts nothing; an operation queued meanwhile
+    // is sent by that same run.
+    void pendantUneSynchro()
+    {
+        mettreEnFile({membre("a")});
+        m_serveur->injecter(surLesEcritures(Panne::Genre::Retenue, QStringLiteral("/membres")));
+        auto run = Local::synchroniser();
+        QTRY_COMPARE(m_serveur->retenues(), 1);
+        const auto requetes = m_serveur->journal().size();
+        attendre(Local::synchroniser());
+        QVERIFY(Local::synchroEnCours());
+        attendre(Local::empiler(Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c"}, {"organisation_id", "o1"}}}}));
+        QCOMPARE(m_serveur->journal().size(), requetes);
+        m_serveur->relacher();
+        attendre(std::move(run));
+        QCOMPARE(types(QStringLiteral("envoyes")), (QStringList{"membre:a", "caisse"}));
+        QCOMPARE(Local::file().size(), size_t(0));
+        QCOMPARE(m_serveur->lignes(QStringLiteral("caisses")).size(), size_t(1));
+    }
+
     void passagere_data()
     {
         QTest::addColumn<QString>("code");
@@ -182,11 +230,7 @@ private slots:
         m_serveur->semer(QStringLiteral("reunions"), Json{{"id", "r0"}, {"organisation_id", "o1"}, {"numero", 4}});
         mettreEnFile({reunion("r1")});
         // The backend keeps the meeting but the answer never arrives.
-        Panne p;
-        p.genre = Panne::Genre::Coupure;
-        p.chemin = QStringLiteral("/reunions");
-        p.methode = QStringLiteral("POST");
-        m_serveur->injecter(p);
+        m_serveur->injecter(surLesEcritures(Panne::Genre::Coupure, QStringLiteral("/reunions")));
         attendre(Local::synchroniser());
         QCOMPARE(Local::file().size(), size_t(1));
         Horloge::avancer(20);
