@@ -2,17 +2,13 @@
 
 #include "core/horloge.h"
 #include "engine/credits.h"
+#include "engine/regles.h"
 
 #include <algorithm>
 
 namespace {
 
-const Json &champ(const Json &m, std::string_view cle)
-{
-    static const Json nul;
-    const Json *v = json::trouver(m, cle);
-    return v ? *v : nul;
-}
+using regles::champ;
 
 bool estSolde(const Json &credit) { return json::texte(credit, "statut") == u"solde"; }
 

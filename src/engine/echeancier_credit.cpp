@@ -1,6 +1,7 @@
 #include "engine/echeancier_credit.h"
 
 #include "engine/credits.h"
+#include "engine/regles.h"
 
 #include <algorithm>
 
@@ -30,13 +31,7 @@ std::optional<QString> texteDe(const Json &m, std::string_view cle)
         return std::nullopt;
     return json::enTexte(*v);
 }
-// The value under a key, null when absent or when m is not a map.
-const Json &champ(const Json &m, std::string_view cle)
-{
-    static const Json nul;
-    const Json *v = json::trouver(m, cle);
-    return v ? *v : nul;
-}
+using regles::champ;
 } // namespace
 
 const Libelles &modes()

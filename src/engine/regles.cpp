@@ -10,12 +10,7 @@ namespace {
 
 QString S(const char16_t *t) { return QString::fromUtf16(t); }
 
-const Json &champ(const Json &m, std::string_view cle)
-{
-    static const Json nul;
-    const Json *v = json::trouver(m, cle);
-    return v ? *v : nul;
-}
+using regles::champ;
 
 // A sub-map of the configuration, or an empty map.
 const Json &sousCarte(const Json &cfg, std::string_view cle)
@@ -470,6 +465,13 @@ QString fmtTaux(double x)
     if (std::isfinite(x) && x == std::trunc(x))
         return QString::fromStdString(credits::texteFixe(x, 0));
     return QString::fromStdString(credits::texteCourt(x)).replace(u'.', u',');
+}
+
+const Json &champ(const Json &m, std::string_view cle)
+{
+    static const Json nul;
+    const Json *v = json::trouver(m, cle);
+    return v ? *v : nul;
 }
 
 qint64 _i(const Json &valeur, qint64 defaut)
