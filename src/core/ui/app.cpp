@@ -3,7 +3,6 @@
 #include "core/horsligne.h"
 #include "core/preferences.h"
 #include "core/protection.h"
-#include "core/theme.h"
 #include "core/ui/accueil.h"
 #include "core/ui/bandeaux.h"
 #include "core/ui/connexion.h"
@@ -82,14 +81,9 @@ ui::Page *NuvraApp::racine() const
 
 void NuvraApp::appliquerTheme(bool premiere)
 {
-    theme::pal = theme::choisirPalette(Pref::theme.valeur(), theme::systemeSombre(), Pref::contraste.valeur());
-    if (premiere) {
-        ui::appliquerStyle(theme::pal, Pref::police.valeur());
-        return;
-    }
-    // Restyles with the new palette and text factor, then every page
-    // already built rebuilds its coloured parts.
-    ui::appliquerPreferences();
+    // After the first time, every page already built rebuilds its coloured
+    // parts too.
+    ui::appliquerPreferences(!premiere);
 }
 
 void NuvraApp::changeEvent(QEvent *e)

@@ -131,11 +131,12 @@ void appliquerStyle(const Palette &p, double facteur)
     qApp->setStyleSheet(feuilleStyle(p, facteur));
 }
 
-void appliquerPreferences()
+void appliquerPreferences(bool redessiner)
 {
     theme::pal = theme::choisirPalette(Pref::theme.valeur(), theme::systemeSombre(), Pref::contraste.valeur());
     appliquerStyle(theme::pal, Pref::police.valeur());
-    theme::redessinerTout();
+    if (redessiner)
+        theme::redessinerTout();
 }
 
 QFont police(double relatif, QFont::Weight graisse)

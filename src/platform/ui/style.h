@@ -18,8 +18,8 @@ QString feuilleStyle(const Palette &p, double police);
 // Fusion, the QPalette, the style sheet and the scaled font, for p.
 void appliquerStyle(const Palette &p, double police);
 // Recomputes theme::pal from the display preferences and the system scheme,
-// applies it and repaints every screen already built.
-void appliquerPreferences();
+// applies it and (when redessiner) repaints every screen already built.
+void appliquerPreferences(bool redessiner = true);
 
 // The application font scaled by relatif (1.0 = body text), with weight.
 QFont police(double relatif = 1.0, QFont::Weight graisse = QFont::Normal);
