@@ -272,8 +272,7 @@ void Accueil::construireOnglet0()
 void Accueil::reconstruire()
 {
     // The palette changed: rebuild the tab with its colours.
-    qDeleteAll(m_page0->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-    delete m_page0->layout();
+    ui::vider(m_page0);
     m_flottant = nullptr;
     construireOnglet0();
 }
@@ -307,8 +306,7 @@ void Accueil::construireListe()
 {
     if (!m_contenu)
         return;
-    qDeleteAll(m_contenu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-    delete m_contenu->layout();
+    ui::vider(m_contenu);
     m_noms.clear();
     m_message.clear();
     auto *pile = new QVBoxLayout(m_contenu);

@@ -61,8 +61,7 @@ ContactPage::ContactPage(QWidget *parent) : ui::Page(parent) { construire(); }
 
 void ContactPage::reconstruire()
 {
-    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-    delete layout();
+    ui::vider(this);
     construire();
 }
 

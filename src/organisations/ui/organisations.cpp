@@ -182,8 +182,7 @@ CorbeillePage::CorbeillePage(QWidget *parent) : ui::Page(parent)
 
 void CorbeillePage::recharger()
 {
-    qDeleteAll(m_liste->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-    delete m_liste->layout();
+    ui::vider(m_liste);
     auto *liste = new QVBoxLayout(m_liste);
     liste->setContentsMargins(16, 16, 16, 16);
     liste->setSpacing(8);

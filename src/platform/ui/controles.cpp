@@ -29,6 +29,12 @@ QPixmap toile(int largeur, int hauteur)
     return p;
 }
 
+void vider(QWidget *w)
+{
+    qDeleteAll(w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    delete w->layout();
+}
+
 QIcon icone(Icone i, const QColor &c, int taille)
 {
     QPixmap pm(taille * 2, taille * 2);

@@ -25,6 +25,8 @@ QIcon icone(Icone i, const QColor &c, int taille = 24);
 // A transparent picture of largeur × hauteur logical pixels at the screen's
 // pixel ratio, to paint icons and avatars on.
 QPixmap toile(int largeur, int hauteur);
+// Deletes w's own child widgets and its layout, so that w can be built anew.
+void vider(QWidget *w);
 
 // A card: surface colour, border, radius 16. Clickable cards emit touchee().
 class Carte : public QFrame

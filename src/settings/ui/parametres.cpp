@@ -70,8 +70,7 @@ QString ParametresPage::resumeAffichage()
 
 void ParametresPage::reconstruire()
 {
-    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-    delete layout();
+    ui::vider(this);
     construire();
 }
 
