@@ -97,8 +97,7 @@ Connexion::Connexion(QWidget *parent) : ui::Page(parent)
     formulaire->addWidget(m_principal);
     m_mode = new ui::BoutonTexte(QString(), corps);
     formulaire->addWidget(m_mode);
-    m_code = new QPushButton(QStringLiteral("🔑  J'ai un code d'invitation"), corps);
-    m_code->setText(QStringLiteral("J'ai un code d'invitation"));
+    m_code = new QPushButton(QStringLiteral("J'ai un code d'invitation"), corps);
     m_code->setIcon(ui::icone(ui::Icone::Cadenas, theme::em(), 18));
     m_code->setProperty("classe", QStringLiteral("contour"));
     formulaire->addWidget(m_code);
