@@ -1,16 +1,13 @@
 // The home page against the local test server: search from 5 organisations,
 // sorts, subtitles, the floating button, and the list and grid pictures.
 #include "core/preferences.h"
-#include "core/theme.h"
 #include "core/ui/accueil.h"
 #include "organisations/ui/creation.h"
 #include "platform/db.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/navigation.h"
-#include "platform/ui/style.h"
-#include "support/environnement.h"
+#include "support/pages.h"
 #include "support/principal.h"
-#include "support/serveur_test.h"
 
 #include <QLineEdit>
 
@@ -40,21 +37,17 @@ class TestAccueil : public QObject
 private slots:
     void init()
     {
-        m_env = std::make_unique<EnvironnementTest>();
-        theme::pal = theme::palettes().value(QStringLiteral("clair"));
-        ui::appliquerStyle(theme::pal, 1.0);
+        m_env = std::make_unique<EnvironnementPages>();
         Pref::animations.definir(false);
         PrefAccueil::grille = false;
         PrefAccueil::tri = QStringLiteral("nom");
-        m_serveur = std::make_unique<ServeurTest>();
-        Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
+        m_serveur = std::make_unique<ServeurInstalle>();
         m_serveur->semer(QStringLiteral("types_organisation"),
                          Json::array({Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}},
                                       Json{{"id", "t-coop"}, {"code", "cooperative"}, {"nom", "Coopérative"}}}));
     }
     void cleanup()
     {
-        Backend::installer(nullptr);
         m_serveur.reset();
         Pref::animations.definir(true);
         m_env.reset();
@@ -206,8 +199,8 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
     }
 
-    std::unique_ptr<EnvironnementTest> m_env;
-    std::unique_ptr<ServeurTest> m_serveur;
+    std::unique_ptr<EnvironnementPages> m_env;
+    std::unique_ptr<ServeurInstalle> m_serveur;
 };
 
 NUVRA_TEST_MAIN(TestAccueil)

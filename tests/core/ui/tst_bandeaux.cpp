@@ -13,9 +13,8 @@
 #include "platform/configuration.h"
 #include "platform/ui/style.h"
 #include "support/dialogues_test.h"
-#include "support/environnement.h"
+#include "support/pages.h"
 #include "support/principal.h"
-#include "support/serveur_test.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -26,9 +25,7 @@ class TestBandeaux : public QObject
 private slots:
     void init()
     {
-        m_env = std::make_unique<EnvironnementTest>();
-        theme::pal = theme::palettes().value(QStringLiteral("clair"));
-        ui::appliquerStyle(theme::pal, 1.0);
+        m_env = std::make_unique<EnvironnementPages>();
         ConfigurationApp c;
         c.site = QStringLiteral("https://site.exemple");
         ConfigurationApp::definir(c);
@@ -46,7 +43,6 @@ private slots:
         Local::enAttente().definir(0);
         Local::echecs().definir(0);
         Protection::reinitialiserMemoire();
-        Backend::installer(nullptr);
         m_env.reset();
     }
 
@@ -184,9 +180,8 @@ private slots:
 
     void sansCodeLeMotDePasse()
     {
-        ServeurTest serveur;
+        ServeurInstalle serveur;
         serveur.creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
-        Backend::installer(std::make_unique<Backend>(serveur.reglages()));
         attendre(main::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         QWidget page;
         page.show();
@@ -208,7 +203,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<EnvironnementTest> m_env;
+    std::unique_ptr<EnvironnementPages> m_env;
     QStringList m_ouverts;
 };
 

@@ -1,14 +1,11 @@
 // Sign-in page and the joining and recovery flows against the local server.
-#include "core/theme.h"
 #include "core/ui/connexion.h"
 #include "core/ui/messages.h"
 #include "platform/db.h"
 #include "platform/ui/messages.h"
-#include "platform/ui/style.h"
 #include "support/dialogues_test.h"
-#include "support/environnement.h"
+#include "support/pages.h"
 #include "support/principal.h"
-#include "support/serveur_test.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,11 +16,8 @@ class TestConnexion : public QObject
 private slots:
     void init()
     {
-        m_env = std::make_unique<EnvironnementTest>();
-        theme::pal = theme::palettes().value(QStringLiteral("clair"));
-        ui::appliquerStyle(theme::pal, 1.0);
-        m_serveur = std::make_unique<ServeurTest>();
-        Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
+        m_env = std::make_unique<EnvironnementPages>();
+        m_serveur = std::make_unique<ServeurInstalle>();
         m_page = std::make_unique<Connexion>();
         m_page->resize(420, 760);
         m_page->show();
@@ -32,7 +26,6 @@ private slots:
     void cleanup()
     {
         m_page.reset();
-        Backend::installer(nullptr);
         m_serveur.reset();
         m_env.reset();
     }
@@ -156,8 +149,8 @@ private:
         return dernier;
     }
 
-    std::unique_ptr<EnvironnementTest> m_env;
-    std::unique_ptr<ServeurTest> m_serveur;
+    std::unique_ptr<EnvironnementPages> m_env;
+    std::unique_ptr<ServeurInstalle> m_serveur;
     std::unique_ptr<Connexion> m_page;
 };
 

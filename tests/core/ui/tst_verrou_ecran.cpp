@@ -3,7 +3,7 @@
 #include "core/ui/verrou_ecran.h"
 #include "core/verrou.h"
 #include "platform/ui/style.h"
-#include "support/environnement.h"
+#include "support/pages.h"
 #include "support/principal.h"
 
 #include <QLabel>
@@ -16,15 +16,13 @@ class TestEcranVerrou : public QObject
 private slots:
     void init()
     {
-        m_env = std::make_unique<EnvironnementTest>();
+        m_env = std::make_unique<EnvironnementPages>();
         Verrou::reinitialiserMemoire();
         Verrou::definir(QStringLiteral("1234"));
         Verrou::charger();
         m_session = true;
         m_deconnexions = 0;
         GardeVerrou::definirSession([this] { return m_session; }, [this] { ++m_deconnexions; });
-        theme::pal = theme::palettes().value(QStringLiteral("clair"));
-        ui::appliquerStyle(theme::pal, 1.0);
         m_contenu = new QLabel(QStringLiteral("contenu"));
         m_garde = std::make_unique<GardeVerrou>(m_contenu);
         m_garde->resize(420, 760);
@@ -162,7 +160,7 @@ private:
             QTest::mouseClick(e->touche(c.digitValue()), Qt::LeftButton);
     }
 
-    std::unique_ptr<EnvironnementTest> m_env;
+    std::unique_ptr<EnvironnementPages> m_env;
     std::unique_ptr<GardeVerrou> m_garde;
     QLabel *m_contenu = nullptr;
     bool m_session = true;
