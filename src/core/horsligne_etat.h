@@ -45,6 +45,11 @@ Etat &etat();
 // operations recorded their author.
 bool estDe(const Json &op, const QString &uid);
 
+// Removes op from the list of operations file: the first entry with its
+// opid, or, for an operation queued without one, the first entry equal to
+// it. Gives whether an entry was removed.
+bool retirerDe(Json &file, const Json &op);
+
 // The stored value of key; a stored text that cannot be read counts as
 // nothing (a download then replaces it).
 std::shared_ptr<const Json> lireOuRien(const QString &cle);

@@ -51,18 +51,8 @@ QCoro::Task<> ajouterEtape(Json op)
 QCoro::Task<Json> retirerEtape(Json op)
 {
     Json file = Local::file();
-    const Json *opid = json::trouver(op, "opid");
-    if (opid && !opid->is_null()) {
-        for (auto it = file.begin(); it != file.end(); ++it) {
-            const Json *autre = json::trouver(*it, "opid");
-            if (autre && *autre == *opid) {
-                file.erase(it);
-                break;
-            }
-        }
-    } else if (!file.empty()) {
+    if (!horsligne::etat::retirerDe(file, op) && json::estNul(op, "opid") && !file.empty())
         file.erase(file.begin());
-    }
     Local::ecrireOuRien(QStringLiteral("file"), file);
     co_return file;
 }
@@ -231,6 +221,21 @@ bool estDe(const Json &op, const QString &uid)
     if (!par || !par->is_string() || par->get_ref<const std::string &>().empty())
         return true;
     return qs(par->get_ref<const std::string &>()) == uid;
+}
+
+bool retirerDe(Json &file, const Json &op)
+{
+    const Json *opid = json::trouver(op, "opid");
+    const bool parOpid = opid && !opid->is_null();
+    for (auto it = file.begin(); it != file.end(); ++it) {
+        const Json *autre = json::trouver(*it, "opid");
+        const bool meme = parOpid ? autre && *autre == *opid : *it == op;
+        if (meme) {
+            file.erase(it);
+            return true;
+        }
+    }
+    return false;
 }
 
 std::shared_ptr<const Json> lireOuRien(const QString &cle)

@@ -105,21 +105,9 @@ QString cleEssais(const Json &op)
 QCoro::Task<Json> deplacerEtape(Json op, QString vers, Json copie)
 {
     Json file = Local::file();
-    const Json *opid = json::trouver(op, "opid");
-    bool retire = false;
-    if (opid && !opid->is_null()) {
-        for (auto it = file.begin(); it != file.end(); ++it) {
-            const Json *autre = json::trouver(*it, "opid");
-            if (autre && *autre == *opid) {
-                file.erase(it);
-                retire = true;
-                break;
-            }
-        }
-    } else if (!file.empty()) {
-        file.erase(file.begin());
-        retire = true;
-    }
+    // Found by its opid, or as it was read when it has none: the head of
+    // the stored queue may be another account's operation.
+    const bool retire = horsligne::etat::retirerDe(file, op);
     QList<QPair<QString, Json>> ecritures;
     ecritures.append({QStringLiteral("file"), file});
     // An operation already moved (by a run of another instance) is not

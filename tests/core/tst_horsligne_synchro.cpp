@@ -302,6 +302,21 @@ private slots:
         QCOMPARE(json::texte(m_serveur->lignes(QStringLiteral("preuves_paiement"))[0], "image"), QStringLiteral("QUJD"));
     }
 
+    // An operation stored without opid nor author (queued by an older
+    // version) behind another account's: the run removes that very
+    // operation, never the head of the stored queue.
+    void ancienneSansOpid()
+    {
+        Json autre = membre("b");
+        autre["opid"] = "op-b";
+        autre["utilisateur"] = "quelqu-un-d-autre";
+        Local::ecrire(QStringLiteral("file"), Json::array({autre, membre("a")}));
+        attendre(Local::synchroniser());
+        QCOMPARE(types(QStringLiteral("file")), QStringList{"membre:b"});
+        QCOMPARE(types(QStringLiteral("envoyes")), QStringList{"membre:a"});
+        QCOMPARE(m_serveur->lignes(QStringLiteral("membres")).size(), size_t(1));
+    }
+
     void pannesPuisVidage()
     {
         std::vector<Json> ops;
