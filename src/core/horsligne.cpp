@@ -185,14 +185,13 @@ QCoro::Task<> Local::toutEffacer()
 {
     auto &p = Preferences::instance();
     const QStringList cles = p.cles();
-    co_await _sousVerrou<void>(&Local::effacerListesQueue);
-    for (const QString &cle : cles) {
-        if (cle == QLatin1String("file") || cle == QLatin1String("echecs") || cle == QLatin1String("envoyes"))
-            continue;
-        if (cle == QLatin1String("orgs") || cle.startsWith(QLatin1String("org_")) || cle.startsWith(QLatin1String("devises_"))
-            || cle.startsWith(QLatin1String("photo_")) || cle.startsWith(QLatin1String("ecritures_")))
+    // Named before it is awaited: GCC 12 destroys the temporaries of a
+    // co_await expression twice when the awaited task throws.
+    auto effacement = _sousVerrou<void>(&Local::effacerListesQueue);
+    co_await std::move(effacement);
+    for (const QString &cle : cles)
+        if (estCopieOrg(cle) || cle.startsWith(QLatin1String("photo_")) || cle.startsWith(QLatin1String("ecritures_")))
             p.retirer(cle);
-    }
     mem().cache.clear();
     mem().fraisLe.clear();
     enAttente().definir(0);
