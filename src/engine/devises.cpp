@@ -4,6 +4,7 @@
 #include "core/horloge.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
+#include "engine/regles.h"
 #include "platform/db.h"
 #include "team/equipe.h"
 
@@ -70,12 +71,8 @@ Json lireOuNul(const QString &cle)
 // that is not above 0 counts as no rate: conversions divide by it.
 std::optional<double> tauxLu(const Json *v)
 {
-    std::optional<double> t;
-    if (v && v->is_number())
-        t = v->get<double>();
-    else if (v && v->is_string())
-        t = credits::lireDecimal(json::commeTexte(*v));
-    if (t && std::isfinite(*t) && *t > 0)
+    const double t = v ? regles::_d(*v) : 0;
+    if (std::isfinite(t) && t > 0)
         return t;
     return std::nullopt;
 }

@@ -115,15 +115,7 @@ QString libelle(const Libelles &l, const QString &code)
     return {};
 }
 
-qint64 _u(const Json &valeur, int decimales)
-{
-    if (valeur.is_number())
-        return credits::_u(valeur.get<double>(), decimales);
-    if (valeur.is_null())
-        return 0;
-    const auto v = credits::lireDecimal(json::enTexte(valeur));
-    return v ? credits::_u(*v, decimales) : 0;
-}
+qint64 _u(const Json &valeur, int decimales) { return credits::_u(regles::_d(valeur), decimales); }
 
 Json echeancierJson(int decimales, const QString &frequence, const QList<LigneEch> &lignes,
                     const QString &methode, const QString &mode, const OptionsJson &o)

@@ -2,6 +2,7 @@
 
 #include "core/horloge.h"
 #include "engine/credits.h"
+#include "engine/regles.h"
 #include "team/equipe.h"
 
 #include <algorithm>
@@ -39,11 +40,7 @@ std::optional<QList<int>> joursDe(const Json &limites)
 // for a whole number, else two.
 QString montantPlafond(const Json &v)
 {
-    double x = 0;
-    if (v.is_number())
-        x = v.get<double>();
-    else
-        x = credits::lireDecimal(json::enTexte(v)).value_or(0);
+    const double x = regles::_d(v);
     return credits::fmtd(x, x == std::trunc(x) ? 0 : 2);
 }
 

@@ -3,6 +3,7 @@
 #include "core/erreurs.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
+#include "engine/regles.h"
 #include "platform/db.h"
 #include "team/equipe.h"
 
@@ -71,12 +72,8 @@ std::optional<double> seuilValidation(const Json &cfg, const QString &code)
     const Json seuils = _m(_m(cfg).value("validation", Json()));
     const Json v = _m(seuils).value("seuils", Json());
     const Json entree = _m(v).value(u8(code), Json());
-    std::optional<double> seuil;
-    if (entree.is_number())
-        seuil = entree.get<double>();
-    else
-        seuil = credits::lireDecimal(entree.is_null() ? QString() : json::enTexte(entree));
-    if (seuil && *seuil > 0)
+    const double seuil = regles::_d(entree);
+    if (seuil > 0)
         return seuil;
     return std::nullopt;
 }
