@@ -47,6 +47,16 @@ QList<qint64> interetsParLigne(const QList<qint64> &parts, qint64 capital, const
     return r;
 }
 
+// Interest of every line: a total shared out for the fixe and degressif
+// methods when one is given, else line by line from the rate.
+QList<qint64> interetsDesParts(const QList<qint64> &parts, qint64 capital, const QString &methode,
+                               std::optional<qint64> interetTotal, double taux)
+{
+    if (interetTotal && (methode == u"fixe" || methode == u"degressif"))
+        return repartirInteretTotal(parts, capital, *interetTotal, methode);
+    return interetsParLigne(parts, capital, methode, taux);
+}
+
 // Interest of each line in the rate search: the capital owed before each
 // line when instalments of `totaux` are paid at rate r per period.
 double simuler(double r, qint64 capital, const QList<qint64> &totaux, QList<double> *poids)
@@ -266,9 +276,7 @@ QList<LigneEch> genererLignes(qint64 capital, const QString &frequence, std::opt
         parts = _capitalEgal(capital, nombre, o.differe);
     }
 
-    const QList<qint64> interets = interetTotal && (methode == u"fixe" || methode == u"degressif")
-                                       ? repartirInteretTotal(parts, capital, *interetTotal, methode)
-                                       : interetsParLigne(parts, capital, methode, taux);
+    const QList<qint64> interets = interetsDesParts(parts, capital, methode, interetTotal, taux);
     QList<LigneEch> lignes;
     lignes.reserve(nombre);
     for (int i = 0; i < nombre; ++i)
@@ -282,9 +290,7 @@ QList<LigneEch> recalculerInterets(const QList<LigneEch> &lignes, qint64 capital
     if (methode == u"manuel")
         return lignes;
     const QList<qint64> parts = partsCapital(lignes);
-    const QList<qint64> interets = interetTotal && (methode == u"fixe" || methode == u"degressif")
-                                       ? repartirInteretTotal(parts, capital, *interetTotal, methode)
-                                       : interetsParLigne(parts, capital, methode, taux);
+    const QList<qint64> interets = interetsDesParts(parts, capital, methode, interetTotal, taux);
     QList<LigneEch> r;
     r.reserve(lignes.size());
     for (qsizetype i = 0; i < lignes.size(); ++i)
