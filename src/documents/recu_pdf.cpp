@@ -496,20 +496,19 @@ private:
     void pieds()
     {
         const int n = int(m_m.pages.size());
-        const QString marque = recu::pdfTxt(recu::ligneMarque());
         const double y = m_bas + 6;
+        const QRawFont &f = police(false, 6.5);
+        // A long contact line is cut: the footer keeps one line. The brand
+        // is the same on every page, so it is measured once.
         const double largeurMarque = m_largeur * 0.8;
+        QString marque = recu::pdfTxt(recu::ligneMarque());
+        if (largeur(f, marque) > largeurMarque)
+            marque = marque.left(prefixe(f, marque, largeurMarque));
         for (int i = 0; i < n; ++i) {
             const QString numero = QString::number(i + 1) + QLatin1Char('/') + QString::number(n);
-            const double ln = largeur(police(false, 6.5), numero);
             QList<recu::ElementPage> &elts = m_m.pages[i].elements;
-            // A long contact line is cut: the footer keeps one line.
-            QString t = marque;
-            const QRawFont &f = police(false, 6.5);
-            if (largeur(f, t) > largeurMarque)
-                t = t.left(prefixe(f, t, largeurMarque));
-            elts << texte(Role::Marque, kMarge, y, t, 6.5, false, kGrisPied);
-            elts << texte(Role::NumeroPage, kMarge + m_largeur - ln, y, numero, 6.5, false, kGrisPied);
+            elts << texte(Role::Marque, kMarge, y, marque, 6.5, false, kGrisPied);
+            elts << texte(Role::NumeroPage, kMarge + m_largeur - largeur(f, numero), y, numero, 6.5, false, kGrisPied);
         }
     }
 
