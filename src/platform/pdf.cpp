@@ -7,15 +7,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-namespace {
-QString xml(QString t)
-{
-    return t.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
-        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
-        .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-}
-} // namespace
-
 QByteArray pdf::ecrire(QSizeF page, const Infos &infos, int pages, const std::function<void(QPainter &, int)> &peindre)
 {
     QByteArray octets;
@@ -37,7 +28,7 @@ QByteArray pdf::ecrire(QSizeF page, const Infos &infos, int pages, const std::fu
                            "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>%1</rdf:li></rdf:Alt></dc:title>"
                            "<dc:creator><rdf:Seq><rdf:li>%2</rdf:li></rdf:Seq></dc:creator>"
                            "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>")
-                .arg(xml(infos.titre), xml(infos.auteur))
+                .arg(infos.titre.toHtmlEscaped(), infos.auteur.toHtmlEscaped())
                 .toUtf8());
         QPainter p;
         if (!p.begin(&ecrivain))
