@@ -1,11 +1,11 @@
 #include "core/contact.h"
 #include "documents/recu.h"
+#include "platform/zip_memoire.h"
 #include "support/attente.h"
 #include "support/environnement.h"
 
 #include <QXmlStreamReader>
 #include <QtTest>
-#include <zip.h>
 
 namespace {
 
@@ -26,34 +26,14 @@ struct ClasseurLu
     int dernieresLigne = 0;
 };
 
-QByteArray entree(zip_t *z, const char *nom)
-{
-    zip_stat_t st;
-    if (zip_stat(z, nom, 0, &st) != 0)
-        return {};
-    QByteArray b(qsizetype(st.size), '\0');
-    zip_file_t *f = zip_fopen(z, nom, 0);
-    if (!f)
-        return {};
-    zip_fread(f, b.data(), st.size);
-    zip_fclose(f);
-    return b;
-}
-
 ClasseurLu lireClasseur(const QByteArray &octets)
 {
     ClasseurLu r;
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t *src = zip_source_buffer_create(octets.constData(), zip_uint64_t(octets.size()), 0, &err);
-    zip_t *z = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
-    if (!z)
-        return r;
-    const QByteArray classeur = entree(z, "xl/workbook.xml");
-    const QByteArray partages = entree(z, "xl/sharedStrings.xml");
-    const QByteArray styles = entree(z, "xl/styles.xml");
-    const QByteArray feuille = entree(z, "xl/worksheets/sheet1.xml");
-    zip_close(z);
+    ArchiveZip zip(octets);
+    const QByteArray classeur = zip.lireTout(QStringLiteral("xl/workbook.xml"));
+    const QByteArray partages = zip.lireTout(QStringLiteral("xl/sharedStrings.xml"));
+    const QByteArray styles = zip.lireTout(QStringLiteral("xl/styles.xml"));
+    const QByteArray feuille = zip.lireTout(QStringLiteral("xl/worksheets/sheet1.xml"));
 
     QXmlStreamReader x(classeur);
     while (!x.atEnd())
