@@ -67,12 +67,6 @@ QCoro::Task<> ajouterAEtape(QString cle, Json op)
 
 // A payload value as it prints in a label: missing or null reads as the
 // empty text.
-QString morceau(const Json &m, std::string_view cle)
-{
-    const Json *v = json::trouver(m, cle);
-    return !v || v->is_null() ? QString() : json::enTexte(*v);
-}
-
 QString nombreDe(const Json &m, std::string_view cle)
 {
     const Json *v = json::trouver(m, cle);
@@ -166,11 +160,11 @@ QString Local::libelleOp(const Json &op)
         return QStringLiteral("Opération");
     const QString type = json::enTexte(*t);
     if (type == QLatin1String("membre"))
-        return QStringLiteral("Nouveau membre : ") + morceau(json::carte(op, "membre"), "nom_complet");
+        return QStringLiteral("Nouveau membre : ") + json::valeurTexte(json::carte(op, "membre"), "nom_complet");
     if (type == QLatin1String("membre_maj"))
         return QStringLiteral("Modification d'un membre");
     if (type == QLatin1String("reunion"))
-        return QStringLiteral("Réunion du ") + morceau(json::carte(op, "reunion"), "date_reunion") + QStringLiteral(" · ")
+        return QStringLiteral("Réunion du ") + json::valeurTexte(json::carte(op, "reunion"), "date_reunion") + QStringLiteral(" · ")
             + nombreDe(op, "mouvements") + QStringLiteral(" opération(s), ") + nombreDe(op, "presences")
             + QStringLiteral(" présence(s)");
     if (type == QLatin1String("credit"))
@@ -196,14 +190,14 @@ QString Local::libelleOp(const Json &op)
     if (type == QLatin1String("recu"))
         return QStringLiteral("Envoi d'un reçu");
     if (type == QLatin1String("preuve"))
-        return QStringLiteral("Preuve de paiement (réf. ") + morceau(json::carte(op, "preuve"), "reference") + QLatin1Char(')');
+        return QStringLiteral("Preuve de paiement (réf. ") + json::valeurTexte(json::carte(op, "preuve"), "reference") + QLatin1Char(')');
     if (type == QLatin1String("validation")) {
         const Json v = json::carte(op, "validation");
-        return QStringLiteral("Demande de validation (") + morceau(v, "montant") + QLatin1Char(' ') + morceau(v, "devise_code")
+        return QStringLiteral("Demande de validation (") + json::valeurTexte(v, "montant") + QLatin1Char(' ') + json::valeurTexte(v, "devise_code")
             + QLatin1Char(')');
     }
     if (type == QLatin1String("ecriture"))
-        return QStringLiteral("Écriture comptable : ") + morceau(json::carte(op, "ecriture"), "libelle");
+        return QStringLiteral("Écriture comptable : ") + json::valeurTexte(json::carte(op, "ecriture"), "libelle");
     return type;
 }
 

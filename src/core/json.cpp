@@ -13,6 +13,13 @@ const Json *trouver(const Json &m, std::string_view k)
     return &*it;
 }
 
+const Json &champ(const Json &m, std::string_view k)
+{
+    static const Json nul;
+    const Json *v = trouver(m, k);
+    return v ? *v : nul;
+}
+
 QString texte(const Json &m, std::string_view k, const QString &defaut)
 {
     const Json *v = trouver(m, k);
@@ -78,6 +85,12 @@ std::optional<double> commeNombre(const Json &v)
 }
 
 bool estEntier(const Json &v) { return v.is_number_integer() || v.is_number_unsigned(); }
+
+QString valeurTexte(const Json &m, std::string_view k)
+{
+    const Json *v = trouver(m, k);
+    return !v || v->is_null() ? QString() : enTexte(*v);
+}
 
 QString enTexte(const Json &v)
 {

@@ -22,6 +22,9 @@ namespace json {
 
 // The value under key k of a map, or nullptr (not a map, key missing).
 const Json *trouver(const Json &m, std::string_view k);
+// The same value, or a null value: lets readers go down nested maps without
+// checking each level.
+const Json &champ(const Json &m, std::string_view k);
 
 // Tolerant readers of a map's entries.
 QString texte(const Json &m, std::string_view k, const QString &defaut = {});
@@ -41,6 +44,8 @@ bool estEntier(const Json &v); // an integer number (not a decimal)
 // number in its shortest form (decimals keep ".0"), true/false, "null" for
 // null, the JSON text for maps and lists.
 QString enTexte(const Json &v);
+// The value of key k as enTexte gives it; empty when missing or null.
+QString valeurTexte(const Json &m, std::string_view k);
 
 // Decode a JSON text; throws ErreurDecodage (core/erreurs.h) when it is not JSON.
 Json decoder(const std::string &texte);

@@ -19,12 +19,6 @@ std::function<std::optional<Utilisateur>()> &sourceCompte()
 }
 
 // A row value as it prints: absent or null give the empty text.
-QString valeurTexte(const Json &ligne, std::string_view cle)
-{
-    const Json *v = json::trouver(ligne, cle);
-    return !v || v->is_null() ? QString() : json::enTexte(*v);
-}
-
 std::optional<QString> nonVide(const QString &t)
 {
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
@@ -205,11 +199,11 @@ QString DocNuvra::texte() const
 DocNuvra recu::recu(const ParamsRecu &p)
 {
     const Json &m = p.membre;
-    const QString telephone = valeurTexte(m, "telephone").trimmed();
-    const QString email = valeurTexte(m, "email").trimmed();
-    const QString numeroMembre = valeurTexte(m, "numero");
-    const QString nom = valeurTexte(m, "nom_complet");
-    const QString idMembre = valeurTexte(m, "id");
+    const QString telephone = json::valeurTexte(m, "telephone").trimmed();
+    const QString email = json::valeurTexte(m, "email").trimmed();
+    const QString numeroMembre = json::valeurTexte(m, "numero");
+    const QString nom = json::valeurTexte(m, "nom_complet");
+    const QString idMembre = json::valeurTexte(m, "id");
 
     static const QRegularExpression debut(QStringLiteral("^Reçu (de la |de l'|de |d')"));
     QString court = p.titre;

@@ -674,10 +674,7 @@ QList<std::optional<QString>> doublons(const QList<PersonneImport> &personnes, c
     QSet<QString> telMembres, emailMembres, nomMembres;
     if (membres.is_array()) {
         for (const Json &m : membres) {
-            auto valeur = [&m](std::string_view k) {
-                const Json *v = json::trouver(m, k);
-                return !v || v->is_null() ? QString() : json::enTexte(*v);
-            };
+            auto valeur = [&m](std::string_view k) { return json::valeurTexte(m, k); };
             if (const QString k = cleTelephone(valeur("telephone")); telCompte(k))
                 telMembres.insert(k);
             if (const QString k = cleEmail(valeur("email")); !k.isEmpty())
