@@ -8,7 +8,7 @@
 
 namespace {
 
-using regles::champ;
+using json::champ;
 
 bool estSolde(const Json &credit) { return json::texte(credit, "statut") == u"solde"; }
 

@@ -31,7 +31,7 @@ std::optional<QString> texteDe(const Json &m, std::string_view cle)
         return std::nullopt;
     return json::enTexte(*v);
 }
-using regles::champ;
+using json::champ;
 } // namespace
 
 const Libelles &modes()

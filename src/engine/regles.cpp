@@ -10,7 +10,7 @@ namespace {
 
 QString S(const char16_t *t) { return QString::fromUtf16(t); }
 
-using regles::champ;
+using json::champ;
 
 // A sub-map of the configuration, or an empty map.
 const Json &sousCarte(const Json &cfg, std::string_view cle)
@@ -465,13 +465,6 @@ QString fmtTaux(double x)
     if (std::isfinite(x) && x == std::trunc(x))
         return QString::fromStdString(credits::texteFixe(x, 0));
     return QString::fromStdString(credits::texteCourt(x)).replace(u'.', u',');
-}
-
-const Json &champ(const Json &m, std::string_view cle)
-{
-    static const Json nul;
-    const Json *v = json::trouver(m, cle);
-    return v ? *v : nul;
 }
 
 qint64 _i(const Json &valeur, qint64 defaut)

@@ -116,9 +116,6 @@ std::optional<QString> debutCycle(const Json &cfg);
 bool estPresent(const QString &statut);
 QString fmtTaux(double x);
 
-// The value under a key, a null value when absent or when m is not a map:
-// lets readers go down nested maps without checking each level.
-const Json &champ(const Json &m, std::string_view cle);
 
 // Tolerant readers: a number, or a text read as a decimal integer / number.
 qint64 _i(const Json &valeur, qint64 defaut);
