@@ -10,7 +10,7 @@
 //
 // Usage: bench_telechargement [movements (default 200000)]
 // Exit code 1 when a download fails or misses rows.
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "platform/backend.h"
 #include "platform/preferences.h"

@@ -5,9 +5,12 @@
 # for a bounded time. Every stage runs; the script fails if any of them did.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/installer.sh || exit 1
 export QT_QPA_PLATFORM=offscreen
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+# Precompiled headers are cached too; paths below the checkout are made
+# relative, so another checkout of the same sources hits the same entries.
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+export CCACHE_BASEDIR="$PWD"
 JOBS=$(nproc)
 echec=0
 passes=0
@@ -34,19 +37,44 @@ lancer_ctest() {
   [ "$rc" -eq 0 ] || echec=1
 }
 
-echo "== construction"
+# Duration of each stage, printed at the end of the log.
+durees=()
+debut_etape=$SECONDS
+etape() {
+  local maintenant=$SECONDS
+  if [ -n "${nom_etape:-}" ]; then
+    durees+=("$(printf '%-28s %4d s' "$nom_etape" $((maintenant - debut_etape)))")
+  fi
+  nom_etape="$1"
+  debut_etape=$maintenant
+  echo "== $1"
+}
+
+etape "installation"
+bash scripts/installer.sh || exit 1
+
+etape "couches"
+if python3 scripts/couches.py --auto-test && python3 scripts/couches.py; then
+  passes=$((passes + 1))
+else
+  echoues=$((echoues + 1))
+  echo "    couches (scripts/couches.py)" >>"$rates_liste"
+  echec=1
+fi
+
+etape "construction"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build -j"$JOBS" || exit 1
-echo "== tests"
+etape "tests"
 lancer_ctest --test-dir build
 
-echo "== construction (ASan/UBSan)"
+etape "construction (ASan/UBSan)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNUVRA_SANITIZE=ON -DNUVRA_BENCH=OFF \
   && cmake --build build-asan -j"$JOBS" || exit 1
-echo "== tests (ASan/UBSan)"
+etape "tests (ASan/UBSan)"
 lancer_ctest --test-dir build-asan -LE ui
 
 if [ -x scripts/fuzz.sh ]; then
-  echo "== fuzz"
+  etape "fuzz"
   if bash scripts/fuzz.sh; then
     passes=$((passes + 1))
   else
@@ -56,7 +84,7 @@ if [ -x scripts/fuzz.sh ]; then
   fi
 fi
 
-echo "== résumé"
+etape "résumé"
 if [ -s "$rates_liste" ]; then
   # What the failed tests printed, once more, where the end of a CI log shows it.
   for dossier in build build-asan; do
@@ -67,5 +95,8 @@ if [ -s "$rates_liste" ]; then
   echo "en échec :"
   cat "$rates_liste"
 fi
+echo "== durée de chaque étape"
+for d in "${durees[@]}"; do echo "  $d"; done
+echo "  total                        $SECONDS s"
 echo "$passes passed, $echoues failed"
 exit "$echec"

@@ -1,5 +1,5 @@
 #include "core/horsligne.h"
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 #include "platform/preferences.h"
 
 #include <QRegularExpression>
@@ -311,6 +311,8 @@ bool parleDeReseau(const QString &texte)
 
 QString lisible(const std::exception &erreur)
 {
+    if (const auto *r = dynamic_cast<const Refus *>(&erreur))
+        return r->message();
     if (dynamic_cast<const ErreurReseau *>(&erreur))
         return kSansConnexion;
     const auto *e = dynamic_cast<const Erreur *>(&erreur);

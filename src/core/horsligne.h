@@ -4,10 +4,10 @@
 // wraps every backend call of a page (Local::net): a time-out per call and a
 // short offline period after a call that got no answer.
 
-#include "core/asynchrone.h"
-#include "core/json.h"
-#include "core/notifieur.h"
-#include "core/horloge.h"
+#include "base/asynchrone.h"
+#include "base/json.h"
+#include "base/notifieur.h"
+#include "base/horloge.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -113,7 +113,19 @@ public:
     // The id of the signed-in user, empty when nobody is signed in.
     static QString utilisateurActuel();
 
+    // --- Calls the server decides (invitations, validations, join requests…) --
+    // The procedure called under Local::net with its time-out.
+    static QCoro::Task<Json> appeler(QString procedure, Json parametres, int secondes = 10);
+    // The procedure's answer, kept under "vue_" + cle; when no answer comes
+    // (no connection, time-out) the last kept answer, marked with
+    // "_hors_ligne": true when it is a map. Throws when nothing is kept, and
+    // for every refusal of the server.
+    static QCoro::Task<Json> vueServeur(QString cle, QString procedure, Json parametres, int secondes = 10);
+
     // --- Organisation list ----------------------------------------------------
+    // Downloads the organisation list again (pages: after a creation, an
+    // invitation code, a pull-to-refresh).
+    static QCoro::Task<> actualiserOrgs();
     // Downloads the signed-in user's organisations with their role in each,
     // lays the queued changes over them and stores them under "orgs".
     static QCoro::Task<> _telechargerOrgs();

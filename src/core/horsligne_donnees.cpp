@@ -2,7 +2,7 @@
 // the organisation laid over it (those sent but not yet in a downloaded
 // snapshot, then those still pending), so that a change shows on every page
 // as soon as it is queued.
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "core/horsligne_etat.h"
 

@@ -2,8 +2,8 @@
 // Memory state of the queue, the sync run and the downloads (lost when the
 // application stops), shared by the horsligne_*.cpp files.
 
-#include "core/asynchrone.h"
-#include "core/json.h"
+#include "base/asynchrone.h"
+#include "base/json.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,8 +1,9 @@
 // The operation queue: every change made on the device is queued as one
 // operation in "file" and later sent by the sync run. The three lists
 // "file", "echecs" and "envoyes" change only as steps of the store's chain.
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/operations.h"
 #include "core/horsligne_etat.h"
 #include "platform/preferences.h"
 
@@ -63,14 +64,6 @@ QCoro::Task<> ajouterAEtape(QString cle, Json op)
     liste.push_back(std::move(op));
     Local::ecrireOuRien(cle, std::move(liste));
     co_return;
-}
-
-// A payload value as it prints in a label: missing or null reads as the
-// empty text.
-QString nombreDe(const Json &m, std::string_view cle)
-{
-    const Json *v = json::trouver(m, cle);
-    return QString::number(v && v->is_array() ? v->size() : 0);
 }
 
 } // namespace
@@ -155,50 +148,7 @@ void Local::_compteurs()
 
 QString Local::libelleOp(const Json &op)
 {
-    const Json *t = json::trouver(op, "type");
-    if (!t || t->is_null())
-        return QStringLiteral("Opération");
-    const QString type = json::enTexte(*t);
-    if (type == QLatin1String("membre"))
-        return QStringLiteral("Nouveau membre : ") + json::valeurTexte(json::carte(op, "membre"), "nom_complet");
-    if (type == QLatin1String("membre_maj"))
-        return QStringLiteral("Modification d'un membre");
-    if (type == QLatin1String("reunion"))
-        return QStringLiteral("Réunion du ") + json::valeurTexte(json::carte(op, "reunion"), "date_reunion") + QStringLiteral(" · ")
-            + nombreDe(op, "mouvements") + QStringLiteral(" opération(s), ") + nombreDe(op, "presences")
-            + QStringLiteral(" présence(s)");
-    if (type == QLatin1String("credit"))
-        return QStringLiteral("Crédit accordé");
-    if (type == QLatin1String("remboursement"))
-        return QStringLiteral("Remboursement de crédit");
-    if (type == QLatin1String("mouvements"))
-        return nombreDe(op, "mouvements") + QStringLiteral(" opération(s) de caisse ou d'annulation");
-    if (type == QLatin1String("org_config"))
-        return QStringLiteral("Réglages de l'organisation");
-    if (type == QLatin1String("org_maj"))
-        return QStringLiteral("Nom ou logo de l'organisation");
-    if (type == QLatin1String("comptage"))
-        return QStringLiteral("Contrôle de caisse");
-    if (type == QLatin1String("caisse"))
-        return QStringLiteral("Nouvelle caisse");
-    if (type == QLatin1String("taux"))
-        return QStringLiteral("Taux de change");
-    if (type == QLatin1String("devise_org"))
-        return QStringLiteral("Devise ajoutée");
-    if (type == QLatin1String("recus"))
-        return nombreDe(op, "recus") + QStringLiteral(" reçu(s) archivé(s)");
-    if (type == QLatin1String("recu"))
-        return QStringLiteral("Envoi d'un reçu");
-    if (type == QLatin1String("preuve"))
-        return QStringLiteral("Preuve de paiement (réf. ") + json::valeurTexte(json::carte(op, "preuve"), "reference") + QLatin1Char(')');
-    if (type == QLatin1String("validation")) {
-        const Json v = json::carte(op, "validation");
-        return QStringLiteral("Demande de validation (") + json::valeurTexte(v, "montant") + QLatin1Char(' ') + json::valeurTexte(v, "devise_code")
-            + QLatin1Char(')');
-    }
-    if (type == QLatin1String("ecriture"))
-        return QStringLiteral("Écriture comptable : ") + json::valeurTexte(json::carte(op, "ecriture"), "libelle");
-    return type;
+    return operations::libelle(op);
 }
 
 namespace horsligne::etat {

@@ -1,8 +1,9 @@
 // The list of the signed-in user's organisations ("orgs"), each row completed
 // on the device with the user's role, and the refresh of the team rows of one
 // stored snapshot.
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/operations.h"
 #include "core/horsligne_etat.h"
 #include "platform/db.h"
 #include "platform/preferences.h"
@@ -20,11 +21,6 @@ const QString kCompteCopie = QStringLiteral("copie_utilisateur");
 Json ligneProfil(const QString &uid, const QString &nom)
 {
     return Json{{"id", u8(uid)}, {"nom_complet", u8(nom)}};
-}
-
-Json opOrgMaj(const QString &id, Json champs)
-{
-    return Json{{"type", "org_maj"}, {"org", u8(id)}, {"champs", std::move(champs)}};
 }
 
 QCoro::Task<Json> lireOrganisations(QString uid, QString nomComplet)
@@ -327,7 +323,7 @@ QCoro::Task<> Local::modifierOrg(QString id, Json local, Json serveur)
     ecrire(kOrgs, std::move(lignes));
     synchro().incrementer();
     if (serveur.is_object() && !serveur.empty())
-        HL_ATTENDRE(empiler(opOrgMaj(id, std::move(serveur))));
+        HL_ATTENDRE(empiler(operations::orgMaj(id, std::move(serveur))));
 }
 
 void Local::oublierOrg(const QString &id)

@@ -3,7 +3,7 @@
 // be repeated without a second row (existence checks before numbered
 // inserts, upserts that ignore rows already there, updates by id), because a
 // request that got no answer may still have reached the backend.
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "core/horsligne_etat.h"
 #include "platform/db.h"

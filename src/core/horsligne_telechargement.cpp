@@ -1,8 +1,9 @@
 // The download of one organisation's snapshot ("org_" + id, format 13),
 // shared by everyone who asks for it at the same time, and the member photos
 // kept apart under "photo_" + member id.
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/operations.h"
 #include "core/horsligne_etat.h"
 #include "platform/db.h"
 
@@ -400,11 +401,6 @@ QCoro::Task<QString> Local::photoMembre(QString membre)
 
 namespace {
 // (Built outside coroutines: GCC 12 rejects brace-initialised JSON inside them.)
-Json opMembreMaj(const QString &org, const QString &membre, Json champs)
-{
-    return Json{{"type", "membre_maj"}, {"org", u8(org)}, {"id", u8(membre)}, {"champs", std::move(champs)}};
-}
-
 Json champPhoto(const Json &photo)
 {
     return Json{{"photo", photo.is_string() ? photo : Json()}};
@@ -414,7 +410,7 @@ Json opMembre(Json ligne)
 {
     const Json *org = json::trouver(ligne, "organisation_id");
     Json op = Json{{"type", "membre"}, {"org", org ? *org : Json()}};
-    op["membre"] = std::move(ligne);
+    op["membre"] = operations::avecId(std::move(ligne));
     return op;
 }
 } // namespace
@@ -424,7 +420,7 @@ QCoro::Task<> Local::changerPhoto(QString org, QString membre, Json photo)
     const QString cle = QStringLiteral("photo_") + membre;
     _marquerFrais(cle);
     ecrire(cle, photo.is_string() ? photo : Json(std::string()));
-    HL_ATTENDRE(empiler(opMembreMaj(org, membre, champPhoto(photo))));
+    HL_ATTENDRE(empiler(operations::membreMaj(org, membre, champPhoto(photo))));
 }
 
 QCoro::Task<> Local::ajouterMembre(Json ligne)
@@ -434,7 +430,7 @@ QCoro::Task<> Local::ajouterMembre(Json ligne)
 
 QCoro::Task<> Local::modifierMembre(QString org, QString membre, Json champs)
 {
-    HL_ATTENDRE(empiler(opMembreMaj(org, membre, std::move(champs))));
+    HL_ATTENDRE(empiler(operations::membreMaj(org, membre, std::move(champs))));
 }
 
 QCoro::Task<Json> horsligne::etat::lireEquipeOrg(QString id, QString colonnes)

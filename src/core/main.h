@@ -3,7 +3,7 @@
 // program's own entry point lives in src/main.cpp, which never includes
 // this header (a namespace and a global function cannot share the name).
 
-#include "core/json.h"
+#include "base/json.h"
 #include <QString>
 
 namespace main {

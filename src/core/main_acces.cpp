@@ -1,6 +1,6 @@
 #include "core/main_acces.h"
 
-#include "team/equipe.h"
+#include "core/roles_integres.h"
 
 #include <QRegularExpression>
 

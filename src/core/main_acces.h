@@ -2,7 +2,7 @@
 // What the sign-in, recovery and joining flows check on the device before
 // they call the backend. (Module "main": never include from src/main.cpp.)
 
-#include "core/json.h"
+#include "base/json.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 // The update check: the version the maker published (backend table
 // version_app, row 1) against this build, and what its banner says and opens.
 
-#include "core/json.h"
-#include "core/notifie.h"
+#include "base/json.h"
+#include "base/notifie.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>

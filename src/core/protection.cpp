@@ -1,9 +1,9 @@
 #include "core/protection.h"
 
-#include "core/erreurs.h"
-#include "core/horloge.h"
+#include "base/erreurs.h"
+#include "base/horloge.h"
 #include "core/horsligne.h"
-#include "engine/reglages.h"
+#include "base/empreinte.h"
 #include "platform/db.h"
 #include "platform/preferences.h"
 

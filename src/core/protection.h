@@ -4,7 +4,7 @@
 // minutes). The dialogs that ask for the code or the password are in
 // core/ui/protection_ui.h.
 
-#include "core/json.h"
+#include "base/json.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,5 +1,6 @@
 #include "core/verrou.h"
-#include "core/horloge.h"
+#include "base/empreinte.h"
+#include "base/horloge.h"
 #include "platform/preferences.h"
 
 #include <QCryptographicHash>
@@ -13,7 +14,7 @@ const QString cleSel = QStringLiteral("pin_sel");
 const QString cleEmpreinte = QStringLiteral("pin_empreinte");
 
 // Mixed into every fingerprint; the same on every device, in every version.
-const QByteArray motApplication = QByteArrayLiteral("nuvra");
+const QByteArray motApplication = empreintes::motApplication();
 
 // Fingerprints are PBKDF2-HMAC-SHA256 with a work factor of about a tenth of
 // a second: a 4-digit code under one fast digest would be found at once by

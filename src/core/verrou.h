@@ -3,7 +3,7 @@
 // salted, slow fingerprint ("pin_sel", "pin_empreinte"), the count of wrong
 // codes with its 30-second wait, and the lock state that the guard follows.
 
-#include "core/notifie.h"
+#include "base/notifie.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // Repayment schedules on the credit pages.
 
-#include "core/json.h"
+#include "base/json.h"
 
 namespace echeancier_ui {
 

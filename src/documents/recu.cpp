@@ -1,8 +1,8 @@
 #include "documents/recu.h"
 
-#include "core/contact.h"
-#include "core/erreurs.h"
-#include "core/horloge.h"
+#include "base/contact.h"
+#include "base/erreurs.h"
+#include "base/horloge.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

@@ -6,7 +6,7 @@
 // Table cells and notes may begin with marks: "§" bold, "¤" red (burgundy),
 // "§¤" or "¤§" both. The marks are never printed.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "platform/backend.h"
 
 #include <QByteArray>

@@ -2,6 +2,7 @@
 // "recus" for freshly made receipts (not sent), "recu" each time a channel
 // hands a document out.
 #include "documents/recu.h"
+#include "core/operations.h"
 
 #include "core/horsligne.h"
 
@@ -13,20 +14,14 @@ QCoro::Task<> recu::archiverRecus(QString orgId, QList<DocNuvra> docs)
             lignes.push_back(_ligneArchive(d, false));
     if (lignes.empty())
         co_return;
-    Json op = Json::object();
-    op["type"] = "recus";
-    op["org"] = u8(orgId);
-    op["recus"] = std::move(lignes);
-    co_await Local::empiler(std::move(op));
+    auto ajout = Local::empiler(operations::recus(orgId, std::move(lignes)));
+    co_await std::move(ajout);
 }
 
 QCoro::Task<> recu::marquerRecuEnvoye(DocNuvra doc, QString canal)
 {
     if (!doc.archive)
         co_return;
-    Json op = Json::object();
-    op["type"] = "recu";
-    op["org"] = u8(doc.archive->orgId);
-    op["recu"] = _ligneArchive(doc, true, canal);
-    co_await Local::empiler(std::move(op));
+    auto ajout = Local::empiler(operations::recu(doc.archive->orgId, _ligneArchive(doc, true, canal)));
+    co_await std::move(ajout);
 }

@@ -1,6 +1,6 @@
 #include "documents/recu_pdf.h"
 
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "platform/pdf.h"
 

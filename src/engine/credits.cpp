@@ -1,6 +1,6 @@
 #include "engine/credits.h"
 
-#include "core/horloge.h"
+#include "base/horloge.h"
 
 #include <QRegularExpression>
 #include <array>

@@ -4,7 +4,7 @@
 // days, reading typed amounts, and the direction of a movement type.
 // All pure; only aujourdhui() reads the (injectable) clock.
 
-#include "core/json.h"
+#include "base/json.h"
 
 #include <QDate>
 #include <QDateTime>

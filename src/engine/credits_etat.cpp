@@ -1,6 +1,6 @@
 #include "engine/credits_etat.h"
 
-#include "core/horloge.h"
+#include "base/horloge.h"
 #include "engine/credits.h"
 #include "engine/regles.h"
 

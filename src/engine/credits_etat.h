@@ -3,7 +3,7 @@
 // movements at a reference moment: what is owed, what is due now, the late
 // periods and, for a loan with a schedule, the state of every instalment.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "engine/avec.h"
 #include "engine/echeancier_credit.h"
 

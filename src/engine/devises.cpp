@@ -1,19 +1,15 @@
 #include "engine/devises.h"
+#include "core/operations.h"
 
-#include "core/erreurs.h"
-#include "core/horloge.h"
+#include "base/erreurs.h"
+#include "base/horloge.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
 #include "engine/regles.h"
 #include "platform/db.h"
-#include "team/equipe.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QUrl>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <charconv>
 #include <cmath>
@@ -44,9 +40,6 @@ namespace {
 
 const int kFraicheurDevises = 120;
 const int kFraicheurMonde = 604800;
-const int kDelaiServiceMs = 15000;
-const QString kIndisponibles = QStringLiteral("Taux indisponibles pour le moment.");
-const QString kMonnaieSansTaux = QStringLiteral("Taux indisponibles pour cette monnaie.");
 
 QString &adresseReglee()
 {
@@ -58,7 +51,9 @@ QString cleDevises(const QString &id) { return QStringLiteral("devises_") + id; 
 
 // A stored value, or null when the stored text is not JSON: a damaged copy
 // counts as no copy and is replaced by the next download.
-Json lireOuNul(const QString &cle)
+}
+
+Json _lireOuNul(const QString &cle)
 {
     try {
         return *Local::lire(cle);
@@ -69,6 +64,7 @@ Json lireOuNul(const QString &cle)
 
 // A rate as stored or received: a number, or a text holding one. A rate
 // that is not above 0 counts as no rate: conversions divide by it.
+namespace {
 std::optional<double> tauxLu(const Json *v)
 {
     const double t = v ? regles::_d(*v) : 0;
@@ -76,8 +72,11 @@ std::optional<double> tauxLu(const Json *v)
         return t;
     return std::nullopt;
 }
+} // namespace
 
-QString maintenantLocalIso() { return Horloge::maintenant().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")); }
+QString _maintenantLocalIso() { return Horloge::maintenant().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")); }
+
+namespace {
 
 // The three reads of a download, waited for one after the other so that a
 // failure never leaves a request running without its waiter.
@@ -109,38 +108,8 @@ QCoro::Task<Json> lireTables(QString id, QString ref, bool avecMonde)
     co_return r;
 }
 
-// The body of the rate service for the reference currency.
-QCoro::Task<QByteArray> lireService(QUrl url)
-{
-    QNetworkRequest req(url);
-    req.setTransferTimeout(kDelaiServiceMs);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reponse(main::db().reseau().get(req),
-                                                                      [](QNetworkReply *r) { r->deleteLater(); });
-    co_await qCoro(reponse.get()).waitForFinished();
-    const int statut = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (statut <= 0)
-        throw ErreurReseau(reponse->errorString());
-    if (statut != 200)
-        throw Refus(kIndisponibles);
-    co_return reponse->readAll();
-}
-
-// Removes the organisation from the running updates whatever way the
-// update ends.
-struct EnCours
-{
-    QString id;
-    explicit EnCours(QString i) : id(std::move(i)) { _autoEnCours().insert(id); }
-    ~EnCours() { _autoEnCours().remove(id); }
-};
-
 } // namespace
 
-QSet<QString> &_autoEnCours()
-{
-    static QSet<QString> s;
-    return s;
-}
 
 namespace {
 // Built outside the coroutines below: GCC 12 miscompiles braced
@@ -165,11 +134,11 @@ QCoro::Task<InfoDevises> chargerDevises(Json org)
     const QString ref = json::texte(org, "devise_reference");
     const QString cle = cleDevises(id);
 
-    Json copie = lireOuNul(cle);
+    Json copie = _lireOuNul(cle);
     if (copie.is_null()) {
         auto telechargement = _telechargerDevises(org);
         co_await std::move(telechargement);
-        copie = lireOuNul(cle);
+        copie = _lireOuNul(cle);
     } else if (Local::perime(cle, kFraicheurDevises)) {
         Local::fond<void>([org]() { return _telechargerDevises(org); });
     }
@@ -188,7 +157,7 @@ QCoro::Task<InfoDevises> chargerDevises(Json org)
         if (const auto v = tauxLu(&it.value()))
             taux.insert(qs(it.key()), *v);
 
-    Json mondeStocke = lireOuNul(QStringLiteral("devises_monde"));
+    Json mondeStocke = _lireOuNul(QStringLiteral("devises_monde"));
     if (mondeStocke.is_null())
         mondeStocke = json::liste(copie, "tous");
     if (!mondeStocke.is_array())
@@ -239,7 +208,7 @@ QCoro::Task<> _telechargerDevises(Json org)
     const QString id = json::texte(org, "id");
     const QString ref = json::texte(org, "devise_reference");
     const QString cleMonde = QStringLiteral("devises_monde");
-    const bool avecMonde = lireOuNul(cleMonde).is_null() || Local::perime(cleMonde, kFraicheurMonde);
+    const bool avecMonde = _lireOuNul(cleMonde).is_null() || Local::perime(cleMonde, kFraicheurMonde);
 
     std::function<QCoro::Task<Json>()> lecture = [id, ref, avecMonde]() { return lireTables(id, ref, avecMonde); };
     auto tache = Local::net<Json>(std::move(lecture), 20);
@@ -267,7 +236,7 @@ QCoro::Task<> _telechargerDevises(Json org)
         taux[source] = *v;
     }
     const QString cle = cleDevises(id);
-    const std::string avant = json::encoder(lireOuNul(cle));
+    const std::string avant = json::encoder(_lireOuNul(cle));
     Local::marquer(cle);
     Json copie = copieDevises(std::move(codes), std::move(taux));
     const std::string apres = json::encoder(copie);
@@ -280,7 +249,7 @@ QCoro::Task<> _telechargerDevises(Json org)
 
 bool tauxAutoActif(const QString &orgId)
 {
-    const Json v = lireOuNul(QStringLiteral("taux_auto_") + orgId);
+    const Json v = _lireOuNul(QStringLiteral("taux_auto_") + orgId);
     return v.is_boolean() && v.get<bool>();
 }
 
@@ -288,7 +257,7 @@ void definirTauxAuto(const QString &orgId, bool actif) { Local::ecrire(QStringLi
 
 Json infoTauxAuto(const QString &orgId)
 {
-    Json v = lireOuNul(QStringLiteral("tauxauto_info_") + orgId);
+    Json v = _lireOuNul(QStringLiteral("tauxauto_info_") + orgId);
     return v.is_object() ? v : Json();
 }
 
@@ -321,84 +290,6 @@ void definirAdresseServiceTaux(const QString &adresse)
     while (a.endsWith(QLatin1Char('/')))
         a.chop(1);
     adresseReglee() = a;
-}
-
-QCoro::Task<int> mettreAJourTauxAuto(Json org, bool forcer)
-{
-    const QString id = json::texte(org, "id");
-    const QString ref = json::texte(org, "devise_reference");
-    if (_autoEnCours().contains(id))
-        co_return 0;
-    if (!equipe::peut(org, QStringLiteral("caisse")))
-        co_return 0;
-    if (!forcer) {
-        const Json le = lireOuNul(QStringLiteral("tauxauto_le_") + id);
-        const QDateTime derniere = QDateTime::fromString(json::commeTexte(le), Qt::ISODate);
-        if (derniere.isValid() && derniere.secsTo(Horloge::maintenant()) / 3600 < 6)
-            co_return 0;
-    }
-    const EnCours garde(id);
-
-    auto chargement = chargerDevises(org);
-    const InfoDevises table = co_await std::move(chargement);
-
-    // The code goes into the service's address: only three capital letters.
-    static const QRegularExpression codeIso(QStringLiteral("^[A-Z]{3}$"));
-    if (!codeIso.match(ref).hasMatch())
-        throw Refus(kMonnaieSansTaux);
-    const QUrl url(adresseServiceTaux() + QStringLiteral("/v6/latest/") + ref);
-    std::function<QCoro::Task<QByteArray>()> lecture = [url]() { return lireService(url); };
-    auto tache = asynchrone::avecDelai<QByteArray>(std::move(lecture), kDelaiServiceMs, QStringLiteral("délai dépassé"));
-    const QByteArray corps = co_await std::move(tache);
-
-    Json doc;
-    try {
-        doc = json::decoder(corps.toStdString());
-    } catch (const ErreurDecodage &) {
-        throw Refus(kMonnaieSansTaux);
-    }
-    const Json *rates = json::trouver(doc, "rates");
-    if (json::texte(doc, "result") != QLatin1String("success") || !rates || !rates->is_object())
-        throw Refus(kMonnaieSansTaux);
-
-    int compte = 0;
-    for (const QString &code : table.codes) {
-        if (code == ref)
-            continue;
-        const Json *v = json::trouver(*rates, u8(code));
-        if (!v || !v->is_number() || !(v->get<double>() > 0))
-            continue;
-        const double nouveau = tauxDepuisService(v->get<double>());
-        if (!std::isfinite(nouveau) || !(nouveau > 0))
-            continue; // a service rate so small that its inverse cannot be stored
-        if (table.taux.contains(code) && !tauxAChange(table.taux.value(code), nouveau))
-            continue;
-        Json ligne = Json::object();
-        ligne["id"] = u8(horsligne::nouvelId());
-        ligne["organisation_id"] = u8(id);
-        ligne["devise_source"] = u8(code);
-        ligne["devise_cible"] = u8(ref);
-        ligne["taux"] = nouveau;
-        ligne["date_effet"] = u8(credits::jour(Horloge::aujourdhui()));
-        ligne["cree_le"] = u8(Horloge::maintenantUtc().toString(Qt::ISODateWithMs));
-        Json op = Json::object();
-        op["type"] = std::string("taux");
-        op["org"] = u8(id);
-        op["taux"] = std::move(ligne);
-        auto ajout = Local::empiler(std::move(op));
-        co_await std::move(ajout);
-        ++compte;
-    }
-
-    Local::ecrire(QStringLiteral("tauxauto_le_") + id, u8(maintenantLocalIso()));
-    const Json *maj = json::trouver(doc, "time_last_update_utc");
-    Json info = Json::object();
-    info["maj"] = maj && !maj->is_null() ? u8(json::enTexte(*maj)) : std::string();
-    info["verifie"] = u8(maintenantLocalIso());
-    Local::ecrire(QStringLiteral("tauxauto_info_") + id, std::move(info));
-    if (compte > 0)
-        Local::synchro().incrementer();
-    co_return compte;
 }
 
 } // namespace devises

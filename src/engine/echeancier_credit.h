@@ -3,7 +3,7 @@
 // schedule, the stored JSON form and its readers, the check of an edited
 // schedule, due-day arithmetic and small helpers on lists of lines.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "engine/avec.h"
 
 #include <QDate>

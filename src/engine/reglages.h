@@ -1,13 +1,5 @@
 #pragma once
-// The rules settings of an organisation.
+// The rules settings of an organisation. The protection code's fingerprint
+// is in the bottom layer, where the protected-section check reads it too.
 
-#include <QString>
-
-namespace reglages {
-
-// Fingerprint of an organisation's protection code as stored in cfg.code:
-// lower-case hexadecimal SHA-256 of the application word, ":" and the code
-// exactly as typed.
-QString empreinte(const QString &code);
-
-} // namespace reglages
+#include "base/empreinte.h"

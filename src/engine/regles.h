@@ -3,7 +3,7 @@
 // defaults and a tolerant reading of badly typed values, and written back
 // as maps of the same keys; plus small readers of movements and loose values.
 
-#include "core/json.h"
+#include "base/json.h"
 
 #include <QList>
 #include <QPair>

@@ -9,7 +9,7 @@
 // "blank" is any Unicode space (U+00A0 and U+202F included, also U+FEFF),
 // "letter" is any Unicode letter.
 
-#include "core/json.h"
+#include "base/json.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,9 +2,9 @@
 
 #include "platform/backend_interne.h"
 
-#include "core/asynchrone.h"
-#include "core/erreurs.h"
-#include "core/horloge.h"
+#include "base/asynchrone.h"
+#include "base/erreurs.h"
+#include "base/horloge.h"
 #include "platform/preferences.h"
 
 #include <QDir>

@@ -12,7 +12,7 @@
 //
 // The program's one client is reached with main::db() (platform/db.h).
 
-#include "core/json.h"
+#include "base/json.h"
 
 #include <QObject>
 #include <QString>

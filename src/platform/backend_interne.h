@@ -1,8 +1,8 @@
 #pragma once
 // Helpers shared by the parts of the backend client (not for other modules).
 
-#include "core/erreurs.h"
-#include "core/json.h"
+#include "base/erreurs.h"
+#include "base/json.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #include "platform/classeur.h"
 
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 
 #include <QDir>
 #include <QFile>

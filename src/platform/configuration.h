@@ -11,8 +11,8 @@
 // "instagram_lien"}. Variables: NUVRA_SITE_URL, NUVRA_PARTAGE_URL and
 // NUVRA_CONTACT_<KEY> (NUVRA_CONTACT_EMAIL, NUVRA_CONTACT_TELEPHONE1 …).
 
-#include "core/contact.h"
-#include "core/json.h"
+#include "base/contact.h"
+#include "base/json.h"
 
 #include <QString>
 

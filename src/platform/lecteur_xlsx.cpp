@@ -1,6 +1,6 @@
 #include "platform/lecteur_xlsx.h"
 
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 
 #include <QUrl>
 #include <QXmlStreamReader>

@@ -1,6 +1,6 @@
 #include "platform/lecture_bornee.h"
 
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "platform/pdf.h"
 
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 
 #include <QBuffer>
 #include <QPageLayout>

@@ -1,5 +1,5 @@
 #include "platform/preferences.h"
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 
 #include <QDir>
 #include <QFileInfo>

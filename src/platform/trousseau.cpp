@@ -1,7 +1,7 @@
 #include "platform/trousseau.h"
 
-#include "core/asynchrone.h"
-#include "core/erreurs.h"
+#include "base/asynchrone.h"
+#include "base/erreurs.h"
 
 #ifdef NUVRA_AVEC_TROUSSEAU
 #include <qt6keychain/keychain.h>

@@ -1,6 +1,6 @@
 #include "platform/zip_memoire.h"
 
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 
 #include <zip.h>
 

@@ -50,21 +50,6 @@ bool accorde(const Json &permissions, const QString &cle)
 
 } // namespace
 
-const QList<QPair<QString, QString>> &rolesIntegres()
-{
-    static const QList<QPair<QString, QString>> t = {
-        {QStringLiteral("proprietaire"), QStringLiteral("Propriétaire")},
-        {QStringLiteral("president"), QStringLiteral("Président(e)")},
-        {QStringLiteral("secretaire"), QStringLiteral("Secrétaire")},
-        {QStringLiteral("tresorier"), QStringLiteral("Trésorier(ère)")},
-        {QStringLiteral("agent"), QStringLiteral("Agent de terrain")},
-        {QStringLiteral("lecteur"), QStringLiteral("Lecteur")},
-        {QStringLiteral("partenaire"), QStringLiteral("Partenaire")},
-        {QStringLiteral("perso"), QStringLiteral("Rôle sur mesure")},
-    };
-    return t;
-}
-
 const QList<QPair<QString, QStringList>> &droitsIntegres()
 {
     static const QStringList guichet = {"proprietaire", "president", "secretaire", "tresorier", "agent"};
@@ -194,22 +179,12 @@ bool verifierLimites(QObject *contexte, const Json &org, const QString &devise, 
 
 QString messageErreur(const std::exception &erreur)
 {
-    if (const auto *r = dynamic_cast<const Refus *>(&erreur))
-        return r->message();
     return horsligne::lisible(erreur);
 }
 
 QString messageErreur(const std::exception_ptr &erreur)
 {
-    if (!erreur)
-        return horsligne::lisible(erreur);
-    try {
-        std::rethrow_exception(erreur);
-    } catch (const std::exception &e) {
-        return messageErreur(e);
-    } catch (...) {
-        return horsligne::lisible(erreur);
-    }
+    return horsligne::lisible(erreur);
 }
 
 } // namespace equipe

@@ -5,8 +5,9 @@
 // so pages can call them offline and at every build. The server checks
 // rights, ceilings and service hours again on its side.
 
-#include "core/erreurs.h"
-#include "core/json.h"
+#include "core/roles_integres.h"
+#include "base/erreurs.h"
+#include "base/json.h"
 
 #include <QList>
 #include <QObject>
@@ -17,13 +18,6 @@
 #include <exception>
 #include <functional>
 
-// An error whose message is a sentence meant for the user as it is (a team
-// or role action the backend answered without changing anything).
-class Refus : public Erreur
-{
-public:
-    using Erreur::Erreur;
-};
 
 namespace equipe {
 
@@ -44,7 +38,7 @@ bool verifierDroit(QObject *contexte, const Json &org, const QString &action);
 // Built-in roles always pass.
 bool verifierLimites(QObject *contexte, const Json &org, const QString &devise, double montant);
 
-// The sentence a page shows for an error it caught.
+// The sentence a page shows for an error it caught (horsligne::lisible).
 QString messageErreur(const std::exception &erreur);
 QString messageErreur(const std::exception_ptr &erreur);
 
@@ -52,8 +46,6 @@ QString messageErreur(const std::exception_ptr &erreur);
 // malformed permissions/limites/plafonds grants nothing.
 Json _carte(const Json &valeur);
 
-// The built-in roles, code and label, in display order.
-const QList<QPair<QString, QString>> &rolesIntegres();
 // The built-in rights: each action with the built-in roles that hold it
 // (the owner holds every action; custom roles are judged by their own map).
 const QList<QPair<QString, QStringList>> &droitsIntegres();

@@ -1,6 +1,6 @@
 #include "team/roles.h"
 
-#include "core/horloge.h"
+#include "base/horloge.h"
 #include "engine/credits.h"
 #include "engine/regles.h"
 #include "team/equipe.h"

@@ -4,7 +4,7 @@
 // role can start from, the reads implied by a right to act, the one-line
 // summary of a role, and the service hours and days of its limites.
 
-#include "core/json.h"
+#include "base/json.h"
 
 #include <QList>
 #include <QPair>

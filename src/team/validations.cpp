@@ -1,6 +1,7 @@
 #include "team/validations.h"
+#include "core/operations.h"
 
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
 #include "engine/regles.h"
@@ -112,11 +113,7 @@ QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::o
         }
     demande["contenu"] = std::move(contenu);
 
-    Json op = Json::object();
-    op["type"] = std::string("validation");
-    op["org"] = orgId;
-    op["validation"] = std::move(demande);
-    auto ajout = Local::empiler(std::move(op));
+    auto ajout = Local::empiler(operations::validation(QString::fromStdString(orgId), std::move(demande)));
     co_await std::move(ajout);
 }
 

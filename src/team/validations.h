@@ -4,7 +4,7 @@
 // reaches it is not recorded but queued as a validation request carrying
 // the rows it would write, until another person approves it on the server.
 
-#include "core/json.h"
+#include "base/json.h"
 
 #include <QObject>
 #include <QPointer>

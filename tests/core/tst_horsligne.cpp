@@ -1,6 +1,6 @@
 // The device store: cache, freshness, the offline period of Local::net, the
 // mutual-exclusion chain, erasing and the pruning of the sent list.
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "support/environnement.h"
 

@@ -1,6 +1,6 @@
 // The operation queue: order and identifiers, the device stamp, labels, and
 // a refused write that must leave nothing to send.
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "support/attente.h"
 #include "support/environnement.h"

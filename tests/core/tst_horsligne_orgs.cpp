@@ -2,7 +2,7 @@
 // server: roles, overlays of queued changes, paging, attendance groups,
 // incremental movements, shared downloads, team refreshes, photos, and
 // another account signing in on the same device.
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "platform/db.h"
 #include "support/attente.h"

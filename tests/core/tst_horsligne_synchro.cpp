@@ -2,7 +2,7 @@
 // failures and their count, the session refresh, numbered inserts, repeated
 // application without a second row, the put-back orders, and the operations
 // of another account.
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "platform/db.h"
 #include "support/attente.h"

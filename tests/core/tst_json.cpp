@@ -1,5 +1,5 @@
-#include "core/json.h"
-#include "core/erreurs.h"
+#include "base/json.h"
+#include "base/erreurs.h"
 #include <QtTest>
 
 class TestJson : public QObject

@@ -1,6 +1,6 @@
 // Sentences for errors, the authentication service's texts in French, and the
 // organisation-type label.
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "core/main.h"
 

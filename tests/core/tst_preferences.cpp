@@ -1,4 +1,4 @@
-#include "core/preferences.h"
+#include "platform/preferences_app.h"
 #include "support/environnement.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "core/theme.h"
+#include "base/theme.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "core/contact.h"
+#include "base/contact.h"
 #include "documents/recu.h"
 #include "platform/zip_memoire.h"
 #include "support/attente.h"

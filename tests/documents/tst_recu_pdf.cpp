@@ -1,4 +1,4 @@
-#include "core/contact.h"
+#include "base/contact.h"
 #include "documents/recu_pdf.h"
 #include "support/attente.h"
 #include "support/environnement.h"

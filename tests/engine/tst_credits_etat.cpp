@@ -1,4 +1,4 @@
-#include "core/horloge.h"
+#include "base/horloge.h"
 #include "engine/credits_etat.h"
 
 #include <QtTest>

@@ -2,7 +2,7 @@
 // ErreurDecodage. Anything else (crash, sanitizer report, another exception,
 // memory over the limit) is a fault.
 
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 #include "organisations/import_membres.h"
 
 #include <cstddef>

@@ -1,5 +1,6 @@
+#include "support/chemins.h"
 #include "organisations/import_membres.h"
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 
 #include <QFile>
 #include <QtTest>

@@ -1,8 +1,8 @@
 // The backend client against the local test server, over real HTTP on
 // 127.0.0.1: every select form, writes, procedures, the mapping of each
 // kind of failure, authentication and the session kept across objects.
-#include "core/asynchrone.h"
-#include "core/erreurs.h"
+#include "base/asynchrone.h"
+#include "base/erreurs.h"
 #include "platform/backend.h"
 #include "support/attente.h"
 #include "support/environnement.h"

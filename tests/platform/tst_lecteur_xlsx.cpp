@@ -1,6 +1,7 @@
+#include "support/chemins.h"
 #include "platform/lecteur_xlsx.h"
 #include "platform/zip_memoire.h"
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 
 #include <QFile>
 #include <QtTest>

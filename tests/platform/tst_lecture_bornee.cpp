@@ -1,5 +1,5 @@
 #include "platform/lecture_bornee.h"
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

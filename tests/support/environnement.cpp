@@ -1,3 +1,4 @@
+#include "support/chemins.h"
 #include "support/environnement.h"
 
 #include "platform/backend.h"

@@ -2,7 +2,7 @@
 // Test fixture of the device: a fresh preferences store in a temporary
 // folder, an empty memory of Local, and a fixed clock.
 
-#include "core/horloge.h"
+#include "base/horloge.h"
 #include "core/horsligne.h"
 #include "platform/preferences.h"
 #include "support/attente.h"

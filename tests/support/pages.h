@@ -4,12 +4,14 @@
 // application's backend. Header only: the support files are linked into the
 // tests without widgets too, which lack the styling code.
 
-#include "core/theme.h"
+#include "base/theme.h"
 #include "platform/db.h"
 #include "platform/ui/style.h"
 #include "support/environnement.h"
 #include "support/serveur_test.h"
 
+#include <QTest>
+#include <QWidget>
 #include <memory>
 
 // The device fixture, its pages drawn in the light palette at normal size.
@@ -30,3 +32,46 @@ public:
     ServeurInstalle() { Backend::installer(std::make_unique<Backend>(reglages())); }
     ~ServeurInstalle() override { Backend::installer(nullptr); }
 };
+
+namespace pages {
+
+// Stores snap as the organisation's downloaded copy (fresh, so that opening a
+// page reads it without a download) and org in the organisation list. Gives
+// org with its id.
+inline Json semerOrg(Json org, Json snap = Json::object())
+{
+    if (json::texte(org, "id").isEmpty())
+        org["id"] = "org-test";
+    const QString id = json::texte(org, "id");
+    Local::ecrire(QStringLiteral("org_") + id, std::move(snap));
+    Local::marquer(QStringLiteral("org_") + id);
+    Json liste = Json::array();
+    liste.push_back(org);
+    Local::ecrire(QStringLiteral("orgs"), std::move(liste));
+    return org;
+}
+
+// The last operation of the queue (null when the queue is empty).
+inline Json derniereOp()
+{
+    const Json f = Local::file();
+    return f.empty() ? Json() : f.back();
+}
+
+// Shows w at that size and waits until it is on screen and its posted events
+// (first loads, layouts) ran.
+inline void montrer(QWidget *w, QSize taille = {1100, 720})
+{
+    w->resize(taille);
+    w->show();
+    QTest::qWaitForWindowExposed(w);
+    QTest::qWait(30);
+}
+
+// Saves a picture of w under build/screenshots/<nom>.png.
+inline bool capturer(QWidget *w, const QString &nom)
+{
+    return w->grab().save(dossierCaptures() + QLatin1Char('/') + nom + QStringLiteral(".png"));
+}
+
+} // namespace pages

@@ -5,7 +5,7 @@
 // and NUVRA_BACKEND_CLE set to the key printed here.
 #include "support/serveur_test.h"
 
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 
 #include <QCoreApplication>
 #include <QFile>

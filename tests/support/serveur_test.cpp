@@ -4,7 +4,7 @@
 #include "support/serveur_test.h"
 #include "support/serveur_test_etat.h"
 
-#include "core/horloge.h"
+#include "base/horloge.h"
 
 #include <QPointer>
 #include <QRandomGenerator>

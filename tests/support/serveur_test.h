@@ -15,7 +15,7 @@
 // (tests/support/schema_<topic>.cpp) with NUVRA_SCHEMA_TEST; every server
 // installs every declared schema when it is created.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "platform/backend.h"
 
 #include <QByteArray>

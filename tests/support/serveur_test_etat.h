@@ -3,7 +3,7 @@
 
 #include "support/serveur_test.h"
 
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 
 #include <QHash>
 #include <QPointer>

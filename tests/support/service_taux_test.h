@@ -4,7 +4,7 @@
 // ({result, base_code, time_last_update_utc, rates}), with rates set by the
 // test, and logs the paths asked.
 
-#include "core/json.h"
+#include "base/json.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,7 +1,7 @@
 // Rights checks: the built-in table, custom roles, sections, ceilings and
 // service hours with the exact refusal sentences.
 
-#include "core/horloge.h"
+#include "base/horloge.h"
 #include "core/horsligne.h"
 #include "team/equipe.h"
 

@@ -1,7 +1,7 @@
 // Custom roles: service hours and days, the implied reads, rubric levels,
 // templates and the one-line summary.
 
-#include "core/horloge.h"
+#include "base/horloge.h"
 #include "team/roles.h"
 
 #include <QtTest>

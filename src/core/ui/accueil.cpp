@@ -4,8 +4,8 @@
 #include "core/main.h"
 #include "core/miseajour.h"
 #include "core/pays.h"
-#include "core/preferences.h"
-#include "core/theme.h"
+#include "platform/preferences_app.h"
+#include "base/theme.h"
 #include "core/ui/bandeaux.h"
 #include "core/ui/connexion.h"
 #include "donors/ui/rapport_consolide.h"
@@ -523,7 +523,7 @@ QCoro::Task<> Accueil::creer()
     if (!garde || !(r.isValid() && r.toBool()))
         co_return;
     try {
-        co_await Local::_telechargerOrgs();
+        co_await Local::actualiserOrgs();
     } catch (...) {
         // The stored list stays; the next refresh brings the new one.
     }

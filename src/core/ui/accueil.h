@@ -3,7 +3,7 @@
 // list or a grid, with a search field from 5 organisations, three sorts, a
 // menu per organisation, and a bottom bar with the trash and the settings.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "platform/ui/navigation.h"
 
 #include <QStringList>

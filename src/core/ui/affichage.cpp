@@ -1,6 +1,6 @@
 #include "core/ui/affichage.h"
-#include "core/preferences.h"
-#include "core/theme.h"
+#include "platform/preferences_app.h"
+#include "base/theme.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/style.h"
 

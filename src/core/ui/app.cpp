@@ -1,7 +1,7 @@
 #include "core/ui/app.h"
 
 #include "core/horsligne.h"
-#include "core/preferences.h"
+#include "platform/preferences_app.h"
 #include "core/protection.h"
 #include "core/ui/accueil.h"
 #include "core/ui/bandeaux.h"

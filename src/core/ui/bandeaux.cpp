@@ -1,12 +1,12 @@
 #include "core/ui/bandeaux.h"
 #include "platform/ui/controles.h"
 
-#include "core/contact.h"
+#include "base/contact.h"
 #include "core/horsligne.h"
 #include "core/miseajour.h"
-#include "core/preferences.h"
-#include "core/theme.h"
-#include "core/ui/liens.h"
+#include "platform/preferences_app.h"
+#include "base/theme.h"
+#include "platform/ui/liens.h"
 #include "platform/ui/style.h"
 
 #include <QApplication>

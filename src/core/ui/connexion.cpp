@@ -1,9 +1,9 @@
 #include "core/ui/connexion.h"
 
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "core/main_acces.h"
-#include "core/theme.h"
+#include "base/theme.h"
 #include "core/ui/messages.h"
 #include "core/verrou.h"
 #include "platform/db.h"
@@ -390,7 +390,7 @@ QCoro::Task<> rejoindreParCode(QWidget *contexte)
         co_return;
     }
     try {
-        co_await Local::_telechargerOrgs();
+        co_await Local::actualiserOrgs();
     } catch (...) {
         // The home page's own refresh brings the list later.
     }

@@ -1,9 +1,9 @@
 #include "core/ui/contact_page.h"
 
-#include "core/contact.h"
+#include "base/contact.h"
 #include "core/miseajour.h"
-#include "core/theme.h"
-#include "core/ui/liens.h"
+#include "base/theme.h"
+#include "platform/ui/liens.h"
 #include "platform/configuration.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/style.h"

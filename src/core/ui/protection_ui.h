@@ -2,7 +2,7 @@
 // Opening a protected section: the dialog that asks for the organisation's
 // protection code, or the account password when it has none.
 
-#include "core/json.h"
+#include "base/json.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>

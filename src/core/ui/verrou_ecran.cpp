@@ -1,6 +1,6 @@
 #include "core/ui/verrou_ecran.h"
 #include "core/horsligne.h"
-#include "core/theme.h"
+#include "base/theme.h"
 #include "core/ui/messages.h"
 #include "core/verrou.h"
 #include "platform/ui/controles.h"

@@ -1,6 +1,6 @@
 #include "donors/ui/rapport_consolide.h"
 
-#include "core/theme.h"
+#include "base/theme.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/style.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/horsligne.h"
 #include "core/pays.h"
-#include "core/theme.h"
+#include "base/theme.h"
 #include "core/ui/messages.h"
 #include "platform/db.h"
 #include "platform/ui/controles.h"

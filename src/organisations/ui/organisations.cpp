@@ -1,9 +1,9 @@
 #include "organisations/ui/organisations.h"
 
-#include "core/horloge.h"
+#include "base/horloge.h"
 #include "core/horsligne.h"
 #include "core/protection.h"
-#include "core/theme.h"
+#include "base/theme.h"
 #include "core/ui/messages.h"
 #include "organisations/ui/orgpage.h"
 #include "platform/db.h"

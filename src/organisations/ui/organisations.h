@@ -2,7 +2,7 @@
 // An organisation's avatar and its action sheet, and the trash of
 // organisations.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "platform/ui/navigation.h"
 
 #include <QLabel>

@@ -2,8 +2,7 @@
 
 #include "core/main.h"
 #include "core/pays.h"
-#include "core/theme.h"
-#include "core/ui/bandeaux.h"
+#include "base/theme.h"
 #include "organisations/ui/organisations.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/style.h"
@@ -13,33 +12,21 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-OrgPage::OrgPage(Json org, QWidget *parent) : ui::Page(parent), m_org(std::move(org))
-{
-    auto *colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(new ui::BarreApp(json::texte(m_org, "nom"), this));
-    colonne->addWidget(new BandeauSync(this));
-    auto *corps = new QWidget(this);
-    auto *rangee = new QHBoxLayout(corps);
-    rangee->setContentsMargins(16, 16, 16, 16);
-    rangee->setSpacing(12);
-    rangee->addWidget(organisations::avatarOrg(m_org, 32, corps), 0, Qt::AlignTop);
-    m_resume = new QLabel(corps);
-    m_resume->setWordWrap(true);
-    ui::teinter(m_resume, theme::texte());
-    rangee->addWidget(m_resume, 1);
-    colonne->addWidget(corps);
-    colonne->addStretch(1);
-    recharger();
-}
+OrgPage::OrgPage(Json org, QWidget *parent) : PageOrg(org, json::texte(org, "nom"), parent) {}
 
-void OrgPage::recharger()
+void OrgPage::afficher(const DonneesOrg &)
 {
-    QString t = main::typeDe(m_org) + pays::nom(json::texte(m_org, "pays_code"));
-    const QString devise = json::texte(m_org, "devise_reference");
+    auto *rangee = new QHBoxLayout();
+    rangee->setSpacing(12);
+    rangee->addWidget(organisations::avatarOrg(org(), 32, contenu()), 0, Qt::AlignTop);
+    QString t = main::typeDe(org()) + pays::nom(json::texte(org(), "pays_code"));
+    const QString devise = json::texte(org(), "devise_reference");
     if (!devise.isEmpty())
         t += QStringLiteral(" · ") + devise;
-    t += QStringLiteral("\nTon rôle : ") + equipe::nomMonRole(m_org);
-    m_resume->setText(t);
+    t += QStringLiteral("\nTon rôle : ") + equipe::nomMonRole(org());
+    auto *resume = new QLabel(t, contenu());
+    resume->setWordWrap(true);
+    ui::teinter(resume, theme::texte());
+    rangee->addWidget(resume, 1);
+    corps()->addLayout(rangee);
 }

@@ -1,20 +1,16 @@
 #pragma once
 // The hub of one organisation.
 
-#include "core/json.h"
-#include "platform/ui/navigation.h"
+#include "organisations/ui/pageorg.h"
 
 class QLabel;
 
-class OrgPage : public ui::Page
+class OrgPage : public PageOrg
 {
     Q_OBJECT
 public:
     explicit OrgPage(Json org, QWidget *parent = nullptr);
-    void recharger();
-    const Json &org() const { return m_org; }
 
-private:
-    Json m_org;
-    QLabel *m_resume;
+protected:
+    void afficher(const DonneesOrg &d) override;
 };

@@ -1,5 +1,5 @@
 #include "platform/ui/controles.h"
-#include "core/theme.h"
+#include "base/theme.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
 

@@ -1,5 +1,5 @@
 #include "platform/ui/style.h"
-#include "core/preferences.h"
+#include "platform/preferences_app.h"
 #include "platform/ui/navigation.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // sheet generated from the palette in force, the text-size factor applied
 // to the application font, and the repaint of every screen after a change.
 
-#include "core/theme.h"
+#include "base/theme.h"
 
 #include <QColor>
 #include <QFont>

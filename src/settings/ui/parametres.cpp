@@ -1,7 +1,7 @@
 #include "settings/ui/parametres.h"
 
-#include "core/preferences.h"
-#include "core/theme.h"
+#include "platform/preferences_app.h"
+#include "base/theme.h"
 #include "core/ui/affichage.h"
 #include "core/ui/contact_page.h"
 #include "platform/db.h"

@@ -3,7 +3,7 @@
 // account header of the home page, an organisation's name line and the
 // maker's logo.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "platform/ui/navigation.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 // The home page against the local test server: search from 5 organisations,
 // sorts, subtitles, the floating button, and the list and grid pictures.
-#include "core/preferences.h"
+#include "platform/preferences_app.h"
 #include "core/ui/accueil.h"
 #include "organisations/ui/creation.h"
 #include "platform/db.h"

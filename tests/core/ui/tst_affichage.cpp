@@ -1,5 +1,5 @@
-#include "core/preferences.h"
-#include "core/theme.h"
+#include "platform/preferences_app.h"
+#include "base/theme.h"
 #include "core/ui/affichage.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/style.h"

@@ -1,6 +1,7 @@
 // The real program, offscreen, against the local test server: create an
 // account, sign in, see the seeded organisation, lock with a PIN, and start
 // again with the stored session straight on the home page.
+#include "support/chemins.h"
 #include "core/verrou.h"
 #include "support/environnement.h"
 #include "support/serveur_test.h"

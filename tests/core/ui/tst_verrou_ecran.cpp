@@ -1,5 +1,5 @@
-#include "core/preferences.h"
-#include "core/theme.h"
+#include "platform/preferences_app.h"
+#include "base/theme.h"
 #include "core/ui/verrou_ecran.h"
 #include "core/verrou.h"
 #include "platform/ui/style.h"

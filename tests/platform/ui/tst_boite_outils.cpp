@@ -1,4 +1,4 @@
-#include "core/preferences.h"
+#include "platform/preferences_app.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/navigation.h"

@@ -1,8 +1,8 @@
 // The toolkit's input dialog: its buttons, Escape (ignored when asked),
 // the losses colour of a destructive action and the focus on the first field.
 
-#include "core/preferences.h"
-#include "core/theme.h"
+#include "platform/preferences_app.h"
+#include "base/theme.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
 #include "support/environnement.h"

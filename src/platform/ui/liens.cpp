@@ -1,4 +1,4 @@
-#include "core/ui/liens.h"
+#include "platform/ui/liens.h"
 
 #include <QDesktopServices>
 #include <QUrl>

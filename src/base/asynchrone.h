@@ -3,7 +3,7 @@
 // waiting for a task with a time-out, running a task in the background, and
 // a strictly ordered chain of steps.
 
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "core/horloge.h"
+#include "base/horloge.h"
 
 namespace {
 bool g_fixee = false;

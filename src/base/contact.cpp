@@ -1,4 +1,4 @@
-#include "core/contact.h"
+#include "base/contact.h"
 
 #include <QStringList>
 #include <QUrl>

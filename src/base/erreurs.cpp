@@ -1,4 +1,4 @@
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 
 const char *Erreur::what() const noexcept
 {

@@ -60,6 +60,14 @@ private:
 
 // No answer at all: no connection, name lookup failed, connection refused
 // or cut, time-out.
+// An error whose message is a sentence meant for the user as it is (an
+// action the device or the backend refused without changing anything).
+class Refus : public Erreur
+{
+public:
+    using Erreur::Erreur;
+};
+
 class ErreurReseau : public Erreur
 {
 public:

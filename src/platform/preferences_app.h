@@ -4,7 +4,7 @@
 // in the preferences store at each change; a store error never stops the
 // application (the defaults, or the value chosen during the run, stand in).
 
-#include "core/notifie.h"
+#include "base/notifie.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "core/asynchrone.h"
+#include "base/asynchrone.h"
 
 namespace asynchrone {
 

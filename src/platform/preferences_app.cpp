@@ -1,5 +1,5 @@
-#include "core/preferences.h"
-#include "core/erreurs.h"
+#include "platform/preferences_app.h"
+#include "base/erreurs.h"
 #include "platform/preferences.h"
 
 #include <cmath>

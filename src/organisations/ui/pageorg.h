@@ -1,0 +1,87 @@
+#pragma once
+// The base of every page over one organisation. It loads the organisation's
+// data (and its currencies when asked) with the page guard and a generation
+// counter (the latest load wins), shows the loading, offline and error states
+// in its body, reloads when a sync run changes the data, then calls
+// afficher() with the data. The subclass only lays out what it shows:
+//
+//     class MaPage : public PageOrg {
+//     public:
+//         explicit MaPage(Json org) : PageOrg(std::move(org), "Titre") {}
+//     protected:
+//         void afficher(const DonneesOrg &d) override
+//         {
+//             for (const Json &m : d.membres())
+//                 corps()->addWidget(new QLabel(json::texte(m, "nom_complet")));
+//         }
+//     };
+//
+// Actions go through agir() (a failure becomes the French message) and
+// empiler() (right check, queue, message).
+
+#include "core/donnees_org.h"
+#include "base/json.h"
+#include "engine/devises.h"
+#include "platform/ui/page_defilante.h"
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+class PageOrg : public ui::PageDefilante
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        bool devises = false;        // load the currencies too
+        bool suivreSynchro = true;   // reload after each sync run
+        bool bandeauSync = true;     // the pending/refused band under the bar
+        bool actualisation = true;   // refresh button and F5
+        int largeurMax = 1200;
+    };
+
+    PageOrg(Json org, const QString &titre, QWidget *parent = nullptr);
+    PageOrg(Json org, const QString &titre, Options options, QWidget *parent = nullptr);
+
+    const Json &org() const { return m_org; }
+    QString orgId() const;
+    // The data of the last load (empty before the first one ends).
+    const DonneesOrg &donnees() const { return m_donnees; }
+    // The currencies (loaded only with Options::devises).
+    const InfoDevises &devises() const { return m_devises; }
+    bool estCharge() const { return m_charge; }
+    // The French sentence of the last failed load, empty after a success.
+    QString erreur() const { return m_erreur; }
+
+    // Starts a load; the previous one, if still running, is ignored when it
+    // ends.
+    void recharger();
+
+signals:
+    // After each afficher().
+    void affichee();
+
+protected:
+    virtual void afficher(const DonneesOrg &donnees) = 0;
+
+    // Runs the action; a failure shows its French sentence over the page.
+    QCoro::Task<bool> agir(std::function<QCoro::Task<>()> action);
+    // Checks the right (when given), queues the operation, shows succes when
+    // given and reloads. False when refused or when the queue failed.
+    QCoro::Task<bool> empiler(Json operation, QString droit = {}, QString succes = {});
+
+private:
+    QCoro::Task<> charger();
+    void montrerEtat(const QString &texte, bool reessayer);
+
+    Json m_org;
+    Options m_options;
+    DonneesOrg m_donnees;
+    InfoDevises m_devises;
+    bool m_charge = false;
+    bool m_demande = false;
+    int m_generation = 0;
+    QString m_erreur;
+};

@@ -1,0 +1,58 @@
+#include "platform/ui/page_defilante.h"
+
+#include "platform/ui/controles.h"
+
+#include <QLayoutItem>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace ui {
+
+PageDefilante::PageDefilante(const QString &titre, QWidget *parent, int largeurMax) : Page(parent)
+{
+    m_colonne = new QVBoxLayout(this);
+    m_colonne->setContentsMargins(0, 0, 0, 0);
+    m_colonne->setSpacing(0);
+    m_barre = new BarreApp(titre, this);
+    m_colonne->addWidget(m_barre);
+
+    m_defilement = new QScrollArea(this);
+    m_defilement->setWidgetResizable(true);
+    m_defilement->setFrameShape(QFrame::NoFrame);
+    auto *porteur = new QWidget(m_defilement);
+    auto *rangee = new QHBoxLayout(porteur);
+    rangee->setContentsMargins(0, 0, 0, 0);
+    m_contenu = new QWidget(porteur);
+    if (largeurMax > 0)
+        m_contenu->setMaximumWidth(largeurMax);
+    m_corps = new QVBoxLayout(m_contenu);
+    m_corps->setContentsMargins(16, 16, 16, 24);
+    m_corps->setSpacing(12);
+    m_corps->setAlignment(Qt::AlignTop);
+    // Centred, at most largeurMax wide: the side stretches take the rest.
+    rangee->addStretch(1);
+    rangee->addWidget(m_contenu, 100);
+    rangee->addStretch(1);
+    m_defilement->setWidget(porteur);
+    m_colonne->addWidget(m_defilement, 1);
+}
+
+void PageDefilante::ajouterBandeau(QWidget *bandeau)
+{
+    m_colonne->insertWidget(1 + m_bandeaux++, bandeau);
+}
+
+void PageDefilante::viderCorps()
+{
+    while (QLayoutItem *item = m_corps->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            delete w;
+        else if (QLayout *l = item->layout())
+            delete l;
+        delete item;
+    }
+    qDeleteAll(m_contenu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+} // namespace ui

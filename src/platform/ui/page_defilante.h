@@ -1,0 +1,42 @@
+#pragma once
+// A page outside an organisation: the app bar on top, then a scrolling body
+// whose content keeps a readable width in a wide window (centred, at most
+// largeurMax pixels; 0 lets it take the whole width). Subclasses fill
+// corps() (a vertical layout) and may add a widget between the bar and the
+// body (a banner) with ajouterBandeau.
+
+#include "platform/ui/navigation.h"
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace ui {
+
+class BarreApp;
+
+class PageDefilante : public Page
+{
+    Q_OBJECT
+public:
+    explicit PageDefilante(const QString &titre, QWidget *parent = nullptr, int largeurMax = 960);
+
+    BarreApp *barre() const { return m_barre; }
+    // The body's layout (top-aligned; add a stretch at the end when needed).
+    QVBoxLayout *corps() const { return m_corps; }
+    QWidget *contenu() const { return m_contenu; }
+    QScrollArea *defilement() const { return m_defilement; }
+    // A band under the app bar that does not scroll.
+    void ajouterBandeau(QWidget *bandeau);
+    // Empties the body (its widgets are deleted).
+    void viderCorps();
+
+private:
+    BarreApp *m_barre;
+    QVBoxLayout *m_colonne;
+    QScrollArea *m_defilement;
+    QWidget *m_contenu;
+    QVBoxLayout *m_corps;
+    int m_bandeaux = 0;
+};
+
+} // namespace ui

@@ -1,0 +1,93 @@
+// Operation builders: every inserted row carries an id made on the device, a
+// given id is kept, and the table of types knows every type the sync run sends.
+#include "core/operations.h"
+#include "core/horsligne.h"
+#include "support/environnement.h"
+
+#include <QtTest>
+
+class TestOperations : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_env = std::make_unique<EnvironnementTest>(); }
+    void cleanup() { m_env.reset(); }
+
+    void idsDesLignesInserees_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("cle");
+        QTest::newRow("membre") << "membre" << "membre";
+        QTest::newRow("crédit") << "credit" << "credit";
+        QTest::newRow("comptage") << "comptage" << "comptage";
+        QTest::newRow("caisse") << "caisse" << "caisse";
+        QTest::newRow("taux") << "taux" << "taux";
+        QTest::newRow("reçu") << "recu" << "recu";
+        QTest::newRow("preuve") << "preuve" << "preuve";
+        QTest::newRow("validation") << "validation" << "validation";
+        QTest::newRow("écriture") << "ecriture" << "ecriture";
+    }
+    void idsDesLignesInserees()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, cle);
+        const QString org = QStringLiteral("o1");
+        const Json ligne = {{"montant", 5}};
+        Json op;
+        if (type == "membre") op = operations::membre(org, ligne);
+        else if (type == "credit") op = operations::credit(org, ligne);
+        else if (type == "comptage") op = operations::comptage(org, ligne);
+        else if (type == "caisse") op = operations::caisse(org, ligne);
+        else if (type == "taux") op = operations::taux(org, ligne);
+        else if (type == "recu") op = operations::recu(org, ligne);
+        else if (type == "preuve") op = operations::preuve(org, ligne);
+        else if (type == "validation") op = operations::validation(org, ligne);
+        else if (type == "ecriture") op = operations::ecriture(org, ligne);
+        QCOMPARE(json::texte(op, "type"), type);
+        QCOMPARE(json::texte(op, "org"), org);
+        const Json l = json::carte(op, cle.toStdString());
+        QCOMPARE(json::texte(l, "id").size(), 36);
+        QCOMPARE(l["montant"], Json(5));
+        QVERIFY(operations::type(type));
+        QVERIFY(operations::type(type)->lignes.contains(cle));
+    }
+
+    void listesEtIdsDonnes()
+    {
+        const Json mv = Json::array({Json{{"id", "a"}}, Json{{"montant", 1}}, Json{{"id", nullptr}}});
+        const Json op = operations::mouvements(QStringLiteral("o1"), mv);
+        QCOMPARE(json::texte(op["mouvements"][0], "id"), QStringLiteral("a"));
+        QCOMPARE(json::texte(op["mouvements"][1], "id").size(), 36);
+        QCOMPARE(json::texte(op["mouvements"][2], "id").size(), 36);
+        QVERIFY(json::texte(op["mouvements"][1], "id") != json::texte(op["mouvements"][2], "id"));
+
+        const Json r = operations::reunion(QStringLiteral("o1"), Json{{"date_reunion", "2024-05-02"}},
+                                           Json::array({Json{{"reunion_id", "r"}, {"membre_id", "m"}}}), Json::array({Json::object()}));
+        QCOMPARE(json::texte(r["reunion"], "id").size(), 36);
+        QVERIFY(!r["presences"][0].contains("id")); // keyed by meeting and member
+        QCOMPARE(json::texte(r["mouvements"][0], "id").size(), 36);
+
+        const Json m = operations::membre(QStringLiteral("o1"), Json{{"nom_complet", "A"}});
+        QCOMPARE(json::texte(m["membre"], "organisation_id"), QStringLiteral("o1"));
+        QCOMPARE(operations::deviseOrg(QStringLiteral("o1"), QStringLiteral("USD")),
+                 (Json{{"type", "devise_org"}, {"org", "o1"}, {"devise", "USD"}}));
+        QCOMPARE(operations::membreMaj(QStringLiteral("o1"), QStringLiteral("m"), Json{{"nom_complet", "B"}}),
+                 (Json{{"type", "membre_maj"}, {"org", "o1"}, {"id", "m"}, {"champs", {{"nom_complet", "B"}}}}));
+    }
+
+    void table()
+    {
+        QCOMPARE(operations::types().size(), 17);
+        QVERIFY(!operations::type(QStringLiteral("inconnu")));
+        QCOMPARE(operations::libelle(Json{{"type", "inconnu"}}), QStringLiteral("inconnu"));
+        QCOMPARE(operations::libelle(Json::object()), QStringLiteral("Opération"));
+        QCOMPARE(Local::libelleOp(operations::mouvements(QStringLiteral("o"), Json::array({Json::object(), Json::object()}))),
+                 QStringLiteral("2 opération(s) de caisse ou d'annulation"));
+    }
+
+private:
+    std::unique_ptr<EnvironnementTest> m_env;
+};
+
+QTEST_GUILESS_MAIN(TestOperations)
+#include "tst_operations.moc"
