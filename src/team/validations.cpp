@@ -1,4 +1,6 @@
 #include "team/validations.h"
+
+#include "team/role_edition.h"
 #include "core/operations.h"
 
 #include "base/erreurs.h"
@@ -212,16 +214,7 @@ QCoro::Task<std::pair<Json, std::optional<QString>>> chargerValidations(QString 
 
 QString _texteErreur(const std::exception_ptr &erreur)
 {
-    QString t;
-    try {
-        if (erreur)
-            std::rethrow_exception(erreur);
-    } catch (const Erreur &e) {
-        t = e.texte();
-    } catch (const std::exception &e) {
-        t = QString::fromUtf8(e.what());
-    } catch (...) {
-    }
+    const QString t = roles::texteBrut(erreur);
     if ((t.contains(QLatin1String("validations")) || t.contains(QLatin1String("decider_validation")))
         && (t.contains(QLatin1String("PGRST20")) || t.contains(QLatin1String("Could not find"))))
         return QStringLiteral("Le serveur n'a pas encore la validation à deux personnes : exécute d'abord le script SQL "

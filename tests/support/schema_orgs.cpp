@@ -71,10 +71,16 @@ void schemaOrgs(ServeurTest &s)
         ajouter(s, t);
     }
     {
-        Table t = tableOrg("equipe_org");
+        // One name per organisation; a role held by a team row cannot go.
+        Table t = tableOrg("roles_org");
+        t.uniques = {Contrainte{{QStringLiteral("organisation_id"), QStringLiteral("nom")}, {}}};
         ajouter(s, t);
     }
-    ajouter(s, tableOrg("roles_org"));
+    {
+        Table t = tableOrg("equipe_org");
+        t.etrangeres = {CleEtrangere{QStringLiteral("role_perso_id"), QStringLiteral("roles_org")}};
+        ajouter(s, t);
+    }
     {
         Table t;
         t.nom = QStringLiteral("organisation_modules");

@@ -1,0 +1,339 @@
+#include "team/ui/validations_page.h"
+
+#include "base/theme.h"
+#include "core/droits.h"
+#include "core/horsligne.h"
+#include "core/ui/messages.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/navigation.h"
+#include "team/validations.h"
+#include "team/validations_vue.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+PageOrg::Options options()
+{
+    PageOrg::Options o;
+    o.actualisation = false; // the page's own button reloads the requests only
+    o.largeurMax = 960;
+    return o;
+}
+
+QLabel *etiquette(const QString &texte, QWidget *parent, const QColor &couleur = {}, bool gras = false)
+{
+    auto *l = new QLabel(texte, parent);
+    l->setWordWrap(true);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QString style;
+    if (couleur.isValid())
+        style += QStringLiteral("color: %1;").arg(couleur.name());
+    if (gras)
+        style += QStringLiteral("font-weight: 600;");
+    l->setStyleSheet(style);
+    return l;
+}
+
+QColor couleurDe(validations::Teinte t)
+{
+    switch (t) {
+    case validations::Teinte::Action: return theme::em();
+    case validations::Teinte::Perte: return theme::bord();
+    case validations::Teinte::Muet: return theme::gris();
+    case validations::Teinte::Attention: return theme::couleurAttention();
+    }
+    return theme::texte();
+}
+
+} // namespace
+
+ValidationsPage::ValidationsPage(Json org, QWidget *parent)
+    : PageOrg(std::move(org), QStringLiteral("À valider"), options(), parent)
+{
+    setObjectName(QStringLiteral("ValidationsPage"));
+    m_actualiser = barre()->ajouterActualisation([this]() {
+        if (!m_occupe)
+            chargerDemandes();
+    });
+    m_actualiser->setToolTip(QStringLiteral("Actualiser"));
+}
+
+void ValidationsPage::afficher(const DonneesOrg &)
+{
+    // The members are read from donnees() when drawing; the requests are
+    // loaded afresh each time the organisation's data is.
+    auto *l = new QLabel(QStringLiteral("Chargement…"), contenu());
+    l->setAlignment(Qt::AlignCenter);
+    corps()->addWidget(l);
+    chargerDemandes();
+}
+
+QCoro::Task<> ValidationsPage::chargerDemandes()
+{
+    QPointer<ValidationsPage> garde(this);
+    const int generation = ++m_generationDemandes;
+    auto chargement = validations::chargerValidations(orgId());
+    auto [demandes, erreur] = co_await std::move(chargement);
+    if (!garde || generation != m_generationDemandes)
+        co_return;
+    m_demandes = std::move(demandes);
+    m_erreurDemandes = erreur.value_or(QString());
+    m_demandesChargees = true;
+    dessiner();
+    emit demandesChargees();
+}
+
+void ValidationsPage::definirOccupe(bool oui)
+{
+    m_occupe = oui;
+    if (m_actualiser)
+        m_actualiser->setEnabled(!oui);
+    if (m_demandesChargees)
+        dessiner();
+}
+
+void ValidationsPage::dessiner()
+{
+    viderCorps();
+    if (m_occupe) {
+        auto *barre = new QProgressBar(contenu());
+        barre->setObjectName(QStringLiteral("occupe"));
+        barre->setRange(0, 0);
+        barre->setMaximumHeight(4);
+        barre->setTextVisible(false);
+        corps()->addWidget(barre);
+    }
+    if (!m_erreurDemandes.isEmpty()) {
+        auto *c = new ui::Carte(contenu());
+        c->setStyleSheet(QStringLiteral("QFrame[classe=\"carte\"] { background: %1; }").arg(theme::couleurFondAlerte().name()));
+        auto *l = new QVBoxLayout(c);
+        auto *t = etiquette(m_erreurDemandes, c);
+        t->setObjectName(QStringLiteral("erreurDemandes"));
+        l->addWidget(t);
+        corps()->addWidget(c);
+    }
+    const bool valideur = equipe::peut(org(), QStringLiteral("valider"));
+    corps()->addWidget(etiquette(valideur ? QStringLiteral("Tu peux approuver les demandes des autres, jamais les tiennes.")
+                                          : QStringLiteral("Une personne qui a le droit de valider (propriétaire, président, "
+                                                           "trésorier) doit approuver tes demandes."),
+                                 contenu(), theme::gris()));
+
+    const auto [attente, traitees] = validations::partager(m_demandes);
+    if (attente.empty())
+        corps()->addWidget(etiquette(QStringLiteral("Rien en attente."), contenu(), theme::gris()));
+    for (const Json &d : attente)
+        corps()->addWidget(carte(d));
+    if (!traitees.empty()) {
+        auto *titre = etiquette(QStringLiteral("Déjà traitées"), contenu(), theme::em(), true);
+        corps()->addSpacing(8);
+        corps()->addWidget(titre);
+        for (const Json &d : traitees)
+            corps()->addWidget(carte(d));
+    }
+    corps()->addStretch(1);
+}
+
+QWidget *ValidationsPage::carte(const Json &demande)
+{
+    const QString moi = Local::utilisateurActuel();
+    const validations::Statut statut = validations::statutDe(demande);
+    const QColor couleur = couleurDe(statut.teinte);
+
+    auto *c = new ui::Carte(contenu());
+    c->setObjectName(QStringLiteral("demande"));
+    auto *l = new QVBoxLayout(c);
+    auto *haut = new QHBoxLayout;
+    haut->addWidget(etiquette(validations::titreDemande(demande), c, {}, true), 1);
+    auto *s = etiquette(statut.texte, c, couleur, true);
+    s->setObjectName(QStringLiteral("statut"));
+    haut->addWidget(s, 0, Qt::AlignRight | Qt::AlignTop);
+    l->addLayout(haut);
+
+    const QString libelle = json::texte(demande, "libelle");
+    if (!libelle.isEmpty())
+        l->addWidget(etiquette(libelle, c));
+    const QString membreId = json::texte(demande, "membre_id");
+    if (!membreId.isEmpty())
+        if (const Json *m = donnees().membre(membreId))
+            l->addWidget(etiquette(QStringLiteral("Membre : ") + json::texte(*m, "numero") + QStringLiteral(". ")
+                                       + json::texte(*m, "nom_complet"),
+                                   c));
+    for (const Json &mv : json::liste(demande, "contenu"))
+        l->addWidget(etiquette(validations::ligneContenu(mv), c, theme::gris()));
+    auto *date = etiquette(validations::ligneDemandee(demande, moi), c, theme::gris());
+    date->setObjectName(QStringLiteral("demandee"));
+    l->addWidget(date);
+    const QString motif = json::texte(demande, "motif");
+    if (!motif.isEmpty())
+        l->addWidget(etiquette(QStringLiteral("Motif : ") + motif, c, couleur));
+
+    const auto boutons = validations::boutonsDe(demande, moi, equipe::peut(org(), QStringLiteral("valider")));
+    if (boutons != validations::Boutons::Aucun) {
+        auto *rang = new QHBoxLayout;
+        rang->addStretch(1);
+        QPointer<ValidationsPage> page(this);
+        if (boutons == validations::Boutons::Retirer) {
+            auto *b = new ui::BoutonTexte(QStringLiteral("Retirer ma demande"), c);
+            b->setEnabled(!m_occupe);
+            connect(b, &QPushButton::clicked, this, [this, demande]() { retirer(demande); });
+            rang->addWidget(b);
+        } else {
+            auto *refuser = new ui::BoutonTexte(QStringLiteral("Refuser"), c);
+            auto *approuver = new ui::BoutonPlein(QStringLiteral("Approuver"), c);
+            refuser->setEnabled(!m_occupe);
+            approuver->setEnabled(!m_occupe);
+            connect(refuser, &QPushButton::clicked, this, [this, demande]() { decider(demande, false); });
+            connect(approuver, &QPushButton::clicked, this, [this, demande]() { decider(demande, true); });
+            rang->addWidget(refuser);
+            rang->addWidget(approuver);
+        }
+        l->addLayout(rang);
+    }
+    return c;
+}
+
+QCoro::Task<> ValidationsPage::decider(Json demande, bool approuver)
+{
+    if (m_occupe)
+        co_return;
+    QPointer<ValidationsPage> garde(this);
+    auto *d = new ui::DialogueSaisie(this, approuver ? QStringLiteral("Approuver ?") : QStringLiteral("Refuser ?"),
+                                     validations::texteDecision(demande, approuver),
+                                     approuver ? QStringLiteral("Approuver") : QStringLiteral("Refuser"));
+    d->setObjectName(QStringLiteral("decision"));
+    QLineEdit *champ = d->ajouterChamp(approuver ? QStringLiteral("Remarque (facultatif)") : QStringLiteral("Motif du refus *"));
+    QPointer<ui::DialogueSaisie> dialogue(d);
+    auto attente = ui::attendre(d);
+    const int r = co_await std::move(attente);
+    const QString motif = dialogue ? champ->text() : QString();
+    if (dialogue)
+        dialogue->deleteLater();
+    if (!garde || r != QDialog::Accepted)
+        co_return;
+
+    definirOccupe(true);
+    try {
+        auto appel = validations::decider(json::texte(demande, "id"), approuver, motif);
+        co_await std::move(appel);
+        if (garde)
+            main::msg(this, approuver ? QStringLiteral("Approuvé : opération enregistrée.") : QStringLiteral("Demande refusée."));
+        try {
+            auto copie = Local::actualiser(orgId());
+            co_await std::move(copie);
+        } catch (...) {
+            // The list reloads all the same; the copy catches up at the next download.
+        }
+    } catch (...) {
+        if (garde)
+            main::msg(this, validations::_texteErreur(std::current_exception()));
+    }
+    if (!garde)
+        co_return;
+    definirOccupe(false);
+    auto rechargement = chargerDemandes();
+    co_await std::move(rechargement);
+}
+
+QCoro::Task<> ValidationsPage::retirer(Json demande)
+{
+    if (m_occupe)
+        co_return;
+    QPointer<ValidationsPage> garde(this);
+    definirOccupe(true);
+    try {
+        auto appel = validations::retirer(json::texte(demande, "id"));
+        co_await std::move(appel);
+        try {
+            auto copie = Local::actualiser(orgId());
+            co_await std::move(copie);
+        } catch (...) {
+        }
+        if (garde)
+            main::msg(this, QStringLiteral("Demande retirée."));
+    } catch (...) {
+        if (garde)
+            main::msg(this, validations::_texteErreur(std::current_exception()));
+    }
+    if (!garde)
+        co_return;
+    definirOccupe(false);
+    auto rechargement = chargerDemandes();
+    co_await std::move(rechargement);
+}
+
+// --- The hub's card -----------------------------------------------------------
+
+ValidationsCarte::ValidationsCarte(Json org, std::function<void()> recharger, QWidget *parent)
+    : QWidget(parent), m_org(std::move(org)), m_recharger(std::move(recharger))
+{
+    setObjectName(QStringLiteral("ValidationsCarte"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    dessiner();
+    compter();
+}
+
+QCoro::Task<> ValidationsCarte::compter()
+{
+    QPointer<ValidationsCarte> garde(this);
+    auto comptage = validations::compterEnAttente(m_org);
+    const int n = co_await std::move(comptage);
+    if (!garde)
+        co_return;
+    m_compte = n;
+    dessiner();
+    emit compte_change(n);
+}
+
+void ValidationsCarte::dessiner()
+{
+    ui::vider(this);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    if (m_compte <= 0) {
+        setVisible(false);
+        return;
+    }
+    setVisible(true);
+    auto *c = new ui::Carte(this);
+    c->setStyleSheet(QStringLiteral("QFrame[classe=\"carte\"] { background: %1; }").arg(theme::couleurFondAttention().name()));
+    c->definirCliquable(true);
+    auto *rang = new QHBoxLayout(c);
+    auto *icone = new QLabel(c);
+    icone->setPixmap(ui::icone(ui::Icone::Coche, theme::couleurAttention(), 28).pixmap(28, 28));
+    rang->addWidget(icone);
+    auto *textes = new QVBoxLayout;
+    auto *titre = etiquette(QString::number(m_compte) + QStringLiteral(" opération(s) à valider"), c, {}, true);
+    titre->setObjectName(QStringLiteral("titreValidations"));
+    textes->addWidget(titre);
+    textes->addWidget(etiquette(QStringLiteral("Crédits ou sorties d'argent au-dessus du seuil : ton accord est attendu."), c,
+                                theme::gris()));
+    rang->addLayout(textes, 1);
+    rang->addWidget(new QLabel(QStringLiteral("›"), c));
+    connect(c, &ui::Carte::touchee, this, [this]() { ouvrir(); });
+    l->addWidget(c);
+}
+
+QCoro::Task<> ValidationsCarte::ouvrir()
+{
+    QPointer<ValidationsCarte> garde(this);
+    ui::Navigateur *nav = ui::Navigateur::de(this);
+    if (!nav)
+        co_return;
+    auto poussee = nav->pousser(new ValidationsPage(m_org));
+    co_await std::move(poussee);
+    if (!garde)
+        co_return;
+    auto comptage = compter();
+    co_await std::move(comptage);
+    if (garde && m_recharger)
+        m_recharger();
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The two-person validation requests of an organisation ("À valider"):
+// those still waiting, with the buttons to approve or refuse another
+// person's request or to withdraw one's own, then those already decided.
+// And the hub's card that counts the requests of others waiting for the
+// user's answer.
+
+#include "organisations/ui/pageorg.h"
+#include "platform/ui/controles.h"
+
+#include <functional>
+
+class QProgressBar;
+
+class ValidationsPage : public PageOrg
+{
+    Q_OBJECT
+public:
+    explicit ValidationsPage(Json org, QWidget *parent = nullptr);
+
+    bool occupe() const { return m_occupe; }
+    // The requests of the last load (tests).
+    const Json &demandes() const { return m_demandes; }
+
+    // The actions of a card (also driven by the tests).
+    QCoro::Task<> decider(Json demande, bool approuver);
+    QCoro::Task<> retirer(Json demande);
+
+signals:
+    void demandesChargees();
+
+protected:
+    void afficher(const DonneesOrg &donnees) override;
+
+private:
+    QCoro::Task<> chargerDemandes();
+    void dessiner();
+    QWidget *carte(const Json &demande);
+    void definirOccupe(bool oui);
+
+    Json m_demandes = Json::array();
+    QString m_erreurDemandes;
+    bool m_demandesChargees = false;
+    int m_generationDemandes = 0;
+    bool m_occupe = false;
+    QToolButton *m_actualiser = nullptr;
+};
+
+class ValidationsCarte : public QWidget
+{
+    Q_OBJECT
+public:
+    ValidationsCarte(Json org, std::function<void()> recharger, QWidget *parent = nullptr);
+    int compte() const { return m_compte; }
+    // Loads the count again and redraws.
+    QCoro::Task<> compter();
+    // Opens the validations page, then counts again (also the click).
+    QCoro::Task<> ouvrir();
+
+signals:
+    void compte_change(int compte);
+
+private:
+    void dessiner();
+
+    Json m_org;
+    std::function<void()> m_recharger;
+    int m_compte = 0;
+};

@@ -1,0 +1,236 @@
+#include "team/validations_vue.h"
+
+#include "engine/credits.h"
+#include "team/role_edition.h"
+
+
+namespace validations {
+
+QString libelleNature(const QString &nature)
+{
+    static const QList<QPair<QString, QString>> table = {
+        {QStringLiteral("credit"), QStringLiteral("Crédit")},
+        {QStringLiteral("retrait"), QStringLiteral("Retrait d'épargne")},
+        {QStringLiteral("depense"), QStringLiteral("Dépense")},
+        {QStringLiteral("capital"), QStringLiteral("Retrait de capital")},
+        {QStringLiteral("bailleur"), QStringLiteral("Remboursement à un bailleur")},
+        {QStringLiteral("autre"), QStringLiteral("Autre")},
+    };
+    for (const auto &p : table)
+        if (p.first == nature)
+            return p.second;
+    return nature;
+}
+
+bool estLocale(const Json &demande) { return json::booleen(demande, "_local"); }
+
+bool estEnAttente(const Json &demande) { return json::texte(demande, "statut") == QLatin1String("en_attente"); }
+
+bool estMienne(const Json &demande, const QString &moi)
+{
+    if (estLocale(demande))
+        return true;
+    return !moi.isEmpty() && json::texte(demande, "demande_par") == moi;
+}
+
+Statut statutDe(const Json &demande)
+{
+    const QString s = json::texte(demande, "statut");
+    if (s == QLatin1String("approuvee"))
+        return {QStringLiteral("Approuvée"), Teinte::Action};
+    if (s == QLatin1String("refusee"))
+        return {QStringLiteral("Refusée"), Teinte::Perte};
+    if (s == QLatin1String("annulee"))
+        return {QStringLiteral("Retirée"), Teinte::Muet};
+    return {estLocale(demande) ? QStringLiteral("Pas encore envoyée") : QStringLiteral("En attente"), Teinte::Attention};
+}
+
+Boutons boutonsDe(const Json &demande, const QString &moi, bool peutValider)
+{
+    if (!estEnAttente(demande) || estLocale(demande))
+        return Boutons::Aucun;
+    if (estMienne(demande, moi))
+        return Boutons::Retirer;
+    return peutValider ? Boutons::Decider : Boutons::Aucun;
+}
+
+namespace {
+QString montantDe(const Json &m)
+{
+    return credits::fmtd(json::nombre(m, "montant"), 2) + QLatin1Char(' ') + json::texte(m, "devise_code");
+}
+} // namespace
+
+QString titreDemande(const Json &demande)
+{
+    return libelleNature(json::texte(demande, "nature")) + QStringLiteral(" · ") + montantDe(demande);
+}
+
+QString ligneContenu(const Json &mouvement)
+{
+    QString t = QStringLiteral("• ") + json::texte(mouvement, "type") + QStringLiteral(" : ") + montantDe(mouvement);
+    const QString motif = json::texte(json::carte(mouvement, "details"), "motif");
+    if (!motif.isEmpty())
+        t += QStringLiteral(" · ") + motif;
+    return t;
+}
+
+QString ligneDemandee(const Json &demande, const QString &moi)
+{
+    QString t = QStringLiteral("Demandée le ") + credits::dateFr(json::champ(demande, "demande_le"));
+    if (estMienne(demande, moi))
+        t += QStringLiteral(" (par toi)");
+    return t;
+}
+
+QString texteDecision(const Json &demande, bool approuver)
+{
+    if (!approuver)
+        return QStringLiteral("Rien ne sortira. Le demandeur verra ton motif.");
+    return QStringLiteral("L'argent sortira aujourd'hui (") + montantDe(demande)
+        + QStringLiteral("). Vérifie la pièce et la personne.");
+}
+
+QPair<Json, Json> partager(const Json &demandes)
+{
+    Json attente = Json::array();
+    Json traitees = Json::array();
+    if (demandes.is_array())
+        for (const Json &d : demandes) {
+            if (!d.is_object())
+                continue;
+            if (estEnAttente(d))
+                attente.push_back(d);
+            else if (traitees.size() < 30)
+                traitees.push_back(d);
+        }
+    return {attente, traitees};
+}
+
+int compterAutres(const Json &lignes, const QString &moi)
+{
+    int n = 0;
+    if (lignes.is_array())
+        for (const Json &l : lignes)
+            if (l.is_object() && (moi.isEmpty() || json::texte(l, "demande_par") != moi))
+                ++n;
+    return n;
+}
+
+QString texteSeuil(std::optional<double> seuil)
+{
+    return seuil ? roles::texteMontant(*seuil).replace(QLatin1Char('.'), QLatin1Char(',')) : QString();
+}
+
+LectureSeuils lireSeuils(const QList<QPair<QString, QString>> &champs)
+{
+    LectureSeuils r;
+    for (const auto &[code, texte] : champs) {
+        const QString t = texte.trimmed();
+        if (t.isEmpty())
+            continue;
+        const std::optional<double> n = credits::lireNombre(t);
+        if (!n || !(*n > 0)) {
+            r.seuils = Json::object();
+            r.erreur = QStringLiteral("Seuil ") + code + QStringLiteral(" : indique un montant positif, ou laisse vide.");
+            return r;
+        }
+        r.seuils[u8(code)] = *n;
+    }
+    return r;
+}
+
+Json cfgAvecSeuils(Json cfg, const Json &seuils)
+{
+    if (!cfg.is_object())
+        cfg = Json::object();
+    Json v = Json::object();
+    v["seuils"] = seuils.is_object() ? seuils : Json::object();
+    cfg["validation"] = std::move(v);
+    return cfg;
+}
+
+int equipiersActifs(const Json &equipe)
+{
+    int n = 0;
+    if (equipe.is_array())
+        for (const Json &e : equipe)
+            if (json::texte(e, "statut") == QLatin1String("actif"))
+                ++n;
+    return n;
+}
+
+} // namespace validations
+
+#include "core/droits.h"
+#include "core/horsligne.h"
+#include "platform/db.h"
+
+namespace validations {
+
+namespace {
+
+QCoro::Task<Json> lireEnAttente(QString orgId)
+{
+    return main::db()
+        .table(QStringLiteral("validations"))
+        .select(QStringLiteral("id, demande_par"))
+        .eq(QStringLiteral("organisation_id"), Json(u8(orgId)))
+        .eq(QStringLiteral("statut"), Json("en_attente"))
+        .limit(100)
+        .executer();
+}
+
+QCoro::Task<Json> lireUne()
+{
+    return main::db().table(QStringLiteral("validations")).select(QStringLiteral("id")).limit(1).executer();
+}
+
+Json parametresDecision(const QString &id, bool approuver, const QString &motif)
+{
+    return Json{{"p_id", u8(id)}, {"p_approuver", approuver}, {"p_motif", u8(motif.trimmed())}};
+}
+
+Json parametresRetrait(const QString &id)
+{
+    return Json{{"p_id", u8(id)}};
+}
+
+} // namespace
+
+QCoro::Task<int> compterEnAttente(Json org)
+{
+    if (!equipe::peut(org, QStringLiteral("valider")))
+        co_return 0;
+    const QString moi = Local::utilisateurActuel();
+    const QString orgId = json::texte(org, "id");
+    try {
+        std::function<QCoro::Task<Json>()> lecture = [orgId]() { return lireEnAttente(orgId); };
+        auto tache = Local::net<Json>(std::move(lecture), 15);
+        const Json lignes = co_await std::move(tache);
+        co_return compterAutres(lignes, moi);
+    } catch (...) {
+        co_return 0;
+    }
+}
+
+QCoro::Task<> sonderValidations()
+{
+    std::function<QCoro::Task<Json>()> lecture = []() { return lireUne(); };
+    auto tache = Local::net<Json>(std::move(lecture), 15);
+    co_await std::move(tache);
+}
+
+QCoro::Task<> decider(QString id, bool approuver, QString motif)
+{
+    auto tache = Local::appeler(QStringLiteral("decider_validation"), parametresDecision(id, approuver, motif), 25);
+    co_await std::move(tache);
+}
+
+QCoro::Task<> retirer(QString id)
+{
+    auto tache = Local::appeler(QStringLiteral("retirer_validation"), parametresRetrait(id), 25);
+    co_await std::move(tache);
+}
+
+} // namespace validations

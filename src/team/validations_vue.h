@@ -1,0 +1,80 @@
+#pragma once
+// What the validations page, the pending-validations card and the thresholds
+// page show and decide, as plain functions over the request rows and the
+// typed fields.
+
+#include "base/json.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+namespace validations {
+
+// The label of a nature ("depense" → "Dépense"); an unknown one as its code.
+QString libelleNature(const QString &nature);
+
+// The status of a request as the page writes and colours it.
+enum class Teinte { Action, Perte, Muet, Attention };
+struct Statut
+{
+    QString texte;
+    Teinte teinte;
+};
+Statut statutDe(const Json &demande);
+
+bool estLocale(const Json &demande);
+bool estEnAttente(const Json &demande);
+// Asked by moi, or still in this device's queue.
+bool estMienne(const Json &demande, const QString &moi);
+
+// The buttons of a request's card.
+enum class Boutons { Aucun, Retirer, Decider };
+Boutons boutonsDe(const Json &demande, const QString &moi, bool peutValider);
+
+// The card's lines.
+QString titreDemande(const Json &demande);
+QString ligneContenu(const Json &mouvement);
+QString ligneDemandee(const Json &demande, const QString &moi);
+// The dialog's text when deciding.
+QString texteDecision(const Json &demande, bool approuver);
+
+// The waiting requests, and the first 30 decided ones.
+QPair<Json, Json> partager(const Json &demandes);
+
+// The pending card's count: the rows asked by someone other than moi.
+int compterAutres(const Json &lignes, const QString &moi);
+
+// The thresholds page. A threshold's field text: empty, a whole number
+// without decimals, else the shortest decimal text with a comma.
+QString texteSeuil(std::optional<double> seuil);
+// The thresholds map from the fields (code, text) in order, or the message
+// of the first wrong field.
+struct LectureSeuils
+{
+    Json seuils = Json::object();
+    QString erreur;
+};
+LectureSeuils lireSeuils(const QList<QPair<QString, QString>> &champs);
+// cfg with its validation replaced whole by {seuils}.
+Json cfgAvecSeuils(Json cfg, const Json &seuils);
+// The team rows whose statut is "actif".
+int equipiersActifs(const Json &equipe);
+
+} // namespace validations
+
+#include <qcoro/qcorotask.h>
+
+namespace validations {
+
+// The pending card's count: 0 without the right valider or on any failure.
+QCoro::Task<int> compterEnAttente(Json org);
+// The thresholds page's probe of the backend's validations table (throws).
+QCoro::Task<> sonderValidations();
+// The backend's procedures (25 s each); their answer is not read.
+QCoro::Task<> decider(QString id, bool approuver, QString motif);
+QCoro::Task<> retirer(QString id);
+
+} // namespace validations

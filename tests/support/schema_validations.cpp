@@ -1,0 +1,82 @@
+// The procedures that decide two-person validation requests: approving
+// (which records the request's rows as movements), refusing, and the
+// requester withdrawing.
+#include "support/serveur_test.h"
+
+using namespace serveur_test;
+
+namespace {
+
+void refuser(const QString &message)
+{
+    throw ErreurSql{QStringLiteral("P0001"), message, {}, {}, 400};
+}
+
+// Rewrites the request of id with the changes; gives the row before them.
+Json changer(ServeurTest &s, const QString &id, const Json &changements)
+{
+    Json lignes = s.lignes(QStringLiteral("validations"));
+    Json avant;
+    for (Json &l : lignes)
+        if (json::texte(l, "id") == id) {
+            avant = l;
+            for (auto it = changements.begin(); it != changements.end(); ++it)
+                l[it.key()] = it.value();
+        }
+    if (avant.is_null())
+        refuser(QStringLiteral("Demande introuvable."));
+    s.vider(QStringLiteral("validations"));
+    s.semer(QStringLiteral("validations"), lignes);
+    return avant;
+}
+
+Json demande(const Appel &a)
+{
+    const Json lignes = a.serveur.lignesOu(QStringLiteral("validations"), QStringLiteral("id"), a.parametres.value("p_id", Json()));
+    if (lignes.empty())
+        refuser(QStringLiteral("Demande introuvable."));
+    const Json d = lignes[0];
+    if (json::texte(d, "statut") != QLatin1String("en_attente"))
+        refuser(QStringLiteral("Cette demande a déjà été traitée."));
+    return d;
+}
+
+Json decider(const Appel &a)
+{
+    const Json d = demande(a);
+    if (a.utilisateur.isEmpty() || json::texte(d, "demande_par") == a.utilisateur)
+        refuser(QStringLiteral("Tu ne peux pas valider ta propre demande."));
+    const bool approuver = json::booleen(a.parametres, "p_approuver");
+    Json changements = Json::object();
+    changements["statut"] = approuver ? "approuvee" : "refusee";
+    const QString motif = json::texte(a.parametres, "p_motif").trimmed();
+    changements["motif"] = motif.isEmpty() ? Json() : Json(u8(motif));
+    changer(a.serveur, json::texte(d, "id"), changements);
+    if (approuver)
+        for (Json mv : json::liste(d, "contenu")) {
+            mv["organisation_id"] = d.value("organisation_id", Json());
+            if (json::estNul(mv, "id"))
+                mv["id"] = u8(ServeurTest::uuid());
+            a.serveur.semer(QStringLiteral("mouvements"), mv);
+        }
+    return Json();
+}
+
+Json retirer(const Appel &a)
+{
+    const Json d = demande(a);
+    if (json::texte(d, "demande_par") != a.utilisateur)
+        refuser(QStringLiteral("Seul le demandeur peut retirer sa demande."));
+    changer(a.serveur, json::texte(d, "id"), Json{{"statut", "annulee"}});
+    return Json();
+}
+
+void schemaValidations(ServeurTest &s)
+{
+    s.procedure(QStringLiteral("decider_validation"), &decider);
+    s.procedure(QStringLiteral("retirer_validation"), &retirer);
+}
+
+} // namespace
+
+NUVRA_SCHEMA_TEST(schemaValidations);

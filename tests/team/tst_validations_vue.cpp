@@ -1,0 +1,111 @@
+// What the validations page, its hub card and the thresholds page decide:
+// statuses and buttons by requester, the decided part cut at 30, the count
+// of others' requests, and the reading of the threshold fields.
+#include "team/validations_vue.h"
+
+#include <QTest>
+
+class TestValidationsVue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void statutEtBoutons_data()
+    {
+        QTest::addColumn<QString>("demande");
+        QTest::addColumn<bool>("valideur");
+        QTest::addColumn<QString>("statut");
+        QTest::addColumn<int>("boutons");
+        QTest::addColumn<bool>("parToi");
+        const int aucun = int(validations::Boutons::Aucun), retirer = int(validations::Boutons::Retirer),
+                  decider = int(validations::Boutons::Decider);
+        QTest::newRow("la mienne, valideur") << R"({"statut":"en_attente","demande_par":"moi"})" << true << "En attente" << retirer << true;
+        QTest::newRow("locale") << R"({"statut":"en_attente","_local":true})" << true << "Pas encore envoyée" << aucun << true;
+        QTest::newRow("d'un autre, valideur") << R"({"statut":"en_attente","demande_par":"autre"})" << true << "En attente" << decider << false;
+        QTest::newRow("d'un autre, sans droit") << R"({"statut":"en_attente","demande_par":"autre"})" << false << "En attente" << aucun << false;
+        QTest::newRow("approuvée") << R"({"statut":"approuvee","demande_par":"autre"})" << true << "Approuvée" << aucun << false;
+        QTest::newRow("refusée") << R"({"statut":"refusee","demande_par":"moi"})" << true << "Refusée" << aucun << true;
+        QTest::newRow("retirée") << R"({"statut":"annulee","demande_par":"moi"})" << true << "Retirée" << aucun << true;
+    }
+    void statutEtBoutons()
+    {
+        QFETCH(QString, demande);
+        QFETCH(bool, valideur);
+        QFETCH(QString, statut);
+        QFETCH(int, boutons);
+        QFETCH(bool, parToi);
+        const Json d = json::decoder(demande);
+        QCOMPARE(validations::statutDe(d).texte, statut);
+        QCOMPARE(int(validations::boutonsDe(d, QStringLiteral("moi"), valideur)), boutons);
+        QCOMPARE(validations::ligneDemandee(d, QStringLiteral("moi")).endsWith(QStringLiteral(" (par toi)")), parToi);
+    }
+
+    void lignesDeCarte()
+    {
+        const Json d = json::decoder(R"({"nature":"depense","montant":150000,"devise_code":"CDF"})");
+        QCOMPARE(validations::titreDemande(d).startsWith(QStringLiteral("Dépense · ")), true);
+        QVERIFY(validations::titreDemande(d).endsWith(QStringLiteral(" CDF")));
+        QCOMPARE(validations::libelleNature(QStringLiteral("inconnue")), QStringLiteral("inconnue"));
+        const Json mv = json::decoder(R"({"type":"depense","montant":2.5,"devise_code":"USD","details":{"motif":"Loyer"}})");
+        const QString l = validations::ligneContenu(mv);
+        QVERIFY(l.startsWith(QStringLiteral("• depense : ")));
+        QVERIFY(l.endsWith(QStringLiteral(" USD · Loyer")));
+        QCOMPARE(validations::texteDecision(d, false), QStringLiteral("Rien ne sortira. Le demandeur verra ton motif."));
+        QVERIFY(validations::texteDecision(d, true).startsWith(QStringLiteral("L'argent sortira aujourd'hui (")));
+    }
+
+    void partageEtCompte()
+    {
+        Json toutes = Json::array();
+        toutes.push_back(Json{{"statut", "en_attente"}, {"demande_par", "moi"}});
+        for (int i = 0; i < 45; ++i)
+            toutes.push_back(Json{{"statut", i % 2 ? "approuvee" : "refusee"}, {"id", i}});
+        toutes.push_back(Json{{"statut", "en_attente"}, {"demande_par", "autre"}});
+        const auto [attente, traitees] = validations::partager(toutes);
+        QCOMPARE(attente.size(), size_t(2));
+        QCOMPARE(traitees.size(), size_t(30));
+        QCOMPARE(traitees[0]["id"].get<int>(), 0); // in the order of the load
+
+        Json lignes = Json::array();
+        for (int i = 0; i < 100; ++i)
+            lignes.push_back(Json{{"id", i}, {"demande_par", i < 3 ? "moi" : "autre"}});
+        QCOMPARE(validations::compterAutres(lignes, QStringLiteral("moi")), 97);
+        QCOMPARE(validations::compterAutres(Json::array({Json{{"demande_par", "moi"}}}), QStringLiteral("moi")), 0);
+    }
+
+    void seuils_data()
+    {
+        QTest::addColumn<QStringList>("textes"); // CDF, USD
+        QTest::addColumn<QString>("attendu");
+        QTest::addColumn<QString>("erreur");
+        QTest::newRow("deux seuils") << QStringList{"100000", "2,5"} << R"({"CDF":100000.0,"USD":2.5})" << "";
+        QTest::newRow("espaces = vide") << QStringList{"   ", "1 500,5"} << R"({"USD":1500.5})" << "";
+        QTest::newRow("tout vide") << QStringList{"", ""} << "{}" << "";
+        QTest::newRow("zéro") << QStringList{"100", "0"} << "{}" << "Seuil USD : indique un montant positif, ou laisse vide.";
+        QTest::newRow("négatif") << QStringList{"-5", "10"} << "{}" << "Seuil CDF : indique un montant positif, ou laisse vide.";
+        QTest::newRow("lettres") << QStringList{"abc", ""} << "{}" << "Seuil CDF : indique un montant positif, ou laisse vide.";
+    }
+    void seuils()
+    {
+        QFETCH(QStringList, textes);
+        QFETCH(QString, attendu);
+        QFETCH(QString, erreur);
+        const auto r = validations::lireSeuils({{QStringLiteral("CDF"), textes[0]}, {QStringLiteral("USD"), textes[1]}});
+        QCOMPARE(r.erreur, erreur);
+        QCOMPARE(r.seuils, json::decoder(attendu));
+    }
+
+    void texteEtConfiguration()
+    {
+        QCOMPARE(validations::texteSeuil(100000.0), QStringLiteral("100000"));
+        QCOMPARE(validations::texteSeuil(2.5), QStringLiteral("2,5"));
+        QCOMPARE(validations::texteSeuil(std::nullopt), QString());
+        // The whole validation map is replaced; the rest of cfg stays.
+        const Json cfg = json::decoder(R"({"taux":3,"validation":{"seuils":{"USD":10},"autre":1}})");
+        const Json r = validations::cfgAvecSeuils(cfg, Json{{"CDF", 5}});
+        QCOMPARE(r, json::decoder(R"({"taux":3,"validation":{"seuils":{"CDF":5}}})"));
+        QCOMPARE(validations::equipiersActifs(json::decoder(R"([{"statut":"actif"},{"statut":"suspendu"}])")), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestValidationsVue)
+#include "tst_validations_vue.moc"

@@ -1,0 +1,302 @@
+// The validations page, its hub card and the thresholds page against the
+// local test server: who sees which button, a local request, deciding and
+// withdrawing through the procedures, the card's count, and the thresholds
+// saved on the latest configuration (probing the backend only to enable).
+#include "core/horsligne.h"
+#include "platform/db.h"
+#include "platform/preferences_app.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/navigation.h"
+#include "support/dialogues_test.h"
+#include "support/pages.h"
+#include "support/principal.h"
+#include "team/ui/seuils_validation_page.h"
+#include "team/ui/validations_page.h"
+#include "team/validations.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString kOrg = QStringLiteral("o1");
+
+Json snapshot(bool equipier)
+{
+    Json s = Json::object();
+    s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 4}, {"nom_complet", "Amani Furaha"}}});
+    s["cfg"] = Json{{"taux_interet", 5}, {"validation", Json{{"seuils", Json{{"USD", 50}}}}}};
+    s["equipe"] = equipier ? Json::array({Json{{"id", "e1"}, {"statut", "actif"}}}) : Json::array();
+    return s;
+}
+
+QStringList messages(QWidget *w)
+{
+    QStringList t;
+    for (auto *b : w->findChildren<ui::BarreMessage *>())
+        t << b->texte();
+    return t;
+}
+
+QStringList boutons(QWidget *carte)
+{
+    QStringList t;
+    for (auto *b : carte->findChildren<QPushButton *>())
+        t << b->text();
+    return t;
+}
+
+// The card of the request whose label is libelle.
+QWidget *carteDe(QWidget *page, const QString &libelle)
+{
+    for (QWidget *c : page->findChildren<QWidget *>(QStringLiteral("demande")))
+        for (QLabel *l : c->findChildren<QLabel *>())
+            if (l->text() == libelle)
+                return c;
+    return nullptr;
+}
+
+QString statutDe(QWidget *carte)
+{
+    auto *l = carte->findChild<QLabel *>(QStringLiteral("statut"));
+    return l ? l->text() : QString();
+}
+
+} // namespace
+
+class TestValidationsPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementPages>();
+        m_serveur = std::make_unique<ServeurInstalle>();
+        Pref::animations.definir(false);
+    }
+    void cleanup()
+    {
+        Pref::animations.definir(true);
+        m_serveur.reset();
+        m_env.reset();
+    }
+
+    void boutonsSelonLeDemandeur()
+    {
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshot(true));
+        // Queued before signing in: it stays in this device's queue.
+        attendre(validations::demanderValidation(org, "CDF", "Achat de chaises", QStringLiteral("m1"), 90000,
+                                                 Json::array({Json{{"type", "depense"}, {"montant", 90000}, {"devise_code", "CDF"}}}),
+                                                 "depense"));
+        const QString moi = connecter();
+        semerDemandes(moi);
+
+        ui::Navigateur nav;
+        auto *p = new ValidationsPage(org);
+        nav.definirRacine(p);
+        new ui::ZoneMessages(p);
+        pages::montrer(&nav);
+        QTRY_VERIFY(carteDe(p, QStringLiteral("Loyer du local")));
+
+        QWidget *mienne = carteDe(p, QStringLiteral("Loyer du local"));
+        QCOMPARE(boutons(mienne), QStringList{QStringLiteral("Retirer ma demande")});
+        QVERIFY(mienne->findChild<QLabel *>(QStringLiteral("demandee"))->text().endsWith(QStringLiteral(" (par toi)")));
+
+        QWidget *autre = carteDe(p, QStringLiteral("Crédit à Amani"));
+        QCOMPARE(boutons(autre), (QStringList{QStringLiteral("Refuser"), QStringLiteral("Approuver")}));
+        QVERIFY(!autre->findChild<QLabel *>(QStringLiteral("demandee"))->text().contains(QStringLiteral("par toi")));
+        bool membre = false;
+        for (QLabel *l : autre->findChildren<QLabel *>())
+            membre |= l->text() == QStringLiteral("Membre : 4. Amani Furaha");
+        QVERIFY(membre);
+
+        QWidget *locale = carteDe(p, QStringLiteral("Achat de chaises"));
+        QVERIFY(locale);
+        QCOMPARE(statutDe(locale), QStringLiteral("Pas encore envoyée"));
+        QVERIFY(boutons(locale).isEmpty());
+        QVERIFY(locale->findChild<QLabel *>(QStringLiteral("demandee"))->text().endsWith(QStringLiteral(" (par toi)")));
+        QCOMPARE(statutDe(carteDe(p, QStringLiteral("Ancienne"))), QStringLiteral("Approuvée"));
+        QVERIFY(pages::capturer(&nav, QStringLiteral("validations_page")));
+
+        // Approving with a remark: the procedure, the copy downloaded again, the list reloaded.
+        dialogues_test::quand(QStringLiteral("decision"), [](QDialog *d) {
+            dialogues_test::remplir(d, QStringLiteral("Remarque (facultatif)"), QStringLiteral("  Pièce vue  "));
+            d->accept();
+        });
+        m_serveur->viderJournal();
+        const Json demande = m_serveur->lignesOu("validations", "libelle", "Crédit à Amani")[0];
+        attendre(p->decider(demande, true));
+        const Json apres = m_serveur->lignesOu("validations", "libelle", "Crédit à Amani")[0];
+        QCOMPARE(json::texte(apres, "statut"), QStringLiteral("approuvee"));
+        QCOMPARE(json::texte(apres, "motif"), QStringLiteral("Pièce vue"));
+        QCOMPARE(m_serveur->journal(QStringLiteral("/rpc/decider_validation")).size(), 1);
+        QVERIFY(!m_serveur->journal(QStringLiteral("/rest/v1/mouvements")).isEmpty()); // the copy downloaded again
+        QTRY_COMPARE(statutDe(carteDe(p, QStringLiteral("Crédit à Amani"))), QStringLiteral("Approuvée"));
+        QVERIFY(messages(p).contains(QStringLiteral("Approuvé : opération enregistrée.")));
+        QVERIFY(!p->occupe());
+
+        // Withdrawing one's own: no confirmation.
+        attendre(p->retirer(m_serveur->lignesOu("validations", "libelle", "Loyer du local")[0]));
+        QCOMPARE(json::texte(m_serveur->lignesOu("validations", "libelle", "Loyer du local")[0], "statut"), QStringLiteral("annulee"));
+        QTRY_COMPARE(statutDe(carteDe(p, QStringLiteral("Loyer du local"))), QStringLiteral("Retirée"));
+        QVERIFY(messages(p).contains(QStringLiteral("Demande retirée.")));
+
+        // A refusal by the server (already decided) shows its sentence and reloads.
+        const int avant = dialogues_test::vus();
+        dialogues_test::quand(QStringLiteral("decision"), [](QDialog *d) { d->accept(); });
+        attendre(p->decider(demande, false));
+        QCOMPARE(dialogues_test::vus(), avant + 1);
+        QVERIFY(messages(p).contains(QStringLiteral("Cette demande a déjà été traitée.")));
+    }
+
+    void sansDroitDeValider()
+    {
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"mon_role", "secretaire"}}, snapshot(true));
+        const QString moi = connecter();
+        semerDemandes(moi);
+        ValidationsPage p(org);
+        pages::montrer(&p);
+        QTRY_VERIFY(carteDe(&p, QStringLiteral("Crédit à Amani")));
+        QVERIFY(boutons(carteDe(&p, QStringLiteral("Crédit à Amani"))).isEmpty());
+        bool ligne = false;
+        for (QLabel *l : p.findChildren<QLabel *>())
+            ligne |= l->text().contains(QStringLiteral("(propriétaire, président, trésorier)"));
+        QVERIFY(ligne);
+
+        // The card neither draws nor asks the server without the right.
+        m_serveur->viderJournal();
+        ValidationsCarte carte(org, {});
+        QCOMPARE(attendre(validations::compterEnAttente(org)), 0);
+        QVERIFY(m_serveur->journal(QStringLiteral("/rest/v1/validations")).isEmpty());
+        QVERIFY(carte.isHidden());
+    }
+
+    void carteEnAttente()
+    {
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}}, snapshot(true));
+        const QString moi = connecter();
+        semerDemandes(moi);
+        // Only others' waiting requests count (one of others, one own, one decided).
+        QCOMPARE(attendre(validations::compterEnAttente(org)), 1);
+        int rappels = 0;
+        ValidationsCarte carte(org, [&rappels]() { ++rappels; });
+        pages::montrer(&carte, {600, 120});
+        QTRY_COMPARE(carte.compte(), 1);
+        QTRY_VERIFY(carte.findChild<QLabel *>(QStringLiteral("titreValidations")));
+        QCOMPARE(carte.findChild<QLabel *>(QStringLiteral("titreValidations"))->text(), QStringLiteral("1 opération(s) à valider"));
+
+        // Any failure counts 0.
+        serveur_test::Panne panne;
+        panne.chemin = QStringLiteral("validations");
+        panne.statut = 500;
+        m_serveur->injecter(panne);
+        QCOMPARE(attendre(validations::compterEnAttente(org)), 0);
+    }
+
+    void seuilsEnregistres()
+    {
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshot(false));
+        connecter();
+        SeuilsValidationPage p(org);
+        new ui::ZoneMessages(&p);
+        pages::montrer(&p, {900, 600});
+        QTRY_VERIFY(p.estPrete());
+        QVERIFY(p.findChild<QLabel *>(QStringLiteral("alerteEquipe"))); // nobody else in the team
+        QLineEdit *cdf = p.champ(QStringLiteral("CDF"));
+        QVERIFY(cdf);
+        QVERIFY(pages::capturer(&p, QStringLiteral("seuils_validation_page")));
+
+        // A wrong field stops the save, naming its currency.
+        cdf->setText(QStringLiteral("0"));
+        attendre(p.enregistrer());
+        QTRY_VERIFY(messages(&p).contains(QStringLiteral("Seuil CDF : indique un montant positif, ou laisse vide.")));
+        QVERIFY(Local::file().empty());
+
+        // The configuration changed since the page opened: the save keeps it.
+        Json s = snapshot(false);
+        s["cfg"]["penalite"] = 200;
+        Local::ecrire(QStringLiteral("org_") + kOrg, s);
+        m_serveur->viderJournal();
+        cdf->setText(QStringLiteral("100 000"));
+        attendre(p.enregistrer());
+        QCOMPARE(m_serveur->journal(QStringLiteral("/rest/v1/validations")).size(), 1); // the probe
+        const Json op = pages::derniereOp();
+        QCOMPARE(json::texte(op, "type"), QStringLiteral("org_config"));
+        QCOMPARE(op["cfg"]["penalite"].get<int>(), 200);
+        QCOMPARE(op["cfg"]["taux_interet"].get<int>(), 5);
+        QCOMPARE(op["cfg"]["validation"], json::decoder(R"({"seuils":{"CDF":100000.0}})"));
+    }
+
+    void seuilsHorsLigne()
+    {
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshot(true));
+        SeuilsValidationPage p(org);
+        new ui::ZoneMessages(&p);
+        pages::montrer(&p, {900, 600});
+        QTRY_VERIFY(p.estPrete());
+        QVERIFY(!p.findChild<QLabel *>(QStringLiteral("alerteEquipe")));
+        m_serveur->suspendre();
+
+        // Enabling needs the backend: nothing saved.
+        p.champ(QStringLiteral("CDF"))->setText(QStringLiteral("5000"));
+        attendre(p.enregistrer());
+        QTRY_VERIFY(!messages(&p).filter(QStringLiteral("Activation impossible pour le moment : ")).isEmpty());
+        QVERIFY(Local::file().empty());
+
+        // Disabling works offline; every field empty removes every threshold.
+        Local::effacerHorsLigne();
+        for (auto *e : p.findChildren<QLineEdit *>())
+            e->clear();
+        attendre(p.enregistrer());
+        const Json op = pages::derniereOp();
+        QCOMPARE(op["cfg"]["validation"], json::decoder(R"({"seuils":{}})"));
+        QVERIFY(messages(&p).contains(QStringLiteral("Validation à deux personnes désactivée.")));
+    }
+
+    void seuilsEchecVisible()
+    {
+        // The organisation's copy is gone and the backend unreachable: the
+        // save fails and says so instead of doing nothing.
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}}, snapshot(true));
+        SeuilsValidationPage p(org);
+        new ui::ZoneMessages(&p);
+        pages::montrer(&p, {900, 600});
+        QTRY_VERIFY(p.estPrete());
+        m_serveur->suspendre();
+        Local::ecrire(QStringLiteral("org_") + kOrg, Json());
+        p.champ(QStringLiteral("CDF"))->clear();
+        attendre(p.enregistrer());
+        QVERIFY(Local::file().empty());
+        QTRY_VERIFY(!messages(&p).isEmpty());
+        QVERIFY(!messages(&p).contains(QStringLiteral("Validation à deux personnes désactivée.")));
+    }
+
+private:
+    QString connecter()
+    {
+        const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
+        attendre(main::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
+        return uid;
+    }
+    void semerDemandes(const QString &moi)
+    {
+        m_serveur->semer("validations",
+                         Json::array({Json{{"id", "v-autre"}, {"organisation_id", u8(kOrg)}, {"nature", "credit"}, {"montant", 250000},
+                                           {"devise_code", "CDF"}, {"libelle", "Crédit à Amani"}, {"membre_id", "m1"},
+                                           {"contenu", Json::array({Json{{"type", "credit"}, {"montant", 250000}, {"devise_code", "CDF"}}})},
+                                           {"statut", "en_attente"}, {"demande_par", "u-autre"}, {"demande_le", "2026-12-10T09:00:00Z"}},
+                                      Json{{"id", "v-moi"}, {"organisation_id", u8(kOrg)}, {"nature", "depense"}, {"montant", 80000},
+                                           {"devise_code", "CDF"}, {"libelle", "Loyer du local"}, {"statut", "en_attente"},
+                                           {"demande_par", u8(moi)}, {"demande_le", "2026-12-11T09:00:00Z"}},
+                                      Json{{"id", "v-vieille"}, {"organisation_id", u8(kOrg)}, {"nature", "capital"}, {"montant", 10},
+                                           {"devise_code", "USD"}, {"libelle", "Ancienne"}, {"statut", "approuvee"},
+                                           {"motif", "Pièce vue"}, {"demande_par", "u-autre"}, {"demande_le", "2026-12-01T09:00:00Z"}}}));
+    }
+
+    std::unique_ptr<EnvironnementPages> m_env;
+    std::unique_ptr<ServeurInstalle> m_serveur;
+};
+
+NUVRA_TEST_MAIN(TestValidationsPage)
+#include "tst_validations_page.moc"
