@@ -6,6 +6,7 @@
 
 #include "base/theme.h"
 #include "platform/db.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/style.h"
 #include "support/environnement.h"
 #include "support/serveur_test.h"
@@ -72,6 +73,16 @@ inline void montrer(QWidget *w, QSize taille = {1100, 720})
 inline bool capturer(QWidget *w, const QString &nom)
 {
     return w->grab().save(dossierCaptures() + QLatin1Char('/') + nom + QStringLiteral(".png"));
+}
+
+// The texts of the message bars shown or waiting over w (a ZoneMessages laid
+// over w holds them).
+inline QStringList messages(QWidget *w)
+{
+    QStringList t;
+    for (auto *b : w->findChildren<ui::BarreMessage *>())
+        t << b->texte();
+    return t;
 }
 
 } // namespace pages

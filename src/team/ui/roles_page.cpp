@@ -7,6 +7,7 @@
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/navigation.h"
+#include "team/ui/elements.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,22 +25,11 @@
 
 namespace {
 
-QLabel *texte(const QString &t, QWidget *parent, const QColor &couleur = {}, bool gras = false)
-{
-    auto *l = new QLabel(t, parent);
-    l->setWordWrap(true);
-    QString style;
-    if (couleur.isValid())
-        style += QStringLiteral("color: %1;").arg(couleur.name());
-    if (gras)
-        style += QStringLiteral("font-weight: 600;");
-    l->setStyleSheet(style);
-    return l;
-}
+using equipe_ui::etiquette;
 
 QLabel *titre(const QString &t, QWidget *parent)
 {
-    auto *l = texte(t, parent, theme::em(), true);
+    auto *l = etiquette(t, parent, theme::em(), true);
     l->setContentsMargins(0, 12, 0, 0);
     return l;
 }
@@ -70,14 +60,9 @@ RolesPage::RolesPage(Json org, QWidget *parent) : PageOrg(std::move(org), QStrin
 void RolesPage::afficher(const DonneesOrg &d)
 {
     if (m_occupe) {
-        auto *barre = new QProgressBar(contenu());
-        barre->setObjectName(QStringLiteral("occupe"));
-        barre->setRange(0, 0);
-        barre->setMaximumHeight(4);
-        barre->setTextVisible(false);
-        corps()->addWidget(barre);
+        corps()->addWidget(equipe_ui::barreOccupee(contenu()));
     }
-    corps()->addWidget(texte(QStringLiteral("Crée le rôle exact dont ton organisation a besoin : ce que la personne peut "
+    corps()->addWidget(etiquette(QStringLiteral("Crée le rôle exact dont ton organisation a besoin : ce que la personne peut "
                                             "faire, jusqu'à quel montant, et à quelles heures. Le serveur refuse tout le "
                                             "reste, même hors ligne au moment de l'envoi."),
                              contenu(), theme::gris()));
@@ -97,14 +82,14 @@ void RolesPage::afficher(const DonneesOrg &d)
                                   .arg(theme::couleurDoux().name(), theme::em().name()));
         rang->addWidget(avatar, 0, Qt::AlignTop);
         auto *textes = new QVBoxLayout;
-        textes->addWidget(texte(json::texte(role, "nom"), c, {}, true));
+        textes->addWidget(etiquette(json::texte(role, "nom"), c, {}, true));
         QStringList lignes;
         const QString description = json::texte(role, "description");
         if (!description.isEmpty())
             lignes << description;
         lignes << roles::resumeRole(role);
         lignes << QString::number(roles::porteurs(d.equipe(), id)) + QStringLiteral(" personne(s)");
-        auto *sous = texte(lignes.join(QLatin1Char('\n')), c, theme::gris());
+        auto *sous = etiquette(lignes.join(QLatin1Char('\n')), c, theme::gris());
         sous->setObjectName(QStringLiteral("resume"));
         textes->addWidget(sous);
         rang->addLayout(textes, 1);
@@ -120,7 +105,7 @@ void RolesPage::afficher(const DonneesOrg &d)
         corps()->addWidget(new ui::Apparition(c, index++, contenu()));
     }
     if (index == 0) {
-        auto *vide = texte(QStringLiteral("Aucun rôle sur mesure pour le moment. Touche « Nouveau rôle » et pars d'un modèle."),
+        auto *vide = etiquette(QStringLiteral("Aucun rôle sur mesure pour le moment. Touche « Nouveau rôle » et pars d'un modèle."),
                            contenu(), theme::gris());
         vide->setObjectName(QStringLiteral("aucunRole"));
         corps()->addWidget(vide);
@@ -262,11 +247,11 @@ RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
     corps()->addWidget(m_description);
 
     corps()->addWidget(titre(QStringLiteral("Ce que la personne peut voir et faire"), contenu()));
-    corps()->addWidget(texte(QStringLiteral("Pour chaque rubrique : aucun accès, voir seulement, ou saisir. La personne ne "
+    corps()->addWidget(etiquette(QStringLiteral("Pour chaque rubrique : aucun accès, voir seulement, ou saisir. La personne ne "
                                             "voit RIEN d'autre : les autres rubriques sont cachées et le serveur ne lui "
                                             "envoie pas leurs données."),
                              contenu(), theme::gris()));
-    m_avisLabel = texte(QString(), contenu(), theme::bord());
+    m_avisLabel = etiquette(QString(), contenu(), theme::bord());
     m_avisLabel->setObjectName(QStringLiteral("avis"));
     m_avisLabel->hide();
     corps()->addWidget(m_avisLabel);
@@ -274,7 +259,7 @@ RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
     corps()->addWidget(m_droits);
 
     corps()->addWidget(titre(QStringLiteral("Plafonds d'argent"), contenu()));
-    corps()->addWidget(texte(QStringLiteral("Montant maximum par opération et total maximum par jour, pour chaque devise. "
+    corps()->addWidget(etiquette(QStringLiteral("Montant maximum par opération et total maximum par jour, pour chaque devise. "
                                             "Laisse vide pour « sans plafond ». Au-delà, le serveur refuse l'opération et "
                                             "la personne doit s'adresser à toi."),
                              contenu(), theme::gris()));
@@ -284,7 +269,7 @@ RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
     corps()->addWidget(titre(QStringLiteral("Heures et jours de service"), contenu()));
     m_horaire = new QWidget(contenu());
     corps()->addWidget(m_horaire);
-    corps()->addWidget(texte(QStringLiteral("Une opération faite hors ligne pendant les heures de service est acceptée quand "
+    corps()->addWidget(etiquette(QStringLiteral("Une opération faite hors ligne pendant les heures de service est acceptée quand "
                                             "elle arrive plus tard (jusqu'à 3 jours)."),
                              contenu(), theme::gris()));
     corps()->addSpacing(64);
@@ -427,9 +412,9 @@ void RoleEditeurPage::dessinerDroits()
         auto *pastille = new QLabel(QStringLiteral("●"), c);
         pastille->setStyleSheet(QStringLiteral("color: %1;").arg((niveau == 0 ? theme::gris() : theme::em()).name()));
         tete->addWidget(pastille);
-        tete->addWidget(texte(r.titre, c, {}, true), 1);
+        tete->addWidget(etiquette(r.titre, c, {}, true), 1);
         l->addLayout(tete);
-        l->addWidget(texte(r.description, c, theme::gris()));
+        l->addWidget(etiquette(r.description, c, theme::gris()));
         auto *segments = new QHBoxLayout;
         segments->setSpacing(0);
         auto *groupe = new QButtonGroup(c);
@@ -472,11 +457,7 @@ void RoleEditeurPage::dessinerPlafonds()
     auto *grille = new QGridLayout(m_plafonds);
     grille->setContentsMargins(0, 0, 0, 0);
     if (!m_devisesChargees) {
-        auto *barre = new QProgressBar(m_plafonds);
-        barre->setRange(0, 0);
-        barre->setMaximumHeight(4);
-        barre->setTextVisible(false);
-        grille->addWidget(barre, 0, 0, 1, 3);
+        grille->addWidget(equipe_ui::barreOccupee(m_plafonds), 0, 0, 1, 3);
         return;
     }
     int ligne = 0;
@@ -485,7 +466,7 @@ void RoleEditeurPage::dessinerPlafonds()
         for (const roles::Plafond &x : m_etat.plafonds)
             if (x.code == code)
                 p = &x;
-        auto *c = texte(code, m_plafonds, {}, true);
+        auto *c = etiquette(code, m_plafonds, {}, true);
         auto *op = new QLineEdit(p ? p->operation : QString(), m_plafonds);
         op->setObjectName(QStringLiteral("operation_") + code);
         op->setPlaceholderText(QStringLiteral("Par opération"));
@@ -512,8 +493,8 @@ void RoleEditeurPage::dessinerHoraire()
 
     auto *rang = new QHBoxLayout;
     auto *textes = new QVBoxLayout;
-    textes->addWidget(texte(QStringLiteral("Limiter les heures"), m_horaire));
-    textes->addWidget(texte(m_etat.heures ? QStringLiteral("Les opérations d'argent sont refusées en dehors de ces heures")
+    textes->addWidget(etiquette(QStringLiteral("Limiter les heures"), m_horaire));
+    textes->addWidget(etiquette(m_etat.heures ? QStringLiteral("Les opérations d'argent sont refusées en dehors de ces heures")
                                           : QStringLiteral("Toute la journée"),
                             m_horaire, theme::gris()));
     rang->addLayout(textes, 1);
@@ -566,7 +547,7 @@ void RoleEditeurPage::dessinerHoraire()
         fuseau->addItem(libelle, cle);
     fuseau->setCurrentIndex(std::max(0, fuseau->findData(m_etat.fuseau)));
     connect(fuseau, &QComboBox::activated, this, [this, fuseau](int) { m_etat.fuseau = fuseau->currentData().toString(); });
-    l->addWidget(texte(QStringLiteral("Fuseau horaire des heures de service"), m_horaire, theme::gris()));
+    l->addWidget(etiquette(QStringLiteral("Fuseau horaire des heures de service"), m_horaire, theme::gris()));
     l->addWidget(fuseau);
 }
 

@@ -6,6 +6,7 @@
 #include "core/ui/messages.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/navigation.h"
+#include "team/ui/elements.h"
 #include "team/validations.h"
 #include "team/validations_vue.h"
 
@@ -28,19 +29,7 @@ PageOrg::Options options()
     return o;
 }
 
-QLabel *etiquette(const QString &texte, QWidget *parent, const QColor &couleur = {}, bool gras = false)
-{
-    auto *l = new QLabel(texte, parent);
-    l->setWordWrap(true);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QString style;
-    if (couleur.isValid())
-        style += QStringLiteral("color: %1;").arg(couleur.name());
-    if (gras)
-        style += QStringLiteral("font-weight: 600;");
-    l->setStyleSheet(style);
-    return l;
-}
+using equipe_ui::etiquette;
 
 QColor couleurDe(validations::Teinte t)
 {
@@ -51,6 +40,17 @@ QColor couleurDe(validations::Teinte t)
     case validations::Teinte::Attention: return theme::couleurAttention();
     }
     return theme::texte();
+}
+
+// The organisation's copy downloaded again so that an approved operation
+// shows; its failure is left to the next download.
+QCoro::Task<> actualiserCopie(QString id)
+{
+    try {
+        auto copie = Local::actualiser(id);
+        co_await std::move(copie);
+    } catch (...) {
+    }
 }
 
 } // namespace
@@ -104,12 +104,7 @@ void ValidationsPage::dessiner()
 {
     viderCorps();
     if (m_occupe) {
-        auto *barre = new QProgressBar(contenu());
-        barre->setObjectName(QStringLiteral("occupe"));
-        barre->setRange(0, 0);
-        barre->setMaximumHeight(4);
-        barre->setTextVisible(false);
-        corps()->addWidget(barre);
+        corps()->addWidget(equipe_ui::barreOccupee(contenu()));
     }
     if (!m_erreurDemandes.isEmpty()) {
         auto *c = new ui::Carte(contenu());
@@ -225,21 +220,14 @@ QCoro::Task<> ValidationsPage::decider(Json demande, bool approuver)
         co_await std::move(appel);
         if (garde)
             main::msg(this, approuver ? QStringLiteral("Approuvé : opération enregistrée.") : QStringLiteral("Demande refusée."));
-        try {
-            auto copie = Local::actualiser(orgId());
-            co_await std::move(copie);
-        } catch (...) {
-            // The list reloads all the same; the copy catches up at the next download.
-        }
+        auto copie = actualiserCopie(orgId());
+        co_await std::move(copie);
     } catch (...) {
         if (garde)
             main::msg(this, validations::_texteErreur(std::current_exception()));
     }
-    if (!garde)
-        co_return;
-    definirOccupe(false);
-    auto rechargement = chargerDemandes();
-    co_await std::move(rechargement);
+    if (garde)
+        terminerAction();
 }
 
 QCoro::Task<> ValidationsPage::retirer(Json demande)
@@ -251,22 +239,22 @@ QCoro::Task<> ValidationsPage::retirer(Json demande)
     try {
         auto appel = validations::retirer(json::texte(demande, "id"));
         co_await std::move(appel);
-        try {
-            auto copie = Local::actualiser(orgId());
-            co_await std::move(copie);
-        } catch (...) {
-        }
+        auto copie = actualiserCopie(orgId());
+        co_await std::move(copie);
         if (garde)
             main::msg(this, QStringLiteral("Demande retirée."));
     } catch (...) {
         if (garde)
             main::msg(this, validations::_texteErreur(std::current_exception()));
     }
-    if (!garde)
-        co_return;
+    if (garde)
+        terminerAction();
+}
+
+void ValidationsPage::terminerAction()
+{
     definirOccupe(false);
-    auto rechargement = chargerDemandes();
-    co_await std::move(rechargement);
+    chargerDemandes();
 }
 
 // --- The hub's card -----------------------------------------------------------

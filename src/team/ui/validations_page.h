@@ -37,6 +37,8 @@ private:
     void dessiner();
     QWidget *carte(const Json &demande);
     void definirOccupe(bool oui);
+    // Busy off and the requests loaded again, after an action.
+    void terminerAction();
 
     Json m_demandes = Json::array();
     QString m_erreurDemandes;

@@ -37,14 +37,6 @@ Json snapshot()
     return s;
 }
 
-QStringList messages(QWidget *w)
-{
-    QStringList t;
-    for (auto *b : w->findChildren<ui::BarreMessage *>())
-        t << b->texte();
-    return t;
-}
-
 bool dialogueOuvert()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -97,18 +89,18 @@ private slots:
         attendre(p->supprimer(role("r1", "Caissier")));
         QVERIFY(!dialogueOuvert());
         QCOMPARE(dialogues_test::vus(), vus);
-        QVERIFY(messages(p).contains(QStringLiteral("Ce rôle est attribué à 2 personne(s). Donne-leur d'abord un autre rôle.")));
+        QVERIFY(pages::messages(p).contains(QStringLiteral("Ce rôle est attribué à 2 personne(s). Donne-leur d'abord un autre rôle.")));
         QVERIFY(m_serveur->journal(QStringLiteral("/rest/v1/roles_org")).isEmpty());
 
         // Deleted meanwhile elsewhere: the server deletes nothing.
         dialogues_test::quand(QStringLiteral("confirmerSuppression"), [](QDialog *d) { d->accept(); });
         attendre(p->supprimer(role("r2", "Agent")));
-        QVERIFY(messages(p).contains(QStringLiteral("Le serveur n'a rien supprimé (déjà supprimé ?). Tire la liste vers le bas pour l'actualiser.")));
+        QVERIFY(pages::messages(p).contains(QStringLiteral("Le serveur n'a rien supprimé (déjà supprimé ?). Tire la liste vers le bas pour l'actualiser.")));
 
         // Still held on the server: its foreign key refuses.
         dialogues_test::quand(QStringLiteral("confirmerSuppression"), [](QDialog *d) { d->accept(); });
         attendre(p->supprimer(role("r3", "Contrôleur")));
-        QVERIFY(messages(p).contains(QStringLiteral("Ce rôle est encore attribué à quelqu'un. Donne-lui d'abord un autre rôle.")));
+        QVERIFY(pages::messages(p).contains(QStringLiteral("Ce rôle est encore attribué à quelqu'un. Donne-lui d'abord un autre rôle.")));
         QCOMPARE(m_serveur->lignes("roles_org").size(), size_t(1));
 
         // Cancelling the dialog deletes nothing.
@@ -119,7 +111,7 @@ private slots:
 
         dialogues_test::quand(QStringLiteral("confirmerSuppression"), [](QDialog *d) { d->accept(); });
         attendre(p->supprimer(role("r3", "Contrôleur")));
-        QVERIFY(messages(p).contains(QStringLiteral("Rôle supprimé.")));
+        QVERIFY(pages::messages(p).contains(QStringLiteral("Rôle supprimé.")));
         QVERIFY(m_serveur->lignes("roles_org").empty());
         QTRY_VERIFY(!p->findChild<QWidget *>(QStringLiteral("role_r3")));
         QVERIFY(!p->occupe());
@@ -155,7 +147,7 @@ private slots:
         e->champPlafond(QStringLiteral("CDF"), false)->setText(QStringLiteral("100000"));
         e->champPlafond(QStringLiteral("CDF"), true)->setText(QStringLiteral("50000"));
         attendre(e->enregistrer());
-        QVERIFY(messages(e).contains(QStringLiteral("En CDF, le plafond par opération ne peut pas dépasser le plafond par jour.")));
+        QVERIFY(pages::messages(e).contains(QStringLiteral("En CDF, le plafond par opération ne peut pas dépasser le plafond par jour.")));
         QVERIFY(m_serveur->lignes("roles_org").empty());
 
         e->champPlafond(QStringLiteral("CDF"), true)->clear();
@@ -175,7 +167,7 @@ private slots:
         QTRY_VERIFY(double_->devisesChargees());
         double_->champNom()->setText(QStringLiteral("Agent de collecte"));
         attendre(double_->enregistrer());
-        QVERIFY(messages(double_).contains(QStringLiteral("Un rôle porte déjà ce nom.")));
+        QVERIFY(pages::messages(double_).contains(QStringLiteral("Un rôle porte déjà ce nom.")));
         QCOMPARE(m_serveur->lignes("roles_org").size(), size_t(1));
 
         // Changing the existing role updates its row whole.

@@ -31,14 +31,6 @@ Json snapshot(bool equipier)
     return s;
 }
 
-QStringList messages(QWidget *w)
-{
-    QStringList t;
-    for (auto *b : w->findChildren<ui::BarreMessage *>())
-        t << b->texte();
-    return t;
-}
-
 QStringList boutons(QWidget *carte)
 {
     QStringList t;
@@ -133,21 +125,21 @@ private slots:
         QCOMPARE(m_serveur->journal(QStringLiteral("/rpc/decider_validation")).size(), 1);
         QVERIFY(!m_serveur->journal(QStringLiteral("/rest/v1/mouvements")).isEmpty()); // the copy downloaded again
         QTRY_COMPARE(statutDe(carteDe(p, QStringLiteral("Crédit à Amani"))), QStringLiteral("Approuvée"));
-        QVERIFY(messages(p).contains(QStringLiteral("Approuvé : opération enregistrée.")));
+        QVERIFY(pages::messages(p).contains(QStringLiteral("Approuvé : opération enregistrée.")));
         QVERIFY(!p->occupe());
 
         // Withdrawing one's own: no confirmation.
         attendre(p->retirer(m_serveur->lignesOu("validations", "libelle", "Loyer du local")[0]));
         QCOMPARE(json::texte(m_serveur->lignesOu("validations", "libelle", "Loyer du local")[0], "statut"), QStringLiteral("annulee"));
         QTRY_COMPARE(statutDe(carteDe(p, QStringLiteral("Loyer du local"))), QStringLiteral("Retirée"));
-        QVERIFY(messages(p).contains(QStringLiteral("Demande retirée.")));
+        QVERIFY(pages::messages(p).contains(QStringLiteral("Demande retirée.")));
 
         // A refusal by the server (already decided) shows its sentence and reloads.
         const int avant = dialogues_test::vus();
         dialogues_test::quand(QStringLiteral("decision"), [](QDialog *d) { d->accept(); });
         attendre(p->decider(demande, false));
         QCOMPARE(dialogues_test::vus(), avant + 1);
-        QVERIFY(messages(p).contains(QStringLiteral("Cette demande a déjà été traitée.")));
+        QVERIFY(pages::messages(p).contains(QStringLiteral("Cette demande a déjà été traitée.")));
     }
 
     void sansDroitDeValider()
@@ -210,7 +202,7 @@ private slots:
         // A wrong field stops the save, naming its currency.
         cdf->setText(QStringLiteral("0"));
         attendre(p.enregistrer());
-        QTRY_VERIFY(messages(&p).contains(QStringLiteral("Seuil CDF : indique un montant positif, ou laisse vide.")));
+        QTRY_VERIFY(pages::messages(&p).contains(QStringLiteral("Seuil CDF : indique un montant positif, ou laisse vide.")));
         QVERIFY(Local::file().empty());
 
         // The configuration changed since the page opened: the save keeps it.
@@ -241,7 +233,7 @@ private slots:
         // Enabling needs the backend: nothing saved.
         p.champ(QStringLiteral("CDF"))->setText(QStringLiteral("5000"));
         attendre(p.enregistrer());
-        QTRY_VERIFY(!messages(&p).filter(QStringLiteral("Activation impossible pour le moment : ")).isEmpty());
+        QTRY_VERIFY(!pages::messages(&p).filter(QStringLiteral("Activation impossible pour le moment : ")).isEmpty());
         QVERIFY(Local::file().empty());
 
         // Disabling works offline; every field empty removes every threshold.
@@ -251,7 +243,7 @@ private slots:
         attendre(p.enregistrer());
         const Json op = pages::derniereOp();
         QCOMPARE(op["cfg"]["validation"], json::decoder(R"({"seuils":{}})"));
-        QVERIFY(messages(&p).contains(QStringLiteral("Validation à deux personnes désactivée.")));
+        QVERIFY(pages::messages(&p).contains(QStringLiteral("Validation à deux personnes désactivée.")));
     }
 
     void seuilsEchecVisible()
@@ -268,8 +260,8 @@ private slots:
         p.champ(QStringLiteral("CDF"))->clear();
         attendre(p.enregistrer());
         QVERIFY(Local::file().empty());
-        QTRY_VERIFY(!messages(&p).isEmpty());
-        QVERIFY(!messages(&p).contains(QStringLiteral("Validation à deux personnes désactivée.")));
+        QTRY_VERIFY(!pages::messages(&p).isEmpty());
+        QVERIFY(!pages::messages(&p).contains(QStringLiteral("Validation à deux personnes désactivée.")));
     }
 
 private:
