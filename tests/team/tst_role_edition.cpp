@@ -7,6 +7,10 @@
 
 namespace {
 
+// A JSON value from a literal.
+inline Json J(const char *texte) { return json::decoder(std::string(texte)); }
+
+
 roles::EtatRole etat(const QString &nom = QStringLiteral("Caissier"))
 {
     roles::EtatRole e;
@@ -94,10 +98,10 @@ private slots:
         const Json limites = l["limites"];
         // An empty daily field leaves only the per-operation ceiling; a
         // currency with neither is left out.
-        QCOMPARE(limites["plafonds"], json::decoder(R"({"CDF":{"operation":100000.0},"EUR":{"operation":1500.5,"jour":3000.0}})"));
+        QCOMPARE(limites["plafonds"], J(R"({"CDF":{"operation":100000.0},"EUR":{"operation":1500.5,"jour":3000.0}})"));
         QCOMPARE(limites["heure_debut"].get<int>(), 22);
         QCOMPARE(limites["heure_fin"].get<int>(), 6);
-        QCOMPARE(limites["jours"], json::decoder("[1,3,5]"));
+        QCOMPARE(limites["jours"], J("[1,3,5]"));
         QCOMPARE(json::texte(limites, "fuseau"), QStringLiteral("Africa/Lubumbashi"));
 
         // All seven days and no hours: neither is saved.
@@ -107,7 +111,7 @@ private slots:
 
     void ouverture()
     {
-        const Json role = json::decoder(R"({"id":"r1","nom":"Agent","description":null,
+        const Json role = J(R"({"id":"r1","nom":"Agent","description":null,
             "permissions":{"epargne":true,"voir_epargne":true,"reunion":false,"credit":"oui"},
             "limites":{"heure_debut":7.9,"heure_fin":18,"jours":[1,2],"fuseau":"inconnu",
                        "plafonds":{"CDF":{"operation":100000,"jour":null},"USD":{"jour":2.5}}}})");
@@ -172,7 +176,7 @@ private slots:
 
     void porteursEtErreurs()
     {
-        const Json equipe = json::decoder(R"([{"role_perso_id":"r1","statut":"actif"},{"role_perso_id":"r1","statut":"suspendu"},
+        const Json equipe = J(R"([{"role_perso_id":"r1","statut":"actif"},{"role_perso_id":"r1","statut":"suspendu"},
                                               {"role_perso_id":"r2"},{"role":"tresorier"}])");
         QCOMPARE(roles::porteurs(equipe, QStringLiteral("r1")), 2);
         QCOMPARE(roles::porteurs(equipe, QString()), 0);

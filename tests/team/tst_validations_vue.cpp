@@ -5,6 +5,9 @@
 
 #include <QTest>
 
+// A JSON value from a literal.
+inline Json J(const char *texte) { return json::decoder(std::string(texte)); }
+
 class TestValidationsVue : public QObject
 {
     Q_OBJECT
@@ -41,11 +44,11 @@ private slots:
 
     void lignesDeCarte()
     {
-        const Json d = json::decoder(R"({"nature":"depense","montant":150000,"devise_code":"CDF"})");
+        const Json d = J(R"({"nature":"depense","montant":150000,"devise_code":"CDF"})");
         QCOMPARE(validations::titreDemande(d).startsWith(QStringLiteral("Dépense · ")), true);
         QVERIFY(validations::titreDemande(d).endsWith(QStringLiteral(" CDF")));
         QCOMPARE(validations::libelleNature(QStringLiteral("inconnue")), QStringLiteral("inconnue"));
-        const Json mv = json::decoder(R"({"type":"depense","montant":2.5,"devise_code":"USD","details":{"motif":"Loyer"}})");
+        const Json mv = J(R"({"type":"depense","montant":2.5,"devise_code":"USD","details":{"motif":"Loyer"}})");
         const QString l = validations::ligneContenu(mv);
         QVERIFY(l.startsWith(QStringLiteral("• depense : ")));
         QVERIFY(l.endsWith(QStringLiteral(" USD · Loyer")));
@@ -100,10 +103,10 @@ private slots:
         QCOMPARE(validations::texteSeuil(2.5), QStringLiteral("2,5"));
         QCOMPARE(validations::texteSeuil(std::nullopt), QString());
         // The whole validation map is replaced; the rest of cfg stays.
-        const Json cfg = json::decoder(R"({"taux":3,"validation":{"seuils":{"USD":10},"autre":1}})");
+        const Json cfg = J(R"({"taux":3,"validation":{"seuils":{"USD":10},"autre":1}})");
         const Json r = validations::cfgAvecSeuils(cfg, Json{{"CDF", 5}});
-        QCOMPARE(r, json::decoder(R"({"taux":3,"validation":{"seuils":{"CDF":5}}})"));
-        QCOMPARE(validations::equipiersActifs(json::decoder(R"([{"statut":"actif"},{"statut":"suspendu"}])")), 1);
+        QCOMPARE(r, J(R"({"taux":3,"validation":{"seuils":{"CDF":5}}})"));
+        QCOMPARE(validations::equipiersActifs(J(R"([{"statut":"actif"},{"statut":"suspendu"}])")), 1);
     }
 };
 

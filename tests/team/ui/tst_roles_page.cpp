@@ -19,6 +19,10 @@
 
 namespace {
 
+// A JSON value from a literal.
+inline Json J(const char *texte) { return json::decoder(std::string(texte)); }
+
+
 const QString kOrg = QStringLiteral("o1");
 
 Json role(const char *id, const char *nom)
@@ -157,8 +161,8 @@ private slots:
         const Json cree = m_serveur->lignesOu("roles_org", "id", u8(id.toString()));
         QCOMPARE(cree.size(), size_t(1));
         QCOMPARE(json::texte(cree[0], "nom"), QStringLiteral("Agent de collecte"));
-        QCOMPARE(cree[0]["limites"]["plafonds"], json::decoder(R"({"CDF":{"operation":100000.0}})"));
-        QCOMPARE(cree[0]["limites"]["jours"], json::decoder("[1,2,3,4,5,6]"));
+        QCOMPARE(cree[0]["limites"]["plafonds"], J(R"({"CDF":{"operation":100000.0}})"));
+        QCOMPARE(cree[0]["limites"]["jours"], J("[1,2,3,4,5,6]"));
 
         // The same name again: the server's unique key, said plainly.
         auto *double_ = new RoleEditeurPage(org);

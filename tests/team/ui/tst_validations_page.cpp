@@ -13,12 +13,17 @@
 #include "team/ui/seuils_validation_page.h"
 #include "team/ui/validations_page.h"
 #include "team/validations.h"
+#include "team/validations_vue.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace {
+
+// A JSON value from a literal.
+inline Json J(const char *texte) { return json::decoder(std::string(texte)); }
+
 
 const QString kOrg = QStringLiteral("o1");
 
@@ -217,7 +222,7 @@ private slots:
         QCOMPARE(json::texte(op, "type"), QStringLiteral("org_config"));
         QCOMPARE(op["cfg"]["penalite"].get<int>(), 200);
         QCOMPARE(op["cfg"]["taux_interet"].get<int>(), 5);
-        QCOMPARE(op["cfg"]["validation"], json::decoder(R"({"seuils":{"CDF":100000.0}})"));
+        QCOMPARE(op["cfg"]["validation"], J(R"({"seuils":{"CDF":100000.0}})"));
     }
 
     void seuilsHorsLigne()
@@ -242,7 +247,7 @@ private slots:
             e->clear();
         attendre(p.enregistrer());
         const Json op = pages::derniereOp();
-        QCOMPARE(op["cfg"]["validation"], json::decoder(R"({"seuils":{}})"));
+        QCOMPARE(op["cfg"]["validation"], J(R"({"seuils":{}})"));
         QVERIFY(pages::messages(&p).contains(QStringLiteral("Validation à deux personnes désactivée.")));
     }
 
