@@ -158,7 +158,7 @@ QWidget *ValidationsPage::carte(const Json &demande)
     const QString membreId = json::texte(demande, "membre_id");
     if (!membreId.isEmpty())
         if (const Json *m = donnees().membre(membreId))
-            l->addWidget(etiquette(QStringLiteral("Membre : ") + json::texte(*m, "numero") + QStringLiteral(". ")
+            l->addWidget(etiquette(QStringLiteral("Membre : ") + json::valeurTexte(*m, "numero") + QStringLiteral(". ")
                                        + json::texte(*m, "nom_complet"),
                                    c));
     for (const Json &mv : json::liste(demande, "contenu"))

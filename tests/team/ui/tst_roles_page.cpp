@@ -107,8 +107,14 @@ private slots:
         QVERIFY(pages::messages(p).contains(QStringLiteral("Ce rôle est encore attribué à quelqu'un. Donne-lui d'abord un autre rôle.")));
         QCOMPARE(m_serveur->lignes("roles_org").size(), size_t(1));
 
-        // Cancelling the dialog deletes nothing.
+        // Nobody holds it any more once the team rows are downloaded again.
         m_serveur->vider("equipe_org");
+        attendre(p->actualiserTout(false));
+        QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("role_r3")));
+        QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("role_r3"))->findChild<QLabel *>(QStringLiteral("resume"))->text().endsWith(
+            QStringLiteral("0 personne(s)")));
+
+        // Cancelling the dialog deletes nothing.
         dialogues_test::quand(QStringLiteral("confirmerSuppression"), [](QDialog *d) { d->reject(); });
         attendre(p->supprimer(role("r3", "Contrôleur")));
         QCOMPARE(m_serveur->lignes("roles_org").size(), size_t(1));

@@ -255,14 +255,15 @@ private slots:
     {
         // The organisation's copy is gone and the backend unreachable: the
         // save fails and says so instead of doing nothing.
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}}, snapshot(true));
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshot(true));
         SeuilsValidationPage p(org);
         new ui::ZoneMessages(&p);
         pages::montrer(&p, {900, 600});
         QTRY_VERIFY(p.estPrete());
         m_serveur->suspendre();
         Local::ecrire(QStringLiteral("org_") + kOrg, Json());
-        p.champ(QStringLiteral("CDF"))->clear();
+        for (auto *e : p.findChildren<QLineEdit *>())
+            e->clear();
         attendre(p.enregistrer());
         QVERIFY(Local::file().empty());
         QTRY_VERIFY(!pages::messages(&p).isEmpty());
