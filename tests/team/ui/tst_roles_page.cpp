@@ -151,6 +151,7 @@ private slots:
         // "Membres" to none while "Réunions" writes: it stays visible and says why.
         e->choisirNiveau(1, 0);
         QCOMPARE(e->avis(), QStringLiteral("« Membres » reste visible : une autre rubrique ouverte en a besoin."));
+        QTest::qWait(50); // the redrawn rubric cards show from the event loop
         QVERIFY(pages::capturer(&nav, QStringLiteral("role_editeur")));
 
         // Daily ceiling below the per-operation one: refused, nothing sent.
