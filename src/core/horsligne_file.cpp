@@ -8,6 +8,8 @@
 
 #include <QRandomGenerator>
 
+#include <vector>
+
 namespace {
 
 QChar chiffreHex(quint32 v)
@@ -73,7 +75,70 @@ QString nombreDe(const Json &m, std::string_view cle)
     return QString::number(v && v->is_array() ? v->size() : 0);
 }
 
+struct LignesInserees
+{
+    std::string_view type;
+    std::vector<std::string_view> cartes;           // one row each, required
+    std::vector<std::string_view> listes;           // lists of rows, may be empty or missing
+    std::vector<std::string_view> facultatives = {}; // one row each, may be missing
+};
+
+// The rows that each inserting operation sends (see Local::_appliquer).
+const std::vector<LignesInserees> kInsertions = {
+    {"membre", {"membre"}, {}},
+    {"reunion", {"reunion"}, {"mouvements"}},
+    {"taux", {"taux"}, {}},
+    {"credit", {"credit"}, {}, {"mouvement"}},
+    {"remboursement", {}, {"mouvements"}},
+    {"mouvements", {}, {"mouvements"}},
+    {"comptage", {"comptage"}, {}},
+    {"caisse", {"caisse"}, {}},
+    {"recus", {}, {"recus"}},
+    {"recu", {"recu"}, {}},
+    {"preuve", {"preuve"}, {}},
+    {"validation", {"validation"}, {}},
+    {"ecriture", {"ecriture"}, {}},
+};
+
+bool aUnId(const Json &ligne)
+{
+    const Json *id = ligne.is_object() ? json::trouver(ligne, "id") : nullptr;
+    return id && ((id->is_string() && !id->get_ref<const std::string &>().empty()) || id->is_number_integer());
+}
+
 } // namespace
+
+std::optional<QString> horsligne::ligneSansId(const Json &op)
+{
+    const QString type = json::texte(op, "type");
+    for (const LignesInserees &l : kInsertions) {
+        if (type != QLatin1String(l.type.data(), qsizetype(l.type.size())))
+            continue;
+        auto nom = [&type](std::string_view cle) { return type + QLatin1Char('.') + QLatin1String(cle.data(), qsizetype(cle.size())); };
+        for (std::string_view cle : l.cartes) {
+            const Json *ligne = json::trouver(op, cle);
+            if (!ligne || !aUnId(*ligne))
+                return nom(cle);
+        }
+        for (std::string_view cle : l.facultatives) {
+            const Json *ligne = json::trouver(op, cle);
+            if (ligne && !ligne->is_null() && !aUnId(*ligne))
+                return nom(cle);
+        }
+        for (std::string_view cle : l.listes) {
+            const Json *lignes = json::trouver(op, cle);
+            if (!lignes || lignes->is_null())
+                continue;
+            if (!lignes->is_array())
+                return nom(cle);
+            for (size_t i = 0; i < lignes->size(); ++i)
+                if (!aUnId((*lignes)[i]))
+                    return nom(cle) + QStringLiteral("[%1]").arg(i);
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
 
 QString horsligne::nouvelId()
 {
@@ -118,6 +183,11 @@ QCoro::Task<> Local::empiler(Json operation)
 {
     if (!operation.is_object())
         throw Erreur(QStringLiteral("opération invalide"));
+    if (const auto ligne = horsligne::ligneSansId(operation)) {
+        // A programming error of the caller: said loudly, and nothing queued.
+        qCritical("Opération refusée : ligne sans identifiant (%s)", qPrintable(*ligne));
+        throw Erreur(QStringLiteral("opération refusée : ligne sans identifiant (") + *ligne + QLatin1Char(')'));
+    }
     _signerAppareil(operation);
     operation["opid"] = u8(horsligne::nouvelId());
     operation["cree_local"] = u8(Horloge::maintenant().toString(Qt::ISODateWithMs));
