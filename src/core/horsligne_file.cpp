@@ -9,6 +9,8 @@
 
 #include <QRandomGenerator>
 
+#include <vector>
+
 namespace {
 
 QChar chiffreHex(quint32 v)
@@ -66,7 +68,43 @@ QCoro::Task<> ajouterAEtape(QString cle, Json op)
     co_return;
 }
 
+bool aUnId(const Json &ligne)
+{
+    const Json *id = ligne.is_object() ? json::trouver(ligne, "id") : nullptr;
+    return id && ((id->is_string() && !id->get_ref<const std::string &>().empty()) || id->is_number_integer());
+}
+
 } // namespace
+
+std::optional<QString> horsligne::ligneSansId(const Json &op)
+{
+    const QString type = json::texte(op, "type");
+    const operations::Type *t = operations::type(type);
+    if (!t)
+        return std::nullopt;
+    auto nom = [&type](const QString &cle) { return type + QLatin1Char('.') + cle; };
+    for (const QString &cle : t->lignes) {
+        const Json *ligne = json::trouver(op, u8(cle));
+        if (!ligne || !aUnId(*ligne))
+            return nom(cle);
+    }
+    for (const QString &cle : t->facultatives) {
+        const Json *ligne = json::trouver(op, u8(cle));
+        if (ligne && !ligne->is_null() && !aUnId(*ligne))
+            return nom(cle);
+    }
+    for (const QString &cle : t->listes) {
+        const Json *lignes = json::trouver(op, u8(cle));
+        if (!lignes || lignes->is_null())
+            continue;
+        if (!lignes->is_array())
+            return nom(cle);
+        for (size_t i = 0; i < lignes->size(); ++i)
+            if (!aUnId((*lignes)[i]))
+                return nom(cle) + QStringLiteral("[%1]").arg(i);
+    }
+    return std::nullopt;
+}
 
 QString horsligne::nouvelId()
 {
@@ -111,6 +149,11 @@ QCoro::Task<> Local::empiler(Json operation)
 {
     if (!operation.is_object())
         throw Erreur(QStringLiteral("opération invalide"));
+    if (const auto ligne = horsligne::ligneSansId(operation)) {
+        // A programming error of the caller: said loudly, and nothing queued.
+        qCritical("Opération refusée : ligne sans identifiant (%s)", qPrintable(*ligne));
+        throw Erreur(QStringLiteral("opération refusée : ligne sans identifiant (") + *ligne + QLatin1Char(')'));
+    }
     _signerAppareil(operation);
     operation["opid"] = u8(horsligne::nouvelId());
     operation["cree_local"] = u8(Horloge::maintenant().toString(Qt::ISODateWithMs));

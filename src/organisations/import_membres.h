@@ -39,8 +39,9 @@ struct PersonneImport
 // and holds a letter.
 bool acceptable(const PersonneImport &p);
 
-// Strict UTF-8, else Latin-1; a leading UTF-16 byte-order mark selects
-// UTF-16. A byte-order mark stays at the start of the text.
+// Strict UTF-8, else Windows-1252; a leading UTF-16 byte-order mark, or a
+// NUL in every other byte of the first ones, selects UTF-16. A byte-order
+// mark stays at the start of the text.
 QString decoderTexte(const QByteArray &octets);
 
 // Chooses the reader of a text file from its name and content.

@@ -398,7 +398,9 @@ void ServeurTest::lire(QTcpSocket *socket)
         }
 
         Reponse r;
-        if (!panne || panne->genre == Panne::Genre::Delai || panne->genre == Panne::Genre::Retenue)
+        const bool coupee = panne && (panne->genre == Panne::Genre::Coupure || panne->genre == Panne::Genre::AppliqueeCoupee);
+        if (!panne || panne->genre == Panne::Genre::Delai || panne->genre == Panne::Genre::Retenue
+            || panne->genre == Panne::Genre::AppliqueeCoupee)
             r = traiter(methode, cible, entetes, corps, &j.utilisateur);
         else if (panne->genre == Panne::Genre::Statut)
             r.statut = panne->statut;
@@ -408,10 +410,10 @@ void ServeurTest::lire(QTcpSocket *socket)
             r.statut = 200;
             r.corps = QByteArrayLiteral("[{\"id\": \"tronq");
         }
-        j.statut = panne && panne->genre == Panne::Genre::Coupure ? 0 : r.statut;
+        j.statut = coupee ? 0 : r.statut;
         m_journal.append(j);
 
-        if (panne && panne->genre == Panne::Genre::Coupure) {
+        if (coupee) {
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n[{\"id\":");
             socket->flush();
             socket->disconnectFromHost();

@@ -100,7 +100,8 @@ struct Panne
         Statut,         // answers statut with an empty body (e.g. 503)
         Erreur,         // answers erreur (its statut, body {code, message, details, hint})
         CorpsMalforme,  // answers 200 with a body that is not JSON
-        Coupure,        // starts the answer then closes the connection
+        Coupure,        // starts the answer then closes the connection (the request is not carried out)
+        AppliqueeCoupee, // carries out the request, then starts the answer and closes the connection
         Retenue,        // the request is carried out, the answer waits for ServeurTest::relacher()
     };
     // A refused connection is suspendre(): no connection at all is taken.

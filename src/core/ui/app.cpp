@@ -14,6 +14,7 @@
 #include "engine/devises.h"
 #include "platform/configuration.h"
 #include "platform/db.h"
+#include "platform/instance_unique.h"
 #include "platform/preferences.h"
 #include "platform/trousseau.h"
 #include "platform/ui/messages.h"
@@ -23,7 +24,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace {
 QCoro::Task<> deconnecter()
@@ -151,6 +155,27 @@ int lancerNuvra(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nuvra"));
     QApplication::setOrganizationName(QStringLiteral("Velmor"));
+    // One instance per store: a later launch brings the running window
+    // forward and ends without opening the store.
+    InstanceUnique instance(Preferences::cheminParDefaut());
+    if (!instance.prendre()) {
+        if (!instance.avertirLaPremiere()) {
+            fprintf(stderr, "%s\n", qPrintable(texteDejaOuvert()));
+            if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+                QMessageBox::information(nullptr, QStringLiteral("Nuvra"), texteDejaOuvert());
+        }
+        return 0;
+    }
+    QObject::connect(&instance, &InstanceUnique::appelee, [] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != QLatin1String("nuvraApp"))
+                continue;
+            if (w->isMinimized())
+                w->showNormal();
+            w->raise();
+            w->activateWindow();
+        }
+    });
     // Started from the event loop: the toolkit is bound first.
     auto demarrage = main::main();
     const int code = application.exec();

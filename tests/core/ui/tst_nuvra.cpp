@@ -1,11 +1,14 @@
 // The real program, offscreen, against the local test server: create an
 // account, sign in, see the seeded organisation, lock with a PIN, and start
-// again with the stored session straight on the home page.
+// again with the stored session straight on the home page. One instance per
+// store: a second launch leaves the store untouched.
 #include "support/chemins.h"
 #include "core/verrou.h"
 #include "support/environnement.h"
 #include "support/serveur_test.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QProcess>
 #include <QtTest>
 
@@ -15,11 +18,12 @@ namespace {
 class Programme
 {
 public:
-    Programme(const ServeurTest &serveur, const QString &preferences)
+    Programme(const ServeurTest &serveur, const QString &preferences, bool pilote = true)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("NUVRA_PILOTE"), QStringLiteral("1"));
+        if (pilote)
+            env.insert(QStringLiteral("NUVRA_PILOTE"), QStringLiteral("1"));
         env.insert(QStringLiteral("NUVRA_PREFERENCES"), preferences);
         env.insert(QStringLiteral("NUVRA_BACKEND_URL"), serveur.adresse());
         env.insert(QStringLiteral("NUVRA_BACKEND_CLE"), ServeurTest::cle());
@@ -58,6 +62,21 @@ public:
         return m_p.state() == QProcess::NotRunning ? m_p.exitCode() : -1;
     }
     QByteArray erreurs() { return m_p.readAllStandardError(); }
+    // Waits for the end of a program left to itself: its exit code, -1 if
+    // it still runs.
+    int attendreFin(int ms)
+    {
+        QDeadlineTimer fin(ms);
+        while (m_p.state() != QProcess::NotRunning && !fin.hasExpired())
+            QTest::qWait(10);
+        return m_p.state() == QProcess::NotRunning ? m_p.exitCode() : -1;
+    }
+    // Ends it as a crash would: its lock file stays behind.
+    void tuer()
+    {
+        m_p.kill();
+        m_p.waitForFinished(5000);
+    }
 
 private:
     QProcess m_p;
@@ -65,16 +84,32 @@ private:
 
 #define ETAPE(programme, commande) QCOMPARE((programme).envoyer(QStringLiteral(commande)), QStringLiteral("ok"))
 
+// Every file of the folder with a digest of its bytes.
+QStringList empreintes(const QString &dossier)
+{
+    QStringList r;
+    for (const QFileInfo &f : QDir(dossier).entryInfoList(QDir::Files, QDir::Name)) {
+        QFile fichier(f.filePath());
+        fichier.open(QIODevice::ReadOnly);
+        r << f.fileName() + QLatin1Char(' ') + QString::fromLatin1(QCryptographicHash::hash(fichier.readAll(), QCryptographicHash::Sha1).toHex());
+    }
+    return r;
+}
+
 } // namespace
 
 class TestNuvra : public QObject
 {
     Q_OBJECT
 private slots:
-    void parcours()
+    void init()
     {
         if (!QFile::exists(QStringLiteral(NUVRA_BUILD_DIR "/nuvra")))
             QSKIP("the program is not built");
+    }
+
+    void parcours()
+    {
         QTemporaryDir dossier;
         const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
         ServeurTest serveur;
@@ -127,6 +162,33 @@ private slots:
             ETAPE(p, "absent Entre ton code à 4 chiffres");
             QCOMPARE(p.finir(), 0);
         }
+    }
+
+    // Two launches on one store: the second one ends at once without
+    // touching the store, the first one goes on; a lock left by a program
+    // that crashed does not keep the next launch out.
+    void uneSeuleInstanceParStock()
+    {
+        QTemporaryDir dossier;
+        const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
+        ServeurTest serveur;
+        {
+            Programme premier(serveur, prefs);
+            QVERIFY(premier.demarre());
+            ETAPE(premier, "attendre Se connecter");
+            QVERIFY(QFile::exists(prefs + QStringLiteral(".lock")));
+            const QStringList avant = empreintes(dossier.path());
+            Programme second(serveur, prefs, false);
+            QVERIFY(second.demarre());
+            QCOMPARE(second.attendreFin(15000), 0);
+            QCOMPARE(empreintes(dossier.path()), avant);
+            ETAPE(premier, "attendre Se connecter");
+            premier.tuer();
+        }
+        Programme apres(serveur, prefs);
+        QVERIFY(apres.demarre());
+        ETAPE(apres, "attendre Se connecter");
+        QCOMPARE(apres.finir(), 0);
     }
 };
 
