@@ -11,6 +11,8 @@
 #include "support/pages.h"
 #include "support/principal.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -360,6 +362,35 @@ private slots:
         tache.reset();
         QTest::qWait(20);
         QCOMPARE(Local::file().size(), size_t(0));
+    }
+
+    void enregistrementReel()
+    {
+        // The system save dialog proposes the file in the documents folder;
+        // the file is written only where the user chose.
+        ui::definirBureau(nullptr);
+        faux = nullptr;
+        const QString choisi = env->dossier() + QStringLiteral("/ailleurs.pdf");
+        const DocNuvra d = unRecu();
+        FeuillePartage *f = ouvrir(d);
+        QString propose;
+        dialogues_test::quand(QStringLiteral("dialogueEnregistrement"), [&](QDialog *dlg) {
+            auto *fd = static_cast<QFileDialog *>(dlg);
+            propose = fd->selectedFiles().value(0);
+            fd->selectFile(choisi);
+            QMetaObject::invokeMethod(fd, "accept");
+        });
+        utiliser(f, recu::canal::pdf);
+        QTRY_VERIFY(QFile::exists(choisi));
+        QCOMPARE(propose, QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(d.fichier + QStringLiteral(".pdf")));
+        QFile pdf(choisi);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.readAll().startsWith("%PDF"));
+        // Cancelled: nothing more is written or marked.
+        dialogues_test::quand(QStringLiteral("dialogueEnregistrement"), [](QDialog *dlg) { dlg->reject(); });
+        utiliser(f, recu::canal::pdf);
+        fermer(f);
+        QCOMPARE(canauxEnFile(), QStringList{QStringLiteral("recu:PDF")});
     }
 
     void impressionReelle()
