@@ -9,6 +9,7 @@
 #include "platform/ui/messages.h"
 #include "support/dialogues_test.h"
 #include "support/pages.h"
+#include "support/outils.h"
 #include "support/principal.h"
 
 #include <QDir>
@@ -119,16 +120,6 @@ QStringList canauxEnFile()
     for (const Json &op : Local::file())
         l << qs(op["type"]) + QLatin1Char(':') + json::texte(json::carte(op, "recu"), "canal");
     return l;
-}
-
-QString outil(const char *nom) { return QStandardPaths::findExecutable(QString::fromLatin1(nom)); }
-
-QString lancer(const QString &programme, const QStringList &args)
-{
-    QProcess p;
-    p.start(programme, args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
