@@ -80,6 +80,65 @@ QIcon icone(Icone i, const QColor &c, int taille)
     case Icone::Coche:
         p.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19, 7)}));
         break;
+    case Icone::Imprimante:
+        p.drawRect(QRectF(7, 3, 10, 5));
+        p.drawRoundedRect(QRectF(3, 8, 18, 9), 2, 2);
+        p.drawRect(QRectF(7, 14, 10, 7));
+        p.drawLine(QPointF(9.5, 17), QPointF(14.5, 17));
+        break;
+    case Icone::FichierPdf: {
+        QPainterPath page;
+        page.moveTo(5, 2.5);
+        page.lineTo(14, 2.5);
+        page.lineTo(19, 7.5);
+        page.lineTo(19, 21.5);
+        page.lineTo(5, 21.5);
+        page.closeSubpath();
+        p.drawPath(page);
+        p.drawPolyline(QPolygonF({QPointF(14, 2.5), QPointF(14, 7.5), QPointF(19, 7.5)}));
+        p.drawLine(QPointF(8.5, 12), QPointF(15.5, 12));
+        p.drawLine(QPointF(8.5, 15.5), QPointF(15.5, 15.5));
+        p.drawLine(QPointF(8.5, 19), QPointF(12.5, 19));
+        break;
+    }
+    case Icone::Tableau:
+        p.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
+        p.drawLine(QPointF(3, 9.5), QPointF(21, 9.5));
+        p.drawLine(QPointF(3, 14.75), QPointF(21, 14.75));
+        p.drawLine(QPointF(9, 4), QPointF(9, 20));
+        break;
+    case Icone::Sms: {
+        QPainterPath bulle;
+        bulle.addRoundedRect(QRectF(3, 4, 18, 13), 3, 3);
+        p.drawPath(bulle);
+        p.drawPolyline(QPolygonF({QPointF(7, 17), QPointF(7, 21), QPointF(11.5, 17)}));
+        p.drawLine(QPointF(7.5, 9), QPointF(16.5, 9));
+        p.drawLine(QPointF(7.5, 12.5), QPointF(13.5, 12.5));
+        break;
+    }
+    case Icone::Courriel:
+        p.drawRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(3.5, 6.5), QPointF(12, 13), QPointF(20.5, 6.5)}));
+        break;
+    case Icone::CourrielLu:
+        p.drawPolyline(QPolygonF({QPointF(3, 10), QPointF(3, 20), QPointF(21, 20), QPointF(21, 10), QPointF(12, 3.5),
+                                  QPointF(3, 10), QPointF(12, 15.5), QPointF(21, 10)}));
+        break;
+    case Icone::Copier:
+        p.drawRoundedRect(QRectF(8, 8, 13, 13), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(16, 8), QPointF(16, 3), QPointF(3, 3), QPointF(3, 16), QPointF(8, 16)}));
+        break;
+    case Icone::Remise:
+        // Two hands meeting.
+        p.drawPolyline(QPolygonF({QPointF(2, 10), QPointF(6, 8), QPointF(10, 9), QPointF(14, 7), QPointF(18, 8),
+                                  QPointF(22, 10)}));
+        p.drawPolyline(QPolygonF({QPointF(2, 15), QPointF(6, 16), QPointF(10, 18.5), QPointF(12.5, 17),
+                                  QPointF(9, 13), QPointF(12, 11), QPointF(17, 14), QPointF(22, 14)}));
+        break;
+    case Icone::Recherche:
+        p.drawEllipse(QRectF(4, 4, 12, 12));
+        p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+        break;
     }
     p.end();
     return QIcon(pm);
@@ -134,6 +193,16 @@ Puce::Puce(const QString &texte, Genre genre, QWidget *parent) : QPushButton(tex
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QPushButton::toggled, this, &Puce::actualiserMarque);
+}
+
+QSize Puce::sizeHint() const
+{
+    QSize s = QPushButton::sizeHint();
+    QFont gras = font();
+    gras.setWeight(QFont::DemiBold);
+    const int enPlus = QFontMetrics(gras).horizontalAdvance(text()) - fontMetrics().horizontalAdvance(text());
+    s.rwidth() += std::max(0, enPlus) + 2;
+    return s;
 }
 
 void Puce::actualiserMarque(bool choisie)

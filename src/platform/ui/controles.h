@@ -19,7 +19,11 @@ class QVariantAnimation;
 
 namespace ui {
 
-enum class Icone { Retour, Actualiser, Cadenas, Effacer, Coche };
+enum class Icone {
+    Retour, Actualiser, Cadenas, Effacer, Coche,
+    // The channels of the share sheet and the mail badges of the archive.
+    Imprimante, FichierPdf, Tableau, Sms, Courriel, CourrielLu, Copier, Remise, Recherche,
+};
 // A line icon painted in colour c, taille logical pixels square.
 QIcon icone(Icone i, const QColor &c, int taille = 24);
 // A transparent picture of largeur × hauteur logical pixels at the screen's
@@ -71,6 +75,8 @@ class Puce : public QPushButton
 public:
     enum Genre { Choix, Filtre };
     Puce(const QString &texte, Genre genre = Choix, QWidget *parent = nullptr);
+    // Wide enough for the semi-bold text of the selected state.
+    QSize sizeHint() const override;
 
 private:
     void actualiserMarque(bool choisie);
