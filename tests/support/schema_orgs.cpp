@@ -45,9 +45,10 @@ bool membreDe(const ServeurTest &s, const Json &org, const QString &utilisateur)
     for (const Json &o : s.lignesOu(QStringLiteral("organisations"), QStringLiteral("id"), org))
         if (json::texte(o, "proprietaire_id") == utilisateur)
             return true;
+    // Any team row counts: an invited or suspended member still sees the
+    // organisation, as a reader.
     for (const Json &e : s.lignesOu(QStringLiteral("equipe_org"), QStringLiteral("organisation_id"), org))
-        if (json::texte(e, "user_id") == utilisateur
-            && (json::texte(e, "statut").isEmpty() || json::texte(e, "statut") == QLatin1String("actif")))
+        if (json::texte(e, "user_id") == utilisateur)
             return true;
     return false;
 }
@@ -72,6 +73,9 @@ void securiserLignesOrg(ServeurTest &s, Table &t)
 {
     const ServeurTest *serveur = &s;
     t.securite = [serveur](const Json &ligne, const QString &utilisateur, Acces) {
+        // Rows that do not name their organisation keep the rule of their own.
+        if (!ligne.contains("organisation_id"))
+            return true;
         if (utilisateur.isEmpty())
             return false;
         if (json::texte(ligne, "user_id") == utilisateur)

@@ -144,7 +144,11 @@ QWidget *colonneLisible(QWidget *contenu, int largeurMax, QWidget *parent)
     rangee->setSpacing(0);
     contenu->setParent(cadre);
     contenu->setMaximumWidth(largeurMax);
-    rangee->addWidget(contenu, 1, Qt::AlignHCenter);
+    // The column takes the width first; past its maximum, the margins share
+    // the rest and keep it centred.
+    rangee->addStretch(1);
+    rangee->addWidget(contenu, 1000);
+    rangee->addStretch(1);
     return cadre;
 }
 
@@ -266,7 +270,7 @@ NavigationBas::NavigationBas(QWidget *parent) : QWidget(parent)
 void NavigationBas::ajouter(const QString &libelle, const QIcon &icone)
 {
     auto *b = new QToolButton(this);
-    b->setProperty("classe", QStringLiteral("navbas"));
+    b->setProperty("classe", QStringLiteral("onglet"));
     b->setText(libelle);
     b->setToolTip(libelle);
     b->setIcon(icone);

@@ -77,9 +77,9 @@ QString feuilleStyle(const Palette &p, double facteur)
              .arg(css(p.beige), css(p.texte), css(p.couleurBordure), css(p.couleurDoux));
     // Bottom navigation.
     s += QStringLiteral("QWidget[classe=\"navbas\"] { background: %1; border-top: 1px solid %2; }\n"
-                        "QToolButton[classe=\"navbas\"] { background: transparent; color: %3; border: none;"
+                        "QToolButton[classe=\"onglet\"] { background: transparent; color: %3; border: none;"
                         " border-radius: 16px; padding: 4px 6px; }\n"
-                        "QToolButton[classe=\"navbas\"]:checked { background: %4; color: %5; font-weight: 600; }\n")
+                        "QToolButton[classe=\"onglet\"]:checked { background: %4; color: %5; font-weight: 600; }\n")
              .arg(css(p.beige), css(p.couleurBordure), css(p.gris), css(p.couleurDoux), css(p.texte));
     // Fields and dialogs.
     s += QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
@@ -105,13 +105,13 @@ QString feuilleStyle(const Palette &p, double facteur)
                         "QFrame[classe=\"carte\"]:focus, QFrame[classe=\"tuile\"]:focus { border: 2px solid %2; }\n"
                         "QFrame[classe=\"tuile\"] { border: 2px solid transparent; border-radius: 12px; background: transparent; }\n"
                         "QFrame[classe=\"tuile\"]:hover { background: %3; }\n"
-                        "QToolButton[classe=\"navbas\"]:focus { border: 2px solid %2; }\n"
+                        "QToolButton[classe=\"onglet\"]:focus { border: 2px solid %2; }\n"
                         "QToolButton:focus { border: 2px solid %2; border-radius: 6px; }\n"
                         "QWidget[classe=\"barreapp\"] QToolButton:focus { border: 2px solid white; }\n")
              .arg(css(p.texte), css(p.em), css(p.couleurDoux));
     // A rail on the side of a wide window: entries one under the other.
     s += QStringLiteral("QWidget[classe=\"navbas\"][laterale=\"true\"] { border-top: none; border-right: 1px solid %1; }\n"
-                        "QToolButton[classe=\"navbas\"][laterale=\"true\"] { padding: 10px 16px; text-align: left; }\n")
+                        "QToolButton[classe=\"onglet\"][laterale=\"true\"] { padding: 10px 16px; text-align: left; }\n")
              .arg(css(p.couleurBordure));
     // Scroll bars that show in every palette.
     s += QStringLiteral("QScrollBar:vertical { background: %1; width: 12px; margin: 0; border: none; }\n"

@@ -22,15 +22,6 @@ Json org(const char *nom, const char *type = nullptr, const char *creeLe = nullp
     return o;
 }
 
-// Pictures are taken once the entrances are over.
-bool apparitionsFinies(const QWidget &w)
-{
-    for (const ui::Apparition *a : w.findChildren<ui::Apparition *>())
-        if (a->animation())
-            return false;
-    return true;
-}
-
 QStringList noms(const Json &lignes)
 {
     QStringList r;

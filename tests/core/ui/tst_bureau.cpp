@@ -22,19 +22,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-namespace {
-
-// Page pictures are taken once the entrances and slides are over.
-bool animationsFinies(const QWidget *w)
-{
-    for (const ui::Apparition *a : w->findChildren<ui::Apparition *>())
-        if (a->animation())
-            return false;
-    return true;
-}
-
-} // namespace
-
 class TestBureau : public QObject
 {
     Q_OBJECT
@@ -201,11 +188,11 @@ private slots:
                     QVERIFY(QTest::qWaitForWindowExposed(&app));
                     auto *accueil = qobject_cast<Accueil *>(app.racine());
                     QTRY_COMPARE(accueil->nomsAffiches().size(), 6);
-                    QTRY_VERIFY(animationsFinies(&app));
+                    QTRY_VERIFY(apparitionsFinies(app));
                     capturer(app, QStringLiteral("accueil_liste") + suffixe);
                     accueil->basculerVue();
                     QTest::qWait(20);
-                    QTRY_VERIFY(animationsFinies(&app));
+                    QTRY_VERIFY(apparitionsFinies(app));
                     capturer(app, QStringLiteral("accueil_grille") + suffixe);
                     Verrou::definir(QStringLiteral("1234"));
                     Verrou::charger();
