@@ -4,7 +4,7 @@
 // not sent and the search, the texts of each row, and the document a stored
 // row reopens as.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "documents/recu.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "documents/partage.h"
 
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 // What the share sheet offers and opens, and the receipt archive as its page
 // lists and reopens it.
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 #include "documents/archive_recus.h"
 #include "documents/partage.h"
 #include "support/attente.h"

@@ -5,6 +5,8 @@
 // members, and an invitation code.
 #include "support/serveur_test.h"
 
+#include <QRandomGenerator>
+
 using namespace serveur_test;
 
 namespace {
@@ -129,6 +131,16 @@ Json utiliserInvitation(const Appel &a)
     return Json{{"organisation", u8(nom)}, {"role", u8(json::texte(inv, "role"))}};
 }
 
+// Ten capitals and digits, without the ones read one for the other (0/O, 1/I).
+QString codeDemo()
+{
+    static const QString signes = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+    QString code;
+    for (int i = 0; i < 10; ++i)
+        code += signes.at(int(QRandomGenerator::global()->bounded(signes.size())));
+    return code;
+}
+
 void semerDemo(ServeurTest &s)
 {
     const QString uid = s.creerCompte(QStringLiteral("demo@nuvra.test"), QStringLiteral("demo-nuvra-2024"),
@@ -144,8 +156,12 @@ void semerDemo(ServeurTest &s)
                                               {"numero", numero++},
                                               {"nom", nom},
                                               {"statut", "actif"}});
-    s.semer(QStringLiteral("invitations"),
-            Json{{"code", "DEMOCODE24"}, {"organisation_id", u8(org)}, {"role", "tresorier"}, {"utilisee", false}});
+    // A code is good once: each run of the demo has a fresh one (printed by
+    // the server at start).
+    s.semer(QStringLiteral("invitations"), Json{{"code", u8(codeDemo())},
+                                                {"organisation_id", u8(org)},
+                                                {"role", "tresorier"},
+                                                {"utilisee", false}});
     s.semer(QStringLiteral("version_app"), Json{{"id", 1}, {"version", "0.26.0"}, {"build", 30}, {"message", ""},
                                                 {"lien", ""}, {"obligatoire", false}});
 }

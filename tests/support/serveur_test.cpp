@@ -541,7 +541,9 @@ ServeurTest::Reponse ServeurTest::traiterAuth(const QByteArray &methode, const Q
     const QString motDePasse = json::texte(corps, "password");
 
     if (methode == "POST" && chemin == QStringLiteral("signup")) {
-        if (email.isEmpty() && motDePasse.isEmpty()) {
+        // An anonymous sign-in sends neither an address nor a password; empty
+        // ones are a sign-up with nothing typed, refused below.
+        if (!corps.contains("email") && !corps.contains("password") && !corps.contains("phone")) {
             if (!anonymesPermis)
                 return erreurAuth(422, "anonymous_provider_disabled", QStringLiteral("Anonymous sign-ins are disabled"));
             const QString id = creerCompte({}, {}, json::carte(corps, "data"));

@@ -1,7 +1,7 @@
 #include "documents/ui/archive_recus.h"
 
 #include "core/horsligne.h"
-#include "core/theme.h"
+#include "base/theme.h"
 #include "documents/ui/partage.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/style.h"

@@ -3,7 +3,7 @@
 // a search on the member's name or the title, the chips "Tous" and
 // "Non envoyés", and any row handed out again through the share sheet.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "documents/archive_recus.h"
 #include "platform/ui/navigation.h"
 

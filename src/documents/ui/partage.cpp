@@ -1,6 +1,6 @@
 #include "documents/ui/partage.h"
 
-#include "core/theme.h"
+#include "base/theme.h"
 #include "documents/partage.h"
 #include "documents/recu_pdf.h"
 #include "platform/ui/bureau.h"

@@ -1,6 +1,6 @@
 #include "platform/ui/bureau.h"
 
-#include "core/erreurs.h"
+#include "base/erreurs.h"
 #include "platform/ui/dialogues.h"
 
 #include <QClipboard>

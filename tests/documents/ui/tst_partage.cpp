@@ -1,8 +1,8 @@
 // The share sheet driven with a fake desktop: its options, the channels and
 // what each queues, the failures it shows, and one real print to a PDF
 // printer read back with poppler.
-#include "core/contact.h"
-#include "core/erreurs.h"
+#include "base/contact.h"
+#include "base/erreurs.h"
 #include "documents/partage.h"
 #include "documents/ui/partage.h"
 #include "platform/ui/bureau.h"
