@@ -565,6 +565,7 @@ private slots:
         QTRY_VERIFY(apropos2->isVisible());
         bouton(apropos2, "Télécharger Nuvra pour Android")->click();
         QCOMPARE(ouverts, QStringList{QStringLiteral("https://velmor.test/telecharger/")});
+        QTest::qWait(50); // the pushed page laid out
         QVERIFY(apropos2->grab().save(dossierCaptures() + QStringLiteral("/a_propos.png")));
         ConfigurationApp::definir(ConfigurationApp());
     }
