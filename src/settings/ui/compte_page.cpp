@@ -109,6 +109,17 @@ QCoro::Task<> MonComptePage::enregistrerNom()
         definirOccupe(false);
 }
 
+QCoro::Task<bool> MonComptePage::confirmer(QString message)
+{
+    QPointer<MonComptePage> garde(this);
+    definirOccupe(true);
+    auto confirmation = protection::confirmerMotDePasse(this, message);
+    const bool confirme = co_await std::move(confirmation);
+    if (garde && !confirme)
+        definirOccupe(false);
+    co_return garde && confirme;
+}
+
 QCoro::Task<> MonComptePage::changerMdp()
 {
     QPointer<MonComptePage> garde(this);
@@ -120,15 +131,10 @@ QCoro::Task<> MonComptePage::changerMdp()
     }
     // Someone at an unlocked desk must not take the account over: the
     // current password comes first.
-    definirOccupe(true);
-    auto confirmation = protection::confirmerMotDePasse(this, QStringLiteral("Tu changes le mot de passe de ton compte."));
+    auto confirmation = confirmer(QStringLiteral("Tu changes le mot de passe de ton compte."));
     const bool confirme = co_await std::move(confirmation);
-    if (!garde)
+    if (!garde || !confirme)
         co_return;
-    if (!confirme) {
-        definirOccupe(false);
-        co_return;
-    }
     try {
         auto changement = compte::changerMotDePasse(nouveau);
         co_await std::move(changement);
@@ -175,15 +181,10 @@ QCoro::Task<> MonComptePage::supprimerCompte()
         co_return;
     }
     // Destroying the account needs the account's password, as changing it does.
-    definirOccupe(true);
-    auto confirmation = protection::confirmerMotDePasse(this, QStringLiteral("Tu supprimes ton compte."));
+    auto confirmation = confirmer(QStringLiteral("Tu supprimes ton compte."));
     const bool confirme = co_await std::move(confirmation);
-    if (!garde)
+    if (!garde || !confirme)
         co_return;
-    if (!confirme) {
-        definirOccupe(false);
-        co_return;
-    }
     try {
         auto suppression = compte::supprimerSurServeur();
         co_await std::move(suppression);

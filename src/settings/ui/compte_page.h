@@ -28,6 +28,9 @@ protected:
 
 private:
     void definirOccupe(bool oui);
+    // Busy, then the account password asked again; true when it is right
+    // (busy stays set), false otherwise (busy cleared).
+    QCoro::Task<bool> confirmer(QString message);
 
     // The fields' texts survive a rebuild (theme change).
     QString m_texteNom, m_texteMdp, m_texteRepete;

@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 #include <cmath>
@@ -231,6 +232,10 @@ PageReglage::PageReglage(const QString &titre, QWidget *parent) : ui::Page(paren
     m_defilement->setWidgetResizable(true);
     m_defilement->setFrameShape(QFrame::NoFrame);
     haut->addWidget(m_defilement, 1);
+    // Escape goes back, as the bar's back button does (ignored on a root page).
+    auto *retour = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    retour->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(retour, &QShortcut::activated, this, [this] { fermer(); });
 }
 
 void PageReglage::demarrer() { reconstruire(); }

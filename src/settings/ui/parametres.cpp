@@ -26,6 +26,22 @@
 
 // --- Settings page ------------------------------------------------------------------
 
+namespace {
+// The account's initial in bold on a disc.
+QLabel *avatarInitiale(const QString &nom, int diametre, const QColor &fond, const QColor &encre, QWidget *parent)
+{
+    auto *l = new QLabel(parametres::initiale(nom), parent);
+    l->setObjectName(QStringLiteral("initiale"));
+    l->setAlignment(Qt::AlignCenter);
+    l->setFixedSize(diametre, diametre);
+    l->setFont(ui::police(diametre / 36.0, QFont::Bold));
+    l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px;")
+                         .arg(ui::css(fond), ui::css(encre))
+                         .arg(diametre / 2));
+    return l;
+}
+} // namespace
+
 ParametresPage::ParametresPage(QWidget *parent) : reglages::PageReglage(QStringLiteral("Paramètres"), parent)
 {
     setObjectName(QStringLiteral("parametresPage"));
@@ -109,14 +125,7 @@ void ParametresPage::construire()
     auto *rangee = new QHBoxLayout(carte);
     rangee->setContentsMargins(18, 16, 18, 16);
     rangee->setSpacing(14);
-    auto *initiale = new QLabel(parametres::initiale(nom), carte);
-    initiale->setObjectName(QStringLiteral("initiale"));
-    initiale->setAlignment(Qt::AlignCenter);
-    initiale->setFixedSize(48, 48);
-    initiale->setFont(ui::police(1.3, QFont::Bold));
-    initiale->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 24px;")
-                                .arg(ui::css(theme::blanc()), ui::css(theme::em())));
-    rangee->addWidget(initiale);
+    rangee->addWidget(avatarInitiale(nom, 48, theme::blanc(), theme::em(), carte));
     auto *textes = new QVBoxLayout;
     textes->setSpacing(2);
     auto *ligneNom = new QLabel(nom.isEmpty() ? QStringLiteral("Mon compte") : nom, carte);
@@ -196,13 +205,7 @@ EnteteCompte::EnteteCompte(QWidget *parent) : QFrame(parent)
     auto *rangee = new QHBoxLayout(this);
     rangee->setContentsMargins(16, 10, 16, 10);
     rangee->setSpacing(12);
-    auto *initiale = new QLabel(parametres::initiale(nom), this);
-    initiale->setAlignment(Qt::AlignCenter);
-    initiale->setFixedSize(40, 40);
-    initiale->setFont(ui::police(1.2, QFont::DemiBold));
-    initiale->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 20px;")
-                                .arg(ui::css(theme::em()), ui::css(theme::blanc())));
-    rangee->addWidget(initiale);
+    rangee->addWidget(avatarInitiale(nom, 40, theme::em(), theme::blanc(), this));
     auto *textes = new QVBoxLayout;
     textes->setSpacing(2);
     auto *ligne = new QLabel(nom.isEmpty() ? QStringLiteral("Mon compte") : nom, this);

@@ -144,7 +144,21 @@ QCoro::Task<std::optional<QString>> SecuritePage::nouveauCode()
     co_return code;
 }
 
-QCoro::Task<> SecuritePage::activer()
+QCoro::Task<bool> SecuritePage::codeActuel()
+{
+    QPointer<SecuritePage> garde(this);
+    auto demande = demanderPin(QStringLiteral("Entre ton code actuel"));
+    const std::optional<QString> actuel = co_await std::move(demande);
+    if (!garde || !actuel)
+        co_return false;
+    if (!Verrou::verifier(*actuel)) {
+        main::msg(this, QStringLiteral("Code incorrect."));
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> SecuritePage::definirNouveauCode()
 {
     QPointer<SecuritePage> garde(this);
     auto demande = nouveauCode();
@@ -161,17 +175,19 @@ QCoro::Task<> SecuritePage::activer()
     main::msg(this, QStringLiteral("Code activé. Il sera demandé à chaque ouverture de Nuvra."));
 }
 
+QCoro::Task<> SecuritePage::activer()
+{
+    auto definition = definirNouveauCode();
+    co_await std::move(definition);
+}
+
 QCoro::Task<> SecuritePage::desactiver()
 {
     QPointer<SecuritePage> garde(this);
-    auto demande = demanderPin(QStringLiteral("Entre ton code actuel"));
-    const std::optional<QString> actuel = co_await std::move(demande);
-    if (!garde || !actuel)
+    auto verification = codeActuel();
+    const bool bon = co_await std::move(verification);
+    if (!garde || !bon)
         co_return;
-    if (!Verrou::verifier(*actuel)) {
-        main::msg(this, QStringLiteral("Code incorrect."));
-        co_return;
-    }
     try {
         Verrou::retirer();
     } catch (...) {
@@ -185,28 +201,14 @@ QCoro::Task<> SecuritePage::desactiver()
 QCoro::Task<> SecuritePage::changer()
 {
     QPointer<SecuritePage> garde(this);
-    auto demande = demanderPin(QStringLiteral("Entre ton code actuel"));
-    const std::optional<QString> actuel = co_await std::move(demande);
-    if (!garde || !actuel)
+    auto verification = codeActuel();
+    const bool bon = co_await std::move(verification);
+    if (!garde || !bon)
         co_return;
-    if (!Verrou::verifier(*actuel)) {
-        main::msg(this, QStringLiteral("Code incorrect."));
-        co_return;
-    }
     // The old code is replaced only once the new one is confirmed: a
     // cancelled change must not leave the application without a code.
-    auto nouveau = nouveauCode();
-    const std::optional<QString> code = co_await std::move(nouveau);
-    if (!garde || !code)
-        co_return;
-    try {
-        Verrou::definir(*code);
-    } catch (...) {
-        main::msg(this, horsligne::lisible(std::current_exception()));
-        co_return;
-    }
-    reconstruire();
-    main::msg(this, QStringLiteral("Code activé. Il sera demandé à chaque ouverture de Nuvra."));
+    auto definition = definirNouveauCode();
+    co_await std::move(definition);
 }
 
 QCoro::Task<> SecuritePage::basculer(QString cle, QString libelle, bool valeur)

@@ -31,6 +31,10 @@ private:
     // The new code asked twice; none when cancelled or refused (the
     // refusal is shown).
     QCoro::Task<std::optional<QString>> nouveauCode();
+    // Asks the current code; false when cancelled or wrong ("Code incorrect.").
+    QCoro::Task<bool> codeActuel();
+    // Asks a new code twice, then sets it in place of any old one.
+    QCoro::Task<> definirNouveauCode();
 };
 
 class NotificationsPage : public reglages::PageReglage

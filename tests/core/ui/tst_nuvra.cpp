@@ -64,6 +64,19 @@ private:
     QProcess m_p;
 };
 
+// The demo account and its organisation "AVEC Tujenge"; gives the account's id.
+QString semerDemo(ServeurTest &serveur)
+{
+    const QString demo = serveur.creerCompte(QStringLiteral("demo@nuvra.test"), QStringLiteral("demo-nuvra-2024"),
+                                             Json{{"nom", "Awa Demo"}});
+    serveur.semer(QStringLiteral("types_organisation"), Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}});
+    serveur.semer(QStringLiteral("organisations"),
+                  Json{{"id", "org-1"}, {"nom", "AVEC Tujenge"}, {"pays_code", "CD"}, {"devise_reference", "CDF"},
+                       {"type_id", "t-avec"}, {"proprietaire_id", u8(demo)}, {"supprimee_le", nullptr},
+                       {"cree_le", "2024-05-01T08:00:00Z"}});
+    return demo;
+}
+
 #define ETAPE(programme, commande) QCOMPARE((programme).envoyer(QStringLiteral(commande)), QStringLiteral("ok"))
 
 } // namespace
@@ -80,13 +93,7 @@ private slots:
         const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
         ServeurTest serveur;
         serveur.confirmationEmail = true;
-        const QString demo = serveur.creerCompte(QStringLiteral("demo@nuvra.test"), QStringLiteral("demo-nuvra-2024"),
-                                                 Json{{"nom", "Awa Demo"}});
-        serveur.semer(QStringLiteral("types_organisation"), Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}});
-        serveur.semer(QStringLiteral("organisations"),
-                      Json{{"id", "org-1"}, {"nom", "AVEC Tujenge"}, {"pays_code", "CD"}, {"devise_reference", "CDF"},
-                           {"type_id", "t-avec"}, {"proprietaire_id", u8(demo)}, {"supprimee_le", nullptr},
-                           {"cree_le", "2024-05-01T08:00:00Z"}});
+        semerDemo(serveur);
 
         {
             Programme p(serveur, prefs);
@@ -140,13 +147,7 @@ private slots:
         QTemporaryDir dossier;
         const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
         ServeurTest serveur;
-        const QString demo = serveur.creerCompte(QStringLiteral("demo@nuvra.test"), QStringLiteral("demo-nuvra-2024"),
-                                                 Json{{"nom", "Awa Demo"}});
-        serveur.semer(QStringLiteral("types_organisation"), Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}});
-        serveur.semer(QStringLiteral("organisations"),
-                      Json{{"id", "org-1"}, {"nom", "AVEC Tujenge"}, {"pays_code", "CD"}, {"devise_reference", "CDF"},
-                           {"type_id", "t-avec"}, {"proprietaire_id", u8(demo)}, {"supprimee_le", nullptr},
-                           {"cree_le", "2024-05-01T08:00:00Z"}});
+        const QString demo = semerDemo(serveur);
         const QString captures = dossierCaptures();
         {
             Programme p(serveur, prefs);

@@ -567,6 +567,11 @@ private slots:
         QCOMPARE(ouverts, QStringList{QStringLiteral("https://velmor.test/telecharger/")});
         QTest::qWait(50); // the pushed page laid out
         QVERIFY(apropos2->grab().save(dossierCaptures() + QStringLiteral("/a_propos.png")));
+        // Escape goes back.
+        m_hote->activateWindow();
+        apropos2->setFocus();
+        QTest::keyClick(apropos2, Qt::Key_Escape);
+        QTRY_COMPARE(m_nav->profondeur(), 2);
         ConfigurationApp::definir(ConfigurationApp());
     }
 
