@@ -267,6 +267,14 @@ const Compte *ServeurTest::compte(const QString &idOuEmail) const
     return nullptr;
 }
 
+void ServeurTest::supprimerCompte(const QString &id)
+{
+    std::erase_if(d->comptes, [&](const Compte &c) { return c.id == id; });
+    for (auto it = d->sessions.begin(); it != d->sessions.end(); ++it)
+        if (it->utilisateur == id)
+            it->active = false;
+}
+
 QList<Compte> ServeurTest::comptes() const { return QList<Compte>(d->comptes.begin(), d->comptes.end()); }
 
 QString ServeurTest::dernierCode(const QString &email) const

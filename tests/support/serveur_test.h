@@ -193,6 +193,8 @@ public:
                         bool confirme = true);
     const serveur_test::Compte *compte(const QString &idOuEmail) const;
     QList<serveur_test::Compte> comptes() const;
+    // Removes a user; its sessions end (their tokens are refused from now on).
+    void supprimerCompte(const QString &id);
     // The last recovery code sent to the address (empty when none).
     QString dernierCode(const QString &email) const;
     // A new access token for a user, as a sign-in would give.

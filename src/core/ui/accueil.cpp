@@ -475,10 +475,11 @@ void Accueil::choisirOnglet(int index)
         m_onglets->addWidget(m_corbeille);
         m_onglets->setCurrentWidget(m_corbeille);
     } else if (index == 2) {
-        if (!m_parametres) {
-            m_parametres = new ParametresPage(m_onglets);
-            m_onglets->addWidget(m_parametres);
-        }
+        // A new settings page each time the tab is shown: it asks again
+        // whether the account is of the maker's staff.
+        delete m_parametres;
+        m_parametres = new ParametresPage(m_onglets);
+        m_onglets->addWidget(m_parametres);
         m_onglets->setCurrentWidget(m_parametres);
     } else {
         m_onglets->setCurrentWidget(m_page0);

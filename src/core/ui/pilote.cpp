@@ -68,6 +68,19 @@ private:
         return r;
     }
 
+    // What a person can reach: the open dialog's widgets when one is open.
+    QList<QWidget *> atteignables() const
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return montres();
+        QList<QWidget *> r;
+        for (QWidget *w : montres())
+            if (w->window() == modal)
+                r << w;
+        return r;
+    }
+
     bool texteMontre(const QString &texte) const
     {
         for (QWidget *w : montres()) {
@@ -96,7 +109,7 @@ private:
         } else if (commande == QLatin1String("saisir")) {
             const QString champ = argument.section(QLatin1Char('|'), 0, 0);
             const QString valeur = argument.section(QLatin1Char('|'), 1);
-            for (QWidget *w : montres())
+            for (QWidget *w : atteignables())
                 if (auto *e = qobject_cast<QLineEdit *>(w); e && e->placeholderText() == champ) {
                     e->setText(valeur);
                     repondre("ok");
@@ -104,7 +117,7 @@ private:
                 }
             repondre("echec champ");
         } else if (commande == QLatin1String("cliquer")) {
-            for (QWidget *w : montres())
+            for (QWidget *w : atteignables())
                 if (auto *b = qobject_cast<QAbstractButton *>(w);
                     b && b->isEnabled() && (b->text() == argument || b->toolTip() == argument)) {
                     b->click();
