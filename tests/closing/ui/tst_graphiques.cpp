@@ -2,6 +2,7 @@
 #include "closing/ui/graphiques.h"
 #include "engine/credits.h"
 #include "support/pages.h"
+#include "support/principal.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -59,5 +60,5 @@ private:
     std::unique_ptr<EnvironnementPages> m_env;
 };
 
-QTEST_MAIN(TestGraphiquesUi)
+NUVRA_TEST_MAIN(TestGraphiquesUi)
 #include "tst_graphiques.moc"
