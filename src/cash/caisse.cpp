@@ -14,12 +14,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-std::string_view vue(const Json &ligne, std::string_view cle)
-{
-    const Json *v = json::trouver(ligne, cle);
-    return v && v->is_string() ? std::string_view(v->get_ref<const std::string &>()) : std::string_view();
-}
-
 // The value under key k of the row's details (null when none or not a map).
 const Json &detail(const Json &ligne, std::string_view cle) { return json::champ(json::champ(ligne, "details"), cle); }
 
@@ -108,8 +102,8 @@ ParCle<Caisse> calculerCaisse(const Json &mouvements, const DecimalesDe &decimal
     for (const Json &m : mouvements) {
         if (garder && !garder(m))
             continue;
-        auto &e = r.de(vue(m, "devise_code"));
-        const std::string_view t = vue(m, "type");
+        auto &e = r.de(json::vue(m, "devise_code"));
+        const std::string_view t = json::vue(m, "type");
         Caisse &c = e.valeur;
         if (t == "solidarite"sv)
             c.solidarite += unites(m, e.decimales);
@@ -147,7 +141,7 @@ ParCle<ParCle<qint64>> soldesFonds(const Json &mouvements, const Json &fonds, co
     };
     QHash<QString, int> decimalesVues;
     for (const Json &m : mouvements) {
-        const std::string_view t = vue(m, "type");
+        const std::string_view t = json::vue(m, "type");
         if (estNeutre(t))
             continue;
         const QString devise = json::valeurTexte(m, "devise_code");
@@ -191,11 +185,11 @@ qint64 soldeFondsPrecis(const Json &mouvements, const QString &fondsId, const QS
     const std::string id = u8(fondsId), code = u8(devise);
     for (const Json &m : mouvements) {
         const Json &f = json::champ(m, "fonds_id");
-        if (f.is_null() || vue(m, "devise_code") != code)
+        if (f.is_null() || json::vue(m, "devise_code") != code)
             continue;
         if (f.is_string() ? f.get_ref<const std::string &>() != id : json::enTexte(f) != fondsId)
             continue;
-        const std::string_view t = vue(m, "type");
+        const std::string_view t = json::vue(m, "type");
         if (estNeutre(t))
             continue;
         const qint64 u = unites(m, decimales);
@@ -210,10 +204,10 @@ ParCle<qint64> totalParDevise(const Json &mouvements, const DecimalesDe &decimal
     if (!mouvements.is_array())
         return {};
     for (const Json &m : mouvements) {
-        const std::string_view t = vue(m, "type");
+        const std::string_view t = json::vue(m, "type");
         if (estNeutre(t))
             continue;
-        auto &e = r.de(vue(m, "devise_code"));
+        auto &e = r.de(json::vue(m, "devise_code"));
         const qint64 u = unites(m, e.decimales);
         e.valeur += estSortie(t) ? -u : u;
     }
@@ -229,12 +223,12 @@ bool compteDansCaisse(const Json &m, const std::string &caisseId, bool parDefaut
     const Json &c = json::champ(m, "caisse_id");
     if (!c.is_null())
         return c.is_string() ? c.get_ref<const std::string &>() == caisseId : u8(json::enTexte(c)) == caisseId;
-    return parDefaut && !vue(m, "type").starts_with("transfert");
+    return parDefaut && !json::vue(m, "type").starts_with("transfert");
 }
 
 qint64 effetEnCaisse(const Json &m, int decimales)
 {
-    const std::string_view t = vue(m, "type");
+    const std::string_view t = json::vue(m, "type");
     if (entreEnCaisse(t))
         return unites(m, decimales);
     if (sortDeCaisse(t))
@@ -252,7 +246,7 @@ qint64 attenduEnCaisse(const Json &mouvements, const QString &caisseId, bool par
         return s;
     const std::string id = u8(caisseId), code = u8(devise);
     for (const Json &m : mouvements)
-        if (vue(m, "devise_code") == code && compteDansCaisse(m, id, parDefaut))
+        if (json::vue(m, "devise_code") == code && compteDansCaisse(m, id, parDefaut))
             s += effetEnCaisse(m, decimales);
     return s;
 }
@@ -272,7 +266,7 @@ ParCle<qint64> attenduParDevise(const Json &mouvements, const Json &caisse, cons
     if (!mouvements.is_array())
         return {};
     for (const Json &m : mouvements) {
-        const std::string_view code = vue(m, "devise_code");
+        const std::string_view code = json::vue(m, "devise_code");
         bool defaut = false;
         auto it = std::find_if(parDefaut.begin(), parDefaut.end(), [&](const ParDefaut &p) { return p.code == code; });
         if (it != parDefaut.end()) {
@@ -322,11 +316,11 @@ ParCle<ArgentBailleurs> argentBailleurs(const Json &mouvements)
     };
     QSet<QString> fondsBailleurs;
     for (const Json &m : mouvements)
-        if (estBailleur(vue(m, "type")))
+        if (estBailleur(json::vue(m, "type")))
             if (const Json &f = json::champ(m, "fonds_id"); !f.is_null())
                 fondsBailleurs.insert(json::enTexte(f));
     for (const Json &m : mouvements) {
-        const std::string_view t = vue(m, "type");
+        const std::string_view t = json::vue(m, "type");
         if (estNeutre(t))
             continue;
         const Json &f = json::champ(m, "fonds_id");

@@ -19,21 +19,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-std::string_view vue(const Json &ligne, std::string_view cle)
-{
-    const Json *v = json::trouver(ligne, cle);
-    return v && v->is_string() ? std::string_view(v->get_ref<const std::string &>()) : std::string_view();
-}
-
-const Json &listeDe(const Json &donnees, std::string_view cle)
-{
-    static const Json vide = Json::array();
-    const Json *l = json::trouver(donnees, cle);
-    return l && l->is_array() ? *l : vide;
-}
-
-QString texteDe(const Json &v) { return v.is_null() ? QString() : json::enTexte(v); }
-
 bool actif(const Json &membre)
 {
     const Json &a = json::champ(membre, "actif");
@@ -106,7 +91,7 @@ SectionCloture calculerSection(const QString &devise, int decimales, const Json 
     s.devise = devise;
     s.decimales = decimales;
     const std::string code = u8(devise);
-    const Json &mv = listeDe(donnees, "mv");
+    const Json &mv = json::listeOuVide(donnees, "mv");
     const std::optional<QString> debut = regles::debutCycle(json::champ(donnees, "cfg"));
     const std::string debutTexte = debut ? u8(*debut) : std::string();
     const auto dansCycle = [&](const Json &m) {
@@ -128,10 +113,10 @@ SectionCloture calculerSection(const QString &devise, int decimales, const Json 
     };
     std::vector<ParType> parType; // a few types: searched, not hashed
     for (const Json &m : mv) {
-        if (vue(m, "devise_code") != code || !dansCycle(m))
+        if (json::vue(m, "devise_code") != code || !dansCycle(m))
             continue;
         const qint64 u = credits::_u(json::nombre(m, "montant"), decimales);
-        const std::string_view t = vue(m, "type");
+        const std::string_view t = json::vue(m, "type");
         auto pt = std::find_if(parType.begin(), parType.end(), [t](const ParType &p) { return p.type == t; });
         if (pt == parType.end())
             pt = parType.insert(parType.end(), ParType{t});
@@ -144,7 +129,7 @@ SectionCloture calculerSection(const QString &devise, int decimales, const Json 
             ++s.creditsAccordes;
         }
         if (t == "epargne"sv || t == "retrait"sv) {
-            const std::string_view membre = vue(m, "membre_id");
+            const std::string_view membre = json::vue(m, "membre_id");
             if (!membre.empty())
                 epargne[membre] += t == "epargne"sv ? u : -u;
         }
@@ -163,7 +148,7 @@ SectionCloture calculerSection(const QString &devise, int decimales, const Json 
         parts_ = regles::partsParMembre(mv, parts, [&](const Json &m) {
             if (!dansCycle(m))
                 return false;
-            if (vue(m, "devise_code") == reference)
+            if (json::vue(m, "devise_code") == reference)
                 return true;
             return json::champ(json::champ(m, "details"), "parts").is_number();
         });
@@ -172,8 +157,8 @@ SectionCloture calculerSection(const QString &devise, int decimales, const Json 
     // Step 6: loans of this currency.
     QHash<QString, Dettes> dettes;
     const QHash<QString, Json> parCredit = credits::mouvementsParCredit(mv);
-    for (const Json &pret : listeDe(donnees, "cr")) {
-        if (vue(pret, "devise_code") != code || vue(pret, "statut") == "solde"sv)
+    for (const Json &pret : json::listeOuVide(donnees, "cr")) {
+        if (json::vue(pret, "devise_code") != code || json::vue(pret, "statut") == "solde"sv)
             continue;
         const EtatCredit e = credits::etatCredit(pret, credits::mouvementsDe(parCredit, pret), decimales, maintenant);
         if (e.reste.total() == 0)
@@ -183,7 +168,7 @@ SectionCloture calculerSection(const QString &devise, int decimales, const Json 
             s.portefeuilleARisque += e.reste.capital;
             ++s.creditsEnRetard;
         }
-        Dettes &d = dettes[texteDe(json::champ(pret, "membre_id"))];
+        Dettes &d = dettes[json::valeurTexte(pret, "membre_id")];
         d.capital += e.reste.capital;
         d.interet += e.reste.interet;
         d.interetRetard += e.reste.interetRetard;
@@ -198,7 +183,7 @@ SectionCloture calculerSection(const QString &devise, int decimales, const Json 
     // Step 8: the pots of the cycle.
     const caisse::DecimalesDe decimalesDe = [&](const QString &c) { return c == devise ? decimales : 2; };
     const caisse::Caisse pots =
-        caisse::calculerCaisse(mv, decimalesDe, [&](const Json &m) { return vue(m, "devise_code") == code && dansCycle(m); })
+        caisse::calculerCaisse(mv, decimalesDe, [&](const Json &m) { return json::vue(m, "devise_code") == code && dansCycle(m); })
             .valeur(devise);
     s.interetsEncaisses = pots.interets;
     s.amendesNettes = pots.amendes - pots.depensesAmendes;
@@ -212,10 +197,10 @@ SectionCloture calculerSection(const QString &devise, int decimales, const Json 
         Imputation imputation;
     };
     QList<Membre> membres;
-    for (const Json &m : listeDe(donnees, "m")) {
+    for (const Json &m : json::listeOuVide(donnees, "m")) {
         if (!actif(m))
             continue;
-        const QString id = texteDe(json::champ(m, "id"));
+        const QString id = json::valeurTexte(m, "id");
         const std::string idTexte = u8(id);
         const auto e = epargne.find(std::string_view(idTexte));
         const qint64 economies = e == epargne.end() ? 0 : std::max<qint64>(e->second, 0);
@@ -261,9 +246,9 @@ SectionCloture calculerSection(const QString &devise, int decimales, const Json 
 
     // Step 15: the money the boxes should hold, over every date.
     for (const Json &m : mv) {
-        if (vue(m, "devise_code") != code)
+        if (json::vue(m, "devise_code") != code)
             continue;
-        if (const int sens = sensAttendu(vue(m, "type")))
+        if (const int sens = sensAttendu(json::vue(m, "type")))
             s.argentAttendu += sens * credits::_u(json::nombre(m, "montant"), decimales);
     }
     return s;
@@ -280,8 +265,8 @@ QStringList devisesSections(const Json &donnees, const QString &deviseReference)
     QStringList codes;
     QSet<QString> vus;
     for (const char *cle : {"mv", "cr"})
-        for (const Json &l : listeDe(donnees, cle)) {
-            const QString c = texteDe(json::champ(l, "devise_code"));
+        for (const Json &l : json::listeOuVide(donnees, cle)) {
+            const QString c = json::valeurTexte(l, "devise_code");
             if (!vus.contains(c)) {
                 vus.insert(c);
                 codes.append(c);
@@ -320,7 +305,9 @@ QString _pct(qint64 a, qint64 b)
 {
     if (b == 0)
         return QStringLiteral("0 %");
-    return QString::number(double(a * 100) / double(b), 'f', 1).replace(u'.', u',') + QStringLiteral(" %");
+    // One decimal, ties away from zero like every amount of the engine.
+    return QString::fromStdString(credits::texteFixe(double(a * 100) / double(b), 1)).replace(u'.', u',')
+           + QStringLiteral(" %");
 }
 
 QList<LigneDoc> lignesInterets(const SectionCloture &section)
@@ -355,7 +342,7 @@ Consolide consolider(const QList<SectionCloture> &sections, const InfoDevises *d
         const auto caisse = convertir(credits::_n(s.argentAttendu, s.decimales), s.devise);
         c.totalCaisse = c.totalCaisse && caisse ? std::optional<double>(*c.totalCaisse + *caisse) : std::nullopt;
         for (const LigneCloture &l : s.lignes) {
-            const QString id = texteDe(json::champ(l.membre, "id"));
+            const QString id = json::valeurTexte(l.membre, "id");
             entree(c.membresParId, id) = l.membre;
             const auto montant = convertir(credits::_n(l.aPercevoir, s.decimales), s.devise);
             const bool nouveau = std::none_of(c.aPercevoir.begin(), c.aPercevoir.end(),

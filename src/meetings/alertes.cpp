@@ -23,22 +23,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-std::string_view vue(const Json &ligne, std::string_view cle)
-{
-    const Json *v = json::trouver(ligne, cle);
-    return v && v->is_string() ? std::string_view(v->get_ref<const std::string &>()) : std::string_view();
-}
-
-// The list under a key of the bundle (an absent or malformed list is empty).
-const Json &listeDe(const Json &donnees, std::string_view cle)
-{
-    static const Json vide = Json::array();
-    const Json *l = json::trouver(donnees, cle);
-    return l && l->is_array() ? *l : vide;
-}
-
-QString texteDe(const Json &v) { return v.is_null() ? QString() : json::enTexte(v); }
-
 // A stored moment: ISO 8601, a text without zone being local time.
 std::optional<QDateTime> lireMoment(const Json &v)
 {
@@ -95,9 +79,9 @@ void prets(const Contexte &c, QList<Alerte> &r)
 {
     if (!c.modules.contains(QStringLiteral("credit")))
         return;
-    const Json &mv = listeDe(c.donnees, "mv");
+    const Json &mv = json::listeOuVide(c.donnees, "mv");
     const QHash<QString, Json> parCredit = credits::mouvementsParCredit(mv);
-    for (const Json &pret : listeDe(c.donnees, "cr")) {
+    for (const Json &pret : json::listeOuVide(c.donnees, "cr")) {
         if (json::valeurTexte(pret, "statut") == u"solde")
             continue;
         const QString devise = json::valeurTexte(pret, "devise_code");
@@ -134,7 +118,7 @@ void prets(const Contexte &c, QList<Alerte> &r)
 
 void amendes(const Contexte &c, QList<Alerte> &r)
 {
-    const Json dues = regles::amendesDues(listeDe(c.donnees, "mv"));
+    const Json dues = regles::amendesDues(json::listeOuVide(c.donnees, "mv"));
     const auto dec = [&c](const QString &code) { return c.decimales(code); };
     for (auto it = dues.begin(); it != dues.end(); ++it)
         ajouter(r, qs(it.key()), Niveau::attention, IconeAlerte::marteau,
@@ -153,10 +137,10 @@ void recus(const Contexte &c, QList<Alerte> &r)
     };
     QList<Compte> comptes;
     QHash<QString, qsizetype> index;
-    for (const Json &rec : listeDe(c.donnees, "rec")) {
-        if (!texteDe(json::champ(rec, "envoye_le")).isEmpty() || vue(rec, "type") == "fiche"sv)
+    for (const Json &rec : json::listeOuVide(c.donnees, "rec")) {
+        if (!json::valeurTexte(rec, "envoye_le").isEmpty() || json::vue(rec, "type") == "fiche"sv)
             continue;
-        const QString membre = texteDe(json::champ(rec, "membre_id"));
+        const QString membre = json::valeurTexte(rec, "membre_id");
         if (!c.indexActif.contains(membre))
             continue;
         auto it = index.constFind(membre);
@@ -184,10 +168,10 @@ void presences(const Contexte &c, QList<Alerte> &r)
     if (!c.modules.contains(QStringLiteral("reunions")) || !c.interrupteurs.absences)
         return;
     QHash<QString, int> indexReunion;
-    for (const Json &reunion : listeDe(c.donnees, "reun")) {
-        if (c.debutCycle && texteDe(json::champ(reunion, "date_reunion")) < *c.debutCycle)
+    for (const Json &reunion : json::listeOuVide(c.donnees, "reun")) {
+        if (c.debutCycle && json::valeurTexte(reunion, "date_reunion") < *c.debutCycle)
             continue;
-        const QString id = texteDe(json::champ(reunion, "id"));
+        const QString id = json::valeurTexte(reunion, "id");
         if (!indexReunion.contains(id))
             indexReunion.insert(id, int(indexReunion.size()));
     }
@@ -197,17 +181,17 @@ void presences(const Contexte &c, QList<Alerte> &r)
         return;
     std::vector<quint8> statuts(size_t(nbReunions * nbMembres), aucun);
     const auto case_ = [&](const Json &ligne) -> qsizetype {
-        const auto m = c.indexActif.constFind(texteDe(json::champ(ligne, "membre_id")));
+        const auto m = c.indexActif.constFind(json::valeurTexte(ligne, "membre_id"));
         if (m == c.indexActif.constEnd())
             return -1;
-        const auto re = indexReunion.constFind(texteDe(json::champ(ligne, "reunion_id")));
+        const auto re = indexReunion.constFind(json::valeurTexte(ligne, "reunion_id"));
         if (re == indexReunion.constEnd())
             return -1;
         return qsizetype(*m) * nbReunions + *re;
     };
-    for (const Json &p : listeDe(c.donnees, "pres"))
+    for (const Json &p : json::listeOuVide(c.donnees, "pres"))
         if (const qsizetype i = case_(p); i >= 0)
-            statuts[size_t(i)] = statutDe(vue(p, "statut"));
+            statuts[size_t(i)] = statutDe(json::vue(p, "statut"));
 
     for (qsizetype m = 0; m < nbMembres; ++m) {
         qint64 suite = 0, absences = 0, retards = 0;
@@ -242,8 +226,8 @@ void presences(const Contexte &c, QList<Alerte> &r)
         return;
     std::vector<qint64> nbParts(statuts.size(), 0);
     std::vector<double> montants(statuts.size(), 0.0);
-    for (const Json &mv : listeDe(c.donnees, "mv")) {
-        if (vue(mv, "type") != "epargne"sv)
+    for (const Json &mv : json::listeOuVide(c.donnees, "mv")) {
+        if (json::vue(mv, "type") != "epargne"sv)
             continue;
         const qsizetype i = case_(mv);
         if (i < 0)
@@ -274,19 +258,19 @@ void atteintes(const Contexte &c, QList<Alerte> &r)
 {
     QList<QPair<QString, qint64>> comptes;
     QHash<QString, qsizetype> index;
-    for (const Json &mv : listeDe(c.donnees, "mv")) {
-        const std::string_view t = vue(mv, "type");
+    for (const Json &mv : json::listeOuVide(c.donnees, "mv")) {
+        const std::string_view t = json::vue(mv, "type");
         if (t != "sanction"sv && t != "amende_due"sv)
             continue;
         const Json &d = json::champ(mv, "details");
-        if (!d.is_object() || vue(d, "gravite") != "grave"sv)
+        if (!d.is_object() || json::vue(d, "gravite") != "grave"sv)
             continue;
         if (const Json &dette = json::champ(d, "dette"); dette.is_boolean() && dette.get<bool>())
             continue;
         const Json &membre = json::champ(mv, "membre_id");
         if (membre.is_null())
             continue;
-        if (c.debutCycle && texteDe(json::champ(mv, "date_mouvement")) < *c.debutCycle)
+        if (c.debutCycle && json::valeurTexte(mv, "date_mouvement") < *c.debutCycle)
             continue;
         const QString id = json::enTexte(membre);
         auto it = index.constFind(id);
@@ -306,8 +290,8 @@ void fiches(const Contexte &c, QList<Alerte> &r)
     const QStringList requis = membreform::requisDe(json::champ(c.donnees, "cfg"));
     if (requis.isEmpty())
         return;
-    for (const Json &m : listeDe(c.donnees, "m")) {
-        const QString id = texteDe(json::champ(m, "id"));
+    for (const Json &m : json::listeOuVide(c.donnees, "m")) {
+        const QString id = json::valeurTexte(m, "id");
         if (!c.indexActif.contains(id))
             continue;
         QStringList manquants;
@@ -323,16 +307,16 @@ void fiches(const Contexte &c, QList<Alerte> &r)
 void comptages(const Contexte &c, QList<Alerte> &r)
 {
     QHash<QString, const Json *> dernier;
-    for (const Json &cpt : listeDe(c.donnees, "cpt"))
-        dernier.insert(texteDe(json::champ(cpt, "caisse_id")), &cpt);
-    for (const Json &boite : listeDe(c.donnees, "caisses")) {
-        const Json *cpt = dernier.value(texteDe(json::champ(boite, "id")));
+    for (const Json &cpt : json::listeOuVide(c.donnees, "cpt"))
+        dernier.insert(json::valeurTexte(cpt, "caisse_id"), &cpt);
+    for (const Json &boite : json::listeOuVide(c.donnees, "caisses")) {
+        const Json *cpt = dernier.value(json::valeurTexte(boite, "id"));
         if (!cpt)
             continue;
         const double ecart = json::nombre(*cpt, "ecart");
         if (!std::isfinite(ecart) || std::abs(ecart) <= 0.00001)
             continue;
-        QString devise = texteDe(json::champ(*cpt, "devise_code"));
+        QString devise = json::valeurTexte(*cpt, "devise_code");
         if (devise.isEmpty())
             devise = json::valeurTexte(boite, "devise_code");
         ajouter(r, std::nullopt, Niveau::grave, IconeAlerte::portefeuille,
@@ -356,13 +340,13 @@ QList<Alerte> calculerAlertes(const Json &donnees, const InfoDevises *devises, c
     const Json &cfg = json::champ(donnees, "cfg");
     Contexte c{donnees, devises, interrupteurs, maintenant, maintenant.date(), {}, SeuilsAlertes::de(cfg),
                regles::debutCycle(cfg), {}, {}};
-    for (const Json &code : listeDe(donnees, "mods"))
-        c.modules.insert(texteDe(code));
-    for (const Json &m : listeDe(donnees, "m")) {
+    for (const Json &code : json::listeOuVide(donnees, "mods"))
+        c.modules.insert(code.is_null() ? QString() : json::enTexte(code));
+    for (const Json &m : json::listeOuVide(donnees, "m")) {
         const Json &actif = json::champ(m, "actif");
         if (actif.is_boolean() && !actif.get<bool>())
             continue;
-        const QString id = texteDe(json::champ(m, "id"));
+        const QString id = json::valeurTexte(m, "id");
         if (c.indexActif.contains(id))
             continue;
         c.indexActif.insert(id, int(c.actifs.size()));

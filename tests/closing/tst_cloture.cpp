@@ -203,6 +203,7 @@ private slots:
         QCOMPARE(cloture::_pct(1, 3), QStringLiteral("33,3 %"));
         QCOMPARE(cloture::_pct(2, 3), QStringLiteral("66,7 %"));
         QCOMPARE(cloture::_pct(5, 5), QStringLiteral("100,0 %"));
+        QCOMPARE(cloture::_pct(1, 400), QStringLiteral("0,3 %"));
         QCOMPARE(cloture::_pct(0, 0), QStringLiteral("0 %"));
         s.devise = QStringLiteral("CDF");
         s.decimales = 2;

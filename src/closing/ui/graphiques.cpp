@@ -98,6 +98,20 @@ private:
     graphiques::Hauteurs m_hauteurs;
 };
 
+// The text as it fits in two lines of that width, cut with an ellipsis.
+QString deuxLignes(const QString &texte, const QFontMetrics &fm, int largeur)
+{
+    const auto lignes = [&](const QString &t) {
+        return fm.boundingRect(QRect(0, 0, largeur, 100000), Qt::TextWordWrap, t).height() / std::max(fm.lineSpacing(), 1);
+    };
+    if (lignes(texte) <= 2)
+        return texte;
+    QString t = texte;
+    while (!t.isEmpty() && lignes(t + u'…') > 2)
+        t.chop(1);
+    return t.trimmed() + u'…';
+}
+
 QWidget *carre(const QColor &c, QWidget *parent)
 {
     auto *w = new QWidget(parent);
@@ -126,12 +140,12 @@ BarresH::BarresH(QList<LigneBarre> lignes, std::function<QString(double)> format
         auto *rang = new QHBoxLayout;
         rang->setContentsMargins(0, 3, 0, 3);
         rang->setSpacing(0);
-        auto *libelle = new QLabel(l.libelle, this);
+        auto *libelle = new QLabel(this);
         libelle->setObjectName(QStringLiteral("libelleBarre"));
         libelle->setFixedWidth(118);
         libelle->setWordWrap(true);
         libelle->setFont(ui::police(0.86));
-        libelle->setMaximumHeight(2 * QFontMetrics(libelle->font()).lineSpacing() + 2);
+        libelle->setText(deuxLignes(l.libelle, QFontMetrics(libelle->font()), 118));
         libelle->setToolTip(l.libelle);
         ui::teinter(libelle, theme::texte());
         rang->addWidget(libelle);

@@ -22,15 +22,19 @@ private slots:
         auto *v = new QVBoxLayout(&fond);
         auto *b = new BarresH({{QStringLiteral("Ratio de remboursement promis"), -200},
                                {QStringLiteral("Liquidité"), 100, QColor(0x0B6E4F)},
-                               {QStringLiteral("Rien"), 0}},
+                               {QStringLiteral("Rien"), 0},
+                               {QStringLiteral("Un libellé bien trop long pour tenir sur deux lignes de cette colonne étroite"), 30}},
                               [](double x) { return credits::fmtd(x, 0) + QStringLiteral(" %"); }, &fond);
         v->addWidget(b);
-        fond.resize(520, 140);
+        fond.resize(520, 180);
         fond.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fond));
         const auto valeurs = b->findChildren<QLabel *>(QStringLiteral("valeurBarre"));
-        QCOMPARE(valeurs.size(), 3);
+        QCOMPARE(valeurs.size(), 4);
         QCOMPARE(valeurs[0]->text(), QStringLiteral("-200 %"));
+        const auto libelles = b->findChildren<QLabel *>(QStringLiteral("libelleBarre"));
+        QVERIFY(libelles[3]->text().endsWith(u'…'));
+        QCOMPARE(libelles[0]->text(), QStringLiteral("Ratio de remboursement promis"));
         QVERIFY(fond.grab().save(dossierCaptures() + QStringLiteral("/graphique_barres.png")));
         BarresH vide({}, {}, nullptr);
         QVERIFY(vide.findChildren<QLabel *>().isEmpty());
