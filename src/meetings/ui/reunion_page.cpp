@@ -579,6 +579,7 @@ private:
                 m_page->actualiserMembre(m_id);
             });
             m_zoneSanctions->addWidget(b);
+            b->show(); // drawn with this change, not at the next turn of the loop
             m_chips << b;
         }
         m_structureChangee = true;
