@@ -48,9 +48,11 @@ void PageDefilante::viderCorps()
     while (QLayoutItem *item = m_corps->takeAt(0)) {
         if (QWidget *w = item->widget())
             delete w;
-        else if (QLayout *l = item->layout())
-            delete l;
-        delete item;
+        // A nested layout is its own item: deleting it once is all.
+        if (item->layout())
+            delete item->layout();
+        else
+            delete item;
     }
     qDeleteAll(m_contenu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
 }

@@ -51,8 +51,9 @@ QString feuilleStyle(const Palette &p, double facteur)
     // Cards.
     s += QStringLiteral("QFrame[classe=\"carte\"] { background: %1; border: 1px solid %2; border-radius: 16px; }\n"
                         "QFrame[classe=\"carte\"] QLabel { background: transparent; border: none; }\n"
-                        "QFrame[classe=\"carte\"][surligne=\"true\"] { background: %3; }\n")
-             .arg(css(p.beige), css(p.couleurBordure), css(p.couleurIvoire));
+                        "QFrame[classe=\"carte\"][surligne=\"true\"] { background: %3; }\n"
+                        "QFrame[classe=\"carte\"][alerte=\"true\"] { background: %4; }\n")
+             .arg(css(p.beige), css(p.couleurBordure), css(p.couleurIvoire), css(p.couleurFondAlerte));
     // Filled stadium buttons and floating action button (dark navy on gold).
     s += QStringLiteral("QPushButton[classe=\"plein\"] { background: %1; color: %2; border: none; border-radius: 20px;"
                         " min-height: 40px; padding: 0 24px; font-weight: 600; }\n"
@@ -73,8 +74,11 @@ QString feuilleStyle(const Palette &p, double facteur)
     s += QStringLiteral("QPushButton[classe=\"puce\"] { background: %1; color: %2; border: 1px solid %3;"
                         " border-radius: 8px; min-height: 32px; padding: 0 12px; }\n"
                         "QPushButton[classe=\"puce\"]:checked { background: %4; border-color: %4; color: %2;"
-                        " font-weight: 600; }\n")
-             .arg(css(p.beige), css(p.texte), css(p.couleurBordure), css(p.couleurDoux));
+                        " font-weight: 600; }\n"
+                        "QPushButton[classe=\"puce\"][alerte=\"true\"]:checked { background: %5; border-color: %6; }\n"
+                        "QPushButton[classe=\"puce\"]:focus, QPushButton[classe=\"texte\"]:focus,"
+                        " QPushButton[classe=\"contour\"]:focus { border: 2px solid %6; }\n")
+             .arg(css(p.beige), css(p.texte), css(p.couleurBordure), css(p.couleurDoux), css(p.couleurFondAlerte), css(p.em));
     // Bottom navigation.
     s += QStringLiteral("QWidget[classe=\"navbas\"] { background: %1; border-top: 1px solid %2; }\n"
                         "QToolButton[classe=\"onglet\"] { background: transparent; color: %3; border: none;"

@@ -1,0 +1,10 @@
+#include "meetings/reunion_alertes.h"
+
+namespace reunion {
+
+QList<AlerteReunion> alertesOrg(const Json &, const InfoDevises *)
+{
+    return {};
+}
+
+} // namespace reunion
