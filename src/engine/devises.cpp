@@ -129,10 +129,6 @@ Json copieDevises(Json codes, Json taux)
 }
 } // namespace
 
-// Defined with the team's rights (team/devises_auto.cpp), one floor up: the
-// engine names it without including that floor.
-QCoro::Task<int> mettreAJourTauxAuto(Json org, bool forcer);
-
 QCoro::Task<InfoDevises> chargerDevises(Json org)
 {
     const QString id = json::texte(org, "id");
