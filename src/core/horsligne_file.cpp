@@ -39,10 +39,11 @@ Json signer(const Json &mouvement, const std::string &appareil, const std::strin
     return copie;
 }
 
-QCoro::Task<> ajouterEtape(Json op)
+QCoro::Task<> ajouterEtape(Json ops)
 {
     Json file = Local::file();
-    file.push_back(std::move(op));
+    for (Json &op : ops)
+        file.push_back(std::move(op));
     // A refused write leaves the cached queue as it was: a failure reported
     // to the page must leave nothing that a later run would send.
     Local::ecrireOuRien(QStringLiteral("file"), std::move(file));
@@ -107,19 +108,44 @@ void Local::_signerAppareil(Json &operation)
         *mvt = signer(*mvt, appareil, faitLe);
 }
 
-QCoro::Task<> Local::empiler(Json operation)
+namespace {
+
+// Stamps, identifies and dates an operation as the queue keeps it.
+Json prete(Json operation, const std::string &utilisateur)
 {
     if (!operation.is_object())
         throw Erreur(QStringLiteral("opération invalide"));
-    _signerAppareil(operation);
+    Local::_signerAppareil(operation);
     operation["opid"] = u8(horsligne::nouvelId());
     operation["cree_local"] = u8(Horloge::maintenant().toString(Qt::ISODateWithMs));
     // Another account may sign in on this device later: the run sends only
     // the operations of the user who is signed in.
-    operation["utilisateur"] = u8(utilisateurActuel());
+    operation["utilisateur"] = utilisateur;
+    return operation;
+}
+
+} // namespace
+
+QCoro::Task<> Local::empiler(Json operation)
+{
+    Json une = Json::array();
+    une.push_back(std::move(operation));
+    HL_ATTENDRE(empilerPlusieurs(std::move(une)));
+}
+
+QCoro::Task<> Local::empilerPlusieurs(Json operations)
+{
+    if (!operations.is_array())
+        throw Erreur(QStringLiteral("opérations invalides"));
+    const std::string utilisateur = u8(utilisateurActuel());
+    Json pretes = Json::array();
+    for (Json &op : operations)
+        pretes.push_back(prete(std::move(op), utilisateur));
+    if (pretes.empty())
+        co_return;
     // The step is built outside the co_await expression: GCC 12 mishandles
     // temporaries with captures there.
-    std::function<QCoro::Task<>()> etape = [op = std::move(operation)]() { return ajouterEtape(op); };
+    std::function<QCoro::Task<>()> etape = [ops = std::move(pretes)]() { return ajouterEtape(ops); };
     HL_ATTENDRE(_sousVerrou<void>(std::move(etape)));
     _compteurs();
     asynchrone::fond<void>(&Local::synchroniser);

@@ -9,4 +9,8 @@ namespace echeancier_ui {
 // configuration's own choice, else the default of its type.
 bool echeanciersActifs(const Json &organisation, const Json &cfg);
 
+// The word for the people of the organisation: "membre"/"membres", or
+// "débiteur"/"débiteurs" for a private creditor; capitalised on demand.
+QString motMembre(const Json &organisation, bool majuscule = false, bool pluriel = false);
+
 } // namespace echeancier_ui

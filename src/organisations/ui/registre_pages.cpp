@@ -2,6 +2,8 @@
 // alphabetical order so that pages added side by side merge cleanly.
 #include "organisations/ui/registre.h"
 
+#include "organisations/ui/membres_page.h"
+
 #include <QHash>
 
 namespace registre {
@@ -9,6 +11,7 @@ namespace registre {
 const QHash<QString, Fabrique> &table()
 {
     static const QHash<QString, Fabrique> t = {
+        {QStringLiteral("MembresPage"), [](const Json &org) -> ui::Page * { return new MembresPage(org); }},
     };
     return t;
 }
