@@ -128,7 +128,11 @@ private slots:
         QTest::addColumn<QByteArray>("octets");
         QTest::addColumn<QString>("debut");
         QTest::newRow(".xls") << "ancien.XLS" << QByteArray("\xD0\xCF\x11\xE0") << "Ancien format Excel (.xls) : enregistre-le en .xlsx ou en .csv, puis réessaie.";
-        QTest::newRow("classeur abîmé : la raison du lecteur") << "abime.xlsx" << QByteArray("PK pas une archive") << "Classeur illisible : ";
+        // A damaged workbook: the reader's own reason, not a general sentence.
+        QTest::newRow("pas une archive") << "abime.xlsx" << QByteArray("PK pas une archive") << "Archive illisible : ";
+        QFile dtd(QStringLiteral(NUVRA_FIXTURES_DIR "/import_membres/classeur_dtd_refuse.xlsx"));
+        dtd.open(QIODevice::ReadOnly);
+        QTest::newRow("classeur refusé") << "Membres.XLSX" << dtd.readAll() << "Classeur illisible : ";
     }
     void refus()
     {

@@ -42,7 +42,7 @@ private slots:
                  P("Esther", "", " AWA@x.cd "),
                  P("deo  ilunga"),                 // inactive member, still a member
                  P("Chantal", "0990000001"),
-                 P("Chantal M", "099 000 0001"),   // same phone as the previous one
+                 P("Chantal M", "+243990000001"), // same last 9 digits as the previous one
                  P("Jean")},
                 membresExistants());
         const QStringList attendu = {"Déjà membre (même téléphone)", "Déjà membre (même e-mail)", "Déjà membre (même nom)",
@@ -55,7 +55,7 @@ private slots:
         QVERIFY(!r.coche(0));
         r.cocher(4, true); // a duplicate in the list may be ticked
         QCOMPARE(r.nombreCoches(), 3);
-        QCOMPARE(r.sousTitre(4), QStringLiteral("0990000001 · En double dans la liste"));
+        QCOMPARE(r.sousTitre(4), QStringLiteral("+243990000001 · En double dans la liste"));
         QCOMPARE(r.titre(5), QStringLiteral("Jean"));
 
         // The title action: three ticked but two without reason → "tout cocher".

@@ -4,6 +4,7 @@
 #include "organisations/liste_membres.h"
 #include "organisations/ui/ajout_membres_ui.h"
 #include "organisations/ui/registre.h"
+#include "organisations/ui/tableau.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
@@ -89,18 +90,9 @@ void MembresPage::afficher(const DonneesOrg &d)
         corps()->addWidget(vide);
         corps()->addStretch(1);
     } else {
-        m_table = new QTableWidget(0, NbColonnes, contenu());
-        m_table->setObjectName(QStringLiteral("tableMembres"));
-        m_table->setHorizontalHeaderLabels({QStringLiteral("N°"), QStringLiteral("Noms complets"), QStringLiteral("Téléphone"),
-                                            QStringLiteral("Parts"), QStringLiteral("Épargne"), QStringLiteral("État")});
-        m_table->verticalHeader()->hide();
-        m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-        m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-        m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        m_table->setAlternatingRowColors(true);
-        m_table->setWordWrap(false);
-        m_table->setSortingEnabled(false);
-        m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 14);
+        m_table = ui_membres::nouvelleTable(contenu(), QStringLiteral("tableMembres"),
+                                            {QStringLiteral("N°"), QStringLiteral("Noms complets"), QStringLiteral("Téléphone"),
+                                             QStringLiteral("Parts"), QStringLiteral("Épargne"), QStringLiteral("État")});
         auto *entete = m_table->horizontalHeader();
         entete->setSectionResizeMode(QHeaderView::Interactive);
         entete->resizeSection(Numero, 64);
@@ -111,7 +103,6 @@ void MembresPage::afficher(const DonneesOrg &d)
         entete->resizeSection(Etat, 170);
         m_table->setColumnHidden(Parts, !liste_membres::avecParts(d));
         m_table->setColumnHidden(Epargne, !liste_membres::avecEpargne(d));
-        m_table->setMinimumHeight(240);
         // A double click, or Enter on the selected line, opens the member.
         connect(m_table, &QTableWidget::activated, this, [this](const QModelIndex &i) {
             if (QTableWidgetItem *it = m_table->item(i.row(), Numero))
@@ -177,45 +168,36 @@ bool MembresPage::peutAjouter()
 
 QCoro::Task<> MembresPage::ajouter()
 {
-    if (!peutAjouter())
-        co_return;
-    m_enCours = true;
-    QPointer<MembresPage> garde(this);
-    auto t = ajout_membres::ajouterDesMembres(this, org(), donnees());
-    co_await std::move(t);
-    if (!garde)
-        co_return;
-    m_enCours = false;
-    recharger();
+    return ajouterPar(Voie::Choix, QString());
 }
 
 QCoro::Task<> MembresPage::ajouterFichier(QString chemin)
 {
-    if (!peutAjouter())
-        co_return;
-    m_enCours = true;
-    QPointer<MembresPage> garde(this);
-    auto place = ajout_membres::_placeDisponible(this, org(), donnees());
-    if (co_await std::move(place) && garde) {
-        auto t = ajout_membres::depuisChemin(this, org(), donnees(), chemin);
-        co_await std::move(t);
-    }
-    if (!garde)
-        co_return;
-    m_enCours = false;
-    recharger();
+    return ajouterPar(Voie::Fichier, std::move(chemin));
 }
 
 QCoro::Task<> MembresPage::collerListe(QString texte)
+{
+    return ajouterPar(Voie::Liste, std::move(texte));
+}
+
+QCoro::Task<> MembresPage::ajouterPar(Voie voie, QString valeur)
 {
     if (!peutAjouter())
         co_return;
     m_enCours = true;
     QPointer<MembresPage> garde(this);
-    auto place = ajout_membres::_placeDisponible(this, org(), donnees());
-    if (co_await std::move(place) && garde) {
-        auto t = ajout_membres::_depuisListe(this, org(), donnees(), texte);
+    if (voie == Voie::Choix) {
+        auto t = ajout_membres::ajouterDesMembres(this, org(), donnees());
         co_await std::move(t);
+    } else {
+        // A dropped file or a paste skips the choice sheet, not the capacity check.
+        auto place = ajout_membres::_placeDisponible(this, org(), donnees());
+        if (co_await std::move(place) && garde) {
+            auto t = voie == Voie::Fichier ? ajout_membres::depuisChemin(this, org(), donnees(), valeur)
+                                           : ajout_membres::_depuisListe(this, org(), donnees(), valeur);
+            co_await std::move(t);
+        }
     }
     if (!garde)
         co_return;

@@ -31,6 +31,8 @@ protected:
     void dropEvent(QDropEvent *e) override;
 
 private:
+    enum class Voie { Choix, Fichier, Liste };
+    QCoro::Task<> ajouterPar(Voie voie, QString valeur);
     void remplir();
     bool peutAjouter();
 

@@ -4,6 +4,7 @@
 #include "core/horsligne.h"
 #include "core/ui/messages.h"
 #include "organisations/membreform.h"
+#include "organisations/ui/tableau.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
@@ -63,17 +64,9 @@ RevueImportPage::RevueImportPage(Json org, DonneesOrg donnees, ajout_membres::Le
         corps()->addWidget(m_recherche);
     }
 
-    m_table = new QTableWidget(0, NbColonnes, contenu());
-    m_table->setObjectName(QStringLiteral("tablePersonnes"));
-    m_table->setHorizontalHeaderLabels({QString(), QStringLiteral("Noms complets"), QStringLiteral("Téléphone"),
-                                        QStringLiteral("E-mail"), QStringLiteral("Remarque"), QString()});
-    m_table->verticalHeader()->hide();
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setAlternatingRowColors(true);
-    m_table->setWordWrap(false);
-    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 14);
+    m_table = ui_membres::nouvelleTable(contenu(), QStringLiteral("tablePersonnes"),
+                                        {QString(), QStringLiteral("Noms complets"), QStringLiteral("Téléphone"),
+                                         QStringLiteral("E-mail"), QStringLiteral("Remarque"), QString()});
     auto *entete = m_table->horizontalHeader();
     entete->setSectionResizeMode(Coche, QHeaderView::Fixed);
     entete->resizeSection(Coche, 36);
@@ -85,7 +78,6 @@ RevueImportPage::RevueImportPage(Json org, DonneesOrg donnees, ajout_membres::Le
     entete->resizeSection(Raison, 230);
     entete->setSectionResizeMode(Crayon, QHeaderView::Fixed);
     entete->resizeSection(Crayon, 44);
-    m_table->setMinimumHeight(240);
     connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (m_remplissage || item->column() != Coche)
             return;

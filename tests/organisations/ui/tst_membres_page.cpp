@@ -273,7 +273,7 @@ private slots:
         dialogues_test::quand(QStringLiteral("choixFichier"), [chemin](QDialog *d) {
             auto *fd = qobject_cast<QFileDialog *>(d);
             fd->selectFile(chemin);
-            fd->accept();
+            d->accept(); // QFileDialog::accept is protected; through QDialog it is the same call
         });
         p->ajouter();
         QTRY_VERIFY(qobject_cast<RevueImportPage *>(m_nav->courante()));

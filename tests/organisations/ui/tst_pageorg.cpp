@@ -7,6 +7,7 @@
 #include "core/ui/messages.h"
 #include "organisations/ui/pageorg.h"
 #include "organisations/ui/registre.h"
+#include "platform/preferences_app.h"
 #include "platform/ui/messages.h"
 #include "support/pages.h"
 #include "support/principal.h"
