@@ -8,6 +8,7 @@
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -64,6 +65,10 @@ MembreForm::MembreForm(QString orgId, qint64 numero, Json ligne, QStringList req
         p->setCheckable(true);
         p->setChecked(m_depart.sexe == QLatin1String(code));
         p->setProperty("code", QString::fromLatin1(code));
+        // The chosen chip is drawn in bold: room for it from the start.
+        QFont gras = p->font();
+        gras.setBold(true);
+        p->setMinimumWidth(QFontMetrics(gras).horizontalAdvance(p->text()) + 40);
         m_sexe->addButton(p);
         sexeLigne->addWidget(p);
     }

@@ -54,15 +54,23 @@ MembresPage::MembresPage(Json org, QWidget *parent)
     // A text field keeps its own Ctrl+V (it takes the shortcut first).
     auto *coller = new QShortcut(QKeySequence::Paste, this);
     connect(coller, &QShortcut::activated, this, [this] { collerListe(QApplication::clipboard()->text()); });
+    // A reload during typing gives the focus back to the new search field.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *nouveau) {
+        if (nouveau)
+            m_focusRecherche = nouveau == m_champ;
+    });
 }
 
 void MembresPage::afficher(const DonneesOrg &d)
 {
+    // Covered by the review page while it queues thousands of members, the
+    // list would be rebuilt after each batch for nobody to see.
+    m_differe = !isVisible();
+    if (m_differe)
+        return;
     corps()->setAlignment(Qt::Alignment());
     barre()->definirTitre(liste_membres::titre(org(), d.bundle()));
-    const bool avaitFocus = m_champ && m_champ->hasFocus();
-    m_champ = nullptr;
-    m_table = nullptr;
+    const bool avaitFocus = m_focusRecherche;
 
     const qint64 actifs = liste_membres::nombreActifs(d.membres());
     if (liste_membres::rechercheVisible(actifs)) {
@@ -219,6 +227,16 @@ QCoro::Task<> MembresPage::ouvrir(QString membreId)
     co_await std::move(t);
     if (garde)
         recharger();
+}
+
+void MembresPage::showEvent(QShowEvent *e)
+{
+    PageOrg::showEvent(e);
+    if (m_differe && estCharge()) {
+        m_differe = false;
+        viderCorps();
+        afficher(donnees());
+    }
 }
 
 void MembresPage::dragEnterEvent(QDragEnterEvent *e)

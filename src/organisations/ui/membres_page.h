@@ -6,8 +6,10 @@
 
 #include "organisations/ui/pageorg.h"
 
-class QLineEdit;
-class QTableWidget;
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableWidget>
+
 class QPushButton;
 
 class MembresPage : public PageOrg
@@ -29,6 +31,7 @@ protected:
     void afficher(const DonneesOrg &d) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dropEvent(QDropEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     enum class Voie { Choix, Fichier, Liste };
@@ -37,8 +40,13 @@ private:
     bool peutAjouter();
 
     QString m_recherche;
-    QLineEdit *m_champ = nullptr;
-    QTableWidget *m_table = nullptr;
+    // The body is built anew at each load: these fall to null then.
+    QPointer<QLineEdit> m_champ;
+    QPointer<QTableWidget> m_table;
+    // Whether the search field had the focus (kept across a reload).
+    bool m_focusRecherche = false;
+    // Loaded while covered by another page: laid out when shown again.
+    bool m_differe = false;
     QPushButton *m_bouton = nullptr;
     bool m_enCours = false;
 };

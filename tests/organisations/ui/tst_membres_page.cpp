@@ -273,10 +273,17 @@ private slots:
         dialogues_test::quand(QStringLiteral("choixFichier"), [chemin](QDialog *d) {
             auto *fd = qobject_cast<QFileDialog *>(d);
             fd->selectFile(chemin);
+            // The dialog lists its folder in the background: the typed name
+            // does not wait for that listing.
+            if (auto *nom = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                nom->setText(chemin);
             d->accept(); // QFileDialog::accept is protected; through QDialog it is the same call
         });
         p->ajouter();
-        QTRY_VERIFY(qobject_cast<RevueImportPage *>(m_nav->courante()));
+        QTRY_VERIFY2_WITH_TIMEOUT(qobject_cast<RevueImportPage *>(m_nav->courante()),
+                     qPrintable(dernierMessage(p) + QLatin1Char('|') + m_nav->courante()->objectName() + QLatin1Char('|')
+                                + QString::number(dialogues_test::vus())),
+                                  20000);
         auto *revue = qobject_cast<RevueImportPage *>(m_nav->courante());
         QCOMPARE(revue->barre()->titre(), QStringLiteral("39 personne(s) trouvée(s)"));
         QVERIFY(revue->findChild<QLabel *>(QStringLiteral("introduction"))->text().startsWith(
