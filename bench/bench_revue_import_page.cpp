@@ -110,7 +110,11 @@ int main(int argc, char **argv)
 
     // "Ajouter" → member list shown with them (the summary dialog is
     // answered as soon as it shows).
-    dialogues_test::quand(QStringLiteral("dialogueResume"), [](QDialog *d) { d->accept(); });
+    qint64 versResume = 0;
+    dialogues_test::quand(QStringLiteral("dialogueResume"), [&versResume, &t](QDialog *d) {
+        versResume = t.elapsed();
+        d->accept();
+    });
     t.restart();
     revue->findChild<QPushButton *>(QStringLiteral("ajouter"))->click();
     attendreQue([&] { return nav.profondeur() == 1 && page->table() && page->table()->rowCount() == 30 + coches; });
@@ -119,7 +123,8 @@ int main(int argc, char **argv)
 
     std::printf("%d personnes lues, %d cochées\n", revue ? n : 0, coches);
     std::printf("fichier choisi → page de revue affichée : %lld ms\n", static_cast<long long>(versRevue));
-    std::printf("« Ajouter » → liste des membres affichée : %lld ms\n", static_cast<long long>(versListe));
+    std::printf("« Ajouter » → liste des membres affichée : %lld ms (dont %lld ms jusqu'au résumé : mise en file)\n",
+                static_cast<long long>(versListe), static_cast<long long>(versResume));
 
     Json lignes = Json::array();
     for (int i = 0; i < 1000; ++i)

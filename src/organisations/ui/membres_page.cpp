@@ -1,6 +1,8 @@
 #include "organisations/ui/membres_page.h"
 
+#include "base/notifieur.h"
 #include "base/theme.h"
+#include "core/horsligne.h"
 #include "organisations/liste_membres.h"
 #include "organisations/ui/ajout_membres_ui.h"
 #include "organisations/ui/registre.h"
@@ -32,6 +34,8 @@ PageOrg::Options options()
 {
     PageOrg::Options o;
     o.largeurMax = 1200;
+    // The page follows the store's changes itself: not while covered.
+    o.suivreSynchro = false;
     return o;
 }
 
@@ -54,6 +58,16 @@ MembresPage::MembresPage(Json org, QWidget *parent)
     // A text field keeps its own Ctrl+V (it takes the shortcut first).
     auto *coller = new QShortcut(QKeySequence::Paste, this);
     connect(coller, &QShortcut::activated, this, [this] { collerListe(QApplication::clipboard()->text()); });
+    // Covered by another page (the review queueing thousands of members in
+    // batches), a change only marks the list for a reload when it shows again.
+    connect(&Local::synchro(), &Notifieur::change, this, [this]() {
+        if (!estCharge())
+            return;
+        if (isVisible())
+            recharger();
+        else
+            m_differe = true;
+    });
     // A reload during typing gives the focus back to the new search field.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *nouveau) {
         if (nouveau)
@@ -194,6 +208,7 @@ QCoro::Task<> MembresPage::ajouterPar(Voie voie, QString valeur)
     if (!peutAjouter())
         co_return;
     m_enCours = true;
+    const int retours = m_retours;
     QPointer<MembresPage> garde(this);
     if (voie == Voie::Choix) {
         auto t = ajout_membres::ajouterDesMembres(this, org(), donnees());
@@ -210,7 +225,9 @@ QCoro::Task<> MembresPage::ajouterPar(Voie voie, QString valeur)
     if (!garde)
         co_return;
     m_enCours = false;
-    recharger();
+    // Shown again after a page of the flow, the list has already reloaded.
+    if (m_retours == retours)
+        recharger();
 }
 
 QCoro::Task<> MembresPage::ouvrir(QString membreId)
@@ -234,8 +251,8 @@ void MembresPage::showEvent(QShowEvent *e)
     PageOrg::showEvent(e);
     if (m_differe && estCharge()) {
         m_differe = false;
-        viderCorps();
-        afficher(donnees());
+        ++m_retours;
+        recharger();
     }
 }
 

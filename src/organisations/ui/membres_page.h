@@ -47,6 +47,8 @@ private:
     bool m_focusRecherche = false;
     // Loaded while covered by another page: laid out when shown again.
     bool m_differe = false;
+    int m_retours = 0; // reloads made on showing again
+
     QPushButton *m_bouton = nullptr;
     bool m_enCours = false;
 };
