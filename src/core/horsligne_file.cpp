@@ -90,12 +90,10 @@ QString Local::appareil()
     return QStringLiteral("Téléphone ") + id;
 }
 
-void Local::_signerAppareil(Json &operation)
+namespace {
+
+void signerAvec(Json &operation, const std::string &appareil, const std::string &faitLe)
 {
-    if (!operation.is_object())
-        return;
-    const std::string appareil = u8(Local::appareil());
-    const std::string faitLe = u8(Horloge::maintenantUtc().toString(Qt::ISODateWithMs));
     auto mvts = operation.find("mouvements");
     if (mvts != operation.end() && mvts->is_array()) {
         Json signes = Json::array();
@@ -108,19 +106,37 @@ void Local::_signerAppareil(Json &operation)
         *mvt = signer(*mvt, appareil, faitLe);
 }
 
+} // namespace
+
+void Local::_signerAppareil(Json &operation)
+{
+    if (!operation.is_object())
+        return;
+    signerAvec(operation, u8(Local::appareil()), u8(Horloge::maintenantUtc().toString(Qt::ISODateWithMs)));
+}
+
 namespace {
 
+// What every operation of one queueing shares: the device label (a read of
+// the store), the moment and the user.
+struct Tampon
+{
+    std::string appareil;
+    std::string faitLe;
+    std::string utilisateur;
+};
+
 // Stamps, identifies and dates an operation as the queue keeps it.
-Json prete(Json operation, const std::string &utilisateur)
+Json prete(Json operation, const Tampon &tampon)
 {
     if (!operation.is_object())
         throw Erreur(QStringLiteral("opération invalide"));
-    Local::_signerAppareil(operation);
+    signerAvec(operation, tampon.appareil, tampon.faitLe);
     operation["opid"] = u8(horsligne::nouvelId());
     operation["cree_local"] = u8(Horloge::maintenant().toString(Qt::ISODateWithMs));
     // Another account may sign in on this device later: the run sends only
     // the operations of the user who is signed in.
-    operation["utilisateur"] = utilisateur;
+    operation["utilisateur"] = tampon.utilisateur;
     return operation;
 }
 
@@ -137,10 +153,10 @@ QCoro::Task<> Local::empilerPlusieurs(Json operations)
 {
     if (!operations.is_array())
         throw Erreur(QStringLiteral("opérations invalides"));
-    const std::string utilisateur = u8(utilisateurActuel());
+    const Tampon tampon{u8(appareil()), u8(Horloge::maintenantUtc().toString(Qt::ISODateWithMs)), u8(utilisateurActuel())};
     Json pretes = Json::array();
     for (Json &op : operations)
-        pretes.push_back(prete(std::move(op), utilisateur));
+        pretes.push_back(prete(std::move(op), tampon));
     if (pretes.empty())
         co_return;
     // The step is built outside the co_await expression: GCC 12 mishandles
