@@ -53,6 +53,14 @@ void definirTauxAuto(const QString &orgId, bool actif);
 // {maj, verifie} of the last automatic update, or null.
 Json infoTauxAuto(const QString &orgId);
 
+// Queues a new rate for every currency whose market rate moved by 0.1 % or
+// more; returns how many. Returns 0 without doing anything when an update of
+// the organisation is running, without the right "caisse", or (unless
+// forcer) within 6 hours of the last completed update. Fails with a Refus
+// carrying the sentence for the user when the service has no rates, or with
+// the network error.
+QCoro::Task<int> mettreAJourTauxAuto(Json org, bool forcer = false);
+
 // 1 ÷ the service's rate, rounded to 8 significant digits.
 double tauxDepuisService(double unitesParReference);
 // Whether a new rate differs enough from the known one to be queued
@@ -64,6 +72,8 @@ bool tauxAChange(double ancien, double nouveau);
 QString adresseServiceTaux();
 void definirAdresseServiceTaux(const QString &adresse); // empty: back to the default
 
+// Organisations whose automatic update is running.
+QSet<QString> &_autoEnCours();
 // A stored value, or null when the stored text is not JSON.
 Json _lireOuNul(const QString &cle);
 // The local moment as the automatic rates record it.
