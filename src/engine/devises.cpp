@@ -39,9 +39,6 @@ std::optional<double> InfoDevises::convertir(double montant, const QString &de, 
 
 namespace devises {
 
-// Defined with the team's rights (team/devises_auto.cpp), in the same library.
-QCoro::Task<int> mettreAJourTauxAuto(Json org, bool forcer);
-
 namespace {
 
 
