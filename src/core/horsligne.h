@@ -93,6 +93,11 @@ public:
     // operation with a row lacking its id is a programming error: refused
     // (Erreur), nothing is queued.
     static QCoro::Task<> empiler(Json operation);
+    // Queues a list of operations, in their order, as one chain step and
+    // one write of the store: all of them or, when the store refuses the
+    // write, none. A long list costs one rewrite of the queue instead of one
+    // per operation.
+    static QCoro::Task<> empilerPlusieurs(Json operations);
     // Sets details.appareil and details.fait_le (UTC) on every movement of
     // the operation (its list "mouvements" and its row "mouvement") where
     // they are missing or null. empiler does it; a page that keeps the rows

@@ -41,10 +41,11 @@ Json signer(const Json &mouvement, const std::string &appareil, const std::strin
     return copie;
 }
 
-QCoro::Task<> ajouterEtape(Json op)
+QCoro::Task<> ajouterEtape(Json ops)
 {
     Json file = Local::file();
-    file.push_back(std::move(op));
+    for (Json &op : ops)
+        file.push_back(std::move(op));
     // A refused write leaves the cached queue as it was: a failure reported
     // to the page must leave nothing that a later run would send.
     Local::ecrireOuRien(QStringLiteral("file"), std::move(file));
@@ -127,12 +128,10 @@ QString Local::appareil()
     return QStringLiteral("Téléphone ") + id;
 }
 
-void Local::_signerAppareil(Json &operation)
+namespace {
+
+void signerAvec(Json &operation, const std::string &appareil, const std::string &faitLe)
 {
-    if (!operation.is_object())
-        return;
-    const std::string appareil = u8(Local::appareil());
-    const std::string faitLe = u8(Horloge::maintenantUtc().toString(Qt::ISODateWithMs));
     auto mvts = operation.find("mouvements");
     if (mvts != operation.end() && mvts->is_array()) {
         Json signes = Json::array();
@@ -145,7 +144,28 @@ void Local::_signerAppareil(Json &operation)
         *mvt = signer(*mvt, appareil, faitLe);
 }
 
-QCoro::Task<> Local::empiler(Json operation)
+} // namespace
+
+void Local::_signerAppareil(Json &operation)
+{
+    if (!operation.is_object())
+        return;
+    signerAvec(operation, u8(Local::appareil()), u8(Horloge::maintenantUtc().toString(Qt::ISODateWithMs)));
+}
+
+namespace {
+
+// What every operation of one queueing shares: the device label (a read of
+// the store), the moment and the user.
+struct Tampon
+{
+    std::string appareil;
+    std::string faitLe;
+    std::string utilisateur;
+};
+
+// Stamps, identifies and dates an operation as the queue keeps it.
+Json prete(Json operation, const Tampon &tampon)
 {
     if (!operation.is_object())
         throw Erreur(QStringLiteral("opération invalide"));
@@ -154,15 +174,37 @@ QCoro::Task<> Local::empiler(Json operation)
         qCritical("Opération refusée : ligne sans identifiant (%s)", qPrintable(*ligne));
         throw Erreur(QStringLiteral("opération refusée : ligne sans identifiant (") + *ligne + QLatin1Char(')'));
     }
-    _signerAppareil(operation);
+    signerAvec(operation, tampon.appareil, tampon.faitLe);
     operation["opid"] = u8(horsligne::nouvelId());
     operation["cree_local"] = u8(Horloge::maintenant().toString(Qt::ISODateWithMs));
     // Another account may sign in on this device later: the run sends only
     // the operations of the user who is signed in.
-    operation["utilisateur"] = u8(utilisateurActuel());
+    operation["utilisateur"] = tampon.utilisateur;
+    return operation;
+}
+
+} // namespace
+
+QCoro::Task<> Local::empiler(Json operation)
+{
+    Json une = Json::array();
+    une.push_back(std::move(operation));
+    HL_ATTENDRE(empilerPlusieurs(std::move(une)));
+}
+
+QCoro::Task<> Local::empilerPlusieurs(Json operations)
+{
+    if (!operations.is_array())
+        throw Erreur(QStringLiteral("opérations invalides"));
+    const Tampon tampon{u8(appareil()), u8(Horloge::maintenantUtc().toString(Qt::ISODateWithMs)), u8(utilisateurActuel())};
+    Json pretes = Json::array();
+    for (Json &op : operations)
+        pretes.push_back(prete(std::move(op), tampon));
+    if (pretes.empty())
+        co_return;
     // The step is built outside the co_await expression: GCC 12 mishandles
     // temporaries with captures there.
-    std::function<QCoro::Task<>()> etape = [op = std::move(operation)]() { return ajouterEtape(op); };
+    std::function<QCoro::Task<>()> etape = [ops = std::move(pretes)]() { return ajouterEtape(ops); };
     HL_ATTENDRE(_sousVerrou<void>(std::move(etape)));
     _compteurs();
     asynchrone::fond<void>(&Local::synchroniser);

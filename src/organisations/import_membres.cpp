@@ -261,7 +261,14 @@ QStringList textes(const LigneCreuse &ligne)
     return r;
 }
 
-QList<PersonneImport> tableau(const std::vector<LigneCreuse> &lignes)
+// Counts into *n when n is given.
+void compter(int *n)
+{
+    if (n)
+        ++*n;
+}
+
+QList<PersonneImport> tableau(const std::vector<LigneCreuse> &lignes, int *ecartees)
 {
     QList<PersonneImport> personnes;
     if (lignes.empty())
@@ -307,6 +314,8 @@ QList<PersonneImport> tableau(const std::vector<LigneCreuse> &lignes)
         }
         if (acceptable(p))
             personnes << p;
+        else
+            compter(ecartees);
     }
     return personnes;
 }
@@ -394,20 +403,29 @@ QString decoderTexte(const QByteArray &octets)
     return texte;
 }
 
-QList<PersonneImport> lireFichierTexte(const QString &nomFichier, const QString &texte)
+QList<PersonneImport> lireFichierTexte(const QString &nomFichier, const QString &texte, int *ecartees)
 {
     const QString nom = nomFichier.toLower();
     // A table or list that merely mentions BEGIN:VCARD in a cell is no vCard.
     const QString debut = rogner(texte.left(64));
     if (nom.endsWith(QLatin1String(".vcf")) || nom.endsWith(QLatin1String(".vcard")) ||
         debut.startsWith(QLatin1String("BEGIN:VCARD"), Qt::CaseInsensitive))
-        return lireVcard(texte);
-    if (nom.endsWith(QLatin1String(".csv")) || nom.endsWith(QLatin1String(".tsv")))
-        return lireTableau(lireCsvBrut(texte));
-    QList<PersonneImport> liste = lireListe(texte);
-    if (!liste.isEmpty())
+        return lireVcard(texte, ecartees);
+    // A TAB on the first line is the shape of a spreadsheet's "text (tab
+    // delimited)" and "Unicode text" exports: read line by line, its header
+    // would become a person and each record one garbled name.
+    const QStringView premiere = QStringView(texte).left(texte.indexOf(QLatin1Char('\n')));
+    if (nom.endsWith(QLatin1String(".csv")) || nom.endsWith(QLatin1String(".tsv")) ||
+        premiere.contains(QLatin1Char('\t')))
+        return lireTableau(lireCsvBrut(texte), ecartees);
+    int ecarteesListe = 0;
+    QList<PersonneImport> liste = lireListe(texte, &ecarteesListe);
+    if (!liste.isEmpty()) {
+        if (ecartees)
+            *ecartees += ecarteesListe;
         return liste;
-    return lireTableau(lireCsvBrut(texte));
+    }
+    return lireTableau(lireCsvBrut(texte), ecartees);
 }
 
 QList<QStringList> lireCsvBrut(const QString &brut)
@@ -481,16 +499,16 @@ QList<QStringList> lireCsvBrut(const QString &brut)
     return lignes;
 }
 
-QList<PersonneImport> lireTableau(const QList<QStringList> &lignes)
+QList<PersonneImport> lireTableau(const QList<QStringList> &lignes, int *ecartees)
 {
     std::vector<LigneCreuse> creuses;
     creuses.reserve(size_t(lignes.size()));
     for (const QStringList &l : lignes)
         creuses.push_back(creuse(l));
-    return tableau(creuses);
+    return tableau(creuses, ecartees);
 }
 
-QList<PersonneImport> lireClasseur(const QByteArray &octets)
+QList<PersonneImport> lireClasseur(const QByteArray &octets, int *ecartees)
 {
     std::vector<LigneCreuse> lignes = lecteur_xlsx::premiereFeuille(octets);
     std::vector<LigneCreuse> gardees;
@@ -504,7 +522,7 @@ QList<PersonneImport> lireClasseur(const QByteArray &octets)
             gardees.push_back(std::move(g));
     }
     lignes.clear();
-    return tableau(gardees);
+    return tableau(gardees, ecartees);
 }
 
 PersonneImport devinerCases(const QStringList &ligne)
@@ -532,7 +550,7 @@ PersonneImport devinerCases(const QStringList &ligne)
     return p;
 }
 
-QList<PersonneImport> lireVcard(const QString &brut)
+QList<PersonneImport> lireVcard(const QString &brut, int *ecartees)
 {
     QString texte = brut;
     texte.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -601,8 +619,12 @@ QList<PersonneImport> lireVcard(const QString &brut)
                         parties << t;
             nomStructure = parties.join(QLatin1Char(' '));
         } else if (propriete == QLatin1String("TEL")) {
+            // A "tel:" URI ends its number at its first parameter
+            // (";ext=102"), whose digits are not part of the number.
             if (p.telephone.isEmpty())
-                p.telephone = nettoyerTel(valeur);
+                p.telephone = nettoyerTel(valeur.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)
+                                              ? valeur.left(valeur.indexOf(QLatin1Char(';')))
+                                              : valeur);
         } else if (propriete == QLatin1String("EMAIL")) {
             if (p.email.isEmpty())
                 p.email = pointsVirgules(valeur);
@@ -612,6 +634,8 @@ QList<PersonneImport> lireVcard(const QString &brut)
             p.nomComplet = unSeulBlanc(p.nomComplet);
             if (acceptable(p))
                 personnes << p;
+            else
+                compter(ecartees);
             ouverte = false;
         }
     }
@@ -650,7 +674,7 @@ QString decoderQP(const QString &texte)
     return r;
 }
 
-QList<PersonneImport> lireListe(const QString &brut)
+QList<PersonneImport> lireListe(const QString &brut, int *ecartees)
 {
     static const QRegularExpression marque(QStringLiteral("^[" BLANCS "]*(?:[-•*]|[0-9]{1,3}[.)\\-])[" BLANCS "]+"));
     static const QRegularExpression telephone(QStringLiteral("\\+?[0-9][0-9" BLANCS "().\\-/]{4,}[0-9]"));
@@ -691,6 +715,8 @@ QList<PersonneImport> lireListe(const QString &brut)
         p.nomComplet = ligne.mid(debut, fin - debut);
         if (acceptable(p))
             personnes << p;
+        else
+            compter(ecartees);
     }
     return personnes;
 }

@@ -213,6 +213,42 @@ private slots:
         QCOMPARE(Local::enAttente().valeur(), 0);
     }
 
+    // Several operations in one chain step and one write: in their order,
+    // behind what was queued, each with its own opid; all or nothing.
+    void plusieursEnUneEcriture()
+    {
+        attendre(Local::empiler({{"type", "org_maj"}, {"org", "o1"}}));
+        Json lot = Json::array();
+        for (const char *id : {"m1", "m2", "m3"})
+            lot.push_back(Json{{"type", "membre"}, {"org", "o1"}, {"membre", {{"id", id}}}});
+        attendre(Local::empilerPlusieurs(lot));
+        Json file = Local::file();
+        QCOMPARE(file.size(), size_t(4));
+        QStringList ids, opids;
+        for (const Json &op : file) {
+            ids << json::texte(json::carte(op, "membre"), "id");
+            opids << json::texte(op, "opid");
+            QVERIFY(!json::texte(op, "cree_local").isEmpty());
+        }
+        QCOMPARE(ids, (QStringList{QString(), "m1", "m2", "m3"}));
+        opids.removeDuplicates();
+        QCOMPARE(opids.size(), 4);
+        QCOMPARE(Local::enAttente().valeur(), 4);
+
+        {
+            PiegeEcriture piege(m_env->cheminPreferences(), QStringLiteral("file"));
+            QVERIFY(attente::echoueAvec<ErreurStockage>(Local::empilerPlusieurs(lot)));
+            QCOMPARE(Local::file().size(), size_t(4));
+            QCOMPARE(Local::enAttente().valeur(), 4);
+        }
+        m_env->redemarrer();
+        QCOMPARE(Local::file().size(), size_t(4));
+        // An empty list queues nothing; a list holding a non-map is refused whole.
+        attendre(Local::empilerPlusieurs(Json::array()));
+        QVERIFY(attente::echoueAvec<Erreur>(Local::empilerPlusieurs(Json::array({Json{{"type", "taux"}}, Json(3)}))));
+        QCOMPARE(Local::file().size(), size_t(4));
+    }
+
     void retirerEtAjouter()
     {
         for (const char *t : {"a", "b", "c"})

@@ -144,6 +144,13 @@ private slots:
                                                             << QStringList{u("Awa||a@x.cd")};
         QTest::newRow("caractères de contrôle ôtés (liste)") << u("l.txt") << avecNul("Awa\0 Diallo\xC2\x85 0810000001\n")
                                                             << QStringList{u("Awa Diallo|0810000001|")};
+        // A spreadsheet's tab-delimited export: the header is not a person
+        // and each record keeps its columns apart.
+        QTest::newRow(".txt avec TAB en première ligne : tableau")
+            << u("export.txt") << u("First Name\tLast Name\tMobile Phone\tE-mail Address\nPaul\tMukendi\t081 000 0001\tp@x.cd\n")
+            << QStringList{u("Paul Mukendi|0810000001|p@x.cd")};
+        QTest::newRow("texte Unicode (UTF-16) avec TAB") << u("contacts.TXT") << u("\uFEFFNom\tTéléphone\nAwa Demo\t+243 81 000 0002\n")
+                                                          << QStringList{u("Awa Demo|+243810000002|")};
     }
     void choixDuLecteur()
     {
@@ -151,6 +158,30 @@ private slots:
         QFETCH(QString, texte);
         QFETCH(QStringList, attendu);
         QCOMPARE(formes(lireFichierTexte(nom, texte)), attendu);
+    }
+
+    // The rows, lines or cards that gave nobody are counted for the review.
+    void ecartees_data()
+    {
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<int>("personnes");
+        QTest::addColumn<int>("ecartees");
+        QTest::newRow("CSV : ligne sans nom") << u("l.csv") << u("Nom,Email\nAwa Demo,a@x.cd\n,seul@x.cd\nX,x@x.cd\n") << 1 << 2;
+        QTest::newRow("vCard : contact avec seulement un e-mail") << u("c.vcf")
+            << u("BEGIN:VCARD\nEMAIL:a@x.cd\nEND:VCARD\nBEGIN:VCARD\nFN:Awa\nEND:VCARD\nBEGIN:VCARD\nTEL:0810000001\nEND:VCARD\n") << 1 << 2;
+        QTest::newRow("lignes : chiffres seuls") << u("l.txt") << u("Awa Demo\n0810000001\n\n") << 1 << 1;
+        QTest::newRow("rien d'écarté") << u("l.csv") << u("Nom\nAwa\n") << 1 << 0;
+    }
+    void ecartees()
+    {
+        QFETCH(QString, nom);
+        QFETCH(QString, texte);
+        QFETCH(int, personnes);
+        QFETCH(int, ecartees);
+        int n = 0;
+        QCOMPARE(int(lireFichierTexte(nom, texte, &n).size()), personnes);
+        QCOMPARE(n, ecartees);
     }
 
     void csvBrut_data()
@@ -246,6 +277,10 @@ private slots:
                                                                 << QStringList{u("Adèle||")};
         QTest::newRow("\\n devient un espace, \\; un point-virgule") << u("BEGIN:VCARD\nFN:Paul\\nMukendi\nEMAIL:p\\;m@x.cd\nEND:VCARD") << QStringList{u("Paul Mukendi||p;m@x.cd")};
         QTest::newRow("lignes avant la carte ignorées") << u("FN:Hors Carte\nEND:VCARD\nBEGIN:VCARD\nFN:Awa\nEND:VCARD") << QStringList{u("Awa||")};
+        QTest::newRow("tel: s'arrête au premier ;") << u("BEGIN:VCARD\nVERSION:4.0\nFN:Awa\nTEL;VALUE=uri;TYPE=work:tel:+1-418-656-9254;ext=102\nEND:VCARD")
+                                                   << QStringList{u("Awa|+14186569254|")};
+        QTest::newRow("numéro sans tel: garde ses chiffres") << u("BEGIN:VCARD\nFN:Awa\nTEL;TYPE=CELL:+243 81 000 0002\nEND:VCARD")
+                                                             << QStringList{u("Awa|+243810000002|")};
     }
     void vcard()
     {

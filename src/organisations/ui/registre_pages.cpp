@@ -4,6 +4,8 @@
 #include "meetings/ui/reunion_page.h"
 #include "organisations/ui/registre.h"
 
+#include "organisations/ui/membres_page.h"
+
 #include <QHash>
 
 namespace registre {
@@ -12,6 +14,7 @@ const QHash<QString, Fabrique> &table()
 {
     static const QHash<QString, Fabrique> t = {
         {QStringLiteral("ArchiveRecusPage"), [](const Json &org) -> ui::Page * { return new ArchiveRecusPage(org); }},
+        {QStringLiteral("MembresPage"), [](const Json &org) -> ui::Page * { return new MembresPage(org); }},
         {QStringLiteral("ReunionPage"), [](const Json &org) -> ui::Page * { return new ReunionPage(org); }},
     };
     return t;
