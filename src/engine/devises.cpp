@@ -128,6 +128,19 @@ Json copieDevises(Json codes, Json taux)
 }
 } // namespace
 
+namespace {
+std::function<QCoro::Task<int>(Json)> &miseAJourAuto()
+{
+    static std::function<QCoro::Task<int>(Json)> f;
+    return f;
+}
+} // namespace
+
+void definirMiseAJourAuto(std::function<QCoro::Task<int>(Json)> miseAJour)
+{
+    miseAJourAuto() = std::move(miseAJour);
+}
+
 QCoro::Task<InfoDevises> chargerDevises(Json org)
 {
     const QString id = json::texte(org, "id");
@@ -197,8 +210,8 @@ QCoro::Task<InfoDevises> chargerDevises(Json org)
         }
     }
 
-    if (tauxAutoActif(id))
-        Local::fond<int>([org]() { return mettreAJourTauxAuto(org, false); });
+    if (tauxAutoActif(id) && miseAJourAuto())
+        Local::fond<int>([org]() { return miseAJourAuto()(org); });
 
     co_return InfoDevises(codes, taux, decimales, monde);
 }

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class InfoDevises
@@ -46,6 +47,10 @@ QCoro::Task<InfoDevises> chargerDevises(Json org);
 // Downloads the organisation's currencies and rates (and the world list
 // when it is stale) into the device's copy.
 QCoro::Task<> _telechargerDevises(Json org);
+
+// The automatic update of an organisation's rates, which lives a floor
+// higher (team/devises_auto.h) and registers itself here.
+void definirMiseAJourAuto(std::function<QCoro::Task<int>(Json)> miseAJour);
 
 // The switch of automatic rates, kept on this device only.
 bool tauxAutoActif(const QString &orgId);

@@ -30,6 +30,13 @@ struct EnCours
 
 } // namespace
 
+namespace {
+const bool miseAJourEnregistree = [] {
+    definirMiseAJourAuto([](Json org) { return mettreAJourTauxAuto(std::move(org), false); });
+    return true;
+}();
+} // namespace
+
 QSet<QString> &_autoEnCours()
 {
     static QSet<QString> s;

@@ -2,6 +2,11 @@
 // alphabetical order so that pages added side by side merge cleanly.
 #include "organisations/ui/registre.h"
 
+#include "donors/ui/rapport_consolide.h"
+#include "organisations/ui/modules_page.h"
+#include "organisations/ui/situation_page.h"
+#include "settings/ui/parametres.h"
+
 #include <QHash>
 
 namespace registre {
@@ -9,6 +14,10 @@ namespace registre {
 const QHash<QString, Fabrique> &table()
 {
     static const QHash<QString, Fabrique> t = {
+        {QStringLiteral("ModulesPage"), [](const Json &org) -> ui::Page * { return new ModulesPage(org); }},
+        {QStringLiteral("ParametresPage"), [](const Json &) -> ui::Page * { return new ParametresPage(); }},
+        {QStringLiteral("RapportConsolidePage"), [](const Json &) -> ui::Page * { return new RapportConsolidePage(); }},
+        {QStringLiteral("SituationPage"), [](const Json &org) -> ui::Page * { return new SituationPage(org); }},
     };
     return t;
 }
