@@ -264,7 +264,7 @@ private slots:
                  QStringLiteral("0 membre(s) actif(s) · cycle depuis le 01/02/2024"));
         // Who may not see members gets no count.
         QCOMPARE(moyeu::ligneMembres(orgDe("avec", "perso"), 4, Json::object()), QString());
-        QCOMPARE(moyeu::titreRole(orgDe("avec", "tresorier")), QStringLiteral("Ton rôle : Trésorier"));
+        QCOMPARE(moyeu::titreRole(orgDe("avec", "tresorier")), QStringLiteral("Ton rôle : Trésorier(ère)"));
     }
 
     void irregularites_data()

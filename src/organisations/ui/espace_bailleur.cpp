@@ -56,6 +56,13 @@ EspaceBailleurCarte::EspaceBailleurCarte(const Json &org, QWidget *parent) : QFr
                             Bouton{"▤  Tous mes groupes financés", "RapportConsolidePage", false}}) {
         QPushButton *p = b.plein ? static_cast<QPushButton *>(new ui::BoutonPlein(QString::fromUtf8(b.texte), this))
                                  : new QPushButton(QString::fromUtf8(b.texte), this);
+        if (!b.plein) {
+            p->setCursor(Qt::PointingHandCursor);
+            p->setMinimumHeight(40);
+            p->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; "
+                                            "border-radius: 20px; padding: 8px 18px; font-weight: 600; }")
+                                 .arg(theme::em().name()));
+        }
         const QString nom = QString::fromUtf8(b.page);
         const QString titreBouton = QString::fromUtf8(b.texte).mid(3);
         connect(p, &QPushButton::clicked, this, [this, nom, titreBouton]() { emit ouvrirPage(nom, titreBouton); });

@@ -1,5 +1,7 @@
 #include "organisations/ui/modules_page.h"
 
+#include "organisations/ui/etiquette.h"
+
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "base/theme.h"
@@ -27,14 +29,7 @@
 
 namespace {
 
-QLabel *etiquette(const QString &t, double taille, QFont::Weight poids, const QColor &c, QWidget *parent)
-{
-    auto *l = new QLabel(t, parent);
-    l->setWordWrap(true);
-    l->setFont(ui::police(taille, poids));
-    ui::teinter(l, c);
-    return l;
-}
+using pages_org::etiquette;
 
 // What a refused write says: the backend's own message for its REST layer,
 // the usual sentence otherwise.

@@ -7,6 +7,7 @@
 #include "core/ui/protection_ui.h"
 #include "donors/bailleurs.h"
 #include "organisations/ui/espace_bailleur.h"
+#include "organisations/ui/etiquette.h"
 #include "organisations/ui/hub_donnees.h"
 #include "organisations/ui/organisations.h"
 #include "organisations/ui/registre.h"
@@ -48,14 +49,7 @@ QLabel *glyphe(const QString &g, const QColor &c, int px, QWidget *parent)
     return l;
 }
 
-QLabel *texte(const QString &t, double taille, QFont::Weight poids, const QColor &c, QWidget *parent)
-{
-    auto *l = new QLabel(t, parent);
-    l->setWordWrap(true);
-    l->setFont(ui::police(taille, poids));
-    ui::teinter(l, c);
-    return l;
-}
+using pages_org::etiquette;
 
 QString feuilleFond(const QColor &fond)
 {
@@ -81,7 +75,7 @@ public:
         l->setSpacing(6);
         l->addStretch(1);
         l->addWidget(glyphe(e.icone, e.rouge ? theme::bord() : theme::em(), 30, this));
-        auto *nom = texte(e.libelle, 1.0, QFont::Medium, theme::texte(), this);
+        auto *nom = etiquette(e.libelle, 1.0, QFont::Medium, theme::texte(), this);
         nom->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         nom->setMaximumHeight(nom->fontMetrics().lineSpacing() * 2 + 2);
         l->addWidget(nom);
@@ -233,9 +227,9 @@ void OrgPage::construireAccueil(const DonneesOrg *d, const QString &, bool echec
         l->addWidget(glyphe(irr.grave ? QStringLiteral("⛔") : QStringLiteral("⚠"),
                             irr.grave ? theme::bord() : theme::couleurAttention(), 26, c));
         auto *textes = new QVBoxLayout();
-        auto *titre = texte(irr.titre, 1.05, QFont::DemiBold, theme::texte(), c);
+        auto *titre = etiquette(irr.titre, 1.05, QFont::DemiBold, theme::texte(), c);
         titre->setObjectName(QStringLiteral("titreIrregularites"));
-        auto *sous = texte(irr.sousTitre, 0.92, QFont::Normal, theme::gris(), c);
+        auto *sous = etiquette(irr.sousTitre, 0.92, QFont::Normal, theme::gris(), c);
         sous->setObjectName(QStringLiteral("sousTitreIrregularites"));
         textes->addWidget(titre);
         textes->addWidget(sous);
@@ -256,10 +250,10 @@ void OrgPage::construireAccueil(const DonneesOrg *d, const QString &, bool echec
         corps()->addWidget(carte);
     }
 
-    auto *rubriques = texte(QStringLiteral("Rubriques"), 1.15, QFont::DemiBold, theme::texte(), contenu());
+    auto *rubriques = etiquette(QStringLiteral("Rubriques"), 1.15, QFont::DemiBold, theme::texte(), contenu());
     corps()->addWidget(rubriques);
     corps()->addWidget(new ui::Apparition(grille(moyeu::tuiles(m_contexte)), 1, contenu()));
-    auto *note = texte(QStringLiteral("Les rubriques avec un cadenas demandent le code de protection (Paramètres › Sécurité). "
+    auto *note = etiquette(QStringLiteral("Les rubriques avec un cadenas demandent le code de protection (Paramètres › Sécurité). "
                                       "Tableau de bord, bailleurs, devises, journal et modules sont dans « Plus »."),
                        0.8, QFont::Normal, theme::gris(), contenu());
     note->setObjectName(QStringLiteral("noteCadenas"));
@@ -281,17 +275,17 @@ QWidget *OrgPage::entete(const DonneesOrg *d)
     QLabel *nom = ligneNomOrg(org(), Qt::AlignLeft | Qt::AlignVCenter, 2, ui::police(1.3, QFont::Bold), c);
     ui::teinter(nom, theme::blanc());
     lignes->addWidget(nom);
-    auto *type = texte(moyeu::ligneType(org()), 0.92, QFont::Normal, theme::blanc(), c);
+    auto *type = etiquette(moyeu::ligneType(org()), 0.92, QFont::Normal, theme::blanc(), c);
     type->setObjectName(QStringLiteral("ligneType"));
     lignes->addWidget(type);
     const QString membres = moyeu::ligneMembres(org(), d ? moyeu::membresActifs(d->membres()) : 0,
                                                 d ? d->cfg() : Json::object());
     if (!membres.isEmpty()) {
-        auto *m = texte(membres, 0.92, QFont::Normal, theme::blanc(), c);
+        auto *m = etiquette(membres, 0.92, QFont::Normal, theme::blanc(), c);
         m->setObjectName(QStringLiteral("ligneMembres"));
         lignes->addWidget(m);
     }
-    auto *role = texte(moyeu::titreRole(org()), 0.92, QFont::DemiBold, theme::dore(), c);
+    auto *role = etiquette(moyeu::titreRole(org()), 0.92, QFont::DemiBold, theme::dore(), c);
     role->setObjectName(QStringLiteral("ligneRole"));
     lignes->addWidget(role);
     l->addLayout(lignes, 1);
@@ -335,9 +329,9 @@ QWidget *OrgPage::ligne(const moyeu::Entree &e)
     l->addWidget(rond);
     auto *textes = new QVBoxLayout();
     textes->setSpacing(2);
-    textes->addWidget(texte(e.libelle, 1.0, QFont::Medium, theme::texte(), c));
+    textes->addWidget(etiquette(e.libelle, 1.0, QFont::Medium, theme::texte(), c));
     if (!e.sousTitre.isEmpty())
-        textes->addWidget(texte(e.sousTitre, 0.92, QFont::Normal, theme::gris(), c));
+        textes->addWidget(etiquette(e.sousTitre, 0.92, QFont::Normal, theme::gris(), c));
     l->addLayout(textes, 1);
     l->addWidget(glyphe(QStringLiteral("›"), theme::gris(), 22, c));
     connect(c, &ui::Carte::touchee, this, [this, e]() { activer(e); });
@@ -353,9 +347,9 @@ void OrgPage::construirePlus()
     l->setSpacing(12);
     l->addWidget(glyphe(QStringLiteral("★"), theme::em(), 24, role));
     auto *textes = new QVBoxLayout();
-    auto *titre = texte(moyeu::titreRole(org()), 1.0, QFont::DemiBold, theme::texte(), role);
+    auto *titre = etiquette(moyeu::titreRole(org()), 1.0, QFont::DemiBold, theme::texte(), role);
     titre->setObjectName(QStringLiteral("titreRole"));
-    auto *sous = texte(moyeu::sousTitreRole(equipe::monRole(org())), 0.92, QFont::Normal, theme::gris(), role);
+    auto *sous = etiquette(moyeu::sousTitreRole(equipe::monRole(org())), 0.92, QFont::Normal, theme::gris(), role);
     sous->setObjectName(QStringLiteral("sousTitreRole"));
     textes->addWidget(titre);
     textes->addWidget(sous);

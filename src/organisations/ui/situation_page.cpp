@@ -2,6 +2,7 @@
 
 #include "base/theme.h"
 #include "engine/credits.h"
+#include "organisations/ui/etiquette.h"
 #include "organisations/ui/hub_donnees.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/style.h"
@@ -72,14 +73,7 @@ private:
     QList<double> m_valeurs;
 };
 
-QLabel *etiquette(const QString &t, double taille, QFont::Weight poids, const QColor &c, QWidget *parent)
-{
-    auto *l = new QLabel(t, parent);
-    l->setWordWrap(true);
-    l->setFont(ui::police(taille, poids));
-    ui::teinter(l, c);
-    return l;
-}
+using pages_org::etiquette;
 
 } // namespace
 

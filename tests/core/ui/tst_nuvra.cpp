@@ -130,6 +130,7 @@ private slots:
             ETAPE(p, "attendre Rubriques");
             ETAPE(p, "attendre Ton rôle : Propriétaire");
             ETAPE(p, "attendre Clôture du cycle");
+            QTest::qWait(800); // the page has finished sliding in
             QCOMPARE(p.envoyer(QStringLiteral("capture ") + dossierCaptures() + QStringLiteral("/nuvra_hub_demo.png")),
                      QStringLiteral("ok"));
             QCOMPARE(p.finir(), 0);

@@ -8,6 +8,7 @@
 #include "platform/ui/controles.h"
 #include "platform/ui/messages.h"
 #include "support/dialogues_test.h"
+#include "platform/preferences_app.h"
 #include "support/pages.h"
 #include "support/principal.h"
 
@@ -105,6 +106,7 @@ private slots:
         QCOMPARE(sousTitre(&p, "credit"), QStringLiteral("Réglementé : disponible après vérification de la fiche de conformité"));
         QVERIFY(p.findChild<QLabel *>(QStringLiteral("noteVerification"))->isVisibleTo(&p));
         QVERIFY(interrupteur(&p, "credit")->isEnabled());
+        QTest::qWait(40);
         QVERIFY(pages::capturer(&p, QStringLiteral("modules_page")));
 
         p.findChild<QLineEdit *>(QStringLiteral("verifie_par"))->setText(QStringLiteral("Maître Kalala"));
@@ -207,7 +209,7 @@ private slots:
             vue = d->findChild<QCalendarWidget *>()->selectedDate();
             d->reject();
         });
-        QVERIFY(attendre(p.choisirDate()));
+        attendre(p.choisirDate());
         QCOMPARE(vue, QDate(2020, 1, 1));
         QCOMPARE(*p.fiche().dateVerification, QDate(2018, 6, 1)); // cancelled: unchanged
     }

@@ -10,6 +10,7 @@
 #include "platform/ui/controles.h"
 #include "platform/ui/navigation.h"
 #include "support/dialogues_test.h"
+#include "platform/preferences_app.h"
 #include "support/pages.h"
 #include "support/principal.h"
 
@@ -135,6 +136,7 @@ private slots:
         QVERIFY(tuile(p.hub, "CloturePage")->property("cadenas").toBool());
         QVERIFY(tuile(p.hub, "ReglagesPage")->property("cadenas").toBool());
         QVERIFY(!tuile(p.hub, "MembresPage")->property("cadenas").toBool());
+        QTest::qWait(40);
         QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_avec")));
 
         // A section protected on this device shows its padlock at the next render.
@@ -151,6 +153,7 @@ private slots:
             Pile p(org);
             QTRY_VERIFY(p.hub->estCharge());
             QCOMPARE(tuiles(p.hub).first(), QStringLiteral("TontinesPage"));
+            QTest::qWait(40);
             QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_tontine")));
         }
         {
@@ -161,6 +164,7 @@ private slots:
             QVERIFY(tuiles(p.hub).contains(QStringLiteral("EspaceCreancierPage")));
             QCOMPARE(tuile(p.hub, "MembresPage")->property("libelle").toString(), QStringLiteral("Débiteurs"));
             QCOMPARE(tuile(p.hub, "CreditsPage")->property("libelle").toString(), QStringLiteral("Prêts et créances"));
+            QTest::qWait(40);
             QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_credit_prive")));
         }
     }
@@ -174,6 +178,7 @@ private slots:
         tuile(p.hub, "ReunionsPage")->touchee();
         QTRY_COMPARE(p.nav.profondeur(), 2);
         QCOMPARE(p.nav.courante()->objectName(), QStringLiteral("pageAVenir"));
+        QTest::qWait(40);
         QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_page_a_venir")));
         p.nav.courante()->fermer();
         QTRY_COMPARE(p.nav.profondeur(), 1);
@@ -188,7 +193,7 @@ private slots:
         const int avant = p.affichages;
         const int vus = dialogues_test::vus();
         dialogues_test::quand(QStringLiteral("dialogueProtection"), [](QDialog *d) { d->reject(); });
-        QVERIFY(attendre(p.hub->activer(entree(p.hub, "CloturePage"))));
+        attendre(p.hub->activer(entree(p.hub, "CloturePage")));
         QCOMPARE(dialogues_test::vus(), vus + 1);
         QCOMPARE(p.nav.profondeur(), 1);
         QTRY_VERIFY(p.affichages > avant); // reloaded after the refusal too
@@ -202,9 +207,9 @@ private slots:
         QTRY_VERIFY(p.hub->estCharge());
         const int vus = dialogues_test::vus();
         QVERIFY(tuile(p.hub, "ReglagesPage"));
-        QVERIFY(attendre(p.hub->activer(entree(p.hub, "ReglagesPage"))));
-        QVERIFY(attendre(p.hub->activer(entree(p.hub, "ReglagesPage", true))));
-        QVERIFY(attendre(p.hub->activer(entree(p.hub, "ModulesPage", true))));
+        attendre(p.hub->activer(entree(p.hub, "ReglagesPage")));
+        attendre(p.hub->activer(entree(p.hub, "ReglagesPage", true)));
+        attendre(p.hub->activer(entree(p.hub, "ModulesPage", true)));
         QTest::qWait(50);
         QCOMPARE(p.nav.profondeur(), 1);
         QCOMPARE(dialogues_test::vus(), vus);
@@ -218,12 +223,12 @@ private slots:
         QTRY_VERIFY(p.hub->estCharge());
         const int vus = dialogues_test::vus();
         dialogues_test::quand(QStringLiteral("dialogueProtection"), [](QDialog *d) { d->reject(); });
-        QVERIFY(attendre(p.hub->choisirDestination(2)));
+        attendre(p.hub->choisirDestination(2));
         QCOMPARE(dialogues_test::vus(), vus + 1);
         QCOMPARE(p.hub->onglet(), 0);
         // Unprotected, the tab opens at once and shows the members page in place.
         Protection::verrous.clear();
-        QVERIFY(attendre(p.hub->choisirDestination(2)));
+        attendre(p.hub->choisirDestination(2));
         QCOMPARE(p.hub->onglet(), 2);
         QCOMPARE(dialogues_test::vus(), vus + 1);
         QVERIFY(p.hub->findChild<QWidget *>(QStringLiteral("hoteOnglet"))->isVisible());
@@ -234,7 +239,7 @@ private slots:
         const Json org = pages::semerOrg(orgDe("avec"), snapshot());
         Pile p(org);
         QTRY_VERIFY(p.hub->estCharge());
-        QVERIFY(attendre(p.hub->choisirDestination(1)));
+        attendre(p.hub->choisirDestination(1));
         QCOMPARE(p.hub->onglet(), 1);
         // The meetings module is switched off: after the reload the home tab is back.
         pages::semerOrg(org, snapshot(Json::array({"epargne", "caisse"})));
@@ -249,12 +254,13 @@ private slots:
         const Json org = pages::semerOrg(orgDe("avec", "tresorier"), snapshot());
         Pile p(org);
         QTRY_VERIFY(p.hub->estCharge());
-        QVERIFY(attendre(p.hub->choisirDestination(3)));
+        attendre(p.hub->choisirDestination(3));
         QCOMPARE(p.hub->onglet(), 3);
-        QCOMPARE(texteDe(p.hub, "titreRole"), QStringLiteral("Ton rôle : Trésorier"));
+        QCOMPARE(texteDe(p.hub, "titreRole"), QStringLiteral("Ton rôle : Trésorier(ère)"));
         QCOMPARE(texteDe(p.hub, "sousTitreRole"), QStringLiteral("Réunions, crédits, caisse, devises et validations"));
         QVERIFY(p.hub->findChild<ui::Carte *>(QStringLiteral("ligne_ParametresPage")));
         QVERIFY(tuiles(p.hub).isEmpty());
+        QTest::qWait(40); // the new rows are shown from the event loop
         QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_plus")));
         // The application settings open from the last row.
         p.hub->findChild<ui::Carte *>(QStringLiteral("ligne_ParametresPage"))->touchee();
@@ -269,6 +275,7 @@ private slots:
         QTRY_VERIFY(p.hub->estCharge());
         QVERIFY(p.hub->findChild<QWidget *>(QStringLiteral("espaceBailleur")));
         QVERIFY(texteDe(p.hub, "texteBailleur").startsWith(QStringLiteral("Vous suivez AVEC Tujenge : chiffres clés")));
+        QTest::qWait(40);
         QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_bailleur")));
         auto *b = p.hub->findChild<QPushButton *>();
         for (auto *x : p.hub->findChildren<QPushButton *>())

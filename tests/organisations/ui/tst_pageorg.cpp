@@ -8,6 +8,7 @@
 #include "organisations/ui/pageorg.h"
 #include "organisations/ui/registre.h"
 #include "platform/ui/messages.h"
+#include "platform/preferences_app.h"
 #include "support/pages.h"
 #include "support/principal.h"
 

@@ -4,6 +4,7 @@
 // and the cash and donors' money read from the movements.
 #include "organisations/ui/hub_donnees.h"
 #include "organisations/ui/situation_page.h"
+#include "platform/preferences_app.h"
 #include "support/pages.h"
 #include "support/principal.h"
 
@@ -35,7 +36,7 @@ Json snapshot(bool dollars)
                            mvt("v5", "depense", 45000, "CDF", Json{{"fonds_id", "f1"}}),
                            mvt("v6", "amende_due", 9999, "CDF", Json{{"membre_id", "m2"}})});
     if (dollars)
-        mv.push_back(mvt("v7", "epargne", 40, "USD", Json{{"membre_id", "m3"}}));
+        mv.push_back(mvt("v7", "autre", 40, "USD"));
     s["mv"] = mv;
     s["mods"] = Json::array({"epargne", "caisse"});
     return s;
@@ -107,6 +108,7 @@ private slots:
         QCOMPARE(texte(&p, "epargneTotale"), QStringLiteral("250 000"));
         QVERIFY(p.findChild<QWidget *>(QStringLiteral("carteBailleurs")));
         QVERIFY(!p.findChild<QWidget *>(QStringLiteral("carteCredits")));
+        QTest::qWait(40);
         QVERIFY(pages::capturer(&p, QStringLiteral("situation_page")));
 
         // Another currency in the drop-down: only the converted line changes.
