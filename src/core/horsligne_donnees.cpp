@@ -4,8 +4,10 @@
 // as soon as it is queued.
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/fraicheur.h"
 #include "core/horsligne_etat.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -75,110 +77,167 @@ struct Assemblage
         mv.push_back(std::move(copie));
     }
 
+    // Each type's overlay: what a queued or sent operation of that type
+    // changes in the bundle before the server's copy shows it. Types without
+    // a line ("org_maj", "taux", "devise_org", "preuve", "validation" and
+    // unknown ones) change nothing here.
+    using Superposition = void (Assemblage::*)(const Json &op, const Json &creeLe);
+    static const QHash<QString, Superposition> &superpositions()
+    {
+        static const QHash<QString, Superposition> t = {
+            {QStringLiteral("membre"), &Assemblage::opMembre},
+            {QStringLiteral("membre_maj"), &Assemblage::opMembreMaj},
+            {QStringLiteral("reunion"), &Assemblage::opReunion},
+            {QStringLiteral("credit"), &Assemblage::opCredit},
+            {QStringLiteral("ecriture"), &Assemblage::opEcriture},
+            {QStringLiteral("remboursement"), &Assemblage::opRemboursement},
+            {QStringLiteral("mouvements"), &Assemblage::opMouvements},
+            {QStringLiteral("org_config"), &Assemblage::opOrgConfig},
+            {QStringLiteral("comptage"), &Assemblage::opComptage},
+            {QStringLiteral("caisse"), &Assemblage::opCaisse},
+            {QStringLiteral("recus"), &Assemblage::opRecus},
+            {QStringLiteral("recu"), &Assemblage::opRecu},
+        };
+        return t;
+    }
+
     void appliquer(const Json &op)
     {
-        const QString type = json::texte(op, "type");
+        const auto f = superpositions().constFind(json::texte(op, "type"));
+        if (f == superpositions().cend())
+            return;
         const Json *creeLocal = json::trouver(op, "cree_local");
         const Json creeLe = creeLocal && !creeLocal->is_null() ? *creeLocal
                                                               : Json(u8(Horloge::maintenant().toString(Qt::ISODateWithMs)));
-        if (type == QLatin1String("membre")) {
-            Json ligne = json::carte(op, "membre");
-            const QString id = texteId(ligne);
-            if (!idsM.contains(id)) {
-                idsM.insert(id);
-                ligne["numero"] = ++q;
-                ligne["en_attente"] = true;
-                m.push_back(std::move(ligne));
-            }
-        } else if (type == QLatin1String("membre_maj")) {
-            const QString id = texteId(op);
-            const Json champs = json::carte(op, "champs");
-            for (Json &l : m)
-                if (texteId(l) == id) {
-                    for (auto it = champs.begin(); it != champs.end(); ++it)
-                        l[it.key()] = it.value();
-                    break;
-                }
-        } else if (type == QLatin1String("reunion")) {
-            Json r = json::carte(op, "reunion");
-            const QString id = texteId(r);
-            const Json date = r.value("date_reunion", Json());
-            if (!idsReun.contains(id)) {
-                idsReun.insert(id);
-                r["numero"] = numeroMax(reun) + 1;
-                r["en_attente"] = true;
-                reun.push_back(std::move(r));
-            }
-            for (const Json &p : json::liste(op, "presences")) {
-                const QString cle = texteId(p, "reunion_id") + QLatin1Char('|') + texteId(p, "membre_id");
-                if (!clesPres.contains(cle)) {
-                    clesPres.insert(cle);
-                    pres.push_back(p);
-                }
-            }
-            for (const Json &l : json::liste(op, "mouvements"))
-                mouvement(l, date);
-        } else if (type == QLatin1String("credit")) {
-            const Json c = json::carte(op, "credit");
-            const QString id = texteId(c);
-            if (!idsCr.contains(id)) {
-                idsCr.insert(id);
-                cr.push_back(c);
-            }
-            const Json *l = json::trouver(op, "mouvement");
-            if (l && l->is_object())
-                mouvement(*l, c.value("date_octroi", Json()));
-        } else if (type == QLatin1String("ecriture")) {
-            Json e = json::carte(op, "ecriture");
-            const QString id = texteId(e);
-            const bool present = std::any_of(ecr.begin(), ecr.end(), [&](const Json &x) { return texteId(x) == id; });
-            if (!present) {
-                e["en_attente"] = true;
-                ecr.push_back(std::move(e));
-            }
-        } else if (type == QLatin1String("remboursement")) {
-            for (const Json &l : json::liste(op, "mouvements"))
-                mouvement(l, Json());
-            if (json::booleen(op, "solde")) {
-                const QString id = texteId(op, "credit_id");
-                for (Json &c : cr)
-                    if (texteId(c) == id) {
-                        c["statut"] = "solde";
-                        break;
-                    }
-            }
-        } else if (type == QLatin1String("mouvements")) {
-            for (const Json &l : json::liste(op, "mouvements"))
-                mouvement(l, Json());
-        } else if (type == QLatin1String("org_config")) {
-            const Json *c = json::trouver(op, "cfg");
-            if (c && c->is_object())
-                cfg = *c;
-        } else if (type == QLatin1String("comptage")) {
-            Json c = json::carte(op, "comptage");
-            const QString id = texteId(c);
-            if (!idsCpt.contains(id)) {
-                idsCpt.insert(id);
-                c["cree_le"] = creeLe;
-                cpt.push_back(std::move(c));
-            }
-        } else if (type == QLatin1String("caisse")) {
-            Json c = json::carte(op, "caisse");
-            const QString id = texteId(c);
-            if (!idsCaisses.contains(id)) {
-                idsCaisses.insert(id);
-                c["actif"] = true;
-                caisses.push_back(std::move(c));
-            }
-        } else if (type == QLatin1String("recus")) {
-            for (const Json &r : json::liste(op, "recus"))
-                archiver(r, creeLe, false);
-        } else if (type == QLatin1String("recu")) {
-            archiver(json::carte(op, "recu"), creeLe, true);
-        }
-        // "org_maj", "taux", "devise_org", "preuve", "validation" and other
-        // types change nothing here.
+        (this->*(*f))(op, creeLe);
     }
+
+    void opMembre(const Json &op, const Json &)
+    {
+        Json ligne = json::carte(op, "membre");
+        const QString id = texteId(ligne);
+        if (idsM.contains(id))
+            return;
+        idsM.insert(id);
+        ligne["numero"] = ++q;
+        ligne["en_attente"] = true;
+        m.push_back(std::move(ligne));
+    }
+
+    void opMembreMaj(const Json &op, const Json &)
+    {
+        const QString id = texteId(op);
+        const Json champs = json::carte(op, "champs");
+        for (Json &l : m)
+            if (texteId(l) == id) {
+                for (auto it = champs.begin(); it != champs.end(); ++it)
+                    l[it.key()] = it.value();
+                break;
+            }
+    }
+
+    void opReunion(const Json &op, const Json &)
+    {
+        Json r = json::carte(op, "reunion");
+        const QString id = texteId(r);
+        const Json date = r.value("date_reunion", Json());
+        if (!idsReun.contains(id)) {
+            idsReun.insert(id);
+            r["numero"] = numeroMax(reun) + 1;
+            r["en_attente"] = true;
+            reun.push_back(std::move(r));
+        }
+        for (const Json &p : json::liste(op, "presences")) {
+            const QString cle = texteId(p, "reunion_id") + QLatin1Char('|') + texteId(p, "membre_id");
+            if (!clesPres.contains(cle)) {
+                clesPres.insert(cle);
+                pres.push_back(p);
+            }
+        }
+        for (const Json &l : json::liste(op, "mouvements"))
+            mouvement(l, date);
+    }
+
+    void opCredit(const Json &op, const Json &)
+    {
+        const Json c = json::carte(op, "credit");
+        const QString id = texteId(c);
+        if (!idsCr.contains(id)) {
+            idsCr.insert(id);
+            cr.push_back(c);
+        }
+        const Json *l = json::trouver(op, "mouvement");
+        if (l && l->is_object())
+            mouvement(*l, c.value("date_octroi", Json()));
+    }
+
+    void opEcriture(const Json &op, const Json &)
+    {
+        Json e = json::carte(op, "ecriture");
+        const QString id = texteId(e);
+        const bool present = std::any_of(ecr.begin(), ecr.end(), [&](const Json &x) { return texteId(x) == id; });
+        if (!present) {
+            e["en_attente"] = true;
+            ecr.push_back(std::move(e));
+        }
+    }
+
+    void opRemboursement(const Json &op, const Json &)
+    {
+        for (const Json &l : json::liste(op, "mouvements"))
+            mouvement(l, Json());
+        if (!json::booleen(op, "solde"))
+            return;
+        const QString id = texteId(op, "credit_id");
+        for (Json &c : cr)
+            if (texteId(c) == id) {
+                c["statut"] = "solde";
+                break;
+            }
+    }
+
+    void opMouvements(const Json &op, const Json &)
+    {
+        for (const Json &l : json::liste(op, "mouvements"))
+            mouvement(l, Json());
+    }
+
+    void opOrgConfig(const Json &op, const Json &)
+    {
+        const Json *c = json::trouver(op, "cfg");
+        if (c && c->is_object())
+            cfg = *c;
+    }
+
+    void opComptage(const Json &op, const Json &creeLe)
+    {
+        Json c = json::carte(op, "comptage");
+        const QString id = texteId(c);
+        if (idsCpt.contains(id))
+            return;
+        idsCpt.insert(id);
+        c["cree_le"] = creeLe;
+        cpt.push_back(std::move(c));
+    }
+
+    void opCaisse(const Json &op, const Json &)
+    {
+        Json c = json::carte(op, "caisse");
+        const QString id = texteId(c);
+        if (idsCaisses.contains(id))
+            return;
+        idsCaisses.insert(id);
+        c["actif"] = true;
+        caisses.push_back(std::move(c));
+    }
+
+    void opRecus(const Json &op, const Json &creeLe)
+    {
+        for (const Json &r : json::liste(op, "recus"))
+            archiver(r, creeLe, false);
+    }
+
+    void opRecu(const Json &op, const Json &creeLe) { archiver(json::carte(op, "recu"), creeLe, true); }
 
     void archiver(const Json &r, const Json &creeLe, bool envoi)
     {
@@ -209,9 +268,11 @@ QString texteDe(const Json *v)
 
 } // namespace
 
-Json Local::_assembler(const QString &id, const Json &instantane)
+namespace {
+
+// The snapshot's lists, copied once, with the sets that keep rows unique.
+void lireInstantane(Assemblage &a, const Json &instantane)
 {
-    Assemblage a;
     a.m = listeDe(instantane, "m");
     a.mv = listeDe(instantane, "mv");
     a.cr = listeDe(instantane, "cr");
@@ -223,16 +284,6 @@ Json Local::_assembler(const QString &id, const Json &instantane)
     a.rec = listeDe(instantane, "rec");
     a.ecr = listeDe(instantane, "ecr");
     a.cfg = json::carte(instantane, "cfg");
-    Json mods;
-    const Json *m = json::trouver(instantane, "mods");
-    if (m && m->is_array()) {
-        mods = Json::array();
-        for (const Json &c : *m)
-            mods.push_back(u8(json::enTexte(c)));
-    } else {
-        mods = modulesParDefaut();
-    }
-
     a.idsM = ids(a.m);
     a.idsMv = ids(a.mv);
     a.idsCr = ids(a.cr);
@@ -242,20 +293,40 @@ Json Local::_assembler(const QString &id, const Json &instantane)
     for (const Json &p : a.pres)
         a.clesPres.insert(texteId(p, "reunion_id") + QLatin1Char('|') + texteId(p, "membre_id"));
     a.q = numeroMax(a.m);
+}
 
-    const QString uid = utilisateurActuel();
+Json modulesDe(const Json &instantane)
+{
+    const Json *m = json::trouver(instantane, "mods");
+    if (!m || !m->is_array())
+        return modulesParDefaut();
+    Json mods = Json::array();
+    for (const Json &c : *m)
+        mods.push_back(u8(json::enTexte(c)));
+    return mods;
+}
+
+// The sent, then the pending, operations of this organisation queued by the
+// signed-in user.
+void superposerOperations(Assemblage &a, const QString &id)
+{
+    const QString uid = Local::utilisateurActuel();
     for (const QString &liste : {QStringLiteral("envoyes"), QStringLiteral("file")}) {
-        const JsonPtr ops = lire(liste);
+        const JsonPtr ops = Local::lire(liste);
         if (!ops->is_array())
             continue;
         for (const Json &op : *ops)
             if (op.is_object() && json::texte(op, "org") == id && horsligne::etat::estDe(op, uid))
                 a.appliquer(op);
     }
+}
 
-    // Cancellations take effect when automatic or approved, never when refused.
+// The cancelled movements, in order of their cancellations. Cancellations
+// take effect when automatic or approved, never when refused.
+Json annulations(const Json &mv, QSet<QString> &annuleesVues)
+{
     QSet<QString> valides, refusees;
-    for (const Json &l : a.mv) {
+    for (const Json &l : mv) {
         if (!estType(l, "validation"))
             continue;
         const Json *d = json::trouver(l, "details");
@@ -267,8 +338,7 @@ Json Local::_assembler(const QString &id, const Json &instantane)
             refusees.insert(json::enTexte(*r));
     }
     Json annulees = Json::array();
-    QSet<QString> annuleesVues;
-    for (const Json &l : a.mv) {
+    for (const Json &l : mv) {
         if (!estType(l, "annulation"))
             continue;
         const Json *d = json::trouver(l, "details");
@@ -282,10 +352,15 @@ Json Local::_assembler(const QString &id, const Json &instantane)
             annulees.push_back(u8(cible));
         }
     }
+    return annulees;
+}
 
-    Json effectifs = Json::array();
-    Json tot = Json::object();
-    for (const Json &l : a.mv) {
+// The movements in effect (no cancellation, validation or cancelled row)
+// and each member's savings balance.
+Json effectifs(const Json &mv, const QSet<QString> &annuleesVues, Json &tot)
+{
+    Json e = Json::array();
+    for (const Json &l : mv) {
         if (estType(l, "annulation") || estType(l, "validation") || (!annuleesVues.isEmpty() && annuleesVues.contains(texteId(l))))
             continue;
         const bool retrait = estType(l, "retrait");
@@ -297,8 +372,24 @@ Json Local::_assembler(const QString &id, const Json &instantane)
                 t = (t.is_number() ? t.get<double>() : 0.0) + (retrait ? -montant : montant);
             }
         }
-        effectifs.push_back(l);
+        e.push_back(l);
     }
+    return e;
+}
+
+} // namespace
+
+Json Local::_assembler(const QString &id, const Json &instantane)
+{
+    Assemblage a;
+    lireInstantane(a, instantane);
+    Json mods = modulesDe(instantane);
+    superposerOperations(a, id);
+
+    QSet<QString> annuleesVues;
+    Json annulees = annulations(a.mv, annuleesVues);
+    Json tot = Json::object();
+    Json enVigueur = effectifs(a.mv, annuleesVues, tot);
 
     trierParNumero(a.m);
     trierParNumero(a.reun);
@@ -311,7 +402,7 @@ Json Local::_assembler(const QString &id, const Json &instantane)
 
     Json b = Json::object();
     b["m"] = std::move(a.m);
-    b["mv"] = std::move(effectifs);
+    b["mv"] = std::move(enVigueur);
     b["mvTous"] = std::move(a.mv);
     b["annulees"] = std::move(annulees);
     b["cr"] = std::move(cr);
@@ -343,7 +434,7 @@ QCoro::Task<Json> Local::orgDonnees(QString id)
         auto telechargement = _rafraichirOrg(id);
         co_await std::move(telechargement);
         instantane = horsligne::etat::lireOuRien(cle);
-    } else if (perime(cle, 30)) {
+    } else if (perime(cle, fraicheur::kOrganisation)) {
         std::function<QCoro::Task<>()> t = [id]() { return Local::_rafraichirOrg(id); };
         fond<void>(std::move(t));
     }

@@ -3,6 +3,7 @@
 // stored snapshot.
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/fraicheur.h"
 #include "core/operations.h"
 #include "core/horsligne_etat.h"
 #include "platform/db.h"
@@ -286,7 +287,7 @@ QCoro::Task<Json> Local::orgs()
     if (stocke->is_null()) {
         HL_ATTENDRE(_telechargerOrgs());
         stocke = lire(kOrgs);
-    } else if (perime(kOrgs, 60)) {
+    } else if (perime(kOrgs, fraicheur::kListeOrgs)) {
         fond<void>(&Local::_telechargerOrgs);
     }
     Json r = Json::array();

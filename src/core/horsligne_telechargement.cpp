@@ -3,6 +3,7 @@
 // kept apart under "photo_" + member id.
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/fraicheur.h"
 #include "core/operations.h"
 #include "core/horsligne_etat.h"
 #include "platform/db.h"
@@ -382,7 +383,7 @@ QCoro::Task<QString> Local::photoMembre(QString membre)
     const QString cle = QStringLiteral("photo_") + membre;
     JsonPtr p = lire(cle);
     if (p->is_string()) {
-        if (perime(cle, 600)) {
+        if (perime(cle, fraicheur::kPhoto)) {
             std::function<QCoro::Task<>()> t = [membre]() { return telechargerPhoto(membre); };
             fond<void>(std::move(t));
         }

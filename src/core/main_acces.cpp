@@ -1,6 +1,6 @@
 #include "core/main_acces.h"
 
-#include "core/roles_integres.h"
+#include "core/droits.h"
 
 #include <QRegularExpression>
 

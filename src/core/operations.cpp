@@ -30,28 +30,60 @@ Json listeAvecIds(Json lignes)
     return lignes;
 }
 
+
+QString texteDe(const Json &op, std::string_view cle, std::string_view champ)
+{
+    return json::valeurTexte(json::carte(op, cle), champ);
+}
+
+QString lMembre(const Json &op) { return QStringLiteral("Nouveau membre : ") + texteDe(op, "membre", "nom_complet"); }
+QString lMembreMaj(const Json &) { return QStringLiteral("Modification d'un membre"); }
+QString lReunion(const Json &op)
+{
+    return QStringLiteral("Réunion du ") + texteDe(op, "reunion", "date_reunion") + QStringLiteral(" · ") + nombreDe(op, "mouvements")
+        + QStringLiteral(" opération(s), ") + nombreDe(op, "presences") + QStringLiteral(" présence(s)");
+}
+QString lCredit(const Json &) { return QStringLiteral("Crédit accordé"); }
+QString lRemboursement(const Json &) { return QStringLiteral("Remboursement de crédit"); }
+QString lMouvements(const Json &op) { return nombreDe(op, "mouvements") + QStringLiteral(" opération(s) de caisse ou d'annulation"); }
+QString lOrgConfig(const Json &) { return QStringLiteral("Réglages de l'organisation"); }
+QString lOrgMaj(const Json &) { return QStringLiteral("Nom ou logo de l'organisation"); }
+QString lComptage(const Json &) { return QStringLiteral("Contrôle de caisse"); }
+QString lCaisse(const Json &) { return QStringLiteral("Nouvelle caisse"); }
+QString lTaux(const Json &) { return QStringLiteral("Taux de change"); }
+QString lDeviseOrg(const Json &) { return QStringLiteral("Devise ajoutée"); }
+QString lRecus(const Json &op) { return nombreDe(op, "recus") + QStringLiteral(" reçu(s) archivé(s)"); }
+QString lRecu(const Json &) { return QStringLiteral("Envoi d'un reçu"); }
+QString lPreuve(const Json &op) { return QStringLiteral("Preuve de paiement (réf. ") + texteDe(op, "preuve", "reference") + QLatin1Char(')'); }
+QString lValidation(const Json &op)
+{
+    return QStringLiteral("Demande de validation (") + texteDe(op, "validation", "montant") + QLatin1Char(' ')
+        + texteDe(op, "validation", "devise_code") + QLatin1Char(')');
+}
+QString lEcriture(const Json &op) { return QStringLiteral("Écriture comptable : ") + texteDe(op, "ecriture", "libelle"); }
+
 } // namespace
 
 const QList<Type> &types()
 {
     static const QList<Type> t = {
-        {"membre", {QStringLiteral("membre")}, {}},
-        {"membre_maj", {}, {}},
-        {"reunion", {QStringLiteral("reunion")}, {QStringLiteral("mouvements")}},
-        {"credit", {QStringLiteral("credit"), QStringLiteral("mouvement")}, {}},
-        {"remboursement", {}, {QStringLiteral("mouvements")}},
-        {"mouvements", {}, {QStringLiteral("mouvements")}},
-        {"org_config", {}, {}},
-        {"org_maj", {}, {}},
-        {"comptage", {QStringLiteral("comptage")}, {}},
-        {"caisse", {QStringLiteral("caisse")}, {}},
-        {"taux", {QStringLiteral("taux")}, {}},
-        {"devise_org", {}, {}},
-        {"recus", {}, {QStringLiteral("recus")}},
-        {"recu", {QStringLiteral("recu")}, {}},
-        {"preuve", {QStringLiteral("preuve")}, {}},
-        {"validation", {QStringLiteral("validation")}, {}},
-        {"ecriture", {QStringLiteral("ecriture")}, {}},
+        {"membre", lMembre, {QStringLiteral("membre")}, {}},
+        {"membre_maj", lMembreMaj, {}, {}},
+        {"reunion", lReunion, {QStringLiteral("reunion")}, {QStringLiteral("mouvements")}},
+        {"credit", lCredit, {QStringLiteral("credit"), QStringLiteral("mouvement")}, {}},
+        {"remboursement", lRemboursement, {}, {QStringLiteral("mouvements")}},
+        {"mouvements", lMouvements, {}, {QStringLiteral("mouvements")}},
+        {"org_config", lOrgConfig, {}, {}},
+        {"org_maj", lOrgMaj, {}, {}},
+        {"comptage", lComptage, {QStringLiteral("comptage")}, {}},
+        {"caisse", lCaisse, {QStringLiteral("caisse")}, {}},
+        {"taux", lTaux, {QStringLiteral("taux")}, {}},
+        {"devise_org", lDeviseOrg, {}, {}},
+        {"recus", lRecus, {}, {QStringLiteral("recus")}},
+        {"recu", lRecu, {QStringLiteral("recu")}, {}},
+        {"preuve", lPreuve, {QStringLiteral("preuve")}, {}},
+        {"validation", lValidation, {QStringLiteral("validation")}, {}},
+        {"ecriture", lEcriture, {QStringLiteral("ecriture")}, {}},
     };
     return t;
 }
@@ -69,47 +101,9 @@ QString libelle(const Json &op)
     const Json *t = json::trouver(op, "type");
     if (!t || t->is_null())
         return QStringLiteral("Opération");
-    const QString type = json::enTexte(*t);
-    if (type == QLatin1String("membre"))
-        return QStringLiteral("Nouveau membre : ") + json::valeurTexte(json::carte(op, "membre"), "nom_complet");
-    if (type == QLatin1String("membre_maj"))
-        return QStringLiteral("Modification d'un membre");
-    if (type == QLatin1String("reunion"))
-        return QStringLiteral("Réunion du ") + json::valeurTexte(json::carte(op, "reunion"), "date_reunion") + QStringLiteral(" · ")
-            + nombreDe(op, "mouvements") + QStringLiteral(" opération(s), ") + nombreDe(op, "presences")
-            + QStringLiteral(" présence(s)");
-    if (type == QLatin1String("credit"))
-        return QStringLiteral("Crédit accordé");
-    if (type == QLatin1String("remboursement"))
-        return QStringLiteral("Remboursement de crédit");
-    if (type == QLatin1String("mouvements"))
-        return nombreDe(op, "mouvements") + QStringLiteral(" opération(s) de caisse ou d'annulation");
-    if (type == QLatin1String("org_config"))
-        return QStringLiteral("Réglages de l'organisation");
-    if (type == QLatin1String("org_maj"))
-        return QStringLiteral("Nom ou logo de l'organisation");
-    if (type == QLatin1String("comptage"))
-        return QStringLiteral("Contrôle de caisse");
-    if (type == QLatin1String("caisse"))
-        return QStringLiteral("Nouvelle caisse");
-    if (type == QLatin1String("taux"))
-        return QStringLiteral("Taux de change");
-    if (type == QLatin1String("devise_org"))
-        return QStringLiteral("Devise ajoutée");
-    if (type == QLatin1String("recus"))
-        return nombreDe(op, "recus") + QStringLiteral(" reçu(s) archivé(s)");
-    if (type == QLatin1String("recu"))
-        return QStringLiteral("Envoi d'un reçu");
-    if (type == QLatin1String("preuve"))
-        return QStringLiteral("Preuve de paiement (réf. ") + json::valeurTexte(json::carte(op, "preuve"), "reference") + QLatin1Char(')');
-    if (type == QLatin1String("validation")) {
-        const Json v = json::carte(op, "validation");
-        return QStringLiteral("Demande de validation (") + json::valeurTexte(v, "montant") + QLatin1Char(' ')
-            + json::valeurTexte(v, "devise_code") + QLatin1Char(')');
-    }
-    if (type == QLatin1String("ecriture"))
-        return QStringLiteral("Écriture comptable : ") + json::valeurTexte(json::carte(op, "ecriture"), "libelle");
-    return type;
+    const QString code = json::enTexte(*t);
+    const Type *d = type(code);
+    return d ? d->libelle(op) : code;
 }
 
 Json avecId(Json ligne)

@@ -19,6 +19,8 @@ namespace operations {
 struct Type
 {
     const char *code;
+    // The French label of a queued operation of this type.
+    QString (*libelle)(const Json &operation);
     // The key of the operation holding its inserted row ("membre", "credit"…)
     // or its list of inserted rows ("mouvements", "recus"…); empty when the
     // type updates a row instead.

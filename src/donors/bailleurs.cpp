@@ -1,6 +1,6 @@
 #include "donors/bailleurs.h"
 
-#include "team/equipe.h"
+#include "core/droits.h"
 
 namespace bailleurs {
 

@@ -14,7 +14,6 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <optional>
 
 class InfoDevises
@@ -48,15 +47,19 @@ QCoro::Task<InfoDevises> chargerDevises(Json org);
 // when it is stale) into the device's copy.
 QCoro::Task<> _telechargerDevises(Json org);
 
-// The automatic update of an organisation's rates, which lives a floor
-// higher (team/devises_auto.h) and registers itself here.
-void definirMiseAJourAuto(std::function<QCoro::Task<int>(Json)> miseAJour);
-
 // The switch of automatic rates, kept on this device only.
 bool tauxAutoActif(const QString &orgId);
 void definirTauxAuto(const QString &orgId, bool actif);
 // {maj, verifie} of the last automatic update, or null.
 Json infoTauxAuto(const QString &orgId);
+
+// Queues a new rate for every currency whose market rate moved by 0.1 % or
+// more; returns how many. Returns 0 without doing anything when an update of
+// the organisation is running, without the right "caisse", or (unless
+// forcer) within 6 hours of the last completed update. Fails with a Refus
+// carrying the sentence for the user when the service has no rates, or with
+// the network error.
+QCoro::Task<int> mettreAJourTauxAuto(Json org, bool forcer = false);
 
 // 1 ÷ the service's rate, rounded to 8 significant digits.
 double tauxDepuisService(double unitesParReference);
@@ -69,6 +72,8 @@ bool tauxAChange(double ancien, double nouveau);
 QString adresseServiceTaux();
 void definirAdresseServiceTaux(const QString &adresse); // empty: back to the default
 
+// Organisations whose automatic update is running.
+QSet<QString> &_autoEnCours();
 // A stored value, or null when the stored text is not JSON.
 Json _lireOuNul(const QString &cle);
 // The local moment as the automatic rates record it.

@@ -5,7 +5,7 @@
 #include "donors/bailleurs.h"
 #include "engine/credits.h"
 #include "engine/regles.h"
-#include "team/equipe.h"
+#include "core/droits.h"
 
 #include <QHash>
 #include <QSet>

@@ -3,7 +3,6 @@
 
 #include "core/horsligne.h"
 #include "engine/devises.h"
-#include "team/devises_auto.h"
 #include "platform/backend.h"
 #include "support/environnement.h"
 #include "support/serveur_test.h"

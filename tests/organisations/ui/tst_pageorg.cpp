@@ -5,10 +5,10 @@
 #include "core/donnees_org.h"
 #include "core/operations.h"
 #include "core/ui/messages.h"
+#include "platform/preferences_app.h"
 #include "organisations/ui/pageorg.h"
 #include "organisations/ui/registre.h"
 #include "platform/ui/messages.h"
-#include "platform/preferences_app.h"
 #include "support/pages.h"
 #include "support/principal.h"
 
