@@ -48,6 +48,8 @@ struct ReglageEch
     static ReglageEch parDefaut(const Json &organisation, const QDate &octroi);
 };
 
+#include <QString>
+
 namespace echeancier_ui {
 
 // Instalment totals brought to whole currency units, the last taking the

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -125,6 +126,21 @@ private:
                     return;
                 }
             repondre("echec bouton");
+        } else if (commande == QLatin1String("toucher")) {
+            for (QWidget *w : montres())
+                if (auto *l = qobject_cast<QLabel *>(w); l && l->text() == argument) {
+                    // Pressed and released on the label: the card under it
+                    // receives the tap the label lets through.
+                    const QPointF centre = QRectF(l->rect()).center();
+                    const QPointF global = l->mapToGlobal(centre);
+                    QMouseEvent appui(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                    QMouseEvent relache(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                    QApplication::sendEvent(l, &appui);
+                    QApplication::sendEvent(l, &relache);
+                    repondre("ok");
+                    return;
+                }
+            repondre("echec texte");
         } else if (commande == QLatin1String("capture")) {
             QWidget *f = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_fenetre.data();
             repondre(f && f->grab().save(argument) ? "ok" : "echec capture");

@@ -4,7 +4,11 @@
 #include "meetings/ui/reunion_page.h"
 #include "organisations/ui/registre.h"
 
+#include "donors/ui/rapport_consolide.h"
 #include "organisations/ui/membres_page.h"
+#include "organisations/ui/modules_page.h"
+#include "organisations/ui/situation_page.h"
+#include "settings/ui/parametres.h"
 
 #include <QHash>
 
@@ -15,7 +19,11 @@ const QHash<QString, Fabrique> &table()
     static const QHash<QString, Fabrique> t = {
         {QStringLiteral("ArchiveRecusPage"), [](const Json &org) -> ui::Page * { return new ArchiveRecusPage(org); }},
         {QStringLiteral("MembresPage"), [](const Json &org) -> ui::Page * { return new MembresPage(org); }},
+        {QStringLiteral("ModulesPage"), [](const Json &org) -> ui::Page * { return new ModulesPage(org); }},
+        {QStringLiteral("ParametresPage"), [](const Json &) -> ui::Page * { return new ParametresPage(); }},
+        {QStringLiteral("RapportConsolidePage"), [](const Json &) -> ui::Page * { return new RapportConsolidePage(); }},
         {QStringLiteral("ReunionPage"), [](const Json &org) -> ui::Page * { return new ReunionPage(org); }},
+        {QStringLiteral("SituationPage"), [](const Json &org) -> ui::Page * { return new SituationPage(org); }},
     };
     return t;
 }

@@ -48,11 +48,8 @@ void PageDefilante::viderCorps()
     while (QLayoutItem *item = m_corps->takeAt(0)) {
         if (QWidget *w = item->widget())
             delete w;
-        // A nested layout is its own item: deleting it once is all.
-        if (item->layout())
-            delete item->layout();
-        else
-            delete item;
+        // A nested layout is its own item: deleting the item deletes it once.
+        delete item;
     }
     qDeleteAll(m_contenu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
 }

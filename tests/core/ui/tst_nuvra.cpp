@@ -169,6 +169,14 @@ private slots:
             ETAPE(p, "attendre Mes organisations");
             ETAPE(p, "attendre AVEC Tujenge");
             ETAPE(p, "absent Entre ton code à 4 chiffres");
+            // Opening the organisation shows its hub.
+            ETAPE(p, "toucher AVEC Tujenge");
+            ETAPE(p, "attendre Rubriques");
+            ETAPE(p, "attendre Ton rôle : Propriétaire");
+            ETAPE(p, "attendre Clôture du cycle");
+            QTest::qWait(800); // the page has finished sliding in
+            QCOMPARE(p.envoyer(QStringLiteral("capture ") + dossierCaptures() + QStringLiteral("/nuvra_hub_demo.png")),
+                     QStringLiteral("ok"));
             QCOMPARE(p.finir(), 0);
         }
     }
