@@ -62,43 +62,43 @@ QList<Entree> tuiles(const Contexte &c)
     auto voit = [&](const char *s) { return equipe::voit(org, QString::fromUtf8(s)); };
     QList<Entree> t;
     if (type == u"tontine" && c.a(QStringLiteral("tontine")) && voit("caisse"))
-        t << entree(c, QStringLiteral("TontinesPage"), QStringLiteral("Cycles de tontine"), QStringLiteral("↻"));
+        t << entree(c, QStringLiteral("TontinesPage"), QStringLiteral("Cycles de tontine"), QStringLiteral("autorenew"));
     if (c.a(QStringLiteral("reunions")) && voit("reunions"))
-        t << entree(c, QStringLiteral("ReunionsPage"), QStringLiteral("Réunions"), QStringLiteral("▦"));
+        t << entree(c, QStringLiteral("ReunionsPage"), QStringLiteral("Réunions"), QStringLiteral("event_available"));
     if (prive && c.a(QStringLiteral("credit")) && voit("credits"))
-        t << entree(c, QStringLiteral("EspaceCreancierPage"), QStringLiteral("Espace du créancier"), QStringLiteral("⌂"),
+        t << entree(c, QStringLiteral("EspaceCreancierPage"), QStringLiteral("Espace du créancier"), QStringLiteral("account_balance"),
                     QStringLiteral("credits"));
     if (voit("membres"))
-        t << entree(c, QStringLiteral("MembresPage"), echeancier_ui::motMembre(org, {.majuscule = true, .pluriel = true}), QStringLiteral("☺"),
+        t << entree(c, QStringLiteral("MembresPage"), echeancier_ui::motMembre(org, {.majuscule = true, .pluriel = true}), QStringLiteral("groups"),
                     QStringLiteral("membres"));
     if (c.a(QStringLiteral("credit")) && voit("credits"))
         t << entree(c, QStringLiteral("CreditsPage"), prive ? QStringLiteral("Prêts et créances") : QStringLiteral("Crédits"),
-                    QStringLiteral("¤"), QStringLiteral("credits"));
+                    QStringLiteral("payments"), QStringLiteral("credits"));
     if ((c.a(QStringLiteral("caisse")) || c.a(QStringLiteral("solidarite")) || c.a(QStringLiteral("sanctions"))) && voit("caisse"))
-        t << entree(c, QStringLiteral("CaissePage"), QStringLiteral("Caisse et fonds"), QStringLiteral("▣"), QStringLiteral("caisse"));
+        t << entree(c, QStringLiteral("CaissePage"), QStringLiteral("Caisse et fonds"), QStringLiteral("account_balance_wallet"), QStringLiteral("caisse"));
     if (c.a(QStringLiteral("caisse")) && voit("caisse"))
-        t << entree(c, QStringLiteral("ComptagePage"), QStringLiteral("Contrôle de caisse"), QStringLiteral("☑"),
+        t << entree(c, QStringLiteral("ComptagePage"), QStringLiteral("Contrôle de caisse"), QStringLiteral("checklist"),
                     QStringLiteral("caisse"));
     if (c.a(QStringLiteral("solidarite")) && voit("cas_sociaux"))
-        t << entree(c, QStringLiteral("CasSociauxPage"), QStringLiteral("Cas sociaux"), QStringLiteral("♥"));
+        t << entree(c, QStringLiteral("CasSociauxPage"), QStringLiteral("Cas sociaux"), QStringLiteral("volunteer_activism"));
     if (c.argent() && voit("situation"))
-        t << entree(c, QStringLiteral("SituationPage"), QStringLiteral("Situation financière"), QStringLiteral("↗"),
+        t << entree(c, QStringLiteral("SituationPage"), QStringLiteral("Situation financière"), QStringLiteral("trending_up"),
                     QStringLiteral("situation"));
     if (c.argent() && c.a(QStringLiteral("caisse")) && voit("caisse"))
-        t << entree(c, QStringLiteral("ComptabilitePage"), QStringLiteral("Comptabilité"), QStringLiteral("▤"),
+        t << entree(c, QStringLiteral("ComptabilitePage"), QStringLiteral("Comptabilité"), QStringLiteral("menu_book"),
                     QStringLiteral("caisse"));
     if (c.a(QStringLiteral("reunions")) && voit("reunions"))
-        t << entree(c, QStringLiteral("DecisionsPage"), QStringLiteral("Décisions de l'assemblée"), QStringLiteral("✉"));
+        t << entree(c, QStringLiteral("DecisionsPage"), QStringLiteral("Décisions de l'assemblée"), QStringLiteral("how_to_vote"));
     if (c.a(QStringLiteral("cloture")) && voit("cloture"))
-        t << entree(c, QStringLiteral("CloturePage"), QStringLiteral("Clôture du cycle"), QStringLiteral("⚑"), {}, true);
+        t << entree(c, QStringLiteral("CloturePage"), QStringLiteral("Clôture du cycle"), QStringLiteral("flag"), {}, true);
     if (voit("alertes")) {
-        Entree e = entree(c, QStringLiteral("AlertesPage"), QStringLiteral("Alertes"), QStringLiteral("⚠"));
+        Entree e = entree(c, QStringLiteral("AlertesPage"), QStringLiteral("Alertes"), QStringLiteral("notifications_active"));
         e.badge = c.graves + c.attentions;
         e.rouge = c.graves > 0;
         t << e;
     }
     if (voit("archive") && c.recus > 0) {
-        Entree e = entree(c, QStringLiteral("ArchiveRecusPage"), QStringLiteral("Reçus à envoyer"), QStringLiteral("▥"),
+        Entree e = entree(c, QStringLiteral("ArchiveRecusPage"), QStringLiteral("Reçus à envoyer"), QStringLiteral("inventory_2"),
                           QStringLiteral("archive"));
         e.badge = c.recus;
         t << e;
@@ -106,13 +106,13 @@ QList<Entree> tuiles(const Contexte &c)
     if (voit("reglages")) {
         // The rules page asks for the protection code itself: only the right
         // is checked here, and the padlock says the page is protected.
-        Entree e = entree(c, QStringLiteral("ReglagesPage"), QStringLiteral("Réglages protégés"), QStringLiteral("☰"));
+        Entree e = entree(c, QStringLiteral("ReglagesPage"), QStringLiteral("Réglages protégés"), QStringLiteral("tune"));
         e.droit = QStringLiteral("reglages");
         e.cadenas = true;
         t << e;
     }
     if (voit("equipe"))
-        t << entree(c, QStringLiteral("EquipePage"), QStringLiteral("Équipe"), QStringLiteral("✚"), QStringLiteral("equipe"));
+        t << entree(c, QStringLiteral("EquipePage"), QStringLiteral("Équipe"), QStringLiteral("group_add"), QStringLiteral("equipe"));
     return t;
 }
 
@@ -124,61 +124,61 @@ QList<Entree> lignesPlus(const Contexte &c)
     QList<Entree> l;
     if (voit("equipe"))
         l << ligne(c, QStringLiteral("EquipePage"), QStringLiteral("Équipe"),
-                   QStringLiteral("Inviter, rôles sur mesure, accès par lien et code"), QStringLiteral("✚"), QStringLiteral("equipe"));
+                   QStringLiteral("Inviter, rôles sur mesure, accès par lien et code"), QStringLiteral("group_add"), QStringLiteral("equipe"));
     if (voit("bailleurs"))
         l << ligne(c, QStringLiteral("BailleursPage"), QStringLiteral("Bailleurs de fonds"),
-                   QStringLiteral("Conventions, fonds reçus, accès et rapports"), QStringLiteral("❖"), QStringLiteral("bailleurs"));
+                   QStringLiteral("Conventions, fonds reçus, accès et rapports"), QStringLiteral("handshake"), QStringLiteral("bailleurs"));
     if (voit("tableau"))
         l << ligne(c, QStringLiteral("TableauBordPage"), QStringLiteral("Tableau de bord"),
-                   QStringLiteral("Chiffres clés à partager, sans données personnelles"), QStringLiteral("◔"));
+                   QStringLiteral("Chiffres clés à partager, sans données personnelles"), QStringLiteral("dashboard"));
     if (type != u"tontine" && c.a(QStringLiteral("tontine")) && voit("caisse"))
         l << ligne(c, QStringLiteral("TontinesPage"), QStringLiteral("Tontines (activation ancienne)"),
                    QStringLiteral("Cycles créés avant v0.23 ; une nouvelle tontine se crée comme organisation « Tontine rotative »"),
-                   QStringLiteral("↻"));
+                   QStringLiteral("autorenew"));
     if (c.a(QStringLiteral("reunions")) && voit("reunions"))
         l << ligne(c, QStringLiteral("DecisionsPage"), QStringLiteral("Décisions de l'assemblée"),
-                   QStringLiteral("Votes numérotés, registre en PDF"), QStringLiteral("✉"));
+                   QStringLiteral("Votes numérotés, registre en PDF"), QStringLiteral("how_to_vote"));
     if (c.argent() && voit("performance"))
         l << ligne(c, QStringLiteral("PerformancePage"), QStringLiteral("Performance et confiance"),
-                   QStringLiteral("Santé du groupe, risque, indice de confiance, rappels, simulateur"), QStringLiteral("◴"));
+                   QStringLiteral("Santé du groupe, risque, indice de confiance, rappels, simulateur"), QStringLiteral("speed"));
     if (c.argent() && voit("caisse"))
         l << ligne(c, QStringLiteral("ComptabilitePage"), QStringLiteral("Comptabilité"),
                    QStringLiteral("Bilan, compte de résultat, journal, grand livre, balance, clôture des périodes"),
-                   QStringLiteral("▤"), QStringLiteral("caisse"));
+                   QStringLiteral("menu_book"), QStringLiteral("caisse"));
     if (c.argent() && voit("caisse"))
         l << ligne(c, QStringLiteral("ValidationsPage"), QStringLiteral("À valider"),
                    QStringLiteral("Crédits et sorties d'argent au-dessus du seuil : accord d'une deuxième personne"),
-                   QStringLiteral("✔"));
+                   QStringLiteral("verified_user"));
     if (voit("journal"))
         l << ligne(c, QStringLiteral("JournalPage"), QStringLiteral("Journal des opérations"),
-                   QStringLiteral("Qui a fait quoi, quand, sur quel téléphone ; annulations"), QStringLiteral("◷"));
+                   QStringLiteral("Qui a fait quoi, quand, sur quel téléphone ; annulations"), QStringLiteral("history"));
     if (voit("caisse") && c.a(QStringLiteral("caisse")))
         l << ligne(c, QStringLiteral("RapprochementPage"), QStringLiteral("Rapprochement Mobile Money et banque"),
-                   QStringLiteral("Solde Nuvra contre le relevé de l'opérateur ou de la banque"), QStringLiteral("☎"));
+                   QStringLiteral("Solde Nuvra contre le relevé de l'opérateur ou de la banque"), QStringLiteral("phone_android"));
     if (!bailleurs::estBailleurInvite(org))
         l << ligne(c, QStringLiteral("RisquesReseauPage"), QStringLiteral("Contrôle des risques économiques"),
-                   QStringLiteral("Pyramide, Ponzi ou vraie vente multiniveau : analyser avant de payer"), QStringLiteral("‼"));
+                   QStringLiteral("Pyramide, Ponzi ou vraie vente multiniveau : analyser avant de payer"), QStringLiteral("report"));
     if (voit("archive"))
         l << ligne(c, QStringLiteral("ArchiveRecusPage"), QStringLiteral("Archive des reçus"),
-                   QStringLiteral("Tous les reçus et leur envoi"), QStringLiteral("▥"), QStringLiteral("archive"));
+                   QStringLiteral("Tous les reçus et leur envoi"), QStringLiteral("inventory_2"), QStringLiteral("archive"));
     if (voit("devises"))
         l << ligne(c, QStringLiteral("DevisesPage"), QStringLiteral("Devises et taux"),
-                   QStringLiteral("Monnaies, taux manuels ou automatiques"), QStringLiteral("⇄"), QStringLiteral("devises"));
+                   QStringLiteral("Monnaies, taux manuels ou automatiques"), QStringLiteral("currency_exchange"), QStringLiteral("devises"));
     if (voit("reglages")) {
         Entree e = ligne(c, QStringLiteral("ReglagesPage"), QStringLiteral("Réglages protégés"),
-                         QStringLiteral("Parts, sanctions, pénalités, règles, cas sociaux"), QStringLiteral("☰"));
+                         QStringLiteral("Parts, sanctions, pénalités, règles, cas sociaux"), QStringLiteral("tune"));
         e.droit = QStringLiteral("reglages");
         l << e;
     }
     if (voit("modules")) {
         Entree e = ligne(c, QStringLiteral("ModulesPage"), QStringLiteral("Modules et conformité"),
                          QStringLiteral("Activer ou couper une rubrique (crédit, épargne, réunions…) · accès protégé"),
-                         QStringLiteral("✣"), QStringLiteral("modules"));
+                         QStringLiteral("extension"), QStringLiteral("modules"));
         e.droit = QStringLiteral("reglages");
         l << e;
     }
     l << ligne(c, QStringLiteral("ParametresPage"), QStringLiteral("Paramètres de l'application"),
-               QStringLiteral("Compte, sécurité, notifications"), QStringLiteral("⚙"));
+               QStringLiteral("Compte, sécurité, notifications"), QStringLiteral("settings"));
     return l;
 }
 

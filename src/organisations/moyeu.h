@@ -36,7 +36,7 @@ struct Entree
     QString page;       // name of the page in the registry
     QString libelle;
     QString sousTitre;  // rows only
-    QString icone;      // a glyph
+    QString icone;      // the icon's name in the icon font
     QString rubrique;   // protected-section key passed to the gate (may be empty)
     bool toujours = false; // the gate is asked even for an unprotected section
     QString droit;      // right checked before opening (empty: none)

@@ -29,9 +29,8 @@ EspaceBailleurCarte::EspaceBailleurCarte(const Json &org, QWidget *parent) : QFr
     l->setContentsMargins(16, 14, 16, 14);
     l->setSpacing(10);
     auto *tete = new QHBoxLayout();
-    auto *icone = new QLabel(QStringLiteral("❖"), this);
-    ui::teinter(icone, theme::em());
-    icone->setFont(ui::police(1.3, QFont::Bold));
+    auto *icone = new QLabel(this);
+    icone->setPixmap(ui::imageIcone(QStringLiteral("handshake"), theme::em(), 24));
     auto *titre = new QLabel(QStringLiteral("Votre espace de bailleur"), this);
     titre->setFont(ui::police(1.2, QFont::Bold));
     ui::teinter(titre, theme::em());

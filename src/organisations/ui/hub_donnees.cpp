@@ -1,14 +1,30 @@
 #include "organisations/ui/hub_donnees.h"
 
+#include "meetings/alertes.h"
+
+#include <algorithm>
 #include "engine/credits.h"
 
 #include <QSet>
 
 namespace hub_donnees {
 
-QList<Alerte> alertes(const DonneesOrg &, const std::optional<InfoDevises> &)
+QList<Alerte> alertes(const DonneesOrg &d, const std::optional<InfoDevises> &devises)
 {
-    return {};
+    QList<Alerte> r;
+    const InfoDevises *table = devises ? &*devises : nullptr;
+    for (const ::Alerte &a : ::alertes::calculerAlertes(d.bundle(), table)) {
+        const QString niveau = a.niveau == Niveau::grave       ? QStringLiteral("grave")
+                               : a.niveau == Niveau::attention ? QStringLiteral("attention")
+                                                               : QStringLiteral("info");
+        r.append(Alerte{niveau, a.message});
+    }
+    // Grave first, each level in the engine's order.
+    std::stable_sort(r.begin(), r.end(), [](const Alerte &x, const Alerte &y) {
+        auto rang = [](const QString &n) { return n == u"grave" ? 0 : n == u"attention" ? 1 : 2; };
+        return rang(x.niveau) < rang(y.niveau);
+    });
+    return r;
 }
 
 namespace {

@@ -38,14 +38,11 @@ PageOrg::Options options()
 }
 
 // An icon drawn as a glyph of the application font.
-QLabel *glyphe(const QString &g, const QColor &c, int px, QWidget *parent)
+QLabel *glyphe(const QString &nom, const QColor &c, int px, QWidget *parent)
 {
-    auto *l = new QLabel(g, parent);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    l->setFont(f);
+    auto *l = new QLabel(parent);
+    l->setPixmap(ui::imageIcone(nom, c, px));
     l->setAlignment(Qt::AlignCenter);
-    ui::teinter(l, c);
     return l;
 }
 
@@ -224,7 +221,7 @@ void OrgPage::construireAccueil(const DonneesOrg *d, const QString &, bool echec
                              .arg(feuilleFond(irr.grave ? theme::couleurFondAlerte() : theme::couleurFondAttention())));
         auto *l = new QHBoxLayout(c);
         l->setContentsMargins(16, 12, 16, 12);
-        l->addWidget(glyphe(irr.grave ? QStringLiteral("⛔") : QStringLiteral("⚠"),
+        l->addWidget(glyphe(irr.grave ? QStringLiteral("error") : QStringLiteral("warning"),
                             irr.grave ? theme::bord() : theme::couleurAttention(), 26, c));
         auto *textes = new QVBoxLayout();
         auto *titre = etiquette(irr.titre, 1.05, QFont::DemiBold, theme::texte(), c);
@@ -234,7 +231,7 @@ void OrgPage::construireAccueil(const DonneesOrg *d, const QString &, bool echec
         textes->addWidget(titre);
         textes->addWidget(sous);
         l->addLayout(textes, 1);
-        l->addWidget(glyphe(QStringLiteral("›"), theme::gris(), 24, c));
+        l->addWidget(glyphe(QStringLiteral("chevron_right"), theme::gris(), 24, c));
         connect(c, &ui::Carte::touchee, this, [this]() {
             ouvrir(registre::creer(QStringLiteral("AlertesPage"), org(), QStringLiteral("Alertes")));
         });
@@ -333,7 +330,7 @@ QWidget *OrgPage::ligne(const moyeu::Entree &e)
     if (!e.sousTitre.isEmpty())
         textes->addWidget(etiquette(e.sousTitre, 0.92, QFont::Normal, theme::gris(), c));
     l->addLayout(textes, 1);
-    l->addWidget(glyphe(QStringLiteral("›"), theme::gris(), 22, c));
+    l->addWidget(glyphe(QStringLiteral("chevron_right"), theme::gris(), 22, c));
     connect(c, &ui::Carte::touchee, this, [this, e]() { activer(e); });
     return c;
 }
@@ -345,7 +342,7 @@ void OrgPage::construirePlus()
     auto *l = new QHBoxLayout(role);
     l->setContentsMargins(14, 12, 14, 12);
     l->setSpacing(12);
-    l->addWidget(glyphe(QStringLiteral("★"), theme::em(), 24, role));
+    l->addWidget(glyphe(QStringLiteral("badge"), theme::em(), 24, role));
     auto *textes = new QVBoxLayout();
     auto *titre = etiquette(moyeu::titreRole(org()), 1.0, QFont::DemiBold, theme::texte(), role);
     titre->setObjectName(QStringLiteral("titreRole"));
