@@ -28,9 +28,17 @@ Json orgDe(const char *type = "avec", const char *role = nullptr)
     return o;
 }
 
+// The signed-in owner: the server shows an organisation's rows to its team only.
+QString &proprietaire()
+{
+    static QString uid;
+    return uid;
+}
+
 void semer(ServeurTest &s, bool reglemente, Json fiche = Json())
 {
-    s.semer(QStringLiteral("organisations"), Json{{"id", "org-m"}, {"nom", "AVEC Tujenge"}, {"reglemente", reglemente}});
+    s.semer(QStringLiteral("organisations"), Json{{"id", "org-m"}, {"nom", "AVEC Tujenge"}, {"reglemente", reglemente},
+                                                  {"proprietaire_id", u8(proprietaire())}});
     for (const char *code : {"reunions", "epargne", "credit"})
         s.semer(QStringLiteral("organisation_modules"), Json{{"organisation_id", "org-m"}, {"module_code", code}, {"actif", true}});
     if (!fiche.is_null())
@@ -77,6 +85,8 @@ private slots:
     {
         m_env = std::make_unique<EnvironnementPages>();
         m_serveur = std::make_unique<ServeurInstalle>();
+        proprietaire() = m_serveur->creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
+        attendre(main::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
     }
     void cleanup()
     {
