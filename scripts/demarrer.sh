@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/installer.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "Construction de Nuvra (la première fois, plusieurs minutes ; la progression s'affiche)…"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target nuvra nuvra_serveur_test
 
 REGLAGES="${NUVRA_BACKEND_REGLAGES:-${XDG_CONFIG_HOME:-$HOME/.config}/Velmor/Nuvra/backend.json}"
@@ -23,7 +24,7 @@ if [ -z "$configure" ]; then
   NUVRA_SERVEUR_DEMO=1 ./build/tests/nuvra_serveur_test "$PORT" >"$JOURNAL" 2>&1 &
   SERVEUR=$!
   trap 'kill "$SERVEUR" 2>/dev/null || true; rm -f "$JOURNAL"' EXIT
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 100); do
     grep -q "NUVRA_BACKEND_CLE=" "$JOURNAL" && break
     kill -0 "$SERVEUR" 2>/dev/null || { cat "$JOURNAL"; echo "Le serveur de démonstration n'a pas démarré."; exit 1; }
     sleep 0.1
@@ -36,13 +37,19 @@ if [ -z "$configure" ]; then
   echo "Compte de démonstration :"
   echo "  e-mail       : demo@nuvra.test"
   echo "  mot de passe : demo-nuvra-2024"
-  echo "  (organisation « AVEC Tujenge » ; code d'invitation DEMOC-ODE24)"
+  CODE="$(sed -n 's/^NUVRA_DEMO_CODE=//p' "$JOURNAL" | head -n 1)"
+  echo "  (organisation « AVEC Tujenge » ; code d'invitation $CODE, rôle trésorier,"
+  echo "   valable une fois : chaque lancement en donne un nouveau)"
 fi
+
+echo "Pour arrêter : ferme la fenêtre de Nuvra, ou Ctrl+C dans ce terminal"
+echo "(le serveur de démonstration s'arrête avec elle)."
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "Pas d'écran : lancement sous xvfb-run (fenêtre invisible)."
-  echo "Pour voir la fenêtre, lance ce script depuis une session graphique,"
-  echo "ou : xvfb-run -a bash scripts/demarrer.sh (puis une capture avec xwd/import)."
+  echo "Pour voir la fenêtre, lance ce script depuis une session graphique."
+  echo "Sans écran, les captures d'écran des pages sont faites par les tests :"
+  echo "  bash scripts/tester.sh, puis les images dans build/screenshots/."
   xvfb-run -a ./build/nuvra "$@"
 else
   ./build/nuvra "$@"

@@ -103,3 +103,10 @@ public:
     using Erreur::Erreur;
     QString texte() const override;
 };
+
+// A write the store refused because the disk is full (nothing was written).
+class ErreurDisquePlein : public ErreurStockage
+{
+public:
+    using ErreurStockage::ErreurStockage;
+};

@@ -92,6 +92,19 @@ QString valeurTexte(const Json &m, std::string_view k)
     return !v || v->is_null() ? QString() : enTexte(*v);
 }
 
+std::string_view vue(const Json &m, std::string_view k)
+{
+    const Json *v = trouver(m, k);
+    return v && v->is_string() ? std::string_view(v->get_ref<const std::string &>()) : std::string_view();
+}
+
+const Json &listeOuVide(const Json &m, std::string_view k)
+{
+    static const Json vide = Json::array();
+    const Json *l = trouver(m, k);
+    return l && l->is_array() ? *l : vide;
+}
+
 QString enTexte(const Json &v)
 {
     if (v.is_string())

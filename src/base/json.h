@@ -47,6 +47,12 @@ QString enTexte(const Json &v);
 // The value of key k as enTexte gives it; empty when missing or null.
 QString valeurTexte(const Json &m, std::string_view k);
 
+// For passes over large lists, without copying: the text under key k viewed
+// in place (empty when missing or not a text), and the list under key k (an
+// empty list when missing or not a list).
+std::string_view vue(const Json &m, std::string_view k);
+const Json &listeOuVide(const Json &m, std::string_view k);
+
 // Decode a JSON text; throws ErreurDecodage (core/erreurs.h) when it is not JSON.
 Json decoder(const std::string &texte);
 Json decoder(const QString &texte);

@@ -326,6 +326,8 @@ QString lisible(const std::exception &erreur)
     }
     if (const auto *a = dynamic_cast<const ErreurAuth *>(&erreur))
         return messageConnexion(a->message());
+    if (dynamic_cast<const ErreurDisquePlein *>(&erreur))
+        return QStringLiteral("Espace disque insuffisant : libère de la place sur le disque de l'ordinateur, puis réessaie. Rien n'a été perdu.");
     return kGenerale;
 }
 

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <optional>
 
 using JsonPtr = std::shared_ptr<const Json>;
 
@@ -88,8 +89,15 @@ public:
     // with the device and the moment, gives it an opid, cree_local and the id
     // of the user who queued it, appends it to "file" as one chain step,
     // updates the counters and starts a sync run without waiting. When the
-    // store refuses the write, throws and nothing is queued.
+    // store refuses the write, throws and nothing is queued. An inserting
+    // operation with a row lacking its id is a programming error: refused
+    // (Erreur), nothing is queued.
     static QCoro::Task<> empiler(Json operation);
+    // Queues a list of operations, in their order, as one chain step and
+    // one write of the store: all of them or, when the store refuses the
+    // write, none. A long list costs one rewrite of the queue instead of one
+    // per operation.
+    static QCoro::Task<> empilerPlusieurs(Json operations);
     // Sets details.appareil and details.fait_le (UTC) on every movement of
     // the operation (its list "mouvements" and its row "mouvement") where
     // they are missing or null. empiler does it; a page that keeps the rows
@@ -214,6 +222,13 @@ QString messageConnexion(const QString &texte);
 bool estPassagere(const ErreurBackend &erreur);
 // A new random identifier laid out as a version-4 UUID (secure generator).
 QString nouvelId();
+// The first row of an inserting operation that lacks an id made on the
+// device, as "type.clé" (or "type.clé[n]" in a list); nothing when every
+// row has one, or when the operation inserts nothing. Without such an id, a
+// write applied by the backend whose answer was lost would be inserted a
+// second time when sent again. Rows with a natural key (presences, an
+// organisation's currency) need none.
+std::optional<QString> ligneSansId(const Json &operation);
 } // namespace horsligne
 
 template <typename T>

@@ -9,6 +9,8 @@
 
 #include <QRandomGenerator>
 
+#include <vector>
+
 namespace {
 
 QChar chiffreHex(quint32 v)
@@ -39,10 +41,11 @@ Json signer(const Json &mouvement, const std::string &appareil, const std::strin
     return copie;
 }
 
-QCoro::Task<> ajouterEtape(Json op)
+QCoro::Task<> ajouterEtape(Json ops)
 {
     Json file = Local::file();
-    file.push_back(std::move(op));
+    for (Json &op : ops)
+        file.push_back(std::move(op));
     // A refused write leaves the cached queue as it was: a failure reported
     // to the page must leave nothing that a later run would send.
     Local::ecrireOuRien(QStringLiteral("file"), std::move(file));
@@ -66,7 +69,43 @@ QCoro::Task<> ajouterAEtape(QString cle, Json op)
     co_return;
 }
 
+bool aUnId(const Json &ligne)
+{
+    const Json *id = ligne.is_object() ? json::trouver(ligne, "id") : nullptr;
+    return id && ((id->is_string() && !id->get_ref<const std::string &>().empty()) || id->is_number_integer());
+}
+
 } // namespace
+
+std::optional<QString> horsligne::ligneSansId(const Json &op)
+{
+    const QString type = json::texte(op, "type");
+    const operations::Type *t = operations::type(type);
+    if (!t)
+        return std::nullopt;
+    auto nom = [&type](const QString &cle) { return type + QLatin1Char('.') + cle; };
+    for (const QString &cle : t->lignes) {
+        const Json *ligne = json::trouver(op, u8(cle));
+        if (!ligne || !aUnId(*ligne))
+            return nom(cle);
+    }
+    for (const QString &cle : t->facultatives) {
+        const Json *ligne = json::trouver(op, u8(cle));
+        if (ligne && !ligne->is_null() && !aUnId(*ligne))
+            return nom(cle);
+    }
+    for (const QString &cle : t->listes) {
+        const Json *lignes = json::trouver(op, u8(cle));
+        if (!lignes || lignes->is_null())
+            continue;
+        if (!lignes->is_array())
+            return nom(cle);
+        for (size_t i = 0; i < lignes->size(); ++i)
+            if (!aUnId((*lignes)[i]))
+                return nom(cle) + QStringLiteral("[%1]").arg(i);
+    }
+    return std::nullopt;
+}
 
 QString horsligne::nouvelId()
 {
@@ -89,12 +128,10 @@ QString Local::appareil()
     return QStringLiteral("Téléphone ") + id;
 }
 
-void Local::_signerAppareil(Json &operation)
+namespace {
+
+void signerAvec(Json &operation, const std::string &appareil, const std::string &faitLe)
 {
-    if (!operation.is_object())
-        return;
-    const std::string appareil = u8(Local::appareil());
-    const std::string faitLe = u8(Horloge::maintenantUtc().toString(Qt::ISODateWithMs));
     auto mvts = operation.find("mouvements");
     if (mvts != operation.end() && mvts->is_array()) {
         Json signes = Json::array();
@@ -107,19 +144,67 @@ void Local::_signerAppareil(Json &operation)
         *mvt = signer(*mvt, appareil, faitLe);
 }
 
-QCoro::Task<> Local::empiler(Json operation)
+} // namespace
+
+void Local::_signerAppareil(Json &operation)
+{
+    if (!operation.is_object())
+        return;
+    signerAvec(operation, u8(Local::appareil()), u8(Horloge::maintenantUtc().toString(Qt::ISODateWithMs)));
+}
+
+namespace {
+
+// What every operation of one queueing shares: the device label (a read of
+// the store), the moment and the user.
+struct Tampon
+{
+    std::string appareil;
+    std::string faitLe;
+    std::string utilisateur;
+};
+
+// Stamps, identifies and dates an operation as the queue keeps it.
+Json prete(Json operation, const Tampon &tampon)
 {
     if (!operation.is_object())
         throw Erreur(QStringLiteral("opération invalide"));
-    _signerAppareil(operation);
+    if (const auto ligne = horsligne::ligneSansId(operation)) {
+        // A programming error of the caller: said loudly, and nothing queued.
+        qCritical("Opération refusée : ligne sans identifiant (%s)", qPrintable(*ligne));
+        throw Erreur(QStringLiteral("opération refusée : ligne sans identifiant (") + *ligne + QLatin1Char(')'));
+    }
+    signerAvec(operation, tampon.appareil, tampon.faitLe);
     operation["opid"] = u8(horsligne::nouvelId());
     operation["cree_local"] = u8(Horloge::maintenant().toString(Qt::ISODateWithMs));
     // Another account may sign in on this device later: the run sends only
     // the operations of the user who is signed in.
-    operation["utilisateur"] = u8(utilisateurActuel());
+    operation["utilisateur"] = tampon.utilisateur;
+    return operation;
+}
+
+} // namespace
+
+QCoro::Task<> Local::empiler(Json operation)
+{
+    Json une = Json::array();
+    une.push_back(std::move(operation));
+    HL_ATTENDRE(empilerPlusieurs(std::move(une)));
+}
+
+QCoro::Task<> Local::empilerPlusieurs(Json operations)
+{
+    if (!operations.is_array())
+        throw Erreur(QStringLiteral("opérations invalides"));
+    const Tampon tampon{u8(appareil()), u8(Horloge::maintenantUtc().toString(Qt::ISODateWithMs)), u8(utilisateurActuel())};
+    Json pretes = Json::array();
+    for (Json &op : operations)
+        pretes.push_back(prete(std::move(op), tampon));
+    if (pretes.empty())
+        co_return;
     // The step is built outside the co_await expression: GCC 12 mishandles
     // temporaries with captures there.
-    std::function<QCoro::Task<>()> etape = [op = std::move(operation)]() { return ajouterEtape(op); };
+    std::function<QCoro::Task<>()> etape = [ops = std::move(pretes)]() { return ajouterEtape(ops); };
     HL_ATTENDRE(_sousVerrou<void>(std::move(etape)));
     _compteurs();
     asynchrone::fond<void>(&Local::synchroniser);

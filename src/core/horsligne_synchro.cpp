@@ -401,8 +401,13 @@ QCoro::Task<> Local::_appliquer(Json op)
         HL_ATTENDRE(upsert(QStringLiteral("validations"), json::carte(op, "validation")));
     } else if (type == QLatin1String("ecriture")) {
         HL_ATTENDRE(upsert(QStringLiteral("ecritures_manuelles"), json::carte(op, "ecriture")));
+    } else {
+        // Queued by a newer version of the application: this one cannot
+        // send it. Refused with its reason, it stays in the refused list
+        // (never lost) until a version that knows it sends it again.
+        throw ErreurBackend(QStringLiteral("Opération inconnue de cette version de Nuvra (« %1 ») : mets l'application à jour, puis renvoie-la.").arg(type),
+                            QStringLiteral("type_inconnu"));
     }
-    // Any other type: nothing to send; it counts as applied.
 }
 
 QCoro::Task<> Local::relancerEchecs()

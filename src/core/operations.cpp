@@ -70,7 +70,7 @@ const QList<Type> &types()
         {"membre", lMembre, {QStringLiteral("membre")}, {}},
         {"membre_maj", lMembreMaj, {}, {}},
         {"reunion", lReunion, {QStringLiteral("reunion")}, {QStringLiteral("mouvements")}},
-        {"credit", lCredit, {QStringLiteral("credit"), QStringLiteral("mouvement")}, {}},
+        {"credit", lCredit, {QStringLiteral("credit")}, {}, {QStringLiteral("mouvement")}},
         {"remboursement", lRemboursement, {}, {QStringLiteral("mouvements")}},
         {"mouvements", lMouvements, {}, {QStringLiteral("mouvements")}},
         {"org_config", lOrgConfig, {}, {}},

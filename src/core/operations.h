@@ -26,6 +26,8 @@ struct Type
     // type updates a row instead.
     QStringList lignes;
     QStringList listes;
+    // Rows the operation may carry or not ("mouvement" of a loan).
+    QStringList facultatives = {};
 };
 
 // Every type the sync run knows, in a fixed order.

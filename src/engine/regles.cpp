@@ -2,6 +2,7 @@
 
 #include "engine/credits.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
@@ -392,8 +393,13 @@ Json amendesDues(const Json &mouvements)
 
 Json partsParMembre(const Json &mouvements, const ConfigParts &parts, const std::function<bool(const Json &)> &garder)
 {
-    Json comptes = Json::object();
-    Json montants = Json::object();
+    // Members are found through a hash, not by a search of the result map:
+    // an organisation of thousands of members has hundreds of thousands of
+    // savings movements. The result keeps the same order: members with a
+    // counted share first, in order of appearance, then those with amounts only.
+    QList<std::pair<std::string, qint64>> comptes;
+    QList<std::pair<std::string, double>> montants;
+    QHash<QString, qsizetype> indexComptes, indexMontants;
     if (mouvements.is_array()) {
         for (const Json &m : mouvements) {
             const Json &membre = champ(m, "membre_id");
@@ -405,19 +411,39 @@ Json partsParMembre(const Json &mouvements, const ConfigParts &parts, const std:
             if (garder && !garder(m))
                 continue;
             const qint64 signe = type == u"retrait" ? -1 : 1;
-            const std::string id = u8(json::enTexte(membre));
+            const QString id = json::enTexte(membre);
             if (const auto p = partsDe(m)) {
-                comptes[id] = comptes.value(id, qint64(0)) + signe * *p;
+                auto it = indexComptes.constFind(id);
+                if (it == indexComptes.constEnd()) {
+                    it = indexComptes.insert(id, comptes.size());
+                    comptes.append({u8(id), 0});
+                }
+                comptes[*it].second += signe * *p;
             } else {
-                montants[id] = montants.value(id, 0.0) + double(signe) * montantDe(m);
+                auto it = indexMontants.constFind(id);
+                if (it == indexMontants.constEnd()) {
+                    it = indexMontants.insert(id, montants.size());
+                    montants.append({u8(id), 0.0});
+                }
+                montants[*it].second += double(signe) * montantDe(m);
             }
         }
     }
     if (parts.valeur > 0)
-        for (auto it = montants.begin(); it != montants.end(); ++it)
-            comptes[it.key()] = comptes.value(it.key(), qint64(0))
-                                + partsEntieres(it.value().get<double>(), parts.valeur);
-    return comptes;
+        for (const auto &[id, total] : montants) {
+            const qint64 entieres = partsEntieres(total, parts.valeur);
+            const auto it = indexComptes.constFind(qs(id));
+            if (it != indexComptes.constEnd()) {
+                comptes[*it].second += entieres;
+            } else {
+                indexComptes.insert(qs(id), comptes.size());
+                comptes.append({id, entieres});
+            }
+        }
+    Json r = Json::object();
+    for (const auto &[id, n] : comptes)
+        r[id] = n;
+    return r;
 }
 
 qint64 partsALaReunion(const Json &mouvements, const QString &reunionId, const QString &membreId,

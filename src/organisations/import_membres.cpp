@@ -36,14 +36,34 @@ bool estBlanc(QChar c)
 
 bool estChiffre(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
 
-QString rogner(QStringView s)
+// Control characters other than the blanks (NUL included, which the
+// database refuses in a text) are no part of a name, a phone or an e-mail.
+bool estControle(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u < 0x20 && !estBlanc(c)) || (u >= 0x7F && u <= 0x9F);
+}
+
+// Trimmed, without control characters. Every cell, value and line the
+// readers keep passes here. A text that needs no change is given back as
+// it is, sharing its data: a workbook's cells that use one long shared text
+// must not become one copy each.
+QString rogner(const QString &s)
 {
     qsizetype debut = 0, fin = s.size();
-    while (debut < fin && estBlanc(s[debut]))
+    while (debut < fin && (estBlanc(s[debut]) || estControle(s[debut])))
         ++debut;
-    while (fin > debut && estBlanc(s[fin - 1]))
+    while (fin > debut && (estBlanc(s[fin - 1]) || estControle(s[fin - 1])))
         --fin;
-    return s.mid(debut, fin - debut).toString();
+    const QStringView reste = QStringView(s).mid(debut, fin - debut);
+    if (std::none_of(reste.begin(), reste.end(), estControle))
+        return debut == 0 && fin == s.size() ? s : reste.toString();
+    QString r;
+    r.reserve(reste.size());
+    for (QChar c : reste)
+        if (!estControle(c))
+            r += c;
+    return r;
 }
 
 // Every run of blanks becomes one space, and the text is trimmed.
@@ -192,7 +212,8 @@ QString premier(const LigneCreuse &ligne, const QList<int> &colonnes)
 {
     for (int c : colonnes) {
         const QString t = texteA(ligne, c);
-        const QString v = rogner(QStringView(t).left(t.indexOf(QLatin1String(":::"))));
+        const qsizetype fin = t.indexOf(QLatin1String(":::"));
+        const QString v = rogner(fin < 0 ? t : t.left(fin));
         if (!v.isEmpty())
             return v;
     }
@@ -224,7 +245,8 @@ LigneCreuse creuse(const QStringList &ligne)
     LigneCreuse r;
     for (int i = 0; i < ligne.size(); ++i) {
         QString t = rogner(ligne[i]);
-        if (!t.isEmpty())
+        // A spreadsheet exports a failed lookup as the text "#N/A": no value.
+        if (!t.isEmpty() && t != QLatin1String("#N/A"))
             r.push_back({i, std::move(t)});
     }
     return r;
@@ -239,7 +261,14 @@ QStringList textes(const LigneCreuse &ligne)
     return r;
 }
 
-QList<PersonneImport> tableau(const std::vector<LigneCreuse> &lignes)
+// Counts into *n when n is given.
+void compter(int *n)
+{
+    if (n)
+        ++*n;
+}
+
+QList<PersonneImport> tableau(const std::vector<LigneCreuse> &lignes, int *ecartees)
 {
     QList<PersonneImport> personnes;
     if (lignes.empty())
@@ -285,6 +314,8 @@ QList<PersonneImport> tableau(const std::vector<LigneCreuse> &lignes)
         }
         if (acceptable(p))
             personnes << p;
+        else
+            compter(ecartees);
     }
     return personnes;
 }
@@ -303,6 +334,41 @@ QString valeurVcard(const QString &brut)
 QString pointsVirgules(QString v)
 {
     return v.replace(QChar(kPointVirguleEchappe), QLatin1Char(';'));
+}
+
+std::optional<QStringConverter::Encoding> utf16SansBom(const QByteArray &octets)
+{
+    // Text in UTF-16 without a byte-order mark: in its first characters
+    // (mostly Latin letters, digits and punctuation) one byte of each pair
+    // is NUL, and the other never is.
+    const qsizetype paires = std::min<qsizetype>(octets.size(), 64) / 2;
+    if (paires < 2)
+        return std::nullopt;
+    qsizetype nulsPairs = 0, nulsImpairs = 0;
+    for (qsizetype i = 0; i < paires; ++i) {
+        nulsPairs += octets[2 * i] == '\0';
+        nulsImpairs += octets[2 * i + 1] == '\0';
+    }
+    if (nulsPairs == 0 && nulsImpairs * 2 > paires)
+        return QStringConverter::Utf16LE;
+    if (nulsImpairs == 0 && nulsPairs * 2 > paires)
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
+QString depuisWindows1252(const QByteArray &octets)
+{
+    // Windows-1252 is Latin-1 but for 0x80-0x9F, where it has letters and
+    // signs ("’", "Œ", "€"…) instead of invisible controls; its five unused
+    // bytes stay as Latin-1 gives them.
+    static constexpr char16_t k80[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString texte = QString::fromLatin1(octets);
+    for (QChar &c : texte)
+        if (c.unicode() >= 0x80 && c.unicode() <= 0x9F)
+            c = QChar(k80[c.unicode() - 0x80]);
+    return texte;
 }
 
 } // namespace
@@ -325,26 +391,41 @@ QString decoderTexte(const QByteArray &octets)
                          QStringConverter::Flag::Stateless);
         return QChar(kBom) + d(octets.mid(2));
     }
+    if (const auto utf16 = utf16SansBom(octets)) {
+        QStringDecoder d(*utf16, QStringConverter::Flag::Stateless);
+        return d(octets);
+    }
     QStringDecoder utf8(QStringConverter::Utf8,
                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString texte = utf8(octets);
     if (utf8.hasError())
-        return QString::fromLatin1(octets);
+        return depuisWindows1252(octets);
     return texte;
 }
 
-QList<PersonneImport> lireFichierTexte(const QString &nomFichier, const QString &texte)
+QList<PersonneImport> lireFichierTexte(const QString &nomFichier, const QString &texte, int *ecartees)
 {
     const QString nom = nomFichier.toLower();
+    // A table or list that merely mentions BEGIN:VCARD in a cell is no vCard.
+    const QString debut = rogner(texte.left(64));
     if (nom.endsWith(QLatin1String(".vcf")) || nom.endsWith(QLatin1String(".vcard")) ||
-        texte.contains(QLatin1String("BEGIN:VCARD")))
-        return lireVcard(texte);
-    if (nom.endsWith(QLatin1String(".csv")) || nom.endsWith(QLatin1String(".tsv")))
-        return lireTableau(lireCsvBrut(texte));
-    QList<PersonneImport> liste = lireListe(texte);
-    if (!liste.isEmpty())
+        debut.startsWith(QLatin1String("BEGIN:VCARD"), Qt::CaseInsensitive))
+        return lireVcard(texte, ecartees);
+    // A TAB on the first line is the shape of a spreadsheet's "text (tab
+    // delimited)" and "Unicode text" exports: read line by line, its header
+    // would become a person and each record one garbled name.
+    const QStringView premiere = QStringView(texte).left(texte.indexOf(QLatin1Char('\n')));
+    if (nom.endsWith(QLatin1String(".csv")) || nom.endsWith(QLatin1String(".tsv")) ||
+        premiere.contains(QLatin1Char('\t')))
+        return lireTableau(lireCsvBrut(texte), ecartees);
+    int ecarteesListe = 0;
+    QList<PersonneImport> liste = lireListe(texte, &ecarteesListe);
+    if (!liste.isEmpty()) {
+        if (ecartees)
+            *ecartees += ecarteesListe;
         return liste;
-    return lireTableau(lireCsvBrut(texte));
+    }
+    return lireTableau(lireCsvBrut(texte), ecartees);
 }
 
 QList<QStringList> lireCsvBrut(const QString &brut)
@@ -356,12 +437,19 @@ QList<QStringList> lireCsvBrut(const QString &brut)
 
     const QStringView premiere = QStringView(texte).left(texte.indexOf(QLatin1Char('\n')));
     QChar sep = QLatin1Char(',');
-    qsizetype meilleur = -1;
-    for (QChar s : {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')}) {
-        const qsizetype n = premiere.count(s);
-        if (n > meilleur) {
-            meilleur = n;
-            sep = s;
+    qsizetype i = 0;
+    if (premiere.size() == 5 && premiere.startsWith(QLatin1String("sep="), Qt::CaseInsensitive)) {
+        // A spreadsheet's first line "sep=;" names the separator; it is no row.
+        sep = premiere[4];
+        i = premiere.size() + 1;
+    } else {
+        qsizetype meilleur = -1;
+        for (QChar s : {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')}) {
+            const qsizetype n = premiere.count(s);
+            if (n > meilleur) {
+                meilleur = n;
+                sep = s;
+            }
         }
     }
 
@@ -369,6 +457,9 @@ QList<QStringList> lireCsvBrut(const QString &brut)
     QStringList ligne;
     QString cell;
     bool guillemets = false;
+    // A quote opens a quoted cell only at the start of the cell, as common
+    // readers have it: inside an unquoted cell it is an ordinary character.
+    bool debutCellule = true;
     auto finLigne = [&]() {
         ligne << cell;
         cell.clear();
@@ -377,8 +468,9 @@ QList<QStringList> lireCsvBrut(const QString &brut)
         ligne.clear();
     };
     const QChar q = QLatin1Char('"');
-    for (qsizetype i = 0; i < texte.size(); ++i) {
+    for (; i < texte.size(); ++i) {
         const QChar c = texte[i];
+        const bool debut = std::exchange(debutCellule, false);
         if (guillemets) {
             if (c == q) {
                 if (i + 1 < texte.size() && texte[i + 1] == q) {
@@ -390,13 +482,15 @@ QList<QStringList> lireCsvBrut(const QString &brut)
             } else {
                 cell += c;
             }
-        } else if (c == q) {
+        } else if (c == q && debut) {
             guillemets = true;
         } else if (c == sep) {
             ligne << cell;
             cell.clear();
+            debutCellule = true;
         } else if (c == QLatin1Char('\n')) {
             finLigne();
+            debutCellule = true;
         } else {
             cell += c;
         }
@@ -405,16 +499,16 @@ QList<QStringList> lireCsvBrut(const QString &brut)
     return lignes;
 }
 
-QList<PersonneImport> lireTableau(const QList<QStringList> &lignes)
+QList<PersonneImport> lireTableau(const QList<QStringList> &lignes, int *ecartees)
 {
     std::vector<LigneCreuse> creuses;
     creuses.reserve(size_t(lignes.size()));
     for (const QStringList &l : lignes)
         creuses.push_back(creuse(l));
-    return tableau(creuses);
+    return tableau(creuses, ecartees);
 }
 
-QList<PersonneImport> lireClasseur(const QByteArray &octets)
+QList<PersonneImport> lireClasseur(const QByteArray &octets, int *ecartees)
 {
     std::vector<LigneCreuse> lignes = lecteur_xlsx::premiereFeuille(octets);
     std::vector<LigneCreuse> gardees;
@@ -428,7 +522,7 @@ QList<PersonneImport> lireClasseur(const QByteArray &octets)
             gardees.push_back(std::move(g));
     }
     lignes.clear();
-    return tableau(gardees);
+    return tableau(gardees, ecartees);
 }
 
 PersonneImport devinerCases(const QStringList &ligne)
@@ -456,7 +550,7 @@ PersonneImport devinerCases(const QStringList &ligne)
     return p;
 }
 
-QList<PersonneImport> lireVcard(const QString &brut)
+QList<PersonneImport> lireVcard(const QString &brut, int *ecartees)
 {
     QString texte = brut;
     texte.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -525,8 +619,12 @@ QList<PersonneImport> lireVcard(const QString &brut)
                         parties << t;
             nomStructure = parties.join(QLatin1Char(' '));
         } else if (propriete == QLatin1String("TEL")) {
+            // A "tel:" URI ends its number at its first parameter
+            // (";ext=102"), whose digits are not part of the number.
             if (p.telephone.isEmpty())
-                p.telephone = nettoyerTel(valeur);
+                p.telephone = nettoyerTel(valeur.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)
+                                              ? valeur.left(valeur.indexOf(QLatin1Char(';')))
+                                              : valeur);
         } else if (propriete == QLatin1String("EMAIL")) {
             if (p.email.isEmpty())
                 p.email = pointsVirgules(valeur);
@@ -536,6 +634,8 @@ QList<PersonneImport> lireVcard(const QString &brut)
             p.nomComplet = unSeulBlanc(p.nomComplet);
             if (acceptable(p))
                 personnes << p;
+            else
+                compter(ecartees);
             ouverte = false;
         }
     }
@@ -554,7 +654,7 @@ QString decoderQP(const QString &texte)
             return;
         QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         const QString t = utf8(octets);
-        r += utf8.hasError() ? QString::fromLatin1(octets) : t;
+        r += utf8.hasError() ? depuisWindows1252(octets) : t;
         octets.clear();
     };
     auto hex = [](QChar c) {
@@ -574,7 +674,7 @@ QString decoderQP(const QString &texte)
     return r;
 }
 
-QList<PersonneImport> lireListe(const QString &brut)
+QList<PersonneImport> lireListe(const QString &brut, int *ecartees)
 {
     static const QRegularExpression marque(QStringLiteral("^[" BLANCS "]*(?:[-•*]|[0-9]{1,3}[.)\\-])[" BLANCS "]+"));
     static const QRegularExpression telephone(QStringLiteral("\\+?[0-9][0-9" BLANCS "().\\-/]{4,}[0-9]"));
@@ -615,6 +715,8 @@ QList<PersonneImport> lireListe(const QString &brut)
         p.nomComplet = ligne.mid(debut, fin - debut);
         if (acceptable(p))
             personnes << p;
+        else
+            compter(ecartees);
     }
     return personnes;
 }

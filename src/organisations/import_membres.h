@@ -39,33 +39,41 @@ struct PersonneImport
 // and holds a letter.
 bool acceptable(const PersonneImport &p);
 
-// Strict UTF-8, else Latin-1; a leading UTF-16 byte-order mark selects
-// UTF-16. A byte-order mark stays at the start of the text.
+// Strict UTF-8, else Windows-1252; a leading UTF-16 byte-order mark, or a
+// NUL in every other byte of the first ones, selects UTF-16. A byte-order
+// mark stays at the start of the text.
 QString decoderTexte(const QByteArray &octets);
 
-// Chooses the reader of a text file from its name and content.
-QList<PersonneImport> lireFichierTexte(const QString &nomFichier, const QString &texte);
+// Every reader below that takes ecartees adds to it the number of rows,
+// lines or cards of the source that gave no person (no usable name), so the
+// user hears of them.
+
+// Chooses the reader of a text file from its name and content: vCard, then
+// CSV/TSV (also any text whose first line holds a TAB), else one person a
+// line, else rows.
+QList<PersonneImport> lireFichierTexte(const QString &nomFichier, const QString &texte, int *ecartees = nullptr);
 
 // CSV or tab-separated rows (separator guessed on the first line).
 QList<QStringList> lireCsvBrut(const QString &texte);
 
 // Rows (with or without a header row) to persons.
-QList<PersonneImport> lireTableau(const QList<QStringList> &lignes);
+QList<PersonneImport> lireTableau(const QList<QStringList> &lignes, int *ecartees = nullptr);
 
 // The first sheet of an XLSX/XLSM workbook to persons. Throws
 // ErreurDecodage when the workbook cannot be read (damaged, over the
 // reading caps, or with a document type declaration).
-QList<PersonneImport> lireClasseur(const QByteArray &octets);
+QList<PersonneImport> lireClasseur(const QByteArray &octets, int *ecartees = nullptr);
 
 // One row without header, its cells recognised by their look (not filtered
 // by the acceptance rule).
 PersonneImport devinerCases(const QStringList &ligne);
 
-QList<PersonneImport> lireVcard(const QString &texte);
+// A "tel:" value keeps only what comes before its first ";".
+QList<PersonneImport> lireVcard(const QString &texte, int *ecartees = nullptr);
 QString decoderQP(const QString &texte);
 
 // One person a line (pasted lists and plain text files).
-QList<PersonneImport> lireListe(const QString &texte);
+QList<PersonneImport> lireListe(const QString &texte, int *ecartees = nullptr);
 
 QString nettoyerTel(const QString &texte);
 QString sansAccent(const QString &texte);

@@ -61,14 +61,16 @@ QString valeurFiltre(const Json &v)
     return v.is_string() ? json::commeTexte(v) : json::enTexte(v);
 }
 
-// A member of an in.(…) list: quoted when it holds a character of the list syntax.
+// A member of an in.(…) list: quoted when it holds a character of the list
+// syntax or a blank (the REST layer trims an unquoted member, so " Awa" or
+// "Awa<TAB>" would be looked up as "Awa").
 QString elementListe(const Json &v)
 {
     QString t = valeurFiltre(v);
-    static const QString speciaux = QStringLiteral(",()\"\\: ");
+    static const QString speciaux = QStringLiteral(",()\"\\:");
     bool quoter = t.isEmpty();
     for (QChar c : t)
-        if (speciaux.contains(c))
+        if (speciaux.contains(c) || c.isSpace())
             quoter = true;
     if (!quoter)
         return t;

@@ -207,7 +207,10 @@ std::vector<QString> textesPartages(ArchiveZip &zip, const QString &partie, qint
 class Feuille
 {
 public:
-    Feuille(const std::vector<QString> &partages, qint64 maximum) : m_partages(partages), m_maximum(maximum) {}
+    Feuille(const std::vector<QString> &partages, const Limites &limites)
+        : m_partages(partages), m_maximum(limites.cellules), m_texteMaximum(limites.texteTotal)
+    {
+    }
 
     void jeton(QXmlStreamReader &r)
     {
@@ -323,8 +326,10 @@ private:
             texte = m_enLigne;
         } else if (m_type.isEmpty() || m_type == QLatin1String("n")) {
             texte = texteNombre(m_valeur);
+        } else if (m_type == QLatin1String("e")) {
+            // An error of a formula (#N/A of a failed lookup…) is no value.
         } else {
-            texte = m_valeur; // "str" (formula result), "b", "e", "d"
+            texte = m_valeur; // "str" (formula result), "b", "d"
         }
         m_valeur.clear();
         m_enLigne.clear();
@@ -332,13 +337,16 @@ private:
             return;
         if (++m_nombre > m_maximum)
             throw illisible(QStringLiteral("trop de cellules"));
+        m_texte += texte.size();
+        if (m_texte > m_texteMaximum)
+            throw illisible(QStringLiteral("trop de texte"));
         m_lignes[m_celluleLigne].push_back({m_celluleColonne, std::move(texte)});
     }
 
     const std::vector<QString> &m_partages;
-    const qint64 m_maximum;
+    const qint64 m_maximum, m_texteMaximum;
     std::map<int, std::vector<Cellule>> m_lignes;
-    qint64 m_nombre = 0;
+    qint64 m_nombre = 0, m_texte = 0;
     bool m_dansDonnees = false, m_dansCellule = false, m_dansV = false, m_dansIs = false, m_dansT = false;
     int m_dansRph = 0;
     int m_ligne = 0, m_colonne = -1;
@@ -397,7 +405,7 @@ std::vector<Ligne> premiereFeuille(const QByteArray &octets, const Limites &limi
         }
     }
 
-    Feuille feuille(partages, limites.cellules);
+    Feuille feuille(partages, limites);
     lireXml(zip, it->second.cible, [&feuille](QXmlStreamReader &r) { feuille.jeton(r); });
     return feuille.lignes();
 }

@@ -31,12 +31,17 @@ struct Limites
     ArchiveZip::Limites archive;
     qint64 cellules = 2'000'000;        // cells holding a value
     qint64 textesPartages = 2'000'000;  // entries of the shared-string table
+    // Characters of all cell texts together, a shared text counted once per
+    // cell that uses it: the cells share its data, but whoever reads the rows
+    // may copy each one (like the inflated size of the archive).
+    qint64 texteTotal = 100'000'000;
 };
 
 // The rows of the first sheet in the workbook's order, top to bottom; rows
 // without any value are left out. Cell texts: a text as written (shared,
 // inline or rich, the runs joined), a whole number as its plain digits
-// (2.43810000001E+11 gives 243810000001), any other value as stored.
+// (2.43810000001E+11 gives 243810000001), an error value (#N/A…) nothing,
+// any other value as stored. Cells using one shared text share its data.
 // A workbook without sheets gives no rows.
 std::vector<Ligne> premiereFeuille(const QByteArray &octets, const Limites &limites = Limites{});
 

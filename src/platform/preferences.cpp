@@ -1,5 +1,6 @@
 #include "platform/preferences.h"
 #include "base/erreurs.h"
+#include "platform/fichiers_prives.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,11 +10,28 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <memory>
 
 namespace {
 std::unique_ptr<Preferences> g_instance;
 int g_numero = 0;
+
+// Throws the error of a refused write: a full disk is told apart (SQLite's
+// SQLITE_FULL, or an input/output error with almost no space left), so that
+// the user reads its cause.
+[[noreturn]] void refus(const QString &chemin, const QSqlError &e)
+{
+    const QString texte = e.text();
+    bool plein = e.nativeErrorCode() == QLatin1String("13");
+    if (!plein && e.nativeErrorCode() == QLatin1String("10")) {
+        const QStorageInfo disque(QFileInfo(chemin).absolutePath());
+        plein = disque.isValid() && disque.bytesAvailable() >= 0 && disque.bytesAvailable() < (1 << 20);
+    }
+    if (plein)
+        throw ErreurDisquePlein(texte);
+    throw ErreurStockage(texte);
+}
 }
 
 QString Preferences::cheminParDefaut()
@@ -39,7 +57,10 @@ void Preferences::fermer() { g_instance.reset(); }
 
 Preferences::Preferences(const QString &chemin) : m_chemin(chemin)
 {
-    QDir().mkpath(QFileInfo(chemin).absolutePath());
+    // Owner-only folder and files: on a machine without a credential
+    // service the session's tokens are kept in this store.
+    fichiers_prives::creerDossier(QFileInfo(chemin).absolutePath());
+    fichiers_prives::creerFichier(chemin);
     m_connexion = QStringLiteral("nuvra_prefs_%1").arg(++g_numero);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connexion);
     db.setDatabaseName(chemin);
@@ -54,6 +75,11 @@ Preferences::Preferences(const QString &chemin) : m_chemin(chemin)
     if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS preferences ("
                                "cle TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, valeur TEXT NOT NULL)")))
         throw ErreurStockage(QStringLiteral("Stockage illisible : ") + q.lastError().text());
+    // SQLite gives its journal files the store's mode; those of a store
+    // made by an earlier version are made owner-only too.
+    fichiers_prives::restreindre(chemin);
+    for (const char *suffixe : {"-wal", "-shm", "-journal"})
+        fichiers_prives::restreindre(chemin + QLatin1String(suffixe));
 }
 
 Preferences::~Preferences()
@@ -85,7 +111,7 @@ void Preferences::ecrireLot(const QList<Entree> &entrees)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connexion, false);
     if (!db.transaction())
-        throw ErreurStockage(db.lastError().text());
+        refus(m_chemin, db.lastError());
     QSqlQuery q(db);
     q.prepare(QStringLiteral("INSERT INTO preferences (cle, type, valeur) VALUES (?, ?, ?) "
                              "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur"));
@@ -94,15 +120,15 @@ void Preferences::ecrireLot(const QList<Entree> &entrees)
         q.addBindValue(e.type);
         q.addBindValue(e.valeur);
         if (!q.exec()) {
-            const QString err = q.lastError().text();
+            const QSqlError err = q.lastError();
             db.rollback();
-            throw ErreurStockage(err);
+            refus(m_chemin, err);
         }
     }
     if (!db.commit()) {
-        const QString err = db.lastError().text();
+        const QSqlError err = db.lastError();
         db.rollback();
-        throw ErreurStockage(err);
+        refus(m_chemin, err);
     }
 }
 
@@ -179,7 +205,7 @@ void Preferences::retirer(const QString &cle)
     q.prepare(QStringLiteral("DELETE FROM preferences WHERE cle = ?"));
     q.addBindValue(cle);
     if (!q.exec())
-        throw ErreurStockage(q.lastError().text());
+        refus(m_chemin, q.lastError());
 }
 
 bool Preferences::contient(const QString &cle) const { return lireBrut(cle).has_value(); }

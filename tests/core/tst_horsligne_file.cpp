@@ -154,7 +154,7 @@ private slots:
 
     void ecritureRefuseeNeLaisseRien()
     {
-        attendre(Local::empiler({{"type", "caisse"}, {"org", "o1"}}));
+        attendre(Local::empiler({{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c1"}}}}));
         {
             PiegeEcriture piege(m_env->cheminPreferences(), QStringLiteral("file"));
             Json op = {{"type", "mouvements"}, {"org", "o1"}, {"mouvements", Json::array({mouvement("a", nullptr)})}};
@@ -170,8 +170,83 @@ private slots:
         QCOMPARE(Local::file().size(), size_t(1));
         QCOMPARE(json::texte(Local::file()[0], "type"), QStringLiteral("caisse"));
         // The chain was not blocked by the failed steps.
-        attendre(Local::empiler({{"type", "taux"}, {"org", "o1"}}));
+        attendre(Local::empiler({{"type", "taux"}, {"org", "o1"}, {"taux", {{"id", "t1"}}}}));
         QCOMPARE(Local::file().size(), size_t(2));
+    }
+
+    // Every row an operation inserts carries an id made on the device; the
+    // queue refuses one without (a caller's mistake), and keeps nothing of it.
+    void ligneSansId_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("manque"); // "" when accepted
+        QTest::newRow("taux sans id") << R"({"type":"taux","org":"o","taux":{"devise_source":"USD","taux":2800}})" << "taux.taux";
+        QTest::newRow("taux à l'id vide") << R"({"type":"taux","org":"o","taux":{"id":""}})" << "taux.taux";
+        QTest::newRow("mouvement sans id au milieu") << R"({"type":"mouvements","org":"o","mouvements":[{"id":"a"},{"montant":5}]})" << "mouvements.mouvements[1]";
+        QTest::newRow("réunion : la réunion") << R"({"type":"reunion","org":"o","reunion":{"date_reunion":"2024-05-02"}})" << "reunion.reunion";
+        QTest::newRow("réunion : présences sans id, mouvement sans id")
+            << R"({"type":"reunion","org":"o","reunion":{"id":"r"},"presences":[{"reunion_id":"r","membre_id":"m"}],"mouvements":[{"montant":1}]})" << "reunion.mouvements[0]";
+        QTest::newRow("crédit : mouvement sans id") << R"({"type":"credit","org":"o","credit":{"id":"c"},"mouvement":{"montant":1}})" << "credit.mouvement";
+        QTest::newRow("crédit sans mouvement") << R"({"type":"credit","org":"o","credit":{"id":"c"}})" << "";
+        QTest::newRow("membre sans ligne") << R"({"type":"membre","org":"o"})" << "membre.membre";
+        QTest::newRow("reçus : pas une liste") << R"({"type":"recus","org":"o","recus":{"id":"x"}})" << "recus.recus";
+        QTest::newRow("reçu, preuve, validation, écriture, caisse, comptage : id présent")
+            << R"({"type":"recu","org":"o","recu":{"id":"x"}})" << "";
+        QTest::newRow("validation sans id") << R"({"type":"validation","org":"o","validation":{"montant":1}})" << "validation.validation";
+        QTest::newRow("devise de l'organisation : clé naturelle") << R"({"type":"devise_org","org":"o","devise":"USD"})" << "";
+        QTest::newRow("mise à jour : rien n'est inséré") << R"({"type":"membre_maj","org":"o","id":"m","champs":{"nom_complet":"A"}})" << "";
+    }
+    void ligneSansId()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, manque);
+        const Json op = json::decoder(operation);
+        QCOMPARE(horsligne::ligneSansId(op).value_or(QString()), manque);
+        if (manque.isEmpty()) {
+            attendre(Local::empiler(op));
+            QCOMPARE(Local::file().size(), size_t(1));
+            return;
+        }
+        QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("Opération refusée : ligne sans identifiant (") + manque + QLatin1Char(')')));
+        QVERIFY(attente::echoueAvec<Erreur>(Local::empiler(op)));
+        QCOMPARE(Local::file().size(), size_t(0));
+        QCOMPARE(Local::enAttente().valeur(), 0);
+    }
+
+    // Several operations in one chain step and one write: in their order,
+    // behind what was queued, each with its own opid; all or nothing.
+    void plusieursEnUneEcriture()
+    {
+        attendre(Local::empiler({{"type", "org_maj"}, {"org", "o1"}}));
+        Json lot = Json::array();
+        for (const char *id : {"m1", "m2", "m3"})
+            lot.push_back(Json{{"type", "membre"}, {"org", "o1"}, {"membre", {{"id", id}}}});
+        attendre(Local::empilerPlusieurs(lot));
+        Json file = Local::file();
+        QCOMPARE(file.size(), size_t(4));
+        QStringList ids, opids;
+        for (const Json &op : file) {
+            ids << json::texte(json::carte(op, "membre"), "id");
+            opids << json::texte(op, "opid");
+            QVERIFY(!json::texte(op, "cree_local").isEmpty());
+        }
+        QCOMPARE(ids, (QStringList{QString(), "m1", "m2", "m3"}));
+        opids.removeDuplicates();
+        QCOMPARE(opids.size(), 4);
+        QCOMPARE(Local::enAttente().valeur(), 4);
+
+        {
+            PiegeEcriture piege(m_env->cheminPreferences(), QStringLiteral("file"));
+            QVERIFY(attente::echoueAvec<ErreurStockage>(Local::empilerPlusieurs(lot)));
+            QCOMPARE(Local::file().size(), size_t(4));
+            QCOMPARE(Local::enAttente().valeur(), 4);
+        }
+        m_env->redemarrer();
+        QCOMPARE(Local::file().size(), size_t(4));
+        // An empty list queues nothing; a list holding a non-map is refused whole.
+        attendre(Local::empilerPlusieurs(Json::array()));
+        QVERIFY(attente::echoueAvec<Erreur>(Local::empilerPlusieurs(Json::array({Json{{"type", "taux"}}, Json(3)}))));
+        QCOMPARE(Local::file().size(), size_t(4));
     }
 
     void retirerEtAjouter()

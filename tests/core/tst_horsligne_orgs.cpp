@@ -109,7 +109,8 @@ private slots:
         QTest::newRow("membre actif") << false << "tresorier" << "actif" << "tresorier";
         QTest::newRow("invité") << false << "tresorier" << "invite" << "lecteur";
         QTest::newRow("suspendu") << false << "secretaire" << "suspendu" << "lecteur";
-        QTest::newRow("sans ligne") << false << "" << "" << "lecteur";
+        // Without a team row another's organisation is not even listed.
+        QTest::newRow("sans ligne") << false << "" << "" << "";
     }
     void role()
     {
@@ -122,6 +123,10 @@ private slots:
             m_serveur->semer(QStringLiteral("equipe_org"),
                              Json{{"organisation_id", "o1"}, {"user_id", u8(m_moi)}, {"role", u8(role)}, {"statut", u8(statut)}});
         const Json orgs = attendre(Local::orgs());
+        if (attendu.isEmpty()) {
+            QCOMPARE(orgs.size(), size_t(0));
+            return;
+        }
         QCOMPARE(orgs.size(), size_t(1));
         QCOMPARE(json::texte(orgs[0], "mon_role"), attendu);
         QCOMPARE(json::texte(orgs[0], "logo"), QStringLiteral("L0"));
@@ -136,6 +141,9 @@ private slots:
                                   {{"id", "o2"}, {"mon_role", "perso"}, {"permissions", {{"caisse", true}}}, {"limites", {{"CDF", 5}}}, {"role_nom", "Caissier"}}});
         Local::ecrire(QStringLiteral("orgs"), avant);
         m_serveur->semer(QStringLiteral("equipe_org"), Json{{"organisation_id", "o2"}, {"user_id", u8(m_moi)}, {"role", "perso"}, {"statut", "actif"}});
+        // Team rows that make o1 and o3 visible; their roles are not read.
+        for (const char *o : {"o1", "o3"})
+            m_serveur->semer(QStringLiteral("equipe_org"), Json{{"organisation_id", o}, {"user_id", u8(m_moi)}, {"role", "tresorier"}, {"statut", "actif"}});
         Panne p;
         p.genre = Panne::Genre::Erreur;
         p.erreur = ErreurSql{QStringLiteral("42P01"), QStringLiteral("relation does not exist"), {}, {}, 404};

@@ -294,12 +294,115 @@ private slots:
         Json autre = membre("b");
         autre["utilisateur"] = "quelqu-un-d-autre";
         Json preuve = Json{{"type", "preuve"}, {"org", "o1"}, {"preuve", {{"id", "p1"}, {"reference", "TX"}, {"image", "QUJD"}}}};
-        mettreEnFile({membre("a"), autre, preuve, Json{{"type", "inconnu"}, {"org", "o1"}}});
+        mettreEnFile({membre("a"), autre, preuve});
         attendre(Local::synchroniser());
         QCOMPARE(types(QStringLiteral("file")), QStringList{"membre:b"});
-        QCOMPARE(types(QStringLiteral("envoyes")), (QStringList{"membre:a", "preuve", "inconnu"}));
+        QCOMPARE(types(QStringLiteral("envoyes")), (QStringList{"membre:a", "preuve"}));
         QVERIFY(!Local::file(QStringLiteral("envoyes"))[1]["preuve"].contains("image"));
         QCOMPARE(json::texte(m_serveur->lignes(QStringLiteral("preuves_paiement"))[0], "image"), QStringLiteral("QUJD"));
+    }
+
+    // An operation of a type this version does not know (queued by a newer
+    // one) is never counted as sent: it is refused with its reason and kept
+    // whole; the operations behind it go on.
+    void typeInconnuRefuse()
+    {
+        const Json inconnue = Json{{"type", "budget"}, {"org", "o1"}, {"budget", {{"id", "b1"}, {"montant", 10}}}};
+        mettreEnFile({membre("a"), inconnue, membre("c")});
+        attendre(Local::synchroniser());
+        QCOMPARE(types(QStringLiteral("envoyes")), (QStringList{"membre:a", "membre:c"}));
+        QCOMPARE(types(QStringLiteral("echecs")), QStringList{"budget"});
+        const Json refus = Local::file(QStringLiteral("echecs"))[0];
+        QCOMPARE(json::texte(refus, "code"), QStringLiteral("type_inconnu"));
+        QVERIFY2(json::texte(refus, "erreur").contains(QStringLiteral("« budget »")), qPrintable(json::texte(refus, "erreur")));
+        QCOMPARE(refus["budget"], inconnue["budget"]);
+        QCOMPARE(Local::echecs().valeur(), 1);
+    }
+
+    // Every operation type against a backend that carries out one of its
+    // writes and then loses the answer: the run sends the operation again
+    // later, and no row is inserted twice.
+    void appliqueePuisCoupee_data()
+    {
+        QTest::addColumn<QByteArray>("operation");
+        QTest::addColumn<QString>("table");   // whose write is cut
+        QTest::addColumn<QString>("methode");
+        QTest::addColumn<QStringList>("attendu"); // "table=rows" after the second run
+        const QByteArray reu = QByteArray(reunion("r1").dump().c_str());
+        const QByteArray mvt = QByteArray(mouvements("v1").dump().c_str());
+        const QByteArray credit = R"({"type":"credit","org":"o1","credit":{"id":"c1","organisation_id":"o1","montant":1000},)"
+                                  R"("mouvement":{"id":"cm1","organisation_id":"o1","type":"credit","montant":1000}})";
+        QTest::newRow("membre") << QByteArray(membre("a").dump().c_str()) << "membres" << "POST" << QStringList{"membres=2"};
+        QTest::newRow("membre_maj") << QByteArray(R"({"type":"membre_maj","org":"o1","id":"m0","champs":{"telephone":"0810000001"}})")
+                                    << "membres" << "PATCH" << QStringList{"membres=1"};
+        QTest::newRow("reunion : réunion") << reu << "reunions" << "POST" << QStringList{"reunions=1", "presences=1", "mouvements=1"};
+        QTest::newRow("reunion : présences") << reu << "presences" << "POST" << QStringList{"reunions=1", "presences=1", "mouvements=1"};
+        QTest::newRow("reunion : mouvements") << reu << "mouvements" << "POST" << QStringList{"reunions=1", "presences=1", "mouvements=1"};
+        QTest::newRow("taux") << QByteArray(R"({"type":"taux","org":"o1","taux":{"id":"t1","organisation_id":"o1","devise_source":"USD","devise_cible":"CDF","taux":2800}})")
+                              << "taux_change" << "POST" << QStringList{"taux_change=1"};
+        QTest::newRow("devise_org") << QByteArray(R"({"type":"devise_org","org":"o1","devise":"USD"})")
+                                    << "organisation_devises" << "POST" << QStringList{"organisation_devises=1"};
+        QTest::newRow("credit : crédit") << credit << "credits" << "POST" << QStringList{"credits=2", "mouvements=1"};
+        QTest::newRow("credit : mouvement") << credit << "mouvements" << "POST" << QStringList{"credits=2", "mouvements=1"};
+        QTest::newRow("remboursement : mouvements")
+            << QByteArray(R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100}]})")
+            << "mouvements" << "POST" << QStringList{"mouvements=1", "credits=1"};
+        QTest::newRow("remboursement : soldé")
+            << QByteArray(R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100}]})")
+            << "credits" << "PATCH" << QStringList{"mouvements=1", "credits=1"};
+        QTest::newRow("mouvements") << mvt << "mouvements" << "POST" << QStringList{"mouvements=1"};
+        QTest::newRow("org_config") << QByteArray(R"({"type":"org_config","org":"o1","cfg":{"devise":"CDF"}})") << "organisations" << "PATCH" << QStringList{"organisations=1"};
+        QTest::newRow("org_maj") << QByteArray(R"({"type":"org_maj","org":"o1","champs":{"nom":"P"}})") << "organisations" << "PATCH" << QStringList{"organisations=1"};
+        QTest::newRow("comptage") << QByteArray(R"({"type":"comptage","org":"o1","comptage":{"id":"k1","organisation_id":"o1","montant":5}})")
+                                  << "comptages_caisse" << "POST" << QStringList{"comptages_caisse=1"};
+        QTest::newRow("caisse") << QByteArray(R"({"type":"caisse","org":"o1","caisse":{"id":"ca1","organisation_id":"o1"}})") << "caisses" << "POST" << QStringList{"caisses=1"};
+        QTest::newRow("recus") << QByteArray(R"({"type":"recus","org":"o1","recus":[{"id":"re1","organisation_id":"o1"},{"id":"re2","organisation_id":"o1"}]})")
+                               << "recus_archive" << "POST" << QStringList{"recus_archive=2"};
+        QTest::newRow("recu") << QByteArray(R"({"type":"recu","org":"o1","recu":{"id":"re3","organisation_id":"o1","envoye":true}})") << "recus_archive" << "POST" << QStringList{"recus_archive=1"};
+        QTest::newRow("preuve") << QByteArray(R"({"type":"preuve","org":"o1","preuve":{"id":"p1","organisation_id":"o1","reference":"TX"}})")
+                                << "preuves_paiement" << "POST" << QStringList{"preuves_paiement=1"};
+        QTest::newRow("validation") << QByteArray(R"({"type":"validation","org":"o1","validation":{"id":"va1","organisation_id":"o1","nature":"depense","devise_code":"CDF","montant":10}})")
+                                    << "validations" << "POST" << QStringList{"validations=1"};
+        QTest::newRow("ecriture") << QByteArray(R"({"type":"ecriture","org":"o1","ecriture":{"id":"e1","organisation_id":"o1","libelle":"Loyer"}})")
+                                  << "ecritures_manuelles" << "POST" << QStringList{"ecritures_manuelles=1"};
+    }
+    void appliqueePuisCoupee()
+    {
+        QFETCH(QByteArray, operation);
+        QFETCH(QString, table);
+        QFETCH(QString, methode);
+        QFETCH(QStringList, attendu);
+        m_serveur->semer(QStringLiteral("membres"), Json{{"id", "m0"}, {"organisation_id", "o1"}, {"numero", 1}});
+        m_serveur->semer(QStringLiteral("credits"), Json{{"id", "c0"}, {"organisation_id", "o1"}, {"statut", "actif"}});
+        const Json op = json::decoder(QString::fromUtf8(operation));
+        QVERIFY(!horsligne::ligneSansId(op));
+        mettreEnFile({op});
+        Panne p = surLesEcritures(Panne::Genre::AppliqueeCoupee, QStringLiteral("/rest/v1/") + table);
+        p.methode = methode;
+        m_serveur->injecter(p);
+        attendre(Local::synchroniser());
+        QCOMPARE(Local::file().size(), size_t(1));
+        int coupees = 0;
+        for (const Journal &j : m_serveur->journal(QStringLiteral("/rest/v1/") + table))
+            coupees += j.methode == methode && j.statut == 0;
+        QCOMPARE(coupees, 1);
+        Horloge::avancer(20);
+        attendre(Local::synchroniser());
+        QCOMPARE(Local::file().size(), size_t(0));
+        QCOMPARE(Local::file(QStringLiteral("echecs")).size(), size_t(0));
+        QCOMPARE(Local::file(QStringLiteral("envoyes")).size(), size_t(1));
+        for (const QString &t : attendu) {
+            const QStringList parties = t.split(QLatin1Char('='));
+            QCOMPARE(QString::number(m_serveur->lignes(parties[0]).size()) + QLatin1Char(' ') + parties[0], parties[1] + QLatin1Char(' ') + parties[0]);
+        }
+        if (methode == QLatin1String("PATCH")) {
+            // The change itself reached the row.
+            const Json ligne = m_serveur->lignes(table)[0];
+            if (table == QLatin1String("membres"))
+                QCOMPARE(json::texte(ligne, "telephone"), QStringLiteral("0810000001"));
+            else if (table == QLatin1String("credits"))
+                QCOMPARE(json::texte(ligne, "statut"), QStringLiteral("solde"));
+        }
     }
 
     // An operation stored without opid nor author (queued by an older

@@ -50,6 +50,7 @@ private slots:
         QCOMPARE(l["montant"], Json(5));
         QVERIFY(operations::type(type));
         QVERIFY(operations::type(type)->lignes.contains(cle));
+        QVERIFY(!horsligne::ligneSansId(op));
     }
 
     void listesEtIdsDonnes()

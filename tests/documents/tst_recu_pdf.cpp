@@ -2,6 +2,7 @@
 #include "documents/recu_pdf.h"
 #include "support/attente.h"
 #include "support/environnement.h"
+#include "support/outils.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -75,8 +76,6 @@ DocNuvra unRegistre(int n, const QString &premiereEntete = QStringLiteral("N°")
     };
 }
 
-QString outil(const char *nom) { return QStandardPaths::findExecutable(QString::fromLatin1(nom)); }
-
 QString ecrireFichier(const QByteArray &octets, const QString &nom)
 {
     const QString chemin = dossierCaptures() + QLatin1Char('/') + nom;
@@ -84,14 +83,6 @@ QString ecrireFichier(const QByteArray &octets, const QString &nom)
     f.open(QIODevice::WriteOnly);
     f.write(octets);
     return chemin;
-}
-
-QString lancer(const QString &programme, const QStringList &args)
-{
-    QProcess p;
-    p.start(programme, args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace

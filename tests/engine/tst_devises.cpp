@@ -162,9 +162,9 @@ private slots:
         Json envoye = {{"type", "taux"}, {"org", u8(kOrg)}, {"taux", {{"devise_source", "USD"}, {"taux", 2750}}}};
         Local::ecrire(QStringLiteral("envoyes"), Json::array({envoye}));
         attendre(Local::empiler(Json{{"type", "devise_org"}, {"org", u8(kOrg)}, {"devise", "EUR"}}));
-        attendre(Local::empiler(Json{{"type", "taux"}, {"org", u8(kOrg)}, {"taux", {{"devise_source", "EUR"}, {"taux", 3000}}}}));
-        attendre(Local::empiler(Json{{"type", "taux"}, {"org", u8(kOrg)}, {"taux", {{"devise_source", "USD"}, {"taux", 2810}}}}));
-        attendre(Local::empiler(Json{{"type", "taux"}, {"org", "autre"}, {"taux", {{"devise_source", "USD"}, {"taux", 1}}}}));
+        attendre(Local::empiler(Json{{"type", "taux"}, {"org", u8(kOrg)}, {"taux", {{"id", "t1"}, {"devise_source", "EUR"}, {"taux", 3000}}}}));
+        attendre(Local::empiler(Json{{"type", "taux"}, {"org", u8(kOrg)}, {"taux", {{"id", "t2"}, {"devise_source", "USD"}, {"taux", 2810}}}}));
+        attendre(Local::empiler(Json{{"type", "taux"}, {"org", "autre"}, {"taux", {{"id", "t3"}, {"devise_source", "USD"}, {"taux", 1}}}}));
         const InfoDevises t = attendre(devises::chargerDevises(org()));
         QCOMPARE(t.codes, (QStringList{"CDF", "USD", "EUR"}));
         QCOMPARE(t.taux.value("USD"), 2810.0); // the pending one is later than the sent one

@@ -37,6 +37,10 @@ QList<PersonneImport> lireFichier(const QString &nom)
 
 QString u(const char *s) { return QString::fromUtf8(s); }
 
+// A text literal that may hold NUL characters.
+template <size_t N>
+QString avecNul(const char (&s)[N]) { return QString::fromUtf8(s, N - 1); }
+
 } // namespace
 
 class TestImportMembres : public QObject
@@ -86,6 +90,7 @@ private slots:
         QTest::addColumn<QString>("raison");
         QTest::newRow("bombe zip") << fixture(u("bombe_zip.xlsx")) << u("trop volumineux");
         QTest::newRow("DTD") << fixture(u("classeur_dtd_refuse.xlsx")) << u("déclaration de type de document");
+        QTest::newRow("un long texte partagé par 2 000 cellules") << fixture(u("classeur_texte_partage_long.xlsx")) << u("trop de texte");
         QTest::newRow("pas une archive") << fixture(u("csv_latin1.csv")) << u("Archive illisible");
         QTest::newRow("archive tronquée") << fixture(u("classeur_premiere_feuille_sheet2_partages_enligne_riches.xlsx")).left(1200) << u("Archive illisible");
         QTest::newRow("vide") << QByteArray() << u("illisible");
@@ -110,6 +115,10 @@ private slots:
         QTest::newRow("UTF-8 invalide -> Latin-1") << QByteArray("Ad\xE8le") << u("Adèle");
         QTest::newRow("séquence coupée -> Latin-1") << QByteArray("Jos\xC3") << u("JosÃ");
         QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\x00J\x00\xE9", 6) << QChar(0xFEFF) + u("Jé");
+        QTest::newRow("UTF-16 LE sans BOM") << QByteArray("P\0a\0u\0l\0 \0\xE9\0", 12) << u("Paul é");
+        QTest::newRow("UTF-16 BE sans BOM") << QByteArray("\0A\0w\0a\x06\x27", 8) << u("Awa") + QChar(0x0627);
+        QTest::newRow("un seul NUL : pas de l'UTF-16") << QByteArray("Awa\0Diallo", 10) << avecNul("Awa\0Diallo");
+        QTest::newRow("Windows-1252 : apostrophe, Œ, euro") << QByteArray("N\x92Guessan \x8C \x80") << u("N’Guessan Œ €");
     }
     void decodage()
     {
@@ -127,6 +136,21 @@ private slots:
         QTest::newRow(".VCF en capitales") << u("CONTACTS.VCF") << u("begin:vcard\nfn:Paul Mukendi\nend:vcard\n") << QStringList{u("Paul Mukendi||")};
         QTest::newRow("TSV") << u("l.tsv") << u("Nom\tTel\nPaul Mukendi\t081 000 0001\n") << QStringList{u("Paul Mukendi|0810000001|")};
         QTest::newRow("texte : une personne par ligne") << u("l.txt") << u("Paul Mukendi, 0810000001\nMarie\n") << QStringList{u("Paul Mukendi|0810000001|"), u("Marie||")};
+        QTest::newRow("CSV qui cite BEGIN:VCARD dans une cellule") << u("l.csv") << u("Nom,Note\nPaul Mukendi,BEGIN:VCARD\nAwa Diallo,\n") << QStringList{u("Paul Mukendi||"), u("Awa Diallo||")};
+        QTest::newRow("vCard après BOM et blancs, nom quelconque") << u("l.txt") << QChar(0xFEFF) + u("\r\n\r\nbegin:vcard\nFN:Paul Mukendi\nEND:VCARD\n") << QStringList{u("Paul Mukendi||")};
+        QTest::newRow("caractères de contrôle ôtés (CSV)") << u("l.csv") << avecNul("Nom,Tel,E-mail\nPa\0ul\x01 Mu\x7F" "kendi,081\x1F" "0000001,\0p@x.cd\x02\n")
+                                                          << QStringList{u("Paul Mukendi|0810000001|p@x.cd")};
+        QTest::newRow("caractères de contrôle ôtés (vCard)") << u("l.vcf") << avecNul("BEGIN:VCARD\nFN:A\0w\0a\x1B\nEMAIL:a\0@x.cd\nEND:VCARD\n")
+                                                            << QStringList{u("Awa||a@x.cd")};
+        QTest::newRow("caractères de contrôle ôtés (liste)") << u("l.txt") << avecNul("Awa\0 Diallo\xC2\x85 0810000001\n")
+                                                            << QStringList{u("Awa Diallo|0810000001|")};
+        // A spreadsheet's tab-delimited export: the header is not a person
+        // and each record keeps its columns apart.
+        QTest::newRow(".txt avec TAB en première ligne : tableau")
+            << u("export.txt") << u("First Name\tLast Name\tMobile Phone\tE-mail Address\nPaul\tMukendi\t081 000 0001\tp@x.cd\n")
+            << QStringList{u("Paul Mukendi|0810000001|p@x.cd")};
+        QTest::newRow("texte Unicode (UTF-16) avec TAB") << u("contacts.TXT") << u("\uFEFFNom\tTéléphone\nAwa Demo\t+243 81 000 0002\n")
+                                                          << QStringList{u("Awa Demo|+243810000002|")};
     }
     void choixDuLecteur()
     {
@@ -136,6 +160,30 @@ private slots:
         QCOMPARE(formes(lireFichierTexte(nom, texte)), attendu);
     }
 
+    // The rows, lines or cards that gave nobody are counted for the review.
+    void ecartees_data()
+    {
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<int>("personnes");
+        QTest::addColumn<int>("ecartees");
+        QTest::newRow("CSV : ligne sans nom") << u("l.csv") << u("Nom,Email\nAwa Demo,a@x.cd\n,seul@x.cd\nX,x@x.cd\n") << 1 << 2;
+        QTest::newRow("vCard : contact avec seulement un e-mail") << u("c.vcf")
+            << u("BEGIN:VCARD\nEMAIL:a@x.cd\nEND:VCARD\nBEGIN:VCARD\nFN:Awa\nEND:VCARD\nBEGIN:VCARD\nTEL:0810000001\nEND:VCARD\n") << 1 << 2;
+        QTest::newRow("lignes : chiffres seuls") << u("l.txt") << u("Awa Demo\n0810000001\n\n") << 1 << 1;
+        QTest::newRow("rien d'écarté") << u("l.csv") << u("Nom\nAwa\n") << 1 << 0;
+    }
+    void ecartees()
+    {
+        QFETCH(QString, nom);
+        QFETCH(QString, texte);
+        QFETCH(int, personnes);
+        QFETCH(int, ecartees);
+        int n = 0;
+        QCOMPARE(int(lireFichierTexte(nom, texte, &n).size()), personnes);
+        QCOMPARE(n, ecartees);
+    }
+
     void csvBrut_data()
     {
         QTest::addColumn<QString>("texte");
@@ -143,7 +191,10 @@ private slots:
         QTest::newRow("séparateur compté sans les guillemets") << u("\"a;b;c,d\",e\ng,h") << QList<QStringList>{{u("a;b;c,d"), u("e")}, {u("g"), u("h")}};
         QTest::newRow("égalité : la virgule") << u("a;b,c\n") << QList<QStringList>{{u("a;b"), u("c")}};
         QTest::newRow("tabulation") << u("a\tb,c\tc2") << QList<QStringList>{{u("a"), u("b,c"), u("c2")}};
-        QTest::newRow("guillemet au milieu d'une cellule, non fermé") << u("ab\"c,d\ne") << QList<QStringList>{{u("abc,d\ne")}};
+        QTest::newRow("guillemet au milieu d'une cellule : un caractère") << u("ab\"c,d\ne,\"f\"\"g\"h") << QList<QStringList>{{u("ab\"c"), u("d")}, {u("e"), u("f\"gh")}};
+        QTest::newRow("guillemets dans un nom non cité : les lignes suivantes restent") << u("Nom,Tel\nAwa \"la grande\" Diallo,081\nPaul,082\n")
+                                                                                       << QList<QStringList>{{u("Nom"), u("Tel")}, {u("Awa \"la grande\" Diallo"), u("081")}, {u("Paul"), u("082")}};
+        QTest::newRow("première ligne sep=; : le séparateur, pas une ligne") << u("sep=;\r\nNom;Tel,fixe\n") << QList<QStringList>{{u("Nom"), u("Tel,fixe")}};
         QTest::newRow("espaces gardés, lignes blanches ôtées") << u(" a , b \r\r\n , \n") << QList<QStringList>{{u(" a "), u(" b ")}};
     }
     void csvBrut()
@@ -172,6 +223,8 @@ private slots:
         QTest::newRow("plusieurs valeurs ::: et colonnes suivantes") << QList<QStringList>{{u("Nom"), u("Phone 1 - Value"), u("Phone 2 - Value")}, {u("Paul"), u(" ::: 0810000002"), u("0810000003")}}
                                                                      << QStringList{u("Paul|0810000003|")};
         QTest::newRow("aucune ligne") << QList<QStringList>{} << QStringList{};
+        QTest::newRow("#N/A : cellule vide") << QList<QStringList>{{u("Nom"), u("Téléphone"), u("E-mail")}, {u("Paul"), u("#N/A"), u(" #N/A ")}}
+                                            << QStringList{u("Paul||")};
     }
     void tableau()
     {
@@ -224,6 +277,10 @@ private slots:
                                                                 << QStringList{u("Adèle||")};
         QTest::newRow("\\n devient un espace, \\; un point-virgule") << u("BEGIN:VCARD\nFN:Paul\\nMukendi\nEMAIL:p\\;m@x.cd\nEND:VCARD") << QStringList{u("Paul Mukendi||p;m@x.cd")};
         QTest::newRow("lignes avant la carte ignorées") << u("FN:Hors Carte\nEND:VCARD\nBEGIN:VCARD\nFN:Awa\nEND:VCARD") << QStringList{u("Awa||")};
+        QTest::newRow("tel: s'arrête au premier ;") << u("BEGIN:VCARD\nVERSION:4.0\nFN:Awa\nTEL;VALUE=uri;TYPE=work:tel:+1-418-656-9254;ext=102\nEND:VCARD")
+                                                   << QStringList{u("Awa|+14186569254|")};
+        QTest::newRow("numéro sans tel: garde ses chiffres") << u("BEGIN:VCARD\nFN:Awa\nTEL;TYPE=CELL:+243 81 000 0002\nEND:VCARD")
+                                                             << QStringList{u("Awa|+243810000002|")};
     }
     void vcard()
     {

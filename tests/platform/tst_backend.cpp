@@ -149,6 +149,7 @@ private slots:
                R"({"id":"o3","nom":"Zongo","logo":null,"types_organisation":null}])";
         QTest::newRow("eq") << "eq" << R"(["o2"])";
         QTest::newRow("in avec virgule") << "in" << R"(["o1","o3"])";
+        QTest::newRow("in avec blancs en bordure") << "inBlancs" << R"(["o4","o5"])";
         QTest::newRow("gte sur un instant avec +") << "gte" << R"(["o2","o3"])";
         QTest::newRow("ordre croissant, vides a la fin") << "ordre" << R"(["o3","o1","o2"])";
         QTest::newRow("ordre decroissant, vides a la fin") << "ordreDesc" << R"(["o1","o3","o2"])";
@@ -172,7 +173,10 @@ private slots:
             r = ids(attendre(orgs().select(QStringLiteral("id")).eq(QStringLiteral("nom"), "Kinshasa").executer()));
         else if (forme == QLatin1String("in"))
             r = ids(attendre(orgs().select(QStringLiteral("id")).in(QStringLiteral("nom"), Json::array({"Bana, Mama", "Zongo", "x(y)"})).executer()));
-        else if (forme == QLatin1String("gte"))
+        else if (forme == QLatin1String("inBlancs")) {
+            serveur->semer(QStringLiteral("organisations"), Json::array({Json{{"id", "o4"}, {"nom", "Zongo\t"}}, Json{{"id", "o5"}, {"nom", " Kinshasa"}}}));
+            r = ids(attendre(orgs().select(QStringLiteral("id")).in(QStringLiteral("nom"), Json::array({"Zongo\t", " Kinshasa"})).order(QStringLiteral("id")).executer()));
+        } else if (forme == QLatin1String("gte"))
             r = ids(attendre(orgs().select(QStringLiteral("id")).gte(QStringLiteral("cree_le"), "2024-05-10T12:15:00+01:00").executer()));
         else if (forme == QLatin1String("ordre"))
             r = ids(attendre(orgs().select(QStringLiteral("id")).order(QStringLiteral("rang")).executer()));

@@ -95,7 +95,7 @@ private slots:
         QTest::newRow("lignes et cellules dans le désordre, doublon : la dernière") << QByteArray("<row r='3'><c r='B3'><v>1</v></c><c r='A3'><v>2</v></c></row><row r='2'><c r='A2'><v>3</v></c><c r='A2'><v>4</v></c></row>")
                                                                                 << QByteArray() << QStringList{"0=4", "0=2|1=1"};
         QTest::newRow("nombres, booléen, erreur, formule, date") << QByteArray("<row r='1'><c r='A1'><v>2.43810000001E+11</v></c><c r='B1'><v>12.5</v></c><c r='C1' t='n'><v>-3</v></c><c r='D1' t='b'><v>1</v></c><c r='E1' t='e'><v>#N/A</v></c><c r='F1' t='str'><f>A1</f><v>x</v></c><c r='G1' t='d'><v>2024-05-10</v></c></row>")
-                                                               << QByteArray() << QStringList{"0=243810000001|1=12.5|2=-3|3=1|4=#N/A|5=x|6=2024-05-10"};
+                                                               << QByteArray() << QStringList{"0=243810000001|1=12.5|2=-3|3=1|5=x|6=2024-05-10"};
         QTest::newRow("textes partagés : riche, phonétique ôtée, index hors table") << QByteArray("<row r='1'><c r='A1' t='s'><v>0</v></c><c r='B1' t='s'><v>1</v></c><c r='C1' t='s'><v>7</v></c><c r='D1' t='s'><v>-1</v></c></row>")
                                                                                    << QByteArray("<si><r><t>Jean </t></r><r><t>Kabongo</t></r><rPh><t>ジャン</t></rPh></si><si><t>&amp;&#233;</t></si>")
                                                                                    << QStringList{"0=Jean Kabongo|1=&é"};
@@ -158,6 +158,30 @@ private slots:
         l.cellules = 3;
         l.textesPartages = 1;
         QVERIFY_THROWS_EXCEPTION(ErreurDecodage, lecteur_xlsx::premiereFeuille(octets, l));
+    }
+
+    // Cells pointing to one long shared text share its data instead of each
+    // holding a copy, and the text all cells yield together is capped: a
+    // workbook of a few kilobytes cannot make its reader hold gigabytes.
+    void textePartageLong()
+    {
+        const QByteArray cellules = QByteArray("<c t='s'><v>0</v></c>").repeated(20);
+        const QByteArray octets = classeur("<row>" + cellules + "</row><row>" + cellules + "</row>",
+                                           "<si><t>" + QByteArray(100'000, 'a') + "</t></si>");
+        lecteur_xlsx::Limites l;
+        l.texteTotal = 4'000'000;
+        const auto lignes = lecteur_xlsx::premiereFeuille(octets, l);
+        QCOMPARE(lignes.size(), size_t(2));
+        QCOMPARE(lignes[1].size(), size_t(20));
+        QCOMPARE(lignes[1][19].texte.size(), 100'000);
+        QCOMPARE(lignes[1][19].texte.constData(), lignes[0][0].texte.constData());
+        l.texteTotal = 3'999'999;
+        try {
+            lecteur_xlsx::premiereFeuille(octets, l);
+            QFAIL("classeur accepté");
+        } catch (const ErreurDecodage &e) {
+            QCOMPARE(e.message(), QStringLiteral("Classeur illisible : trop de texte"));
+        }
     }
 
     // The caps are exact: a part of exactly the cap is read, one byte more is not.

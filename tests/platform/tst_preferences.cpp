@@ -1,17 +1,97 @@
 // The preferences store: typed values, key listing, removal, and what a crash
 // in the middle of a burst of writes leaves behind.
 #include "platform/preferences.h"
+#include "base/erreurs.h"
 #include "core/horsligne.h"
 
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <sys/stat.h>
+
+namespace {
+// The permission bits of a path ("700", "600"…), or "" when it is missing.
+QString mode(const QString &chemin)
+{
+    struct stat s;
+    if (::stat(QFile::encodeName(chemin).constData(), &s) != 0)
+        return {};
+    return QString::number(s.st_mode & 0777, 8);
+}
+} // namespace
 
 class TestPreferences : public QObject
 {
     Q_OBJECT
 private slots:
+    // The store may hold the session's tokens: its folder and files are the
+    // owner's only, also when the process would create them readable by all,
+    // and a store left readable by an earlier version is made private.
+    void fichiersPrives()
+    {
+        QTemporaryDir d;
+        const mode_t avant = ::umask(022);
+        const QString chemin = d.filePath(QStringLiteral("Velmor/Nuvra/preferences.sqlite"));
+        Preferences::ouvrir(chemin);
+        Preferences::instance().ecrireTexte(QStringLiteral("session"), QStringLiteral("jeton"));
+        QCOMPARE(mode(d.filePath(QStringLiteral("Velmor"))), QStringLiteral("700"));
+        QCOMPARE(mode(d.filePath(QStringLiteral("Velmor/Nuvra"))), QStringLiteral("700"));
+        QCOMPARE(mode(chemin), QStringLiteral("600"));
+        QCOMPARE(mode(chemin + QStringLiteral("-wal")), QStringLiteral("600"));
+        QCOMPARE(mode(chemin + QStringLiteral("-shm")), QStringLiteral("600"));
+        Preferences::fermer();
+        ::chmod(QFile::encodeName(chemin).constData(), 0644);
+        Preferences::ouvrir(chemin);
+        QCOMPARE(mode(chemin), QStringLiteral("600"));
+        QCOMPARE(*Preferences::instance().texte(QStringLiteral("session")), QStringLiteral("jeton"));
+        Preferences::fermer();
+        // A folder that already exists is not changed.
+        QVERIFY(QDir(d.path()).mkdir(QStringLiteral("partage")));
+        ::chmod(QFile::encodeName(d.filePath(QStringLiteral("partage"))).constData(), 0755);
+        Preferences::ouvrir(d.filePath(QStringLiteral("partage/p.sqlite")));
+        Preferences::fermer();
+        QCOMPARE(mode(d.filePath(QStringLiteral("partage"))), QStringLiteral("755"));
+        QCOMPARE(mode(d.filePath(QStringLiteral("partage/p.sqlite"))), QStringLiteral("600"));
+        ::umask(avant);
+    }
+
+    // A full disk: the write is refused with its cause in French, and what
+    // the store held before is all there.
+    void disquePlein()
+    {
+        QTemporaryDir d;
+        const QString chemin = d.filePath(QStringLiteral("p.sqlite"));
+        Preferences::ouvrir(chemin);
+        auto &p = Preferences::instance();
+        p.ecrireTexte(QStringLiteral("avant"), QStringLiteral("gardé"));
+        QString connexion;
+        for (const QString &n : QSqlDatabase::connectionNames())
+            if (n.startsWith(QLatin1String("nuvra_prefs_")))
+                connexion = n;
+        {
+            // The store may not grow any more, as on a disk without space.
+            QSqlQuery q(QSqlDatabase::database(connexion));
+            QVERIFY(q.exec(QStringLiteral("PRAGMA page_count")) && q.next());
+            const int pages = q.value(0).toInt();
+            QVERIFY(q.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+        }
+        try {
+            p.ecrireTexte(QStringLiteral("gros"), QString(200000, QLatin1Char('x')));
+            QFAIL("écriture acceptée");
+        } catch (const ErreurDisquePlein &e) {
+            QCOMPARE(horsligne::lisible(e),
+                     QStringLiteral("Espace disque insuffisant : libère de la place sur le disque de l'ordinateur, puis réessaie. Rien n'a été perdu."));
+        }
+        QVERIFY(!p.contient(QStringLiteral("gros")));
+        QCOMPARE(*p.texte(QStringLiteral("avant")), QStringLiteral("gardé"));
+        // Any other refusal keeps the general sentence.
+        QCOMPARE(horsligne::lisible(ErreurStockage(QStringLiteral("constraint failed"))), QStringLiteral("Une erreur est survenue. Réessaie."));
+        Preferences::fermer();
+    }
+
     void valeursTypees()
     {
         QTemporaryDir d;

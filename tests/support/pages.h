@@ -6,6 +6,7 @@
 
 #include "base/theme.h"
 #include "platform/db.h"
+#include "platform/ui/controles.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/style.h"
 #include "support/environnement.h"
@@ -33,6 +34,16 @@ public:
     ServeurInstalle() { Backend::installer(std::make_unique<Backend>(reglages())); }
     ~ServeurInstalle() override { Backend::installer(nullptr); }
 };
+
+// Whether the entrances of w's list items are over: page pictures are taken
+// once they are (QTRY_VERIFY(apparitionsFinies(page))).
+inline bool apparitionsFinies(const QWidget &w)
+{
+    for (const ui::Apparition *a : w.findChildren<ui::Apparition *>())
+        if (a->animation())
+            return false;
+    return true;
+}
 
 namespace pages {
 

@@ -5,6 +5,9 @@
 // members, and an invitation code.
 #include "support/serveur_test.h"
 
+#include <QRandomGenerator>
+#include <QDate>
+
 using namespace serveur_test;
 
 namespace {
@@ -129,6 +132,22 @@ Json utiliserInvitation(const Appel &a)
     return Json{{"organisation", u8(nom)}, {"role", u8(json::texte(inv, "role"))}};
 }
 
+// Ten capitals and digits, without the ones read one for the other (0/O, 1/I).
+QString codeDemo()
+{
+    static const QString signes = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+    QString code;
+    for (int i = 0; i < 10; ++i)
+        code += signes.at(int(QRandomGenerator::global()->bounded(signes.size())));
+    return code;
+}
+
+// A date count days before today, as YYYY-MM-DD.
+std::string jourAvant(int jours)
+{
+    return u8(QDate::currentDate().addDays(-jours).toString(Qt::ISODate));
+}
+
 void semerDemo(ServeurTest &s)
 {
     const QString uid = s.creerCompte(QStringLiteral("demo@nuvra.test"), QStringLiteral("demo-nuvra-2024"),
@@ -136,16 +155,62 @@ void semerDemo(ServeurTest &s)
     const QString org = creerOrganisation(s, uid,
                                           Json{{"nom", "AVEC Tujenge"}, {"pays_code", "CD"}, {"devise_reference", "CDF"},
                                                {"type_code", "avec"}});
+    // A cycle under way: five members, two meetings with their savings, one
+    // loan being repaid and a receipt not handed out yet.
+    for (const Json &o : s.lignesOu(QStringLiteral("organisations"), QStringLiteral("id"), u8(org))) {
+        Json maj = o;
+        maj["config"] = Json{{"cycle_debut", jourAvant(60)}, {"cycle_mois", 12}};
+        filtrer(s, QStringLiteral("organisations"), [&](const Json &l) { return json::texte(l, "id") != org; });
+        s.semer(QStringLiteral("organisations"), maj);
+    }
+    for (const char *code : {"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"})
+        s.semer(QStringLiteral("organisation_modules"), Json{{"organisation_id", u8(org)}, {"module_code", code}, {"actif", true}});
     const char *membres[] = {"Awa Demo", "Bahati Kasongo", "Chantal Mwamba", "Deo Ilunga", "Esther Kabila"};
+    QStringList ids;
     int numero = 1;
-    for (const char *nom : membres)
-        s.semer(QStringLiteral("membres"), Json{{"id", u8(ServeurTest::uuid())},
+    for (const char *nom : membres) {
+        ids << ServeurTest::uuid();
+        s.semer(QStringLiteral("membres"), Json{{"id", u8(ids.last())},
                                               {"organisation_id", u8(org)},
                                               {"numero", numero++},
-                                              {"nom", nom},
-                                              {"statut", "actif"}});
-    s.semer(QStringLiteral("invitations"),
-            Json{{"code", "DEMOCODE24"}, {"organisation_id", u8(org)}, {"role", "tresorier"}, {"utilisee", false}});
+                                              {"nom_complet", nom},
+                                              {"actif", true}});
+    }
+    const int ilYa[] = {28, 14};
+    for (int r = 0; r < 2; ++r) {
+        const QString reunion = ServeurTest::uuid();
+        s.semer(QStringLiteral("reunions"), Json{{"id", u8(reunion)}, {"organisation_id", u8(org)}, {"numero", r + 1},
+                                               {"date_reunion", jourAvant(ilYa[r])}, {"statut", "validee"}});
+        for (int m = 0; m < ids.size(); ++m) {
+            s.semer(QStringLiteral("presences"), Json{{"reunion_id", u8(reunion)}, {"membre_id", u8(ids[m])},
+                                                    {"statut", m == 3 && r == 1 ? "absent" : "present"}});
+            if (m == 3 && r == 1)
+                continue;
+            s.semer(QStringLiteral("mouvements"),
+                    Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"membre_id", u8(ids[m])},
+                         {"reunion_id", u8(reunion)}, {"type", "epargne"}, {"devise_code", "CDF"},
+                         {"montant", 5000 * (1 + m % 3)}, {"date_mouvement", jourAvant(ilYa[r])}, {"details", Json::object()}});
+        }
+    }
+    const QString credit = ServeurTest::uuid();
+    s.semer(QStringLiteral("credits"), Json{{"id", u8(credit)}, {"organisation_id", u8(org)}, {"membre_id", u8(ids[1])},
+                                          {"capital", 20000}, {"taux", 10}, {"periodicite", "mensuel"},
+                                          {"date_octroi", jourAvant(14)}, {"echeance", jourAvant(-46)},
+                                          {"devise_code", "CDF"}, {"statut", "en_cours"}});
+    s.semer(QStringLiteral("mouvements"),
+            Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"membre_id", u8(ids[1])},
+                 {"credit_id", u8(credit)}, {"type", "decaissement_credit"}, {"devise_code", "CDF"}, {"montant", 20000},
+                 {"date_mouvement", jourAvant(14)}, {"details", Json::object()}});
+    s.semer(QStringLiteral("recus_archive"),
+            Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"membre_id", u8(ids[2])},
+                 {"type", "reunion"}, {"reference", "R-0002"}, {"titre", "Reçu de réunion n° 2"}, {"contenu", ""},
+                 {"envoye_le", nullptr}, {"canal", nullptr}, {"cree_le", u8(ServeurTest::maintenantIso())}});
+    // A code is good once: each run of the demo has a fresh one (printed by
+    // the server at start).
+    s.semer(QStringLiteral("invitations"), Json{{"code", u8(codeDemo())},
+                                                {"organisation_id", u8(org)},
+                                                {"role", "tresorier"},
+                                                {"utilisee", false}});
     s.semer(QStringLiteral("version_app"), Json{{"id", 1}, {"version", "0.26.0"}, {"build", 30}, {"message", ""},
                                                 {"lien", ""}, {"obligatoire", false}});
 }
@@ -169,7 +234,7 @@ void schemaAppli(ServeurTest &s)
 void schemaVitrine(ServeurTest &s)
 {
     if (qEnvironmentVariable("NUVRA_SERVEUR_DEMO") == QLatin1String("1") && s.aTable(QStringLiteral("organisations")) &&
-        s.aTable(QStringLiteral("membres")))
+        s.aTable(QStringLiteral("membres")) && s.aTable(QStringLiteral("mouvements")))
         semerDemo(s);
 }
 

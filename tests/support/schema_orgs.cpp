@@ -1,6 +1,8 @@
 // Tables of organisations and their data (members, meetings, attendance,
 // movements, loans, cash, receipts, journal entries, team and roles), and the
-// procedures the organisation list calls.
+// procedures the organisation list calls. As on the backend, an organisation
+// and its rows are seen and written only by its owner and its team members
+// (procedures run as the database owner and see everything).
 #include "support/serveur_test.h"
 
 using namespace serveur_test;
@@ -35,6 +37,53 @@ Table tableNumerotee(const char *nom)
     return t;
 }
 
+// Whether utilisateur owns the organisation org or is on its team.
+bool membreDe(const ServeurTest &s, const Json &org, const QString &utilisateur)
+{
+    if (utilisateur.isEmpty() || org.is_null())
+        return false;
+    for (const Json &o : s.lignesOu(QStringLiteral("organisations"), QStringLiteral("id"), org))
+        if (json::texte(o, "proprietaire_id") == utilisateur)
+            return true;
+    // Any team row counts: an invited or suspended member still sees the
+    // organisation, as a reader.
+    for (const Json &e : s.lignesOu(QStringLiteral("equipe_org"), QStringLiteral("organisation_id"), org))
+        if (json::texte(e, "user_id") == utilisateur)
+            return true;
+    return false;
+}
+
+// The organisation's own row: its owner, or a member; a new one only by
+// its owner.
+void securiserOrganisations(ServeurTest &s, Table &t)
+{
+    const ServeurTest *serveur = &s;
+    t.securite = [serveur](const Json &ligne, const QString &utilisateur, Acces acces) {
+        if (utilisateur.isEmpty())
+            return false;
+        if (json::texte(ligne, "proprietaire_id") == utilisateur)
+            return true;
+        return acces != Acces::Inserer && membreDe(*serveur, ligne.value("id", Json()), utilisateur);
+    };
+}
+
+// A row of an organisation (organisation_id): seen and written by its
+// members; a caller also sees its own team rows.
+void securiserLignesOrg(ServeurTest &s, Table &t)
+{
+    const ServeurTest *serveur = &s;
+    t.securite = [serveur](const Json &ligne, const QString &utilisateur, Acces) {
+        // Rows that do not name their organisation keep the rule of their own.
+        if (!ligne.contains("organisation_id"))
+            return true;
+        if (utilisateur.isEmpty())
+            return false;
+        if (json::texte(ligne, "user_id") == utilisateur)
+            return true;
+        return membreDe(*serveur, ligne.value("organisation_id", Json()), utilisateur);
+    };
+}
+
 // The custom role of the caller in each organisation where it has one.
 Json mesPermissions(const Appel &a)
 {
@@ -55,6 +104,10 @@ Json mesPermissions(const Appel &a)
 
 void schemaOrgs(ServeurTest &s)
 {
+    const auto org = [&s](Table t) {
+        securiserLignesOrg(s, t);
+        ajouter(s, std::move(t));
+    };
     {
         Table t;
         t.nom = QStringLiteral("profils");
@@ -68,28 +121,29 @@ void schemaOrgs(ServeurTest &s)
         Table t = tableOrg("organisations");
         t.etrangeres = {CleEtrangere{QStringLiteral("type_id"), QStringLiteral("types_organisation")}};
         t.defauts[QStringLiteral("config")] = [] { return Json::object(); };
+        securiserOrganisations(s, t);
         ajouter(s, t);
     }
     {
         // One name per organisation; a role held by a team row cannot go.
         Table t = tableOrg("roles_org");
         t.uniques = {Contrainte{{QStringLiteral("organisation_id"), QStringLiteral("nom")}, {}}};
-        ajouter(s, t);
+        org(t);
     }
     {
         Table t = tableOrg("equipe_org");
         t.etrangeres = {CleEtrangere{QStringLiteral("role_perso_id"), QStringLiteral("roles_org")}};
-        ajouter(s, t);
+        org(t);
     }
     {
         Table t;
         t.nom = QStringLiteral("organisation_modules");
         t.cle = {QStringLiteral("organisation_id"), QStringLiteral("module_code")};
         t.defauts = {{QStringLiteral("actif"), [] { return Json(true); }}};
-        ajouter(s, t);
+        org(t);
     }
-    ajouter(s, tableNumerotee("membres"));
-    ajouter(s, tableNumerotee("reunions"));
+    org(tableNumerotee("membres"));
+    org(tableNumerotee("reunions"));
     {
         Table t;
         t.nom = QStringLiteral("presences");
@@ -98,7 +152,7 @@ void schemaOrgs(ServeurTest &s)
     }
     for (const char *nom : {"mouvements", "credits", "fonds", "caisses", "comptages_caisse", "recus_archive",
                             "ecritures_manuelles", "clotures_periode", "preuves_paiement"})
-        ajouter(s, tableOrg(nom));
+        org(tableOrg(nom));
 
     s.procedure(QStringLiteral("accepter_invitations"), [](const Appel &) { return Json(); });
     s.procedure(QStringLiteral("mes_permissions"), &mesPermissions);

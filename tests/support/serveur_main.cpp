@@ -36,8 +36,15 @@ int main(int argc, char **argv)
             serveur.semerDocument(json::decoder(f.readAll().toStdString()));
         }
         sortie << "Serveur de test sur " << serveur.adresse() << "\n"
-               << "NUVRA_BACKEND_URL=" << serveur.adresse() << "\n"
-               << "NUVRA_BACKEND_CLE=" << ServeurTest::cle() << "\n";
+               << "NUVRA_BACKEND_URL=" << serveur.adresse() << "\n";
+        // The demo's invitation code of this run (each code is good once).
+        if (serveur.aTable(QStringLiteral("invitations")))
+            for (const Json &inv : serveur.lignes(QStringLiteral("invitations")))
+                if (!json::booleen(inv, "utilisee")) {
+                    const QString code = json::texte(inv, "code");
+                    sortie << "NUVRA_DEMO_CODE=" << code.left(5) << "-" << code.mid(5) << "\n";
+                }
+        sortie << "NUVRA_BACKEND_CLE=" << ServeurTest::cle() << "\n";
         sortie.flush();
         return app.exec();
     } catch (const Erreur &e) {

@@ -267,6 +267,14 @@ const Compte *ServeurTest::compte(const QString &idOuEmail) const
     return nullptr;
 }
 
+void ServeurTest::supprimerCompte(const QString &id)
+{
+    std::erase_if(d->comptes, [&](const Compte &c) { return c.id == id; });
+    for (auto it = d->sessions.begin(); it != d->sessions.end(); ++it)
+        if (it->utilisateur == id)
+            it->active = false;
+}
+
 QList<Compte> ServeurTest::comptes() const { return QList<Compte>(d->comptes.begin(), d->comptes.end()); }
 
 QString ServeurTest::dernierCode(const QString &email) const
@@ -398,7 +406,9 @@ void ServeurTest::lire(QTcpSocket *socket)
         }
 
         Reponse r;
-        if (!panne || panne->genre == Panne::Genre::Delai || panne->genre == Panne::Genre::Retenue)
+        const bool coupee = panne && (panne->genre == Panne::Genre::Coupure || panne->genre == Panne::Genre::AppliqueeCoupee);
+        if (!panne || panne->genre == Panne::Genre::Delai || panne->genre == Panne::Genre::Retenue
+            || panne->genre == Panne::Genre::AppliqueeCoupee)
             r = traiter(methode, cible, entetes, corps, &j.utilisateur);
         else if (panne->genre == Panne::Genre::Statut)
             r.statut = panne->statut;
@@ -408,10 +418,10 @@ void ServeurTest::lire(QTcpSocket *socket)
             r.statut = 200;
             r.corps = QByteArrayLiteral("[{\"id\": \"tronq");
         }
-        j.statut = panne && panne->genre == Panne::Genre::Coupure ? 0 : r.statut;
+        j.statut = coupee ? 0 : r.statut;
         m_journal.append(j);
 
-        if (panne && panne->genre == Panne::Genre::Coupure) {
+        if (coupee) {
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n[{\"id\":");
             socket->flush();
             socket->disconnectFromHost();
@@ -539,7 +549,9 @@ ServeurTest::Reponse ServeurTest::traiterAuth(const QByteArray &methode, const Q
     const QString motDePasse = json::texte(corps, "password");
 
     if (methode == "POST" && chemin == QStringLiteral("signup")) {
-        if (email.isEmpty() && motDePasse.isEmpty()) {
+        // An anonymous sign-in sends neither an address nor a password; empty
+        // ones are a sign-up with nothing typed, refused below.
+        if (!corps.contains("email") && !corps.contains("password") && !corps.contains("phone")) {
             if (!anonymesPermis)
                 return erreurAuth(422, "anonymous_provider_disabled", QStringLiteral("Anonymous sign-ins are disabled"));
             const QString id = creerCompte({}, {}, json::carte(corps, "data"));

@@ -100,7 +100,8 @@ struct Panne
         Statut,         // answers statut with an empty body (e.g. 503)
         Erreur,         // answers erreur (its statut, body {code, message, details, hint})
         CorpsMalforme,  // answers 200 with a body that is not JSON
-        Coupure,        // starts the answer then closes the connection
+        Coupure,        // starts the answer then closes the connection (the request is not carried out)
+        AppliqueeCoupee, // carries out the request, then starts the answer and closes the connection
         Retenue,        // the request is carried out, the answer waits for ServeurTest::relacher()
     };
     // A refused connection is suspendre(): no connection at all is taken.
@@ -192,6 +193,8 @@ public:
                         bool confirme = true);
     const serveur_test::Compte *compte(const QString &idOuEmail) const;
     QList<serveur_test::Compte> comptes() const;
+    // Removes a user; its sessions end (their tokens are refused from now on).
+    void supprimerCompte(const QString &id);
     // The last recovery code sent to the address (empty when none).
     QString dernierCode(const QString &email) const;
     // A new access token for a user, as a sign-in would give.

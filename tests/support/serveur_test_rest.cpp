@@ -253,21 +253,27 @@ QStringList elementsListe(const QString &t)
     if (dedans.isEmpty())
         return r;
     QString courant;
-    bool quote = false;
+    bool quote = false, cite = false;
+    // As the backend does, a member without quotes loses its blanks at both ends.
+    auto finir = [&] {
+        r << (cite ? courant : courant.trimmed());
+        courant.clear();
+        cite = false;
+    };
     for (qsizetype i = 0; i < dedans.size(); ++i) {
         const QChar c = dedans[i];
         if (quote && c == QLatin1Char('\\') && i + 1 < dedans.size()) {
             courant += dedans[++i];
         } else if (c == QLatin1Char('"')) {
             quote = !quote;
+            cite = true;
         } else if (!quote && c == QLatin1Char(',')) {
-            r << courant;
-            courant.clear();
+            finir();
         } else {
             courant += c;
         }
     }
-    r << courant;
+    finir();
     return r;
 }
 

@@ -18,7 +18,9 @@
 #include "settings/ui/parametres.h"
 #include "team/equipe.h"
 
+#include <QActionGroup>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,55 +38,9 @@
 
 namespace {
 
-enum class Dessin { Liste, Grille, Tri, Plus, Cle, Recherche, Options };
-
-// Line icons of the page, painted in colour c.
-QIcon dessin(Dessin d, const QColor &c, int taille = 24)
-{
-    QPixmap p = ui::toile(taille, taille);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    const qreal t = taille;
-    g.setPen(QPen(c, t / 12.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    switch (d) {
-    case Dessin::Liste:
-        for (int i = 0; i < 3; ++i) {
-            const qreal y = t * (0.28 + 0.22 * i);
-            g.drawPoint(QPointF(t * 0.2, y));
-            g.drawLine(QPointF(t * 0.35, y), QPointF(t * 0.82, y));
-        }
-        break;
-    case Dessin::Grille:
-        for (int i = 0; i < 2; ++i)
-            for (int j = 0; j < 2; ++j)
-                g.drawRoundedRect(QRectF(t * (0.18 + 0.35 * i), t * (0.18 + 0.35 * j), t * 0.28, t * 0.28), 2, 2);
-        break;
-    case Dessin::Tri:
-        g.drawLine(QPointF(t * 0.18, t * 0.3), QPointF(t * 0.82, t * 0.3));
-        g.drawLine(QPointF(t * 0.18, t * 0.5), QPointF(t * 0.62, t * 0.5));
-        g.drawLine(QPointF(t * 0.18, t * 0.7), QPointF(t * 0.42, t * 0.7));
-        break;
-    case Dessin::Plus:
-    case Dessin::Options:
-        g.setBrush(c);
-        for (int i = 0; i < 3; ++i)
-            g.drawEllipse(QPointF(t * 0.5, t * (0.25 + 0.25 * i)), t * 0.04, t * 0.04);
-        break;
-    case Dessin::Cle:
-        g.drawEllipse(QPointF(t * 0.32, t * 0.5), t * 0.14, t * 0.14);
-        g.drawLine(QPointF(t * 0.46, t * 0.5), QPointF(t * 0.84, t * 0.5));
-        g.drawLine(QPointF(t * 0.74, t * 0.5), QPointF(t * 0.74, t * 0.64));
-        break;
-    case Dessin::Recherche:
-        g.drawEllipse(QPointF(t * 0.42, t * 0.42), t * 0.2, t * 0.2);
-        g.drawLine(QPointF(t * 0.57, t * 0.57), QPointF(t * 0.8, t * 0.8));
-        break;
-    }
-    return QIcon(p);
-}
-
 // A pressable row or card: a click opens, a right click or a long press
-// (held 500 ms) opens the menu.
+// (held 500 ms) opens the menu. Reached with Tab, Enter or Space opens it and
+// the menu key (or Shift+F10) opens the menu.
 class Appuyable : public QFrame
 {
 public:
@@ -92,6 +48,7 @@ public:
         : QFrame(parent), m_toucher(std::move(toucher)), m_maintenir(std::move(maintenir))
     {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
         m_minuterie.setSingleShot(true);
         m_minuterie.setInterval(500);
         connect(&m_minuterie, &QTimer::timeout, this, [this] {
@@ -118,6 +75,16 @@ protected:
         QFrame::mouseReleaseEvent(e);
     }
 
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (ui::toucheActivation(e))
+            m_toucher();
+        else if (e->key() == Qt::Key_Menu || (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier))
+            m_maintenir();
+        else
+            QFrame::keyPressEvent(e);
+    }
+
 private:
     void resizeEvent(QResizeEvent *e) override
     {
@@ -138,6 +105,36 @@ private:
 };
 
 QString minuscule(const Json &org) { return json::texte(org, "nom").toLower(); }
+
+// Room for one grid card, and the widest the list or grid grows on a wide
+// window (wider, a card's menu would sit far from its name).
+constexpr int largeurCarte = 220;
+constexpr int largeurListe = 1040;
+
+// Escape empties a search field before it closes anything.
+class EffacerSurEchap : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        auto *champ = qobject_cast<QLineEdit *>(o);
+        if (!champ || champ->text().isEmpty())
+            return false;
+        if (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(e);
+            if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier) {
+                k->accept();
+                if (e->type() == QEvent::KeyPress)
+                    champ->clear();
+                return true;
+            }
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -194,12 +191,15 @@ Accueil::Accueil(QWidget *parent) : ui::Page(parent)
     m_page0 = new QWidget(m_onglets);
     m_onglets->addWidget(m_page0);
     m_navigation = new ui::NavigationBas(this);
-    m_navigation->ajouter(QStringLiteral("Organisations"));
-    m_navigation->ajouter(QStringLiteral("Corbeille"));
-    m_navigation->ajouter(QStringLiteral("Paramètres"));
+    m_navigation->setObjectName(QStringLiteral("navigation"));
+    const QColor encre = theme::texte();
+    m_navigation->ajouter(QStringLiteral("Organisations"), ui::icone(QStringLiteral("business"), encre));
+    m_navigation->ajouter(QStringLiteral("Corbeille"), ui::icone(QStringLiteral("delete"), encre));
+    m_navigation->ajouter(QStringLiteral("Paramètres"), ui::icone(QStringLiteral("settings"), encre));
     m_navigation->choisir(0);
     connect(m_navigation, &ui::NavigationBas::choisi, this, &Accueil::choisirOnglet);
     colonne->addWidget(m_navigation);
+    m_colonne = colonne;
     construireOnglet0();
 
     connect(&Local::synchro(), &Notifieur::change, this, &Accueil::recharger);
@@ -216,14 +216,14 @@ void Accueil::construireOnglet0()
     colonne->setSpacing(0);
     m_barre = new ui::BarreApp(QStringLiteral("Mes organisations"), m_page0);
     const QColor blanc(Qt::white);
-    QToolButton *vue = m_barre->ajouterAction(dessin(PrefAccueil::grille ? Dessin::Liste : Dessin::Grille, blanc),
-                                              PrefAccueil::grille ? QStringLiteral("Afficher en liste")
-                                                                  : QStringLiteral("Afficher en grille"),
-                                              [this] { basculerVue(); });
-    vue->setObjectName(QStringLiteral("vue"));
-    m_barre->ajouterAction(dessin(Dessin::Tri, blanc), QStringLiteral("Trier"), [this] { montrerTris(); })
+    m_barre->ajouterActualisation([this] { recharger(); });
+    m_vue = m_barre->ajouterAction(QIcon(), QString(), [this] { basculerVue(); });
+    m_vue->setObjectName(QStringLiteral("vue"));
+    actualiserBoutonVue();
+    m_barre->ajouterAction(ui::icone(QStringLiteral("sort"), blanc), QStringLiteral("Trier"), [this] { montrerTris(); })
         ->setObjectName(QStringLiteral("tri"));
-    m_barre->ajouterAction(dessin(Dessin::Plus, blanc), QString(), [this] { montrerMenu(); })
+    m_barre->ajouterAction(ui::icone(QStringLiteral("more_vert"), blanc), QStringLiteral("Plus d'actions"),
+                           [this] { montrerMenu(); })
         ->setObjectName(QStringLiteral("menu"));
     colonne->addWidget(m_barre);
     colonne->addWidget(new BandeauMiseAJour(m_page0));
@@ -237,14 +237,17 @@ void Accueil::construireOnglet0()
     m_zone = new QScrollArea(m_page0);
     m_zone->setWidgetResizable(true);
     m_zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *interieur = new QWidget(m_zone);
+    auto *interieur = new QWidget;
     auto *pile = new QVBoxLayout(interieur);
     pile->setContentsMargins(16, 8, 16, 0);
     pile->setSpacing(8);
     m_recherche = new QLineEdit(interieur);
     m_recherche->setObjectName(QStringLiteral("recherche"));
     m_recherche->setPlaceholderText(QStringLiteral("Chercher une organisation"));
-    m_recherche->addAction(dessin(Dessin::Recherche, theme::gris(), 20), QLineEdit::LeadingPosition);
+    m_recherche->setAccessibleName(m_recherche->placeholderText());
+    m_recherche->setClearButtonEnabled(true);
+    m_recherche->installEventFilter(new EffacerSurEchap(m_recherche));
+    m_recherche->addAction(ui::icone(QStringLiteral("search"), theme::gris(), 20), QLineEdit::LeadingPosition);
     m_recherche->setText(m_texteRecherche);
     m_recherche->hide();
     connect(m_recherche, &QLineEdit::textChanged, this, [this](const QString &t) {
@@ -253,20 +256,57 @@ void Accueil::construireOnglet0()
     });
     pile->addWidget(m_recherche);
     m_contenu = new QWidget(interieur);
+    m_contenu->installEventFilter(this);
     pile->addWidget(m_contenu, 1);
-    m_zone->setWidget(interieur);
+    m_zone->setWidget(ui::colonneLisible(interieur, largeurListe));
     colonne->addWidget(m_zone, 1);
 
     // Anonymous accounts (joined by code) cannot create an organisation.
     const auto u = main::db().utilisateur();
     if (!(u && u->anonyme)) {
-        m_flottant = new ui::BoutonFlottant(QStringLiteral("+  Nouvelle organisation"), m_page0);
+        m_flottant = new ui::BoutonFlottant(QStringLiteral("Nouvelle organisation"), m_page0);
+        m_flottant->setIcon(ui::icone(QStringLiteral("add"), QColor(0x14, 0x21, 0x3D)));
         m_flottant->setObjectName(QStringLiteral("nouvelleOrganisation"));
         connect(m_flottant, &QPushButton::clicked, this, [this] { creer(); });
+        // Not in a layout: a button made in a page already on screen is
+        // shown by hand, or it stays hidden.
+        m_flottant->show();
     } else {
         m_flottant = nullptr;
     }
     construireListe();
+}
+
+void Accueil::actualiserBoutonVue()
+{
+    m_vue->setIcon(ui::icone(PrefAccueil::grille ? QStringLiteral("view_list") : QStringLiteral("grid_view"), Qt::white));
+    m_vue->setToolTip(PrefAccueil::grille ? QStringLiteral("Afficher en liste") : QStringLiteral("Afficher en grille"));
+    m_vue->setAccessibleName(m_vue->toolTip());
+}
+
+int Accueil::colonnesGrille(int largeur) { return std::clamp(largeur / largeurCarte, 2, 4); }
+
+void Accueil::resizeEvent(QResizeEvent *e)
+{
+    ui::Page::resizeEvent(e);
+    // A wide window puts the tabs on a rail on the left.
+    const bool large = width() >= ui::NavigationBas::largeurRail;
+    if (large != m_navigation->laterale()) {
+        m_navigation->definirLaterale(large);
+        m_colonne->setDirection(large ? QBoxLayout::RightToLeft : QBoxLayout::TopToBottom);
+    }
+}
+
+bool Accueil::eventFilter(QObject *o, QEvent *e)
+{
+    // The grid takes as many columns as its width holds; rebuilt after the
+    // resize, not inside it.
+    if (o == m_contenu && e->type() == QEvent::Resize && PrefAccueil::grille
+        && colonnesGrille(m_contenu->width()) != m_colonnesGrille) {
+        m_colonnesGrille = colonnesGrille(m_contenu->width());
+        QTimer::singleShot(0, this, [this] { construireListe(); });
+    }
+    return ui::Page::eventFilter(o, e);
 }
 
 void Accueil::reconstruire()
@@ -345,6 +385,8 @@ void Accueil::construireListe()
             auto *tuile = new Appuyable([moi, org] { if (moi) moi->ouvrir(org); },
                                         [moi, org] { if (moi) moi->menuOrg(org); }, m_contenu);
             tuile->setObjectName(QStringLiteral("tuile"));
+            tuile->setProperty("classe", QStringLiteral("tuile"));
+            tuile->setAccessibleName(json::texte(org, "nom"));
             auto *rangee = new QHBoxLayout(tuile);
             rangee->setContentsMargins(4, 8, 0, 8);
             rangee->setSpacing(16);
@@ -360,8 +402,9 @@ void Accueil::construireListe()
             textes->addWidget(sous);
             rangee->addLayout(textes, 1);
             auto *options = new QToolButton(tuile);
-            options->setIcon(dessin(Dessin::Options, theme::texte()));
+            options->setIcon(ui::icone(QStringLiteral("more_vert"), theme::texte()));
             options->setToolTip(QStringLiteral("Options"));
+            options->setFocusPolicy(Qt::NoFocus); // the row's menu key opens it
             options->setAutoRaise(true);
             connect(options, &QToolButton::clicked, this, [moi, org] { if (moi) moi->menuOrg(org); });
             rangee->addWidget(options);
@@ -371,10 +414,12 @@ void Accueil::construireListe()
     } else {
         auto *grille = new QGridLayout;
         grille->setSpacing(12);
+        const int colonnes = m_colonnesGrille = colonnesGrille(m_contenu->width());
         for (const Json &org : lignes) {
             auto *carte = new Appuyable([moi, org] { if (moi) moi->ouvrir(org); },
                                         [moi, org] { if (moi) moi->menuOrg(org); }, m_contenu);
             carte->setObjectName(QStringLiteral("carteOrg"));
+            carte->setAccessibleName(json::texte(org, "nom"));
             carte->setProperty("classe", QStringLiteral("carte"));
             carte->setMinimumHeight(170);
             auto *centreCarte = new QVBoxLayout(carte);
@@ -392,18 +437,20 @@ void Accueil::construireListe()
             centreCarte->addWidget(type);
             centreCarte->addStretch(1);
             auto *options = new QToolButton(carte);
-            options->setIcon(dessin(Dessin::Options, theme::gris(), 18));
+            options->setIcon(ui::icone(QStringLiteral("more_vert"), theme::gris(), 18));
+            options->setToolTip(QStringLiteral("Options"));
+            options->setFocusPolicy(Qt::NoFocus);
             options->setAutoRaise(true);
             options->setFixedSize(26, 26);
             options->move(4, 4);
             connect(options, &QToolButton::clicked, this, [moi, org] { if (moi) moi->menuOrg(org); });
             carte->coin = options; // kept in the top right corner
             const int i = position++;
-            grille->addWidget(new ui::Apparition(carte, i, m_contenu), i / 2, i % 2);
+            grille->addWidget(new ui::Apparition(carte, i, m_contenu), i / colonnes, i % colonnes);
             m_noms << json::texte(org, "nom");
         }
-        grille->setColumnStretch(0, 1);
-        grille->setColumnStretch(1, 1);
+        for (int c = 0; c < colonnes; ++c)
+            grille->setColumnStretch(c, 1);
         pile->addLayout(grille);
     }
     // Room below the last one, so the floating button leaves it clear.
@@ -428,10 +475,11 @@ void Accueil::choisirOnglet(int index)
         m_onglets->addWidget(m_corbeille);
         m_onglets->setCurrentWidget(m_corbeille);
     } else if (index == 2) {
-        if (!m_parametres) {
-            m_parametres = new ParametresPage(m_onglets);
-            m_onglets->addWidget(m_parametres);
-        }
+        // A new settings page each time the tab is shown: it asks again
+        // whether the account is of the maker's staff.
+        delete m_parametres;
+        m_parametres = new ParametresPage(m_onglets);
+        m_onglets->addWidget(m_parametres);
         m_onglets->setCurrentWidget(m_parametres);
     } else {
         m_onglets->setCurrentWidget(m_page0);
@@ -443,7 +491,8 @@ void Accueil::basculerVue()
 {
     PrefAccueil::grille = !PrefAccueil::grille;
     PrefAccueil::enregistrer();
-    reconstruire();
+    actualiserBoutonVue();
+    construireListe();
 }
 
 void Accueil::choisirTri(const QString &tri)
@@ -455,8 +504,10 @@ void Accueil::choisirTri(const QString &tri)
 
 void Accueil::montrerTris()
 {
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto *menu = nouveauMenu();
+    // One sort at a time: radio marks.
+    auto *groupe = new QActionGroup(menu);
+    groupe->setExclusive(true);
     const QList<QPair<QString, QString>> tris = {{QStringLiteral("nom"), QStringLiteral("Par nom (A → Z)")},
                                                  {QStringLiteral("recent"), QStringLiteral("Plus récentes d'abord")},
                                                  {QStringLiteral("type"), QStringLiteral("Par type")}};
@@ -466,19 +517,40 @@ void Accueil::montrerTris()
     for (const auto &[cle, libelle] : tris) {
         QAction *a = menu->addAction(libelle);
         a->setCheckable(true);
+        groupe->addAction(a);
         a->setChecked(cle == courant);
         const QString c = cle;
         connect(a, &QAction::triggered, this, [this, c] { choisirTri(c); });
     }
-    QWidget *source = m_barre->findChild<QToolButton *>(QStringLiteral("tri"));
-    menu->popup(source ? source->mapToGlobal(QPoint(0, source->height())) : QCursor::pos());
+    montrerSous(menu, m_barre->findChild<QToolButton *>(QStringLiteral("tri")));
+}
+
+QMenu *Accueil::nouveauMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Never wider than the window.
+    menu->setMaximumWidth(std::max(200, window()->width() - 16));
+    return menu;
+}
+
+void Accueil::montrerSous(QMenu *menu, QWidget *source)
+{
+    if (!source) {
+        menu->popup(QCursor::pos());
+        return;
+    }
+    // Right-aligned with its button, kept inside the window.
+    const QSize taille = menu->sizeHint();
+    QPoint pos = source->mapTo(window(), QPoint(source->width() - taille.width(), source->height()));
+    pos.setX(std::clamp(pos.x(), 8, std::max(8, window()->width() - taille.width() - 8)));
+    menu->popup(window()->mapToGlobal(pos));
 }
 
 void Accueil::montrerMenu()
 {
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    connect(menu->addAction(dessin(Dessin::Cle, theme::texte()), QStringLiteral("Code d'invitation")), &QAction::triggered,
+    auto *menu = nouveauMenu();
+    connect(menu->addAction(ui::icone(QStringLiteral("key"), theme::texte()), QStringLiteral("Code d'invitation")), &QAction::triggered,
             this, [this] { rejoindre(); });
     connect(menu->addAction(QStringLiteral("Rapport consolidé")), &QAction::triggered, this,
             [this] { pousserPuisRecharger(new RapportConsolidePage, false); });
@@ -486,8 +558,7 @@ void Accueil::montrerMenu()
             [this] { pousserPuisRecharger(new ParametresPage, true); });
     connect(menu->addAction(QStringLiteral("Corbeille")), &QAction::triggered, this,
             [this] { pousserPuisRecharger(new CorbeillePage, true); });
-    QWidget *source = m_barre->findChild<QToolButton *>(QStringLiteral("menu"));
-    menu->popup(source ? source->mapToGlobal(QPoint(0, source->height())) : QCursor::pos());
+    montrerSous(menu, m_barre->findChild<QToolButton *>(QStringLiteral("menu")));
 }
 
 QCoro::Task<> Accueil::pousserPuisRecharger(ui::Page *page, bool rechargerApres)

@@ -10,7 +10,10 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class QBoxLayout;
 class QLineEdit;
+class QMenu;
+class QToolButton;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -49,6 +52,8 @@ public:
     int onglet() const { return m_onglet; }
     bool chargementEnCours() const { return m_enCours; }
     void reconstruire() override;
+    // Grid columns for a content width: a card needs about 220 px; 2 to 4.
+    static int colonnesGrille(int largeur);
 
     QCoro::Task<> ouvrir(Json org);
     QCoro::Task<> menuOrg(Json org);
@@ -56,8 +61,15 @@ public:
     QCoro::Task<> rejoindre();
     QCoro::Task<> pousserPuisRecharger(ui::Page *page, bool recharger);
 
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
 private:
     QCoro::Task<> charger();
+    void actualiserBoutonVue();
+    QMenu *nouveauMenu();
+    void montrerSous(QMenu *menu, QWidget *source);
     void construireListe();
     void construireOnglet0();
     void montrerMenu();
@@ -73,6 +85,9 @@ private:
     QStackedWidget *m_onglets;
     QWidget *m_page0;
     ui::BarreApp *m_barre = nullptr;
+    QToolButton *m_vue = nullptr;
+    QBoxLayout *m_colonne = nullptr;
+    int m_colonnesGrille = 2;
     QLineEdit *m_recherche = nullptr;
     QScrollArea *m_zone = nullptr;
     QWidget *m_contenu = nullptr;

@@ -119,6 +119,7 @@ AffichagePage::AffichagePage(QWidget *parent) : ui::Page(parent)
     m_defilement = new QScrollArea(this);
     m_defilement->setWidgetResizable(true);
     m_defilement->setFrameShape(QFrame::NoFrame);
+    m_defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     l->addWidget(m_defilement, 1);
     for (NotifieBase *n : std::initializer_list<NotifieBase *>{&Pref::theme, &Pref::contraste, &Pref::police, &Pref::animations})
         connect(n, &NotifieBase::change, this, &AffichagePage::demanderReconstruction);
@@ -154,6 +155,7 @@ QWidget *AffichagePage::construireCorps()
 {
     auto *corps = new QWidget;
     corps->setAttribute(Qt::WA_TranslucentBackground);
+    QWidget *cadre = ui::colonneLisible(corps, ui::largeurLecture);
     auto *col = new QVBoxLayout(corps);
     col->setContentsMargins(16, 16, 16, 24);
     col->setSpacing(8);
@@ -215,5 +217,5 @@ QWidget *AffichagePage::construireCorps()
     apercu->setObjectName(QStringLiteral("apercu"));
     col->addWidget(apercu);
     col->addStretch(1);
-    return corps;
+    return cadre;
 }

@@ -14,6 +14,7 @@
 #include "engine/devises.h"
 #include "platform/configuration.h"
 #include "platform/db.h"
+#include "platform/instance_unique.h"
 #include "platform/preferences.h"
 #include "platform/trousseau.h"
 #include "platform/ui/messages.h"
@@ -23,7 +24,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace {
 QCoro::Task<> deconnecter()
@@ -40,6 +46,12 @@ NuvraApp::NuvraApp(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("nuvraApp"));
     setWindowTitle(QStringLiteral("NUVRA"));
+    setMinimumSize(tailleMinimum);
+    // The place is noted once the window has stopped moving.
+    m_memoire = new QTimer(this);
+    m_memoire->setSingleShot(true);
+    m_memoire->setInterval(800);
+    connect(m_memoire, &QTimer::timeout, this, &NuvraApp::memoriserGeometrie);
     appliquerTheme(true);
     auto *colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
@@ -84,6 +96,84 @@ void NuvraApp::appliquerTheme(bool premiere)
     // After the first time, every page already built rebuilds its coloured
     // parts too.
     ui::appliquerPreferences(!premiere);
+}
+
+namespace {
+const QString kFenetre = QStringLiteral("fenetre_geometrie");
+}
+
+QRect NuvraApp::geometrieInitiale(const std::optional<QRect> &memorisee, const QRect &ecran)
+{
+    // Never larger than the screen, never smaller than the minimum (unless
+    // the screen itself is smaller).
+    const auto borner = [&ecran](QSize t) {
+        t = t.expandedTo(tailleMinimum).boundedTo(ecran.size());
+        return t;
+    };
+    if (memorisee && memorisee->isValid()) {
+        QRect r(memorisee->topLeft(), borner(memorisee->size()));
+        // Kept where it was when enough of it is on the screen to be grabbed;
+        // else brought back inside.
+        const QRect visible = r.intersected(ecran);
+        if (visible.width() >= 100 && visible.height() >= 60 && r.top() >= ecran.top())
+            return r;
+        r.moveLeft(std::clamp(r.left(), ecran.left(), ecran.right() + 1 - r.width()));
+        r.moveTop(std::clamp(r.top(), ecran.top(), ecran.bottom() + 1 - r.height()));
+        return r;
+    }
+    QRect r(QPoint(), borner(tailleParDefaut));
+    r.moveCenter(ecran.center());
+    return r;
+}
+
+std::optional<QRect> NuvraApp::geometrieMemorisee()
+{
+    try {
+        const std::optional<QString> t = Preferences::instance().texte(kFenetre);
+        const QStringList p = t ? t->split(QLatin1Char(',')) : QStringList();
+        if (p.size() != 4)
+            return std::nullopt;
+        bool ok[4];
+        const QRect r(p[0].toInt(&ok[0]), p[1].toInt(&ok[1]), p[2].toInt(&ok[2]), p[3].toInt(&ok[3]));
+        if (!(ok[0] && ok[1] && ok[2] && ok[3]) || r.width() <= 0 || r.height() <= 0)
+            return std::nullopt;
+        return r;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void NuvraApp::memoriserGeometrie() const
+{
+    if (!isVisible() || isMaximized() || isFullScreen() || isMinimized())
+        return;
+    const QRect r = geometry();
+    try {
+        Preferences::instance().ecrireTexte(
+            kFenetre, QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()));
+    } catch (...) {
+        // A window that opens at the default place next time is no loss.
+    }
+}
+
+void NuvraApp::closeEvent(QCloseEvent *e)
+{
+    memoriserGeometrie();
+    QWidget::closeEvent(e);
+}
+
+void NuvraApp::moveEvent(QMoveEvent *e)
+{
+    QWidget::moveEvent(e);
+    if (isVisible())
+        m_memoire->start();
+}
+
+void NuvraApp::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    if (isVisible())
+        m_memoire->start();
 }
 
 void NuvraApp::changeEvent(QEvent *e)
@@ -137,7 +227,9 @@ QCoro::Task<NuvraApp *> main()
     // 7. The application object.
     auto *app = new NuvraApp;
     app->setAttribute(Qt::WA_DeleteOnClose);
-    app->resize(420, 780);
+    const QScreen *ecran = QGuiApplication::primaryScreen();
+    app->setGeometry(NuvraApp::geometrieInitiale(NuvraApp::geometrieMemorisee(),
+                                                 ecran ? ecran->availableGeometry() : QRect(0, 0, 1280, 800)));
     app->show();
     if (qEnvironmentVariable("NUVRA_PILOTE") == QLatin1String("1"))
         pilote::demarrer(app);
@@ -151,6 +243,27 @@ int lancerNuvra(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nuvra"));
     QApplication::setOrganizationName(QStringLiteral("Velmor"));
+    // One instance per store: a later launch brings the running window
+    // forward and ends without opening the store.
+    InstanceUnique instance(Preferences::cheminParDefaut());
+    if (!instance.prendre()) {
+        if (!instance.avertirLaPremiere()) {
+            fprintf(stderr, "%s\n", qPrintable(texteDejaOuvert()));
+            if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+                QMessageBox::information(nullptr, QStringLiteral("Nuvra"), texteDejaOuvert());
+        }
+        return 0;
+    }
+    QObject::connect(&instance, &InstanceUnique::appelee, [] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != QLatin1String("nuvraApp"))
+                continue;
+            if (w->isMinimized())
+                w->showNormal();
+            w->raise();
+            w->activateWindow();
+        }
+    });
     // Started from the event loop: the toolkit is bound first.
     auto demarrage = main::main();
     const int code = application.exec();

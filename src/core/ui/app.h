@@ -5,10 +5,13 @@
 // Module "main": never include from src/main.cpp.
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class GardeVerrou;
+class QTimer;
 class PiedFixe;
 namespace ui {
 class Navigateur;
@@ -29,6 +32,18 @@ public:
     // kind of page does not change).
     void suivreSession();
 
+    // The window: a desktop size on first start (never above the screen),
+    // then the size and place it had; never smaller than the minimum, at
+    // which no page is cut.
+    static constexpr QSize tailleParDefaut{1100, 720};
+    static constexpr QSize tailleMinimum{400, 600};
+    // Where the window opens on the available area ecran, given the
+    // geometry it had when closed (if any).
+    static QRect geometrieInitiale(const std::optional<QRect> &memorisee, const QRect &ecran);
+    // The geometry noted in the store, and noting it.
+    static std::optional<QRect> geometrieMemorisee();
+    void memoriserGeometrie() const;
+
     ui::Navigateur *navigateur() const { return m_navigateur; }
     ui::Page *racine() const;
     GardeVerrou *garde() const { return m_garde; }
@@ -36,6 +51,9 @@ public:
 
 protected:
     void changeEvent(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void moveEvent(QMoveEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     QWidget *m_conteneur;
@@ -44,6 +62,7 @@ private:
     PiedFixe *m_pied;
     bool m_avecSession = false;
     bool m_premiere = true;
+    QTimer *m_memoire;
 };
 
 namespace main {

@@ -19,21 +19,6 @@ namespace {
 // The update banner keeps the same blue in every palette.
 const QColor kBleuMiseAJour(0x1F, 0x5F, 0xA8);
 
-// A white "system update" mark: a down arrow into a tray.
-QPixmap iconeMiseAJour(int taille)
-{
-    QPixmap p = ui::toile(taille, taille);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    QPen stylo(Qt::white, taille / 10.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    g.setPen(stylo);
-    const qreal t = taille;
-    g.drawRoundedRect(QRectF(t * 0.22, t * 0.08, t * 0.56, t * 0.84), t * 0.08, t * 0.08);
-    g.drawLine(QPointF(t * 0.5, t * 0.28), QPointF(t * 0.5, t * 0.62));
-    g.drawLine(QPointF(t * 0.38, t * 0.5), QPointF(t * 0.5, t * 0.62));
-    g.drawLine(QPointF(t * 0.62, t * 0.5), QPointF(t * 0.5, t * 0.62));
-    return p;
-}
 } // namespace
 
 // --- Update banner ------------------------------------------------------------
@@ -47,7 +32,7 @@ BandeauMiseAJour::BandeauMiseAJour(QWidget *parent) : QFrame(parent)
     rangee->setContentsMargins(16, 10, 16, 10);
     rangee->setSpacing(12);
     m_icone = new QLabel(this);
-    m_icone->setPixmap(iconeMiseAJour(24));
+    m_icone->setPixmap(ui::imageIcone(QStringLiteral("system_update"), Qt::white, 24));
     m_icone->setStyleSheet(QStringLiteral("background: transparent;"));
     m_texte = new QLabel(this);
     m_texte->setWordWrap(true);

@@ -69,49 +69,47 @@ Connexion::Connexion(QWidget *parent) : ui::Page(parent)
     auto *defilement = new QScrollArea(this);
     defilement->setWidgetResizable(true);
     defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *corps = new QWidget(defilement);
-    auto *centre = new QHBoxLayout(corps);
-    auto *formulaire = new QVBoxLayout;
+    // The form keeps a readable width in the middle of a wide window.
+    auto *colonneForm = new QWidget;
+    auto *formulaire = new QVBoxLayout(colonneForm);
+    formulaire->setContentsMargins(24, 0, 24, 24);
     formulaire->setSpacing(12);
-    centre->addStretch(1);
-    centre->addLayout(formulaire, 4);
-    centre->addStretch(1);
+    QWidget *corps = ui::colonneLisible(colonneForm, ui::largeurFormulaire, defilement);
     formulaire->addSpacing(40);
-    m_titre = new QLabel(QStringLiteral("Nuvra"), corps);
+    m_titre = new QLabel(QStringLiteral("Nuvra"), colonneForm);
     m_titre->setAlignment(Qt::AlignCenter);
     formulaire->addWidget(m_titre);
-    m_sousTitre = new QLabel(QStringLiteral("La comptabilité des groupes d'épargne et de crédit"), corps);
+    m_sousTitre = new QLabel(QStringLiteral("La comptabilité des groupes d'épargne et de crédit"), colonneForm);
     m_sousTitre->setAlignment(Qt::AlignCenter);
     m_sousTitre->setWordWrap(true);
     formulaire->addWidget(m_sousTitre);
     formulaire->addSpacing(16);
-    m_nom = ui::champSaisie(QStringLiteral("Nom complet"), corps);
-    m_email = ui::champSaisie(QStringLiteral("E-mail"), corps);
+    m_nom = ui::ajouterChampEtiquete(formulaire, QStringLiteral("Nom complet"), colonneForm);
+    m_email = ui::ajouterChampEtiquete(formulaire, QStringLiteral("E-mail"), colonneForm);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    m_motDePasse = ui::champSaisie(QStringLiteral("Mot de passe"), corps, true);
-    formulaire->addWidget(m_nom);
-    formulaire->addWidget(m_email);
-    formulaire->addWidget(m_motDePasse);
+    m_motDePasse = ui::ajouterChampEtiquete(formulaire, QStringLiteral("Mot de passe"), colonneForm, true);
     formulaire->addSpacing(4);
-    m_principal = new ui::BoutonPlein(QString(), corps);
+    m_principal = new ui::BoutonPlein(QString(), colonneForm);
     formulaire->addWidget(m_principal);
-    m_mode = new ui::BoutonTexte(QString(), corps);
+    m_mode = new ui::BoutonTexte(QString(), colonneForm);
     formulaire->addWidget(m_mode);
-    m_code = new QPushButton(QStringLiteral("J'ai un code d'invitation"), corps);
-    m_code->setIcon(ui::icone(ui::Icone::Cadenas, theme::em(), 18));
+    m_code = new QPushButton(QStringLiteral("J'ai un code d'invitation"), colonneForm);
+    m_code->setIcon(ui::icone(QStringLiteral("key"), theme::em(), 18));
     m_code->setProperty("classe", QStringLiteral("contour"));
     formulaire->addWidget(m_code);
-    m_oubli = new ui::BoutonTexte(QStringLiteral("Mot de passe oublié ?"), corps);
+    m_oubli = new ui::BoutonTexte(QStringLiteral("Mot de passe oublié ?"), colonneForm);
     formulaire->addWidget(m_oubli);
     formulaire->addStretch(1);
     defilement->setWidget(corps);
     colonne->addWidget(defilement, 1);
 
     connect(m_principal, &QPushButton::clicked, this, [this] { valider(); });
-    connect(m_motDePasse, &QLineEdit::returnPressed, this, [this] {
-        if (!m_occupe)
-            valider();
-    });
+    // Enter in any field submits the form, as its one action.
+    for (QLineEdit *champ : {m_nom, m_email, m_motDePasse})
+        connect(champ, &QLineEdit::returnPressed, this, [this] {
+            if (!m_occupe)
+                valider();
+        });
     connect(m_mode, &QPushButton::clicked, this, &Connexion::basculerMode);
     connect(m_code, &QPushButton::clicked, this, [this] { main::rejoindreParCode(this); });
     connect(m_oubli, &QPushButton::clicked, this, [this] { main::recupererMotDePasse(this, m_email->text().trimmed()); });
@@ -204,22 +202,10 @@ ChampsCode remplirDialogueCode(ui::DialogueSaisie *d, const QString &email)
     auto *rangee = new QHBoxLayout;
     c.nouveau = ui::champSaisie(QStringLiteral("Nouveau mot de passe (8 caractères ou plus)"), d, true);
     rangee->addWidget(c.nouveau, 1);
-    auto *oeil = new QToolButton(d);
-    oeil->setObjectName(QStringLiteral("oeil"));
-    oeil->setCheckable(true);
-    oeil->setText(QStringLiteral("👁"));
-    oeil->setToolTip(QStringLiteral("Afficher"));
-    rangee->addWidget(oeil);
+    d->corps()->addWidget(ui::etiqueter(c.nouveau, d));
     d->corps()->addLayout(rangee);
     c.repete = d->ajouterChamp(QStringLiteral("Répète le nouveau mot de passe"), true);
-    QObject::connect(oeil, &QToolButton::toggled, d, [c, oeil](bool visibles) {
-        const auto mode = visibles ? QLineEdit::Normal : QLineEdit::Password;
-        c.nouveau->setEchoMode(mode);
-        c.repete->setEchoMode(mode);
-        // An open eye while hidden, a crossed-out one while shown.
-        oeil->setText(visibles ? QStringLiteral("⊘") : QStringLiteral("👁"));
-        oeil->setToolTip(visibles ? QStringLiteral("Masquer") : QStringLiteral("Afficher"));
-    });
+    rangee->addWidget(ui::boutonOeil({c.nouveau, c.repete}, d));
     return c;
 }
 } // namespace
@@ -338,6 +324,8 @@ QCoro::Task<> rejoindreParCode(QWidget *contexte)
     QLineEdit *champCode = d->ajouterChamp(QStringLiteral("Code d'invitation"));
     champCode->setPlaceholderText(QStringLiteral("XXXXX-XXXXX"));
     champCode->setInputMethodHints(Qt::ImhUppercaseOnly);
+    // Codes are printed in capitals: what is typed follows the hint.
+    ui::majusculesEnSaisie(champCode);
     d->corps()->addWidget(note(avaitSession ? QStringLiteral("L'organisation s'ajoutera à ton compte.")
                                           : QStringLiteral("Pas besoin d'adresse e-mail : ton accès sera lié à ce téléphone."),
                              d));

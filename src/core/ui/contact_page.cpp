@@ -41,18 +41,18 @@ QList<ContactPage::Canal> ContactPage::canaux()
                                                                       QStringLiteral(" - Aide")));
     const QString site = c.site.trimmed();
     return {
-        {QStringLiteral("Nom"), QStringLiteral("☺"), c.nom, QString()},
-        {QStringLiteral("E-mail"), QStringLiteral("✉"), c.email,
+        {QStringLiteral("Nom"), QStringLiteral("person"), c.nom, QString()},
+        {QStringLiteral("E-mail"), QStringLiteral("mail"), c.email,
          si(c.email, QStringLiteral("mailto:") + c.email + QStringLiteral("?subject=") + sujet)},
-        {QStringLiteral("Téléphone"), QStringLiteral("✆"), c.telephone1,
+        {QStringLiteral("Téléphone"), QStringLiteral("phone"), c.telephone1,
          si(c.telephone1, QStringLiteral("tel:") + sansEspaces(c.telephone1))},
-        {QStringLiteral("WhatsApp"), QStringLiteral("✎"), c.telephone1, si(c.telephone1, cfg.lienMessagerie(c.telephone1))},
-        {QStringLiteral("Téléphone et WhatsApp (2e numéro)"), QStringLiteral("✆"), c.telephone2,
+        {QStringLiteral("WhatsApp"), QStringLiteral("chat"), c.telephone1, si(c.telephone1, cfg.lienMessagerie(c.telephone1))},
+        {QStringLiteral("Téléphone et WhatsApp (2e numéro)"), QStringLiteral("phone"), c.telephone2,
          si(c.telephone2, cfg.lienMessagerie(c.telephone2))},
-        {QStringLiteral("Facebook"), QStringLiteral("☝"), c.facebook, si(c.facebook, c.facebookLien)},
-        {QStringLiteral("TikTok"), QStringLiteral("♫"), c.tiktok, si(c.tiktok, c.tiktokLien)},
-        {QStringLiteral("Instagram"), QStringLiteral("◉"), c.instagram, si(c.instagram, c.instagramLien)},
-        {QStringLiteral("Site web"), QStringLiteral("⊕"), site.isEmpty() ? QString() : hoteDe(site),
+        {QStringLiteral("Facebook"), QStringLiteral("thumb_up"), c.facebook, si(c.facebook, c.facebookLien)},
+        {QStringLiteral("TikTok"), QStringLiteral("music_note"), c.tiktok, si(c.tiktok, c.tiktokLien)},
+        {QStringLiteral("Instagram"), QStringLiteral("photo_camera"), c.instagram, si(c.instagram, c.instagramLien)},
+        {QStringLiteral("Site web"), QStringLiteral("language"), site.isEmpty() ? QString() : hoteDe(site),
          si(site, site.startsWith(QLatin1String("http")) ? site : QStringLiteral("https://") + site)},
     };
 }
@@ -73,7 +73,9 @@ void ContactPage::construire()
     colonne->addWidget(new ui::BarreApp(QStringLiteral("Nous contacter"), this));
     auto *defilement = new QScrollArea(this);
     defilement->setWidgetResizable(true);
-    auto *corps = new QWidget(defilement);
+    // Long values wrap: the page never scrolls sideways, even at the largest text.
+    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *corps = new QWidget;
     auto *liste = new QVBoxLayout(corps);
     liste->setContentsMargins(16, 16, 16, 16);
     liste->setSpacing(4);
@@ -84,6 +86,7 @@ void ContactPage::construire()
     liste->addWidget(logo);
     auto *titre = new QLabel(QStringLiteral("Service client Velmor"), corps);
     titre->setAlignment(Qt::AlignCenter);
+    titre->setWordWrap(true);
     titre->setFont(ui::police(1.25, QFont::DemiBold));
     ui::teinter(titre, theme::texte());
     liste->addWidget(titre);
@@ -96,18 +99,22 @@ void ContactPage::construire()
         auto *rangee = new QHBoxLayout(carte);
         rangee->setContentsMargins(16, 10, 16, 10);
         rangee->setSpacing(16);
-        auto *icone = new QLabel(canal.icone, carte);
-        icone->setFont(ui::police(1.5));
+        auto *icone = new QLabel(carte);
+        icone->setPixmap(ui::imageIcone(canal.icone, theme::em(), 26));
         icone->setFixedWidth(28);
-        ui::teinter(icone, theme::em());
+        icone->setStyleSheet(QStringLiteral("background: transparent;"));
         rangee->addWidget(icone);
         auto *textes = new QVBoxLayout;
         textes->setSpacing(2);
         auto *libelle = new QLabel(canal.libelle, carte);
+        libelle->setWordWrap(true);
         libelle->setFont(ui::police(1.0, QFont::DemiBold));
         ui::teinter(libelle, theme::texte());
         auto *valeur = new QLabel(canal.valeur.isEmpty() ? QStringLiteral("Bientôt disponible") : canal.valeur, carte);
         valeur->setWordWrap(true);
+        // An address without spaces may break anywhere rather than widen the page.
+        valeur->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        libelle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         ui::teinter(valeur, theme::gris());
         textes->addWidget(libelle);
         textes->addWidget(valeur);
@@ -127,6 +134,6 @@ void ContactPage::construire()
     ui::teinter(aide, theme::gris());
     liste->addWidget(aide);
     liste->addStretch(1);
-    defilement->setWidget(corps);
+    defilement->setWidget(ui::colonneLisible(corps, ui::largeurLecture));
     colonne->addWidget(defilement, 1);
 }

@@ -12,7 +12,7 @@ public:
     struct Canal
     {
         QString libelle;
-        QString icone; // a glyph
+        QString icone; // its name in the icon font
         QString valeur;
         QString lien;  // empty: nothing opens
     };

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -68,6 +69,19 @@ private:
         return r;
     }
 
+    // What a person can reach: the open dialog's widgets when one is open.
+    QList<QWidget *> atteignables() const
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return montres();
+        QList<QWidget *> r;
+        for (QWidget *w : montres())
+            if (w->window() == modal)
+                r << w;
+        return r;
+    }
+
     bool texteMontre(const QString &texte) const
     {
         for (QWidget *w : montres()) {
@@ -96,7 +110,7 @@ private:
         } else if (commande == QLatin1String("saisir")) {
             const QString champ = argument.section(QLatin1Char('|'), 0, 0);
             const QString valeur = argument.section(QLatin1Char('|'), 1);
-            for (QWidget *w : montres())
+            for (QWidget *w : atteignables())
                 if (auto *e = qobject_cast<QLineEdit *>(w); e && e->placeholderText() == champ) {
                     e->setText(valeur);
                     repondre("ok");
@@ -104,7 +118,7 @@ private:
                 }
             repondre("echec champ");
         } else if (commande == QLatin1String("cliquer")) {
-            for (QWidget *w : montres())
+            for (QWidget *w : atteignables())
                 if (auto *b = qobject_cast<QAbstractButton *>(w);
                     b && b->isEnabled() && (b->text() == argument || b->toolTip() == argument)) {
                     b->click();
@@ -112,6 +126,21 @@ private:
                     return;
                 }
             repondre("echec bouton");
+        } else if (commande == QLatin1String("toucher")) {
+            for (QWidget *w : montres())
+                if (auto *l = qobject_cast<QLabel *>(w); l && l->text() == argument) {
+                    // Pressed and released on the label: the card under it
+                    // receives the tap the label lets through.
+                    const QPointF centre = QRectF(l->rect()).center();
+                    const QPointF global = l->mapToGlobal(centre);
+                    QMouseEvent appui(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                    QMouseEvent relache(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                    QApplication::sendEvent(l, &appui);
+                    QApplication::sendEvent(l, &relache);
+                    repondre("ok");
+                    return;
+                }
+            repondre("echec texte");
         } else if (commande == QLatin1String("capture")) {
             QWidget *f = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_fenetre.data();
             repondre(f && f->grab().save(argument) ? "ok" : "echec capture");

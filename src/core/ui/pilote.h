@@ -9,6 +9,10 @@
 //   absent <texte>            no shown text contains texte
 //   saisir <champ>|<valeur>   types valeur in the shown field labelled champ
 //   cliquer <texte>           presses the shown, enabled button of that text
+//                             (fields and buttons: those of the open dialog
+//                             when one is open, as a person could reach)
+//   toucher <texte>           taps the shown label of exactly that text (a
+//                             card or row that reacts to a tap)
 //   capture <fichier>         saves a picture of the window
 //   quitter                   ends the program
 

@@ -28,6 +28,7 @@ EcranVerrou::EcranVerrou(QWidget *parent) : QWidget(parent)
     auto *defilement = new QScrollArea(this);
     defilement->setWidgetResizable(true);
     defilement->setFrameShape(QFrame::NoFrame);
+    defilement->setFocusPolicy(Qt::NoFocus);
     auto *corps = new QWidget;
     corps->setAttribute(Qt::WA_TranslucentBackground);
     defilement->setWidget(corps);
@@ -41,7 +42,7 @@ EcranVerrou::EcranVerrou(QWidget *parent) : QWidget(parent)
     col->addStretch(1);
 
     auto *cadenas = new QLabel(corps);
-    cadenas->setPixmap(ui::icone(ui::Icone::Cadenas, theme::em(), 56).pixmap(56, 56));
+    cadenas->setPixmap(ui::imageIcone(ui::nomIcone(ui::Icone::Cadenas), theme::em(), 56));
     cadenas->setAlignment(Qt::AlignCenter);
     col->addWidget(cadenas);
     col->addSpacing(12);
@@ -179,14 +180,16 @@ void EcranVerrou::codeOublie()
     GardeVerrou::deconnecter();
 }
 
+// Tab stays on the lock: nothing beneath it may take the focus.
+bool EcranVerrou::focusNextPrevChild(bool) { return true; }
+
 void EcranVerrou::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9)
         chiffre(e->key() - Qt::Key_0);
     else if (e->key() == Qt::Key_Backspace)
         effacer();
-    else
-        QWidget::keyPressEvent(e);
+    // Every other key ends here: none reaches the page under the lock.
 }
 
 void EcranVerrou::actualiser()
@@ -245,6 +248,9 @@ void GardeVerrou::actualiser()
 {
     const bool montrer = Verrou::verrouille.valeur() && s_session && s_session();
     if (montrer && !m_ecran) {
+        // The content stays alive but takes no focus, key or click while
+        // locked (its shortcuts are off too).
+        m_contenu->setEnabled(false);
         m_ecran = new EcranVerrou(this);
         m_ecran->setGeometry(rect());
         m_ecran->show();
@@ -254,6 +260,10 @@ void GardeVerrou::actualiser()
         m_ecran->hide();
         m_ecran->deleteLater();
         m_ecran = nullptr;
+        m_contenu->setEnabled(true);
+        m_contenu->setFocus();
+    } else if (!montrer) {
+        m_contenu->setEnabled(true);
     }
 }
 

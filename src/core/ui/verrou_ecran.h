@@ -27,6 +27,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    bool focusNextPrevChild(bool suivant) override;
 
 private:
     void actualiser();
@@ -40,7 +41,8 @@ private:
 
 // Wraps the application's content. Follows the window's activity (inactive
 // or minimised counts as "in the background") and the lock state, and shows
-// the lock screen over the content, which stays alive underneath.
+// the lock screen over the content, which stays alive underneath but takes
+// no focus, key or click while locked.
 class GardeVerrou : public QWidget
 {
     Q_OBJECT

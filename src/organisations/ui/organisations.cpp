@@ -201,6 +201,7 @@ void CorbeillePage::recharger()
         rangee->addWidget(new QLabel(json::texte(org, "nom"), carte), 1);
         auto *restaurer = new ui::BoutonTexte(QStringLiteral("Restaurer"), carte);
         auto *supprimer = new ui::BoutonTexte(QStringLiteral("Supprimer"), carte);
+        supprimer->definirDanger(true); // irreversible, unlike "Restaurer"
         if (!equipe::peut(org, QStringLiteral("gerer_org"))) {
             restaurer->setEnabled(false);
             supprimer->setEnabled(false);

@@ -53,9 +53,15 @@ QCoro::Task<> PageOrg::charger()
     const int generation = ++m_generation;
     try {
         InfoDevises devises;
+        bool devisesChargees = false;
         if (m_options.devises) {
-            auto lecture = devises::chargerDevises(m_org);
-            devises = co_await std::move(lecture);
+            // A currency table that cannot be loaded does not stop the page.
+            try {
+                auto lecture = devises::chargerDevises(m_org);
+                devises = co_await std::move(lecture);
+                devisesChargees = true;
+            } catch (...) {
+            }
             if (!garde || generation != m_generation)
                 co_return;
         }
@@ -65,6 +71,7 @@ QCoro::Task<> PageOrg::charger()
             co_return;
         m_donnees = std::move(d);
         m_devises = std::move(devises);
+        m_devisesChargees = devisesChargees;
         m_charge = true;
         m_erreur.clear();
     } catch (...) {
@@ -76,12 +83,17 @@ QCoro::Task<> PageOrg::charger()
             main::msg(this, m_erreur);
             co_return;
         }
-        montrerEtat(m_erreur, true);
+        afficherEtat(m_erreur, true);
         co_return;
     }
     viderCorps();
     afficher(m_donnees);
     emit affichee();
+}
+
+void PageOrg::afficherEtat(const QString &texte, bool echec)
+{
+    montrerEtat(texte, echec);
 }
 
 void PageOrg::montrerEtat(const QString &texte, bool reessayer)

@@ -49,8 +49,10 @@ public:
     QString orgId() const;
     // The data of the last load (empty before the first one ends).
     const DonneesOrg &donnees() const { return m_donnees; }
-    // The currencies (loaded only with Options::devises).
+    // The currencies (loaded only with Options::devises; empty when they
+    // could not be loaded, which does not stop the page).
     const InfoDevises &devises() const { return m_devises; }
+    bool devisesChargees() const { return m_devisesChargees; }
     bool estCharge() const { return m_charge; }
     // The French sentence of the last failed load, empty after a success.
     QString erreur() const { return m_erreur; }
@@ -65,6 +67,10 @@ signals:
 
 protected:
     virtual void afficher(const DonneesOrg &donnees) = 0;
+    // Shows "Chargement…" (echec false) or the sentence of a failed first
+    // load (echec true) in the body; a page that stays usable without its
+    // data (the hub) shows its own content instead.
+    virtual void afficherEtat(const QString &texte, bool echec);
 
     // Runs the action; a failure shows its French sentence over the page.
     QCoro::Task<bool> agir(std::function<QCoro::Task<>()> action);
@@ -80,6 +86,7 @@ private:
     Options m_options;
     DonneesOrg m_donnees;
     InfoDevises m_devises;
+    bool m_devisesChargees = false;
     bool m_charge = false;
     bool m_demande = false;
     int m_generation = 0;

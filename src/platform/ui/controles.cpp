@@ -8,6 +8,10 @@
 #include <QButtonGroup>
 #include <QEasingCurve>
 #include <QEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QHash>
+#include <QKeyEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +21,9 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QVariantAnimation>
+
+// Outside any namespace, as the resource initialiser requires.
+static void initialiserIcones() { Q_INIT_RESOURCE(icones); }
 
 namespace ui {
 
@@ -35,54 +42,138 @@ void vider(QWidget *w)
     delete w->layout();
 }
 
-QIcon icone(Icone i, const QColor &c, int taille)
+namespace {
+
+// The icon font, loaded once from the resources, and its names.
+struct PoliceIcones
 {
+    QString famille;
+    QHash<QString, char32_t> points;
+
+    PoliceIcones()
+    {
+        initialiserRessources();
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/icones/MaterialIcons-Regular.ttf"));
+        if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
+            famille = QFontDatabase::applicationFontFamilies(id).constFirst();
+        QFile f(QStringLiteral(":/icones/codepoints"));
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &ligne : f.readAll().split('\n')) {
+                const QList<QByteArray> p = ligne.trimmed().split(' ');
+                bool ok = false;
+                const uint point = p.size() == 2 ? p[1].toUInt(&ok, 16) : 0;
+                if (ok)
+                    points.insert(QString::fromLatin1(p[0]), char32_t(point));
+            }
+    }
+    static void initialiserRessources();
+    static const PoliceIcones &instance()
+    {
+        static const PoliceIcones p;
+        return p;
+    }
+};
+
+} // namespace
+
+void PoliceIcones::initialiserRessources() { ::initialiserIcones(); }
+
+
+bool iconeConnue(const QString &nom) { return PoliceIcones::instance().points.contains(nom); }
+
+QPixmap imageIcone(const QString &nom, const QColor &c, int taille)
+{
+    const PoliceIcones &p = PoliceIcones::instance();
+    const auto it = p.points.constFind(nom);
+    if (it == p.points.constEnd() || p.famille.isEmpty())
+        return {};
+    // Drawn at twice the size so that it stays sharp on high-density screens.
     QPixmap pm(taille * 2, taille * 2);
     pm.setDevicePixelRatio(2.0);
     pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double u = taille / 24.0; // drawn on a 24-unit grid
-    p.scale(u, u);
-    QPen stylo(c, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(stylo);
-    p.setBrush(Qt::NoBrush);
+    QPainter g(&pm);
+    g.setRenderHint(QPainter::TextAntialiasing);
+    QFont f(p.famille);
+    f.setPixelSize(taille);
+    f.setStyleStrategy(QFont::NoFontMerging);
+    g.setFont(f);
+    g.setPen(c);
+    const char32_t point = *it;
+    g.drawText(QRectF(0, 0, taille, taille), Qt::AlignCenter, QString::fromUcs4(&point, 1));
+    return pm;
+}
+
+QIcon icone(const QString &nom, const QColor &c, int taille)
+{
+    const QPixmap pm = imageIcone(nom, c, taille);
+    return pm.isNull() ? QIcon() : QIcon(pm);
+}
+
+QString nomIcone(Icone i)
+{
     switch (i) {
     case Icone::Retour:
-        p.drawLine(QPointF(20, 12), QPointF(4, 12));
-        p.drawPolyline(QPolygonF({QPointF(11, 5), QPointF(4, 12), QPointF(11, 19)}));
-        break;
-    case Icone::Actualiser: {
-        p.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 300 * 16);
-        p.drawPolyline(QPolygonF({QPointF(14, 2.5), QPointF(17.5, 5.2), QPointF(14, 8.5)}));
-        break;
-    }
+        return QStringLiteral("arrow_back");
+    case Icone::Actualiser:
+        return QStringLiteral("refresh");
     case Icone::Cadenas:
-        p.drawRoundedRect(QRectF(5, 10.5, 14, 10.5), 2, 2);
-        p.drawArc(QRectF(8, 3, 8, 12), 0, 180 * 16);
-        p.drawLine(QPointF(8, 9), QPointF(8, 10.5));
-        p.drawLine(QPointF(16, 9), QPointF(16, 10.5));
-        p.drawLine(QPointF(12, 14.5), QPointF(12, 17));
-        break;
-    case Icone::Effacer: {
-        QPainterPath chemin;
-        chemin.moveTo(8, 5);
-        chemin.lineTo(21, 5);
-        chemin.lineTo(21, 19);
-        chemin.lineTo(8, 19);
-        chemin.lineTo(2, 12);
-        chemin.closeSubpath();
-        p.drawPath(chemin);
-        p.drawLine(QPointF(11, 9), QPointF(17, 15));
-        p.drawLine(QPointF(17, 9), QPointF(11, 15));
-        break;
-    }
+        return QStringLiteral("lock");
+    case Icone::Effacer:
+        return QStringLiteral("backspace");
     case Icone::Coche:
-        p.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19, 7)}));
-        break;
+        return QStringLiteral("check");
+    case Icone::Imprimante:
+        return QStringLiteral("print");
+    case Icone::FichierPdf:
+        return QStringLiteral("picture_as_pdf");
+    case Icone::Tableau:
+        return QStringLiteral("table_chart");
+    case Icone::Sms:
+        return QStringLiteral("sms");
+    case Icone::Courriel:
+        return QStringLiteral("email");
+    case Icone::CourrielLu:
+        return QStringLiteral("drafts");
+    case Icone::Copier:
+        return QStringLiteral("content_copy");
+    case Icone::Remise:
+        return QStringLiteral("handshake");
+    case Icone::Recherche:
+        return QStringLiteral("search");
     }
-    p.end();
-    return QIcon(pm);
+    return {};
+}
+
+QIcon icone(Icone i, const QColor &c, int taille) { return icone(nomIcone(i), c, taille); }
+
+void definirPropriete(QWidget *w, const char *nom, const QVariant &valeur)
+{
+    w->setProperty(nom, valeur);
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    w->update();
+}
+
+QWidget *colonneLisible(QWidget *contenu, int largeurMax, QWidget *parent)
+{
+    auto *cadre = new QWidget(parent);
+    auto *rangee = new QHBoxLayout(cadre);
+    rangee->setContentsMargins(0, 0, 0, 0);
+    rangee->setSpacing(0);
+    contenu->setParent(cadre);
+    contenu->setMaximumWidth(largeurMax);
+    // The column takes the width first; past its maximum, the margins share
+    // the rest and keep it centred.
+    rangee->addStretch(1);
+    rangee->addWidget(contenu, 1000);
+    rangee->addStretch(1);
+    return cadre;
+}
+
+bool toucheActivation(const QKeyEvent *e)
+{
+    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)
+           && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
 // Cards -----------------------------------------------------------------
@@ -97,6 +188,16 @@ void Carte::definirCliquable(bool oui)
 {
     m_cliquable = oui;
     setCursor(oui ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(oui ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void Carte::keyPressEvent(QKeyEvent *e)
+{
+    if (m_cliquable && toucheActivation(e)) {
+        emit touchee();
+        return;
+    }
+    QFrame::keyPressEvent(e);
 }
 
 void Carte::definirSurlignee(bool oui)
@@ -128,12 +229,24 @@ BoutonTexte::BoutonTexte(const QString &texte, QWidget *parent) : QPushButton(te
     setFlat(true);
 }
 
+void BoutonTexte::definirDanger(bool oui) { definirPropriete(this, "danger", oui); }
+
 Puce::Puce(const QString &texte, Genre genre, QWidget *parent) : QPushButton(texte, parent), m_texte(texte), m_genre(genre)
 {
     setProperty("classe", QStringLiteral("puce"));
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QPushButton::toggled, this, &Puce::actualiserMarque);
+}
+
+QSize Puce::sizeHint() const
+{
+    QSize s = QPushButton::sizeHint();
+    QFont gras = font();
+    gras.setWeight(QFont::DemiBold);
+    const int enPlus = QFontMetrics(gras).horizontalAdvance(text()) - fontMetrics().horizontalAdvance(text());
+    s.rwidth() += std::max(0, enPlus) + 2;
+    return s;
 }
 
 void Puce::actualiserMarque(bool choisie)
@@ -171,8 +284,12 @@ NavigationBas::NavigationBas(QWidget *parent) : QWidget(parent)
 {
     setProperty("classe", QStringLiteral("navbas"));
     setAttribute(Qt::WA_StyledBackground, true);
-    m_rangee = new QHBoxLayout(this);
+    m_rangee = new QBoxLayout(QBoxLayout::LeftToRight, this);
     m_rangee->setContentsMargins(8, 8, 8, 8);
+    m_rangee->setSpacing(4);
+    // Takes the room below the entries of a rail; nothing at the bottom.
+    m_reste = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_rangee->addSpacerItem(m_reste);
     m_groupe = new QButtonGroup(this);
     m_groupe->setExclusive(true);
     connect(m_groupe, &QButtonGroup::idClicked, this, &NavigationBas::choisi);
@@ -181,18 +298,20 @@ NavigationBas::NavigationBas(QWidget *parent) : QWidget(parent)
 void NavigationBas::ajouter(const QString &libelle, const QIcon &icone)
 {
     auto *b = new QToolButton(this);
-    b->setProperty("classe", QStringLiteral("navbas"));
+    b->setProperty("classe", QStringLiteral("onglet"));
     b->setText(libelle);
+    b->setToolTip(libelle);
     b->setIcon(icone);
-    b->setToolButtonStyle(icone.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextUnderIcon);
+    b->setIconSize({22, 22});
     b->setCheckable(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    b->setFocusPolicy(Qt::StrongFocus);
     const int id = int(m_groupe->buttons().size());
     m_groupe->addButton(b, id);
-    m_rangee->addWidget(b);
+    m_rangee->insertWidget(id, b);
     if (id == 0)
         b->setChecked(true);
+    definirLaterale(m_laterale);
 }
 
 void NavigationBas::choisir(int index)
@@ -202,6 +321,60 @@ void NavigationBas::choisir(int index)
 }
 
 int NavigationBas::courant() const { return m_groupe->checkedId(); }
+
+QAbstractButton *NavigationBas::bouton(int index) const { return m_groupe->button(index); }
+
+void NavigationBas::definirLaterale(bool oui)
+{
+    m_laterale = oui;
+    m_rangee->setDirection(oui ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_reste->changeSize(0, 0, QSizePolicy::Fixed, oui ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+    for (int i = 0; i < m_rangee->count() - 1; ++i)
+        m_rangee->setStretch(i, oui ? 0 : 1);
+    m_rangee->invalidate();
+    for (QAbstractButton *a : m_groupe->buttons()) {
+        auto *b = static_cast<QToolButton *>(a);
+        const bool avecIcone = !b->icon().isNull();
+        // Beside its icon on a rail; under it at the bottom. The bottom
+        // entries share the width equally, whatever their text: a long label
+        // at a large text size is drawn smaller rather than cut.
+        b->setToolButtonStyle(!avecIcone ? Qt::ToolButtonTextOnly
+                                         : oui ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon);
+        b->setSizePolicy(oui ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Preferred);
+        b->setMinimumWidth(oui ? 200 : 0);
+        definirPropriete(b, "laterale", oui);
+    }
+    ajusterTextes();
+    setSizePolicy(oui ? QSizePolicy::Fixed : QSizePolicy::Preferred, oui ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+// At the bottom each entry has a third of the width: a label wider than its
+// share gets a smaller font, down to a floor, so that the chosen one (bold)
+// is never cut either.
+void NavigationBas::ajusterTextes()
+{
+    const int n = int(m_groupe->buttons().size());
+    if (n == 0)
+        return;
+    const int part = (width() - 16 - 4 * (n - 1)) / n - 12;
+    for (QAbstractButton *b : m_groupe->buttons()) {
+        QFont f = police(1.0, QFont::DemiBold);
+        if (!m_laterale && part > 0) {
+            const int largeur = QFontMetrics(f).horizontalAdvance(b->text());
+            if (largeur > part)
+                f.setPointSizeF(std::max(f.pointSizeF() * part / largeur, f.pointSizeF() * 0.6));
+        }
+        f.setWeight(QFont::Normal);
+        b->setFont(f);
+    }
+}
+
+void NavigationBas::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    ajusterTextes();
+}
 
 // App bar ------------------------------------------------------------------
 
@@ -242,7 +415,10 @@ QToolButton *BarreApp::ajouterAction(const QIcon &ic, const QString &infobulle, 
     auto *b = new QToolButton(this);
     b->setIcon(ic);
     b->setIconSize({24, 24});
+    // An icon alone says nothing without its tooltip.
     b->setToolTip(infobulle);
+    b->setAccessibleName(infobulle);
+    b->setFocusPolicy(Qt::StrongFocus);
     connect(b, &QToolButton::clicked, this, [action = std::move(action)] { action(); });
     m_actions->addWidget(b);
     return b;
@@ -319,10 +495,20 @@ bool Apparition::eventFilter(QObject *o, QEvent *e)
 
 QVariantAnimation *Apparition::animation() const { return m_animation; }
 
-QSize Apparition::sizeHint() const { return m_enfant->sizeHint(); }
-QSize Apparition::minimumSizeHint() const { return m_enfant->minimumSizeHint(); }
+// The child's own minimum size counts as a layout would count it, had the
+// child been laid out directly (a card given a minimum height stays whole).
+QSize Apparition::sizeHint() const { return m_enfant->sizeHint().expandedTo(m_enfant->minimumSize()); }
+QSize Apparition::minimumSizeHint() const
+{
+    QSize s = m_enfant->minimumSizeHint();
+    if (m_enfant->minimumWidth() > 0)
+        s.setWidth(m_enfant->minimumWidth());
+    if (m_enfant->minimumHeight() > 0)
+        s.setHeight(m_enfant->minimumHeight());
+    return s;
+}
 bool Apparition::hasHeightForWidth() const { return m_enfant->hasHeightForWidth(); }
-int Apparition::heightForWidth(int w) const { return m_enfant->heightForWidth(w); }
+int Apparition::heightForWidth(int w) const { return std::max(m_enfant->heightForWidth(w), m_enfant->minimumHeight()); }
 
 void Apparition::poser(double t)
 {

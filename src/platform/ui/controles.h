@@ -1,7 +1,8 @@
 #pragma once
 // The controls every page is made of, styled by the application sheet
 // (platform/ui/style.h): cards, filled stadium buttons, chips, floating
-// action button, bottom navigation, app bar, switch, painted icons, and the
+// action button, bottom navigation (a side rail on wide windows), app bar,
+// switch, icons of the Material Design icon font, a readable column, and the
 // entrance of list items (Apparition).
 
 #include <QAbstractButton>
@@ -12,23 +13,53 @@
 #include <QToolButton>
 #include <functional>
 
+class QBoxLayout;
 class QHBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QButtonGroup;
+class QSpacerItem;
 class QVariantAnimation;
 
 namespace ui {
 
-enum class Icone { Retour, Actualiser, Cadenas, Effacer, Coche };
-// A line icon painted in colour c, taille logical pixels square.
+enum class Icone {
+    Retour, Actualiser, Cadenas, Effacer, Coche,
+    // The channels of the share sheet and the mail badges of the archive.
+    Imprimante, FichierPdf, Tableau, Sms, Courriel, CourrielLu, Copier, Remise, Recherche,
+};
+// The icon of the Material Design icon font named nom ("key", "badge",
+// "visibility"…), in colour c, taille logical pixels square; a null icon for
+// a name the font does not have.
+QIcon icone(const QString &nom, const QColor &c, int taille = 24);
+// The same glyph as a picture (for labels).
+QPixmap imageIcone(const QString &nom, const QColor &c, int taille = 24);
+// Whether the icon font has a glyph of that name.
+bool iconeConnue(const QString &nom);
+// The toolkit's own icons, by their use.
 QIcon icone(Icone i, const QColor &c, int taille = 24);
+QString nomIcone(Icone i);
 // A transparent picture of largeur × hauteur logical pixels at the screen's
 // pixel ratio, to paint icons and avatars on.
 QPixmap toile(int largeur, int hauteur);
 // Deletes w's own child widgets and its layout, so that w can be built anew.
 void vider(QWidget *w);
+// Sets a property the style sheet selects on (classe, danger…) and applies
+// the sheet again: a property set after the widget was polished is
+// otherwise not drawn.
+void definirPropriete(QWidget *w, const char *nom, const QVariant &valeur);
+// A column of at most largeurMax pixels, centred in the width it is given:
+// contenu goes into the returned widget. Lines stay readable on a wide
+// window, and actions stay near what they act on.
+QWidget *colonneLisible(QWidget *contenu, int largeurMax, QWidget *parent = nullptr);
+// The readable widths of a form and of a page of cards or rows.
+constexpr int largeurFormulaire = 460;
+constexpr int largeurLecture = 760;
+// Whether a key press activates a focused card, tile or row.
+bool toucheActivation(const QKeyEvent *e);
 
-// A card: surface colour, border, radius 16. Clickable cards emit touchee().
+// A card: surface colour, border, radius 16. Clickable cards emit touchee()
+// on a click, and on Enter or Space once reached with Tab.
 class Carte : public QFrame
 {
     Q_OBJECT
@@ -42,6 +73,7 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     bool m_cliquable = false;
@@ -61,6 +93,8 @@ class BoutonTexte : public QPushButton
     Q_OBJECT
 public:
     explicit BoutonTexte(const QString &texte, QWidget *parent = nullptr);
+    // An irreversible action: drawn in the losses colour.
+    void definirDanger(bool oui);
 };
 
 // A chip. A choice chip is one of a group (exclusive through a
@@ -71,6 +105,8 @@ class Puce : public QPushButton
 public:
     enum Genre { Choix, Filtre };
     Puce(const QString &texte, Genre genre = Choix, QWidget *parent = nullptr);
+    // Wide enough for the semi-bold text of the selected state.
+    QSize sizeHint() const override;
 
 private:
     void actualiserMarque(bool choisie);
@@ -93,21 +129,34 @@ private:
 };
 
 // The bottom navigation: one entry per destination, the chosen one on the
-// soft-tint indicator.
+// soft-tint indicator. On a wide window it stands as a rail on the left
+// (definirLaterale), its entries one under the other.
 class NavigationBas : public QWidget
 {
     Q_OBJECT
 public:
+    // The window width from which a page puts the navigation on its side.
+    static constexpr int largeurRail = 900;
+
     explicit NavigationBas(QWidget *parent = nullptr);
     void ajouter(const QString &libelle, const QIcon &icone = {});
     void choisir(int index);
     int courant() const;
+    void definirLaterale(bool oui);
+    bool laterale() const { return m_laterale; }
+    QAbstractButton *bouton(int index) const;
 signals:
     void choisi(int index);
 
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
 private:
-    QHBoxLayout *m_rangee;
+    void ajusterTextes();
+    QBoxLayout *m_rangee;
+    QSpacerItem *m_reste;
     QButtonGroup *m_groupe;
+    bool m_laterale = false;
 };
 
 // The top bar of a page: a back button when the page can be closed, the

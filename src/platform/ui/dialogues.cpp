@@ -1,5 +1,6 @@
 #include "platform/ui/dialogues.h"
 #include "platform/ui/attente.h"
+#include "platform/ui/controles.h"
 #include "platform/ui/style.h"
 
 #include <QAbstractButton>
@@ -11,15 +12,42 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace ui {
 
 QCoro::Task<int> attendre(QDialog *d)
 {
+    QWidget *fenetre = d->parentWidget() ? d->parentWidget()->window() : nullptr;
+    QPointer<Voile> voile = fenetre ? new Voile(fenetre) : nullptr;
     d->open();
     const std::optional<QVariant> r = co_await detail::attendreFin(d, &QDialog::finished);
+    delete voile.data();
     co_return r ? r->toInt() : int(QDialog::Rejected);
+}
+
+Voile::Voile(QWidget *fenetre) : QWidget(fenetre)
+{
+    setObjectName(QStringLiteral("voile"));
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    fenetre->installEventFilter(this);
+    setGeometry(fenetre->rect());
+    show();
+    raise();
+}
+
+bool Voile::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == parentWidget() && e->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(o, e);
+}
+
+void Voile::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, theme::pal.estSombre() ? 140 : 96));
 }
 
 FeuilleBas::FeuilleBas(QWidget *parent) : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint)
@@ -47,13 +75,30 @@ void FeuilleBas::showEvent(QShowEvent *e)
     placer();
 }
 
+namespace {
+// The sheet's outline: rounded top corners, square bottom.
+QPainterPath contourFeuille(const QRectF &r)
+{
+    QPainterPath chemin;
+    chemin.addRoundedRect(r.adjusted(0, 0, 0, FeuilleBas::rayon), FeuilleBas::rayon, FeuilleBas::rayon);
+    QPainterPath cadre;
+    cadre.addRect(r);
+    return chemin.intersected(cadre);
+}
+} // namespace
+
+void FeuilleBas::resizeEvent(QResizeEvent *e)
+{
+    QDialog::resizeEvent(e);
+    setMask(QRegion(contourFeuille(rect()).toFillPolygon().toPolygon()));
+}
+
 void FeuilleBas::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath chemin;
     const QRectF r = rect();
-    chemin.addRoundedRect(r.adjusted(0, 0, 0, 28), 28, 28);
+    const QPainterPath chemin = contourFeuille(r);
     p.fillPath(chemin, theme::beige());
     // The grip of a sheet.
     p.setBrush(theme::couleurBordure());
@@ -69,6 +114,82 @@ QLineEdit *champSaisie(const QString &libelle, QWidget *parent, bool cache)
     if (cache)
         c->setEchoMode(QLineEdit::Password);
     return c;
+}
+
+namespace {
+
+// A field's label: shown and hidden with its field.
+class Etiquette : public QLabel
+{
+public:
+    Etiquette(QLineEdit *champ, QWidget *parent) : QLabel(champ->accessibleName(), parent), m_champ(champ)
+    {
+        setProperty("role", QStringLiteral("etiquette"));
+        setObjectName(QStringLiteral("etiquette"));
+        setWordWrap(true);
+        setBuddy(champ);
+        setVisible(!champ->isHidden());
+        champ->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == m_champ && (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent))
+            setVisible(e->type() == QEvent::ShowToParent);
+        return QLabel::eventFilter(o, e);
+    }
+
+private:
+    QLineEdit *m_champ;
+};
+
+} // namespace
+
+QLabel *etiqueter(QLineEdit *champ, QWidget *parent) { return new Etiquette(champ, parent); }
+
+QLineEdit *ajouterChampEtiquete(QBoxLayout *colonne, const QString &libelle, QWidget *parent, bool cache)
+{
+    QLineEdit *c = champSaisie(libelle, parent, cache);
+    auto *groupe = new QVBoxLayout;
+    groupe->setSpacing(4);
+    groupe->addWidget(etiqueter(c, parent));
+    groupe->addWidget(c);
+    colonne->addLayout(groupe);
+    return c;
+}
+
+void majusculesEnSaisie(QLineEdit *champ)
+{
+    // What the user types, the cursor left where it was; a text set by the
+    // program stays as given.
+    QObject::connect(champ, &QLineEdit::textEdited, champ, [champ](const QString &texte) {
+        const QString haut = texte.toUpper();
+        if (haut == texte)
+            return;
+        const int curseur = champ->cursorPosition();
+        champ->setText(haut);
+        champ->setCursorPosition(curseur);
+    });
+}
+
+QToolButton *boutonOeil(QList<QLineEdit *> champs, QWidget *parent)
+{
+    auto *oeil = new QToolButton(parent);
+    oeil->setObjectName(QStringLiteral("oeil"));
+    oeil->setCheckable(true);
+    oeil->setAutoRaise(true);
+    const auto montrer = [oeil, champs](bool visibles) {
+        for (QLineEdit *c : champs)
+            c->setEchoMode(visibles ? QLineEdit::Normal : QLineEdit::Password);
+        // An open eye while hidden, a crossed-out one while shown.
+        oeil->setIcon(icone(visibles ? QStringLiteral("visibility_off") : QStringLiteral("visibility"), theme::gris()));
+        oeil->setToolTip(visibles ? QStringLiteral("Masquer") : QStringLiteral("Afficher"));
+        oeil->setAccessibleName(oeil->toolTip());
+    };
+    montrer(false);
+    QObject::connect(oeil, &QToolButton::toggled, oeil, montrer);
+    return oeil;
 }
 
 DialogueSaisie::DialogueSaisie(QWidget *parent, const QString &titre, const QString &texte, const QString &action,
@@ -95,10 +216,12 @@ DialogueSaisie::DialogueSaisie(QWidget *parent, const QString &titre, const QStr
     m_annuler = nullptr;
     if (!annuler.isEmpty()) {
         m_annuler = boutons->addButton(annuler, QDialogButtonBox::RejectRole);
-        m_annuler->setProperty("classe", QStringLiteral("texte"));
+        definirPropriete(m_annuler, "classe", QStringLiteral("texte"));
     }
     m_action = boutons->addButton(action, QDialogButtonBox::AcceptRole);
-    m_action->setProperty("classe", QStringLiteral("texte"));
+    definirPropriete(m_action, "classe", QStringLiteral("texte"));
+    // Enter in any field is the action.
+    m_action->setDefault(true);
     connect(boutons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     colonne->addWidget(boutons);
@@ -107,15 +230,10 @@ DialogueSaisie::DialogueSaisie(QWidget *parent, const QString &titre, const QStr
 
 QLineEdit *DialogueSaisie::ajouterChamp(const QString &libelle, bool cache)
 {
-    QLineEdit *c = champSaisie(libelle, this, cache);
-    m_corps->addWidget(c);
-    return c;
+    return ajouterChampEtiquete(m_corps, libelle, this, cache);
 }
 
-void DialogueSaisie::definirDanger(bool oui)
-{
-    m_action->setStyleSheet(oui ? QStringLiteral("color: %1; font-weight: 600;").arg(css(theme::bord())) : QString());
-}
+void DialogueSaisie::definirDanger(bool oui) { definirPropriete(m_action, "danger", oui); }
 
 void DialogueSaisie::keyPressEvent(QKeyEvent *e)
 {

@@ -11,8 +11,11 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+class QBoxLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace ui {
@@ -20,19 +23,35 @@ namespace ui {
 // Opens d and completes when it is finished, with its result code;
 // QDialog::Rejected when it is destroyed first (for instance with its page).
 // The dialog is not deleted: it belongs to its parent, or to the caller.
+// While it is open, the window behind it is dimmed (a Voile).
 QCoro::Task<int> attendre(QDialog *d);
 
+// The dimming laid over a window while a dialog or a sheet is open over it.
+class Voile : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Voile(QWidget *fenetre);
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+    void paintEvent(QPaintEvent *) override;
+};
+
 // A sheet at the bottom of the window: surface colour, rounded top corners,
-// dismissed (rejected) by a click outside it or Escape.
+// dismissed (rejected) by a click outside it or Escape. Its corners are cut
+// by a mask, so they stay clear without a compositing window manager.
 class FeuilleBas : public QDialog
 {
     Q_OBJECT
 public:
     explicit FeuilleBas(QWidget *parent);
     QVBoxLayout *contenu() const { return m_contenu; }
+    static constexpr int rayon = 28;
 
 protected:
     void showEvent(QShowEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
     void paintEvent(QPaintEvent *) override;
 
 private:
@@ -40,9 +59,20 @@ private:
     QVBoxLayout *m_contenu;
 };
 
-// A text field labelled by its placeholder, which is also its accessible
-// name; cache hides what is typed (passwords, codes).
+// A text field whose accessible name and placeholder are libelle; cache
+// hides what is typed (passwords, codes). Give it a visible label with
+// etiqueter() (a placeholder alone vanishes once the field is filled).
 QLineEdit *champSaisie(const QString &libelle, QWidget *parent, bool cache = false);
+// The visible label of champ (its accessible name), above it: it follows the
+// field's visibility and gives it the focus on its mnemonic.
+QLabel *etiqueter(QLineEdit *champ, QWidget *parent);
+// A labelled field added to colonne: the label, then champSaisie(libelle).
+QLineEdit *ajouterChampEtiquete(QBoxLayout *colonne, const QString &libelle, QWidget *parent, bool cache = false);
+// Upper-cases what is typed into champ (codes printed in capitals).
+void majusculesEnSaisie(QLineEdit *champ);
+// A button that shows or hides what the password fields hold (the
+// "visibility" eye, crossed out while shown).
+QToolButton *boutonOeil(QList<QLineEdit *> champs, QWidget *parent);
 
 // The input and confirmation dialog: a title, an optional wrapped text, a body
 // for the fields, then the cancel and action buttons. The action accepts the
@@ -57,7 +87,7 @@ public:
                    const QString &annuler = QStringLiteral("Annuler"));
 
     QVBoxLayout *corps() const { return m_corps; }
-    // Adds champSaisie(libelle, cache) to the body.
+    // Adds a labelled champSaisie(libelle, cache) to the body.
     QLineEdit *ajouterChamp(const QString &libelle, bool cache = false);
     QPushButton *boutonAction() const { return m_action; }
     // Null when the dialog was made without a cancel button.

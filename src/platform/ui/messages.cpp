@@ -1,4 +1,5 @@
 #include "platform/ui/messages.h"
+#include "platform/ui/controles.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -22,7 +23,8 @@ QString BarreMessage::texte() const { return m_texte->text(); }
 
 ZoneMessages::ZoneMessages(QWidget *hote) : QWidget(hote)
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    // A message never blocks what is under it: clicks go through the bar.
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
     hote->installEventFilter(this);
     hide();
 }
@@ -76,8 +78,22 @@ void ZoneMessages::placer()
     m_courante->setFixedWidth(std::max(largeur, 120));
     m_courante->adjustSize();
     const int h = m_courante->height();
-    setGeometry((hote->width() - m_courante->width()) / 2, hote->height() - h - 16, m_courante->width(), h);
+    setGeometry((hote->width() - m_courante->width()) / 2, basLibre(hote) - h - 16, m_courante->width(), h);
     m_courante->move(0, 0);
+}
+
+int ZoneMessages::basLibre(const QWidget *hote)
+{
+    // The bar stands above a bottom navigation, so the tabs stay in sight.
+    int bas = hote->height();
+    for (const NavigationBas *n : hote->findChildren<NavigationBas *>()) {
+        if (!n->isVisible() || n->laterale())
+            continue;
+        const QRect r(n->mapTo(hote, QPoint(0, 0)), n->size());
+        if (r.bottom() >= hote->height() - r.height() - 80 && r.top() > hote->height() / 2)
+            bas = std::min(bas, r.top());
+    }
+    return bas;
 }
 
 bool ZoneMessages::eventFilter(QObject *o, QEvent *e)

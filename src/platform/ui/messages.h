@@ -1,7 +1,8 @@
 #pragma once
 // Transient message bars. A ZoneMessages lays itself over a host widget and
-// shows one bar at a time at its bottom, the next ones waiting their turn;
-// each bar closes itself after its duration.
+// shows one bar at a time at its bottom (above a bottom navigation), the
+// next ones waiting their turn; each bar closes itself after its duration.
+// Clicks go through a bar to what is under it.
 
 #include <QFrame>
 #include <QPointer>
@@ -44,6 +45,7 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    static int basLibre(const QWidget *hote);
     void suivante();
     void placer();
     QPointer<BarreMessage> m_courante;

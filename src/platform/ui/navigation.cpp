@@ -4,6 +4,9 @@
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QShortcut>
 #include <QResizeEvent>
 #include <QVariantAnimation>
 
@@ -73,7 +76,13 @@ void Page::fermer(const QVariant &resultat)
     n->retirer(this, resultat);
 }
 
-Navigateur::Navigateur(QWidget *parent) : QWidget(parent) {}
+Navigateur::Navigateur(QWidget *parent) : QWidget(parent)
+{
+    // Alt+Left before any widget of the page, which may use the arrows.
+    auto *arriere = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+    arriere->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(arriere, &QShortcut::activated, this, [this] { retour(); });
+}
 
 Navigateur::~Navigateur()
 {
@@ -182,6 +191,33 @@ void Navigateur::finirTransition()
         m_transition->setCurrentTime(m_transition->duration());
         m_transition->stop();
     }
+}
+
+bool Navigateur::retour()
+{
+    Page *p = courante();
+    if (!p || m_pile.size() < 2 || p == m_pile.first())
+        return false;
+    p->fermer();
+    return true;
+}
+
+// Keys that no widget of the page took come up to the navigator.
+void Navigateur::keyPressEvent(QKeyEvent *e)
+{
+    const bool arriere = (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier)
+                         || e->key() == Qt::Key_Back || e->matches(QKeySequence::Back);
+    if (arriere && retour())
+        return;
+    QWidget::keyPressEvent(e);
+}
+
+// The mouse's back button, pressed anywhere on a page that lets it through.
+void Navigateur::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::BackButton && retour())
+        return;
+    QWidget::mousePressEvent(e);
 }
 
 void Navigateur::resizeEvent(QResizeEvent *e)

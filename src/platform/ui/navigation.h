@@ -9,7 +9,8 @@
 //
 // The entering page slides in from the right while fading in, the covered
 // one slides a little to the left; with the animations preference off pages
-// change at once.
+// change at once. Escape, Alt+Left and the mouse's back button close the
+// current page, as its back button does.
 
 #include <QPointer>
 #include <QVariant>
@@ -57,6 +58,8 @@ public:
     QCoro::Task<QVariant> pousser(Page *page);
     Page *courante() const;
     int profondeur() const { return int(m_pile.size()); }
+    // Closes the current page as its back button would; false on the root.
+    bool retour();
     // The navigator that holds w (nearest one up its parents), or null.
     static Navigateur *de(const QWidget *w);
 
@@ -65,6 +68,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
 
 private:
     friend class Page;

@@ -48,8 +48,7 @@ void PageDefilante::viderCorps()
     while (QLayoutItem *item = m_corps->takeAt(0)) {
         if (QWidget *w = item->widget())
             delete w;
-        else if (QLayout *l = item->layout())
-            delete l;
+        // A nested layout is its own item: deleting the item deletes it once.
         delete item;
     }
     qDeleteAll(m_contenu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));

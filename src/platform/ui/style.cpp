@@ -51,8 +51,9 @@ QString feuilleStyle(const Palette &p, double facteur)
     // Cards.
     s += QStringLiteral("QFrame[classe=\"carte\"] { background: %1; border: 1px solid %2; border-radius: 16px; }\n"
                         "QFrame[classe=\"carte\"] QLabel { background: transparent; border: none; }\n"
-                        "QFrame[classe=\"carte\"][surligne=\"true\"] { background: %3; }\n")
-             .arg(css(p.beige), css(p.couleurBordure), css(p.couleurIvoire));
+                        "QFrame[classe=\"carte\"][surligne=\"true\"] { background: %3; }\n"
+                        "QFrame[classe=\"carte\"][alerte=\"true\"] { background: %4; }\n")
+             .arg(css(p.beige), css(p.couleurBordure), css(p.couleurIvoire), css(p.couleurFondAlerte));
     // Filled stadium buttons and floating action button (dark navy on gold).
     s += QStringLiteral("QPushButton[classe=\"plein\"] { background: %1; color: %2; border: none; border-radius: 20px;"
                         " min-height: 40px; padding: 0 24px; font-weight: 600; }\n"
@@ -73,13 +74,16 @@ QString feuilleStyle(const Palette &p, double facteur)
     s += QStringLiteral("QPushButton[classe=\"puce\"] { background: %1; color: %2; border: 1px solid %3;"
                         " border-radius: 8px; min-height: 32px; padding: 0 12px; }\n"
                         "QPushButton[classe=\"puce\"]:checked { background: %4; border-color: %4; color: %2;"
-                        " font-weight: 600; }\n")
-             .arg(css(p.beige), css(p.texte), css(p.couleurBordure), css(p.couleurDoux));
+                        " font-weight: 600; }\n"
+                        "QPushButton[classe=\"puce\"][alerte=\"true\"]:checked { background: %5; border-color: %6; }\n"
+                        "QPushButton[classe=\"puce\"]:focus, QPushButton[classe=\"texte\"]:focus,"
+                        " QPushButton[classe=\"contour\"]:focus { border: 2px solid %6; }\n")
+             .arg(css(p.beige), css(p.texte), css(p.couleurBordure), css(p.couleurDoux), css(p.couleurFondAlerte), css(p.em));
     // Bottom navigation.
     s += QStringLiteral("QWidget[classe=\"navbas\"] { background: %1; border-top: 1px solid %2; }\n"
-                        "QToolButton[classe=\"navbas\"] { background: transparent; color: %3; border: none;"
-                        " border-radius: 16px; padding: 4px 20px; }\n"
-                        "QToolButton[classe=\"navbas\"]:checked { background: %4; color: %5; font-weight: 600; }\n")
+                        "QToolButton[classe=\"onglet\"] { background: transparent; color: %3; border: none;"
+                        " border-radius: 16px; padding: 4px 6px; }\n"
+                        "QToolButton[classe=\"onglet\"]:checked { background: %4; color: %5; font-weight: 600; }\n")
              .arg(css(p.beige), css(p.couleurBordure), css(p.gris), css(p.couleurDoux), css(p.texte));
     // Fields and dialogs.
     s += QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
@@ -91,6 +95,43 @@ QString feuilleStyle(const Palette &p, double facteur)
                         "QLabel[role=\"entete\"] { font-size: %6; font-weight: 600; color: %4; }\n"
                         "QLabel[role=\"note\"] { color: %7; }\n")
              .arg(css(p.beige), css(p.texte), css(p.couleurBordure), css(p.em), pt(1.35), pt(1.1), css(p.gris));
+    // Labels of fields, and the losses colour of an irreversible action.
+    s += QStringLiteral("QLabel[role=\"etiquette\"] { color: %1; font-size: %2; font-weight: 600; background: transparent; }\n"
+                        "QPushButton[classe=\"texte\"][danger=\"true\"] { color: %3; }\n"
+                        "QPushButton[classe=\"texte\"][danger=\"true\"]:disabled { color: %4; }\n"
+                        "QPushButton[classe=\"texte\"]:disabled { color: %4; }\n")
+             .arg(css(p.texte), pt(0.9), css(p.bord), css(p.gris));
+    // The keyboard focus, visible in every palette: a ring in the action
+    // colour (white on the top bar).
+    s += QStringLiteral("QPushButton[classe=\"plein\"]:focus, QPushButton[classe=\"fab\"]:focus { border: 2px solid %1; }\n"
+                        "QPushButton[classe=\"texte\"]:focus, QPushButton[classe=\"contour\"]:focus,"
+                        " QPushButton[classe=\"puce\"]:focus { border: 2px solid %2; }\n"
+                        "QFrame[classe=\"carte\"]:focus, QFrame[classe=\"tuile\"]:focus { border: 2px solid %2; }\n"
+                        "QFrame[classe=\"tuile\"] { border: 2px solid transparent; border-radius: 12px; background: transparent; }\n"
+                        "QFrame[classe=\"tuile\"]:hover { background: %3; }\n"
+                        "QToolButton[classe=\"onglet\"]:focus { border: 2px solid %2; }\n"
+                        "QToolButton:focus { border: 2px solid %2; border-radius: 6px; }\n"
+                        "QWidget[classe=\"barreapp\"] QToolButton:focus { border: 2px solid white; }\n")
+             .arg(css(p.texte), css(p.em), css(p.couleurDoux));
+    // A rail on the side of a wide window: entries one under the other.
+    s += QStringLiteral("QWidget[classe=\"navbas\"][laterale=\"true\"] { border-top: none; border-right: 1px solid %1; }\n"
+                        "QToolButton[classe=\"onglet\"][laterale=\"true\"] { padding: 10px 16px; text-align: left; }\n")
+             .arg(css(p.couleurBordure));
+    // Scroll bars that show in every palette.
+    s += QStringLiteral("QScrollBar:vertical { background: %1; width: 12px; margin: 0; border: none; }\n"
+                        "QScrollBar:horizontal { background: %1; height: 12px; margin: 0; border: none; }\n"
+                        "QScrollBar::handle:vertical { background: %2; min-height: 32px; border-radius: 4px; margin: 2px; }\n"
+                        "QScrollBar::handle:horizontal { background: %2; min-width: 32px; border-radius: 4px; margin: 2px; }\n"
+                        "QScrollBar::handle:hover { background: %3; }\n"
+                        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }\n"
+                        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
+             .arg(css(p.couleurDoux), css(p.gris), css(p.em));
+    // Menus and tooltips in the palette's colours.
+    s += QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; padding: 4px 0; }\n"
+                        "QMenu::item { padding: 8px 24px 8px 12px; }\n"
+                        "QMenu::item:selected { background: %4; color: %2; }\n"
+                        "QToolTip { background: %1; color: %2; border: 1px solid %3; padding: 4px; }\n")
+             .arg(css(p.beige), css(p.texte), css(p.couleurBordure), css(p.couleurDoux));
     // Message bars.
     s += QStringLiteral("QFrame[classe=\"barremessage\"] { background: %1; border-radius: 8px; }\n"
                         "QFrame[classe=\"barremessage\"] QLabel { color: %2; }\n")

@@ -1,15 +1,24 @@
 #include "settings/ui/parametres.h"
 
+#include "core/horsligne.h"
 #include "platform/preferences_app.h"
 #include "base/theme.h"
 #include "core/ui/affichage.h"
 #include "core/ui/contact_page.h"
+#include "core/verrou.h"
 #include "platform/db.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
+#include "settings/parametres.h"
+#include "settings/ui/compte_page.h"
+#include "settings/ui/langue_page.h"
+#include "settings/ui/securite_page.h"
+#include "settings/ui/synchro_page.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -18,80 +27,171 @@
 // --- Settings page ------------------------------------------------------------------
 
 namespace {
-
-QCoro::Task<> ouvrirPage(QPointer<ui::Page> depuis, ui::Page *page)
+// The account's initial in bold on a disc.
+QLabel *avatarInitiale(const QString &nom, int diametre, const QColor &fond, const QColor &encre, QWidget *parent)
 {
-    if (!depuis || !depuis->navigateur()) {
-        delete page;
-        co_return;
-    }
-    co_await depuis->navigateur()->pousser(page);
+    auto *l = new QLabel(parametres::initiale(nom), parent);
+    l->setObjectName(QStringLiteral("initiale"));
+    l->setAlignment(Qt::AlignCenter);
+    l->setFixedSize(diametre, diametre);
+    l->setFont(ui::police(diametre / 36.0, QFont::Bold));
+    l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px;")
+                         .arg(ui::css(fond), ui::css(encre))
+                         .arg(diametre / 2));
+    return l;
 }
-
-void entree(QVBoxLayout *liste, QWidget *parent, const QString &titre, const QString &sousTitre, std::function<void()> action)
-{
-    auto *carte = new ui::Carte(parent);
-    carte->setObjectName(QStringLiteral("entree"));
-    carte->setProperty("libelle", titre);
-    auto *textes = new QVBoxLayout(carte);
-    textes->setContentsMargins(16, 12, 16, 12);
-    textes->setSpacing(2);
-    auto *t = new QLabel(titre, carte);
-    t->setFont(ui::police(1.0, QFont::DemiBold));
-    ui::teinter(t, theme::texte());
-    textes->addWidget(t);
-    if (!sousTitre.isEmpty()) {
-        auto *s = new QLabel(sousTitre, carte);
-        s->setWordWrap(true);
-        ui::teinter(s, theme::gris());
-        textes->addWidget(s);
-    }
-    carte->definirCliquable(true);
-    QObject::connect(carte, &ui::Carte::touchee, carte, [action = std::move(action)] { action(); });
-    liste->addWidget(carte);
-}
-
 } // namespace
 
-ParametresPage::ParametresPage(QWidget *parent) : ui::Page(parent)
+ParametresPage::ParametresPage(QWidget *parent) : reglages::PageReglage(QStringLiteral("Paramètres"), parent)
 {
-    construire();
+    setObjectName(QStringLiteral("parametresPage"));
+    demarrer();
     for (NotifieBase *n : {static_cast<NotifieBase *>(&Pref::theme), static_cast<NotifieBase *>(&Pref::police),
                            static_cast<NotifieBase *>(&Pref::animations)})
         connect(n, &NotifieBase::change, this, &ParametresPage::reconstruire);
+    // Asked once for the life of this page: coming back from a sub-page
+    // rebuilds it without asking again.
+    verifierAdmin();
 }
 
 QString ParametresPage::resumeAffichage()
 {
-    return QStringLiteral("Thème ") + Pref::libelleTheme(Pref::theme.valeur()) + QStringLiteral(" · texte ") +
-           Pref::libelleTaille(Pref::police.valeur()) + QStringLiteral(" · animations ") +
-           (Pref::animations.valeur() ? QStringLiteral("oui") : QStringLiteral("non"));
+    return parametres::resumeAffichage(Pref::theme.valeur(), Pref::police.valeur(), Pref::animations.valeur());
 }
 
-void ParametresPage::reconstruire()
+QCoro::Task<> ParametresPage::verifierAdmin()
 {
-    ui::vider(this);
-    construire();
+    QPointer<ParametresPage> garde(this);
+    auto question = admin::estAdminVelmor();
+    const bool oui = co_await std::move(question);
+    if (!garde)
+        co_return;
+    m_admin = oui;
+    if (oui)
+        reconstruire();
+}
+
+QCoro::Task<> ParametresPage::ouvrir(ui::Page *page)
+{
+    QPointer<ParametresPage> garde(this);
+    ui::Navigateur *nav = navigateur();
+    if (!nav) {
+        delete page;
+        co_return;
+    }
+    auto poussee = nav->pousser(page);
+    co_await std::move(poussee);
+    if (garde)
+        reconstruire();
+}
+
+QCoro::Task<> ParametresPage::deconnecter()
+{
+    QPointer<ParametresPage> garde(this);
+    const int n = Local::enAttente().valeur();
+    const auto u = main::db().utilisateur();
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Se déconnecter ?"),
+                                     parametres::texteDeconnexion(n, u && u->anonyme), QStringLiteral("Se déconnecter"));
+    d->setObjectName(QStringLiteral("dialogueDeconnexion"));
+    d->definirDanger(true);
+    d->setMinimumWidth(420);
+    const int r = co_await ui::attendre(d);
+    if (!garde)
+        co_return;
+    d->deleteLater();
+    if (r != QDialog::Accepted)
+        co_return;
+    try {
+        auto sortie = main::db().deconnecter();
+        co_await std::move(sortie);
+    } catch (...) {
+        // The sign-in of this device is forgotten even without an answer.
+    }
+    if (garde)
+        reglages::revenirAuDebut(this);
 }
 
 void ParametresPage::construire()
 {
-    auto *colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(new ui::BarreApp(QStringLiteral("Paramètres"), this));
-    auto *defilement = new QScrollArea(this);
-    defilement->setWidgetResizable(true);
-    auto *corps = new QWidget(defilement);
-    auto *liste = new QVBoxLayout(corps);
-    liste->setContentsMargins(16, 16, 16, 16);
-    liste->setSpacing(8);
-    QPointer<ui::Page> moi(this);
-    entree(liste, corps, QStringLiteral("Affichage"), resumeAffichage(), [moi] { ouvrirPage(moi, new AffichagePage); });
-    entree(liste, corps, QStringLiteral("Nous contacter"), QString(), [moi] { ouvrirPage(moi, new ContactPage); });
-    liste->addStretch(1);
-    defilement->setWidget(corps);
-    colonne->addWidget(defilement, 1);
+    QVBoxLayout *liste = colonne();
+    QWidget *parent = corps();
+    const auto u = main::db().utilisateur();
+    const QString nom = parametres::nomUtilisateur(u);
+
+    // The account card, on the action colour.
+    auto *carte = new QFrame(parent);
+    carte->setObjectName(QStringLiteral("carteCompte"));
+    carte->setStyleSheet(QStringLiteral("#carteCompte { background: %1; border-radius: 16px; }").arg(ui::css(theme::em())));
+    auto *rangee = new QHBoxLayout(carte);
+    rangee->setContentsMargins(18, 16, 18, 16);
+    rangee->setSpacing(14);
+    rangee->addWidget(avatarInitiale(nom, 48, theme::blanc(), theme::em(), carte));
+    auto *textes = new QVBoxLayout;
+    textes->setSpacing(2);
+    auto *ligneNom = new QLabel(nom.isEmpty() ? QStringLiteral("Mon compte") : nom, carte);
+    ligneNom->setObjectName(QStringLiteral("nomCompte"));
+    ligneNom->setFont(ui::police(1.1, QFont::DemiBold));
+    ui::teinter(ligneNom, theme::blanc());
+    textes->addWidget(ligneNom);
+    auto *email = new QLabel(u ? u->email : QString(), carte);
+    email->setObjectName(QStringLiteral("emailCompte"));
+    email->setFont(ui::police(0.86));
+    ui::teinter(email, theme::blancDoux());
+    textes->addWidget(email);
+    rangee->addLayout(textes, 1);
+    liste->addWidget(carte);
+    liste->addSpacing(8);
+
+    QPointer<ParametresPage> moi(this);
+    auto entree = [&](reglages::Icone icone, const QString &titre, const QString &sousTitre, std::function<ui::Page *()> page) {
+        auto *avatar = reglages::avatarIcone(icone, theme::em(), theme::couleurDoux(), parent);
+        reglages::Rangee *r = reglages::rangee(liste, parent, avatar, titre, sousTitre, [moi, page] {
+            if (moi)
+                moi->ouvrir(page());
+        }, true);
+        r->setObjectName(QStringLiteral("entree"));
+        return r;
+    };
+    entree(reglages::Icone::Personne, QStringLiteral("Mon compte"), QStringLiteral("Nom, e-mail, mot de passe"),
+           [] { return new MonComptePage; });
+    entree(reglages::Icone::Langue, QStringLiteral("Langue"), QStringLiteral("Français"), [] { return new LanguePage; });
+    entree(reglages::Icone::CadenasFerme, QStringLiteral("Sécurité"),
+           Verrou::codeDefini() ? QStringLiteral("Code PIN activé") : QStringLiteral("Code PIN désactivé"),
+           [] { return new SecuritePage; });
+    entree(reglages::Icone::Cloche, QStringLiteral("Notifications"), QStringLiteral("Choisir les alertes affichées"),
+           [] { return new NotificationsPage; });
+    entree(reglages::Icone::Synchro, QStringLiteral("Synchronisation"), QStringLiteral("Envoi au serveur, copie du téléphone"),
+           [] { return new SynchroPage; });
+    entree(reglages::Icone::Palette, QStringLiteral("Affichage"), resumeAffichage(), [] { return new AffichagePage; })
+        ->setProperty("resume", true);
+    if (m_admin == true)
+        entree(reglages::Icone::Admin, QStringLiteral("Espace Velmor"), QStringLiteral("Statistiques, avis des testeurs, messages du site"),
+               [] { return new PageAVenir(QStringLiteral("Espace Velmor")); });
+    entree(reglages::Icone::Avis, QStringLiteral("Donner mon avis"),
+           QStringLiteral("Version de test : dis-nous ce qui marche et ce qui coince"),
+           [] { return new PageAVenir(QStringLiteral("Donner mon avis")); });
+    entree(reglages::Icone::Info, QStringLiteral("À propos"), parametres::versionCourte(), [] { return new AProposPage; });
+    entree(reglages::Icone::Assistance, QStringLiteral("Nous contacter"), QStringLiteral("Aide et service client"),
+           [] { return new ContactPage; });
+
+    reglages::separateur(liste, parent);
+    auto *sortie = reglages::avatarIcone(reglages::Icone::Sortie, theme::bord(), theme::couleurFondAlerte(), parent);
+    reglages::Rangee *deco = reglages::rangee(liste, parent, sortie, QStringLiteral("Se déconnecter"), QString(), [moi] {
+        if (moi)
+            moi->deconnecter();
+    });
+    deco->setObjectName(QStringLiteral("deconnexion"));
+    deco->libelleTitre()->setFont(ui::police(1.0, QFont::Bold));
+    ui::teinter(deco->libelleTitre(), theme::bord());
+}
+
+// --- Page to come -----------------------------------------------------------------------
+
+PageAVenir::PageAVenir(const QString &titre, QWidget *parent) : reglages::PageReglage(titre, parent) { demarrer(); }
+
+void PageAVenir::construire()
+{
+    reglages::note(colonne(), corps(), QStringLiteral("Cette page arrive dans une prochaine version de Nuvra."));
 }
 
 // --- Account header ---------------------------------------------------------------------
@@ -101,17 +201,11 @@ EnteteCompte::EnteteCompte(QWidget *parent) : QFrame(parent)
     setObjectName(QStringLiteral("enteteCompte"));
     setProperty("classe", QStringLiteral("carte"));
     const auto u = main::db().utilisateur();
-    const QString nom = u ? json::texte(u->metadonnees, "nom").trimmed() : QString();
+    const QString nom = parametres::nomUtilisateur(u);
     auto *rangee = new QHBoxLayout(this);
     rangee->setContentsMargins(16, 10, 16, 10);
     rangee->setSpacing(12);
-    auto *initiale = new QLabel(nom.isEmpty() ? QStringLiteral("?") : nom.left(1).toUpper(), this);
-    initiale->setAlignment(Qt::AlignCenter);
-    initiale->setFixedSize(40, 40);
-    initiale->setFont(ui::police(1.2, QFont::DemiBold));
-    initiale->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 20px;")
-                                .arg(ui::css(theme::em()), ui::css(theme::blanc())));
-    rangee->addWidget(initiale);
+    rangee->addWidget(avatarInitiale(nom, 40, theme::em(), theme::blanc(), this));
     auto *textes = new QVBoxLayout;
     textes->setSpacing(2);
     auto *ligne = new QLabel(nom.isEmpty() ? QStringLiteral("Mon compte") : nom, this);
@@ -129,27 +223,40 @@ EnteteCompte::EnteteCompte(QWidget *parent) : QFrame(parent)
 
 // --- Logo and name line ------------------------------------------------------------------------
 
+// Outside any namespace, as resource initialisation requires.
+static void initialiserLogo() { Q_INIT_RESOURCE(logo); }
+
+namespace {
+int s_decodages = 0;
+
+// The maker's mark, decoded from the program's PNG bytes once per run.
+const QImage &imageLogo()
+{
+    static const QImage image = [] {
+        initialiserLogo();
+        ++s_decodages;
+        QImage i;
+        i.load(QStringLiteral(":/reglages/velmor.png"), "PNG");
+        return i;
+    }();
+    return image;
+}
+} // namespace
+
 QPixmap parametres::logoVelmor(int taille)
 {
+    const QImage &image = imageLogo();
     QPixmap p = ui::toile(taille, taille);
+    if (image.isNull())
+        return p;
     QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    const qreal t = taille;
-    // The maker's mark: a navy disc with a gold "V" and a thin gold ring.
-    g.setPen(Qt::NoPen);
-    g.setBrush(QColor(0x14, 0x21, 0x3D));
-    g.drawEllipse(QRectF(t * 0.04, t * 0.04, t * 0.92, t * 0.92));
-    g.setPen(QPen(QColor(0xD4, 0xA3, 0x37), t * 0.03));
-    g.setBrush(Qt::NoBrush);
-    g.drawEllipse(QRectF(t * 0.1, t * 0.1, t * 0.8, t * 0.8));
-    QPainterPath v;
-    v.moveTo(t * 0.30, t * 0.30);
-    v.lineTo(t * 0.50, t * 0.72);
-    v.lineTo(t * 0.70, t * 0.30);
-    g.setPen(QPen(QColor(0xD4, 0xA3, 0x37), t * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    g.drawPath(v);
+    g.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF dans = QSizeF(image.size()).scaled(QSizeF(taille, taille), Qt::KeepAspectRatio);
+    g.drawImage(QRectF(QPointF((taille - dans.width()) / 2, (taille - dans.height()) / 2), dans), image);
     return p;
 }
+
+int parametres::decodagesLogo() { return s_decodages; }
 
 namespace {
 // A label that elides its text after a number of lines.

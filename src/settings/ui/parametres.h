@@ -5,22 +5,46 @@
 
 #include "base/json.h"
 #include "platform/ui/navigation.h"
+#include "settings/ui/elements.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
-class ParametresPage : public ui::Page
+class ParametresPage : public reglages::PageReglage
 {
     Q_OBJECT
 public:
     explicit ParametresPage(QWidget *parent = nullptr);
-    void reconstruire() override;
-    // "Thème … · texte … · animations oui|non".
+    // "Thème … · texte … · animations oui|non" from the preferences in force.
     static QString resumeAffichage();
 
+    // Pushes page; when it closes, rebuilds this page (the PIN state…).
+    QCoro::Task<> ouvrir(ui::Page *page);
+    // The sign-out flow: the warning, then the sign-out; the queue stays.
+    QCoro::Task<> deconnecter();
+    // The maker-staff check's answer, none while it has not answered.
+    std::optional<bool> admin() const { return m_admin; }
+
+protected:
+    void construire() override;
+
 private:
-    void construire();
+    QCoro::Task<> verifierAdmin();
+    std::optional<bool> m_admin;
+};
+
+// A page that will come in a later version: its title and a short note.
+class PageAVenir : public reglages::PageReglage
+{
+    Q_OBJECT
+public:
+    explicit PageAVenir(const QString &titre, QWidget *parent = nullptr);
+
+protected:
+    void construire() override;
 };
 
 // The signed-in account: initial in a circle, name, and for an account
@@ -33,8 +57,11 @@ public:
 };
 
 namespace parametres {
-// The maker's logo inside a square of taille logical pixels.
+// The maker's logo scaled to fit a square of taille logical pixels. The
+// picture is decoded once per run, the first time it is needed.
 QPixmap logoVelmor(int taille);
+// How many times the logo's bytes were decoded in this run.
+int decodagesLogo();
 } // namespace parametres
 
 // The organisation's name on at most maxLignes lines, with an ellipsis.

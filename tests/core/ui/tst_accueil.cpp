@@ -97,6 +97,7 @@ private slots:
         QTRY_COMPARE(page.nomsAffiches().size(), 4);
         QVERIFY(page.champRecherche()->isHidden());
         QVERIFY(page.boutonFlottant());
+        QTRY_VERIFY(apparitionsFinies(page));
         QVERIFY(page.grab().save(dossierCaptures() + QStringLiteral("/accueil_liste.png")));
 
         semer(uid, 1, 4);
@@ -116,6 +117,7 @@ private slots:
         page.champRecherche()->clear();
         QCOMPARE(page.nomsAffiches().size(), 5);
         QTest::qWait(50); // the rebuilt widgets show from the event loop
+        QTRY_VERIFY(apparitionsFinies(page));
         QVERIFY(page.grab().save(dossierCaptures() + QStringLiteral("/accueil_grille.png")));
     }
 
@@ -159,6 +161,101 @@ private slots:
         QCOMPARE(nav.courante(), page);
         QVERIFY(!m_serveur->journal(QStringLiteral("/organisations")).isEmpty());
         QTRY_COMPARE(page->nomsAffiches(), (QStringList{QStringLiteral("Groupe 0"), QStringLiteral("Umoja")}));
+    }
+
+    // The floating button stays through view switches and a palette change,
+    // also beside the empty list's "Crée la première."
+    void boutonApresBascules()
+    {
+        connecter();
+        Accueil page;
+        montrer(page);
+        QTRY_COMPARE(page.messageAffiche(), QStringLiteral("Aucune organisation.\nCrée la première."));
+        QVERIFY(page.boutonFlottant() && page.boutonFlottant()->isVisible());
+        for (int i = 0; i < 2; ++i) {
+            page.basculerVue();
+            QVERIFY(page.boutonFlottant() && page.boutonFlottant()->isVisible());
+        }
+        page.reconstruire();
+        QVERIFY(page.boutonFlottant() && page.boutonFlottant()->isVisible());
+    }
+
+    void rechercheEffaceeParEchap()
+    {
+        semer(connecter(), 5);
+        Accueil page;
+        montrer(page);
+        QTRY_COMPARE(page.nomsAffiches().size(), 5);
+        page.champRecherche()->setFocus();
+        QTest::keyClicks(page.champRecherche(), QStringLiteral("groupe 3"));
+        QCOMPARE(page.nomsAffiches().size(), 1);
+        QTest::keyClick(page.champRecherche(), Qt::Key_Escape);
+        QCOMPARE(page.champRecherche()->text(), QString());
+        QCOMPARE(page.nomsAffiches().size(), 5);
+    }
+
+    void colonnes_data()
+    {
+        QTest::addColumn<int>("largeur");
+        QTest::addColumn<int>("attendues");
+        QTest::newRow("téléphone") << 328 << 2;
+        QTest::newRow("moyenne") << 700 << 3;
+        QTest::newRow("large") << 1000 << 4;
+        QTest::newRow("très large") << 2400 << 4;
+    }
+    void colonnes()
+    {
+        QFETCH(int, largeur);
+        QFETCH(int, attendues);
+        QCOMPARE(Accueil::colonnesGrille(largeur), attendues);
+    }
+
+    // Grid cards keep their whole height at 420 and at 1280 px, and the
+    // wide window puts the tabs on a rail.
+    void cartesEntieres_data()
+    {
+        QTest::addColumn<int>("largeur");
+        QTest::newRow("420") << 420;
+        QTest::newRow("1280") << 1280;
+    }
+    void cartesEntieres()
+    {
+        QFETCH(int, largeur);
+        semer(connecter(), 6);
+        PrefAccueil::grille = true;
+        Accueil page;
+        page.resize(largeur, 720);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_COMPARE(page.nomsAffiches().size(), 6);
+        QTest::qWait(20);
+        const QList<QWidget *> cartes = page.findChildren<QWidget *>(QStringLiteral("carteOrg"));
+        QCOMPARE(cartes.size(), 6);
+        for (QWidget *c : cartes)
+            QVERIFY2(c->height() >= 170, qPrintable(QString::number(c->height())));
+        QCOMPARE(page.navigation()->laterale(), largeur >= 900);
+    }
+
+    // A new account sees no organisation but its own; a team row opens one.
+    void accesAuxLignes()
+    {
+        const QString autre = m_serveur->creerCompte(QStringLiteral("bahati@exemple.cd"), QStringLiteral("secret-456"));
+        semer(autre, 2);
+        const QString uid = connecter();
+        {
+            Accueil page;
+            montrer(page);
+            QTRY_COMPARE(page.messageAffiche(), QStringLiteral("Aucune organisation.\nCrée la première."));
+        }
+        m_serveur->semer(QStringLiteral("equipe_org"), Json{{"id", "e-1"},
+                                                           {"organisation_id", "org-1"},
+                                                           {"user_id", u8(uid)},
+                                                           {"role", "tresorier"},
+                                                           {"statut", "actif"}});
+        Local::ecrire(QStringLiteral("orgs"), Json());
+        Accueil page;
+        montrer(page);
+        QTRY_COMPARE(page.nomsAffiches(), QStringList{QStringLiteral("Groupe 1")});
     }
 
     void connexionImpossible()

@@ -7,6 +7,7 @@
 #include "support/pages.h"
 #include "support/principal.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -46,6 +47,55 @@ private slots:
         attendre(m_page->valider());
         QCOMPARE(message(), QStringLiteral("E-mail ou mot de passe incorrect."));
         QVERIFY(!m_page->occupe());
+    }
+
+    // Enter in the e-mail field signs in too: the form has one action.
+    void entreeDepuisEmail()
+    {
+        m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
+        m_page->champEmail()->setText(QStringLiteral("awa@exemple.cd"));
+        m_page->champMotDePasse()->setText(QStringLiteral("secret-123"));
+        QTest::keyClick(m_page->champEmail(), Qt::Key_Return);
+        QTRY_VERIFY(main::db().session().has_value());
+    }
+
+    // "Créer mon compte" with every field empty opens no session.
+    void inscriptionVideRefusee()
+    {
+        QTest::mouseClick(m_page->boutonMode(), Qt::LeftButton);
+        QVERIFY(m_page->inscription());
+        attendre(m_page->valider());
+        QVERIFY(!main::db().session());
+        QCOMPARE(message(), QStringLiteral("Adresse e-mail incorrecte."));
+        QVERIFY(m_serveur->comptes().isEmpty());
+    }
+
+    // The join dialog names its code field in a visible label, and the code
+    // typed in small letters comes out in capitals.
+    void dialogueRejoindre()
+    {
+        auto etiquetteVue = std::make_shared<bool>(false);
+        auto saisi = std::make_shared<QString>();
+        dialogues_test::quand(QStringLiteral("dialogueRejoindre"), [etiquetteVue, saisi](QDialog *d) {
+            for (QLabel *l : d->findChildren<QLabel *>())
+                if (l->text() == QStringLiteral("Code d'invitation") && l->isVisible())
+                    *etiquetteVue = true;
+            for (QLineEdit *e : d->findChildren<QLineEdit *>())
+                if (e->placeholderText() == QStringLiteral("XXXXX-XXXXX")) {
+                    QTest::keyClicks(e, QStringLiteral("abcde-fgh23"));
+                    *saisi = e->text();
+                }
+            d->reject();
+        });
+        attendre(main::rejoindreParCode(m_page.get()));
+        QVERIFY(*etiquetteVue);
+        QCOMPARE(*saisi, QStringLiteral("ABCDE-FGH23"));
+        // The page's own fields have their labels too.
+        int etiquettes = 0;
+        for (QLabel *l : m_page->findChildren<QLabel *>())
+            if (l->buddy() == m_page->champEmail() || l->buddy() == m_page->champMotDePasse())
+                etiquettes += l->isVisible() ? 1 : 0;
+        QCOMPARE(etiquettes, 2);
     }
 
     void codeMalFormeSansAppel_data()

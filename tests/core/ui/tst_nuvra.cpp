@@ -1,11 +1,16 @@
 // The real program, offscreen, against the local test server: create an
 // account, sign in, see the seeded organisation, lock with a PIN, and start
-// again with the stored session straight on the home page.
+// again with the stored session straight on the home page. One instance per
+// store: a second launch leaves the store untouched.
 #include "support/chemins.h"
+#include "core/horsligne.h"
 #include "core/verrou.h"
+#include "platform/preferences.h"
 #include "support/environnement.h"
 #include "support/serveur_test.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QProcess>
 #include <QtTest>
 
@@ -15,11 +20,12 @@ namespace {
 class Programme
 {
 public:
-    Programme(const ServeurTest &serveur, const QString &preferences)
+    Programme(const ServeurTest &serveur, const QString &preferences, bool pilote = true)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("NUVRA_PILOTE"), QStringLiteral("1"));
+        if (pilote)
+            env.insert(QStringLiteral("NUVRA_PILOTE"), QStringLiteral("1"));
         env.insert(QStringLiteral("NUVRA_PREFERENCES"), preferences);
         env.insert(QStringLiteral("NUVRA_BACKEND_URL"), serveur.adresse());
         env.insert(QStringLiteral("NUVRA_BACKEND_CLE"), ServeurTest::cle());
@@ -58,12 +64,52 @@ public:
         return m_p.state() == QProcess::NotRunning ? m_p.exitCode() : -1;
     }
     QByteArray erreurs() { return m_p.readAllStandardError(); }
+    // Waits for the end of a program left to itself: its exit code, -1 if
+    // it still runs.
+    int attendreFin(int ms)
+    {
+        QDeadlineTimer fin(ms);
+        while (m_p.state() != QProcess::NotRunning && !fin.hasExpired())
+            QTest::qWait(10);
+        return m_p.state() == QProcess::NotRunning ? m_p.exitCode() : -1;
+    }
+    // Ends it as a crash would: its lock file stays behind.
+    void tuer()
+    {
+        m_p.kill();
+        m_p.waitForFinished(5000);
+    }
 
 private:
     QProcess m_p;
 };
 
+// The demo account and its organisation "AVEC Tujenge"; gives the account's id.
+QString semerDemo(ServeurTest &serveur)
+{
+    const QString demo = serveur.creerCompte(QStringLiteral("demo@nuvra.test"), QStringLiteral("demo-nuvra-2024"),
+                                             Json{{"nom", "Awa Demo"}});
+    serveur.semer(QStringLiteral("types_organisation"), Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}});
+    serveur.semer(QStringLiteral("organisations"),
+                  Json{{"id", "org-1"}, {"nom", "AVEC Tujenge"}, {"pays_code", "CD"}, {"devise_reference", "CDF"},
+                       {"type_id", "t-avec"}, {"proprietaire_id", u8(demo)}, {"supprimee_le", nullptr},
+                       {"cree_le", "2024-05-01T08:00:00Z"}});
+    return demo;
+}
+
 #define ETAPE(programme, commande) QCOMPARE((programme).envoyer(QStringLiteral(commande)), QStringLiteral("ok"))
+
+// Every file of the folder with a digest of its bytes.
+QStringList empreintes(const QString &dossier)
+{
+    QStringList r;
+    for (const QFileInfo &f : QDir(dossier).entryInfoList(QDir::Files, QDir::Name)) {
+        QFile fichier(f.filePath());
+        fichier.open(QIODevice::ReadOnly);
+        r << f.fileName() + QLatin1Char(' ') + QString::fromLatin1(QCryptographicHash::hash(fichier.readAll(), QCryptographicHash::Sha1).toHex());
+    }
+    return r;
+}
 
 } // namespace
 
@@ -71,21 +117,19 @@ class TestNuvra : public QObject
 {
     Q_OBJECT
 private slots:
-    void parcours()
+    void init()
     {
         if (!QFile::exists(QStringLiteral(NUVRA_BUILD_DIR "/nuvra")))
             QSKIP("the program is not built");
+    }
+
+    void parcours()
+    {
         QTemporaryDir dossier;
         const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
         ServeurTest serveur;
         serveur.confirmationEmail = true;
-        const QString demo = serveur.creerCompte(QStringLiteral("demo@nuvra.test"), QStringLiteral("demo-nuvra-2024"),
-                                                 Json{{"nom", "Awa Demo"}});
-        serveur.semer(QStringLiteral("types_organisation"), Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}});
-        serveur.semer(QStringLiteral("organisations"),
-                      Json{{"id", "org-1"}, {"nom", "AVEC Tujenge"}, {"pays_code", "CD"}, {"devise_reference", "CDF"},
-                           {"type_id", "t-avec"}, {"proprietaire_id", u8(demo)}, {"supprimee_le", nullptr},
-                           {"cree_le", "2024-05-01T08:00:00Z"}});
+        semerDemo(serveur);
 
         {
             Programme p(serveur, prefs);
@@ -125,6 +169,123 @@ private slots:
             ETAPE(p, "attendre Mes organisations");
             ETAPE(p, "attendre AVEC Tujenge");
             ETAPE(p, "absent Entre ton code à 4 chiffres");
+            // Opening the organisation shows its hub.
+            ETAPE(p, "toucher AVEC Tujenge");
+            ETAPE(p, "attendre Rubriques");
+            ETAPE(p, "attendre Ton rôle : Propriétaire");
+            ETAPE(p, "attendre Clôture du cycle");
+            QTest::qWait(800); // the page has finished sliding in
+            QCOMPARE(p.envoyer(QStringLiteral("capture ") + dossierCaptures() + QStringLiteral("/nuvra_hub_demo.png")),
+                     QStringLiteral("ok"));
+            QCOMPARE(p.finir(), 0);
+        }
+    }
+
+    // Two launches on one store: the second one ends at once without
+    // touching the store, the first one goes on; a lock left by a program
+    // that crashed does not keep the next launch out.
+    void uneSeuleInstanceParStock()
+    {
+        QTemporaryDir dossier;
+        const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
+        ServeurTest serveur;
+        {
+            Programme premier(serveur, prefs);
+            QVERIFY(premier.demarre());
+            ETAPE(premier, "attendre Se connecter");
+            QVERIFY(QFile::exists(prefs + QStringLiteral(".lock")));
+            const QStringList avant = empreintes(dossier.path());
+            Programme second(serveur, prefs, false);
+            QVERIFY(second.demarre());
+            QCOMPARE(second.attendreFin(15000), 0);
+            QCOMPARE(empreintes(dossier.path()), avant);
+            ETAPE(premier, "attendre Se connecter");
+            premier.tuer();
+        }
+        Programme apres(serveur, prefs);
+        QVERIFY(apres.demarre());
+        ETAPE(apres, "attendre Se connecter");
+        QCOMPARE(apres.finir(), 0);
+    }
+
+    // A PIN set from the security page holds after a restart; signing out
+    // with an operation not yet sent warns about it and keeps it, and the
+    // next sign-in sends it.
+    void pinEtDeconnexion()
+    {
+        if (!QFile::exists(QStringLiteral(NUVRA_BUILD_DIR "/nuvra")))
+            QSKIP("the program is not built");
+        QTemporaryDir dossier;
+        const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
+        ServeurTest serveur;
+        const QString demo = semerDemo(serveur);
+        const QString captures = dossierCaptures();
+        {
+            Programme p(serveur, prefs);
+            QVERIFY(p.demarre());
+            ETAPE(p, "attendre Se connecter");
+            ETAPE(p, "saisir E-mail|demo@nuvra.test");
+            ETAPE(p, "saisir Mot de passe|demo-nuvra-2024");
+            ETAPE(p, "cliquer Se connecter");
+            ETAPE(p, "attendre AVEC Tujenge");
+            ETAPE(p, "cliquer Paramètres");
+            ETAPE(p, "attendre Code PIN désactivé");
+            ETAPE(p, "cliquer Sécurité");
+            ETAPE(p, "cliquer Activer le code PIN");
+            ETAPE(p, "attendre Choisis un code");
+            ETAPE(p, "saisir Code à 4 chiffres|2580");
+            ETAPE(p, "cliquer Valider");
+            ETAPE(p, "attendre Répète le code");
+            ETAPE(p, "saisir Code à 4 chiffres|2580");
+            ETAPE(p, "cliquer Valider");
+            ETAPE(p, "attendre Code activé. Il sera demandé à chaque ouverture de Nuvra.");
+            QCOMPARE(p.envoyer(QStringLiteral("capture ") + captures + QStringLiteral("/nuvra_securite.png")),
+                     QStringLiteral("ok"));
+            QCOMPARE(p.finir(), 0);
+        }
+        {
+            // An operation the server cannot take yet waits in the queue.
+            Preferences::ouvrir(prefs);
+            Local::reinitialiserMemoire();
+            Local::ecrire(QStringLiteral("file"),
+                          Json::array({Json{{"type", "org_maj"}, {"org", "org-1"}, {"champs", {{"nom", "AVEC Tujenge Centre"}}},
+                                            {"opid", "op-renommer"}, {"cree_local", "2024-05-10T12:00:00"},
+                                            {"utilisateur", u8(demo)}}}));
+            Preferences::fermer();
+            Local::reinitialiserMemoire();
+        }
+        serveur_test::Panne refus;
+        refus.genre = serveur_test::Panne::Genre::Statut;
+        refus.statut = 503;
+        refus.chemin = QStringLiteral("/rest/v1/organisations");
+        refus.methode = QStringLiteral("PATCH");
+        refus.fois = 1000;
+        serveur.injecter(refus);
+        {
+            Programme p(serveur, prefs);
+            QVERIFY(p.demarre());
+            ETAPE(p, "attendre Entre ton code à 4 chiffres");
+            for (const char *chiffre : {"cliquer 2", "cliquer 5", "cliquer 8", "cliquer 0"})
+                QCOMPARE(p.envoyer(QString::fromLatin1(chiffre)), QStringLiteral("ok"));
+            ETAPE(p, "attendre AVEC Tujenge");
+            ETAPE(p, "cliquer Paramètres");
+            ETAPE(p, "attendre Code PIN activé");
+            ETAPE(p, "cliquer Se déconnecter");
+            ETAPE(p, "attendre Attention : 1 opération(s) ne sont pas encore envoyées au serveur.");
+            QCOMPARE(p.envoyer(QStringLiteral("capture ") + captures + QStringLiteral("/nuvra_deconnexion.png")),
+                     QStringLiteral("ok"));
+            ETAPE(p, "cliquer Se déconnecter");
+            ETAPE(p, "attendre Créer un compte");
+            ETAPE(p, "absent AVEC Tujenge");
+            QCOMPARE(json::texte(serveur.lignes(QStringLiteral("organisations"))[0], "nom"), QStringLiteral("AVEC Tujenge"));
+            // Signing in again: the kept operation goes.
+            serveur.retirerPannes();
+            ETAPE(p, "saisir E-mail|demo@nuvra.test");
+            ETAPE(p, "saisir Mot de passe|demo-nuvra-2024");
+            ETAPE(p, "cliquer Se connecter");
+            ETAPE(p, "attendre Mes organisations");
+            QTRY_COMPARE_WITH_TIMEOUT(json::texte(serveur.lignes(QStringLiteral("organisations"))[0], "nom"),
+                                      QStringLiteral("AVEC Tujenge Centre"), 45000);
             QCOMPARE(p.finir(), 0);
         }
     }

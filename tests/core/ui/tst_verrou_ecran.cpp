@@ -7,7 +7,9 @@
 #include "support/principal.h"
 
 #include <QLabel>
+#include <QApplication>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 class TestEcranVerrou : public QObject
@@ -135,6 +137,39 @@ private slots:
         QTest::keyClick(e, Qt::Key_6);
         QTest::keyClick(e, Qt::Key_Backspace);
         QCOMPARE(e->saisie(), QStringLiteral("5"));
+    }
+
+    // Tab, Space, Enter and clicks reach nothing under the lock; unlocked,
+    // the page takes them again.
+    void clavierRetenu()
+    {
+        auto *page = new QWidget;
+        auto *rangee = new QVBoxLayout(page);
+        int clics = 0;
+        for (int i = 0; i < 3; ++i) {
+            auto *b = new QPushButton(QStringLiteral("Vue %1").arg(i), page);
+            connect(b, &QPushButton::clicked, page, [&clics] { ++clics; });
+            rangee->addWidget(b);
+        }
+        GardeVerrou garde(page);
+        garde.resize(420, 600);
+        garde.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&garde));
+        QVERIFY(garde.ecran());
+        QTRY_VERIFY(garde.ecran()->hasFocus());
+        for (int i = 0; i < 6; ++i) {
+            QWidget *f = QApplication::focusWidget() ? QApplication::focusWidget() : &garde;
+            QTest::keyClick(f, Qt::Key_Tab);
+            QVERIFY(!page->isAncestorOf(QApplication::focusWidget()));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &garde, Qt::Key_Space);
+        }
+        QTest::mouseClick(page->findChild<QPushButton *>(), Qt::LeftButton);
+        QCOMPARE(clics, 0);
+        taper(garde.ecran(), QStringLiteral("1234"));
+        QVERIFY(!garde.ecran());
+        QVERIFY(page->isEnabled());
+        QTest::mouseClick(page->findChild<QPushButton *>(), Qt::LeftButton);
+        QCOMPARE(clics, 1);
     }
 
     void captures()

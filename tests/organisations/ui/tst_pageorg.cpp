@@ -8,6 +8,7 @@
 #include "platform/preferences_app.h"
 #include "organisations/ui/pageorg.h"
 #include "organisations/ui/registre.h"
+#include "platform/preferences_app.h"
 #include "platform/ui/messages.h"
 #include "support/pages.h"
 #include "support/principal.h"

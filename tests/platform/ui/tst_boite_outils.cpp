@@ -6,6 +6,10 @@
 #include "support/environnement.h"
 
 #include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 #include <QtTest>
@@ -214,6 +218,135 @@ private slots:
         QCOMPARE(a.reconstructions, 1);
         QCOMPARE(b.reconstructions, 1);
         QCOMPARE(dedans->reconstructions, 1);
+    }
+
+    // Every icon the pages ask for by name is in the bundled font.
+    void icones_data()
+    {
+        QTest::addColumn<QString>("nom");
+        for (const char *n : {"arrow_back", "refresh", "lock", "backspace", "check", "key", "badge", "chat", "thumb_up",
+                              "visibility", "visibility_off", "view_list", "grid_view", "sort", "more_vert", "search",
+                              "add", "business", "delete", "settings", "system_update", "person", "mail", "phone",
+                              "music_note", "photo_camera", "language"})
+            QTest::newRow(n) << QString::fromLatin1(n);
+    }
+    void icones()
+    {
+        QFETCH(QString, nom);
+        QVERIFY(ui::iconeConnue(nom));
+        const QImage image = ui::imageIcone(nom, Qt::red, 24).toImage();
+        int peints = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                peints += image.pixelColor(x, y).alpha() > 128 ? 1 : 0;
+        QVERIFY2(peints > 10, qPrintable(nom));
+        QVERIFY(ui::icone(QStringLiteral("inexistante"), Qt::red).isNull());
+    }
+
+    // A card given a minimum height keeps it inside its entrance wrapper.
+    void apparitionGardeLeMinimum()
+    {
+        QWidget hote;
+        auto *grille = new QGridLayout(&hote);
+        auto *carte = new ui::Carte;
+        carte->setMinimumHeight(170);
+        new QVBoxLayout(carte);
+        carte->layout()->addWidget(new QLabel(QStringLiteral("Nom")));
+        grille->addWidget(new ui::Apparition(carte, 0), 0, 0);
+        hote.resize(400, 50);
+        hote.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hote));
+        QVERIFY2(carte->height() >= 170, qPrintable(QString::number(carte->height())));
+    }
+
+    void carteAuClavier()
+    {
+        ui::Carte carte;
+        carte.definirCliquable(true);
+        QCOMPARE(carte.focusPolicy(), Qt::StrongFocus);
+        int touchee = 0;
+        connect(&carte, &ui::Carte::touchee, &carte, [&touchee] { ++touchee; });
+        QTest::keyClick(&carte, Qt::Key_Return);
+        QTest::keyClick(&carte, Qt::Key_Space);
+        QTest::keyClick(&carte, Qt::Key_A);
+        QCOMPARE(touchee, 2);
+    }
+
+    void retour_data()
+    {
+        QTest::addColumn<QString>("geste");
+        QTest::newRow("Échap") << "echap";
+        QTest::newRow("Alt+Gauche") << "alt";
+        QTest::newRow("bouton Précédent de la souris") << "souris";
+    }
+    void retour()
+    {
+        QFETCH(QString, geste);
+        ui::Navigateur n;
+        n.resize(400, 300);
+        auto *racine = new PageEssai;
+        n.definirRacine(racine);
+        n.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&n));
+        auto *p = new PageEssai;
+        auto *bouton = new QPushButton(QStringLiteral("Rien"), p);
+        n.empiler(p);
+        const auto faire = [&] {
+            QWidget *cible = n.courante()->focusWidget() ? n.courante()->focusWidget() : n.courante();
+            if (geste == QLatin1String("echap"))
+                QTest::keyClick(cible, Qt::Key_Escape);
+            else if (geste == QLatin1String("alt"))
+                QTest::keyClick(cible, Qt::Key_Left, Qt::AltModifier);
+            else
+                QTest::mousePress(bouton, Qt::BackButton);
+        };
+        bouton->setFocus();
+        faire();
+        QCOMPARE(n.courante(), racine);
+        QCOMPARE(n.profondeur(), 1);
+        faire(); // the root stays
+        QCOMPARE(n.courante(), racine);
+    }
+
+    // Three entries at 360 px and the largest text: no label is cut.
+    void navigationEtroite()
+    {
+        ui::appliquerStyle(theme::pal, 1.3);
+        ui::NavigationBas nav;
+        for (const char *l : {"Organisations", "Corbeille", "Paramètres"})
+            nav.ajouter(QString::fromUtf8(l), ui::icone(QStringLiteral("business"), Qt::black));
+        nav.choisir(0);
+        nav.resize(360, nav.sizeHint().height());
+        nav.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&nav));
+        for (int i = 0; i < 3; ++i) {
+            QAbstractButton *b = nav.bouton(i);
+            QFont gras = b->font();
+            gras.setWeight(QFont::DemiBold);
+            QVERIFY2(QFontMetrics(gras).horizontalAdvance(b->text()) <= b->width() - 8, qPrintable(b->text()));
+        }
+        nav.definirLaterale(true);
+        QVERIFY(nav.laterale());
+        ui::appliquerStyle(theme::pal, 1.0);
+    }
+
+    // Without a compositor the sheet's rounded corners are cut by its mask.
+    void feuilleSansCoinsNoirs()
+    {
+        QWidget fenetre;
+        fenetre.resize(500, 600);
+        fenetre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        auto *f = new ui::FeuilleBas(&fenetre);
+        f->contenu()->addWidget(new QLabel(QStringLiteral("Ouvrir")));
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        QVERIFY(!f->mask().isEmpty());
+        QVERIFY(!f->mask().contains(QPoint(1, 1)));
+        QVERIFY(!f->mask().contains(QPoint(f->width() - 2, 1)));
+        QVERIFY(f->mask().contains(f->rect().center()));
+        QVERIFY(f->mask().contains(QPoint(1, f->height() - 2)));
+        delete f;
     }
 
 private:

@@ -1,5 +1,7 @@
-// The toolkit's input dialog: its buttons, Escape (ignored when asked),
-// the losses colour of a destructive action and the focus on the first field.
+// The toolkit's input dialog: its buttons (drawn in the application's
+// style), Escape (ignored when asked), the losses colour of a destructive
+// action, the focus on the first field, visible field labels, the dimmed
+// window behind, codes upper-cased as typed, and the password eye.
 
 #include "platform/preferences_app.h"
 #include "base/theme.h"
@@ -7,12 +9,27 @@
 #include "platform/ui/style.h"
 #include "support/environnement.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
+
+// How many pixels of image are close to colour c.
+int pixelsProches(const QImage &image, const QColor &c)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) < 40)
+                ++n;
+        }
+    return n;
+}
 
 QCoro::Task<int> ouvrir(ui::DialogueSaisie *d, std::shared_ptr<bool> fini)
 {
@@ -75,13 +92,88 @@ private slots:
         QCOMPARE(attendre(std::move(t)), attendu);
     }
 
+    // The buttons are text buttons in the action colour, on the dialog's
+    // own background (not Fusion's grey buttons); a destructive action is in
+    // the losses colour, its cancel button is not.
     void danger()
     {
         ui::DialogueSaisie d(nullptr, QStringLiteral("Supprimer ?"), QString(), QStringLiteral("Supprimer"));
-        QVERIFY(!d.boutonAction()->styleSheet().contains(theme::bord().name(), Qt::CaseInsensitive));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        const QImage action = d.boutonAction()->grab().toImage();
+        QVERIFY(pixelsProches(action, theme::em()) > 0);
+        QVERIFY(pixelsProches(action, theme::bord()) == 0);
         d.definirDanger(true);
-        QVERIFY(d.boutonAction()->styleSheet().contains(theme::bord().name(), Qt::CaseInsensitive));
-        QVERIFY(d.boutonAnnuler()->styleSheet().isEmpty());
+        QVERIFY(pixelsProches(d.boutonAction()->grab().toImage(), theme::bord()) > 0);
+        QVERIFY(pixelsProches(d.boutonAnnuler()->grab().toImage(), theme::bord()) == 0);
+    }
+
+    // A label stays above each field once it is filled, also when the
+    // placeholder shows an example.
+    void etiquettes()
+    {
+        ui::DialogueSaisie d(nullptr, QStringLiteral("Rejoindre"), QString(), QStringLiteral("Rejoindre"));
+        QLineEdit *code = d.ajouterChamp(QStringLiteral("Code d'invitation"));
+        code->setPlaceholderText(QStringLiteral("XXXXX-XXXXX"));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        code->setText(QStringLiteral("ABCDE-FGH23"));
+        QLabel *etiquette = nullptr;
+        for (QLabel *l : d.findChildren<QLabel *>())
+            if (l->buddy() == code)
+                etiquette = l;
+        QVERIFY(etiquette);
+        QCOMPARE(etiquette->text(), QStringLiteral("Code d'invitation"));
+        QVERIFY(etiquette->isVisible());
+        QVERIFY(etiquette->geometry().bottom() <= code->geometry().top());
+        code->hide(); // a hidden field takes its label along
+        QVERIFY(!etiquette->isVisible());
+    }
+
+    void voile()
+    {
+        QWidget fenetre;
+        fenetre.resize(500, 400);
+        fenetre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        auto *d = new ui::DialogueSaisie(&fenetre, QStringLiteral("Titre"), QString(), QStringLiteral("Ouvrir"));
+        auto fini = std::make_shared<bool>(false);
+        QCoro::Task<int> t = ouvrir(d, fini);
+        auto *v = fenetre.findChild<ui::Voile *>();
+        QVERIFY(v && v->isVisible());
+        QCOMPARE(v->geometry(), fenetre.rect());
+        const QColor avant = theme::couleurFond();
+        QVERIFY(fenetre.grab().toImage().pixelColor(5, 5).lightness() < avant.lightness());
+        d->reject();
+        attendre(std::move(t));
+        QVERIFY(!fenetre.findChild<ui::Voile *>());
+    }
+
+    void majuscules()
+    {
+        QLineEdit champ;
+        ui::majusculesEnSaisie(&champ);
+        champ.show();
+        QTest::keyClicks(&champ, QStringLiteral("abcde-fgh23"));
+        QCOMPARE(champ.text(), QStringLiteral("ABCDE-FGH23"));
+    }
+
+    // The eye is the font's glyph, and shows both fields' contents.
+    void oeil()
+    {
+        QWidget parent;
+        QLineEdit *a = ui::champSaisie(QStringLiteral("Nouveau"), &parent, true);
+        QLineEdit *b = ui::champSaisie(QStringLiteral("Répète"), &parent, true);
+        QToolButton *oeil = ui::boutonOeil({a, b}, &parent);
+        QVERIFY(!oeil->icon().isNull());
+        QVERIFY(oeil->text().isEmpty());
+        QCOMPARE(oeil->toolTip(), QStringLiteral("Afficher"));
+        oeil->click();
+        QCOMPARE(a->echoMode(), QLineEdit::Normal);
+        QCOMPARE(b->echoMode(), QLineEdit::Normal);
+        QCOMPARE(oeil->toolTip(), QStringLiteral("Masquer"));
+        oeil->click();
+        QCOMPARE(a->echoMode(), QLineEdit::Password);
     }
 
     void focusSurLePremierChamp()

@@ -60,8 +60,10 @@ private slots:
         m_env = std::make_unique<EnvironnementPages>();
         m_serveur = std::make_unique<ServeurInstalle>();
         Pref::animations.definir(false);
-        m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
+        const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
         attendre(main::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
+        // The signed-in user owns the organisation on the server too.
+        m_serveur->semer("organisations", Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(uid)}});
     }
     void cleanup()
     {
@@ -130,7 +132,6 @@ private slots:
     void editeurCreeEtRefuse()
     {
         const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshot());
-        m_serveur->semer("organisations", Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}});
         ui::Navigateur nav;
         auto *racine = new ui::Page;
         nav.definirRacine(racine);

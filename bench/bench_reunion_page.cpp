@@ -1,0 +1,118 @@
+// The meeting page of a 50-member group in a large organisation (5,000
+// movements, 60 meetings): the time from opening the page to its first
+// drawing, and the time of one status change to the next frame (goals:
+// under 100 ms and 16 ms). Runs offscreen.
+#include "base/theme.h"
+#include "meetings/ui/reunion_page.h"
+#include "platform/preferences_app.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/style.h"
+#include "support/environnement.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <qcoro/qcorotask.h>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+Json copie(int nbMembres, int nbMouvements, int nbReunions)
+{
+    Json m = Json::array(), mv = Json::array(), reun = Json::array(), pres = Json::array();
+    for (int i = 0; i < nbMembres; ++i)
+        m.push_back({{"id", "m" + std::to_string(i)}, {"numero", i + 1}, {"nom_complet", "Membre " + std::to_string(i + 1)},
+                     {"actif", true}});
+    for (int r = 0; r < nbReunions; ++r) {
+        reun.push_back({{"id", "r" + std::to_string(r)}, {"numero", r + 1}, {"date_reunion", "2024-01-01"}});
+        for (int i = 0; i < nbMembres; ++i)
+            pres.push_back({{"reunion_id", "r" + std::to_string(r)}, {"membre_id", "m" + std::to_string(i)},
+                            {"statut", (i + r) % 9 ? "present" : "absent"}});
+    }
+    for (int i = 0; i < nbMouvements; ++i) {
+        const bool amende = i % 10 == 0;
+        mv.push_back({{"id", "mv" + std::to_string(i)}, {"membre_id", "m" + std::to_string(i % nbMembres)},
+                      {"reunion_id", "r" + std::to_string(i % nbReunions)}, {"type", amende ? "amende_due" : "epargne"},
+                      {"devise_code", "CDF"}, {"montant", amende ? 500 : 1000}, {"date_mouvement", "2024-03-01"},
+                      {"details", amende ? Json::object() : Json{{"parts", 1}}}});
+    }
+    const Json cfg = {{"parts", {{"actif", true}, {"valeur", 1000}, {"min", 1}, {"max", 5}}},
+                      {"solidarite", {{"montant", 500}}},
+                      {"regles_groupe", {{"parts_cycle_max", 200}}},
+                      {"sanctions", Json::array({Json{{"code", "retard"}, {"nom", "Retard"}, {"montant", 500}, {"declencheur", "retard"}},
+                                                 Json{{"code", "absence"}, {"nom", "Absence"}, {"montant", 1000}, {"declencheur", "absence"}}})}};
+    return Json{{"m", m}, {"mv", mv}, {"reun", reun}, {"pres", pres}, {"cfg", cfg},
+                {"mods", Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"})}};
+}
+
+double mediane(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    EnvironnementTest env;
+    theme::pal = theme::palettes().value(QStringLiteral("clair"));
+    ui::appliquerStyle(theme::pal, 1.0);
+    Pref::animations.definir(false);
+    const Json org{{"id", "grande"}, {"nom", "Grande AVEC"}, {"devise_reference", "CDF"}};
+    // The organisation's copy on the device, fresh: opening reads it without a download.
+    Local::ecrire(QStringLiteral("org_grande"), copie(50, 5000, 60));
+    Local::marquer(QStringLiteral("org_grande"));
+
+    ui::Navigateur nav;
+    nav.definirRacine(new ui::Page);
+    nav.resize(1400, 900);
+    nav.show();
+    QApplication::processEvents();
+
+    // What the page waits for before it draws anything: the organisation's data.
+    std::vector<double> donnees;
+    for (int essai = 0; essai < 5; ++essai) {
+        QElapsedTimer t;
+        t.start();
+        QCoro::waitFor(DonneesOrg::charger(org));
+        donnees.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+
+    std::vector<double> ouvertures, changements;
+    for (int essai = 0; essai < 7; ++essai) {
+        QElapsedTimer t;
+        t.start();
+        auto *page = new ReunionPage(org);
+        bool affichee = false;
+        QObject::connect(page, &PageOrg::affichee, [&affichee]() { affichee = true; });
+        nav.empiler(page);
+        while (!affichee)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents();
+        nav.repaint();
+        ouvertures.push_back(double(t.nsecsElapsed()) / 1e6);
+
+        const QStringList statuts = {QStringLiteral("absent"), QStringLiteral("retard"), QStringLiteral("present"),
+                                     QStringLiteral("excuse")};
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer c;
+            c.start();
+            page->changerStatut(QStringLiteral("m") + QString::number((i * 7) % 50), statuts[i % statuts.size()]);
+            QApplication::processEvents();
+            nav.repaint();
+            changements.push_back(double(c.nsecsElapsed()) / 1e6);
+        }
+        page->fermer();
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    std::printf("Page de réunion, 50 membres, 5 000 mouvements (médianes)\n");
+    std::printf("  chargement des données seul : %.1f ms\n", mediane(donnees));
+    std::printf("  ouverture jusqu'à l'affichage : %.1f ms (objectif < 100 ms)\n", mediane(ouvertures));
+    std::printf("  changement de statut jusqu'à l'image suivante : %.2f ms (objectif < 16 ms)\n", mediane(changements));
+    return 0;
+}

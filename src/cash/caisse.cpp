@@ -1,0 +1,365 @@
+#include "cash/caisse.h"
+
+#include "core/horsligne.h"
+#include "engine/credits.h"
+#include "engine/devises.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace caisse {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// The value under key k of the row's details (null when none or not a map).
+const Json &detail(const Json &ligne, std::string_view cle) { return json::champ(json::champ(ligne, "details"), cle); }
+
+double nombre(const Json &v) { return json::commeNombre(v).value_or(0); }
+
+bool estNeutre(std::string_view t)
+{
+    return t == "amende_due"sv || t == "amende_annulee"sv || t == "annulation"sv || t == "validation"sv;
+}
+
+bool estSortie(std::string_view t)
+{
+    return t == "retrait"sv || t == "depense"sv || t == "decaissement_credit"sv || t == "transfert_sortie"sv
+           || t == "remboursement_bailleur"sv || t == "versement_tontine"sv || t == "retrait_capital"sv;
+}
+
+// Per-currency accumulator for one pass over the movements: few currencies,
+// so a short list searched by the stored text beats hashing a QString made
+// for every movement.
+template <typename T>
+class ParDevise
+{
+public:
+    struct Entree
+    {
+        std::string code;
+        int decimales = 2;
+        T valeur{};
+    };
+    explicit ParDevise(const DecimalesDe &decimales) : m_decimales(decimales) {}
+
+    Entree &de(std::string_view code)
+    {
+        for (Entree &e : m_entrees)
+            if (e.code == code)
+                return e;
+        Entree e;
+        e.code = std::string(code);
+        e.decimales = m_decimales ? m_decimales(qs(e.code)) : 2;
+        m_entrees.push_back(std::move(e));
+        return m_entrees.back();
+    }
+    ParCle<T> resultat() const
+    {
+        ParCle<T> r;
+        for (const Entree &e : m_entrees)
+            r[qs(e.code)] = e.valeur;
+        return r;
+    }
+
+private:
+    const DecimalesDe &m_decimales;
+    std::vector<Entree> m_entrees;
+};
+
+qint64 unites(const Json &ligne, int decimales) { return credits::_u(json::nombre(ligne, "montant"), decimales); }
+
+} // namespace
+
+DecimalesDe decimalesDe(const InfoDevises *devises)
+{
+    if (!devises)
+        return [](const QString &) { return 2; };
+    return [devises](const QString &code) { return devises->decimalesDe(code); };
+}
+
+double sansResidu(double x) { return std::abs(x) <= 0.00001 ? 0.0 : x; }
+
+double ArgentBailleurs::detenu() const { return sansResidu(recuBailleurs + autresEntrees - sorties - rembourse); }
+
+bool entreEnCaisse(std::string_view t)
+{
+    return t == "epargne"sv || t == "solidarite"sv || t == "sanction"sv || t == "penalite"sv
+           || t == "remboursement_capital"sv || t == "remboursement_interet"sv || t == "interet_retard"sv
+           || t == "pret_recu"sv || t == "transfert_entree"sv || t == "subvention_recue"sv
+           || t == "cotisation_tontine"sv || t == "apport_capital"sv || t == "frais_credit"sv;
+}
+
+bool sortDeCaisse(std::string_view t) { return estSortie(t); }
+
+ParCle<Caisse> calculerCaisse(const Json &mouvements, const DecimalesDe &decimales, const Filtre &garder)
+{
+    ParDevise<Caisse> r(decimales);
+    if (!mouvements.is_array())
+        return {};
+    for (const Json &m : mouvements) {
+        if (garder && !garder(m))
+            continue;
+        auto &e = r.de(json::vue(m, "devise_code"));
+        const std::string_view t = json::vue(m, "type");
+        Caisse &c = e.valeur;
+        if (t == "solidarite"sv)
+            c.solidarite += unites(m, e.decimales);
+        else if (t == "sanction"sv || t == "penalite"sv)
+            c.amendes += unites(m, e.decimales);
+        else if (t == "remboursement_interet"sv || t == "interet_retard"sv)
+            c.interets += unites(m, e.decimales);
+        else if (t == "depense"sv) {
+            c.depensesSolidarite += credits::_u(nombre(detail(m, "sur_solidarite")), e.decimales);
+            c.depensesAmendes += credits::_u(nombre(detail(m, "sur_amendes")), e.decimales);
+        }
+    }
+    return r.resultat();
+}
+
+ParCle<ParCle<qint64>> soldesFonds(const Json &mouvements, const Json &fonds, const DecimalesDe &decimales)
+{
+    ParCle<ParCle<qint64>> r;
+    // The first fund of each nature, looked up once rather than per movement.
+    QHash<QString, QString> premierDeNature;
+    if (fonds.is_array())
+        for (const Json &f : fonds) {
+            const QString id = json::valeurTexte(f, "id");
+            r[id];
+            const QString nature = json::valeurTexte(f, "nature");
+            if (!premierDeNature.contains(nature))
+                premierDeNature.insert(nature, id);
+        }
+    if (!mouvements.is_array())
+        return r;
+    const auto ajouter = [&](const QString &nature, const QString &devise, qint64 montant) {
+        const auto it = premierDeNature.constFind(nature);
+        if (it != premierDeNature.constEnd())
+            r[*it][devise] += montant;
+    };
+    QHash<QString, int> decimalesVues;
+    for (const Json &m : mouvements) {
+        const std::string_view t = json::vue(m, "type");
+        if (estNeutre(t))
+            continue;
+        const QString devise = json::valeurTexte(m, "devise_code");
+        auto d = decimalesVues.constFind(devise);
+        if (d == decimalesVues.constEnd())
+            d = decimalesVues.insert(devise, decimales ? decimales(devise) : 2);
+        const int dec = *d;
+        const Json &fondsId = json::champ(m, "fonds_id");
+        if (!fondsId.is_null()) {
+            const qint64 u = unites(m, dec);
+            r[json::enTexte(fondsId)][devise] += estSortie(t) ? -u : u;
+            continue;
+        }
+        if (t == "epargne"sv)
+            ajouter(QStringLiteral("epargne"), devise, unites(m, dec));
+        else if (t == "retrait"sv)
+            ajouter(QStringLiteral("epargne"), devise, -unites(m, dec));
+        else if (t == "solidarite"sv)
+            ajouter(QStringLiteral("solidarite"), devise, unites(m, dec));
+        else if (t == "sanction"sv || t == "penalite"sv)
+            ajouter(QStringLiteral("amendes"), devise, unites(m, dec));
+        else if (t == "remboursement_interet"sv || t == "interet_retard"sv)
+            ajouter(QStringLiteral("interets"), devise, unites(m, dec));
+        else if (t == "decaissement_credit"sv)
+            ajouter(QStringLiteral("credit"), devise, unites(m, dec));
+        else if (t == "remboursement_capital"sv)
+            ajouter(QStringLiteral("credit"), devise, -unites(m, dec));
+        else if (t == "depense"sv) {
+            ajouter(QStringLiteral("amendes"), devise, -credits::_u(nombre(detail(m, "sur_amendes")), dec));
+            ajouter(QStringLiteral("solidarite"), devise, -credits::_u(nombre(detail(m, "sur_solidarite")), dec));
+        }
+    }
+    return r;
+}
+
+qint64 soldeFondsPrecis(const Json &mouvements, const QString &fondsId, const QString &devise, int decimales)
+{
+    qint64 s = 0;
+    if (!mouvements.is_array())
+        return s;
+    const std::string id = u8(fondsId), code = u8(devise);
+    for (const Json &m : mouvements) {
+        const Json &f = json::champ(m, "fonds_id");
+        if (f.is_null() || json::vue(m, "devise_code") != code)
+            continue;
+        if (f.is_string() ? f.get_ref<const std::string &>() != id : json::enTexte(f) != fondsId)
+            continue;
+        const std::string_view t = json::vue(m, "type");
+        if (estNeutre(t))
+            continue;
+        const qint64 u = unites(m, decimales);
+        s += estSortie(t) ? -u : u;
+    }
+    return s;
+}
+
+ParCle<qint64> totalParDevise(const Json &mouvements, const DecimalesDe &decimales)
+{
+    ParDevise<qint64> r(decimales);
+    if (!mouvements.is_array())
+        return {};
+    for (const Json &m : mouvements) {
+        const std::string_view t = json::vue(m, "type");
+        if (estNeutre(t))
+            continue;
+        auto &e = r.de(json::vue(m, "devise_code"));
+        const qint64 u = unites(m, e.decimales);
+        e.valeur += estSortie(t) ? -u : u;
+    }
+    return r.resultat();
+}
+
+namespace {
+
+// Whether a movement counts for a box: it names the box, or it names none,
+// is not a transfer and the box is its currency's default box.
+bool compteDansCaisse(const Json &m, const std::string &caisseId, bool parDefaut)
+{
+    const Json &c = json::champ(m, "caisse_id");
+    if (!c.is_null())
+        return c.is_string() ? c.get_ref<const std::string &>() == caisseId : u8(json::enTexte(c)) == caisseId;
+    return parDefaut && !json::vue(m, "type").starts_with("transfert");
+}
+
+qint64 effetEnCaisse(const Json &m, int decimales)
+{
+    const std::string_view t = json::vue(m, "type");
+    if (entreEnCaisse(t))
+        return unites(m, decimales);
+    if (sortDeCaisse(t))
+        return -unites(m, decimales);
+    return 0;
+}
+
+} // namespace
+
+qint64 attenduEnCaisse(const Json &mouvements, const QString &caisseId, bool parDefaut, const QString &devise,
+                       int decimales)
+{
+    qint64 s = 0;
+    if (!mouvements.is_array())
+        return s;
+    const std::string id = u8(caisseId), code = u8(devise);
+    for (const Json &m : mouvements)
+        if (json::vue(m, "devise_code") == code && compteDansCaisse(m, id, parDefaut))
+            s += effetEnCaisse(m, decimales);
+    return s;
+}
+
+ParCle<qint64> attenduParDevise(const Json &mouvements, const Json &caisse, const Json &caisses,
+                                const DecimalesDe &decimales)
+{
+    struct ParDefaut
+    {
+        std::string code;
+        bool oui;
+    };
+    std::vector<ParDefaut> parDefaut; // computed once per currency
+    const QString monId = json::valeurTexte(caisse, "id");
+    const std::string id = u8(monId);
+    ParDevise<qint64> r(decimales);
+    if (!mouvements.is_array())
+        return {};
+    for (const Json &m : mouvements) {
+        const std::string_view code = json::vue(m, "devise_code");
+        bool defaut = false;
+        auto it = std::find_if(parDefaut.begin(), parDefaut.end(), [&](const ParDefaut &p) { return p.code == code; });
+        if (it != parDefaut.end()) {
+            defaut = it->oui;
+        } else {
+            const auto d = caisseParDefautDevise(caisses, qs(std::string(code)));
+            defaut = d && *d == monId;
+            parDefaut.push_back({std::string(code), defaut});
+        }
+        if (!compteDansCaisse(m, id, defaut))
+            continue;
+        auto &e = r.de(code);
+        e.valeur += effetEnCaisse(m, e.decimales);
+    }
+    return r.resultat();
+}
+
+std::optional<QString> caisseParDefaut(const Json &caisses)
+{
+    if (!caisses.is_array() || caisses.empty())
+        return std::nullopt;
+    for (const Json &c : caisses)
+        if (json::valeurTexte(c, "type") == u"physique")
+            return json::valeurTexte(c, "id");
+    return json::valeurTexte(caisses.front(), "id");
+}
+
+std::optional<QString> caisseParDefautDevise(const Json &caisses, const QString &devise)
+{
+    if (caisses.is_array())
+        for (const Json &c : caisses) {
+            const Json &actif = json::champ(c, "actif");
+            if (json::valeurTexte(c, "type") == u"physique" && json::valeurTexte(c, "devise_code") == devise
+                && !(actif.is_boolean() && !actif.get<bool>()))
+                return json::valeurTexte(c, "id");
+        }
+    return caisseParDefaut(caisses);
+}
+
+ParCle<ArgentBailleurs> argentBailleurs(const Json &mouvements)
+{
+    ParCle<ArgentBailleurs> r;
+    if (!mouvements.is_array())
+        return r;
+    const auto estBailleur = [](std::string_view t) {
+        return t == "subvention_recue"sv || t == "pret_recu"sv || t == "remboursement_bailleur"sv;
+    };
+    QSet<QString> fondsBailleurs;
+    for (const Json &m : mouvements)
+        if (estBailleur(json::vue(m, "type")))
+            if (const Json &f = json::champ(m, "fonds_id"); !f.is_null())
+                fondsBailleurs.insert(json::enTexte(f));
+    for (const Json &m : mouvements) {
+        const std::string_view t = json::vue(m, "type");
+        if (estNeutre(t))
+            continue;
+        const Json &f = json::champ(m, "fonds_id");
+        if (f.is_null() ? !estBailleur(t) : !fondsBailleurs.contains(json::enTexte(f)))
+            continue;
+        ArgentBailleurs &a = r[json::valeurTexte(m, "devise_code")];
+        const double montant = json::nombre(m, "montant");
+        if (t == "subvention_recue"sv || t == "pret_recu"sv)
+            a.recuBailleurs += montant;
+        else if (t == "remboursement_bailleur"sv)
+            a.rembourse += montant;
+        else if (estSortie(t))
+            a.sorties += montant;
+        else
+            a.autresEntrees += montant;
+    }
+    return r;
+}
+
+Json fondsDesBailleurs(const QString &organisationId)
+{
+    const auto stocke = Local::lire(QStringLiteral("bailleurs_") + organisationId);
+    Json r = Json::array();
+    if (!stocke || !stocke->is_array())
+        return r;
+    for (const Json &b : *stocke)
+        if (b.is_object() && !json::estNul(b, "fonds_id") && json::valeurTexte(b, "statut") != u"clos")
+            r.push_back(b);
+    return r;
+}
+
+QString libelleDepense(const Json &mouvement)
+{
+    const Json &motif = detail(mouvement, "motif");
+    QString l = motif.is_null() ? QStringLiteral("Dépense") : json::enTexte(motif);
+    const QString note = json::enTexte(detail(mouvement, "note")).trimmed();
+    if (!detail(mouvement, "note").is_null() && !note.isEmpty())
+        l += QStringLiteral(" · ") + note;
+    return l;
+}
+
+} // namespace caisse

@@ -1,0 +1,167 @@
+#pragma once
+// How much money a group has and where it lies: the reserved pots of each
+// currency (Caisse), the balance of each fund, the balance a cash box should
+// hold, the net money of each currency, the donors' money, the open donor
+// funds and the label of an expense.
+//
+// Pure functions of the lists the caller passes (the bundle's `mv`, possibly
+// with a meeting's unsaved movements appended; its `fonds` and `caisses`).
+// Every amount is turned into integer minor units of its currency one
+// movement at a time (credits::_u), then summed: three amounts of 0.006 at 2
+// decimals make 3 units, not the 2 their decimal sum would give.
+
+#include "base/json.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <string_view>
+
+#include <functional>
+#include <optional>
+
+class InfoDevises;
+
+namespace caisse {
+
+// Decimals of a currency code (2 for a code the caller does not know).
+using DecimalesDe = std::function<int(const QString &)>;
+// The decimals of a currency table; 2 for every code without a table.
+DecimalesDe decimalesDe(const InfoDevises *devises);
+
+// A map keyed by text that keeps its keys in order of first insertion; an
+// absent key reads as T{} (0, or an empty balance).
+template <typename T>
+class ParCle
+{
+public:
+    using Entree = QPair<QString, T>;
+    T valeur(const QString &cle) const
+    {
+        for (const Entree &e : m_entrees)
+            if (e.first == cle)
+                return e.second;
+        return T{};
+    }
+    bool contient(const QString &cle) const { return trouver(cle) != nullptr; }
+    const T *trouver(const QString &cle) const
+    {
+        for (const Entree &e : m_entrees)
+            if (e.first == cle)
+                return &e.second;
+        return nullptr;
+    }
+    // The entry of the key, created at T{} at the end when missing.
+    T &operator[](const QString &cle)
+    {
+        for (Entree &e : m_entrees)
+            if (e.first == cle)
+                return e.second;
+        m_entrees.append(Entree(cle, T{}));
+        return m_entrees.last().second;
+    }
+    QStringList cles() const
+    {
+        QStringList c;
+        for (const Entree &e : m_entrees)
+            c.append(e.first);
+        return c;
+    }
+    qsizetype size() const { return m_entrees.size(); }
+    bool isEmpty() const { return m_entrees.isEmpty(); }
+    auto begin() const { return m_entrees.begin(); }
+    auto end() const { return m_entrees.end(); }
+
+private:
+    QList<Entree> m_entrees;
+};
+
+// The reserved pots of one currency, in minor units.
+struct Caisse
+{
+    qint64 solidarite = 0;         // "solidarite" contributions
+    qint64 amendes = 0;            // "sanction" and "penalite"
+    qint64 interets = 0;           // "remboursement_interet" and "interet_retard"
+    qint64 depensesSolidarite = 0; // details.sur_solidarite of expenses
+    qint64 depensesAmendes = 0;    // details.sur_amendes of expenses
+
+    // What an expense may still use; the interest is never spent.
+    qint64 solidariteDisponible() const { return solidarite - depensesSolidarite; }
+    qint64 amendesDisponibles() const { return amendes - depensesAmendes; }
+    bool operator==(const Caisse &) const = default;
+};
+
+// The donors' money of one currency, in currency units (decimal).
+struct ArgentBailleurs
+{
+    double recuBailleurs = 0; // "subvention_recue" and "pret_recu"
+    double sorties = 0;       // other outflows paid from donor funds
+    double autresEntrees = 0; // other inflows into donor funds
+    double rembourse = 0;     // "remboursement_bailleur"
+
+    // The donors' money still held, a residue of decimal sums read as 0.
+    double detenu() const;
+};
+
+// A decimal sum whose magnitude is 0.00001 or less is 0: sums of decimal
+// amounts leave such residues, which must never show as "− 0,00" nor count
+// as above or below 0.
+double sansResidu(double x);
+
+// Types that enter a cash box (13) and that leave one (7); any other type
+// (the memo types, "autre") moves nothing in a box.
+bool entreEnCaisse(std::string_view type);
+bool sortDeCaisse(std::string_view type);
+
+// currency → pots. Every currency met gets an entry, even with five zeros.
+// An expense adds its details.sur_solidarite / sur_amendes, never its montant.
+// garder, when given, picks the movements to count (a cycle, say) without
+// copying them.
+using Filtre = std::function<bool(const Json &)>;
+ParCle<Caisse> calculerCaisse(const Json &mouvements, const DecimalesDe &decimales, const Filtre &garder = {});
+
+// fund id → (currency → balance). Every listed fund has an entry; a movement
+// naming a fund not listed makes one. A movement without fund goes to the
+// first fund of the nature its type names (none: counted nowhere); an
+// expense without fund lowers the first "amendes" fund by sur_amendes and the
+// first "solidarite" fund by sur_solidarite. Memo types never count.
+ParCle<ParCle<qint64>> soldesFonds(const Json &mouvements, const Json &fonds, const DecimalesDe &decimales);
+
+// The balance of one fund in one currency: movements naming the fund in that
+// currency, outflows negative, memo types skipped.
+qint64 soldeFondsPrecis(const Json &mouvements, const QString &fondsId, const QString &devise, int decimales);
+
+// currency → the group's money in all boxes together (memo types skipped,
+// outflows negative; "autre" counts as an inflow).
+ParCle<qint64> totalParDevise(const Json &mouvements, const DecimalesDe &decimales);
+
+// The balance one box should hold in one currency. A movement counts for the
+// box when it names the box, or names no box, is not a transfer, and the box
+// is the currency's default box (parDefaut, which the caller computes with
+// caisseParDefautDevise).
+qint64 attenduEnCaisse(const Json &mouvements, const QString &caisseId, bool parDefaut, const QString &devise,
+                       int decimales);
+// The same for every currency at once (a box may hold other currencies).
+ParCle<qint64> attenduParDevise(const Json &mouvements, const Json &caisse, const Json &caisses,
+                                const DecimalesDe &decimales);
+
+// The first "physique" box (any currency, any state), else the first box.
+std::optional<QString> caisseParDefaut(const Json &caisses);
+// The first active "physique" box of the currency, else caisseParDefaut.
+std::optional<QString> caisseParDefautDevise(const Json &caisses, const QString &devise);
+
+// currency → donors' money. A fund is a donor fund once a "subvention_recue",
+// "pret_recu" or "remboursement_bailleur" movement names it; before that its
+// movements are left out.
+ParCle<ArgentBailleurs> argentBailleurs(const Json &mouvements);
+
+// The open donors of the organisation that have a fund, from the donor list
+// kept on the device ("bailleurs_" + id); never calls the backend.
+Json fondsDesBailleurs(const QString &organisationId);
+
+// details.motif (else "Dépense"), then " · " and the trimmed details.note.
+QString libelleDepense(const Json &mouvement);
+
+} // namespace caisse

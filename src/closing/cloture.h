@@ -1,0 +1,115 @@
+#pragma once
+// The closing of a cycle, one currency at a time: the cycle's movements,
+// each active member's savings, shares and debts, the debts taken out of the
+// savings, the profit and the solidarity fund to share and the share-out by
+// largest remainder; the conversion of several currencies into one; and the
+// small texts the closing page and report write. A simulation: nothing is
+// written, everything is computed afresh at each call.
+//
+// All amounts are integers in minor units of the section's currency; each
+// movement amount is rounded once when read (credits::_u), everything after
+// that is exact integer arithmetic.
+
+#include "base/json.h"
+#include "documents/recu.h"
+#include "engine/regles.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class InfoDevises;
+
+// One member's line of the share-out.
+struct LigneCloture
+{
+    Json membre;              // the member row
+    qint64 epargne = 0;       // net savings of the cycle, floored at 0
+    qint64 parts = 0;         // shares, floored at 0 (0 when not sharing by shares)
+    qint64 deduit = 0;        // debts taken out of the savings
+    qint64 partBenefices = 0;
+    qint64 partSolidarite = 0;
+    qint64 aPercevoir = 0;    // savings left + profit share + solidarity share
+    qint64 resteDu = 0;       // debts still owed after the deduction
+};
+
+// The closing of one currency.
+struct SectionCloture
+{
+    QString devise;
+    int decimales = 2;
+    qint64 epargneTotale = 0;       // active members' savings, each floored at 0
+    qint64 beneficesAPartager = 0;  // never below 0
+    qint64 solidariteAPartager = 0; // never below 0
+    qint64 totalParts = 0;
+    qint64 interetsEncaisses = 0;   // ordinary and late interest received in the cycle
+    qint64 amendesNettes = 0;       // fines and penalties less expenses on fines (may be < 0)
+    qint64 interetsDeduits = 0;     // unpaid (late) interest taken from savings
+    qint64 penalitesDeduites = 0;   // unpaid penalties, fees and fines taken from savings
+    bool parParts = false;          // shared by shares (else by savings)
+    qint64 encoursCredit = 0;       // remaining capital of loans still owed
+    qint64 portefeuilleARisque = 0; // of which late
+    qint64 creditsAccordes = 0;     // disbursements in the cycle
+    qint64 creditsEnRetard = 0;
+    qint64 argentAttendu = 0;       // money the boxes should hold (all dates)
+    QList<LigneCloture> lignes;     // one per active member, in member order
+    QList<QPair<QString, QPair<qint64, qint64>>> parType; // type → (count, total), first appearance
+    QList<QPair<QString, qint64>> depensesParMotif;       // expense reason → total
+
+    // "1 234,56 CDF" of an amount in minor units of the section.
+    QString n(qint64 montant) const;
+    // The (count, total) of a type in the cycle; (0, 0) when absent.
+    QPair<qint64, qint64> duType(const QString &type) const;
+};
+
+// Sections converted into one currency. Amounts absent where a rate is missing.
+struct Consolide
+{
+    std::optional<double> totalCaisse;
+    QList<QPair<QString, std::optional<double>>> aPercevoir; // member id → amount, first appearance
+    QList<QPair<QString, Json>> membresParId;               // member id → row (last section's)
+
+    std::optional<double> aPercevoirDe(const QString &membreId) const;
+};
+
+namespace cloture {
+
+// The closing of one currency from the bundle (keys m, mv, cr, cfg). Shares
+// drive the share-out only in the reference currency, and count only the
+// reference currency's savings (plus any movement with an explicit numeric
+// details.parts): amounts of other currencies are not units of a share value.
+// maintenant is the moment the loan states are computed at.
+SectionCloture calculerSection(const QString &devise, int decimales, const Json &donnees, const ConfigParts &parts,
+                               const QString &deviseReference, const QDateTime &maintenant);
+// The same at the clock's moment.
+SectionCloture calculerSection(const QString &devise, int decimales, const Json &donnees, const ConfigParts &parts,
+                               const QString &deviseReference);
+
+// The currencies that get a section: those of the whole mv, then of cr, the
+// reference first, the others in text order.
+QStringList devisesSections(const Json &donnees, const QString &deviseReference);
+// Every section of the organisation, in that order, with the currency
+// table's decimals (2 without a table or entry).
+QList<SectionCloture> sections(const Json &donnees, const InfoDevises *devises, const QString &deviseReference,
+                               const QDateTime &maintenant);
+
+// The value of one share at the end of the cycle, in minor units:
+// (savings + profit) ÷ shares rounded halves away from zero; 0 without shares.
+qint64 valeurPart(const SectionCloture &section);
+
+// "33,3 %" of 1 and 3: a × 100 ÷ b with one decimal; "0 %" when b is 0.
+QString _pct(qint64 a, qint64 b);
+
+// The lines of the interest earned in the cycle, the total in bold last.
+QList<LigneDoc> lignesInterets(const SectionCloture &section);
+
+// The sections converted into cible (a section in cible needs no rate).
+Consolide consolider(const QList<SectionCloture> &sections, const InfoDevises *devises, const QString &cible);
+
+// "1 234,50 USD" of a converted amount, "taux manquant" when absent.
+QString _m(std::optional<double> montant, const QString &code, const std::function<int(const QString &)> &decimalesDe);
+
+} // namespace cloture

@@ -1,0 +1,60 @@
+#pragma once
+// The three small charts of the application, drawn with plain widgets and a
+// painter from the palette in force: labelled horizontal bars (BarresH),
+// paired monthly columns with a legend (ColonnesMois) and a ring split into
+// segments (Anneau). Stateless displays of the values given; their geometry
+// comes from closing/graphiques.h.
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+// One bar: its label, its value and its colour (none: the action colour).
+struct LigneBarre
+{
+    QString libelle;
+    double valeur = 0;
+    std::optional<QColor> couleur = {};
+};
+
+class BarresH : public QWidget
+{
+    Q_OBJECT
+public:
+    // format writes the value printed at the end of each bar (its sign too).
+    BarresH(QList<LigneBarre> lignes, std::function<QString(double)> format, QWidget *parent = nullptr);
+    const QList<LigneBarre> &lignes() const { return m_lignes; }
+
+private:
+    QList<LigneBarre> m_lignes;
+};
+
+class ColonnesMois : public QWidget
+{
+    Q_OBJECT
+public:
+    // mois: one label per month ("2024-03"); each series one value per label.
+    ColonnesMois(QStringList mois, QList<double> serieA, QList<double> serieB, QString legendeA, QString legendeB,
+                 QWidget *parent = nullptr);
+};
+
+class Anneau : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Anneau(QList<double> valeurs, QWidget *parent = nullptr);
+    // A text centred inside the ring (optional).
+    void definirTexte(const QString &texte);
+    QSize sizeHint() const override { return {210, 210}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QList<double> m_valeurs;
+    QString m_texte;
+};

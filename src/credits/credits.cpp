@@ -1,0 +1,73 @@
+#include "credits/credits.h"
+
+#include "base/horloge.h"
+#include "engine/credits.h"
+#include "engine/credits_etat.h"
+
+namespace credits {
+
+QHash<QString, Json> mouvementsParCredit(const Json &mouvements)
+{
+    QHash<QString, Json> r;
+    if (!mouvements.is_array())
+        return r;
+    for (const Json &m : mouvements) {
+        const Json &c = json::champ(m, "credit_id");
+        if (c.is_null())
+            continue;
+        Json &liste = r[json::enTexte(c)];
+        if (liste.is_null())
+            liste = Json::array();
+        liste.push_back(m);
+    }
+    return r;
+}
+
+const Json &mouvementsDe(const QHash<QString, Json> &parCredit, const Json &pret)
+{
+    static const Json vide = Json::array();
+    const auto it = parCredit.constFind(json::valeurTexte(pret, "id"));
+    return it == parCredit.constEnd() ? vide : *it;
+}
+
+Json resteDuMembre(const QString &membre, const Json &prets, const Json &mouvements,
+                   const std::function<int(const QString &)> &decimalesDe, const QDateTime &maintenant)
+{
+    // Summed in minor units, turned into an amount once per currency, so that
+    // two debts of 0,10 and 0,20 make 0,30 exactly.
+    struct Dette
+    {
+        QString devise;
+        int decimales;
+        qint64 unites;
+    };
+    QList<Dette> dettes;
+    Json r = Json::object();
+    if (!prets.is_array())
+        return r;
+    for (const Json &p : prets) {
+        if (json::valeurTexte(p, "membre_id") != membre || json::valeurTexte(p, "statut") == u"solde")
+            continue;
+        const QString devise = json::valeurTexte(p, "devise_code");
+        const int d = decimalesDe ? decimalesDe(devise) : 2;
+        const qint64 reste = credits::etatCredit(p, mouvements, d, maintenant).reste.total();
+        if (reste == 0)
+            continue;
+        auto it = std::find_if(dettes.begin(), dettes.end(), [&](const Dette &x) { return x.devise == devise; });
+        if (it == dettes.end())
+            dettes.append({devise, d, reste});
+        else
+            it->unites += reste;
+    }
+    for (const Dette &x : dettes)
+        r[u8(x.devise)] = credits::_n(x.unites, x.decimales);
+    return r;
+}
+
+Json resteDuMembre(const QString &membre, const Json &prets, const Json &mouvements,
+                   const std::function<int(const QString &)> &decimalesDe)
+{
+    return resteDuMembre(membre, prets, mouvements, decimalesDe, Horloge::maintenant());
+}
+
+} // namespace credits

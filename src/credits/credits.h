@@ -1,0 +1,34 @@
+#pragma once
+// What members still owe on their loans, read by the loan grant, the member
+// situation and the member sheet; and the grouping of repayments by loan
+// that lets a page compute many loan states in one pass over the movements.
+
+#include "base/json.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+namespace credits {
+
+// loan id → the movements that name it (credit_id), in their order. The loan
+// engine only reads these, so handing each loan its own list spares a scan
+// of every movement per loan.
+QHash<QString, Json> mouvementsParCredit(const Json &mouvements);
+// The movements of one loan in that grouping (an empty list when none).
+const Json &mouvementsDe(const QHash<QString, Json> &parCredit, const Json &pret);
+
+// currency → what the member still owes, as a decimal amount: the sum of the
+// five remaining balances (capital, interest, late interest, penalty, fees)
+// of each of the member's loans not settled, currencies in order of first
+// appearance; an empty map for a member without debt. Suitable for
+// credits::montantsTexte.
+Json resteDuMembre(const QString &membre, const Json &prets, const Json &mouvements,
+                   const std::function<int(const QString &)> &decimalesDe, const QDateTime &maintenant);
+// The same at the clock's moment.
+Json resteDuMembre(const QString &membre, const Json &prets, const Json &mouvements,
+                   const std::function<int(const QString &)> &decimalesDe);
+
+} // namespace credits

@@ -1,0 +1,15 @@
+#include "meetings/reunion_alertes.h"
+
+#include "meetings/alertes.h"
+
+namespace reunion {
+
+QList<AlerteReunion> alertesOrg(const Json &bundle, const InfoDevises *devises)
+{
+    QList<AlerteReunion> r;
+    for (const Alerte &a : alertes::calculerAlertes(bundle, devises))
+        r.append(AlerteReunion{a.membreId.value_or(QString()), int(a.niveau), a.message});
+    return r;
+}
+
+} // namespace reunion

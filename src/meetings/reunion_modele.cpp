@@ -1,0 +1,599 @@
+#include "meetings/reunion_modele.h"
+
+#include "base/horloge.h"
+#include "core/horsligne.h"
+#include "core/operations.h"
+#include "engine/credits.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kZero = 0.00001;
+
+void ajouterA(Json &carte, const QString &cle, double montant)
+{
+    const std::string k = u8(cle);
+    carte[k] = json::nombre(carte, k) + montant;
+}
+
+} // namespace
+
+namespace reunion {
+
+const QList<StatutPresence> &statuts()
+{
+    static const QList<StatutPresence> s = {
+        {QStringLiteral("present"), QStringLiteral("Présent"), QStringLiteral("Présent")},
+        {QStringLiteral("retard"), QStringLiteral("En retard"), QStringLiteral("En retard")},
+        {QStringLiteral("excuse"), QStringLiteral("Absent excusé"), QStringLiteral("Excusé")},
+        {QStringLiteral("malade"), QStringLiteral("Malade"), QStringLiteral("Malade")},
+        {QStringLiteral("absent"), QStringLiteral("Absent injustifié"), QStringLiteral("Absent")},
+    };
+    return s;
+}
+
+QStringList modulesParDefaut()
+{
+    return {QStringLiteral("reunions"), QStringLiteral("epargne"), QStringLiteral("credit"), QStringLiteral("solidarite"),
+            QStringLiteral("sanctions"), QStringLiteral("caisse"), QStringLiteral("cloture")};
+}
+
+Json encaisse(const Json &mouvements)
+{
+    Json e = Json::object();
+    if (!mouvements.is_array())
+        return e;
+    for (const Json &m : mouvements) {
+        const QString type = json::texte(m, "type");
+        if (type == QLatin1String("amende_due"))
+            continue;
+        const double montant = json::nombre(m, "montant");
+        ajouterA(e, json::texte(m, "devise_code"), type == QLatin1String("depense") ? -montant : montant);
+    }
+    return e;
+}
+
+Json solidReunion(const Json &mouvements)
+{
+    Json s = Json::object();
+    if (!mouvements.is_array())
+        return s;
+    for (const Json &m : mouvements) {
+        const QString type = json::texte(m, "type");
+        if (type == QLatin1String("solidarite"))
+            ajouterA(s, json::texte(m, "devise_code"), json::nombre(m, "montant"));
+        else if (type == QLatin1String("depense"))
+            ajouterA(s, json::texte(m, "devise_code"), -json::nombre(json::carte(m, "details"), "sur_solidarite"));
+    }
+    return s;
+}
+
+QString deviseCle(const QString &cle)
+{
+    const qsizetype i = cle.lastIndexOf(QLatin1Char('|'));
+    return i < 0 ? cle : cle.mid(i + 1);
+}
+
+bool estCaisseSolidarite(const QString &cle)
+{
+    return cle.startsWith(QLatin1String("solidarite|"));
+}
+
+QString libCaisse(const QString &cle)
+{
+    return (estCaisseSolidarite(cle) ? QStringLiteral("Caisse de solidarité · ") : QStringLiteral("Caisse principale · "))
+        + deviseCle(cle);
+}
+
+double arrondi(double x, int decimales)
+{
+    return QString::number(x, 'f', decimales).toDouble();
+}
+
+VerdictCaisse verdict(const QString &texteCompte, double attendu, const QString &devise, int decimales)
+{
+    VerdictCaisse v;
+    const QString t = texteCompte.trimmed();
+    const std::optional<double> compte = t.isEmpty() ? std::nullopt : credits::lireNombre(t);
+    if (!compte)
+        return v;
+    v.ecart = arrondi(*compte - arrondi(attendu, decimales), decimales);
+    if (std::abs(v.ecart) < kZero) {
+        v.genre = VerdictCaisse::Juste;
+        v.texte = QStringLiteral("✓ Aucun écart");
+    } else if (v.ecart > 0) {
+        v.genre = VerdictCaisse::Excedent;
+        v.texte = QStringLiteral("Excédent : ") + credits::fmtd(v.ecart, decimales) + QLatin1Char(' ') + devise;
+    } else {
+        v.genre = VerdictCaisse::Manque;
+        v.texte = QStringLiteral("Manque : ") + credits::fmtd(-v.ecart, decimales) + QLatin1Char(' ') + devise;
+    }
+    return v;
+}
+
+QString montantSanction(double montant)
+{
+    return regles::fmtTaux(montant);
+}
+
+} // namespace reunion
+
+ReunionModele::ReunionModele(Json o, Json m, QString u)
+    : org(std::move(o)), membres(m.is_array() ? std::move(m) : Json::array()), utilisateur(std::move(u))
+{
+    reference = json::texte(org, "devise_reference");
+    reunionId = horsligne::nouvelId();
+    date = Horloge::aujourdhui();
+    const QTime t = Horloge::maintenant().time();
+    heure = QTime(t.hour(), t.minute());
+    for (const Json &mb : membres) {
+        const QString id = json::texte(mb, "id");
+        m_ids << id;
+        statuts.insert(id, QStringLiteral("present"));
+        parts.insert(id, 0);
+        devisesEpargne.insert(id, reference);
+        textesEpargne.insert(id, QString());
+        solidarite.insert(id, true);
+        sanctionsChoisies.insert(id, {});
+        payerPlusTard.insert(id, false);
+        reglerAmendes.insert(id, false);
+    }
+}
+
+const Json *ReunionModele::membre(const QString &id) const
+{
+    const qsizetype i = m_ids.indexOf(id);
+    return i < 0 ? nullptr : &membres[size_t(i)];
+}
+
+const Json &ReunionModele::donnees() const
+{
+    static const Json vide = Json::object();
+    return m_donnees ? *m_donnees : vide;
+}
+
+void ReunionModele::appliquerDevises(InfoDevises d)
+{
+    devises = std::move(d);
+}
+
+void ReunionModele::appliquerDonnees(Json bundle, QList<AlerteReunion> a)
+{
+    m_donnees = std::move(bundle);
+    const Json mv = json::liste(*m_donnees, "mv");
+    amendesDues = regles::amendesDues(mv);
+    alertes = std::move(a);
+    const std::optional<QString> debut = regles::debutCycle(cfg());
+    const ConfigParts regle = cp();
+    Json cycle = Json::array();
+    for (const Json &x : mv)
+        if (!debut || json::texte(x, "date_mouvement") >= *debut)
+            cycle.push_back(x);
+    partsCycle.clear();
+    const Json pc = regles::partsParMembre(cycle, regle);
+    for (auto it = pc.begin(); it != pc.end(); ++it)
+        partsCycle.insert(qs(it.key()), regles::_i(it.value(), 0));
+    if (modeParts())
+        for (const QString &id : std::as_const(m_ids))
+            parts[id] = std::min(regle.min, maxParts(id));
+}
+
+void ReunionModele::changerStatut(const QString &id, const QString &statut)
+{
+    if (!m_ids.contains(id))
+        return;
+    statuts[id] = statut;
+    const bool present = regles::estPresent(statut);
+    solidarite[id] = present;
+    if (modeParts()) {
+        const ConfigParts regle = cp();
+        qint64 &n = parts[id];
+        if (present && n == 0)
+            n = regle.min;
+        else if (!present && n == regle.min)
+            n = 0;
+    }
+    if (!present)
+        reglerAmendes[id] = false;
+    const QList<Sanction> liste = sanctions();
+    QStringList &choisies = sanctionsChoisies[id];
+    for (const Sanction &s : liste)
+        if (s.declencheur != QLatin1String("aucun"))
+            choisies.removeAll(s.code);
+    for (const Sanction &s : liste) {
+        const bool auto_ = (s.declencheur == QLatin1String("retard") && statut == QLatin1String("retard"))
+            || (s.declencheur == QLatin1String("absence") && statut == QLatin1String("absent"));
+        if (auto_ && !choisies.contains(s.code))
+            choisies << s.code;
+    }
+}
+
+qint64 ReunionModele::maxParts(const QString &id) const
+{
+    const ConfigParts regle = cp();
+    const qint64 plafond = ConfigGroupe::de(cfg(), regles::typeCodeDe(org)).partsCycleMax;
+    if (plafond <= 0)
+        return regle.max;
+    const qint64 reste = plafond - partsCycle.value(id, 0);
+    if (reste < 0)
+        return 0;
+    return reste < regle.max ? reste : regle.max;
+}
+
+void ReunionModele::ajouterSanction(const QString &id, const QString &code)
+{
+    if (!m_ids.contains(id))
+        return;
+    QStringList &c = sanctionsChoisies[id];
+    if (!c.contains(code))
+        c << code;
+}
+
+void ReunionModele::retirerSanction(const QString &id, const QString &code)
+{
+    sanctionsChoisies[id].removeAll(code);
+}
+
+Json ReunionModele::cfg() const
+{
+    return m_donnees ? json::carte(*m_donnees, "cfg") : Json::object();
+}
+
+QStringList ReunionModele::mods() const
+{
+    if (!m_donnees)
+        return reunion::modulesParDefaut();
+    QStringList l;
+    for (const Json &v : json::liste(*m_donnees, "mods"))
+        l << json::commeTexte(v);
+    return l;
+}
+
+bool ReunionModele::modeParts() const
+{
+    return aModule(QStringLiteral("epargne")) && cp().utilisable();
+}
+
+QList<Sanction> ReunionModele::sanctions() const
+{
+    if (!aModule(QStringLiteral("sanctions")))
+        return {};
+    return regles::sanctionsDe(cfg(), reference);
+}
+
+std::optional<Sanction> ReunionModele::sanction(const QString &code) const
+{
+    for (const Sanction &s : sanctions())
+        if (s.code == code)
+            return s;
+    return std::nullopt;
+}
+
+double ReunionModele::cfgMontant() const
+{
+    const Json c = cfg();
+    const Json *s = json::trouver(c, "solidarite");
+    if (!s || !s->is_object())
+        return 0;
+    return regles::_d(json::champ(*s, "montant"));
+}
+
+QString ReunionModele::cfgDevise() const
+{
+    const Json c = cfg();
+    const Json *s = json::trouver(c, "solidarite");
+    if (s && s->is_object() && json::trouver(*s, "devise"))
+        return json::texte(*s, "devise");
+    return reference;
+}
+
+int ReunionModele::decDe(const QString &code) const
+{
+    return devises ? devises->decimalesDe(code) : 2;
+}
+
+QStringList ReunionModele::choixDevises() const
+{
+    if (!devises || devises->codes.isEmpty())
+        return {reference};
+    QStringList l = devises->codes;
+    if (!l.contains(reference))
+        l.prepend(reference);
+    return l;
+}
+
+double ReunionModele::montantLibre(const QString &id) const
+{
+    return credits::lireNombre(textesEpargne.value(id)).value_or(0);
+}
+
+std::optional<double> ReunionModele::converti(const QString &id) const
+{
+    const QString dev = devisesEpargne.value(id, reference);
+    const double m = montantLibre(id);
+    if (dev == reference)
+        return m;
+    if (!devises)
+        return std::nullopt;
+    return devises->convertir(m, dev, reference);
+}
+
+double ReunionModele::epargneDe(const QString &id) const
+{
+    if (!aModule(QStringLiteral("epargne")))
+        return 0;
+    if (modeParts())
+        return double(parts.value(id)) * cp().valeur;
+    return converti(id).value_or(0);
+}
+
+double ReunionModele::totalEpargne() const
+{
+    double t = 0;
+    for (const QString &id : m_ids)
+        t += epargneDe(id);
+    return t;
+}
+
+int ReunionModele::nombrePresents() const
+{
+    int n = 0;
+    for (const QString &id : m_ids)
+        n += estPresent(id);
+    return n;
+}
+
+Json ReunionModele::amendesDe(const QString &id) const
+{
+    return json::carte(amendesDues, u8(id));
+}
+
+QList<AlerteReunion> ReunionModele::alertesDe(const QString &id) const
+{
+    QList<AlerteReunion> l;
+    for (const AlerteReunion &a : alertes)
+        if (a.membreId == id)
+            l << a;
+    return l;
+}
+
+QList<AlerteReunion> ReunionModele::alertesGraves() const
+{
+    QList<AlerteReunion> l;
+    for (const AlerteReunion &a : alertes)
+        if (a.grave())
+            l << a;
+    return l;
+}
+
+// --- Movements ------------------------------------------------------------------------------
+
+Json ReunionModele::mvt(const Json &membreId, const QString &type, const QString &devise, double montant, Json details) const
+{
+    Json r = Json::object();
+    r["id"] = u8(horsligne::nouvelId());
+    r["organisation_id"] = u8(json::texte(org, "id"));
+    r["membre_id"] = membreId;
+    r["reunion_id"] = u8(reunionId);
+    r["type"] = u8(type);
+    r["devise_code"] = u8(devise);
+    r["montant"] = montant;
+    r["cree_par"] = u8(utilisateur);
+    r["details"] = details.is_object() ? std::move(details) : Json::object();
+    r["date_mouvement"] = u8(credits::jour(date));
+    return r;
+}
+
+Json ReunionModele::mouvementsReunion() const
+{
+    Json l = Json::array();
+    const bool epargne = aModule(QStringLiteral("epargne"));
+    const bool solid = aModule(QStringLiteral("solidarite"));
+    const bool partsMode = modeParts();
+    const ConfigParts regle = cp();
+    const double solidMontant = cfgMontant();
+    const QString solidDevise = cfgDevise();
+    for (const QString &id : m_ids) {
+        const Json mid(u8(id));
+        if (epargne) {
+            if (partsMode) {
+                const qint64 n = parts.value(id);
+                if (n >= 1) {
+                    Json d = Json::object();
+                    d["parts"] = n;
+                    d["valeur_part"] = regle.valeur;
+                    l.push_back(mvt(mid, QStringLiteral("epargne"), reference, double(n) * regle.valeur, std::move(d)));
+                }
+            } else {
+                const double tape = montantLibre(id);
+                const std::optional<double> c = converti(id);
+                if (tape > 0 && c) {
+                    const QString dev = devisesEpargne.value(id, reference);
+                    Json d = Json::object();
+                    if (dev != reference) {
+                        d["origine_devise"] = u8(dev);
+                        d["origine_montant"] = tape;
+                        d["taux"] = devises ? devises->taux.value(dev) : 0.0;
+                    }
+                    l.push_back(mvt(mid, QStringLiteral("epargne"), reference, *c, std::move(d)));
+                }
+            }
+        }
+        if (solid && solidarite.value(id) && solidMontant > 0)
+            l.push_back(mvt(mid, QStringLiteral("solidarite"), solidDevise, solidMontant, Json::object()));
+        const bool present = estPresent(id);
+        const bool paye = present && !payerPlusTard.value(id);
+        for (const QString &code : sanctionsChoisies.value(id)) {
+            const std::optional<Sanction> s = sanction(code);
+            if (!s || !(s->montant > 0))
+                continue;
+            Json d = s->details();
+            d["origine"] = "reunion";
+            l.push_back(mvt(mid, paye ? QStringLiteral("sanction") : QStringLiteral("amende_due"), s->devise, s->montant,
+                            std::move(d)));
+        }
+        if (present && reglerAmendes.value(id)) {
+            const Json dues = amendesDe(id);
+            for (auto it = dues.begin(); it != dues.end(); ++it) {
+                Json d = Json::object();
+                d["categorie"] = "Règlement des amendes";
+                d["dette"] = true;
+                l.push_back(mvt(mid, QStringLiteral("sanction"), qs(it.key()), regles::_d(it.value()), std::move(d)));
+            }
+        }
+    }
+    return l;
+}
+
+Json ReunionModele::mouvementsTous() const
+{
+    Json l = mouvementsReunion();
+    for (const Json *liste : {&depenses, &aides})
+        if (liste->is_array())
+            for (const Json &r : *liste)
+                l.push_back(r);
+    return l;
+}
+
+QStringList ReunionModele::devsCaisse(const Json &e) const
+{
+    QStringList autres;
+    if (e.is_object())
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            const QString c = qs(it.key());
+            if (c != reference && !autres.contains(c))
+                autres << c;
+        }
+    std::sort(autres.begin(), autres.end());
+    autres.prepend(reference);
+    return autres;
+}
+
+QList<QPair<QString, double>> ReunionModele::caissesAttendues(const Json &e) const
+{
+    QList<QPair<QString, double>> r;
+    const bool solid = aModule(QStringLiteral("solidarite"));
+    const Json s = solid ? reunion::solidReunion(mouvementsTous()) : Json::object();
+    for (const QString &dev : devsCaisse(e)) {
+        const double net = json::nombre(e, u8(dev));
+        const double part = json::nombre(s, u8(dev));
+        r << qMakePair(dev, solid ? net - part : net);
+        if (solid && (dev == reference || std::abs(part) > kZero))
+            r << qMakePair(QStringLiteral("solidarite|") + dev, part);
+    }
+    return r;
+}
+
+Json ReunionModele::bilanCaisse(const Json &e) const
+{
+    Json b = Json::object();
+    for (const auto &[cle, attendu] : caissesAttendues(e)) {
+        const int dec = decDe(reunion::deviseCle(cle));
+        Json ligne = Json::object();
+        const double a = reunion::arrondi(attendu, dec);
+        ligne["attendu"] = a;
+        const QString t = textesCompte.value(cle).trimmed();
+        const std::optional<double> compte = t.isEmpty() ? std::nullopt : credits::lireNombre(t);
+        if (compte) {
+            ligne["compte"] = *compte;
+            ligne["ecart"] = reunion::arrondi(*compte - a, dec);
+        }
+        ligne["justification"] = u8(textesJustification.value(cle).trimmed());
+        b[u8(cle)] = std::move(ligne);
+    }
+    return b;
+}
+
+// --- Validation -----------------------------------------------------------------------------
+
+std::optional<QString> ReunionModele::tauxManquant() const
+{
+    if (modeParts() || !aModule(QStringLiteral("epargne")))
+        return std::nullopt;
+    for (const QString &id : m_ids)
+        if (montantLibre(id) > 0 && !converti(id))
+            return QStringLiteral("Taux manquant pour ") + devisesEpargne.value(id) + QStringLiteral(" (membre ")
+                + json::valeurTexte(*membre(id), "numero") + QStringLiteral("). Définis-le dans Devises et taux.");
+    return std::nullopt;
+}
+
+QList<PointControle> ReunionModele::pointsControle(const Json &bilan) const
+{
+    QList<PointControle> p;
+    if (bilan.is_object())
+        for (auto it = bilan.begin(); it != bilan.end(); ++it) {
+            const QString cle = qs(it.key());
+            const QString dev = reunion::deviseCle(cle);
+            const int dec = decDe(dev);
+            const QString nom = reunion::libCaisse(cle);
+            auto montant = [&](double x) { return credits::fmtd(x, dec) + QLatin1Char(' ') + dev; };
+            const Json &l = it.value();
+            if (!json::trouver(l, "compte")) {
+                p << PointControle{nom + QStringLiteral(" : montant compté pas encore saisi (attendu ")
+                                       + montant(json::nombre(l, "attendu")) + QLatin1Char(')'),
+                                   false, false};
+                continue;
+            }
+            const double ecart = json::nombre(l, "ecart");
+            if (std::abs(ecart) < kZero)
+                p << PointControle{nom + QStringLiteral(" : le montant compté correspond au montant attendu"), true, false};
+            else if (json::texte(l, "justification").isEmpty())
+                p << PointControle{nom + QStringLiteral(" : écart de ") + montant(ecart) + QStringLiteral(" à justifier"), false,
+                                   false};
+            else
+                p << PointControle{nom + QStringLiteral(" : écart de ") + montant(ecart) + QStringLiteral(" justifié"), true, false};
+        }
+    if (!sanctions().isEmpty()) {
+        int n = 0;
+        for (const QString &id : m_ids)
+            n += statuts.value(id) == QLatin1String("absent") && sanctionsChoisies.value(id).isEmpty();
+        if (n > 0)
+            p << PointControle{QString::number(n) + QStringLiteral(" absent(s) injustifié(s) sans sanction"), false, false};
+    }
+    int dus = 0;
+    for (const QString &id : m_ids)
+        dus += !amendesDe(id).empty() && !reglerAmendes.value(id);
+    if (dus > 0)
+        p << PointControle{QString::number(dus) + QStringLiteral(" membre(s) ont encore des amendes à payer"), false, true};
+    p << PointControle{QStringLiteral("Après validation : envoyer son reçu à chacun des ") + QString::number(m_ids.size())
+                           + QStringLiteral(" membres"),
+                       false, true};
+    return p;
+}
+
+Json ReunionModele::presences() const
+{
+    Json l = Json::array();
+    for (const QString &id : m_ids) {
+        Json p = Json::object();
+        p["reunion_id"] = u8(reunionId);
+        p["membre_id"] = u8(id);
+        p["statut"] = u8(statuts.value(id));
+        l.push_back(std::move(p));
+    }
+    return l;
+}
+
+Json ReunionModele::ligneReunion(const Json &bilan, const Json &controleFin) const
+{
+    Json r = Json::object();
+    r["id"] = u8(reunionId);
+    r["organisation_id"] = u8(json::texte(org, "id"));
+    r["date_reunion"] = u8(credits::jour(date));
+    r["heure"] = u8(heure.toString(QStringLiteral("HH:mm")));
+    r["verrouillee"] = true;
+    Json b = Json::object();
+    b["caisse"] = bilan;
+    if (controleFin.is_object())
+        for (auto it = controleFin.begin(); it != controleFin.end(); ++it)
+            b[it.key()] = it.value();
+    r["bilan"] = std::move(b);
+    return r;
+}
+
+Json ReunionModele::operation(const Json &bilan, const Json &controleFin) const
+{
+    return operations::reunion(json::texte(org, "id"), ligneReunion(bilan, controleFin), presences(), mouvementsTous());
+}

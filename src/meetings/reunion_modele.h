@@ -1,0 +1,180 @@
+#pragma once
+// A meeting as it is entered, member by member, before it is validated: the
+// state of the meeting page without any widget, the values derived from it,
+// the movement rows it produces, its net cash, the cash check box by box,
+// the control points of the end-of-meeting checklist and the one queued
+// operation. The page only shows this state and calls its changes, so that
+// every rule is exercised without a screen.
+
+#include "base/json.h"
+#include "engine/devises.h"
+#include "engine/regles.h"
+#include "meetings/reunion_controle.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <optional>
+
+// One alert of the organisation as the meeting page uses it: the member it
+// concerns (empty for the organisation), its level (0 grave, 1 attention,
+// 2 info) and its sentence.
+struct AlerteReunion
+{
+    QString membreId;
+    int niveau = 2;
+    QString message;
+    bool grave() const { return niveau == 0; }
+};
+
+// An attendance status: its code, its label and its shorter label on a
+// member card.
+struct StatutPresence
+{
+    QString code;
+    QString libelle;
+    QString libelleCarte;
+};
+
+// What the typed count of a cash box says against the expected cash.
+struct VerdictCaisse
+{
+    enum Genre { Aucun, Juste, Excedent, Manque };
+    Genre genre = Aucun;
+    double ecart = 0;
+    QString texte;
+};
+
+namespace reunion {
+
+// The five statuses, in the order they are offered.
+const QList<StatutPresence> &statuts();
+// The modules an organisation has when nothing is stored.
+QStringList modulesParDefaut();
+
+// Net cash per currency of a meeting's movement list: every row adds its
+// amount, an expense subtracts it, a fine owed moves no cash.
+Json encaisse(const Json &mouvements);
+// Per currency: the solidarity contributions less what expenses and aid
+// took out of solidarity.
+Json solidReunion(const Json &mouvements);
+// The currency of a cash-box key, and whether it names a solidarity box.
+QString deviseCle(const QString &cle);
+bool estCaisseSolidarite(const QString &cle);
+// "Caisse de solidarité · CDF" or "Caisse principale · CDF".
+QString libCaisse(const QString &cle);
+// x written with the currency's decimals and read back.
+double arrondi(double x, int decimales);
+// The verdict of a typed count against the expected cash of a box.
+VerdictCaisse verdict(const QString &texteCompte, double attendu, const QString &devise, int decimales);
+// A fine's amount as a card writes it: whole numbers without decimals,
+// otherwise the shortest decimal text with ",".
+QString montantSanction(double montant);
+
+} // namespace reunion
+
+class ReunionModele
+{
+public:
+    // org: the organisation row; membres: the active member rows, in order;
+    // utilisateur: the signed-in user's id (cree_par of every movement).
+    ReunionModele(Json org, Json membres, QString utilisateur = {});
+
+    // --- Loading -------------------------------------------------------------------------
+    void appliquerDevises(InfoDevises devises);
+    // The bundle has arrived: fines due, alerts, the cycle's shares and, in
+    // share mode, every member's default count.
+    void appliquerDonnees(Json bundle, QList<AlerteReunion> alertes);
+    bool estCharge() const { return m_donnees.has_value(); }
+
+    // --- Entries -------------------------------------------------------------------------
+    void changerStatut(const QString &id, const QString &statut);
+    qint64 maxParts(const QString &id) const;
+    // Adds a fine to the member's set (kept once, in the order chosen).
+    void ajouterSanction(const QString &id, const QString &code);
+    void retirerSanction(const QString &id, const QString &code);
+
+    // --- Derived values --------------------------------------------------------------------
+    Json cfg() const;
+    QStringList mods() const;
+    bool aModule(const QString &code) const { return mods().contains(code); }
+    ConfigParts cp() const { return ConfigParts::de(cfg()); }
+    bool modeParts() const;
+    QList<Sanction> sanctions() const;
+    std::optional<Sanction> sanction(const QString &code) const;
+    double cfgMontant() const;
+    QString cfgDevise() const;
+    int decDe(const QString &code) const;
+    QStringList choixDevises() const;
+    double montantLibre(const QString &id) const;
+    std::optional<double> converti(const QString &id) const;
+    double epargneDe(const QString &id) const;
+    double totalEpargne() const;
+    bool estPresent(const QString &id) const { return regles::estPresent(statuts.value(id)); }
+    int nombrePresents() const;
+    // The fines still due by the member, currency → amount (an empty map when none).
+    Json amendesDe(const QString &id) const;
+    // The member's alerts.
+    QList<AlerteReunion> alertesDe(const QString &id) const;
+    QList<AlerteReunion> alertesGraves() const;
+
+    // --- Movements and cash --------------------------------------------------------------
+    Json mvt(const Json &membreId, const QString &type, const QString &devise, double montant, Json details) const;
+    Json mouvementsReunion() const;
+    // mouvementsReunion(), then the expenses, then the aid.
+    Json mouvementsTous() const;
+    Json encaisse() const { return reunion::encaisse(mouvementsTous()); }
+    QStringList devsCaisse(const Json &encaisse) const;
+    // Box key → expected cash, in the order of devsCaisse.
+    QList<QPair<QString, double>> caissesAttendues(const Json &encaisse) const;
+    Json bilanCaisse(const Json &encaisse) const;
+
+    // --- Validation ----------------------------------------------------------------------
+    // The message of the first member whose savings are typed in a currency
+    // without rate; none when every amount converts.
+    std::optional<QString> tauxManquant() const;
+    QList<PointControle> pointsControle(const Json &bilan) const;
+    Json presences() const;
+    Json ligneReunion(const Json &bilan, const Json &controleFin) const;
+    // The one "reunion" operation: the meeting row, its attendance rows and
+    // its movements (built afresh).
+    Json operation(const Json &bilan, const Json &controleFin) const;
+
+    // --- State ---------------------------------------------------------------------------
+    Json org;
+    Json membres;
+    QString utilisateur;
+    QString reference; // the reference currency
+    QString reunionId;
+    QDate date;
+    QTime heure;
+    QHash<QString, QString> statuts;
+    QHash<QString, qint64> parts;
+    QHash<QString, QString> devisesEpargne;
+    QHash<QString, QString> textesEpargne;
+    QHash<QString, bool> solidarite;
+    QHash<QString, QStringList> sanctionsChoisies;
+    QHash<QString, bool> payerPlusTard;
+    QHash<QString, bool> reglerAmendes;
+    Json depenses = Json::array();
+    Json aides = Json::array();
+    QHash<QString, qint64> partsCycle;
+    QHash<QString, QString> textesCompte;
+    QHash<QString, QString> textesJustification;
+    QList<AlerteReunion> alertes;
+    std::optional<InfoDevises> devises;
+    Json amendesDues = Json::object();
+    bool enCours = false;
+
+    // The member ids, in order.
+    QStringList ids() const { return m_ids; }
+    const Json *membre(const QString &id) const;
+    const Json &donnees() const;
+
+private:
+    std::optional<Json> m_donnees;
+    QStringList m_ids;
+};

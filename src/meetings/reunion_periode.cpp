@@ -1,0 +1,72 @@
+#include "meetings/reunion_periode.h"
+
+#include "base/erreurs.h"
+#include "engine/credits.h"
+#include "team/equipe.h"
+
+#include <algorithm>
+
+namespace compta_ui {
+
+std::optional<QDate> dateClotureLocale(const Json &bundle)
+{
+    const Json clot = json::liste(bundle, "clot");
+    const Json *derniere = nullptr;
+    QString plusTard;
+    for (const Json &r : clot) {
+        const QString le = json::valeurTexte(r, "le");
+        // The greatest "le" wins; among equal ones the later row in the list.
+        if (!derniere || le >= plusTard) {
+            derniere = &r;
+            plusTard = le;
+        }
+    }
+    if (!derniere)
+        return std::nullopt;
+    const QString texte = json::valeurTexte(*derniere, "jusqu_au");
+    const QDate d = QDate::fromString(texte.left(10), Qt::ISODate);
+    if (!d.isValid() || d.year() <= 1900)
+        return std::nullopt;
+    return d;
+}
+
+std::optional<QString> refusPeriode(const Json &bundle, const QDate &jour)
+{
+    const std::optional<QDate> fin = dateClotureLocale(bundle);
+    if (!fin || jour > *fin)
+        return std::nullopt;
+    return QStringLiteral("La période jusqu'au ") + credits::dateFr(credits::jour(*fin))
+        + QStringLiteral(" est clôturée : choisis une date après, ou demande au propriétaire de la rouvrir.");
+}
+
+bool peutCloturer(const Json &org)
+{
+    return equipe::peut(org, QStringLiteral("reglages")) || equipe::monRole(org) == QLatin1String("tresorier");
+}
+
+QString _erreurCompta(const std::exception_ptr &erreur)
+{
+    QString texte;
+    try {
+        if (erreur)
+            std::rethrow_exception(erreur);
+    } catch (const Erreur &e) {
+        texte = e.texte();
+    } catch (const std::exception &e) {
+        texte = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    const bool inconnu = texte.contains(QLatin1String("PGRST20")) || texte.contains(QLatin1String("Could not find"));
+    const bool compta = texte.contains(QLatin1String("cloturer")) || texte.contains(QLatin1String("rouvrir"))
+        || texte.contains(QLatin1String("ecritures")) || texte.contains(QLatin1String("clotures"));
+    if (inconnu && compta)
+        return QStringLiteral("Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL v0.25 dans Supabase.");
+    return equipe::messageErreur(erreur);
+}
+
+Json _m(const Json &valeur)
+{
+    return valeur.is_object() ? valeur : Json::object();
+}
+
+} // namespace compta_ui

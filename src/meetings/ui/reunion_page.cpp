@@ -1,0 +1,1126 @@
+#include "meetings/ui/reunion_page.h"
+
+#include "base/horloge.h"
+#include "base/theme.h"
+#include "core/horsligne.h"
+#include "core/ui/messages.h"
+#include "engine/credits.h"
+#include "meetings/reunion_alertes.h"
+#include "meetings/ui/controle_fin_reunion.h"
+#include "meetings/ui/reunion_choix.h"
+#include "meetings/ui/reunion_periode_ui.h"
+#include "organisations/ui/registre.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/style.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int decimalesRef(const ReunionModele &m) { return m.decDe(m.reference); }
+
+QString montantRef(const ReunionModele &m, double x)
+{
+    return credits::fmtd(x, decimalesRef(m)) + QLatin1Char(' ') + m.reference;
+}
+
+using reunion_ui::separateur;
+using reunion_ui::teinte;
+
+QLabel *note(const QString &texte, QWidget *parent, const QColor &couleur = theme::gris())
+{
+    auto *l = new QLabel(texte, parent);
+    l->setWordWrap(true);
+    teinte(l, couleur);
+    return l;
+}
+
+// A chip drawn bold once chosen: wide enough for its bold text (and the
+// check mark of a filter chip), so that choosing it never cuts its label.
+void elargir(QPushButton *b, bool marque = false)
+{
+    QFont gras = b->font();
+    gras.setWeight(QFont::DemiBold);
+    b->setMinimumWidth(QFontMetrics(gras).horizontalAdvance(b->text()) + 28 + (marque ? 24 : 0));
+}
+
+void repolir(QWidget *w, const char *propriete, bool valeur)
+{
+    if (w->property(propriete).toBool() == valeur)
+        return;
+    w->setProperty(propriete, valeur);
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+}
+
+// The frame a focused composite control draws around itself.
+void peindreFocus(QWidget *w)
+{
+    if (!w->hasFocus())
+        return;
+    QPainter p(w);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(theme::em(), 2));
+    p.drawRoundedRect(QRectF(w->rect()).adjusted(1, 1, -1, -1), 8, 8);
+}
+
+// The five statuses as one stop of the tab order: arrows, 1 to 5 or the
+// initials choose; a click on any choice (the selected one too) applies it.
+class ChoixStatut : public QWidget
+{
+public:
+    std::function<void(const QString &)> choisi;
+
+    explicit ChoixStatut(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("choixStatut"));
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(QStringLiteral("Statut"));
+        auto *l = new QHBoxLayout(this);
+        l->setContentsMargins(4, 4, 4, 4);
+        l->setSpacing(6);
+        auto *groupe = new QButtonGroup(this);
+        for (const StatutPresence &s : reunion::statuts()) {
+            auto *b = new ui::Puce(s.libelleCarte, ui::Puce::Choix, this);
+            b->setObjectName(QStringLiteral("statut_") + s.code);
+            b->setFocusPolicy(Qt::NoFocus);
+            elargir(b);
+            groupe->addButton(b);
+            const QString code = s.code;
+            connect(b, &QPushButton::clicked, this, [this, code]() { appliquer(code); });
+            l->addWidget(b);
+            m_boutons << b;
+        }
+        l->addStretch(1);
+    }
+
+    void montrer(const QString &code)
+    {
+        for (int i = 0; i < m_boutons.size(); ++i) {
+            const bool oui = reunion::statuts()[i].code == code;
+            m_boutons[i]->setChecked(oui);
+            repolir(m_boutons[i], "alerte", oui && code == QLatin1String("absent"));
+        }
+        m_code = code;
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        const QList<StatutPresence> &s = reunion::statuts();
+        int i = 0;
+        while (i < s.size() && s[i].code != m_code)
+            ++i;
+        const QString t = e->text().toLower();
+        int choix = -1;
+        if (e->key() == Qt::Key_Right)
+            choix = std::min(int(s.size()) - 1, i + 1);
+        else if (e->key() == Qt::Key_Left)
+            choix = std::max(0, i - 1);
+        else if (e->key() >= Qt::Key_1 && e->key() <= Qt::Key_5)
+            choix = e->key() - Qt::Key_1;
+        else if (t == QLatin1String("p"))
+            choix = 0;
+        else if (t == QLatin1String("r"))
+            choix = 1;
+        else if (t == QLatin1String("e"))
+            choix = 2;
+        else if (t == QLatin1String("m"))
+            choix = 3;
+        else if (t == QLatin1String("a"))
+            choix = 4;
+        else if (e->key() == Qt::Key_Space)
+            choix = i < s.size() ? i : 0;
+        if (choix < 0) {
+            QWidget::keyPressEvent(e);
+            return;
+        }
+        appliquer(s[choix].code);
+    }
+    void focusInEvent(QFocusEvent *e) override { QWidget::focusInEvent(e); update(); }
+    void focusOutEvent(QFocusEvent *e) override { QWidget::focusOutEvent(e); update(); }
+    void paintEvent(QPaintEvent *) override { peindreFocus(this); }
+
+private:
+    void appliquer(const QString &code)
+    {
+        if (choisi)
+            choisi(code);
+    }
+    QList<QPushButton *> m_boutons;
+    QString m_code;
+};
+
+// The share counter as one stop of the tab order: + and − (or the arrows)
+// change the count; its buttons take no focus.
+class CompteurParts : public QWidget
+{
+public:
+    std::function<void(int)> changer;
+
+    explicit CompteurParts(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("compteurParts"));
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(QStringLiteral("Parts"));
+        auto *l = new QHBoxLayout(this);
+        l->setContentsMargins(6, 2, 6, 2);
+        l->addWidget(new QLabel(QStringLiteral("Parts :"), this));
+        m_moins = new QToolButton(this);
+        m_moins->setObjectName(QStringLiteral("moins"));
+        m_moins->setText(QStringLiteral("−"));
+        m_moins->setFocusPolicy(Qt::NoFocus);
+        m_moins->setFont(ui::police(1.4, QFont::Bold));
+        m_moins->setAutoRaise(true);
+        teinte(m_moins, theme::bord());
+        connect(m_moins, &QToolButton::clicked, this, [this]() { pas(-1); });
+        l->addWidget(m_moins);
+        m_nombre = new QLabel(this);
+        m_nombre->setObjectName(QStringLiteral("nombreParts"));
+        m_nombre->setFont(ui::police(1.5, QFont::Bold));
+        m_nombre->setMinimumWidth(28);
+        m_nombre->setAlignment(Qt::AlignCenter);
+        l->addWidget(m_nombre);
+        m_plus = new QToolButton(this);
+        m_plus->setObjectName(QStringLiteral("plus"));
+        m_plus->setText(QStringLiteral("+"));
+        m_plus->setFocusPolicy(Qt::NoFocus);
+        m_plus->setFont(ui::police(1.4, QFont::Bold));
+        m_plus->setAutoRaise(true);
+        teinte(m_plus, theme::em());
+        connect(m_plus, &QToolButton::clicked, this, [this]() { pas(1); });
+        l->addWidget(m_plus);
+        l->addStretch(1);
+        m_valeur = new QLabel(this);
+        m_valeur->setObjectName(QStringLiteral("valeurParts"));
+        l->addWidget(m_valeur);
+    }
+
+    void montrer(qint64 n, qint64 max, const QString &valeur, bool sousMin)
+    {
+        m_nombre->setText(QString::number(n));
+        m_moins->setEnabled(n > 0);
+        m_plus->setEnabled(n < max);
+        m_valeur->setText(valeur);
+        teinte(m_valeur, sousMin ? theme::bord() : theme::em());
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        switch (e->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+            if (m_plus->isEnabled())
+                pas(1);
+            return;
+        case Qt::Key_Minus:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+            if (m_moins->isEnabled())
+                pas(-1);
+            return;
+        default:
+            QWidget::keyPressEvent(e);
+        }
+    }
+    void focusInEvent(QFocusEvent *e) override { QWidget::focusInEvent(e); update(); }
+    void focusOutEvent(QFocusEvent *e) override { QWidget::focusOutEvent(e); update(); }
+    void paintEvent(QPaintEvent *) override { peindreFocus(this); }
+
+private:
+    void pas(int d)
+    {
+        if (changer)
+            changer(d);
+    }
+    QToolButton *m_moins, *m_plus;
+    QLabel *m_nombre, *m_valeur;
+};
+
+} // namespace
+
+// The member cards in as many columns as the width allows (three at most),
+// each column at least as wide as a card needs; cards are read across the
+// columns, row by row (member 1 left, member 2 beside it).
+class GrilleReunion : public QWidget
+{
+public:
+    explicit GrilleReunion(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("grilleMembres"));
+        m_rangee = new QHBoxLayout(this);
+        m_rangee->setContentsMargins(0, 0, 0, 0);
+        m_rangee->setSpacing(12);
+    }
+    void definir(QList<QWidget *> cartes)
+    {
+        m_cartes = std::move(cartes);
+        m_colonnes = 0;
+        placer(colonnesPour(width()));
+    }
+    int colonnes() const { return m_colonnes; }
+    // One column's width: a narrow window scrolls the cards, not the page sideways.
+    QSize minimumSizeHint() const override { return {m_largeurCarte, QWidget::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QWidget::resizeEvent(e);
+        const int n = colonnesPour(width());
+        if (n != m_colonnes)
+            // Not inside the layout pass that resized us.
+            QMetaObject::invokeMethod(this, [this]() { placer(colonnesPour(width())); }, Qt::QueuedConnection);
+    }
+
+private:
+    int colonnesPour(int largeur)
+    {
+        // Measured once the cards are styled (their chips' fonts come from the sheet).
+        m_largeurCarte = 360;
+        for (QWidget *c : std::as_const(m_cartes))
+            m_largeurCarte = std::max(m_largeurCarte, c->minimumSizeHint().width());
+        return std::clamp((largeur + m_rangee->spacing()) / (m_largeurCarte + m_rangee->spacing()), 1, 3);
+    }
+    void placer(int n)
+    {
+        if (n == m_colonnes)
+            return;
+        m_colonnes = n;
+        while (QLayoutItem *colonne = m_rangee->takeAt(0))
+            delete colonne; // its items, not the cards
+        QList<QVBoxLayout *> colonnes;
+        for (int c = 0; c < n; ++c) {
+            auto *l = new QVBoxLayout();
+            l->setSpacing(12);
+            m_rangee->addLayout(l, 1);
+            colonnes << l;
+        }
+        for (int i = 0; i < m_cartes.size(); ++i)
+            colonnes[i % n]->addWidget(m_cartes[i]);
+        for (QVBoxLayout *l : colonnes)
+            l->addStretch(1);
+    }
+    QHBoxLayout *m_rangee;
+    QList<QWidget *> m_cartes;
+    int m_colonnes = 0;
+    int m_largeurCarte = 360;
+};
+
+// One member's card. Every control exists from the start and is shown or
+// hidden, so that a change never rebuilds the card nor loses the focus.
+class CarteMembreReunion : public ui::Carte
+{
+public:
+    CarteMembreReunion(ReunionPage *page, const QString &id, QWidget *parent) : ui::Carte(parent), m_page(page), m_id(id)
+    {
+        setObjectName(QStringLiteral("carteMembre_") + id);
+        ReunionModele &m = *page->modele();
+        const Json &mb = *m.membre(id);
+        auto *l = new QVBoxLayout(this);
+        l->setContentsMargins(14, 12, 14, 12);
+        l->setSpacing(6);
+
+        auto *tete = new QHBoxLayout();
+        auto *nom = new QLabel(json::valeurTexte(mb, "numero") + QStringLiteral(". ") + json::texte(mb, "nom_complet"), this);
+        nom->setObjectName(QStringLiteral("nomMembre"));
+        nom->setFont(ui::police(1.05, QFont::DemiBold));
+        tete->addWidget(nom, 1);
+        m_pastille = new QLabel(this);
+        m_pastille->setObjectName(QStringLiteral("pastille"));
+        tete->addWidget(m_pastille);
+        l->addLayout(tete);
+
+        m_amendes = note(QString(), this, theme::bord());
+        m_amendes->setObjectName(QStringLiteral("amendesDues"));
+        l->addWidget(m_amendes);
+
+        m_statut = new ChoixStatut(this);
+        m_statut->choisi = [this](const QString &code) { m_page->changerStatut(m_id, code); };
+        l->addWidget(m_statut);
+
+        m_astuceAbsent = note(QStringLiteral("Même absent, le membre peut déposer son épargne (par un proche)."), this);
+        l->addWidget(m_astuceAbsent);
+
+        m_compteur = new CompteurParts(this);
+        m_compteur->changer = [this](int d) {
+            qint64 &n = m_page->modele()->parts[m_id];
+            n = std::max<qint64>(0, n + d);
+            m_page->actualiserMembre(m_id);
+        };
+        l->addWidget(m_compteur);
+
+        m_rangeeMontant = new QWidget(this);
+        auto *rm = new QHBoxLayout(m_rangeeMontant);
+        rm->setContentsMargins(0, 0, 0, 0);
+        m_epargne = new QLineEdit(m_rangeeMontant);
+        m_epargne->setObjectName(QStringLiteral("epargne"));
+        m_epargne->setPlaceholderText(QStringLiteral("Épargne déposée"));
+        m_epargne->setAccessibleName(m_epargne->placeholderText());
+        m_epargne->setText(m.textesEpargne.value(id));
+        connect(m_epargne, &QLineEdit::textEdited, this, [this](const QString &t) {
+            m_page->modele()->textesEpargne[m_id] = t;
+            m_page->actualiserMembre(m_id);
+        });
+        rm->addWidget(m_epargne, 1);
+        m_devise = new QComboBox(m_rangeeMontant);
+        m_devise->setObjectName(QStringLiteral("deviseEpargne"));
+        m_devise->setAccessibleName(QStringLiteral("Devise de l'épargne"));
+        m_devise->addItems(m.choixDevises());
+        m_devise->setCurrentText(m.devisesEpargne.value(id));
+        connect(m_devise, &QComboBox::currentTextChanged, this, [this](const QString &t) {
+            if (t.isEmpty())
+                return;
+            m_page->modele()->devisesEpargne[m_id] = t;
+            m_page->actualiserMembre(m_id);
+        });
+        rm->addWidget(m_devise);
+        l->addWidget(m_rangeeMontant);
+        m_conversion = new QLabel(this);
+        m_conversion->setObjectName(QStringLiteral("conversion"));
+        m_conversion->setWordWrap(true);
+        l->addWidget(m_conversion);
+
+        m_puces = new QHBoxLayout();
+        m_puces->setSpacing(6);
+        m_solidarite = new ui::Puce(QString(), ui::Puce::Filtre, this);
+        m_solidarite->setObjectName(QStringLiteral("solidarite"));
+        connect(m_solidarite, &QPushButton::clicked, this, [this](bool oui) {
+            m_page->modele()->solidarite[m_id] = oui;
+            m_page->actualiserMembre(m_id);
+        });
+        m_puces->addWidget(m_solidarite);
+        m_zoneSanctions = new QHBoxLayout();
+        m_zoneSanctions->setSpacing(6);
+        m_puces->addLayout(m_zoneSanctions);
+        m_ajouterSanction = new ui::BoutonTexte(QStringLiteral("+ Sanction"), this);
+        m_ajouterSanction->setObjectName(QStringLiteral("ajouterSanction"));
+        connect(m_ajouterSanction, &QPushButton::clicked, this, [this]() { m_page->choisirSanction(m_id); });
+        m_puces->addWidget(m_ajouterSanction);
+        m_puces->addStretch(1);
+        l->addLayout(m_puces);
+
+        auto *choix = new QHBoxLayout();
+        choix->setSpacing(6);
+        m_plusTard = new ui::Puce(QStringLiteral("Sanction à payer plus tard"), ui::Puce::Filtre, this);
+        m_plusTard->setObjectName(QStringLiteral("payerPlusTard"));
+        elargir(m_plusTard, true);
+        connect(m_plusTard, &QPushButton::clicked, this, [this](bool oui) {
+            m_page->modele()->payerPlusTard[m_id] = oui;
+            m_page->actualiserMembre(m_id);
+        });
+        choix->addWidget(m_plusTard);
+        m_regler = new ui::Puce(QString(), ui::Puce::Filtre, this);
+        m_regler->setObjectName(QStringLiteral("reglerAmendes"));
+        connect(m_regler, &QPushButton::clicked, this, [this](bool oui) {
+            m_page->modele()->reglerAmendes[m_id] = oui;
+            m_page->actualiserMembre(m_id);
+        });
+        choix->addWidget(m_regler);
+        choix->addStretch(1);
+        l->addLayout(choix);
+
+        m_noteAbsent = note(QStringLiteral("Absent : la sanction sera notée comme amende à payer."), this, theme::bord());
+        m_noteAbsent->setObjectName(QStringLiteral("noteAbsent"));
+        l->addWidget(m_noteAbsent);
+        actualiser();
+    }
+
+    // Puts every control in line with the model.
+    void actualiser()
+    {
+        const ReunionModele &m = *m_page->modele();
+        const bool present = m.estPresent(m_id);
+        const bool epargne = m.aModule(QStringLiteral("epargne"));
+        const bool parts = m.modeParts();
+        repolir(this, "alerte", !present);
+
+        const QList<AlerteReunion> alertes = m.alertesDe(m_id);
+        bool grave = false, attention = false;
+        for (const AlerteReunion &a : alertes) {
+            grave |= a.niveau == 0;
+            attention |= a.niveau == 1;
+        }
+        m_pastille->setVisible(grave || attention);
+        if (grave || attention)
+            m_pastille->setPixmap(reunion_ui::glyphe(QStringLiteral("⚠"), grave ? theme::bord() : theme::couleurAttention(), 18)
+                                      .pixmap(18, 18));
+
+        const Json dues = m.amendesDe(m_id);
+        const auto dec = [&m](const QString &c) { return m.decDe(c); };
+        m_amendes->setVisible(!dues.empty());
+        if (!dues.empty())
+            m_amendes->setText(QStringLiteral("Amendes à payer : ") + credits::montantsTexte(dues, dec));
+
+        m_statut->montrer(m.statuts.value(m_id));
+        m_astuceAbsent->setVisible(epargne && !present);
+
+        m_compteur->setVisible(epargne && parts);
+        if (epargne && parts) {
+            const ConfigParts cp = m.cp();
+            const qint64 n = m.parts.value(m_id);
+            m_compteur->montrer(n, m.maxParts(m_id), QStringLiteral("= ") + montantRef(m, double(n) * cp.valeur),
+                                n < cp.min && present);
+        }
+        m_rangeeMontant->setVisible(epargne && !parts);
+        const QString dev = m.devisesEpargne.value(m_id);
+        const bool conversion = epargne && !parts && dev != m.reference && m.montantLibre(m_id) > 0;
+        m_conversion->setVisible(conversion);
+        if (conversion) {
+            const std::optional<double> c = m.converti(m_id);
+            m_conversion->setText(c ? QStringLiteral("= ") + montantRef(m, *c)
+                                    : QStringLiteral("Taux manquant : définis-le avec l'icône en haut à droite."));
+            teinte(m_conversion, c ? theme::em() : theme::bord());
+        }
+
+        const bool solid = m.aModule(QStringLiteral("solidarite")) && m.cfgMontant() > 0;
+        m_solidarite->setVisible(solid);
+        if (solid) {
+            const QString texte = QStringLiteral("Solidarité ") + regles::fmtTaux(m.cfgMontant()) + QLatin1Char(' ') + m.cfgDevise();
+            if (m_solidarite->text() != texte) {
+                m_solidarite->setText(texte);
+                elargir(m_solidarite, true);
+            }
+            m_solidarite->setChecked(m.solidarite.value(m_id));
+        }
+        actualiserSanctions(m, present);
+        m_ajouterSanction->setVisible(m.aModule(QStringLiteral("sanctions")));
+        const bool aDesSanctions = !m.sanctionsChoisies.value(m_id).isEmpty();
+        m_plusTard->setVisible(aDesSanctions && present);
+        m_plusTard->setChecked(m.payerPlusTard.value(m_id));
+        m_regler->setVisible(!dues.empty() && present);
+        if (!dues.empty() && present) {
+            const QString texte = QStringLiteral("Régler les amendes (") + credits::montantsTexte(dues, dec) + QLatin1Char(')');
+            if (m_regler->text() != texte) {
+                m_regler->setText(texte);
+                elargir(m_regler, true);
+            }
+            m_regler->setChecked(m.reglerAmendes.value(m_id));
+        }
+        m_noteAbsent->setVisible(aDesSanctions && !present);
+    }
+
+    // The currency table has arrived: the choices of currency and every amount.
+    void actualiserDevises()
+    {
+        const ReunionModele &m = *m_page->modele();
+        const QStringList choix = m.choixDevises();
+        QStringList actuels;
+        for (int i = 0; i < m_devise->count(); ++i)
+            actuels << m_devise->itemText(i);
+        if (actuels != choix) {
+            const QSignalBlocker bloque(m_devise);
+            m_devise->clear();
+            m_devise->addItems(choix);
+            m_devise->setCurrentText(m.devisesEpargne.value(m_id));
+        }
+        actualiser();
+    }
+
+    // The focusable controls, in the order of the card.
+    QList<QWidget *> focusables() const
+    {
+        QList<QWidget *> l = {m_statut, m_compteur, m_epargne, m_devise, m_solidarite};
+        for (QPushButton *b : m_chips)
+            l << b;
+        l << m_ajouterSanction << m_plusTard << m_regler;
+        return l;
+    }
+    bool structureChangee() const { return m_structureChangee; }
+    void structureVue() { m_structureChangee = false; }
+
+private:
+    void actualiserSanctions(const ReunionModele &m, bool present)
+    {
+        const bool due = !present || m.payerPlusTard.value(m_id);
+        QStringList cles;
+        QList<Sanction> montrees;
+        for (const QString &code : m.sanctionsChoisies.value(m_id))
+            if (const std::optional<Sanction> s = m.sanction(code)) {
+                montrees << *s;
+                cles << code;
+            }
+        const QString signature = cles.join(QLatin1Char('\n')) + (due ? QStringLiteral("|d") : QStringLiteral("|p"));
+        if (signature == m_signature)
+            return;
+        m_signature = signature;
+        for (QPushButton *b : std::as_const(m_chips))
+            delete b;
+        m_chips.clear();
+        for (const Sanction &s : montrees) {
+            auto *b = new QPushButton(s.nom + QLatin1Char(' ') + reunion::montantSanction(s.montant) + QLatin1Char(' ') + s.devise
+                                          + QStringLiteral("  ✕"),
+                                      this);
+            b->setProperty("classe", QStringLiteral("puce"));
+            b->setObjectName(QStringLiteral("sanction_") + s.code);
+            b->setToolTip(QStringLiteral("Retirer"));
+            b->setIcon(reunion_ui::glyphe(QStringLiteral("⚖"), due ? theme::bord() : theme::em()));
+            const QString code = s.code;
+            connect(b, &QPushButton::clicked, this, [this, code]() {
+                m_page->modele()->retirerSanction(m_id, code);
+                m_page->actualiserMembre(m_id);
+            });
+            m_zoneSanctions->addWidget(b);
+            b->show(); // drawn with this change, not at the next turn of the loop
+            m_chips << b;
+        }
+        m_structureChangee = true;
+    }
+
+    ReunionPage *m_page;
+    QString m_id;
+    QLabel *m_pastille, *m_amendes, *m_astuceAbsent, *m_conversion, *m_noteAbsent;
+    ChoixStatut *m_statut;
+    CompteurParts *m_compteur;
+    QWidget *m_rangeeMontant;
+    QLineEdit *m_epargne;
+    QComboBox *m_devise;
+    QHBoxLayout *m_puces, *m_zoneSanctions;
+    ui::Puce *m_solidarite, *m_plusTard, *m_regler;
+    QPushButton *m_ajouterSanction;
+    QList<QPushButton *> m_chips;
+    QString m_signature;
+    bool m_structureChangee = false;
+};
+
+// The cash card: the expected cash of each box the meeting touched, the
+// count typed against it and its verdict as it is typed.
+class CarteCaisseReunion : public ui::Carte
+{
+public:
+    explicit CarteCaisseReunion(ReunionModele *m, QWidget *parent) : ui::Carte(parent), m_modele(m)
+    {
+        setObjectName(QStringLiteral("carteCaisse"));
+        definirSurlignee(true);
+        m_l = new QVBoxLayout(this);
+        m_l->setContentsMargins(16, 14, 16, 14);
+        auto *t = new QLabel(QStringLiteral("Contrôle de caisse"), this);
+        t->setProperty("role", QStringLiteral("titre"));
+        m_l->addWidget(t);
+        m_l->addWidget(note(QStringLiteral("Compte l'argent en main : Nuvra le compare à ce qui était attendu."), this));
+        m_boites = new QWidget(this);
+        m_lb = new QVBoxLayout(m_boites);
+        m_lb->setContentsMargins(0, 0, 0, 0);
+        m_l->addWidget(m_boites);
+    }
+
+    void actualiser(const Json &encaisse)
+    {
+        const QList<QPair<QString, double>> attendus = m_modele->caissesAttendues(encaisse);
+        QStringList cles;
+        for (const auto &a : attendus)
+            cles << a.first;
+        if (cles != m_cles)
+            reconstruire(cles);
+        for (const auto &[cle, attendu] : attendus) {
+            Boite &b = m_parCle[cle];
+            b.attendu = attendu;
+            const QString dev = reunion::deviseCle(cle);
+            const int dec = m_modele->decDe(dev);
+            b.montant->setText(credits::fmtd(reunion::arrondi(attendu, dec), dec) + QLatin1Char(' ') + dev);
+            verdict(cle);
+        }
+    }
+    QList<QWidget *> focusables() const
+    {
+        QList<QWidget *> l;
+        for (const QString &c : m_cles)
+            l << m_parCle[c].compte << m_parCle[c].justification;
+        return l;
+    }
+    bool structureChangee() const { return m_structureChangee; }
+    void structureVue() { m_structureChangee = false; }
+
+private:
+    struct Boite
+    {
+        QLabel *montant = nullptr;
+        QLineEdit *compte = nullptr;
+        QLabel *verdict = nullptr;
+        QLineEdit *justification = nullptr;
+        double attendu = 0;
+    };
+
+    void reconstruire(const QStringList &cles)
+    {
+        ui::vider(m_boites);
+        m_lb = new QVBoxLayout(m_boites);
+        m_lb->setContentsMargins(0, 0, 0, 0);
+        m_parCle.clear();
+        m_cles = cles;
+        for (const QString &cle : cles) {
+            const QString dev = reunion::deviseCle(cle);
+            Boite b;
+            m_lb->addWidget(separateur(m_boites));
+            auto *nom = new QLabel(reunion::libCaisse(cle) + (dev == m_modele->reference ? QStringLiteral(" (monnaie principale)") : QString()),
+                                   m_boites);
+            nom->setFont(ui::police(1.0, QFont::DemiBold));
+            m_lb->addWidget(nom);
+            auto *rangee = new QHBoxLayout();
+            rangee->addWidget(new QLabel(QStringLiteral("Montant attendu"), m_boites));
+            rangee->addStretch(1);
+            b.montant = new QLabel(m_boites);
+            b.montant->setObjectName(QStringLiteral("attendu_") + cle);
+            b.montant->setFont(ui::police(1.0, QFont::DemiBold));
+            rangee->addWidget(b.montant);
+            m_lb->addLayout(rangee);
+            b.compte = new QLineEdit(m_boites);
+            b.compte->setObjectName(QStringLiteral("compte_") + cle);
+            b.compte->setPlaceholderText(QStringLiteral("Montant compté (") + dev + QLatin1Char(')'));
+            b.compte->setAccessibleName(b.compte->placeholderText());
+            b.compte->setText(m_modele->textesCompte.value(cle));
+            connect(b.compte, &QLineEdit::textEdited, this, [this, cle](const QString &t) {
+                m_modele->textesCompte[cle] = t;
+                verdict(cle);
+            });
+            m_lb->addWidget(b.compte);
+            b.verdict = new QLabel(m_boites);
+            b.verdict->setObjectName(QStringLiteral("verdict_") + cle);
+            m_lb->addWidget(b.verdict);
+            b.justification = new QLineEdit(m_boites);
+            b.justification->setObjectName(QStringLiteral("justification_") + cle);
+            b.justification->setPlaceholderText(QStringLiteral("Justification de l'écart"));
+            b.justification->setAccessibleName(b.justification->placeholderText());
+            b.justification->setText(m_modele->textesJustification.value(cle));
+            connect(b.justification, &QLineEdit::textEdited, this,
+                    [this, cle](const QString &t) { m_modele->textesJustification[cle] = t; });
+            m_lb->addWidget(b.justification);
+            m_parCle.insert(cle, b);
+        }
+        m_structureChangee = true;
+    }
+
+    void verdict(const QString &cle)
+    {
+        Boite &b = m_parCle[cle];
+        const QString dev = reunion::deviseCle(cle);
+        const VerdictCaisse v = reunion::verdict(b.compte->text(), b.attendu, dev, m_modele->decDe(dev));
+        b.verdict->setVisible(v.genre != VerdictCaisse::Aucun);
+        b.verdict->setText(v.texte);
+        if (v.genre != VerdictCaisse::Aucun)
+            teinte(b.verdict, v.genre == VerdictCaisse::Juste      ? theme::em()
+                                   : v.genre == VerdictCaisse::Excedent ? theme::couleurAttention()
+                                                                        : theme::bord());
+        const bool ecart = v.genre == VerdictCaisse::Excedent || v.genre == VerdictCaisse::Manque;
+        b.justification->setVisible(ecart);
+    }
+
+    ReunionModele *m_modele;
+    QVBoxLayout *m_l, *m_lb;
+    QWidget *m_boites;
+    QStringList m_cles;
+    QHash<QString, Boite> m_parCle;
+    bool m_structureChangee = false;
+};
+
+// --- The page -------------------------------------------------------------------------------
+
+namespace {
+
+PageOrg::Options options()
+{
+    PageOrg::Options o;
+    o.suivreSynchro = false; // a sync run must never wipe the entries being typed
+    o.largeurMax = 1400;
+    return o;
+}
+
+
+QString lignePart(const ReunionModele &m)
+{
+    const ConfigParts cp = m.cp();
+    return QStringLiteral("1 part = ") + montantRef(m, cp.valeur) + QStringLiteral(" · de ") + QString::number(cp.min)
+        + QStringLiteral(" à ") + QString::number(cp.max) + QStringLiteral(" part(s) par réunion");
+}
+
+QCoro::Task<> empilerLocal(Json op)
+{
+    return Local::empiler(std::move(op));
+}
+
+Json membresActifs(const Json &membres)
+{
+    Json l = Json::array();
+    for (const Json &m : membres) {
+        const Json *actif = json::trouver(m, "actif");
+        if (!(actif && actif->is_boolean() && !actif->get<bool>()))
+            l.push_back(m);
+    }
+    return l;
+}
+
+} // namespace
+
+ReunionPage::ReunionPage(Json org, Json membres, QWidget *parent)
+    : PageOrg(std::move(org), QStringLiteral("Réunion"), options(), parent), m_membresDonnes(std::move(membres)),
+      m_periode(&compta_ui::verifierPeriode), m_empiler(&empilerLocal)
+{
+    setObjectName(QStringLiteral("reunionPage"));
+    if (m_membresDonnes.is_array())
+        m_modele = std::make_unique<ReunionModele>(this->org(), m_membresDonnes, Local::utilisateurActuel());
+    barre()->ajouterAction(reunion_ui::glyphe(QStringLiteral("¤"), Qt::white, 24), QStringLiteral("Devises et taux"),
+                           [this]() { ouvrirDevises(); });
+
+    // The bar fixed at the bottom: the totals on the left, the validation on the right.
+    auto *barreBas = new QFrame(this);
+    barreBas->setObjectName(QStringLiteral("barreReunion"));
+    barreBas->setStyleSheet(QStringLiteral("QFrame#barreReunion { background: %1; border-top: 1px solid %2; }")
+                                .arg(theme::beige().name(), theme::couleurBordure().name()));
+    auto *b = new QHBoxLayout(barreBas);
+    b->setContentsMargins(20, 10, 20, 10);
+    m_resume = new QLabel(barreBas);
+    m_resume->setObjectName(QStringLiteral("resume"));
+    m_resume->setTextFormat(Qt::PlainText);
+    b->addWidget(m_resume, 1);
+    m_valider = new ui::BoutonPlein(QStringLiteral("Valider la réunion"), barreBas);
+    m_valider->setObjectName(QStringLiteral("boutonValider"));
+    m_valider->setToolTip(QStringLiteral("Ctrl+Entrée"));
+    connect(m_valider, &QPushButton::clicked, this, [this]() { valider(); });
+    b->addWidget(m_valider);
+    barreBas->hide();
+    static_cast<QVBoxLayout *>(layout())->addWidget(barreBas);
+    for (auto touche : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
+        auto *s = new QShortcut(QKeySequence(touche), this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, [this]() {
+            if (m_valider->isVisible() && m_valider->isEnabled())
+                valider();
+        });
+    }
+    chargerDevises();
+}
+
+ReunionPage::~ReunionPage() = default;
+
+void ReunionPage::definirEtapes(VerifierPeriode periode, Empiler empiler)
+{
+    m_periode = std::move(periode);
+    m_empiler = std::move(empiler);
+}
+
+void ReunionPage::charger()
+{
+    chargerDevises();
+    recharger();
+}
+
+QCoro::Task<> ReunionPage::chargerDevises()
+{
+    QPointer<ReunionPage> garde(this);
+    try {
+        auto lecture = devises::chargerDevises(org());
+        InfoDevises d = co_await std::move(lecture);
+        if (!garde)
+            co_return;
+        m_devises = std::move(d);
+        if (m_modele) {
+            // Put in place: the cards stay, with the focus and what is typed.
+            m_modele->appliquerDevises(*m_devises);
+            for (CarteMembreReunion *c : std::as_const(m_cartes))
+                c->actualiserDevises();
+            if (m_lignePart)
+                m_lignePart->setText(lignePart(*m_modele));
+            actualiserTotaux();
+        }
+    } catch (...) {
+        // The page works without the table (2 decimals, no conversion);
+        // a table loaded earlier stays in use.
+    }
+}
+
+void ReunionPage::afficher(const DonneesOrg &d)
+{
+    viderCorps();
+    m_cartes.clear();
+    m_caisse = nullptr;
+    if (!m_modele)
+        m_modele = std::make_unique<ReunionModele>(org(), membresActifs(d.membres()), Local::utilisateurActuel());
+    ReunionModele &m = *m_modele;
+    if (m_devises)
+        m.appliquerDevises(*m_devises);
+    m.appliquerDonnees(d.bundle(), reunion::alertesOrg(d.bundle(), m.devises ? &*m.devises : nullptr));
+    barre()->definirTitre(QStringLiteral("Réunion · ") + json::texte(org(), "nom"));
+
+    auto *quand = new QHBoxLayout();
+    m_date = new QPushButton(contenu());
+    m_date->setObjectName(QStringLiteral("boutonDate"));
+    m_date->setProperty("classe", QStringLiteral("contour"));
+    connect(m_date, &QPushButton::clicked, this, [this]() { changerDate(); });
+    quand->addWidget(m_date);
+    m_heure = new QPushButton(contenu());
+    m_heure->setObjectName(QStringLiteral("boutonHeure"));
+    m_heure->setProperty("classe", QStringLiteral("contour"));
+    connect(m_heure, &QPushButton::clicked, this, [this]() { changerHeure(); });
+    quand->addWidget(m_heure);
+    quand->addStretch(1);
+    corps()->addLayout(quand);
+
+    const ConfigParts cp = m.cp();
+    if (m.aModule(QStringLiteral("epargne")) && !cp.utilisable())
+        corps()->addWidget(note(QStringLiteral("Astuce : définis la valeur d'une part dans « Réglages protégés » pour saisir "
+                                               "l'épargne en parts."),
+                                contenu()));
+    m_lignePart = nullptr;
+    if (m.modeParts()) {
+        m_lignePart = note(lignePart(m), contenu(), theme::texte());
+        corps()->addWidget(m_lignePart);
+    }
+    if (m.aModule(QStringLiteral("sanctions")) && m.sanctions().isEmpty())
+        corps()->addWidget(note(QStringLiteral("Sanctions : à définir dans « Réglages protégés » (menu ⋮ de l'organisation)."),
+                                contenu()));
+
+    m_grille = new GrilleReunion(contenu());
+    QList<QWidget *> cartes;
+    for (const QString &id : m.ids()) {
+        auto *c = new CarteMembreReunion(this, id, m_grille);
+        m_cartes << c;
+        cartes << c;
+    }
+    m_grille->definir(cartes);
+    corps()->addWidget(m_grille);
+
+    corps()->addWidget(separateur(contenu()));
+    m_argentAttendu = new QLabel(contenu());
+    m_argentAttendu->setObjectName(QStringLiteral("argentAttendu"));
+    m_argentAttendu->setFont(ui::police(1.05, QFont::DemiBold));
+    corps()->addWidget(m_argentAttendu);
+    corps()->addWidget(note(QStringLiteral("(épargne + solidarité + sanctions payées − dépenses)"), contenu()));
+    m_caisse = new CarteCaisseReunion(&m, contenu());
+    m_caisse->setMaximumWidth(640);
+    corps()->addWidget(m_caisse);
+
+    findChild<QFrame *>(QStringLiteral("barreReunion"))->show();
+    m_valider->setEnabled(!m.enCours);
+    actualiserTotaux();
+    ordonnerTabulation();
+}
+
+void ReunionPage::changerStatut(const QString &id, const QString &statut)
+{
+    if (!m_modele)
+        return;
+    m_modele->changerStatut(id, statut);
+    actualiserMembre(id);
+}
+
+void ReunionPage::actualiserMembre(const QString &id)
+{
+    if (!m_modele)
+        return;
+    const qsizetype i = m_modele->ids().indexOf(id);
+    bool structure = false;
+    if (i >= 0 && i < m_cartes.size()) {
+        m_cartes[i]->actualiser();
+        structure = m_cartes[i]->structureChangee();
+    }
+    actualiserTotaux();
+    if (structure || (m_caisse && m_caisse->structureChangee()))
+        ordonnerTabulation();
+}
+
+void ReunionPage::actualiserTotaux()
+{
+    if (!m_modele || !m_date)
+        return;
+    ReunionModele &m = *m_modele;
+    m_date->setText(credits::dateFr(credits::jour(m.date)));
+    m_heure->setText(m.heure.toString(QStringLiteral("HH:mm")));
+    const Json e = m.encaisse();
+    const auto dec = [&m](const QString &c) { return m.decDe(c); };
+    m_argentAttendu->setText(QStringLiteral("Argent attendu : ") + credits::montantsTexte(e, dec));
+    QStringList lignes;
+    for (const QString &c : m.devsCaisse(e)) {
+        const double x = json::nombre(e, u8(c));
+        if (c == m.reference)
+            lignes << QStringLiteral("Total principal : ") + credits::fmtd(x, m.decDe(c)) + QLatin1Char(' ') + c;
+        else if (x != 0)
+            lignes << QStringLiteral("Total secondaire : ") + credits::fmtd(x, m.decDe(c)) + QLatin1Char(' ') + c;
+    }
+    QString presents = QString::number(m.nombrePresents()) + QStringLiteral(" présent(s) sur ") + QString::number(m.ids().size());
+    if (m.aModule(QStringLiteral("epargne")))
+        presents += QStringLiteral(" · épargne ") + credits::fmtd(std::round(m.totalEpargne()), 0) + QLatin1Char(' ') + m.reference;
+    lignes << presents;
+    m_resume->setText(lignes.join(QLatin1Char('\n')));
+    if (m_caisse)
+        m_caisse->actualiser(e);
+}
+
+void ReunionPage::ordonnerTabulation()
+{
+    QList<QWidget *> ordre = {m_date, m_heure};
+    for (CarteMembreReunion *c : std::as_const(m_cartes)) {
+        ordre += c->focusables();
+        c->structureVue();
+    }
+    if (m_caisse) {
+        ordre += m_caisse->focusables();
+        m_caisse->structureVue();
+    }
+    ordre << m_valider;
+    for (int i = 1; i < ordre.size(); ++i)
+        QWidget::setTabOrder(ordre[i - 1], ordre[i]);
+}
+
+QCoro::Task<> ReunionPage::choisirSanction(QString id)
+{
+    if (!m_modele)
+        co_return;
+    const QList<Sanction> liste = m_modele->sanctions();
+    if (liste.isEmpty()) {
+        main::msg(this, QStringLiteral("Aucune sanction définie. Ajoute-les dans « Réglages protégés »."));
+        co_return;
+    }
+    QPointer<ReunionPage> garde(this);
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Ajouter une sanction"), QString(), QString(), QStringLiteral("Annuler"));
+    d->setObjectName(QStringLiteral("dialogueSanction"));
+    d->boutonAction()->hide();
+    d->setMinimumWidth(380);
+    for (const Sanction &s : liste) {
+        const bool grave = s.gravite == QLatin1String("grave");
+        auto *b = new QPushButton(s.nom + QStringLiteral(" · ") + reunion::montantSanction(s.montant) + QLatin1Char(' ') + s.devise, d);
+        b->setObjectName(QStringLiteral("choix_") + s.code);
+        b->setProperty("classe", QStringLiteral("texte"));
+        b->setIcon(reunion_ui::glyphe(grave ? QStringLiteral("⚠") : QStringLiteral("⚖"), grave ? theme::bord() : theme::em()));
+        b->setStyleSheet(QStringLiteral("text-align: left;"));
+        const QString code = s.code;
+        connect(b, &QPushButton::clicked, d, [d, code]() {
+            d->setProperty("choisie", code);
+            d->accept();
+        });
+        d->corps()->addWidget(b);
+    }
+    const int r = co_await ui::attendre(d);
+    if (!garde)
+        co_return;
+    const QString choisie = d->property("choisie").toString();
+    d->deleteLater();
+    if (r != QDialog::Accepted || choisie.isEmpty())
+        co_return;
+    m_modele->ajouterSanction(id, choisie);
+    actualiserMembre(id);
+}
+
+QCoro::Task<> ReunionPage::ouvrirDevises()
+{
+    if (!navigateur())
+        co_return;
+    QPointer<ReunionPage> garde(this);
+    auto retour = navigateur()->pousser(registre::creer(QStringLiteral("DevisesPage"), org(), QStringLiteral("Devises et taux")));
+    co_await std::move(retour);
+    if (!garde)
+        co_return;
+    charger();
+}
+
+QCoro::Task<> ReunionPage::changerDate()
+{
+    if (!m_modele)
+        co_return;
+    QPointer<ReunionPage> garde(this);
+    auto choix = reunion_ui::choisirJour(this, QStringLiteral("Date de la réunion"), m_modele->date, QDate(2015, 1, 1),
+                                         Horloge::aujourdhui());
+    const std::optional<QDate> jour = co_await std::move(choix);
+    if (!garde || !jour)
+        co_return;
+    m_modele->date = *jour;
+    actualiserTotaux();
+}
+
+QCoro::Task<> ReunionPage::changerHeure()
+{
+    if (!m_modele)
+        co_return;
+    QPointer<ReunionPage> garde(this);
+    auto choix = reunion_ui::choisirHeure(this, m_modele->heure);
+    const std::optional<QTime> h = co_await std::move(choix);
+    if (!garde || !h)
+        co_return;
+    m_modele->heure = *h;
+    actualiserTotaux();
+}
+
+QCoro::Task<> ReunionPage::valider()
+{
+    // One validated meeting gives one queued operation: a click or Ctrl+Enter
+    // while an earlier start waits does nothing.
+    if (m_validation || !m_modele || m_modele->enCours || !estCharge())
+        co_return;
+    m_validation = true;
+    QPointer<ReunionPage> garde(this);
+    struct Liberer
+    {
+        QPointer<ReunionPage> page;
+        bool garder = false;
+        ~Liberer()
+        {
+            if (page && !garder)
+                page->m_validation = false;
+        }
+    } liberer{garde};
+
+    bool ouverte = false;
+    try {
+        auto verification = m_periode(this, org(), m_modele->date);
+        ouverte = co_await std::move(verification);
+    } catch (...) {
+        if (garde)
+            main::msg(this, horsligne::lisible(std::current_exception()));
+        co_return;
+    }
+    if (!garde || !ouverte)
+        co_return;
+    ReunionModele &m = *m_modele;
+    if (const std::optional<QString> manque = m.tauxManquant()) {
+        main::msg(this, *manque);
+        co_return;
+    }
+    const Json bilan = m.bilanCaisse(m.encaisse());
+    const QList<PointControle> points = m.pointsControle(bilan);
+    if (!navigateur())
+        co_return;
+    auto reponse = navigateur()->pousser(new ControleFinReunion(points, m.alertesGraves(), m.date));
+    const QVariant r = co_await std::move(reponse);
+    if (!garde)
+        co_return;
+    const Json controle = ControleFinReunion::lire(r);
+    if (!controle.is_object())
+        co_return;
+
+    m.enCours = true;
+    m_valider->setEnabled(false);
+    try {
+        auto empile = m_empiler(m.operation(bilan, controle));
+        co_await std::move(empile);
+    } catch (...) {
+        if (!garde)
+            co_return;
+        m_modele->enCours = false;
+        m_valider->setEnabled(true);
+        main::msg(this, horsligne::lisible(std::current_exception()));
+        co_return;
+    }
+    if (!garde)
+        co_return;
+    liberer.garder = true;
+    emit validee();
+    // Back to the meetings: the meeting is in the queue and shows there.
+    fermer(true);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The meeting page: one meeting entered member by member while it is held
+// (attendance, savings, solidarity, fines, settlement of fines due, a count
+// of the cash in hand), kept in memory until it is validated into one queued
+// operation. The state and every rule live in ReunionModele; the page shows
+// it, member cards in as many columns as the window allows, and redraws only
+// what a change touches, so that typing at a meeting of many members stays
+// immediate. Keyboard: Tab and Shift+Tab walk a member's controls then the
+// next member's; on the status row the arrows, 1 to 5 or the initials P, R,
+// E, M, A set the status; on the share counter + and − (or the arrows)
+// change the count; Ctrl+Enter validates.
+
+#include "meetings/reunion_modele.h"
+#include "organisations/ui/pageorg.h"
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class CarteMembreReunion;
+class CarteCaisseReunion;
+class GrilleReunion;
+
+class ReunionPage : public PageOrg
+{
+    Q_OBJECT
+public:
+    // membres: the active members, in order; null takes them from the
+    // organisation's data at the first load.
+    explicit ReunionPage(Json org, Json membres = Json(), QWidget *parent = nullptr);
+    ~ReunionPage() override;
+
+    // Null until the members are known.
+    ReunionModele *modele() const { return m_modele.get(); }
+
+    // The steps the validation waits for; tests replace them.
+    using VerifierPeriode = std::function<QCoro::Task<bool>(QWidget *, Json, QDate)>;
+    using Empiler = std::function<QCoro::Task<>(Json)>;
+    void definirEtapes(VerifierPeriode periode, Empiler empiler);
+
+    void changerStatut(const QString &id, const QString &statut);
+    // Runs the validation; a second start while one runs does nothing.
+    QCoro::Task<> valider();
+    bool validationEnCours() const { return m_validation; }
+    // Loads the currencies and the organisation's data again.
+    void charger();
+
+    // Redraws what depends on the member's entries (its card, the totals,
+    // the cash card).
+    void actualiserMembre(const QString &id);
+    void actualiserTotaux();
+    QCoro::Task<> choisirSanction(QString id);
+
+signals:
+    // After the operation is queued, before the page closes.
+    void validee();
+
+protected:
+    void afficher(const DonneesOrg &d) override;
+
+private:
+    QCoro::Task<> chargerDevises();
+    QCoro::Task<> ouvrirDevises();
+    QCoro::Task<> changerDate();
+    QCoro::Task<> changerHeure();
+    void ordonnerTabulation();
+
+    Json m_membresDonnes;
+    std::unique_ptr<ReunionModele> m_modele;
+    VerifierPeriode m_periode;
+    Empiler m_empiler;
+    bool m_validation = false;
+    std::optional<InfoDevises> m_devises;
+
+    QList<CarteMembreReunion *> m_cartes;
+    CarteCaisseReunion *m_caisse = nullptr;
+    GrilleReunion *m_grille = nullptr;
+    QPushButton *m_date = nullptr;
+    QPushButton *m_heure = nullptr;
+    QLabel *m_argentAttendu = nullptr;
+    QLabel *m_lignePart = nullptr;
+    QLabel *m_resume = nullptr;
+    QPushButton *m_valider = nullptr;
+    friend class CarteMembreReunion;
+};

@@ -1,0 +1,141 @@
+#include "organisations/liste_membres.h"
+
+#include "meetings/alertes.h"
+#include "credits/echeancier_ui.h"
+#include "engine/regles.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace liste_membres {
+
+bool estActif(const Json &membre)
+{
+    const Json *a = json::trouver(membre, "actif");
+    return !(a && a->is_boolean() && !a->get<bool>());
+}
+
+qint64 nombreActifs(const Json &membres)
+{
+    return membres.is_array() ? qint64(std::count_if(membres.begin(), membres.end(), estActif)) : 0;
+}
+
+Json actifs(const Json &membres)
+{
+    Json r = Json::array();
+    if (membres.is_array())
+        for (const Json &m : membres)
+            if (estActif(m))
+                r.push_back(m);
+    return r;
+}
+
+QString titre(const Json &org, const Json &bundle)
+{
+    const qint64 n = nombreActifs(json::champ(bundle, "m"));
+    const qint64 max = ConfigGroupe::de(json::carte(bundle, "cfg"), regles::typeCodeDe(org)).membresMax;
+    QString t = echeancier_ui::motMembre(org, {.majuscule = true, .pluriel = true}) + QStringLiteral(" (") + QString::number(n);
+    if (max > 0)
+        t += QStringLiteral(" / ") + QString::number(max);
+    return t + QLatin1Char(')');
+}
+
+bool rechercheVisible(qsizetype actifs)
+{
+    return actifs > 6;
+}
+
+bool garde(const Json &membre, const QString &recherche)
+{
+    const QString q = recherche.trimmed().toLower();
+    if (q.isEmpty())
+        return true;
+    return json::texte(membre, "nom_complet").toLower().contains(q) || json::valeurTexte(membre, "numero") == q;
+}
+
+QString montant(double valeur, const QString &devise)
+{
+    const double arrondi = std::round(valeur); // halves away from zero
+    const qint64 entier = std::isfinite(arrondi) ? qint64(arrondi) : 0;
+    const QString chiffres = QString::number(entier < 0 ? -entier : entier);
+    QString groupes;
+    for (qsizetype i = 0; i < chiffres.size(); ++i) {
+        if (i > 0 && (chiffres.size() - i) % 3 == 0)
+            groupes += QLatin1Char(' ');
+        groupes += chiffres[i];
+    }
+    QString t = (entier < 0 ? QStringLiteral("-") : QString()) + groupes;
+    if (!devise.isEmpty())
+        t += QLatin1Char(' ') + devise;
+    return t;
+}
+
+QString Ligne::sousTitre() const
+{
+    QString t = telephone;
+    if (!parts.isEmpty())
+        t += QStringLiteral(" · ") + parts;
+    if (enAttente)
+        t += QStringLiteral(" · en attente d'envoi");
+    return t;
+}
+
+QHash<QString, Pastille> pastilles(const DonneesOrg &d)
+{
+    QHash<QString, Pastille> r;
+    for (const alertes::AlertesMembre &g : alertes::parMembre(alertes::calculerAlertes(d.bundle(), nullptr))) {
+        if (!g.membreId)
+            continue;
+        Pastille p = Pastille::Aucune;
+        for (const Alerte &a : g.alertes) {
+            if (a.niveau == Niveau::grave)
+                p = Pastille::Grave;
+            else if (a.niveau == Niveau::attention && p == Pastille::Aucune)
+                p = Pastille::Attention;
+        }
+        if (p != Pastille::Aucune)
+            r.insert(*g.membreId, p);
+    }
+    return r;
+}
+
+bool avecParts(const DonneesOrg &d)
+{
+    return ConfigParts::de(d.cfg()).utilisable();
+}
+
+bool avecEpargne(const DonneesOrg &d)
+{
+    return d.aModule(QStringLiteral("epargne"));
+}
+
+QList<Ligne> lignes(const DonneesOrg &d, const QString &recherche)
+{
+    const ConfigParts regle = ConfigParts::de(d.cfg());
+    const bool parts = regle.utilisable();
+    const Json partsMembres = parts ? regles::partsParMembre(d.mouvements(), regle) : Json::object();
+    const bool epargne = avecEpargne(d);
+    const QString devise = json::texte(d.org(), "devise_reference");
+    const QHash<QString, Pastille> marques = pastilles(d);
+
+    QList<Ligne> r;
+    for (const Json &m : d.membres()) {
+        if (!estActif(m) || !garde(m, recherche))
+            continue;
+        Ligne l;
+        l.id = json::valeurTexte(m, "id");
+        l.numero = json::valeurTexte(m, "numero");
+        l.nom = json::texte(m, "nom_complet");
+        l.telephone = json::texte(m, "telephone");
+        if (parts)
+            l.parts = QString::number(json::entier(partsMembres, u8(l.id), 0)) + QStringLiteral(" part(s)");
+        if (epargne)
+            l.epargne = montant(d.epargneDe(l.id), devise);
+        l.enAttente = json::booleen(m, "en_attente");
+        l.pastille = marques.value(l.id, Pastille::Aucune);
+        r << std::move(l);
+    }
+    return r;
+}
+
+} // namespace liste_membres

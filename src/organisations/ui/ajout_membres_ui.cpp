@@ -1,0 +1,277 @@
+#include "organisations/ui/ajout_membres_ui.h"
+
+#include "base/erreurs.h"
+#include "base/theme.h"
+#include "core/horsligne.h"
+#include "core/ui/messages.h"
+#include "organisations/membreform.h"
+#include "organisations/ui/membre_form.h"
+#include "organisations/ui/registre.h"
+#include "organisations/ui/revue_import_page.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/style.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <iterator>
+
+namespace ajout_membres {
+namespace {
+
+struct Source
+{
+    const char *code;
+    const char *titre;
+    const char *detail;
+};
+
+constexpr Source kSources[] = {
+    {"saisie", "Saisir un membre", "Fiche complète, un à un"},
+    {"contacts", "Depuis les contacts du téléphone", "Sur ordinateur : passer par un fichier de contacts"},
+    {"fichier", "Depuis un fichier de contacts", "Gmail / Google Contacts (.csv), vCard (.vcf), Excel (.xlsx)"},
+    {"liste", "Coller une liste", "Une personne par ligne : nom, téléphone, e-mail"},
+    {"lien", "Lien d'adhésion", "À envoyer par WhatsApp, SMS ou e-mail ; tu acceptes chaque demande"},
+};
+
+// Pushes page over the calling page and waits until it closes.
+QCoro::Task<QVariant> ouvrir(QWidget *contexte, ui::Page *page)
+{
+    ui::Navigateur *nav = ui::Navigateur::de(contexte);
+    if (!nav) {
+        delete page;
+        co_return QVariant();
+    }
+    auto t = nav->pousser(page);
+    co_return co_await std::move(t);
+}
+
+// The choice sheet; the chosen source's code, empty when dismissed.
+QCoro::Task<QString> choisirSource(QWidget *contexte)
+{
+    auto *feuille = new ui::FeuilleBas(contexte);
+    feuille->setObjectName(QStringLiteral("feuilleSources"));
+    feuille->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto *titre = new QLabel(QStringLiteral("Ajouter des membres"), feuille);
+    titre->setFont(ui::police(17.0 / 14.0, QFont::Bold));
+    feuille->contenu()->addWidget(titre);
+    int index = 0;
+    for (const Source &s : kSources) {
+        auto *b = new QPushButton(QString::fromUtf8(s.titre) + QLatin1Char('\n') + QString::fromUtf8(s.detail), feuille);
+        b->setObjectName(QStringLiteral("source_") + QLatin1String(s.code));
+        b->setFlat(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border: none;"
+                                        " border-left: 4px solid %1; border-radius: 8px; }"
+                                        "QPushButton:hover, QPushButton:focus { background: %2; }")
+                             .arg(ui::css(theme::pal.em), ui::css(theme::pal.couleurDoux)));
+        const int resultat = ++index;
+        QObject::connect(b, &QPushButton::clicked, feuille, [feuille, resultat] { feuille->done(resultat); });
+        feuille->contenu()->addWidget(b);
+    }
+    QPointer<ui::FeuilleBas> garde(feuille);
+    auto attente = ui::attendre(feuille);
+    const int r = co_await std::move(attente);
+    if (garde)
+        garde->deleteLater();
+    if (r < 1 || r > int(std::size(kSources)))
+        co_return QString();
+    co_return QString::fromUtf8(kSources[r - 1].code);
+}
+
+QCoro::Task<bool> notice(QWidget *contexte, QString titre, QString texte, QString nom)
+{
+    auto *d = new ui::DialogueSaisie(contexte, titre, texte, QStringLiteral("Compris"), QString());
+    d->setObjectName(nom);
+    QPointer<QDialog> garde(d);
+    auto attente = ui::attendre(d);
+    const int r = co_await std::move(attente);
+    if (garde)
+        garde->deleteLater();
+    co_return r == QDialog::Accepted;
+}
+
+QString texteContacts()
+{
+    return QStringLiteral(
+        "Sur cet appareil, Nuvra ne peut pas lire directement le carnet d'adresses (ordinateur, navigateur sans accès aux "
+        "contacts). Sur un téléphone Android : installe l'application Nuvra, ou ouvre Nuvra dans Chrome. Sinon, passe par "
+        "un fichier :\n\n"
+        "• Gmail / Google : https://contacts.google.com › Exporter › « Google CSV ».\n"
+        "• iPhone : app Contacts › Listes › touche longuement une liste › Exporter (.vcf).\n"
+        "• Android : app Contacts › Paramètres › Exporter (.vcf).");
+}
+
+} // namespace
+
+QCoro::Task<bool> _placeDisponible(QWidget *contexte, Json org, DonneesOrg donnees)
+{
+    const std::optional<qint64> libres = placesLibres(org, donnees.bundle());
+    if (libres && *libres == 0) {
+        auto t = _limiteAtteinte(contexte, std::move(org), std::move(donnees));
+        co_await std::move(t);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> ajouterDesMembres(QWidget *contexte, Json org, DonneesOrg donnees)
+{
+    QPointer<QWidget> garde(contexte);
+    auto place = _placeDisponible(contexte, org, donnees);
+    if (!co_await std::move(place) || !garde)
+        co_return;
+    auto choix = choisirSource(contexte);
+    const QString code = co_await std::move(choix);
+    if (!garde || code.isEmpty())
+        co_return;
+    if (code == QLatin1String("saisie")) {
+        const qint64 numero = prochainNumero(donnees.membres());
+        auto *form = new MembreForm(json::texte(org, "id"), numero, Json(), membreform::requisDe(donnees.cfg()));
+        auto t = ouvrir(contexte, form);
+        co_await std::move(t);
+    } else if (code == QLatin1String("contacts")) {
+        auto t = _depuisContacts(contexte, org, donnees);
+        co_await std::move(t);
+    } else if (code == QLatin1String("fichier")) {
+        auto t = _depuisFichier(contexte, org, donnees);
+        co_await std::move(t);
+    } else if (code == QLatin1String("liste")) {
+        auto t = _depuisListe(contexte, org, donnees);
+        co_await std::move(t);
+    } else if (code == QLatin1String("lien")) {
+        auto t = ouvrir(contexte, registre::creer(QStringLiteral("LienAdhesionPage"), org, QStringLiteral("Lien d'adhésion")));
+        co_await std::move(t);
+    }
+}
+
+QCoro::Task<> _limiteAtteinte(QWidget *contexte, Json org, DonneesOrg donnees)
+{
+    auto t = notice(contexte, titreLimite(), texteLimite(org, donnees.bundle()), QStringLiteral("dialogueLimite"));
+    co_await std::move(t);
+}
+
+QCoro::Task<> _depuisContacts(QWidget *contexte, Json org, DonneesOrg donnees)
+{
+    QPointer<QWidget> garde(contexte);
+    auto *d = new ui::DialogueSaisie(contexte, QStringLiteral("Contacts du téléphone"), texteContacts(),
+                                     QStringLiteral("Choisir le fichier"));
+    d->setObjectName(QStringLiteral("dialogueContacts"));
+    QPointer<QDialog> gd(d);
+    auto attente = ui::attendre(d);
+    const int r = co_await std::move(attente);
+    if (gd)
+        gd->deleteLater();
+    if (!garde || r != QDialog::Accepted)
+        co_return;
+    auto t = _depuisFichier(contexte, std::move(org), std::move(donnees));
+    co_await std::move(t);
+}
+
+QCoro::Task<> _depuisFichier(QWidget *contexte, Json org, DonneesOrg donnees)
+{
+    QPointer<QWidget> garde(contexte);
+    auto *dialogue = new QFileDialog(contexte, QStringLiteral("Importer une liste de membres"), QString(), filtreFichiers());
+    dialogue->setObjectName(QStringLiteral("choixFichier"));
+    dialogue->setFileMode(QFileDialog::ExistingFile);
+    dialogue->setAcceptMode(QFileDialog::AcceptOpen);
+    dialogue->setLabelText(QFileDialog::Accept, QStringLiteral("Importer"));
+    // Without a window system the platform's own dialog cannot be driven.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        dialogue->setOption(QFileDialog::DontUseNativeDialog, true);
+    QPointer<QFileDialog> gd(dialogue);
+    auto attente = ui::attendre(dialogue);
+    const int r = co_await std::move(attente);
+    QString chemin;
+    if (gd) {
+        if (r == QDialog::Accepted)
+            chemin = gd->selectedFiles().value(0);
+        gd->deleteLater();
+    }
+    if (!garde || chemin.isEmpty())
+        co_return;
+    auto t = depuisChemin(contexte, std::move(org), std::move(donnees), chemin);
+    co_await std::move(t);
+}
+
+QCoro::Task<> depuisChemin(QWidget *contexte, Json org, DonneesOrg donnees, QString chemin)
+{
+    Lecture lecture;
+    try {
+        lecture = lireFichier(chemin);
+    } catch (const std::exception &e) {
+        main::msg(contexte, horsligne::lisible(e));
+        co_return;
+    }
+    auto t = _revoir(contexte, std::move(org), std::move(donnees), std::move(lecture),
+                     sourceFichier(QFileInfo(chemin).fileName()));
+    co_await std::move(t);
+}
+
+QCoro::Task<> _depuisListe(QWidget *contexte, Json org, DonneesOrg donnees, QString initial)
+{
+    QPointer<QWidget> garde(contexte);
+    auto *d = new ui::DialogueSaisie(contexte, QStringLiteral("Coller une liste"), QString(), QStringLiteral("Lire la liste"));
+    d->setObjectName(QStringLiteral("dialogueListe"));
+    d->setMinimumWidth(560);
+    auto *aide = new QLabel(QStringLiteral("Une personne par ligne, dans n'importe quel ordre. Exemples :\n"
+                                           "1. Amani Furaha 0812 345 678\n"
+                                           "Béatrice Kahindo ; +243 990 001 122 ; beatrice@exemple.org"),
+                            d);
+    aide->setFont(ui::police(12.0 / 14.0));
+    ui::teinter(aide, theme::pal.gris);
+    d->corps()->addWidget(aide);
+    auto *champ = new QPlainTextEdit(d);
+    champ->setObjectName(QStringLiteral("champListe"));
+    champ->setPlaceholderText(QStringLiteral("Colle ou écris la liste ici"));
+    champ->setTabChangesFocus(true);
+    const int ligne = champ->fontMetrics().lineSpacing();
+    champ->setMinimumHeight(ligne * 6 + 16);
+    champ->setMaximumHeight(ligne * 12 + 16);
+    champ->setPlainText(initial);
+    d->corps()->addWidget(champ);
+    auto *coller = new ui::BoutonTexte(QStringLiteral("Coller"), d);
+    coller->setObjectName(QStringLiteral("boutonColler"));
+    QObject::connect(coller, &QPushButton::clicked, champ, [champ] {
+        champ->setPlainText(ajout_membres::coller(champ->toPlainText(), QGuiApplication::clipboard()->text()));
+        champ->moveCursor(QTextCursor::End);
+    });
+    d->corps()->addWidget(coller, 0, Qt::AlignRight);
+    QPointer<QDialog> gd(d);
+    auto attente = ui::attendre(d);
+    const int r = co_await std::move(attente);
+    QString texte;
+    if (gd) {
+        if (r == QDialog::Accepted)
+            texte = champ->toPlainText();
+        gd->deleteLater();
+    }
+    if (!garde || texte.trimmed().isEmpty())
+        co_return;
+    auto t = _revoir(contexte, std::move(org), std::move(donnees), lireTexteColle(texte), sourceListe());
+    co_await std::move(t);
+}
+
+QCoro::Task<> _revoir(QWidget *contexte, Json org, DonneesOrg donnees, Lecture lecture, QString source, bool aCocher)
+{
+    if (lecture.personnes.isEmpty()) {
+        main::msg(contexte, messageAucun(source));
+        co_return;
+    }
+    auto *page = new RevueImportPage(std::move(org), std::move(donnees), std::move(lecture), std::move(source), aCocher);
+    auto t = ouvrir(contexte, page);
+    co_await std::move(t);
+}
+
+} // namespace ajout_membres

@@ -1,0 +1,72 @@
+#include "organisations/ui/espace_bailleur.h"
+
+#include "base/theme.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QString EspaceBailleurCarte::texte(const Json &org)
+{
+    QString nom = json::texte(org, "nom");
+    if (nom.isEmpty())
+        nom = QStringLiteral("ce groupe");
+    return QStringLiteral("Vous suivez ") + nom
+        + QStringLiteral(" : chiffres clés, argent de votre financement, remboursements et rapports, sans données "
+                         "personnelles des membres. Les chiffres sont calculés par le serveur NUVRA.");
+}
+
+EspaceBailleurCarte::EspaceBailleurCarte(const Json &org, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("espaceBailleur"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("QFrame#espaceBailleur { background-color: %1; border: 1px solid %2; border-radius: 16px; }")
+                      .arg(theme::couleurIvoire().name(), theme::couleurBordure().name()));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(16, 14, 16, 14);
+    l->setSpacing(10);
+    auto *tete = new QHBoxLayout();
+    auto *icone = new QLabel(this);
+    icone->setPixmap(ui::imageIcone(QStringLiteral("handshake"), theme::em(), 24));
+    auto *titre = new QLabel(QStringLiteral("Votre espace de bailleur"), this);
+    titre->setFont(ui::police(1.2, QFont::Bold));
+    ui::teinter(titre, theme::em());
+    tete->addWidget(icone);
+    tete->addWidget(titre, 1);
+    l->addLayout(tete);
+    auto *t = new QLabel(texte(org), this);
+    t->setObjectName(QStringLiteral("texteBailleur"));
+    t->setWordWrap(true);
+    ui::teinter(t, theme::texte());
+    l->addWidget(t);
+    auto *boutons = new QHBoxLayout();
+    boutons->setSpacing(8);
+    struct Bouton
+    {
+        const char *texte;
+        const char *page;
+        bool plein;
+    };
+    for (const Bouton &b : {Bouton{"◔  Tableau de bord et mon financement", "TableauBordPage", true},
+                            Bouton{"✔  Confiance du groupe", "IndiceConfiancePage", false},
+                            Bouton{"▤  Tous mes groupes financés", "RapportConsolidePage", false}}) {
+        QPushButton *p = b.plein ? static_cast<QPushButton *>(new ui::BoutonPlein(QString::fromUtf8(b.texte), this))
+                                 : new QPushButton(QString::fromUtf8(b.texte), this);
+        if (!b.plein) {
+            p->setCursor(Qt::PointingHandCursor);
+            p->setMinimumHeight(40);
+            p->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; "
+                                            "border-radius: 20px; padding: 8px 18px; font-weight: 600; }")
+                                 .arg(theme::em().name()));
+        }
+        const QString nom = QString::fromUtf8(b.page);
+        const QString titreBouton = QString::fromUtf8(b.texte).mid(3);
+        connect(p, &QPushButton::clicked, this, [this, nom, titreBouton]() { emit ouvrirPage(nom, titreBouton); });
+        boutons->addWidget(p);
+    }
+    boutons->addStretch(1);
+    l->addLayout(boutons);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// What the hub and the financial situation page take from the engines of
+// other subsystems (alerts, cash balances, donors' money), gathered in one
+// place so that the pages read plain values.
+
+#include "core/donnees_org.h"
+#include "engine/devises.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace hub_donnees {
+
+struct Alerte
+{
+    QString niveau; // "grave", "attention" or "info"
+    QString message;
+};
+
+// The organisation's alerts, grave first.
+QList<Alerte> alertes(const DonneesOrg &d, const std::optional<InfoDevises> &devises);
+
+// Cash per currency: entries minus outflows, memo movements skipped, in
+// order of first appearance ({code: amount}).
+Json soldesParDevise(const Json &mouvements);
+// Donors' money per currency ({code: {recu, utilise, revenu, rembourse}}).
+Json argentBailleurs(const Json &mouvements);
+
+} // namespace hub_donnees

@@ -1,0 +1,227 @@
+#include "organisations/ui/membre_form.h"
+
+#include "core/horsligne.h"
+#include "core/ui/messages.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/style.h"
+
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+QString titreDe(qint64 numero, const Json &ligne)
+{
+    return ligne.is_object() ? QStringLiteral("Modifier le membre n° ") + QString::number(numero)
+                             : QStringLiteral("Nouveau membre");
+}
+
+} // namespace
+
+MembreForm::MembreForm(QString orgId, qint64 numero, Json ligne, QStringList requis, QWidget *parent)
+    : ui::PageDefilante(titreDe(numero, ligne), parent, 820), m_orgId(std::move(orgId)), m_ligne(std::move(ligne)),
+      m_requis(std::move(requis))
+{
+    setObjectName(QStringLiteral("membreForm"));
+    if (m_ligne.is_object())
+        m_depart = membreform::depuisLigne(m_ligne);
+    m_naissance = m_depart.naissance;
+
+    auto *carte = new ui::Carte(contenu());
+    auto *grille = new QGridLayout(carte);
+    grille->setContentsMargins(20, 20, 20, 20);
+    grille->setHorizontalSpacing(20);
+    grille->setVerticalSpacing(6);
+    corps()->addWidget(carte);
+
+    auto ajouter = [&](int ligneGrille, int colonne, QLineEdit *c, const QString &libelle, int etendue = 1) {
+        auto *l = new QLabel(libelle, carte);
+        l->setBuddy(c);
+        grille->addWidget(l, ligneGrille * 2, colonne, 1, etendue);
+        grille->addWidget(c, ligneGrille * 2 + 1, colonne, 1, etendue);
+    };
+
+    m_nom = champ(QStringLiteral("nom"), QStringLiteral("Noms complets *"), m_depart.nom);
+    ajouter(0, 0, m_nom, QStringLiteral("Noms complets *"), 2);
+
+    // Sex (cannot be cleared once chosen) and date of birth.
+    auto *sexeLigne = new QHBoxLayout;
+    sexeLigne->addWidget(new QLabel(QStringLiteral("Sexe :") + etoile(QStringLiteral("sexe")), carte));
+    m_sexe = new QButtonGroup(this);
+    m_sexe->setExclusive(true);
+    for (const auto &[code, texte] : {std::pair{"F", "Féminin"}, std::pair{"M", "Masculin"}}) {
+        auto *p = new ui::Puce(QString::fromUtf8(texte), ui::Puce::Choix, carte);
+        p->setObjectName(QStringLiteral("sexe_") + QLatin1String(code));
+        p->setCheckable(true);
+        p->setChecked(m_depart.sexe == QLatin1String(code));
+        p->setProperty("code", QString::fromLatin1(code));
+        // The chosen chip is drawn in bold: room for it from the start.
+        QFont gras = p->font();
+        gras.setBold(true);
+        p->setMinimumWidth(QFontMetrics(gras).horizontalAdvance(p->text()) + 40);
+        m_sexe->addButton(p);
+        sexeLigne->addWidget(p);
+    }
+    sexeLigne->addStretch(1);
+    grille->addLayout(sexeLigne, 2, 0, 2, 1);
+    m_date = new QPushButton(carte);
+    m_date->setObjectName(QStringLiteral("date"));
+    m_date->setProperty("classe", QStringLiteral("contour"));
+    m_date->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    connect(m_date, &QPushButton::clicked, this, [this] { choisirDate(); });
+    grille->addWidget(m_date, 2, 1, 2, 1);
+    montrerDate();
+
+    const QString c = QStringLiteral("telephone"), e = QStringLiteral("email"), d = QStringLiteral("domicile"),
+                  pi = QStringLiteral("piece_identite"), pr = QStringLiteral("profession"),
+                  pc = QStringLiteral("personne_contact");
+    m_tel = champ(c, QStringLiteral("Téléphone") + etoile(c), m_depart.telephone);
+    m_tel->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    m_email = champ(e, QStringLiteral("E-mail") + etoile(e), m_depart.email);
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    m_domicile = champ(d, QStringLiteral("Domicile") + etoile(d), m_depart.domicile);
+    m_piece = champ(pi, QStringLiteral("N° de pièce d'identité") + etoile(pi), m_depart.pieceIdentite);
+    m_profession = champ(pr, QStringLiteral("Profession") + etoile(pr), m_depart.profession);
+    m_contact = champ(pc, QStringLiteral("Personne à contacter (nom et téléphone)") + etoile(pc), m_depart.personneContact);
+    ajouter(2, 0, m_tel, m_tel->placeholderText());
+    ajouter(2, 1, m_email, m_email->placeholderText());
+    ajouter(3, 0, m_domicile, m_domicile->placeholderText());
+    ajouter(3, 1, m_piece, m_piece->placeholderText());
+    ajouter(4, 0, m_profession, m_profession->placeholderText());
+    ajouter(4, 1, m_contact, m_contact->placeholderText());
+
+    m_bouton = new ui::BoutonPlein(m_ligne.is_object() ? QStringLiteral("Enregistrer les modifications")
+                                                       : QStringLiteral("Enregistrer le membre"),
+                                   contenu());
+    m_bouton->setObjectName(QStringLiteral("enregistrer"));
+    m_bouton->setDefault(true);
+    connect(m_bouton, &QPushButton::clicked, this, [this] { enregistrer(); });
+    corps()->addWidget(m_bouton, 0, Qt::AlignRight);
+
+    // Tab follows the reading order: name, sex, date, then the two columns row by row.
+    QWidget *ordre[] = {m_nom, m_sexe->buttons().value(0), m_sexe->buttons().value(1), m_date, m_tel, m_email,
+                        m_domicile, m_piece, m_profession, m_contact, m_bouton};
+    for (size_t i = 0; i + 1 < std::size(ordre); ++i)
+        setTabOrder(ordre[i], ordre[i + 1]);
+    m_nom->setFocus();
+}
+
+QLineEdit *MembreForm::champ(const QString &nom, const QString &libelle, const QString &valeur)
+{
+    auto *c = ui::champSaisie(libelle, contenu());
+    c->setObjectName(nom);
+    c->setText(valeur);
+    connect(c, &QLineEdit::returnPressed, this, [this] { enregistrer(); });
+    return c;
+}
+
+QString MembreForm::etoile(const QString &code) const
+{
+    return m_requis.contains(code) ? QStringLiteral(" *") : QString();
+}
+
+void MembreForm::montrerDate()
+{
+    m_date->setText(m_naissance ? m_naissance->toString(Qt::ISODate)
+                                : QStringLiteral("Date de naissance") + etoile(QStringLiteral("date_naissance")));
+}
+
+void MembreForm::choisirDate()
+{
+    choisirDateTache();
+}
+
+QCoro::Task<> MembreForm::choisirDateTache()
+{
+    QPointer<MembreForm> garde(this);
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Date de naissance"), QString(), QStringLiteral("OK"));
+    d->setObjectName(QStringLiteral("dialogueDate"));
+    auto *cal = new QCalendarWidget(d);
+    cal->setObjectName(QStringLiteral("calendrier"));
+    cal->setMinimumDate(QDate(1920, 1, 1));
+    cal->setMaximumDate(QDate::currentDate());
+    cal->setSelectedDate(m_naissance.value_or(QDate(1990, 1, 1)));
+    cal->setGridVisible(false);
+    d->corps()->addWidget(cal);
+    connect(cal, &QCalendarWidget::activated, d, &QDialog::accept);
+    QPointer<QDialog> gd(d);
+    auto attente = ui::attendre(d);
+    const int r = co_await std::move(attente);
+    QDate choisie;
+    if (gd) {
+        choisie = cal->selectedDate();
+        gd->deleteLater();
+    }
+    if (!garde || r != QDialog::Accepted || !choisie.isValid())
+        co_return;
+    m_naissance = choisie;
+    m_dateChoisie = true;
+    montrerDate();
+}
+
+membreform::Saisie MembreForm::saisie() const
+{
+    membreform::Saisie s = m_depart;
+    s.nom = m_nom->text();
+    s.telephone = m_tel->text();
+    s.email = m_email->text();
+    s.domicile = m_domicile->text();
+    s.pieceIdentite = m_piece->text();
+    s.profession = m_profession->text();
+    s.personneContact = m_contact->text();
+    s.sexe = m_sexe->checkedButton() ? m_sexe->checkedButton()->property("code").toString() : QString();
+    s.naissance = m_naissance;
+    s.naissanceChoisie = m_dateChoisie;
+    return s;
+}
+
+QCoro::Task<> MembreForm::enregistrer()
+{
+    if (m_enCours)
+        co_return;
+    const membreform::Saisie s = saisie();
+    if (const auto manque = membreform::manquant(s, m_requis)) {
+        main::msg(this, membreform::messageManquant(*manque));
+        co_return;
+    }
+    m_enCours = true;
+    m_bouton->setEnabled(false);
+    QPointer<MembreForm> garde(this);
+    try {
+        if (m_ligne.is_object()) {
+            auto t = Local::modifierMembre(m_orgId, json::valeurTexte(m_ligne, "id"), membreform::champs(s, true));
+            co_await std::move(t);
+        } else {
+            auto t = Local::ajouterMembre(membreform::nouvelleLigne(m_orgId, s));
+            co_await std::move(t);
+        }
+    } catch (...) {
+        if (garde) {
+            m_enCours = false;
+            m_bouton->setEnabled(true);
+            main::msg(this, horsligne::lisible(std::current_exception()));
+        }
+        co_return;
+    }
+    if (garde)
+        fermer(true);
+}
+
+void MembreForm::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && !m_enCours) {
+        fermer();
+        return;
+    }
+    ui::PageDefilante::keyPressEvent(e);
+}

@@ -1,0 +1,272 @@
+#include "organisations/ui/membres_page.h"
+
+#include "base/notifieur.h"
+#include "base/theme.h"
+#include "core/horsligne.h"
+#include "organisations/liste_membres.h"
+#include "organisations/ui/ajout_membres_ui.h"
+#include "organisations/ui/registre.h"
+#include "organisations/ui/tableau.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/style.h"
+#include "team/equipe.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPointer>
+#include <QShortcut>
+#include <QStyle>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Colonne { Numero, Nom, Telephone, Parts, Epargne, Etat, NbColonnes };
+
+PageOrg::Options options()
+{
+    PageOrg::Options o;
+    o.largeurMax = 1200;
+    // The page follows the store's changes itself: not while covered.
+    o.suivreSynchro = false;
+    return o;
+}
+
+QString cheminLocal(const QMimeData *m)
+{
+    if (!m || !m->hasUrls() || m->urls().size() != 1 || !m->urls().first().isLocalFile())
+        return {};
+    return m->urls().first().toLocalFile();
+}
+
+} // namespace
+
+MembresPage::MembresPage(Json org, QWidget *parent)
+    : PageOrg(org, liste_membres::titre(org, Json::object()), options(), parent)
+{
+    setObjectName(QStringLiteral("membresPage"));
+    setAcceptDrops(true);
+    auto *nouveau = new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), this);
+    connect(nouveau, &QShortcut::activated, this, [this] { ajouter(); });
+    // A text field keeps its own Ctrl+V (it takes the shortcut first).
+    auto *coller = new QShortcut(QKeySequence::Paste, this);
+    connect(coller, &QShortcut::activated, this, [this] { collerListe(QApplication::clipboard()->text()); });
+    // Covered by another page (the review queueing thousands of members in
+    // batches), a change only marks the list for a reload when it shows again.
+    connect(&Local::synchro(), &Notifieur::change, this, [this]() {
+        if (!estCharge())
+            return;
+        if (isVisible())
+            recharger();
+        else
+            m_differe = true;
+    });
+    // A reload during typing gives the focus back to the new search field.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *nouveau) {
+        if (nouveau)
+            m_focusRecherche = nouveau == m_champ;
+    });
+}
+
+void MembresPage::afficher(const DonneesOrg &d)
+{
+    // Covered by the review page while it queues thousands of members, the
+    // list would be rebuilt after each batch for nobody to see.
+    m_differe = !isVisible();
+    if (m_differe)
+        return;
+    corps()->setAlignment(Qt::Alignment());
+    barre()->definirTitre(liste_membres::titre(org(), d.bundle()));
+    const bool avaitFocus = m_focusRecherche;
+
+    const qint64 actifs = liste_membres::nombreActifs(d.membres());
+    if (liste_membres::rechercheVisible(actifs)) {
+        m_champ = ui::champSaisie(QStringLiteral("Chercher un membre (nom ou numéro)"), contenu());
+        m_champ->setObjectName(QStringLiteral("recherche"));
+        m_champ->setClearButtonEnabled(true);
+        m_champ->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+        m_champ->setText(m_recherche);
+        connect(m_champ, &QLineEdit::textChanged, this, [this](const QString &t) {
+            m_recherche = t;
+            remplir();
+        });
+        corps()->addWidget(m_champ);
+        if (avaitFocus)
+            m_champ->setFocus();
+    }
+    if (actifs == 0) {
+        auto *vide = new QLabel(QStringLiteral("Aucun membre. Touche « Ajouter » : un à un, depuis tes contacts, un fichier "
+                                               "Gmail ou un lien d'adhésion."),
+                                contenu());
+        vide->setObjectName(QStringLiteral("aucunMembre"));
+        vide->setWordWrap(true);
+        vide->setAlignment(Qt::AlignCenter);
+        corps()->addSpacing(32);
+        corps()->addWidget(vide);
+        corps()->addStretch(1);
+    } else {
+        m_table = ui_membres::nouvelleTable(contenu(), QStringLiteral("tableMembres"),
+                                            {QStringLiteral("N°"), QStringLiteral("Noms complets"), QStringLiteral("Téléphone"),
+                                             QStringLiteral("Parts"), QStringLiteral("Épargne"), QStringLiteral("État")});
+        auto *entete = m_table->horizontalHeader();
+        entete->setSectionResizeMode(QHeaderView::Interactive);
+        entete->resizeSection(Numero, 64);
+        entete->setSectionResizeMode(Nom, QHeaderView::Stretch);
+        entete->resizeSection(Telephone, 170);
+        entete->resizeSection(Parts, 100);
+        entete->resizeSection(Epargne, 150);
+        entete->resizeSection(Etat, 170);
+        m_table->setColumnHidden(Parts, !liste_membres::avecParts(d));
+        m_table->setColumnHidden(Epargne, !liste_membres::avecEpargne(d));
+        // A double click, or Enter on the selected line, opens the member.
+        connect(m_table, &QTableWidget::activated, this, [this](const QModelIndex &i) {
+            if (QTableWidgetItem *it = m_table->item(i.row(), Numero))
+                ouvrir(it->data(Qt::UserRole).toString());
+        });
+        corps()->addWidget(m_table, 1);
+        // Room at the end so that the floating button never hides the last line.
+        corps()->addSpacing(72);
+        remplir();
+    }
+
+    if (!m_bouton && equipe::peut(org(), QStringLiteral("membres"))) {
+        m_bouton = new ui::BoutonFlottant(QStringLiteral("+  Ajouter"), this);
+        m_bouton->setObjectName(QStringLiteral("ajouterMembres"));
+        m_bouton->setToolTip(QStringLiteral("Ajouter des membres (Ctrl+N)"));
+        connect(m_bouton, &QPushButton::clicked, this, [this] { ajouter(); });
+        m_bouton->show();
+        m_bouton->raise();
+    }
+}
+
+void MembresPage::remplir()
+{
+    if (!m_table)
+        return;
+    const QList<liste_membres::Ligne> lignes = liste_membres::lignes(donnees(), m_recherche);
+    m_table->setUpdatesEnabled(false);
+    m_table->clearContents();
+    m_table->setRowCount(int(lignes.size()));
+    const QIcon grave = style()->standardIcon(QStyle::SP_MessageBoxCritical);
+    const QIcon attention = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    for (int r = 0; r < lignes.size(); ++r) {
+        const liste_membres::Ligne &l = lignes[r];
+        auto cellule = [&](int colonne, const QString &t, Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter) {
+            auto *it = new QTableWidgetItem(t);
+            it->setTextAlignment(a);
+            m_table->setItem(r, colonne, it);
+            return it;
+        };
+        cellule(Numero, l.numero, Qt::AlignRight | Qt::AlignVCenter)->setData(Qt::UserRole, l.id);
+        QTableWidgetItem *nom = cellule(Nom, l.nom);
+        if (l.pastille == liste_membres::Pastille::Grave)
+            nom->setIcon(grave);
+        else if (l.pastille == liste_membres::Pastille::Attention)
+            nom->setIcon(attention);
+        cellule(Telephone, l.telephone);
+        cellule(Parts, l.parts, Qt::AlignRight | Qt::AlignVCenter);
+        QTableWidgetItem *epargne = cellule(Epargne, l.epargne, Qt::AlignRight | Qt::AlignVCenter);
+        epargne->setForeground(theme::pal.em);
+        QFont f = epargne->font();
+        f.setWeight(QFont::Medium);
+        epargne->setFont(f);
+        QTableWidgetItem *etat = cellule(Etat, l.enAttente ? QStringLiteral("en attente d'envoi") : QString());
+        etat->setForeground(theme::pal.gris);
+    }
+    m_table->setUpdatesEnabled(true);
+}
+
+bool MembresPage::peutAjouter()
+{
+    return estCharge() && !m_enCours && equipe::verifierDroit(this, org(), QStringLiteral("membres"));
+}
+
+QCoro::Task<> MembresPage::ajouter()
+{
+    return ajouterPar(Voie::Choix, QString());
+}
+
+QCoro::Task<> MembresPage::ajouterFichier(QString chemin)
+{
+    return ajouterPar(Voie::Fichier, std::move(chemin));
+}
+
+QCoro::Task<> MembresPage::collerListe(QString texte)
+{
+    return ajouterPar(Voie::Liste, std::move(texte));
+}
+
+QCoro::Task<> MembresPage::ajouterPar(Voie voie, QString valeur)
+{
+    if (!peutAjouter())
+        co_return;
+    m_enCours = true;
+    const int retours = m_retours;
+    QPointer<MembresPage> garde(this);
+    if (voie == Voie::Choix) {
+        auto t = ajout_membres::ajouterDesMembres(this, org(), donnees());
+        co_await std::move(t);
+    } else {
+        // A dropped file or a paste skips the choice sheet, not the capacity check.
+        auto place = ajout_membres::_placeDisponible(this, org(), donnees());
+        if (co_await std::move(place) && garde) {
+            auto t = voie == Voie::Fichier ? ajout_membres::depuisChemin(this, org(), donnees(), valeur)
+                                           : ajout_membres::_depuisListe(this, org(), donnees(), valeur);
+            co_await std::move(t);
+        }
+    }
+    if (!garde)
+        co_return;
+    m_enCours = false;
+    // Shown again after a page of the flow, the list has already reloaded.
+    if (m_retours == retours)
+        recharger();
+}
+
+QCoro::Task<> MembresPage::ouvrir(QString membreId)
+{
+    ui::Navigateur *nav = ui::Navigateur::de(this);
+    if (!nav || membreId.isEmpty())
+        co_return;
+    QPointer<MembresPage> garde(this);
+    // The member's page takes the organisation row with the member's id
+    // under "membre_id".
+    Json cible = org();
+    cible["membre_id"] = u8(membreId);
+    auto t = nav->pousser(registre::creer(QStringLiteral("FicheMembre"), cible, QStringLiteral("Fiche du membre")));
+    co_await std::move(t);
+    if (garde)
+        recharger();
+}
+
+void MembresPage::showEvent(QShowEvent *e)
+{
+    PageOrg::showEvent(e);
+    if (m_differe && estCharge()) {
+        m_differe = false;
+        ++m_retours;
+        recharger();
+    }
+}
+
+void MembresPage::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (!cheminLocal(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+}
+
+void MembresPage::dropEvent(QDropEvent *e)
+{
+    const QString chemin = cheminLocal(e->mimeData());
+    if (chemin.isEmpty())
+        return;
+    e->acceptProposedAction();
+    ajouterFichier(chemin);
+}

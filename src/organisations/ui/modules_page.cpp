@@ -1,0 +1,383 @@
+#include "organisations/ui/modules_page.h"
+
+#include "organisations/ui/etiquette.h"
+
+#include "base/erreurs.h"
+#include "base/horloge.h"
+#include "base/theme.h"
+#include "core/horsligne.h"
+#include "core/ui/bandeaux.h"
+#include "core/ui/messages.h"
+#include "engine/credits.h"
+#include "engine/regles.h"
+#include "platform/db.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/style.h"
+#include "team/equipe.h"
+
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+using pages_org::etiquette;
+
+// What a refused write says: the backend's own message for its REST layer,
+// the usual sentence otherwise.
+QString messageEchec(const std::exception_ptr &e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const ErreurBackend &b) {
+        return b.message();
+    } catch (...) {
+    }
+    return horsligne::lisible(e);
+}
+
+} // namespace
+
+ModulesPage::ModulesPage(Json org, QWidget *parent)
+    : ui::PageDefilante(QStringLiteral("Modules et conformité"), parent, 900), m_org(std::move(org))
+{
+    setObjectName(QStringLiteral("modulesPage"));
+    auto *p = new QProgressBar(contenu());
+    p->setObjectName(QStringLiteral("progression"));
+    p->setRange(0, 0);
+    p->setTextVisible(false);
+    p->setMaximumHeight(4);
+    corps()->addWidget(p);
+    QTimer::singleShot(0, this, [this]() { charger(); });
+}
+
+QString ModulesPage::type() const
+{
+    return regles::typeCodeDe(m_org);
+}
+
+QCoro::Task<> ModulesPage::charger()
+{
+    QPointer<ModulesPage> garde(this);
+    const QString id = json::texte(m_org, "id");
+    try {
+        auto t1 = main::db().table(QStringLiteral("modules"))
+                      .select(QStringLiteral("code, nom, description, sensible, disponible, ordre"))
+                      .order(QStringLiteral("ordre"))
+                      .executer();
+        Json modules = co_await std::move(t1);
+        if (!garde)
+            co_return;
+        auto t2 = main::db().table(QStringLiteral("organisation_modules"))
+                      .select(QStringLiteral("module_code, actif"))
+                      .eq(QStringLiteral("organisation_id"), u8(id))
+                      .executer();
+        Json lignes = co_await std::move(t2);
+        if (!garde)
+            co_return;
+        auto t3 = main::db().table(QStringLiteral("organisation_conformite")).select().eq(QStringLiteral("organisation_id"), u8(id)).executer();
+        Json fiches = co_await std::move(t3);
+        if (!garde)
+            co_return;
+        auto t4 = main::db().table(QStringLiteral("organisations")).select(QStringLiteral("reglemente")).eq(QStringLiteral("id"), u8(id)).executer();
+        Json orgs = co_await std::move(t4);
+        if (!garde)
+            co_return;
+        m_modules = modules.is_array() ? modules : Json::array();
+        m_actifs = modules_org::actifs(lignes);
+        m_fiche = modules_org::lireFiche(fiches.is_array() && !fiches.empty() ? fiches[0] : Json());
+        m_fiche.reglemente = orgs.is_array() && !orgs.empty() && json::booleen(orgs[0], "reglemente");
+        m_charge = true;
+    } catch (...) {
+        if (!garde)
+            co_return;
+        m_erreur = horsligne::lisible(std::current_exception());
+    }
+    dessiner();
+    emit charge();
+}
+
+void ModulesPage::dessiner()
+{
+    viderCorps();
+    m_sousTitres.clear();
+    if (!m_charge) {
+        auto *l = new QLabel(m_erreur, contenu());
+        l->setObjectName(QStringLiteral("etatPage"));
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignCenter);
+        corps()->addSpacing(32);
+        corps()->addWidget(l);
+        return;
+    }
+    const QString typeOrg = type();
+    corps()->addWidget(etiquette(QStringLiteral("Modules"), 1.15, QFont::DemiBold, theme::texte(), contenu()));
+    corps()->addWidget(etiquette(QStringLiteral("Active seulement ce dont l'organisation a besoin."), 0.92, QFont::Normal,
+                                 theme::gris(), contenu()));
+    for (const Json &m : m_modules) {
+        if (!modules_org::ligneVisible(m, typeOrg, m_actifs))
+            continue;
+        const QString code = json::texte(m, "code");
+        auto *carte = new ui::Carte(contenu());
+        auto *l = new QHBoxLayout(carte);
+        l->setContentsMargins(16, 10, 12, 10);
+        auto *textes = new QVBoxLayout();
+        textes->addWidget(etiquette(json::texte(m, "nom"), 1.0, QFont::Medium, theme::texte(), carte));
+        auto *sous = etiquette(modules_org::sousTitre(m, typeOrg, m_actifs, m_fiche.reglemente, m_fiche.verifiee()), 0.9,
+                               QFont::Normal, theme::gris(), carte);
+        sous->setObjectName(QStringLiteral("sousTitre_") + code);
+        m_sousTitres.insert(code, sous);
+        textes->addWidget(sous);
+        l->addLayout(textes, 1);
+        auto *inter = new ui::Interrupteur(carte);
+        inter->setObjectName(QStringLiteral("module_") + code);
+        inter->setAccessibleName(json::texte(m, "nom"));
+        inter->setChecked(m_actifs.contains(code));
+        inter->setEnabled(modules_org::interrupteurUtilisable(m, typeOrg, m_actifs));
+        // The switch follows the server: it moves only once the write passed.
+        connect(inter, &QAbstractButton::clicked, this, [this, inter, m](bool voulu) {
+            inter->setChecked(!voulu);
+            basculer(m, voulu);
+        });
+        l->addWidget(inter);
+        corps()->addWidget(carte);
+    }
+    corps()->addWidget(etiquette(QStringLiteral("Un module coupé disparaît de l'accueil du groupe ; ses opérations passées "
+                                                "restent dans l'historique."),
+                                 0.8, QFont::Normal, theme::gris(), contenu()));
+    auto *trait = new QFrame(contenu());
+    trait->setFrameShape(QFrame::HLine);
+    corps()->addWidget(trait);
+
+    corps()->addWidget(etiquette(QStringLiteral("Fiche de conformité"), 1.15, QFont::DemiBold, theme::texte(), contenu()));
+    {
+        auto *r = new QHBoxLayout();
+        auto *textes = new QVBoxLayout();
+        textes->addWidget(etiquette(QStringLiteral("Organisation réglementée"), 1.0, QFont::Medium, theme::texte(), contenu()));
+        textes->addWidget(etiquette(QStringLiteral("Agrément ou autorisation exigé pour l'épargne ou le crédit."), 0.9,
+                                    QFont::Normal, theme::gris(), contenu()));
+        r->addLayout(textes, 1);
+        auto *inter = new ui::Interrupteur(contenu());
+        inter->setObjectName(QStringLiteral("reglemente"));
+        inter->setChecked(m_fiche.reglemente);
+        connect(inter, &QAbstractButton::toggled, this, [this](bool oui) {
+            m_fiche.reglemente = oui;
+            majVerification();
+        });
+        r->addWidget(inter);
+        corps()->addLayout(r);
+    }
+    auto champ = [this](const QString &libelle, QString *valeur, const char *nom, int lignes) {
+        auto *t = etiquette(libelle, 0.9, QFont::Normal, theme::gris(), contenu());
+        corps()->addWidget(t);
+        if (lignes > 1) {
+            auto *e = new QPlainTextEdit(*valeur, contenu());
+            e->setObjectName(QString::fromUtf8(nom));
+            e->setAccessibleName(libelle);
+            e->setTabChangesFocus(true);
+            e->setFixedHeight(e->fontMetrics().lineSpacing() * lignes + 16);
+            connect(e, &QPlainTextEdit::textChanged, this, [this, e, valeur]() {
+                *valeur = e->toPlainText();
+                majVerification();
+            });
+            corps()->addWidget(e);
+        } else {
+            auto *e = new QLineEdit(*valeur, contenu());
+            e->setObjectName(QString::fromUtf8(nom));
+            e->setPlaceholderText(libelle);
+            e->setAccessibleName(libelle);
+            connect(e, &QLineEdit::textChanged, this, [this, valeur](const QString &t) {
+                *valeur = t;
+                majVerification();
+            });
+            connect(e, &QLineEdit::returnPressed, this, [this]() { enregistrerFiche(); });
+            corps()->addWidget(e);
+        }
+    };
+    champ(QStringLiteral("Statut juridique déclaré"), &m_fiche.statutJuridique, "statut_juridique", 1);
+    champ(QStringLiteral("Numéro d'enregistrement"), &m_fiche.numeroEnregistrement, "numero_enregistrement", 1);
+    champ(QStringLiteral("Agrément ou autorisation"), &m_fiche.agrement, "agrement", 1);
+    champ(QStringLiteral("Autorité de supervision"), &m_fiche.autorite, "autorite", 1);
+    champ(QStringLiteral("Textes et règles applicables"), &m_fiche.textes, "textes", 3);
+    champ(QStringLiteral("Vérifié par (personne compétente)"), &m_fiche.verifiePar, "verifie_par", 1);
+    {
+        auto *r = new QHBoxLayout();
+        m_date = etiquette(QString(), 1.0, QFont::Normal, theme::texte(), contenu());
+        m_date->setObjectName(QStringLiteral("dateVerification"));
+        r->addWidget(m_date, 1);
+        auto *b = new ui::BoutonTexte(QStringLiteral("▦  Choisir la date"), contenu());
+        b->setObjectName(QStringLiteral("boutonDate"));
+        connect(b, &QPushButton::clicked, this, [this]() { choisirDate(); });
+        r->addWidget(b);
+        corps()->addLayout(r);
+    }
+    if (m_fiche.nouvellesColonnes) {
+        corps()->addWidget(etiquette(QStringLiteral("Statut réglementaire de l'activité"), 1.0, QFont::DemiBold, theme::texte(), contenu()));
+        auto *rangee = new QHBoxLayout();
+        auto *groupe = new QButtonGroup(contenu());
+        groupe->setExclusive(true);
+        for (const auto &[code, libelle] : modules_org::statutsActivite()) {
+            auto *p = new ui::Puce(libelle, ui::Puce::Choix, contenu());
+            p->setObjectName(QStringLiteral("statut_") + code);
+            p->setCheckable(true);
+            p->setChecked(m_fiche.statutActivite == code);
+            groupe->addButton(p);
+            const QString c = code;
+            connect(p, &QPushButton::clicked, this, [this, c]() {
+                m_fiche.statutActivite = c;
+                QMetaObject::invokeMethod(this, [this]() { dessiner(); }, Qt::QueuedConnection);
+            });
+            rangee->addWidget(p);
+        }
+        rangee->addStretch(1);
+        corps()->addLayout(rangee);
+        champ(QStringLiteral("Pays et juridiction (province, ville…)"), &m_fiche.juridiction, "juridiction", 1);
+        corps()->addWidget(etiquette(QStringLiteral("Fonctions désactivées (interdites ou non autorisées ici)"), 1.0,
+                                     QFont::DemiBold, theme::texte(), contenu()));
+        auto *puces = new QHBoxLayout();
+        for (const Json &m : m_modules) {
+            if (!modules_org::puceFonction(m))
+                continue;
+            const QString code = json::texte(m, "code");
+            auto *p = new ui::Puce(json::texte(m, "nom"), ui::Puce::Filtre, contenu());
+            p->setObjectName(QStringLiteral("fonction_") + code);
+            p->setCheckable(true);
+            p->setChecked(m_fiche.desactivees.contains(code));
+            connect(p, &QPushButton::toggled, this, [this, code](bool oui) {
+                m_fiche.desactivees.removeAll(code);
+                if (oui)
+                    m_fiche.desactivees << code;
+            });
+            puces->addWidget(p);
+        }
+        puces->addStretch(1);
+        corps()->addLayout(puces);
+        champ(QStringLiteral("Note réglementaire (source, référence du texte)"), &m_fiche.noteReglementaire,
+              "note_reglementaire", 2);
+        const bool refusee = m_fiche.statutActivite == u"refusee";
+        auto *n = etiquette(refusee ? QStringLiteral("Activité non autorisée : le serveur refuse les nouveaux crédits de cette organisation.")
+                                    : QStringLiteral("Nuvra ne délivre aucun agrément : ces informations sont déclarées et vérifiées "
+                                                     "par une personne compétente."),
+                            0.8, QFont::Normal, refusee ? theme::bord() : theme::gris(), contenu());
+        n->setObjectName(QStringLiteral("noteStatut"));
+        corps()->addWidget(n);
+    }
+    m_noteVerification = etiquette(QStringLiteral("Tant que la fiche n'est pas vérifiée, les modules réglementés ne peuvent pas être activés."),
+                                   0.92, QFont::Normal, theme::bord(), contenu());
+    m_noteVerification->setObjectName(QStringLiteral("noteVerification"));
+    corps()->addWidget(m_noteVerification);
+    auto *enregistrer = new ui::BoutonPlein(QStringLiteral("Enregistrer la fiche"), contenu());
+    enregistrer->setObjectName(QStringLiteral("enregistrerFiche"));
+    connect(enregistrer, &QPushButton::clicked, this, [this]() { enregistrerFiche(); });
+    corps()->addWidget(enregistrer, 0, Qt::AlignLeft);
+    corps()->addWidget(new PiedPage(contenu()));
+    majVerification();
+}
+
+void ModulesPage::majVerification()
+{
+    const bool verifiee = m_fiche.verifiee();
+    for (const Json &m : m_modules) {
+        const QString code = json::texte(m, "code");
+        if (QLabel *l = m_sousTitres.value(code))
+            l->setText(modules_org::sousTitre(m, type(), m_actifs, m_fiche.reglemente, verifiee));
+    }
+    if (m_noteVerification)
+        m_noteVerification->setVisible(m_fiche.reglemente && !verifiee);
+    if (m_date)
+        m_date->setText(QStringLiteral("Date de vérification : ")
+                        + (m_fiche.dateVerification ? credits::dateFr(credits::jour(*m_fiche.dateVerification))
+                                                    : QStringLiteral("non vérifiée")));
+}
+
+QCoro::Task<bool> ModulesPage::basculer(Json module, bool actif)
+{
+    // The server holds the same right; checked here first so that the page
+    // opened from the rules page refuses it too, with its own message.
+    if (!equipe::verifierDroit(this, m_org, QStringLiteral("reglages")))
+        co_return false;
+    QPointer<ModulesPage> garde(this);
+    const QString code = json::texte(module, "code");
+    const QString id = json::texte(m_org, "id");
+    try {
+        Json ligne = Json::object();
+        ligne["organisation_id"] = u8(id);
+        ligne["module_code"] = u8(code);
+        ligne["actif"] = actif;
+        auto t = main::db().table(QStringLiteral("organisation_modules")).upsert(ligne).executer();
+        co_await std::move(t);
+    } catch (...) {
+        if (garde)
+            main::msg(this, messageEchec(std::current_exception()));
+        co_return false;
+    }
+    if (!garde)
+        co_return true;
+    m_actifs.removeAll(code);
+    if (actif)
+        m_actifs << code;
+    dessiner();
+    Local::fond<void>([id]() { return Local::actualiser(id); });
+    co_return true;
+}
+
+QCoro::Task<bool> ModulesPage::enregistrerFiche()
+{
+    if (!equipe::verifierDroit(this, m_org, QStringLiteral("reglages")))
+        co_return false;
+    QPointer<ModulesPage> garde(this);
+    const QString id = json::texte(m_org, "id");
+    const Json ligne = modules_org::ligneFiche(m_fiche, id, m_actifs, Horloge::maintenant());
+    try {
+        auto t = main::db().table(QStringLiteral("organisation_conformite")).upsert(ligne, Requete::Doublons::Fusionner,
+                                                                                  QStringLiteral("organisation_id")).executer();
+        co_await std::move(t);
+        if (!garde)
+            co_return false;
+        Json champs = Json::object();
+        champs["reglemente"] = m_fiche.reglemente;
+        auto u = main::db().table(QStringLiteral("organisations")).update(champs).eq(QStringLiteral("id"), u8(id)).executer();
+        co_await std::move(u);
+    } catch (...) {
+        if (garde)
+            main::msg(this, horsligne::lisible(std::current_exception()));
+        co_return false;
+    }
+    if (!garde)
+        co_return true;
+    main::msg(this, QStringLiteral("Fiche de conformité enregistrée."));
+    dessiner();
+    co_return true;
+}
+
+QCoro::Task<> ModulesPage::choisirDate()
+{
+    QPointer<ModulesPage> garde(this);
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Date de vérification"), QString(), QStringLiteral("Choisir"));
+    d->setObjectName(QStringLiteral("dialogueDate"));
+    auto *cal = new QCalendarWidget(d);
+    cal->setObjectName(QStringLiteral("calendrier"));
+    const QDate aujourdhui = Horloge::maintenant().toLocalTime().date();
+    cal->setDateRange(modules_org::premiereDate(), aujourdhui);
+    // A sheet verified before the picker's first day opens on that day.
+    cal->setSelectedDate(modules_org::dateInitiale(m_fiche.dateVerification, aujourdhui));
+    d->corps()->addWidget(cal);
+    auto attente = ui::attendre(d);
+    const int r = co_await std::move(attente);
+    if (!garde)
+        co_return;
+    const QDate choisie = cal->selectedDate();
+    d->deleteLater();
+    if (r != QDialog::Accepted)
+        co_return;
+    m_fiche.dateVerification = choisie;
+    majVerification();
+}

@@ -1,0 +1,52 @@
+#pragma once
+// "Modules et conformité": the organisation's module switches and its
+// conformity sheet, read and written on the server directly (a connection
+// is needed); the rest of the application follows the switches through the
+// organisation's copy, refreshed in the background after each one.
+
+#include "organisations/modules_org.h"
+#include "platform/ui/page_defilante.h"
+
+#include <QHash>
+#include <QPointer>
+
+class QLabel;
+namespace ui {
+class Interrupteur;
+}
+
+class ModulesPage : public ui::PageDefilante
+{
+    Q_OBJECT
+public:
+    explicit ModulesPage(Json org, QWidget *parent = nullptr);
+
+    bool estCharge() const { return m_charge; }
+    const QStringList &actifs() const { return m_actifs; }
+    const modules_org::Fiche &fiche() const { return m_fiche; }
+
+    // Switches a module on the server; the page follows only on success.
+    QCoro::Task<bool> basculer(Json module, bool actif);
+    QCoro::Task<bool> enregistrerFiche();
+    // Opens the date picker of the verification date.
+    QCoro::Task<> choisirDate();
+
+signals:
+    void charge();
+
+private:
+    QCoro::Task<> charger();
+    void dessiner();
+    void majVerification();
+    QString type() const;
+
+    Json m_org;
+    Json m_modules = Json::array();
+    QStringList m_actifs;
+    modules_org::Fiche m_fiche;
+    bool m_charge = false;
+    QString m_erreur;
+    QHash<QString, QPointer<QLabel>> m_sousTitres;
+    QPointer<QLabel> m_noteVerification;
+    QPointer<QLabel> m_date;
+};

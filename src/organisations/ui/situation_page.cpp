@@ -1,0 +1,247 @@
+#include "organisations/ui/situation_page.h"
+
+#include "base/theme.h"
+#include "engine/credits.h"
+#include "organisations/ui/etiquette.h"
+#include "organisations/ui/hub_donnees.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/style.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+PageOrg::Options options()
+{
+    PageOrg::Options o;
+    o.devises = true;
+    o.suivreSynchro = false; // the figures stay as loaded while the page is open
+    return o;
+}
+
+// The ring of the active members' savings: one arc per member in proportion
+// to the total, from the top, clockwise, in three alternating greens.
+class Anneau : public QWidget
+{
+public:
+    Anneau(QList<double> valeurs, QWidget *parent) : QWidget(parent), m_valeurs(std::move(valeurs))
+    {
+        setFixedSize(210, 210);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(14, 14, -14, -14);
+        QPen pen;
+        pen.setWidthF(22);
+        pen.setCapStyle(Qt::FlatCap);
+        double total = 0;
+        for (double v : m_valeurs)
+            total += qMax(0.0, v);
+        if (m_valeurs.isEmpty()) {
+            pen.setColor(theme::beige());
+            p.setPen(pen);
+            p.drawEllipse(r);
+            return;
+        }
+        const QColor verts[] = {QColor(0x1b, 0x5e, 0x20), QColor(0x2e, 0x7d, 0x32), QColor(0x66, 0xbb, 0x6a)};
+        const double ecart = m_valeurs.size() > 1 ? 1.5 : 0; // degrees
+        double debut = 90;
+        for (int i = 0; i < m_valeurs.size(); ++i) {
+            const double part = total > 0 ? qMax(0.0, m_valeurs[i]) / total : 1.0 / m_valeurs.size();
+            const double angle = part * 360;
+            pen.setColor(verts[i % 3]);
+            p.setPen(pen);
+            if (angle > ecart)
+                p.drawArc(r, int((debut - ecart / 2) * 16), int(-(angle - ecart) * 16));
+            debut -= angle;
+        }
+    }
+
+private:
+    QList<double> m_valeurs;
+};
+
+using pages_org::etiquette;
+
+} // namespace
+
+SituationPage::SituationPage(Json org, QWidget *parent)
+    : PageOrg(std::move(org), QStringLiteral("Situation financière"), options(), parent)
+{
+    setObjectName(QStringLiteral("situationPage"));
+}
+
+void SituationPage::afficher(const DonneesOrg &d)
+{
+    const std::optional<InfoDevises> table = devisesChargees() ? std::optional<InfoDevises>(devises()) : std::nullopt;
+    m_chiffres = situation::calculer(d, table, hub_donnees::soldesParDevise(d.mouvements()),
+                                     hub_donnees::argentBailleurs(d.mouvements()), QDateTime::currentDateTime());
+    if (m_choisie.isEmpty())
+        m_choisie = situation::deviseProposee(m_chiffres);
+    dessiner();
+}
+
+void SituationPage::dessiner()
+{
+    viderCorps();
+    const situation::Chiffres &c = m_chiffres;
+    const QString ref = c.reference;
+
+    // The savings ring beside the cash card on a wide window.
+    auto *rangee = new QHBoxLayout();
+    rangee->setSpacing(16);
+    if (c.modules.contains(QStringLiteral("epargne"))) {
+        auto *bloc = new QWidget(contenu());
+        bloc->setObjectName(QStringLiteral("blocEpargne"));
+        auto *pile = new QGridLayout(bloc);
+        pile->setContentsMargins(0, 0, 0, 0);
+        pile->addWidget(new Anneau(c.epargnesActifs, bloc), 0, 0, Qt::AlignCenter);
+        auto *centre = new QVBoxLayout();
+        centre->setSpacing(2);
+        centre->setAlignment(Qt::AlignCenter);
+        auto ajouter = [&](QLabel *l, const char *nom) {
+            l->setAlignment(Qt::AlignCenter);
+            l->setWordWrap(false);
+            l->setObjectName(QString::fromUtf8(nom));
+            centre->addWidget(l);
+        };
+        ajouter(etiquette(QStringLiteral("Épargne totale"), 0.8, QFont::Normal, theme::gris(), bloc), "titreEpargne");
+        ajouter(etiquette(orgpage::fmt(c.epargneTotale), 1.6, QFont::DemiBold, theme::em(), bloc), "epargneTotale");
+        ajouter(etiquette(ref + QStringLiteral(" · ") + QString::number(c.epargnesActifs.size()) + QStringLiteral(" membres"),
+                          0.8, QFont::Normal, theme::em(), bloc),
+                "membresEpargne");
+        if (c.parts)
+            ajouter(etiquette(QString::number(*c.parts) + QStringLiteral(" parts"), 0.8, QFont::Normal, theme::gris(), bloc),
+                    "partsTotal");
+        pile->addLayout(centre, 0, 0, Qt::AlignCenter);
+        bloc->setFixedWidth(230);
+        rangee->addWidget(bloc, 0, Qt::AlignTop);
+    }
+
+    auto *caisse = new ui::Carte(contenu());
+    caisse->setObjectName(QStringLiteral("carteCaisse"));
+    auto *lc = new QVBoxLayout(caisse);
+    lc->setContentsMargins(16, 14, 16, 14);
+    lc->setSpacing(6);
+    lc->addWidget(etiquette(QStringLiteral("Argent total en caisse"), 1.1, QFont::DemiBold, theme::texte(), caisse));
+    auto ligne = [&](const QString &gauche, const QString &droite, bool petit, const QColor &couleur, const QString &nom) {
+        auto *r = new QHBoxLayout();
+        auto *g = etiquette(gauche, petit ? 0.85 : 1.0, QFont::Normal, petit ? theme::gris() : theme::texte(), caisse);
+        auto *dr = etiquette(droite, petit ? 0.85 : 1.0, petit ? QFont::Normal : QFont::DemiBold, couleur, caisse);
+        dr->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        dr->setObjectName(nom);
+        r->addWidget(g, 1);
+        r->addWidget(dr);
+        lc->addLayout(r);
+    };
+    for (const auto &[code, montant] : c.caisse) {
+        const int dec = c.decimales(code);
+        ligne(QStringLiteral("En ") + code, credits::fmtd(montant, dec) + QLatin1Char(' ') + code, false,
+              montant < 0 ? theme::bord() : theme::texte(), QStringLiteral("caisse_") + code);
+        for (const auto &[codeB, b] : c.bailleurs)
+            if (codeB == code && b.recu > 0)
+                ligne(QStringLiteral("   dont argent des bailleurs"), credits::fmtd(b.reste(), dec) + QLatin1Char(' ') + code,
+                      true, theme::gris(), QStringLiteral("bailleurs_") + code);
+    }
+    auto *trait = new QFrame(caisse);
+    trait->setFrameShape(QFrame::HLine);
+    lc->addWidget(trait);
+    if (!c.total) {
+        auto *m = etiquette(QStringLiteral("Taux de change manquant : définis-le dans « Devises et taux »."), 1.0,
+                            QFont::Normal, theme::bord(), caisse);
+        m->setObjectName(QStringLiteral("tauxManquant"));
+        lc->addWidget(m);
+    } else {
+        auto *t = etiquette(QStringLiteral("Total général : ") + credits::fmtd(*c.total, c.decimales(ref)) + QLatin1Char(' ') + ref,
+                            1.2, QFont::Bold, theme::texte(), caisse);
+        t->setObjectName(QStringLiteral("totalGeneral"));
+        lc->addWidget(t);
+        if (c.codes.size() >= 2) {
+            auto *r = new QHBoxLayout();
+            const std::optional<double> v = situation::converti(c, m_choisie);
+            auto *conv = etiquette(QStringLiteral("Ce qui équivaut à : ")
+                                       + (v ? credits::fmtd(*v, c.decimales(m_choisie)) : QStringLiteral("—")) + QLatin1Char(' '),
+                                   1.0, QFont::Normal, theme::texte(), caisse);
+            conv->setObjectName(QStringLiteral("converti"));
+            conv->setWordWrap(false);
+            auto *choix = new QComboBox(caisse);
+            choix->setObjectName(QStringLiteral("choixDevise"));
+            choix->addItems(c.codes);
+            choix->setCurrentText(m_choisie);
+            connect(choix, &QComboBox::currentTextChanged, this, [this](const QString &code) {
+                m_choisie = code;
+                // Redrawn from the same load, after this signal returns.
+                QMetaObject::invokeMethod(this, [this]() { dessiner(); }, Qt::QueuedConnection);
+            });
+            r->addWidget(conv);
+            r->addWidget(choix);
+            r->addStretch(1);
+            lc->addLayout(r);
+        }
+    }
+    rangee->addWidget(caisse, 1, Qt::AlignTop);
+    corps()->addLayout(rangee);
+
+    bool bailleurs = false;
+    for (const auto &[code, b] : c.bailleurs)
+        bailleurs = bailleurs || b.recu > 0;
+    if (bailleurs) {
+        auto *carte = new ui::Carte(contenu());
+        carte->setObjectName(QStringLiteral("carteBailleurs"));
+        auto *l = new QVBoxLayout(carte);
+        l->setContentsMargins(16, 14, 16, 14);
+        l->addWidget(etiquette(QStringLiteral("Argent des bailleurs de fonds"), 1.1, QFont::DemiBold, theme::texte(), carte));
+        for (const auto &[code, b] : c.bailleurs)
+            if (b.recu > 0)
+                l->addWidget(etiquette(situation::ligneBailleurs(code, b, c.decimales(code)), 1.0, QFont::Normal, theme::texte(), carte));
+        corps()->addWidget(carte);
+    }
+
+    if (c.modules.contains(QStringLiteral("credit"))) {
+        auto *carte = new ui::Carte(contenu());
+        carte->setObjectName(QStringLiteral("carteCredits"));
+        auto *l = new QHBoxLayout(carte);
+        l->setContentsMargins(16, 12, 16, 12);
+        l->setSpacing(12);
+        const bool retard = c.enRetard > 0;
+        auto *badge = new QLabel(QStringLiteral("¤"), carte);
+        badge->setFixedSize(40, 40);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: 20px; font-size: 18px;")
+                                 .arg((retard ? theme::bord() : theme::dore()).name(), (retard ? theme::blanc() : theme::texte()).name()));
+        l->addWidget(badge);
+        auto *textes = new QVBoxLayout();
+        auto *titre = etiquette(QString::number(c.enCours) + QStringLiteral(" crédit(s) en cours"), 1.0, QFont::Medium,
+                                theme::texte(), carte);
+        titre->setObjectName(QStringLiteral("creditsEnCours"));
+        auto *sous = etiquette(retard ? QString::number(c.enRetard) + QStringLiteral(" en retard") : QStringLiteral("Aucun retard"),
+                               0.9, QFont::Normal, retard ? theme::bord() : theme::gris(), carte);
+        sous->setObjectName(QStringLiteral("creditsRetard"));
+        textes->addWidget(titre);
+        textes->addWidget(sous);
+        l->addLayout(textes, 1);
+        const situation::Chiffres *pc = &m_chiffres;
+        auto *dus = etiquette(credits::montantsTexte(c.dus, [pc](const QString &code) { return pc->decimales(code); }), 1.0,
+                              QFont::DemiBold, theme::texte(), carte);
+        dus->setObjectName(QStringLiteral("creditsDus"));
+        dus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->addWidget(dus);
+        corps()->addWidget(carte);
+    }
+
+    corps()->addWidget(etiquette(QStringLiteral("Argent en caisse = toutes les entrées moins toutes les sorties enregistrées "
+                                                "(crédits accordés compris), argent des bailleurs compris."),
+                                 0.8, QFont::Normal, theme::gris(), contenu()));
+}

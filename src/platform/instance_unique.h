@@ -1,0 +1,52 @@
+#pragma once
+// One running instance per store. Two processes on one store would each
+// append to their own cached copy of the operation queue, and one of them
+// would overwrite the other's operations. The first process takes a lock
+// file beside the store (a lock left by a process that died is taken over)
+// and listens on a local socket; a later launch on the same store finds the
+// lock taken, asks the running instance to bring its window forward, and
+// ends without opening the store.
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+class InstanceUnique : public QObject
+{
+    Q_OBJECT
+public:
+    // cheminStock: the store's file; the lock is that path with ".lock".
+    explicit InstanceUnique(const QString &cheminStock, QObject *parent = nullptr);
+    ~InstanceUnique() override;
+
+    // True when this process now holds the store (and listens for later
+    // launches); false when another running process holds it.
+    bool prendre();
+    // After prendre() failed: asks the running instance to come forward.
+    // True when it received the message within delaiMs.
+    bool avertirLaPremiere(int delaiMs = 3000);
+
+    // The local socket's name for a store: the same path always gives the
+    // same name, two stores never share one.
+    static QString nomCanal(const QString &cheminStock);
+    // The message a later launch sends.
+    static QByteArray message() { return QByteArrayLiteral("montrer\n"); }
+
+signals:
+    // A later launch on this store asked for the window.
+    void appelee();
+
+private:
+    QString m_nom;
+    QLockFile m_verrou;
+    QLocalServer *m_serveur = nullptr;
+};
+
+// The sentence for a later launch when the running instance could not be
+// reached.
+inline QString texteDejaOuvert()
+{
+    return QStringLiteral("Nuvra est déjà ouvert sur cet ordinateur. Retrouve sa fenêtre dans la barre des tâches.");
+}

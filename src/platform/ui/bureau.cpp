@@ -1,0 +1,126 @@
+#include "platform/ui/bureau.h"
+
+#include "base/erreurs.h"
+#include "platform/ui/dialogues.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace ui {
+
+namespace {
+
+std::unique_ptr<Bureau> &installe()
+{
+    static std::unique_ptr<Bureau> b;
+    return b;
+}
+
+QPageLayout miseEnPage(QSizeF page)
+{
+    // A fuzzy match names A4 and A5 as such, so that printers take their own paper.
+    return QPageLayout(QPageSize(page, QPageSize::Point, QString(), QPageSize::FuzzyMatch), QPageLayout::Portrait,
+                       QMarginsF(), QPageLayout::Point);
+}
+
+} // namespace
+
+Bureau &bureau()
+{
+    static Bureau propre;
+    return installe() ? *installe() : propre;
+}
+
+void definirBureau(std::unique_ptr<Bureau> b) { installe() = std::move(b); }
+
+void imprimerSur(QPrinter &imprimante, QSizeF page, int pages, const Bureau::Peintre &peindre)
+{
+    // The document keeps its own format whatever the dialog offered.
+    imprimante.setFullPage(true);
+    imprimante.setPageLayout(miseEnPage(page));
+    QPainter p;
+    if (!p.begin(&imprimante))
+        throw Erreur(QStringLiteral("l'imprimante n'a pas accepté le document."));
+    // The layout is in points; the printer counts in its own dots.
+    const double echelle = imprimante.resolution() / 72.0;
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0 && !imprimante.newPage())
+            throw Erreur(QStringLiteral("l'imprimante n'a pas accepté le document."));
+        p.save();
+        p.scale(echelle, echelle);
+        peindre(p, i);
+        p.restore();
+    }
+    if (!p.end())
+        throw Erreur(QStringLiteral("l'imprimante n'a pas accepté le document."));
+}
+
+void ecrireFichier(const QString &chemin, const QByteArray &octets)
+{
+    QSaveFile f(chemin);
+    if (!f.open(QIODevice::WriteOnly) || f.write(octets) != octets.size() || !f.commit())
+        throw Erreur(QStringLiteral("le fichier « %1 » n'a pas pu être enregistré.").arg(QFileInfo(chemin).fileName()));
+}
+
+QCoro::Task<bool> Bureau::imprimer(QWidget *parent, QString nom, QSizeF page, int pages, Peintre peindre)
+{
+    auto imprimante = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    imprimante->setDocName(nom);
+    imprimante->setPageLayout(miseEnPage(page));
+    QPointer<QPrintDialog> d = new QPrintDialog(imprimante.get(), parent);
+    d->setObjectName(QStringLiteral("dialogueImpression"));
+    d->setOption(QAbstractPrintDialog::PrintToFile, true);
+    auto attente = attendre(d);
+    const int r = co_await std::move(attente);
+    if (d)
+        d->deleteLater();
+    if (r != QDialog::Accepted)
+        co_return false;
+    imprimerSur(*imprimante, page, pages, peindre);
+    co_return true;
+}
+
+QCoro::Task<QString> Bureau::cheminEnregistrement(QWidget *parent, QString nom, QString filtre)
+{
+    const QString dossier = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QPointer<QFileDialog> d = new QFileDialog(parent, QStringLiteral("Enregistrer"), dossier, filtre);
+    d->setObjectName(QStringLiteral("dialogueEnregistrement"));
+    d->setAcceptMode(QFileDialog::AcceptSave);
+    d->setFileMode(QFileDialog::AnyFile);
+    d->setDefaultSuffix(QFileInfo(nom).suffix());
+    d->selectFile(QDir(dossier).filePath(nom));
+    auto attente = attendre(d);
+    const int r = co_await std::move(attente);
+    QString chemin;
+    if (d) {
+        if (r == QDialog::Accepted && !d->selectedFiles().isEmpty())
+            chemin = d->selectedFiles().first();
+        d->deleteLater();
+    }
+    co_return chemin;
+}
+
+bool Bureau::ouvrir(const QUrl &lien) { return QDesktopServices::openUrl(lien); }
+
+void Bureau::copier(const QString &texte)
+{
+    QClipboard *pp = QGuiApplication::clipboard();
+    if (!pp)
+        throw Erreur(QStringLiteral("le presse-papiers n'est pas disponible."));
+    pp->setText(texte);
+    if (pp->text() != texte)
+        throw Erreur(QStringLiteral("le presse-papiers n'a pas pris le texte."));
+}
+
+} // namespace ui

@@ -1,0 +1,61 @@
+#pragma once
+// The desktop services a document goes out through: the system print
+// dialog, the save-file dialog, the URL launcher and the clipboard. Every
+// call says whether its action completed, so that a cancelled dialog or a
+// link nobody opened is never taken for a sending. Tests put a fake in
+// place with definirBureau.
+
+#include <QByteArray>
+#include <QSizeF>
+#include <QString>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+namespace ui {
+
+class Bureau
+{
+public:
+    // Paints page i (0-based) on a painter whose unit is the point.
+    using Peintre = std::function<void(QPainter &, int)>;
+
+    virtual ~Bureau() = default;
+
+    // The system print dialog for a job named nom; once accepted, the pages
+    // are painted on the chosen printer at their own size (points), whatever
+    // paper the dialog offered. True when the job went to the printer, false
+    // when the dialog was cancelled (or went with its parent); throws Erreur
+    // when the printer cannot be opened.
+    virtual QCoro::Task<bool> imprimer(QWidget *parent, QString nom, QSizeF page, int pages, Peintre peindre);
+    // The save-file dialog proposing nom in the user's documents folder,
+    // with filtre ("Documents PDF (*.pdf)"). The chosen path, or the empty
+    // text when cancelled.
+    virtual QCoro::Task<QString> cheminEnregistrement(QWidget *parent, QString nom, QString filtre);
+    // Hands the link to the application registered for its scheme; false
+    // when none took it.
+    virtual bool ouvrir(const QUrl &lien);
+    // Puts texte on the clipboard; throws Erreur when there is none or it
+    // did not take the text.
+    virtual void copier(const QString &texte);
+};
+
+// The services in force: the desktop's own unless a test put others.
+Bureau &bureau();
+// Puts b in place (null: the desktop's own again).
+void definirBureau(std::unique_ptr<Bureau> b);
+
+// Paints pages on printer at the size page (points, portrait, no margins):
+// the printing step of Bureau::imprimer once the dialog is accepted.
+void imprimerSur(QPrinter &imprimante, QSizeF page, int pages, const Bureau::Peintre &peindre);
+// Writes octets to the file at chemin whole, or leaves it as it was;
+// throws Erreur when it cannot.
+void ecrireFichier(const QString &chemin, const QByteArray &octets);
+
+} // namespace ui

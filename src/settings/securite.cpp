@@ -1,0 +1,64 @@
+#include "settings/securite.h"
+
+bool securite::codeValide(const QString &code)
+{
+    if (code.size() != 4)
+        return false;
+    for (const QChar c : code)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+QString securite::texteRetraitProtection(const QString &libelle)
+{
+    return QStringLiteral("Tu enlèves la protection de « ") + libelle + QStringLiteral(" ».");
+}
+
+QString synchronisation::titreStatut(int enAttente)
+{
+    if (enAttente != 0)
+        return QString::number(enAttente) + QStringLiteral(" opération(s) en attente d'envoi");
+    return QStringLiteral("Tout est envoyé au serveur");
+}
+
+QString synchronisation::sousTitreStatut(const QDateTime &derniere)
+{
+    if (!derniere.isValid())
+        return QStringLiteral("Dernière mise à jour pas encore pendant cette ouverture");
+    return QStringLiteral("Dernière mise à jour à ") + derniere.toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+QString synchronisation::titreRefus(int refusees)
+{
+    return QString::number(refusees) + QStringLiteral(" opération(s) refusée(s) par le serveur");
+}
+
+QString synchronisation::heure(const Json &valeur)
+{
+    if (!valeur.is_string())
+        return {};
+    const QString t = qs(valeur.get<std::string>());
+    QDateTime d = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!d.isValid())
+        d = QDateTime::fromString(t, Qt::ISODate);
+    if (!d.isValid())
+        return {};
+    return d.toLocalTime().toString(QStringLiteral("dd/MM HH:mm"));
+}
+
+QString synchronisation::raison(const Json &operation)
+{
+    const QString e = json::valeurTexte(operation, "erreur");
+    return QStringLiteral("Raison : ") + (e.isEmpty() ? QStringLiteral("inconnue") : e);
+}
+
+Json synchronisation::envoyesAffiches(const Json &envoyes, int plafond)
+{
+    Json r = Json::array();
+    if (!envoyes.is_array())
+        return r;
+    for (auto it = envoyes.rbegin(); it != envoyes.rend() && int(r.size()) < plafond; ++it)
+        r.push_back(*it);
+    return r;
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The pieces the settings pages are made of: a page that scrolls one
+// centred column of readable width under its bar, list rows that take the
+// click and the keyboard, headings, notes, switch rows and the small
+// painted icons of the entries.
+
+#include "platform/ui/navigation.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QPixmap>
+#include <functional>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+namespace ui {
+class BarreApp;
+class Interrupteur;
+} // namespace ui
+
+namespace reglages {
+
+enum class Icone {
+    Personne, Langue, CadenasFerme, CadenasOuvert, Cloche, Synchro, Palette, Admin, Avis, Info, Assistance,
+    Sortie, RetirerPersonne, Liste, Nuage, NuageEnvoi, Erreur, Horloge, Coche, Radio, Telecharger, Rejouer, Cle,
+};
+
+// A line icon of that kind in colour c, taille logical pixels square.
+QPixmap icone(Icone i, const QColor &c, int taille = 22);
+// The icon on a circular avatar of colour fond.
+QLabel *avatarIcone(Icone i, const QColor &couleur, const QColor &fond, QWidget *parent, int diametre = 40);
+
+// A page with its bar and one scrolling column of readable width; the
+// subclass fills colonne() in construire(), called again by reconstruire().
+class PageReglage : public ui::Page
+{
+    Q_OBJECT
+public:
+    explicit PageReglage(const QString &titre, QWidget *parent = nullptr);
+    void reconstruire() override;
+    ui::BarreApp *barre() const { return m_barre; }
+    QWidget *corps() const { return m_corps; }
+
+protected:
+    // Builds the content into colonne(); called by reconstruire().
+    virtual void construire() = 0;
+    QVBoxLayout *colonne() const { return m_colonne; }
+    // Call at the end of the subclass's constructor.
+    void demarrer();
+
+private:
+    ui::BarreApp *m_barre;
+    QScrollArea *m_defilement;
+    QWidget *m_corps = nullptr;
+    QVBoxLayout *m_colonne = nullptr;
+};
+
+// One list row: leading avatar, title, optional subtitle (one or more
+// lines), optional chevron. The title is the button's text; Enter, Return
+// and Space press it; a row without action is shown flat and takes no focus.
+class Rangee : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    Rangee(QWidget *avant, const QString &titre, const QString &sousTitre, bool chevron, QWidget *parent);
+    QLabel *libelleTitre() const { return m_titre; }
+    QLabel *libelleSousTitre() const { return m_sousTitre; }
+    void definirActive(bool active);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    QLabel *m_titre;
+    QLabel *m_sousTitre = nullptr;
+    bool m_active = true;
+};
+
+// A row with an action (action null: a flat row).
+Rangee *rangee(QVBoxLayout *colonne, QWidget *parent, QWidget *avant, const QString &titre, const QString &sousTitre,
+               std::function<void()> action, bool chevron = false);
+// A heading ("entete" role), a small muted note, a divider.
+QLabel *entete(QVBoxLayout *colonne, QWidget *parent, const QString &texte, const QColor &couleur = QColor());
+QLabel *note(QVBoxLayout *colonne, QWidget *parent, const QString &texte);
+void separateur(QVBoxLayout *colonne, QWidget *parent);
+// A switch row: title, optional small subtitle, the switch at the right.
+ui::Interrupteur *rangeeInterrupteur(QVBoxLayout *colonne, QWidget *parent, const QString &titre,
+                                     const QString &sousTitre, bool valeur, std::function<void(bool)> changer);
+
+// Closes every page above the navigator's first one.
+void revenirAuDebut(QWidget *depuis);
+
+} // namespace reglages

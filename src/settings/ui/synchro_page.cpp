@@ -1,0 +1,207 @@
+#include "settings/ui/synchro_page.h"
+
+#include "core/horsligne.h"
+#include "base/theme.h"
+#include "core/ui/messages.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/style.h"
+#include "settings/securite.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+// --- Synchronisation ---------------------------------------------------------------------
+
+SynchroPage::SynchroPage(QWidget *parent) : reglages::PageReglage(QStringLiteral("Synchronisation"), parent)
+{
+    setObjectName(QStringLiteral("synchroPage"));
+    demarrer();
+    connect(&Local::enAttente(), &Notifieur::change, this, &SynchroPage::reconstruire);
+    connect(&Local::echecs(), &Notifieur::change, this, &SynchroPage::reconstruire);
+}
+
+void SynchroPage::construire()
+{
+    QVBoxLayout *c = colonne();
+    QWidget *p = corps();
+    const int attente = Local::enAttente().valeur();
+    const int refus = Local::echecs().valeur();
+    auto *statut = new QLabel(p);
+    statut->setPixmap(reglages::icone(attente ? reglages::Icone::NuageEnvoi : reglages::Icone::Nuage,
+                                      attente ? theme::dore() : theme::em(), 28));
+    reglages::rangee(c, p, statut, synchronisation::titreStatut(attente),
+                     synchronisation::sousTitreStatut(Local::derniereMiseAJour()), {})
+        ->setObjectName(QStringLiteral("statut"));
+    if (refus >= 1) {
+        auto *erreur = new QLabel(p);
+        erreur->setPixmap(reglages::icone(reglages::Icone::Erreur, theme::bord(), 28));
+        reglages::rangee(c, p, erreur, synchronisation::titreRefus(refus),
+                         QStringLiteral("Après correction du problème, tu peux les renvoyer."), {})
+            ->setObjectName(QStringLiteral("refusees"));
+    }
+    auto *liste = new QLabel(p);
+    liste->setPixmap(reglages::icone(reglages::Icone::Liste, theme::em(), 26));
+    QPointer<SynchroPage> moi(this);
+    reglages::rangee(c, p, liste, QStringLiteral("Détail des opérations du téléphone"),
+                     QStringLiteral("En attente, envoyées ou refusées, avec la raison"),
+                     [moi] {
+                         if (moi && moi->navigateur())
+                             moi->navigateur()->empiler(new OperationsLocalesPage);
+                     },
+                     true);
+    c->addSpacing(8);
+
+    auto *synchroniser = new ui::BoutonPlein(QStringLiteral("Synchroniser maintenant"), p);
+    synchroniser->setIcon(reglages::icone(reglages::Icone::Synchro, QColor(0x14, 0x21, 0x3D), 18));
+    synchroniser->setEnabled(!m_occupe);
+    connect(synchroniser, &QPushButton::clicked, this,
+            [this] { faire(&Local::synchroniser, QStringLiteral("Synchronisation terminée.")); });
+    c->addWidget(synchroniser, 0, Qt::AlignLeft);
+    if (refus >= 1) {
+        auto *renvoyer = new QPushButton(QStringLiteral("Renvoyer les opérations refusées"), p);
+        renvoyer->setProperty("classe", QStringLiteral("contour"));
+        renvoyer->setIcon(reglages::icone(reglages::Icone::Rejouer, theme::em(), 18));
+        renvoyer->setEnabled(!m_occupe);
+        connect(renvoyer, &QPushButton::clicked, this,
+                [this] { faire(&Local::renvoyerEchecs, QStringLiteral("Opérations renvoyées.")); });
+        c->addWidget(renvoyer, 0, Qt::AlignLeft);
+    }
+    auto *recharger = new QPushButton(QStringLiteral("Tout recharger depuis le serveur"), p);
+    recharger->setProperty("classe", QStringLiteral("contour"));
+    recharger->setIcon(reglages::icone(reglages::Icone::Telecharger, theme::em(), 18));
+    recharger->setEnabled(!m_occupe);
+    connect(recharger, &QPushButton::clicked, this, [this] { toutRecharger(); });
+    c->addWidget(recharger, 0, Qt::AlignLeft);
+    c->addSpacing(8);
+    reglages::note(c, p,
+                   QStringLiteral("Nuvra fonctionne même sans Internet : les opérations sont gardées sur le téléphone et "
+                                  "envoyées automatiquement dès que le réseau revient."));
+}
+
+QCoro::Task<> SynchroPage::faire(std::function<QCoro::Task<>()> action, QString message)
+{
+    QPointer<SynchroPage> garde(this);
+    m_occupe = true;
+    reconstruire();
+    QString texte = message;
+    try {
+        auto tache = action();
+        co_await std::move(tache);
+    } catch (...) {
+        texte = horsligne::lisible(std::current_exception());
+    }
+    if (!garde)
+        co_return;
+    main::msg(this, texte);
+    m_occupe = false;
+    reconstruire();
+}
+
+QCoro::Task<> SynchroPage::toutRecharger()
+{
+    QPointer<SynchroPage> garde(this);
+    auto question = ui::confirmer(this, QStringLiteral("Tout recharger ?"),
+                                  QStringLiteral("La copie gardée sur ce téléphone sera effacée et retéléchargée depuis "
+                                                 "le serveur (il faut Internet). Les opérations pas encore envoyées sont "
+                                                 "conservées."),
+                                  QStringLiteral("Recharger"));
+    const bool oui = co_await std::move(question);
+    if (!garde || !oui)
+        co_return;
+    auto action = faire(&Local::viderCopie, QStringLiteral("Copie effacée : les données vont être retéléchargées."));
+    co_await std::move(action);
+}
+
+// --- Local operations ------------------------------------------------------------------------
+
+OperationsLocalesPage::OperationsLocalesPage(QWidget *parent)
+    : reglages::PageReglage(QStringLiteral("Opérations du téléphone"), parent)
+{
+    setObjectName(QStringLiteral("operationsLocalesPage"));
+    m_listes = charger();
+    QPointer<OperationsLocalesPage> moi(this);
+    barre()->ajouterActualisation([moi] {
+        if (moi)
+            moi->actualiser();
+    });
+    demarrer();
+}
+
+OperationsLocalesPage::Listes OperationsLocalesPage::charger()
+{
+    return Listes{Local::file(QStringLiteral("file")), Local::file(QStringLiteral("echecs")),
+                  Local::file(QStringLiteral("envoyes"))};
+}
+
+QCoro::Task<> OperationsLocalesPage::actualiser()
+{
+    QPointer<OperationsLocalesPage> garde(this);
+    try {
+        auto passe = Local::synchroniser();
+        co_await std::move(passe);
+    } catch (...) {
+        co_return; // the lists loaded before stay
+    }
+    if (!garde)
+        co_return;
+    m_listes = charger();
+    reconstruire();
+}
+
+void OperationsLocalesPage::ligne(const Json &op, reglages::Icone icone, const QColor &couleur, const QString &texte,
+                                  const QString &detail)
+{
+    auto *i = new QLabel(corps());
+    i->setPixmap(reglages::icone(icone, couleur, 22));
+    const QString sous = detail.isEmpty() ? texte : texte + QLatin1Char('\n') + detail;
+    reglages::rangee(colonne(), corps(), i, Local::libelleOp(op), sous, {})->setObjectName(QStringLiteral("operation"));
+}
+
+void OperationsLocalesPage::construire()
+{
+    QVBoxLayout *c = colonne();
+    QWidget *p = corps();
+    if (!m_listes) {
+        c->addWidget(new QLabel(QStringLiteral("Chargement…"), p), 0, Qt::AlignCenter);
+        return;
+    }
+    const Listes &l = *m_listes;
+    reglages::note(c, p,
+                   QStringLiteral("Chaque opération saisie sur ce téléphone garde un identifiant unique : même envoyée "
+                                  "plusieurs fois (coupure pendant l'envoi), elle n'est comptée qu'une seule fois sur le "
+                                  "serveur."));
+    auto aucune = [&] {
+        auto *a = new QLabel(QStringLiteral("Aucune"), p);
+        a->setObjectName(QStringLiteral("aucune"));
+        ui::teinter(a, theme::gris());
+        c->addWidget(a);
+    };
+    reglages::entete(c, p, QStringLiteral("  En attente d'envoi (%1)").arg(l.file.size()))
+        ->setObjectName(QStringLiteral("enteteAttente"));
+    if (l.file.empty())
+        aucune();
+    for (const Json &op : l.file)
+        ligne(op, reglages::Icone::Horloge, theme::dore(),
+              QStringLiteral("Enregistrée sur le téléphone le ") +
+                  synchronisation::heure(json::champ(op, "cree_local")) +
+                  QStringLiteral(" · partira dès que le réseau revient"));
+    reglages::separateur(c, p);
+    reglages::entete(c, p, QStringLiteral("  Refusées par le serveur (%1)").arg(l.echecs.size()), theme::bord())
+        ->setObjectName(QStringLiteral("enteteRefusees"));
+    if (l.echecs.empty())
+        aucune();
+    for (const Json &op : l.echecs)
+        ligne(op, reglages::Icone::Erreur, theme::bord(),
+              QStringLiteral("Refusée le ") + synchronisation::heure(json::champ(op, "refuse_le")),
+              synchronisation::raison(op));
+    reglages::separateur(c, p);
+    reglages::entete(c, p, QStringLiteral("  Envoyées récemment (%1)").arg(l.envoyes.size()), theme::em())
+        ->setObjectName(QStringLiteral("enteteEnvoyees"));
+    if (l.envoyes.empty())
+        aucune();
+    for (const Json &op : synchronisation::envoyesAffiches(l.envoyes))
+        ligne(op, reglages::Icone::Nuage, theme::em(),
+              QStringLiteral("Confirmée par le serveur le ") + synchronisation::heure(json::champ(op, "envoye_le")));
+}

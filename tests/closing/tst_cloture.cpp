@@ -1,0 +1,260 @@
+#include "closing/cloture.h"
+
+#include "engine/credits.h"
+#include "engine/devises.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QList<qint64>)
+
+namespace {
+
+const QDateTime maintenant(QDate(2024, 5, 10), QTime(12, 0));
+
+Json membre(const char *id, int numero, bool actif = true)
+{
+    Json m = {{"id", id}, {"numero", numero}, {"nom_complet", std::string("Membre ") + id}};
+    if (!actif)
+        m["actif"] = false;
+    return m;
+}
+
+Json mv(const char *type, double montant, const char *membre = nullptr, const char *devise = "CDF",
+        const char *date = "2024-03-01", Json details = nullptr)
+{
+    Json m = {{"type", type}, {"montant", montant}, {"devise_code", devise}, {"date_mouvement", date}};
+    if (membre)
+        m["membre_id"] = membre;
+    if (!details.is_null())
+        m["details"] = details;
+    return m;
+}
+
+Json bundle(Json membres, Json mouvements, Json prets = Json::array(), Json cfg = Json::object())
+{
+    return {{"m", membres}, {"mv", mouvements}, {"cr", prets}, {"cfg", cfg}};
+}
+
+SectionCloture section(const Json &b, const char *devise = "CDF", int decimales = 0)
+{
+    return cloture::calculerSection(QString::fromUtf8(devise), decimales, b, ConfigParts::de(json::champ(b, "cfg")),
+                                    QStringLiteral("CDF"), maintenant);
+}
+
+} // namespace
+
+class TestCloture : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Debts are taken from savings capital first, then interest, late
+    // interest and the other debts (penalty, fees, fines).
+    void deduction_data()
+    {
+        QTest::addColumn<double>("epargne");
+        QTest::addColumn<QList<qint64>>("paye"); // capital, intérêt, retard, autre
+        QTest::addColumn<qint64>("surplus");
+        QTest::newRow("500") << 500.0 << QList<qint64>{300, 100, 50, 50} << qint64(0);
+        QTest::newRow("350 : capital puis intérêt") << 350.0 << QList<qint64>{300, 50, 0, 0} << qint64(0);
+        QTest::newRow("1000 : tout payé") << 1000.0 << QList<qint64>{300, 100, 50, 200} << qint64(350);
+        QTest::newRow("retraits plus grands") << -10.0 << QList<qint64>{0, 0, 0, 0} << qint64(0);
+    }
+    void deduction()
+    {
+        QFETCH(double, epargne);
+        QFETCH(QList<qint64>, paye);
+        QFETCH(qint64, surplus);
+        // Loan of 1 000 at 10 %: 700 repaid before the due day, 20 days late
+        // (1 period): late interest 16,67 % of 300 = 50, fixed penalty 20;
+        // plus 180 of unpaid fines. Debts: 300, 100, 50 and 200.
+        Json pret = {{"id", "c1"}, {"membre_id", "m1"}, {"devise_code", "CDF"}, {"capital", 1000}, {"taux", 10},
+                     {"date_octroi", "2024-03-01"}, {"echeance", "2024-04-20"}, {"statut", "en_cours"},
+                     {"garantie", {{"taux_retard", 16.67}, {"penalite_mode", "fixe"}, {"penalite", 20}}}};
+        Json mouvements = Json::array({mv("amende_due", 180, "m1"),
+                                       {{"type", "remboursement_capital"}, {"montant", 700}, {"credit_id", "c1"},
+                                        {"devise_code", "CDF"}, {"date_mouvement", "2024-04-01"}}});
+        mouvements.push_back(mv(epargne >= 0 ? "epargne" : "retrait", std::abs(epargne), "m1"));
+        const SectionCloture s = section(bundle(Json::array({membre("m1", 1)}), mouvements, Json::array({pret})));
+        QCOMPARE(s.lignes.size(), 1);
+        const LigneCloture &l = s.lignes[0];
+        QCOMPARE(l.epargne, qint64(std::max(epargne, 0.0)));
+        QCOMPARE(l.deduit, paye[0] + paye[1] + paye[2] + paye[3]);
+        QCOMPARE(l.resteDu, 650 - l.deduit);
+        QCOMPARE(s.interetsDeduits, paye[1] + paye[2]);
+        QCOMPARE(s.penalitesDeduites, paye[3]);
+        QCOMPARE(s.encoursCredit, 300);
+        QCOMPARE(s.portefeuilleARisque, 300);
+        QCOMPARE(s.creditsEnRetard, 1);
+        QCOMPARE(s.beneficesAPartager, paye[1] + paye[2] + paye[3]);
+        // The only member gets the profit back; the capital paid is no profit.
+        QCOMPARE(l.aPercevoir, surplus + s.beneficesAPartager);
+    }
+
+    // Largest remainder, the earlier position taking a tie; nothing shared
+    // when the weights add up to 0.
+    void partage_data()
+    {
+        QTest::addColumn<QList<qint64>>("epargnes");
+        QTest::addColumn<qint64>("amendes");
+        QTest::addColumn<QList<qint64>>("parts");
+        QTest::newRow("100 sur 1, 1, 1") << QList<qint64>{1, 1, 1} << qint64(100) << QList<qint64>{34, 33, 33};
+        QTest::newRow("10 sur 5 et 0") << QList<qint64>{5, 0} << qint64(10) << QList<qint64>{10, 0};
+        QTest::newRow("poids nuls : rien") << QList<qint64>{0, 0} << qint64(10) << QList<qint64>{0, 0};
+        QTest::newRow("7 sur 2, 3, 5") << QList<qint64>{2, 3, 5} << qint64(7) << QList<qint64>{1, 2, 4};
+    }
+    void partage()
+    {
+        QFETCH(QList<qint64>, epargnes);
+        QFETCH(qint64, amendes);
+        QFETCH(QList<qint64>, parts);
+        Json membres = Json::array(), mouvements = Json::array({mv("sanction", double(amendes))});
+        for (int i = 0; i < epargnes.size(); ++i) {
+            const std::string id = "m" + std::to_string(i);
+            membres.push_back(membre(id.c_str(), i + 1));
+            if (epargnes[i] > 0)
+                mouvements.push_back(mv("epargne", double(epargnes[i]), id.c_str()));
+        }
+        const SectionCloture s = section(bundle(membres, mouvements));
+        QCOMPARE(s.beneficesAPartager, amendes);
+        QList<qint64> r;
+        for (const LigneCloture &l : s.lignes)
+            r << l.partBenefices;
+        QCOMPARE(r, parts);
+    }
+
+    // Shares are counted from the reference currency's savings only, plus
+    // explicit share counts whatever their currency.
+    void partsDeLaDeviseDeReference()
+    {
+        const Json cfg = {{"parts", {{"actif", true}, {"valeur", 1000}}}};
+        const Json mouvements = Json::array({mv("epargne", 4500, "m1"), mv("epargne", 600, "m1", "USD"),
+                                             mv("epargne", 1000, "m2"), mv("epargne", 20, "m2", "USD", "2024-03-01", {{"parts", 2}}),
+                                             mv("sanction", 100)});
+        const Json b = bundle(Json::array({membre("m1", 1), membre("m2", 2)}), mouvements, Json::array(), cfg);
+        const SectionCloture cdf = section(b);
+        QVERIFY(cdf.parParts);
+        QCOMPARE(cdf.lignes[0].parts, 4);
+        QCOMPARE(cdf.lignes[1].parts, 3);
+        QCOMPARE(cdf.totalParts, 7);
+        const SectionCloture usd = section(b, "USD", 2);
+        QVERIFY(!usd.parParts);
+        QCOMPARE(usd.totalParts, 0);
+        QCOMPARE(usd.epargneTotale, 62000);
+    }
+
+    void totauxDuCycle()
+    {
+        const Json cfg = {{"cycle_debut", "2024-02-01T00:00:00"}};
+        const Json mouvements = Json::array({
+            mv("epargne", 1000, "m1"), mv("epargne", 1000, "m2"),      // m2 inactive: not in savings
+            mv("epargne", 500, "m1", "CDF", "2024-01-15"),              // before the cycle
+            {{"type", "epargne"}, {"montant", 50}, {"membre_id", "m1"}, {"devise_code", "CDF"}}, // no date
+            mv("depense", 30, nullptr, "CDF", "2024-03-01", {{"motif", "Deuil"}, {"sur_amendes", 30}}),
+            mv("depense", 20), mv("depense", 5, nullptr, "CDF", "2024-03-01", Json("x")),
+            mv("sanction", 10), mv("penalite", 15), mv("remboursement_interet", 40), mv("interet_retard", 2),
+            mv("solidarite", 60), mv("decaissement_credit", 100), mv("transfert_entree", 70), mv("autre", 9),
+            mv("frais_credit", 4), mv("epargne", 3, "m1", "USD"),
+        });
+        const SectionCloture s = section(bundle(Json::array({membre("m1", 1), membre("m2", 2, false)}), mouvements,
+                                                Json::array(), cfg));
+        QCOMPARE(s.epargneTotale, 1000);
+        QCOMPARE(s.lignes.size(), 1);
+        QCOMPARE(s.duType(QStringLiteral("epargne")), (QPair<qint64, qint64>(2, 2000)));
+        QCOMPARE(s.parType.first().first, QStringLiteral("epargne"));
+        QCOMPARE(s.depensesParMotif, (QList<QPair<QString, qint64>>{{"Deuil", 30}, {"Autre", 25}}));
+        QCOMPARE(s.creditsAccordes, 1);
+        QCOMPARE(s.interetsEncaisses, 42);
+        QCOMPARE(s.amendesNettes, -5);
+        QCOMPARE(s.beneficesAPartager, 37);
+        QCOMPARE(s.solidariteAPartager, 60);
+        // Every date; transfers, "autre" and dossier fees left out.
+        QCOMPARE(s.argentAttendu, 1000 + 1000 + 500 + 50 - 55 + 25 + 42 + 60 - 100);
+        QCOMPARE(cloture::lignesInterets(s).size(), 4);
+        QCOMPARE(cloture::lignesInterets(s).last().valeur, QStringLiteral("57 CDF"));
+        QVERIFY(cloture::lignesInterets(s).last().gras);
+    }
+
+    void sectionsDeLOrganisation()
+    {
+        const Json b = bundle(Json::array(), Json::array({mv("epargne", 1, "m1", "USD"), mv("epargne", 1, "m1", "CDF"),
+                                                          mv("epargne", 1, "m1", "EUR")}),
+                              Json::array({{{"devise_code", "AOA"}, {"statut", "solde"}}}));
+        QCOMPARE(cloture::devisesSections(b, QStringLiteral("CDF")), (QStringList{"CDF", "AOA", "EUR", "USD"}));
+        QCOMPARE(cloture::devisesSections(b, QStringLiteral("XAF")), (QStringList{"AOA", "CDF", "EUR", "USD"}));
+        const InfoDevises d({"CDF", "USD"}, {{"CDF", 1.0}, {"USD", 2800.0}}, {{"CDF", 0}}, Json::array());
+        const QList<SectionCloture> s = cloture::sections(b, &d, QStringLiteral("CDF"), maintenant);
+        QCOMPARE(s.size(), 4);
+        QCOMPARE(s[0].decimales, 0);
+        QCOMPARE(s[3].decimales, 2);
+        QVERIFY(s[1].lignes.isEmpty());
+    }
+
+    void valeurPartEtPourcentage()
+    {
+        SectionCloture s;
+        s.epargneTotale = 1000;
+        s.beneficesAPartager = 251;
+        s.totalParts = 2;
+        QCOMPARE(cloture::valeurPart(s), 626);
+        s.totalParts = 3;
+        QCOMPARE(cloture::valeurPart(s), 417);
+        s.totalParts = 0;
+        QCOMPARE(cloture::valeurPart(s), 0);
+        QCOMPARE(cloture::_pct(1, 3), QStringLiteral("33,3 %"));
+        QCOMPARE(cloture::_pct(2, 3), QStringLiteral("66,7 %"));
+        QCOMPARE(cloture::_pct(5, 5), QStringLiteral("100,0 %"));
+        QCOMPARE(cloture::_pct(1, 400), QStringLiteral("0,3 %"));
+        QCOMPARE(cloture::_pct(0, 0), QStringLiteral("0 %"));
+        s.devise = QStringLiteral("CDF");
+        s.decimales = 2;
+        QCOMPARE(s.n(123456), QStringLiteral("1 234,56 CDF"));
+    }
+
+    void consolider_data()
+    {
+        QTest::addColumn<QStringList>("devises");
+        QTest::addColumn<QString>("cible");
+        QTest::addColumn<std::optional<double>>("total");
+        QTest::newRow("un taux manquant") << QStringList{"CDF", "EUR"} << "CDF" << std::optional<double>();
+        QTest::newRow("tous les taux") << QStringList{"CDF", "USD"} << "CDF" << std::optional<double>(2000 + 2 * 2800);
+        QTest::newRow("déjà dans la cible") << QStringList{"EUR"} << "EUR" << std::optional<double>(2);
+        QTest::newRow("vers une devise") << QStringList{"USD", "CDF"} << "USD" << std::optional<double>(2 + 2000.0 / 2800);
+    }
+    void consolider()
+    {
+        QFETCH(QStringList, devises);
+        QFETCH(QString, cible);
+        QFETCH(std::optional<double>, total);
+        const InfoDevises d({"CDF", "USD", "EUR"}, {{"CDF", 1.0}, {"USD", 2800.0}}, {{"CDF", 0}}, Json::array());
+        QList<SectionCloture> sections;
+        for (const QString &code : devises) {
+            SectionCloture s;
+            s.devise = code;
+            s.decimales = d.decimalesDe(code);
+            s.argentAttendu = code == u"CDF" ? 2000 : 200;
+            s.lignes.append({Json{{"id", "m1"}}, 0, 0, 0, 0, 0, s.argentAttendu, 0});
+            sections.append(s);
+        }
+        const Consolide c = cloture::consolider(sections, &d, cible);
+        const auto pres = [](std::optional<double> a, std::optional<double> b) {
+            return a.has_value() == b.has_value() && (!a || std::abs(*a - *b) < 0.01);
+        };
+        QVERIFY(pres(c.totalCaisse, total));
+        QVERIFY(pres(c.aPercevoirDe(QStringLiteral("m1")), total));
+        QCOMPARE(c.membresParId.size(), 1);
+        QVERIFY(!cloture::consolider(sections, nullptr, QStringLiteral("GBP")).totalCaisse);
+        const auto dec = [](const QString &) { return 2; };
+        QCOMPARE(cloture::_m(c.totalCaisse, cible, dec),
+                 total ? credits::fmtd(*total, 2) + u' ' + cible : QStringLiteral("taux manquant"));
+    }
+
+    void montantConvertiSansResidu()
+    {
+        const auto dec = [](const QString &) { return 2; };
+        QCOMPARE(cloture::_m(-0.000001, QStringLiteral("USD"), dec), QStringLiteral("0,00 USD"));
+        QCOMPARE(cloture::_m(std::nullopt, QStringLiteral("USD"), dec), QStringLiteral("taux manquant"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCloture)
+#include "tst_cloture.moc"

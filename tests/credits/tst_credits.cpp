@@ -1,0 +1,72 @@
+#include "credits/credits.h"
+
+#include <QtTest>
+
+namespace {
+
+const QDateTime maintenant(QDate(2024, 5, 10), QTime(12, 0));
+
+Json pret(const char *id, const char *membre, const char *devise, double capital, const char *echeance = "2024-06-01",
+          const char *statut = "en_cours")
+{
+    return {{"id", id}, {"membre_id", membre}, {"devise_code", devise}, {"capital", capital}, {"taux", 10},
+            {"date_octroi", "2024-03-01"}, {"echeance", echeance}, {"statut", statut}};
+}
+
+Json paiement(const char *credit, const char *type, double montant)
+{
+    return {{"credit_id", credit}, {"type", type}, {"montant", montant}, {"date_mouvement", "2024-04-01"}};
+}
+
+} // namespace
+
+class TestCredits : public QObject
+{
+    Q_OBJECT
+private slots:
+    void resteDuMembre_data()
+    {
+        QTest::addColumn<Json>("prets");
+        QTest::addColumn<Json>("mouvements");
+        QTest::addColumn<Json>("attendu");
+        QTest::newRow("aucun prêt") << Json::array() << Json::array() << Json::object();
+        QTest::newRow("capital et intérêt") << Json::array({pret("c1", "m1", "CDF", 1000)}) << Json::array()
+                                            << Json{{"CDF", 1100.0}};
+        QTest::newRow("autre membre, soldé, tout payé : rien")
+            << Json::array({pret("c1", "m2", "CDF", 1000), pret("c2", "m1", "CDF", 1000, "2024-06-01", "solde"),
+                            pret("c3", "m1", "CDF", 100)})
+            << Json::array({paiement("c3", "remboursement_capital", 100), paiement("c3", "remboursement_interet", 10)})
+            << Json::object();
+        QTest::newRow("deux devises dans l'ordre d'apparition")
+            << Json::array({pret("c1", "m1", "USD", 10), pret("c2", "m1", "CDF", 1000), pret("c3", "m1", "USD", 20)})
+            << Json::array() << Json{{"USD", 33.0}, {"CDF", 1100.0}};
+        // 39 days after the due day: 2 late periods, late interest 2 × 10 %
+        // of the capital still due, besides the capital and interest.
+        QTest::newRow("les cinq soldes, retard compris")
+            << Json::array({pret("c1", "m1", "CDF", 1000, "2024-04-01")})
+            << Json::array({paiement("c1", "interet_retard", 50)}) << Json{{"CDF", 1250.0}};
+        QTest::newRow("centimes exacts") << Json::array({pret("c1", "m1", "USD", 0.1), pret("c2", "m1", "USD", 0.2)})
+                                         << Json::array() << Json{{"USD", 0.33}};
+    }
+    void resteDuMembre()
+    {
+        QFETCH(Json, prets);
+        QFETCH(Json, mouvements);
+        QFETCH(Json, attendu);
+        const auto deux = [](const QString &) { return 2; };
+        QCOMPARE(credits::resteDuMembre(QStringLiteral("m1"), prets, mouvements, deux, maintenant), attendu);
+    }
+
+    void mouvementsParCredit()
+    {
+        const Json mv = Json::array({paiement("c1", "remboursement_capital", 1), {{"type", "epargne"}},
+                                     paiement("c2", "remboursement_capital", 2), paiement("c1", "penalite", 3)});
+        const auto g = credits::mouvementsParCredit(mv);
+        QCOMPARE(g.size(), 2);
+        QCOMPARE(credits::mouvementsDe(g, Json{{"id", "c1"}}).size(), size_t(2));
+        QCOMPARE(credits::mouvementsDe(g, Json{{"id", "c9"}}), Json::array());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCredits)
+#include "tst_credits.moc"

@@ -1,0 +1,186 @@
+// A validated meeting survives the program being killed: a child process
+// validates the meeting of twelve members into the queue and is killed
+// (SIGKILL) before its sync run could reach the server; then children sync
+// and are killed at random moments until the queue is empty. The server must
+// hold the meeting once, its twelve attendance rows and exactly its
+// movements, and the device nothing pending or refused.
+#include "core/horsligne.h"
+#include "meetings/reunion_controle.h"
+#include "meetings/reunion_modele.h"
+#include "meetings/reunion_scenario.h"
+#include "platform/backend.h"
+#include "platform/preferences.h"
+#include "support/attente.h"
+#include "support/environnement.h"
+#include "support/serveur_test.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QtTest>
+#include <cstdio>
+#include <qcoro/qcorotimer.h>
+
+namespace {
+
+const char *kEmail = "tresoriere@exemple.org";
+const char *kMotDePasse = "secret123";
+
+QCoro::Task<> connecter()
+{
+    auto connexion = Backend::principal().connecter(QString::fromLatin1(kEmail), QString::fromLatin1(kMotDePasse));
+    co_await std::move(connexion);
+}
+
+// The meeting as the page leaves it once the treasurer validates it.
+Json operationDuScenario(const QString &uid)
+{
+    ReunionModele m(scenario::org(u8(uid)), scenario::membres(), uid);
+    m.appliquerDonnees(scenario::copie(), {});
+    m.changerStatut(QStringLiteral("m2"), QStringLiteral("retard"));
+    m.changerStatut(QStringLiteral("m3"), QStringLiteral("absent"));
+    m.parts[QStringLiteral("m4")] = 3;
+    m.reglerAmendes[QStringLiteral("m5")] = true;
+    m.textesCompte[QStringLiteral("CDF")] = QStringLiteral("13800");
+    m.textesCompte[QStringLiteral("solidarite|CDF")] = QStringLiteral("5500");
+    const Json bilan = m.bilanCaisse(m.encaisse());
+    return m.operation(bilan, controle::resultat(m.pointsControle(bilan), 0, false, std::nullopt, QString()));
+}
+
+QCoro::Task<int> valider()
+{
+    auto c = connecter();
+    co_await std::move(c);
+    auto empile = Local::empiler(operationDuScenario(Local::utilisateurActuel()));
+    co_await std::move(empile);
+    std::printf("empile\n");
+    std::fflush(stdout);
+    // The sync run the queue started waits for the server; the parent kills us.
+    co_await QCoro::sleepFor(std::chrono::seconds(60));
+    co_return 4;
+}
+
+QCoro::Task<int> synchroniser()
+{
+    auto c = connecter();
+    co_await std::move(c);
+    for (int tour = 0; tour < 200; ++tour) {
+        auto run = Local::synchroniser();
+        co_await std::move(run);
+        if (Local::file().empty())
+            co_return 0;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+    }
+    co_return 3;
+}
+
+int enfant(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Preferences::ouvrir(qEnvironmentVariable("NUVRA_REUNION_PREFERENCES"));
+    ReglagesBackend r;
+    r.adresse = qEnvironmentVariable("NUVRA_REUNION_SERVEUR");
+    r.cle = ServeurTest::cle();
+    Backend::installer(std::make_unique<Backend>(r));
+    int code = 2;
+    try {
+        code = QCoro::waitFor(qEnvironmentVariable("NUVRA_REUNION_ENFANT") == QLatin1String("valider") ? valider() : synchroniser());
+    } catch (...) {
+    }
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+} // namespace
+
+class TestReunionReprise : public QObject
+{
+    Q_OBJECT
+private slots:
+    void tueeEntreValidationEtSynchro()
+    {
+        EnvironnementTest env;
+        ServeurTest serveur;
+        const QString uid = serveur.creerCompte(QString::fromLatin1(kEmail), QString::fromLatin1(kMotDePasse));
+        serveur.semer(QStringLiteral("organisations"), scenario::org(u8(uid)));
+        serveur.semer(QStringLiteral("membres"), scenario::membres());
+        serveur.semer(QStringLiteral("reunions"), Json{{"id", "r4"}, {"organisation_id", "o1"}, {"numero", 4}});
+        Preferences::fermer();
+
+        auto lancer = [&](QProcess &p, const char *mode) {
+            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+            e.insert(QStringLiteral("NUVRA_REUNION_ENFANT"), QString::fromLatin1(mode));
+            e.insert(QStringLiteral("NUVRA_REUNION_PREFERENCES"), env.cheminPreferences());
+            e.insert(QStringLiteral("NUVRA_REUNION_SERVEUR"), serveur.adresse());
+            p.setProcessEnvironment(e);
+            p.setProcessChannelMode(QProcess::SeparateChannels);
+            p.start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(p.waitForStarted());
+        };
+
+        // Validation, then killed while its sync run waits for the server.
+        {
+            QProcess p;
+            lancer(p, "valider");
+            QByteArray sortie;
+            for (int i = 0; i < 1000 && !sortie.contains("empile") && p.state() == QProcess::Running; ++i) {
+                QTest::qWait(10);
+                sortie += p.readAllStandardOutput();
+                if (sortie.contains("empile"))
+                    break;
+            }
+            QVERIFY2(sortie.contains("empile"), sortie.constData());
+            serveur.suspendre();
+            QTest::qWait(30);
+            p.kill();
+            p.waitForFinished();
+            serveur.reprendre();
+        }
+
+        QRandomGenerator alea(20241214);
+        bool fini = false;
+        int departs = 0, tuees = 0;
+        while (!fini && departs < 40) {
+            QProcess p;
+            lancer(p, "synchro");
+            ++departs;
+            const int ms = departs < 10 ? int(alea.bounded(20, 250)) : 60000;
+            QElapsedTimer t;
+            t.start();
+            while (p.state() != QProcess::NotRunning && t.elapsed() < ms)
+                QTest::qWait(5);
+            if (p.state() != QProcess::NotRunning) {
+                p.kill();
+                p.waitForFinished();
+                ++tuees;
+                continue;
+            }
+            QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+            fini = p.exitCode() == 0;
+        }
+        QVERIFY2(fini, qPrintable(QStringLiteral("%1 départs").arg(departs)));
+        qInfo("%d départs, %d arrêts brutaux", departs, tuees);
+
+        const Json reunions = serveur.lignes(QStringLiteral("reunions"));
+        QCOMPARE(reunions.size(), size_t(2)); // the earlier one and this one, once
+        QCOMPARE(serveur.lignesOu(QStringLiteral("reunions"), QStringLiteral("numero"), 5).size(), size_t(1));
+        QCOMPARE(serveur.lignes(QStringLiteral("presences")).size(), size_t(12));
+        QCOMPARE(scenario::mouvementsDe(serveur.lignes(QStringLiteral("mouvements"))), scenario::mouvementsAttendus());
+
+        env.redemarrer();
+        QCOMPARE(Local::file().size(), size_t(0));
+        QCOMPARE(Local::file(QStringLiteral("echecs")).size(), size_t(0));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("NUVRA_REUNION_ENFANT"))
+        return enfant(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestReunionReprise t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_reunion_reprise.moc"

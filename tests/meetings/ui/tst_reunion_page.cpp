@@ -1,0 +1,375 @@
+// The meeting page on screen: member cards in columns on a wide window, the
+// keyboard walk through a member's controls, the status and share keys, the
+// cash card's live verdict; the validation's stops in their order (closed
+// period, missing rate, checklist left), one operation for a double start,
+// a failing period check or queue leaving the entries as they were; the
+// checklist page; and a meeting of twelve members validated, synced to the
+// local server and found there row for row.
+#include "core/horsligne.h"
+#include "core/main.h"
+#include "core/operations.h"
+#include "core/ui/messages.h"
+#include "meetings/reunion_scenario.h"
+#include "meetings/ui/controle_fin_reunion.h"
+#include "meetings/ui/reunion_periode_ui.h"
+#include "meetings/ui/reunion_page.h"
+#include "organisations/ui/registre.h"
+#include "platform/preferences_app.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/navigation.h"
+#include "support/pages.h"
+#include "support/principal.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QPushButton>
+#include <qcoro/qcorotimer.h>
+
+namespace {
+
+QCoro::Task<bool> periodeLente(QWidget *, Json, QDate)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(150));
+    co_return true;
+}
+
+QCoro::Task<bool> periodeEnPanne(QWidget *, Json, QDate)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    throw ErreurReseau(QStringLiteral("connexion refusée"));
+}
+
+QCoro::Task<> fileEnPanne(Json)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    throw ErreurStockage(QStringLiteral("disque plein"));
+}
+
+// A window with a navigator (the hub at its root) and a message area over it.
+struct Fenetre
+{
+    ui::Navigateur nav;
+    ui::ZoneMessages *zone;
+    ReunionPage *page = nullptr;
+
+    explicit Fenetre(const Json &org, QSize taille = {1400, 900})
+    {
+        nav.definirRacine(new ui::Page);
+        zone = new ui::ZoneMessages(&nav);
+        page = new ReunionPage(org);
+        nav.empiler(page);
+        pages::montrer(&nav, taille);
+        QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("carteMembre_m1")));
+    }
+    QString message() const
+    {
+        QString dernier;
+        for (ui::BarreMessage *b : zone->findChildren<ui::BarreMessage *>())
+            dernier = b->texte();
+        return dernier;
+    }
+    QWidget *carte(const QString &id) const { return page->findChild<QWidget *>(QStringLiteral("carteMembre_") + id); }
+    template <class T> T *dans(const QString &id, const QString &nom) const { return carte(id)->findChild<T *>(nom); }
+    ControleFinReunion *controle() const { return qobject_cast<ControleFinReunion *>(nav.courante()); }
+};
+
+} // namespace
+
+class TestReunionPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementPages>();
+        Pref::animations.definir(false);
+    }
+    void cleanup()
+    {
+        Pref::animations.definir(true);
+        m_env.reset();
+    }
+
+    void ecranEtClavier()
+    {
+        const Json org = pages::semerOrg(scenario::org(), scenario::copie(25));
+        Fenetre f(org);
+        ReunionModele *m = f.page->modele();
+        QCOMPARE(int(m->ids().size()), 25);
+        QCOMPARE(f.page->barre()->titre(), QStringLiteral("Réunion · AVEC Tujenge"));
+        // Wide window: cards side by side.
+        QTRY_VERIFY(f.carte("m2")->x() > f.carte("m1")->x());
+        QCOMPARE(f.carte("m2")->y(), f.carte("m1")->y());
+        QVERIFY(f.carte("m3")->height() > 100); // cards keep their height in columns
+        // The opening gave everyone the minimum share.
+        QCOMPARE(m->parts.value("m1"), qint64(1));
+        auto *statut = f.dans<QWidget>("m1", "choixStatut");
+        statut->setFocus();
+        QTest::keyClick(statut, Qt::Key_R);
+        QCOMPARE(m->statuts.value("m1"), QStringLiteral("retard"));
+        QCOMPARE(m->sanctionsChoisies.value("m1"), QStringList{"retard"});
+        QVERIFY(f.dans<QPushButton>("m1", "sanction_retard"));
+        QTest::keyClick(statut, Qt::Key_Right);
+        QCOMPARE(m->statuts.value("m1"), QStringLiteral("excuse"));
+        QTest::keyClick(statut, Qt::Key_1);
+        QCOMPARE(m->statuts.value("m1"), QStringLiteral("present"));
+        // Tab walks member 1's controls, then reaches member 2's status.
+        QWidget *compteur = f.dans<QWidget>("m1", "compteurParts");
+        QTest::keyClick(statut, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), compteur);
+        QTest::keyClick(compteur, Qt::Key_Plus);
+        QTest::keyClick(compteur, Qt::Key_Plus);
+        QCOMPARE(m->parts.value("m1"), qint64(3));
+        QTest::keyClick(compteur, Qt::Key_Minus);
+        QCOMPARE(m->parts.value("m1"), qint64(2));
+        QCOMPARE(f.dans<QLabel>("m1", "valeurParts")->text(), QStringLiteral("= 2 000,00 CDF"));
+        QWidget *suivant = f.dans<QWidget>("m2", "choixStatut");
+        int pas = 0;
+        while (QApplication::focusWidget() != suivant && pas < 12) {
+            QVERIFY2(f.carte("m1")->isAncestorOf(QApplication::focusWidget()), "le focus a quitté le membre 1 trop tôt");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ++pas;
+        }
+        QCOMPARE(QApplication::focusWidget(), suivant);
+        QTest::keyClick(suivant, Qt::Key_Backtab);
+        QVERIFY(f.carte("m1")->isAncestorOf(QApplication::focusWidget()));
+        // The share ceiling: + stops at the rule's max.
+        compteur->setFocus();
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(compteur, Qt::Key_Plus);
+        QCOMPARE(m->parts.value("m1"), qint64(5));
+        // The totals follow the entries.
+        const QString resume = f.page->findChild<QLabel *>(QStringLiteral("resume"))->text();
+        QVERIFY2(resume.contains(QStringLiteral("25 présent(s) sur 25 · épargne 29 000 CDF")), qPrintable(resume));
+        // An absent member: alert background, the hint, the fine noted as due.
+        QTest::mouseClick(f.dans<QPushButton>("m3", "statut_absent"), Qt::LeftButton);
+        QCOMPARE(m->parts.value("m3"), qint64(0));
+        QVERIFY(f.carte("m3")->property("alerte").toBool());
+        QVERIFY(f.dans<QLabel>("m3", "noteAbsent")->isVisible());
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunion_large")));
+        f.nav.resize(720, 900);
+        QTest::qWait(30);
+        QTRY_COMPARE(f.carte("m2")->x(), f.carte("m1")->x()); // one column
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunion_etroite")));
+    }
+
+    void carteCaisse()
+    {
+        const Json org = pages::semerOrg(scenario::org(), scenario::copie(3));
+        Fenetre f(org);
+        // 3 shares and 3 contributions: 3,000 in the main box, 1,500 in solidarity.
+        QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("attendu_CDF"))->text(), QStringLiteral("3 000,00 CDF"));
+        QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("attendu_solidarite|CDF"))->text(), QStringLiteral("1 500,00 CDF"));
+        auto *compte = f.page->findChild<QLineEdit *>(QStringLiteral("compte_CDF"));
+        auto *verdict = f.page->findChild<QLabel *>(QStringLiteral("verdict_CDF"));
+        auto *justification = f.page->findChild<QLineEdit *>(QStringLiteral("justification_CDF"));
+        QTest::keyClicks(compte, QStringLiteral("deux"));
+        QVERIFY(!verdict->isVisible());
+        compte->clear();
+        QTest::keyClicks(compte, QStringLiteral("2 000"));
+        QCOMPARE(verdict->text(), QStringLiteral("Manque : 1 000,00 CDF"));
+        QVERIFY(justification->isVisible());
+        QTest::keyClicks(f.page->findChild<QLineEdit *>(QStringLiteral("compte_solidarite|CDF")), QStringLiteral("1500"));
+        QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("verdict_solidarite|CDF"))->text(), QStringLiteral("✓ Aucun écart"));
+        // A change of entries moves the expected cash and the verdict with it.
+        QTest::mouseClick(f.dans<QPushButton>("m1", "statut_absent"), Qt::LeftButton);
+        QCOMPARE(verdict->text(), QStringLiteral("✓ Aucun écart"));
+        QVERIFY(!justification->isVisible());
+        f.page->defilement()->ensureWidgetVisible(f.page->findChild<QWidget *>(QStringLiteral("carteCaisse")));
+        QTest::qWait(20);
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunion_caisse")));
+        // F5 rebuilds the page (its date and hour row is a nested layout).
+        QSignalSpy affichee(f.page, &PageOrg::affichee);
+        f.page->recharger();
+        QTRY_COMPARE(int(affichee.size()), 1);
+        QVERIFY(f.carte("m1"));
+    }
+
+    void arretsDansLOrdre()
+    {
+        // 1. A closed period: its message, nothing queued, no checklist.
+        Json copie = scenario::copie(2);
+        copie["clot"] = Json::array({Json{{"le", "2024-05-01T10:00:00"}, {"jusqu_au", "2024-05-31"}, {"action", "cloture"}},
+                                     Json{{"le", "2024-04-01T10:00:00"}, {"jusqu_au", "1900-01-01"}, {"action", "reouverture"}}});
+        Json cfgMontants = scenario::cfg();
+        cfgMontants.erase("parts");
+        copie["cfg"] = cfgMontants;
+        const Json org = pages::semerOrg(scenario::org(), copie);
+        Fenetre f(org);
+        f.page->modele()->textesEpargne["m2"] = QStringLiteral("10");
+        f.page->modele()->devisesEpargne["m2"] = QStringLiteral("USD");
+        const QString reunionId = f.page->modele()->reunionId;
+        attendre(f.page->valider());
+        QCOMPARE(f.message(), QStringLiteral("La période jusqu'au 31/05/2024 est clôturée : choisis une date après, ou demande au "
+                                             "propriétaire de la rouvrir."));
+        QCOMPARE(f.nav.profondeur(), 2);
+        QVERIFY(Local::file().empty());
+        QVERIFY(!f.page->validationEnCours());
+        // 2. A date after it: the missing rate, with the currency and the number.
+        f.page->modele()->date = QDate(2024, 6, 1);
+        attendre(f.page->valider());
+        QCOMPARE(f.message(), QStringLiteral("Taux manquant pour USD (membre 2). Définis-le dans Devises et taux."));
+        QCOMPARE(f.nav.profondeur(), 2);
+        QVERIFY(Local::file().empty());
+        // 3. The checklist left with "Retour": nothing written, entries kept.
+        f.page->modele()->devisesEpargne["m2"] = QStringLiteral("CDF");
+        f.page->valider();
+        QTRY_VERIFY(f.controle());
+        QCOMPARE(f.controle()->boutonValider()->text(), QStringLiteral("Valider quand même")); // counts not entered
+        QTest::mouseClick(f.controle()->findChild<QPushButton *>(QStringLiteral("boutonRetourControle")), Qt::LeftButton);
+        QTRY_COMPARE(f.nav.profondeur(), 2);
+        QTRY_VERIFY(!f.page->validationEnCours());
+        QVERIFY(Local::file().empty());
+        QCOMPARE(f.page->modele()->textesEpargne.value("m2"), QStringLiteral("10"));
+        QCOMPARE(f.page->modele()->reunionId, reunionId);
+    }
+
+    void uneSeuleOperation()
+    {
+        const Json org = pages::semerOrg(scenario::org(), scenario::copie(2));
+        Fenetre f(org);
+        f.page->definirEtapes(&periodeLente, [](Json op) { return Local::empiler(std::move(op)); });
+        const QString reunionId = f.page->modele()->reunionId;
+        auto *valider = f.page->findChild<QPushButton *>(QStringLiteral("boutonValider"));
+        QTest::mouseClick(valider, Qt::LeftButton);
+        QTest::mouseClick(valider, Qt::LeftButton);
+        QTest::keyClick(f.dans<QWidget>("m1", "choixStatut"), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(f.controle());
+        QCOMPARE(f.nav.profondeur(), 3); // one checklist
+        QTest::mouseClick(f.controle()->boutonValider(), Qt::LeftButton);
+        QTRY_COMPARE(f.nav.profondeur(), 1); // back to the hub
+        QCOMPARE(Local::file().size(), size_t(1));
+        const Json op = pages::derniereOp();
+        QCOMPARE(json::texte(op, "type"), QStringLiteral("reunion"));
+        QCOMPARE(json::texte(op["reunion"], "id"), reunionId);
+    }
+
+    void pannes()
+    {
+        const Json org = pages::semerOrg(scenario::org(), scenario::copie(2));
+        Fenetre f(org);
+        f.page->modele()->parts["m1"] = 4;
+        // The period check cannot load the data: its sentence, the guard freed.
+        f.page->definirEtapes(&periodeEnPanne, [](Json op) { return Local::empiler(std::move(op)); });
+        attendre(f.page->valider());
+        QCOMPARE(f.message(), QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu."));
+        QVERIFY(!f.page->validationEnCours());
+        QCOMPARE(f.page->modele()->parts.value("m1"), qint64(4));
+        // The queue fails: its sentence, the button back, the entries kept.
+        f.page->definirEtapes([](QWidget *c, Json o, QDate d) { return compta_ui::verifierPeriode(c, std::move(o), d); }, &fileEnPanne);
+        f.page->valider();
+        QTRY_VERIFY(f.controle());
+        QTest::mouseClick(f.controle()->boutonValider(), Qt::LeftButton);
+        QTRY_VERIFY(!f.page->validationEnCours());
+        QCOMPARE(f.nav.profondeur(), 2);
+        QVERIFY(!f.message().isEmpty());
+        QVERIFY(f.page->findChild<QPushButton *>(QStringLiteral("boutonValider"))->isEnabled());
+        QVERIFY(!f.page->modele()->enCours);
+        QCOMPARE(f.page->modele()->parts.value("m1"), qint64(4));
+        QVERIFY(Local::file().empty());
+    }
+
+    void listeDeControle()
+    {
+        QList<AlerteReunion> graves;
+        for (int i = 0; i < 11; ++i)
+            graves << AlerteReunion{QStringLiteral("m1"), 0, QStringLiteral("Crédit en retard de %1 période(s)").arg(i + 1)};
+        const QList<PointControle> points = {
+            {QStringLiteral("Caisse principale · CDF : le montant compté correspond au montant attendu"), true, false},
+            {QStringLiteral("Caisse de solidarité · CDF : écart de -500 CDF à justifier"), false, false},
+            {QStringLiteral("Après validation : envoyer son reçu à chacun des 12 membres"), false, true}};
+        ui::Navigateur nav;
+        nav.definirRacine(new ui::Page);
+        auto *c = new ControleFinReunion(points, graves, QDate(2025, 3, 15));
+        nav.empiler(c);
+        pages::montrer(&nav, {900, 860});
+        QCOMPARE(int(c->findChildren<QWidget *>(QStringLiteral("alerteGrave")).size()), 8);
+        QCOMPARE(c->findChild<QLabel *>(QStringLiteral("suiteGraves"))->text(), QStringLiteral("… et 3 autre(s). Voir « Alertes »."));
+        QCOMPARE(c->boutonValider()->text(), QStringLiteral("Valider quand même"));
+        c->choisirDate(QDate(2025, 3, 22));
+        c->findChild<QPlainTextEdit *>(QStringLiteral("taches"))->setPlainText(QStringLiteral("  Apporter les carnets  "));
+        QVERIFY(pages::capturer(&nav, QStringLiteral("reunion_controle_fin")));
+        QCOMPARE(QString::fromStdString(json::encoder(c->resultat())),
+                 QStringLiteral(R"({"prochaine_date":"2025-03-22","taches":"Apporter les carnets","graves":11,"graves_vues":false,"points_ouverts":1})"));
+        c->findChild<QCheckBox *>(QStringLiteral("gravesVues"))->setChecked(true);
+        QVERIFY(json::booleen(c->resultat(), "graves_vues"));
+        // Escape goes back without an answer.
+        QSignalSpy fermee(c, &ui::Page::fermee);
+        QTest::keyClick(c->boutonValider(), Qt::Key_Escape);
+        QTRY_COMPARE(int(fermee.size()), 1);
+        QVERIFY(ControleFinReunion::lire(fermee.first().first()).is_null());
+    }
+
+    void reunionValideeEtSynchronisee()
+    {
+        ServeurInstalle serveur;
+        const QString uid = serveur.creerCompte(QStringLiteral("tresoriere@exemple.org"), QStringLiteral("secret123"));
+        serveur.semer(QStringLiteral("organisations"), scenario::org(u8(uid)));
+        serveur.semer(QStringLiteral("membres"), scenario::membres());
+        serveur.semer(QStringLiteral("reunions"), Json{{"id", "r4"}, {"organisation_id", "o1"}, {"numero", 4}});
+        attendre(main::db().connecter(QStringLiteral("tresoriere@exemple.org"), QStringLiteral("secret123")));
+        const Json org = pages::semerOrg(scenario::org(u8(uid)), scenario::copie());
+        Fenetre f(org);
+        f.page->definirEtapes([](QWidget *c, Json o, QDate d) { return compta_ui::verifierPeriode(c, std::move(o), d); },
+                              [](Json op) { return Local::empiler(std::move(op)); });
+        QTest::mouseClick(f.dans<QPushButton>("m2", "statut_retard"), Qt::LeftButton);
+        QTest::mouseClick(f.dans<QPushButton>("m3", "statut_absent"), Qt::LeftButton);
+        auto *compteur = f.dans<QWidget>("m4", "compteurParts");
+        compteur->setFocus();
+        QTest::keyClick(compteur, Qt::Key_Plus);
+        QTest::keyClick(compteur, Qt::Key_Plus);
+        auto *regler = f.dans<QPushButton>("m5", "reglerAmendes");
+        QVERIFY(regler->isVisible());
+        QCOMPARE(regler->text(), QStringLiteral("Régler les amendes (300,00 CDF)"));
+        QTest::mouseClick(regler, Qt::LeftButton);
+        QTest::keyClicks(f.page->findChild<QLineEdit *>(QStringLiteral("compte_CDF")), QStringLiteral("13 800"));
+        QTest::keyClicks(f.page->findChild<QLineEdit *>(QStringLiteral("compte_solidarite|CDF")), QStringLiteral("5500"));
+        const QString reunionId = f.page->modele()->reunionId;
+
+        QTest::mouseClick(f.page->findChild<QPushButton *>(QStringLiteral("boutonValider")), Qt::LeftButton);
+        QTRY_VERIFY(f.controle());
+        QCOMPARE(f.controle()->boutonValider()->text(), QStringLiteral("Valider la réunion"));
+        QTest::mouseClick(f.controle()->boutonValider(), Qt::LeftButton);
+        QTRY_COMPARE(f.nav.profondeur(), 1);
+
+        // The bundle shows the meeting at once, then the sync sends it.
+        for (int i = 0; i < 50 && !Local::file().empty(); ++i) {
+            attendre(Local::synchroniser());
+            QTest::qWait(20);
+        }
+        QVERIFY(Local::file().empty());
+        QCOMPARE(Local::file(QStringLiteral("echecs")).size(), size_t(0));
+        const Json reunions = serveur.lignesOu(QStringLiteral("reunions"), QStringLiteral("id"), u8(reunionId));
+        QCOMPARE(reunions.size(), size_t(1));
+        QCOMPARE(json::entier(reunions[0], "numero"), qint64(5));
+        QVERIFY(json::booleen(reunions[0], "verrouillee"));
+        QCOMPARE(json::nombre(reunions[0]["bilan"]["caisse"]["CDF"], "ecart"), 0.0);
+        QCOMPARE(json::entier(reunions[0]["bilan"], "points_ouverts"), qint64(0));
+        const Json presences = serveur.lignes(QStringLiteral("presences"));
+        QCOMPARE(presences.size(), size_t(12));
+        QCOMPARE(json::texte(serveur.lignesOu(QStringLiteral("presences"), QStringLiteral("membre_id"), "m2")[0], "statut"),
+                 QStringLiteral("retard"));
+        const Json mv = serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("reunion_id"), u8(reunionId));
+        QCOMPARE(scenario::mouvementsDe(mv), scenario::mouvementsAttendus());
+        QCOMPARE(serveur.lignes(QStringLiteral("mouvements")).size(), mv.size());
+        for (const Json &r : mv) {
+            QCOMPARE(json::texte(r, "cree_par"), uid);
+            QVERIFY(json::texte(r["details"], "appareil").startsWith(QStringLiteral("Téléphone ")));
+        }
+    }
+
+    void registre()
+    {
+        QVERIFY(registre::existe(QStringLiteral("ReunionPage")));
+    }
+
+private:
+    std::unique_ptr<EnvironnementPages> m_env;
+};
+
+NUVRA_TEST_MAIN(TestReunionPage)
+#include "tst_reunion_page.moc"

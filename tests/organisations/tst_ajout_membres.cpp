@@ -1,0 +1,179 @@
+// Adding members: free places and the maximum-reached text, the next
+// number, the kind of a file from its name, the size limit checked before
+// reading, the reader's own reason for a damaged workbook, pasting.
+#include "base/erreurs.h"
+#include "organisations/ajout_membres.h"
+#include "support/chemins.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace ajout_membres;
+
+namespace {
+
+Json membres(int actifs, int inactifs = 0)
+{
+    Json m = Json::array();
+    for (int i = 0; i < actifs; ++i)
+        m.push_back(Json{{"id", "a" + std::to_string(i)}, {"numero", i + 1}});
+    for (int i = 0; i < inactifs; ++i)
+        m.push_back(Json{{"id", "i" + std::to_string(i)}, {"actif", false}});
+    return m;
+}
+
+QString ecrire(const QTemporaryDir &d, const QString &nom, const QByteArray &octets)
+{
+    const QString chemin = d.filePath(nom);
+    QFile f(chemin);
+    f.open(QIODevice::WriteOnly);
+    f.write(octets);
+    return chemin;
+}
+
+QString refusDe(const QString &chemin)
+{
+    try {
+        lireFichier(chemin);
+    } catch (const Refus &r) {
+        return r.message();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestAjoutMembres : public QObject
+{
+    Q_OBJECT
+private slots:
+    void places_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<int>("actifs");
+        QTest::addColumn<int>("inactifs");
+        QTest::addColumn<int>("libres"); // -1: no limit
+        QTest::addColumn<QString>("texte");
+        const QString fin = QStringLiteral(". La limite se change dans « Réglages protégés ».");
+        QTest::newRow("25/25, inactifs non comptés") << "cooperative" << 25 << 25 << 3 << 0
+                                                     << "Ce groupe a déjà 25 membres actifs sur 25 au maximum" + fin;
+        QTest::newRow("24/25") << "cooperative" << 25 << 24 << 0 << 1 << "";
+        QTest::newRow("27 avec maximum 25") << "cooperative" << 25 << 27 << 0 << 0
+                                            << "Ce groupe a déjà 27 membres actifs sur 25 au maximum" + fin;
+        QTest::newRow("avec sans limite enregistrée : 25") << "avec" << -1 << 25 << 0 << 0
+                                                           << "Ce groupe a déjà 25 membres actifs sur 25 au maximum (règle des AVEC)" + fin;
+        QTest::newRow("maximum 0 : sans limite") << "avec" << 0 << 40 << 0 << -1 << "";
+        QTest::newRow("autre type sans maximum") << "cooperative" << -1 << 40 << 0 << -1 << "";
+    }
+    void places()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, max);
+        QFETCH(int, actifs);
+        QFETCH(int, inactifs);
+        QFETCH(int, libres);
+        QFETCH(QString, texte);
+        const Json org = {{"id", "o1"}, {"types_organisation", {{"code", u8(type)}}}};
+        Json b = {{"m", membres(actifs, inactifs)}, {"cfg", Json::object()}};
+        if (max >= 0)
+            b["cfg"]["regles_groupe"] = {{"membres_max", max}};
+        const auto r = placesLibres(org, b);
+        QCOMPARE(r ? int(*r) : -1, libres);
+        if (!texte.isEmpty())
+            QCOMPARE(texteLimite(org, b), texte);
+    }
+
+    void prochain_data()
+    {
+        QTest::addColumn<QString>("membres");
+        QTest::addColumn<qint64>("numero");
+        QTest::newRow("3, 7 et sans numéro") << R"([{"numero":3},{"numero":7},{}])" << qint64(8);
+        QTest::newRow("aucun membre") << "[]" << qint64(1);
+        QTest::newRow("texte et décimal") << R"([{"numero":"12"},{"numero":4.9}])" << qint64(13);
+    }
+    void prochain()
+    {
+        QFETCH(QString, membres);
+        QFETCH(qint64, numero);
+        QCOMPARE(prochainNumero(json::decoder(membres)), numero);
+    }
+
+    void genres()
+    {
+        QCOMPARE(genreFichier(QStringLiteral("Membres.XLSX")), GenreFichier::Classeur);
+        QCOMPARE(genreFichier(QStringLiteral("m.xlsm")), GenreFichier::Classeur);
+        QCOMPARE(genreFichier(QStringLiteral("vieux.xls")), GenreFichier::AncienExcel);
+        QCOMPARE(genreFichier(QStringLiteral("contacts.vcf")), GenreFichier::Texte);
+        QCOMPARE(genreFichier(QStringLiteral("sans extension")), GenreFichier::Texte);
+    }
+
+    // The limit is exact, and it is checked from the size before reading.
+    void taille()
+    {
+        QTemporaryDir d;
+        QByteArray octets = "Nom\nAwa Demo\n";
+        octets.append(QByteArray(int(import_membres::kTailleMax) - octets.size(), ' '));
+        const QString juste = ecrire(d, QStringLiteral("juste.csv"), octets);
+        QCOMPARE(lireFichier(juste).personnes.size(), 1);
+        octets.append(' ');
+        const QString trop = ecrire(d, QStringLiteral("trop.csv"), octets);
+        QCOMPARE(refusDe(trop), QStringLiteral("Fichier trop lourd (15 Mo au plus)."));
+    }
+
+    void refus_data()
+    {
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QByteArray>("octets");
+        QTest::addColumn<QString>("debut");
+        QTest::newRow(".xls") << "ancien.XLS" << QByteArray("\xD0\xCF\x11\xE0") << "Ancien format Excel (.xls) : enregistre-le en .xlsx ou en .csv, puis réessaie.";
+        // A damaged workbook: the reader's own reason, not a general sentence.
+        QTest::newRow("pas une archive") << "abime.xlsx" << QByteArray("PK pas une archive") << "Archive illisible : ";
+        QFile dtd(QStringLiteral(NUVRA_FIXTURES_DIR "/import_membres/classeur_dtd_refuse.xlsx"));
+        dtd.open(QIODevice::ReadOnly);
+        QTest::newRow("classeur refusé") << "Membres.XLSX" << dtd.readAll() << "Classeur illisible : ";
+    }
+    void refus()
+    {
+        QFETCH(QString, nom);
+        QFETCH(QByteArray, octets);
+        QFETCH(QString, debut);
+        QTemporaryDir d;
+        QVERIFY(refusDe(ecrire(d, nom, octets)).startsWith(debut));
+        QCOMPARE(refusDe(d.filePath(QStringLiteral("absent.csv"))).left(19), QStringLiteral("Fichier illisible :"));
+    }
+
+    void lectures()
+    {
+        QTemporaryDir d;
+        const Lecture l = lireFichier(ecrire(d, QStringLiteral("Liste.CSV"), "Nom;Téléphone\nAwa Demo;0810000001\n;0990000002\n"));
+        QCOMPARE(l.personnes.size(), 1);
+        QCOMPARE(l.ecartees, 1);
+        QCOMPARE(sourceFichier(QStringLiteral("Liste.CSV")), QStringLiteral("fichier Liste.CSV"));
+        // A pasted text that yields nobody: the caller says so with the label.
+        QVERIFY(lireTexteColle(QStringLiteral("0810000001\n12")).personnes.isEmpty());
+        QCOMPARE(messageAucun(sourceListe()),
+                 QStringLiteral("Aucune personne trouvée (liste collée). Vérifie le contenu : il faut au moins un nom par personne."));
+    }
+
+    void coller_data()
+    {
+        QTest::addColumn<QString>("champ");
+        QTest::addColumn<QString>("presse");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("champ vide") << "" << "Awa" << "Awa";
+        QTest::newRow("ajoute à la suite") << "Awa" << "Awa" << "Awa\nAwa";
+        QTest::newRow("presse-papiers vide") << "Awa" << "" << "Awa";
+    }
+    void coller()
+    {
+        QFETCH(QString, champ);
+        QFETCH(QString, presse);
+        QFETCH(QString, attendu);
+        QCOMPARE(ajout_membres::coller(champ, presse), attendu);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAjoutMembres)
+#include "tst_ajout_membres.moc"

@@ -1,0 +1,99 @@
+// One instance per store: the lock beside the store, the message that brings
+// the running window forward, and a lock left by a process that died.
+#include "platform/instance_unique.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+// This test program started again in one of its helper roles.
+QProcess *lancer(const QString &role, const QString &chemin)
+{
+    auto *p = new QProcess;
+    p->start(QCoreApplication::applicationFilePath(), {role, chemin});
+    return p;
+}
+
+QString ligne(QProcess &p)
+{
+    QDeadlineTimer fin(15000);
+    while (!p.canReadLine() && !fin.hasExpired() && p.state() != QProcess::NotRunning)
+        QTest::qWait(10);
+    return QString::fromUtf8(p.readLine()).trimmed();
+}
+
+} // namespace
+
+class TestInstanceUnique : public QObject
+{
+    Q_OBJECT
+private slots:
+    void uneSeuleParStock()
+    {
+        QTemporaryDir d;
+        const QString chemin = d.filePath(QStringLiteral("preferences.sqlite"));
+        InstanceUnique premiere(chemin);
+        QVERIFY(premiere.prendre());
+        QSignalSpy appels(&premiere, &InstanceUnique::appelee);
+        // Another process on the same store: refused, and it reaches this one.
+        std::unique_ptr<QProcess> seconde(lancer(QStringLiteral("--seconde"), chemin));
+        QCOMPARE(ligne(*seconde), QStringLiteral("refusée avertie"));
+        QTRY_COMPARE(appels.size(), 1);
+        seconde->waitForFinished(5000);
+        // A process on another store is not concerned.
+        std::unique_ptr<QProcess> ailleurs(lancer(QStringLiteral("--seconde"), d.filePath(QStringLiteral("autre.sqlite"))));
+        QCOMPARE(ligne(*ailleurs), QStringLiteral("prise"));
+        ailleurs->waitForFinished(5000);
+        QCOMPARE(appels.size(), 1);
+        QVERIFY(InstanceUnique::nomCanal(chemin) != InstanceUnique::nomCanal(d.filePath(QStringLiteral("autre.sqlite"))));
+        QCOMPARE(InstanceUnique::nomCanal(chemin), InstanceUnique::nomCanal(d.filePath(QStringLiteral("./preferences.sqlite"))));
+    }
+
+    // The process holding the store is killed: its lock stays on disk, and
+    // the next launch takes it over.
+    void verrouAbandonne()
+    {
+        QTemporaryDir d;
+        const QString chemin = d.filePath(QStringLiteral("preferences.sqlite"));
+        std::unique_ptr<QProcess> tenante(lancer(QStringLiteral("--tenir"), chemin));
+        QCOMPARE(ligne(*tenante), QStringLiteral("prise"));
+        {
+            InstanceUnique pendant(chemin);
+            QVERIFY(!pendant.prendre());
+        }
+        tenante->kill();
+        tenante->waitForFinished(5000);
+        QVERIFY(QFile::exists(chemin + QStringLiteral(".lock")));
+        InstanceUnique apres(chemin);
+        QVERIFY(apres.prendre());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && (qstrcmp(argv[1], "--seconde") == 0 || qstrcmp(argv[1], "--tenir") == 0)) {
+        QCoreApplication app(argc, argv);
+        InstanceUnique instance(QString::fromLocal8Bit(argv[2]));
+        if (instance.prendre()) {
+            std::printf("prise\n");
+            std::fflush(stdout);
+            if (qstrcmp(argv[1], "--tenir") == 0)
+                return app.exec();
+            return 0;
+        }
+        std::printf(instance.avertirLaPremiere() ? "refusée avertie\n" : "refusée seule\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestInstanceUnique t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_instance_unique.moc"
