@@ -2,6 +2,9 @@
 // alphabetical order so that pages added side by side merge cleanly.
 #include "organisations/ui/registre.h"
 
+#include "organisations/ui/devises_page.h"
+#include "organisations/ui/reglages_page.h"
+
 #include <QHash>
 
 namespace registre {
@@ -9,6 +12,8 @@ namespace registre {
 const QHash<QString, Fabrique> &table()
 {
     static const QHash<QString, Fabrique> t = {
+        {QStringLiteral("DevisesPage"), [](const Json &org) -> ui::Page * { return new DevisesPage(org); }},
+        {QStringLiteral("ReglagesPage"), [](const Json &org) -> ui::Page * { return new ReglagesPage(org); }},
     };
     return t;
 }
