@@ -2,6 +2,7 @@
 // form's defaults, checks and saved map, the protection code's creation and
 // the fines and social-cases editors.
 #include "base/empreinte.h"
+#include "base/horloge.h"
 #include "organisations/reglages_org.h"
 #include "support/environnement.h"
 
@@ -218,7 +219,7 @@ private slots:
         attendu["plan_comptable"] = {{"571", "Caisse"}};
         attendu["parts"] = {{"actif", true}, {"valeur", 1.5}, {"min", 1}, {"max", 5}};
         attendu["sanctions"] = Json::array({Json{{"code", "r1"}, {"nom", u8(f.sanctions.first().nom)}, {"montant", 500.0},
-                                                 {"devise", "CDF"}, {"declencheur", u8(f.sanctions.first().declencheur)},
+                                                 {"devise", u8(f.sanctions.first().devise)}, {"declencheur", u8(f.sanctions.first().declencheur)},
                                                  {"gravite", u8(f.sanctions.first().gravite)}}});
         attendu["retard_credit"] = {{"taux_interet", nullptr}, {"mode", "aucune"}, {"taux", 4.0},
                                     {"base", "reste_echeance"}, {"repetee", true}, {"montant", 0.0}};
@@ -332,7 +333,7 @@ private slots:
         a.devise = QStringLiteral("EUR");
         QCOMPARE(codes(QStringList{"CDF", "USD"}, "CDF", "RWF", {a, b}), (QStringList{"CDF", "USD", "RWF", "EUR"}));
         QCOMPARE(codes(std::nullopt, "CDF", "", {}), QStringList{"CDF"});
-        QCOMPARE(nouveauCode().size(), 8);
+        QCOMPARE(reglages_org::nouveauCode().size(), 8);
     }
 
     void casSaisi()

@@ -1,5 +1,6 @@
 #include "organisations/ui/devises_page.h"
 
+#include "base/theme.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "core/ui/messages.h"

@@ -1,5 +1,7 @@
 #include "organisations/ui/reglages_page.h"
 
+#include "base/horloge.h"
+#include "base/theme.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "core/protection.h"

@@ -2,6 +2,7 @@
 // code exactly as typed, the held-back tries), the save queued as one
 // org_config, and the fines and social-cases editors.
 #include "base/empreinte.h"
+#include "base/horloge.h"
 #include "core/protection.h"
 #include "core/ui/messages.h"
 #include "organisations/ui/reglages_page.h"
