@@ -92,7 +92,7 @@ void DevisesPage::dessiner()
 {
     viderCorps();
     m_resultat = nullptr;
-    const theme::Palette &p = theme::pal;
+    const Palette &p = theme::pal;
     if (!m_table) {
         auto *l = texte(m_echec ? QStringLiteral("Les devises ne sont pas encore sur ce téléphone.\n"
                                                  "Ouvre cette organisation une fois avec Internet.")
