@@ -5,6 +5,7 @@
 #include "core/donnees_org.h"
 #include "core/operations.h"
 #include "core/ui/messages.h"
+#include "platform/preferences_app.h"
 #include "organisations/ui/pageorg.h"
 #include "organisations/ui/registre.h"
 #include "platform/ui/messages.h"
