@@ -316,6 +316,32 @@ ui::Carte *lien(QWidget *parent, const QString &titre, const QString &sousTitre)
     return c;
 }
 
+// One entry of the fines or social-cases list: its icon, name and detail,
+// a delete button; touching the row edits it.
+ui::Carte *ligneEntree(QWidget *parent, const QString &nomObjet, QLabel *icone, const QString &nom, const QString &detail,
+                       std::function<void()> supprimer, std::function<void()> editer)
+{
+    auto *ligne = new ui::Carte(parent);
+    ligne->definirCliquable(true);
+    ligne->setObjectName(nomObjet);
+    auto *l = new QHBoxLayout(ligne);
+    icone->setParent(ligne);
+    icone->setObjectName(QStringLiteral("icone"));
+    l->addWidget(icone);
+    auto *t = new QVBoxLayout();
+    t->addWidget(etiquette(nom, ligne, QStringLiteral("font-weight: 600;")));
+    auto *d = etiquette(detail, ligne, muet());
+    d->setObjectName(QStringLiteral("detail"));
+    t->addWidget(d);
+    l->addLayout(t, 1);
+    auto *x = new ui::BoutonTexte(QStringLiteral("Supprimer"), ligne);
+    x->setStyleSheet(QStringLiteral("color: %1;").arg(theme::pal.bord.name()));
+    QObject::connect(x, &QPushButton::clicked, ligne, std::move(supprimer));
+    l->addWidget(x);
+    QObject::connect(ligne, &ui::Carte::touchee, ligne, std::move(editer));
+    return ligne;
+}
+
 QComboBox *listeCodes(QWidget *parent, const QStringList &codes, const QString &choisi)
 {
     auto *b = new QComboBox(parent);
@@ -407,29 +433,17 @@ void ReglagesPage::formulaire()
         if (m_form.sanctions.isEmpty())
             s.l->addWidget(etiquette(QStringLiteral("Aucune sanction définie."), s.carte, muet()));
         for (const Sanction &f : m_form.sanctions) {
-            auto *ligne = new ui::Carte(s.carte);
-            ligne->definirCliquable(true);
-            ligne->setObjectName(QStringLiteral("sanction_") + f.code);
-            auto *l = new QHBoxLayout(ligne);
             const bool grave = f.gravite == QStringLiteral("grave");
-            auto *ic = etiquette(grave ? QStringLiteral("⚠") : QStringLiteral("⚖"), ligne,
+            auto *ic = etiquette(grave ? QStringLiteral("⚠") : QStringLiteral("⚖"), s.carte,
                                  QStringLiteral("font-size: 20px; color: %1;").arg((grave ? theme::pal.bord : theme::pal.em).name()));
-            ic->setObjectName(QStringLiteral("icone"));
-            l->addWidget(ic);
-            auto *t = new QVBoxLayout();
-            t->addWidget(etiquette(f.nom, ligne, QStringLiteral("font-weight: 600;")));
-            t->addWidget(etiquette(detailSanction(f), ligne, muet()));
-            l->addLayout(t, 1);
-            auto *x = new ui::BoutonTexte(QStringLiteral("Supprimer"), ligne);
-            x->setStyleSheet(QStringLiteral("color: %1;").arg(theme::pal.bord.name()));
             const QString code = f.code;
-            connect(x, &QPushButton::clicked, this, [this, code]() {
-                retirer(m_form.sanctions, code);
-                redessiner();
-            });
-            l->addWidget(x);
-            connect(ligne, &ui::Carte::touchee, this, [this, f]() { editerSanction(f, std::nullopt); });
-            s.l->addWidget(ligne);
+            s.l->addWidget(ligneEntree(
+                s.carte, QStringLiteral("sanction_") + f.code, ic, f.nom, detailSanction(f),
+                [this, code]() {
+                    retirer(m_form.sanctions, code);
+                    redessiner();
+                },
+                [this, f]() { editerSanction(f, std::nullopt); }));
         }
         auto *ajout = new ui::BoutonTexte(QStringLiteral("+ Ajouter une sanction"), s.carte);
         ajout->setObjectName(QStringLiteral("ajouterSanction"));
@@ -578,27 +592,15 @@ void ReglagesPage::formulaire()
             if (m_form.cas.isEmpty())
                 s.l->addWidget(etiquette(QStringLiteral("Aucun cas défini."), s.carte, muet()));
             for (const CasSocial &c : m_form.cas) {
-                auto *ligne = new ui::Carte(s.carte);
-                ligne->definirCliquable(true);
-                ligne->setObjectName(QStringLiteral("cas_") + c.code);
-                auto *l = new QHBoxLayout(ligne);
-                l->addWidget(etiquette(QStringLiteral("👥"), ligne, QStringLiteral("font-size: 18px; color: %1;").arg(theme::pal.em.name())));
-                auto *t = new QVBoxLayout();
-                t->addWidget(etiquette(c.nom, ligne, QStringLiteral("font-weight: 600;")));
-                auto *d = etiquette(detailCas(c), ligne, muet());
-                d->setObjectName(QStringLiteral("detail"));
-                t->addWidget(d);
-                l->addLayout(t, 1);
-                auto *x = new ui::BoutonTexte(QStringLiteral("Supprimer"), ligne);
-                x->setStyleSheet(QStringLiteral("color: %1;").arg(theme::pal.bord.name()));
+                auto *ic = etiquette(QStringLiteral("👥"), s.carte, QStringLiteral("font-size: 18px; color: %1;").arg(theme::pal.em.name()));
                 const QString code = c.code;
-                connect(x, &QPushButton::clicked, this, [this, code]() {
-                    retirer(m_form.cas, code);
-                    redessiner();
-                });
-                l->addWidget(x);
-                connect(ligne, &ui::Carte::touchee, this, [this, c]() { editerCas(c, std::nullopt); });
-                s.l->addWidget(ligne);
+                s.l->addWidget(ligneEntree(
+                    s.carte, QStringLiteral("cas_") + c.code, ic, c.nom, detailCas(c),
+                    [this, code]() {
+                        retirer(m_form.cas, code);
+                        redessiner();
+                    },
+                    [this, c]() { editerCas(c, std::nullopt); }));
             }
             auto *ajout = new ui::BoutonTexte(QStringLiteral("+ Ajouter un cas social"), s.carte);
             ajout->setObjectName(QStringLiteral("ajouterCas"));

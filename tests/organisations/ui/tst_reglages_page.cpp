@@ -208,8 +208,10 @@ private slots:
         attendre(p.editerCas(std::nullopt, std::nullopt));
         QCOMPARE(p.formulaireEtat().cas.size(), 1);
         QCOMPARE(p.formulaireEtat().cas.first().montant, 0.0);
-        QTRY_VERIFY(p.findChild<QLabel *>(QStringLiteral("detail")));
-        QCOMPARE(p.findChild<QLabel *>(QStringLiteral("detail"))->text(), QStringLiteral("Montant décidé au cas par cas"));
+        const QString ligne = QStringLiteral("cas_") + p.formulaireEtat().cas.first().code;
+        QTRY_VERIFY(p.findChild<QWidget *>(ligne));
+        QCOMPARE(p.findChild<QWidget *>(ligne)->findChild<QLabel *>(QStringLiteral("detail"))->text(),
+                 QStringLiteral("Montant décidé au cas par cas"));
         QVERIFY(pages::capturer(&p, QStringLiteral("reglages_listes")));
         QVERIFY(Local::file().empty()); // nothing saved before "Enregistrer les réglages"
     }
