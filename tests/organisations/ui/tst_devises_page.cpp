@@ -1,6 +1,7 @@
 // The currencies page: a single currency, a missing rate, the converter and
 // a rate set by hand queued as one operation.
 #include "core/ui/messages.h"
+#include "platform/preferences_app.h"
 #include "organisations/ui/devises_page.h"
 #include "platform/ui/messages.h"
 #include "support/dialogues_test.h"

@@ -5,6 +5,7 @@
 #include "base/horloge.h"
 #include "core/protection.h"
 #include "core/ui/messages.h"
+#include "platform/preferences_app.h"
 #include "organisations/ui/reglages_page.h"
 #include "platform/ui/messages.h"
 #include "support/dialogues_test.h"
