@@ -82,10 +82,24 @@ bool Protection::recent(const QString &org)
     return it->msecsTo(Horloge::maintenant()) < qint64(secondesOuverture) * 1000;
 }
 
+namespace {
+struct Essais
+{
+    int echecs = 0;
+    QDateTime bloqueJusqua;
+};
+QHash<QString, Essais> &essais()
+{
+    static QHash<QString, Essais> e;
+    return e;
+}
+} // namespace
+
 void Protection::reinitialiserMemoire()
 {
     verrous.clear();
     _ouvertLe.clear();
+    essais().clear();
 }
 
 namespace protection {
@@ -113,6 +127,50 @@ QCoro::Task<QString> codeStocke(Json org)
 bool codeCorrect(const QString &saisi, const QString &empreinte)
 {
     return !empreinte.isEmpty() && reglages::empreinte(saisi) == empreinte;
+}
+
+QString refusEssai(const QString &org)
+{
+    const auto it = essais().constFind(org);
+    if (it == essais().constEnd() || !it->bloqueJusqua.isValid())
+        return {};
+    const qint64 reste = Horloge::maintenant().msecsTo(it->bloqueJusqua);
+    if (reste <= 0)
+        return {};
+    const qint64 secondes = (reste + 999) / 1000;
+    return QStringLiteral("Trop de codes incorrects. Réessaie dans %1 seconde%2.")
+        .arg(secondes)
+        .arg(secondes > 1 ? QStringLiteral("s") : QString());
+}
+
+void noterEssai(const QString &org, bool bon)
+{
+    if (bon) {
+        essais().remove(org);
+        return;
+    }
+    Essais &e = essais()[org];
+    if (e.bloqueJusqua.isValid() && Horloge::maintenant() >= e.bloqueJusqua) {
+        // The wait is over: a new series of tries starts.
+        e = Essais();
+    }
+    if (++e.echecs >= essaisMax) {
+        e.bloqueJusqua = Horloge::maintenant().addSecs(secondesAttente);
+        e.echecs = 0;
+    }
+}
+
+QString essayerCode(const QString &org, const QString &saisi, const QString &empreinte)
+{
+    const QString refus = refusEssai(org);
+    if (!refus.isEmpty())
+        return refus;
+    const bool bon = codeCorrect(saisi, empreinte);
+    noterEssai(org, bon);
+    if (bon)
+        return {};
+    const QString attente = refusEssai(org);
+    return attente.isEmpty() ? QStringLiteral("Code incorrect.") : attente;
 }
 
 QString emailActuel()

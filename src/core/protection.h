@@ -39,7 +39,7 @@ public:
     // The dialog title of a key: its label, or "Accès protégé".
     static QString titre(const QString &rubrique);
 
-    // Tests: forget the memory state.
+    // Tests: forget the memory state (unlocks and wrong-code counts).
     static void reinitialiserMemoire();
 };
 
@@ -51,6 +51,21 @@ QCoro::Task<QString> codeStocke(Json org);
 
 // Whether typed (exactly as typed) matches the stored fingerprint.
 bool codeCorrect(const QString &saisi, const QString &empreinte);
+
+// The code is short and its fingerprint sits in every member's copy, so
+// guessing it on the device is cheap: after essaisMax wrong codes in a row
+// for one organisation, every prompt checking it refuses tries for
+// secondesAttente seconds (on the injectable clock). One count per
+// organisation, shared by the rules page's gate and the protected sections.
+constexpr int essaisMax = 5;
+constexpr int secondesAttente = 30;
+// The French refusal while tries are held back, empty when a try may go on.
+QString refusEssai(const QString &org);
+// Records the result of a checked code: a right one clears the count.
+void noterEssai(const QString &org, bool bon);
+// Checks typed against the fingerprint under the throttle: empty when it is
+// right, else the message to show ("Code incorrect." or the wait).
+QString essayerCode(const QString &org, const QString &saisi, const QString &empreinte);
 
 // A new sign-in with the signed-in user's e-mail (empty without one) and
 // motDePasse, within 15 seconds. Throws on refusal, time-out or no network.

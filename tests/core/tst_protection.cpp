@@ -59,6 +59,33 @@ private slots:
         QVERIFY(!protection::codeCorrect(QString(), QString()));
     }
 
+    // Five wrong codes in a row hold tries back for 30 s, right ones
+    // included; the count is per organisation and a right code clears it.
+    void essaisLimites()
+    {
+        const QString a = QStringLiteral("org-a");
+        const QString empreinte = reglages::empreinte(QStringLiteral("4321"));
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(protection::essayerCode(a, QStringLiteral("0000"), empreinte), QStringLiteral("Code incorrect."));
+        QVERIFY(protection::essayerCode(a, QStringLiteral("4321"), empreinte).isEmpty()); // clears the count
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(protection::essayerCode(a, QStringLiteral("0000"), empreinte), QStringLiteral("Code incorrect."));
+        QCOMPARE(protection::essayerCode(a, QStringLiteral("0000"), empreinte),
+                 QStringLiteral("Trop de codes incorrects. Réessaie dans 30 secondes."));
+        QVERIFY(protection::essayerCode(QStringLiteral("org-b"), QStringLiteral("4321"), empreinte).isEmpty());
+        Horloge::avancer(29);
+        QCOMPARE(protection::essayerCode(a, QStringLiteral("4321"), empreinte),
+                 QStringLiteral("Trop de codes incorrects. Réessaie dans 1 seconde."));
+        Horloge::avancer(2);
+        QVERIFY(protection::refusEssai(a).isEmpty());
+        QVERIFY(protection::essayerCode(a, QStringLiteral("4321"), empreinte).isEmpty());
+        // After a wait, a single wrong code does not hold tries back again.
+        for (int i = 0; i < 5; ++i)
+            protection::essayerCode(a, QStringLiteral("0000"), empreinte);
+        Horloge::avancer(31);
+        QCOMPARE(protection::essayerCode(a, QStringLiteral("0000"), empreinte), QStringLiteral("Code incorrect."));
+    }
+
 private:
     std::unique_ptr<EnvironnementTest> m_env;
 };

@@ -70,6 +70,14 @@ QCoro::Task<bool> verifierAdmin(QWidget *contexte, Json org, QString titre, bool
     if (!garde)
         co_return false;
     const bool avecCode = !empreinte.isEmpty();
+    if (avecCode) {
+        // Held back after too many wrong codes: say so before asking again.
+        const QString refus = refusEssai(id);
+        if (!refus.isEmpty()) {
+            main::msg(contexte, refus);
+            co_return false;
+        }
+    }
     auto demande = demanderSecret(contexte, titre,
                                   avecCode ? QStringLiteral("Entre le code de protection de l'organisation.")
                                            : QStringLiteral("Entre le mot de passe de ton compte."),
@@ -80,11 +88,12 @@ QCoro::Task<bool> verifierAdmin(QWidget *contexte, Json org, QString titre, bool
         co_return false;
     const QString saisi = *reponse;
     if (avecCode) {
-        if (codeCorrect(saisi, empreinte)) {
+        const QString refus = essayerCode(id, saisi, empreinte);
+        if (refus.isEmpty()) {
             Protection::noter(id);
             co_return true;
         }
-        main::msg(contexte, QStringLiteral("Code incorrect."));
+        main::msg(contexte, refus);
         co_return false;
     }
     const bool ok = co_await essayerMotDePasse(saisi);

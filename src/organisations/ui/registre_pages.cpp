@@ -1,12 +1,14 @@
 // The pages of an organisation that exist, by name: one line each, kept in
 // alphabetical order so that pages added side by side merge cleanly.
-#include "documents/ui/archive_recus.h"
-#include "meetings/ui/reunion_page.h"
 #include "organisations/ui/registre.h"
 
+#include "documents/ui/archive_recus.h"
 #include "donors/ui/rapport_consolide.h"
+#include "meetings/ui/reunion_page.h"
+#include "organisations/ui/devises_page.h"
 #include "organisations/ui/membres_page.h"
 #include "organisations/ui/modules_page.h"
+#include "organisations/ui/reglages_page.h"
 #include "organisations/ui/situation_page.h"
 #include "settings/ui/parametres.h"
 #include "team/ui/roles_page.h"
@@ -21,10 +23,12 @@ const QHash<QString, Fabrique> &table()
 {
     static const QHash<QString, Fabrique> t = {
         {QStringLiteral("ArchiveRecusPage"), [](const Json &org) -> ui::Page * { return new ArchiveRecusPage(org); }},
+        {QStringLiteral("DevisesPage"), [](const Json &org) -> ui::Page * { return new DevisesPage(org); }},
         {QStringLiteral("MembresPage"), [](const Json &org) -> ui::Page * { return new MembresPage(org); }},
         {QStringLiteral("ModulesPage"), [](const Json &org) -> ui::Page * { return new ModulesPage(org); }},
         {QStringLiteral("ParametresPage"), [](const Json &) -> ui::Page * { return new ParametresPage(); }},
         {QStringLiteral("RapportConsolidePage"), [](const Json &) -> ui::Page * { return new RapportConsolidePage(); }},
+        {QStringLiteral("ReglagesPage"), [](const Json &org) -> ui::Page * { return new ReglagesPage(org); }},
         {QStringLiteral("ReunionPage"), [](const Json &org) -> ui::Page * { return new ReunionPage(org); }},
         {QStringLiteral("RolesPage"), [](const Json &org) -> ui::Page * { return new RolesPage(org); }},
         {QStringLiteral("SeuilsValidationPage"), [](const Json &org) -> ui::Page * { return new SeuilsValidationPage(org); }},

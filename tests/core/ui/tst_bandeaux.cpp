@@ -178,6 +178,33 @@ private slots:
         QCOMPARE(dialogues_test::vus(), avant + 4);
     }
 
+    void codesIncorrectsRetenus()
+    {
+        QWidget page;
+        page.show();
+        const Json a = {{"id", "org-a"}};
+        Local::ecrire(QStringLiteral("org_org-a"), Json{{"cfg", {{"code", u8(reglages::empreinte(QStringLiteral("4321")))}}}});
+        Local::marquer(QStringLiteral("org_org-a"));
+        for (int i = 0; i < 5; ++i) {
+            dialogues_test::quand(QStringLiteral("dialogueProtection"), [](QDialog *d) {
+                dialogues_test::remplir(d, QStringLiteral("Code de protection"), QStringLiteral("1234"));
+                d->accept();
+            });
+            QVERIFY(!attendre(protection::verifierAdmin(&page, a, QStringLiteral("Crédits"))));
+        }
+        // Held back: refused without a dialog, even before the right code.
+        const int avant = dialogues_test::vus();
+        Horloge::avancer(29);
+        QVERIFY(!attendre(protection::verifierAdmin(&page, a, QStringLiteral("Crédits"))));
+        QCOMPARE(dialogues_test::vus(), avant);
+        Horloge::avancer(2);
+        dialogues_test::quand(QStringLiteral("dialogueProtection"), [](QDialog *d) {
+            dialogues_test::remplir(d, QStringLiteral("Code de protection"), QStringLiteral("4321"));
+            d->accept();
+        });
+        QVERIFY(attendre(protection::verifierAdmin(&page, a, QStringLiteral("Crédits"))));
+    }
+
     void sansCodeLeMotDePasse()
     {
         ServeurInstalle serveur;

@@ -1,0 +1,418 @@
+#include "organisations/reglages_org.h"
+
+#include "base/empreinte.h"
+#include "base/horloge.h"
+#include "core/horsligne.h"
+#include "credits/echeancier_ui.h"
+#include "engine/credits.h"
+
+#include <QRegularExpression>
+
+namespace devises_org {
+
+double montantConverti(const QString &texte)
+{
+    QString t = texte;
+    t.replace(u',', u'.');
+    return credits::lireDecimal(t).value_or(0);
+}
+
+bool resultatManquant(const InfoDevises &t, const QString &de, const QString &vers)
+{
+    return !t.convertir(1, de, vers).has_value();
+}
+
+QString resultat(const InfoDevises &t, double montant, const QString &de, const QString &vers)
+{
+    const std::optional<double> r = t.convertir(montant, de, vers);
+    if (!r)
+        return QStringLiteral("Taux manquant : définis-le ci-dessous.");
+    return QString::fromStdString(credits::texteFixe(*r, t.decimalesDe(vers))) + u' ' + vers;
+}
+
+QPair<QString, QString> paireInitiale(const QStringList &codes)
+{
+    if (codes.isEmpty())
+        return {};
+    return {codes.size() >= 2 ? codes.at(1) : codes.at(0), codes.at(0)};
+}
+
+QString ligneTaux(const InfoDevises &t, const QString &code)
+{
+    const QString reference = t.codes.value(0);
+    const auto it = t.taux.constFind(code);
+    if (it == t.taux.constEnd())
+        return QStringLiteral("1 ") + code + QStringLiteral(" = taux non défini");
+    return QStringLiteral("1 ") + code + QStringLiteral(" = ") + QString::fromStdString(credits::texteCourt(*it)) +
+           u' ' + reference;
+}
+
+std::optional<double> tauxSaisi(const QString &texte)
+{
+    QString t = texte;
+    t.replace(u',', u'.');
+    const std::optional<double> v = credits::lireDecimal(t);
+    if (!v || !(*v > 0))
+        return std::nullopt;
+    return v;
+}
+
+Json ligneTauxManuel(const QString &org, const QString &code, const QString &reference, double taux)
+{
+    Json l = Json::object();
+    l["id"] = u8(horsligne::nouvelId());
+    l["organisation_id"] = u8(org);
+    l["devise_source"] = u8(code);
+    l["devise_cible"] = u8(reference);
+    l["taux"] = taux;
+    l["date_effet"] = u8(Horloge::aujourdhui().toString(Qt::ISODate));
+    l["cree_le"] = u8(Horloge::maintenantUtc().toString(Qt::ISODateWithMs));
+    return l;
+}
+
+QList<QPair<QString, QString>> ajoutables(const InfoDevises &t)
+{
+    QList<QPair<QString, QString>> r;
+    if (!t.monde.is_array())
+        return r;
+    for (const Json &d : t.monde) {
+        const QString code = json::texte(d, "code");
+        if (code.isEmpty() || t.codes.contains(code))
+            continue;
+        r.append({code, code + QStringLiteral(" · ") + json::texte(d, "nom")});
+    }
+    return r;
+}
+
+QString messageMiseAJour(int n)
+{
+    return n > 0 ? QString::number(n) + QStringLiteral(" taux mis à jour.") : QStringLiteral("Les taux sont déjà à jour.");
+}
+
+} // namespace devises_org
+
+namespace reglages_org {
+
+qint64 entier(const QString &texte, qint64 defaut)
+{
+    static const QRegularExpression forme(QStringLiteral("^[+-]?\\d+$"));
+    const QString t = texte.trimmed();
+    if (!forme.match(t).hasMatch())
+        return defaut;
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    return ok ? v : defaut;
+}
+
+QString n(double v) { return v == 0 ? QString() : regles::fmtTaux(v); }
+
+double decimal(const QString &texte) { return credits::lireNombre(texte).value_or(0); }
+
+QString loc(const Json &org) { return json::texte(org, "devise_reference"); }
+
+FormReglages remplir(const Json &cfg, const Json &org)
+{
+    FormReglages f;
+    const QString reference = loc(org);
+    const ConfigParts p = ConfigParts::de(cfg);
+    f.partsActif = p.actif;
+    f.partValeur = n(p.valeur);
+    f.partMin = QString::number(p.min);
+    f.partMax = QString::number(p.max);
+
+    const Json *sol = json::trouver(cfg, "solidarite");
+    if (sol && sol->is_object()) {
+        const Json *m = json::trouver(*sol, "montant");
+        const bool nul = !m || m->is_null() || (m->is_number() && m->get<double>() == 0);
+        f.solMontant = nul ? QString() : json::enTexte(*m);
+        const Json *d = json::trouver(*sol, "devise");
+        f.solDevise = d && d->is_string() ? json::commeTexte(*d) : reference;
+    } else {
+        f.solDevise = reference;
+    }
+
+    f.sanctions = regles::sanctionsDe(cfg, reference);
+
+    const ConfigRetard r = ConfigRetard::de(cfg);
+    f.retardInteret = r.tauxInteret ? regles::fmtTaux(*r.tauxInteret) : QString();
+    f.penMode = r.mode;
+    f.penBase = r.base;
+    f.penRepetee = r.repetee;
+    f.penTaux = n(r.taux);
+    f.penMontant = n(r.montant);
+
+    const SeuilsAlertes a = SeuilsAlertes::de(cfg);
+    f.alertes = {QString::number(a.absencesSuite), QString::number(a.absencesTotal), QString::number(a.retardsTotal),
+                 QString::number(a.epargneManquee), QString::number(a.joursEcheance)};
+
+    f.cycleMois = json::estNul(cfg, "cycle_mois") ? QStringLiteral("12") : json::valeurTexte(cfg, "cycle_mois");
+
+    const ConfigGroupe g = ConfigGroupe::de(cfg, regles::typeCodeDe(org));
+    f.membresMax = QString::number(g.membresMax);
+    f.partsCycleMax = QString::number(g.partsCycleMax);
+    f.creditMultiple = regles::fmtTaux(g.creditMultiple);
+    f.interetMode = g.interetMode;
+
+    f.echeanciers = echeancier_ui::echeanciersActifs(org, cfg);
+
+    const ConfigCasSociaux c = ConfigCasSociaux::de(cfg, reference);
+    f.casActif = c.actif;
+    f.cas = c.liste;
+
+    if (!json::estNul(cfg, "cycle_debut")) {
+        const std::optional<QDate> d = credits::lireJour(json::champ(cfg, "cycle_debut"));
+        if (d)
+            f.cycleDebut = d;
+    }
+    return f;
+}
+
+std::optional<QString> refus(const FormReglages &f, const QStringList &modules)
+{
+    if (modules.contains(QStringLiteral("epargne")) && f.partsActif && !(decimal(f.partValeur) > 0))
+        return QStringLiteral("Indique la valeur d'une part, ou désactive l'épargne en parts.");
+    const qint64 min = entier(f.partMin, 1);
+    const qint64 max = entier(f.partMax, 5);
+    if (f.partsActif && !(min >= 0 && max >= 1 && max >= min))
+        return QStringLiteral("Nombre de parts : le maximum doit être au moins égal au minimum.");
+    if (modules.contains(QStringLiteral("credit")) && f.penMode == QStringLiteral("pourcentage") &&
+        !(decimal(f.penTaux) > 0))
+        return QStringLiteral("Indique le pourcentage de la pénalité de retard, ou choisis « Aucune ».");
+    return std::nullopt;
+}
+
+Json fusionner(const Json &copie, const Json &derniere)
+{
+    Json m = copie.is_object() ? copie : Json::object();
+    if (derniere.is_object())
+        for (auto it = derniere.begin(); it != derniere.end(); ++it)
+            m[it.key()] = it.value();
+    return m;
+}
+
+Json configuration(const FormReglages &f, Json m)
+{
+    if (!m.is_object())
+        m = Json::object();
+    m.erase("sanction_retard");
+    m.erase("autres_penalites");
+
+    ConfigParts p;
+    p.actif = f.partsActif;
+    p.valeur = decimal(f.partValeur);
+    p.min = entier(f.partMin, 1);
+    p.max = entier(f.partMax, 5);
+    m["parts"] = p.versJson();
+
+    Json sol = Json::object();
+    sol["montant"] = decimal(f.solMontant);
+    sol["devise"] = u8(f.solDevise);
+    m["solidarite"] = sol;
+
+    Json sanctions = Json::array();
+    for (const Sanction &s : f.sanctions)
+        sanctions.push_back(s.versJson());
+    m["sanctions"] = sanctions;
+
+    ConfigRetard r;
+    const QString interet = f.retardInteret.trimmed();
+    if (!interet.isEmpty())
+        r.tauxInteret = credits::lireNombre(interet);
+    r.mode = f.penMode;
+    r.taux = decimal(f.penTaux);
+    r.base = f.penBase;
+    r.repetee = f.penRepetee;
+    r.montant = decimal(f.penMontant);
+    m["retard_credit"] = r.versJson();
+
+    SeuilsAlertes a;
+    a.absencesSuite = entier(f.alertes[0], 2);
+    a.absencesTotal = entier(f.alertes[1], 3);
+    a.retardsTotal = entier(f.alertes[2], 3);
+    a.epargneManquee = entier(f.alertes[3], 2);
+    a.joursEcheance = entier(f.alertes[4], 7);
+    m["alertes"] = a.versJson();
+
+    m["cycle_mois"] = entier(f.cycleMois, 12);
+
+    ConfigGroupe g;
+    g.membresMax = entier(f.membresMax, 0);
+    g.partsCycleMax = entier(f.partsCycleMax, 0);
+    g.creditMultiple = decimal(f.creditMultiple);
+    g.interetMode = f.interetMode;
+    m["regles_groupe"] = g.versJson();
+
+    ConfigCasSociaux c;
+    c.actif = f.casActif;
+    c.liste = f.cas;
+    m["cas_sociaux"] = c.versJson();
+
+    m["echeanciers"] = f.echeanciers;
+    if (f.cycleDebut)
+        m["cycle_debut"] = u8(f.cycleDebut->toString(Qt::ISODate));
+    return m;
+}
+
+std::optional<QString> refusNouveauCode(const QString &nouveau, const QString &confirmation)
+{
+    if (nouveau.trimmed().size() < 4)
+        return QStringLiteral("Le code doit avoir au moins 4 caractères.");
+    if (nouveau != confirmation)
+        return QStringLiteral("Les deux codes ne sont pas identiques.");
+    return std::nullopt;
+}
+
+Json avecCode(Json cfg, const QString &code)
+{
+    if (!cfg.is_object())
+        cfg = Json::object();
+    cfg["code"] = u8(reglages::empreinte(code));
+    return cfg;
+}
+
+const Libelles &declencheurs()
+{
+    static const Libelles l = {
+        {QStringLiteral("aucun"), QStringLiteral("Appliquée à la main")},
+        {QStringLiteral("retard"), QStringLiteral("Automatique : retard à la réunion")},
+        {QStringLiteral("absence"), QStringLiteral("Automatique : absence injustifiée")},
+    };
+    return l;
+}
+
+const Libelles &gravites()
+{
+    static const Libelles l = {
+        {QStringLiteral("normale"), QStringLiteral("Normale")},
+        {QStringLiteral("grave"), QStringLiteral("Grave (alerte rouge)")},
+    };
+    return l;
+}
+
+QString libelleDeclencheur(const QString &code)
+{
+    for (const auto &[c, l] : declencheurs())
+        if (c == code)
+            return l;
+    return code;
+}
+
+const QList<SuggestionSanction> &suggestionsSanctions()
+{
+    static const QList<SuggestionSanction> s = {
+        {QStringLiteral("Retard à la réunion"), QStringLiteral("retard"), QStringLiteral("normale")},
+        {QStringLiteral("Absence injustifiée"), QStringLiteral("absence"), QStringLiteral("normale")},
+        {QStringLiteral("Atteinte grave aux règles du groupe"), QStringLiteral("aucun"), QStringLiteral("grave")},
+        {QStringLiteral("Indiscipline pendant la réunion"), QStringLiteral("aucun"), QStringLiteral("normale")},
+        {QStringLiteral("Non-respect d'une décision du groupe"), QStringLiteral("aucun"), QStringLiteral("normale")},
+        {QStringLiteral("Oubli du carnet ou de la carte de membre"), QStringLiteral("aucun"), QStringLiteral("normale")},
+    };
+    return s;
+}
+
+const QStringList &suggestionsCas()
+{
+    static const QStringList s = {
+        QStringLiteral("Décès du membre"),
+        QStringLiteral("Décès du conjoint ou d'un enfant"),
+        QStringLiteral("Décès d'un parent (père ou mère)"),
+        QStringLiteral("Maladie grave ou hospitalisation"),
+        QStringLiteral("Naissance"),
+        QStringLiteral("Mariage"),
+        QStringLiteral("Incendie, inondation ou catastrophe"),
+        QStringLiteral("Vol ou perte de biens"),
+    };
+    return s;
+}
+
+namespace {
+template <typename T>
+bool nomPris(const QList<T> &liste, const QString &nom)
+{
+    const QString bas = nom.toLower();
+    for (const T &e : liste)
+        if (e.nom.toLower() == bas)
+            return true;
+    return false;
+}
+} // namespace
+
+QList<SuggestionSanction> suggestionsSanctionsRestantes(const QList<Sanction> &sanctions)
+{
+    QList<SuggestionSanction> r;
+    for (const SuggestionSanction &s : suggestionsSanctions())
+        if (!nomPris(sanctions, s.nom))
+            r.append(s);
+    return r;
+}
+
+QStringList suggestionsCasRestantes(const QList<CasSocial> &cas)
+{
+    QStringList r;
+    for (const QString &s : suggestionsCas())
+        if (!nomPris(cas, s))
+            r.append(s);
+    return r;
+}
+
+QStringList codes(const std::optional<QStringList> &codesTable, const QString &reference,
+                  const QString &deviseSolidarite, const QList<Sanction> &sanctions)
+{
+    QStringList r = codesTable ? *codesTable : QStringList{reference};
+    auto ajouter = [&r](const QString &c) {
+        if (!c.isEmpty() && !r.contains(c))
+            r.append(c);
+    };
+    ajouter(deviseSolidarite);
+    for (const Sanction &s : sanctions)
+        ajouter(s.devise);
+    return r;
+}
+
+QString nouveauCode() { return horsligne::nouvelId().left(8); }
+
+QString texteMontant(double v) { return regles::fmtTaux(v); }
+
+QString detailSanction(const Sanction &s)
+{
+    return texteMontant(s.montant) + u' ' + s.devise + QStringLiteral(" · ") + libelleDeclencheur(s.declencheur);
+}
+
+QString detailCas(const CasSocial &c)
+{
+    if (c.montant > 0)
+        return QStringLiteral("Aide prévue : ") + texteMontant(c.montant) + u' ' + c.devise;
+    return QStringLiteral("Montant décidé au cas par cas");
+}
+
+std::variant<Sanction, QString> sanctionSaisie(const std::optional<Sanction> &existante, const QString &code,
+                                               const QString &nom, const QString &montant, const QString &devise,
+                                               const QString &declencheur, const QString &gravite)
+{
+    const std::optional<double> v = credits::lireNombre(montant);
+    if (nom.trimmed().isEmpty() || !v || !(*v > 0))
+        return QStringLiteral("Indique un intitulé et un montant.");
+    Sanction s;
+    s.code = existante ? existante->code : code;
+    s.nom = nom.trimmed();
+    s.montant = *v;
+    s.devise = devise;
+    s.declencheur = declencheur;
+    s.gravite = gravite;
+    return s;
+}
+
+std::variant<CasSocial, QString> casSaisi(const std::optional<CasSocial> &existant, const QString &code,
+                                          const QString &nom, const QString &montant, const QString &devise)
+{
+    if (nom.trimmed().isEmpty())
+        return QStringLiteral("Indique le nom du cas social.");
+    CasSocial c;
+    c.code = existant ? existant->code : code;
+    c.nom = nom.trimmed();
+    c.montant = credits::lireNombre(montant).value_or(0);
+    c.devise = devise;
+    return c;
+}
+
+} // namespace reglages_org

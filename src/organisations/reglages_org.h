@@ -1,0 +1,149 @@
+#pragma once
+// The decisions behind an organisation's settings pages, as plain values:
+// the currencies page (converter, rate lines, the rate row typed by hand),
+// the rules form (filled from the configuration, checked, written back over
+// the latest configuration), the protection code's creation and the fines
+// and social-cases editors.
+
+#include "base/json.h"
+#include "engine/devises.h"
+#include "engine/regles.h"
+
+#include <QDate>
+#include <array>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <variant>
+
+// ---- Currencies page ---------------------------------------------------------
+namespace devises_org {
+
+// What the converter reads: "," taken as ".", 0 when it is not a number
+// (so "1 000" with a space reads 0).
+double montantConverti(const QString &texte);
+// The converter's result line: the amount in the "to" currency with its
+// decimals and code, or the missing-rate sentence.
+QString resultat(const InfoDevises &t, double montant, const QString &de, const QString &vers);
+bool resultatManquant(const InfoDevises &t, const QString &de, const QString &vers);
+// The first "from" and "to": the second code and the reference (the
+// reference twice with a single currency).
+QPair<QString, QString> paireInitiale(const QStringList &codes);
+// "1 USD = 2800.0 CDF", or "1 USD = taux non défini".
+QString ligneTaux(const InfoDevises &t, const QString &code);
+// A rate typed by hand: a number above 0 ("," read as "."), else nothing.
+std::optional<double> tauxSaisi(const QString &texte);
+// The rate row queued for code → reference, dated today (local) and now (UTC).
+Json ligneTauxManuel(const QString &org, const QString &code, const QString &reference, double taux);
+// The world currencies not yet in the table, in world order: (code, "code · nom").
+QList<QPair<QString, QString>> ajoutables(const InfoDevises &t);
+// The message after a forced automatic update of n rates.
+QString messageMiseAJour(int n);
+
+} // namespace devises_org
+
+// ---- Rules form ---------------------------------------------------------------
+struct FormReglages
+{
+    bool partsActif = false;
+    QString partValeur, partMin, partMax;
+    QString solMontant, solDevise;
+    QList<Sanction> sanctions;
+    QString retardInteret, penTaux, penMontant;
+    QString penMode = QStringLiteral("pourcentage");
+    QString penBase = QStringLiteral("reste_echeance");
+    bool penRepetee = true;
+    // absences_suite, absences_total, retards_total, epargne_manquee, jours_echeance
+    std::array<QString, 5> alertes;
+    QString cycleMois;
+    QString membresMax, partsCycleMax, creditMultiple;
+    QString interetMode = QStringLiteral("fin");
+    bool echeanciers = false;
+    bool casActif = false;
+    QList<CasSocial> cas;
+    std::optional<QDate> cycleDebut;
+};
+
+namespace reglages_org {
+
+// The field's text trimmed, read as a whole number (sign and digits), else defaut.
+qint64 entier(const QString &texte, qint64 defaut);
+// Empty for 0, else fmtTaux.
+QString n(double v);
+// A decimal field on saving: lireNombre, 0 when it does not read.
+double decimal(const QString &texte);
+
+// The organisation's reference currency (devise_reference of its row).
+QString loc(const Json &org);
+// The form filled from the configuration of the organisation row org.
+FormReglages remplir(const Json &cfg, const Json &org);
+// The first refusal of the save, in order; nothing when it may go on.
+std::optional<QString> refus(const FormReglages &f, const QStringList &modules);
+// The page's copy with every key of the latest configuration laid over it.
+Json fusionner(const Json &copie, const Json &derniere);
+// The map to save: base (already merged) with the form's keys set.
+Json configuration(const FormReglages &f, Json base);
+
+// The refusal of a new protection code (length after trimming, then the
+// exact confirmation); nothing when it is accepted.
+std::optional<QString> refusNouveauCode(const QString &nouveau, const QString &confirmation);
+// The configuration with code set to the fingerprint of the code as typed.
+Json avecCode(Json cfg, const QString &code);
+
+// ---- Fines and social-cases editors --------------------------------------------
+using Libelles = QList<QPair<QString, QString>>;
+const Libelles &declencheurs();
+const Libelles &gravites();
+QString libelleDeclencheur(const QString &code);
+struct SuggestionSanction
+{
+    QString nom, declencheur, gravite;
+};
+const QList<SuggestionSanction> &suggestionsSanctions();
+const QStringList &suggestionsCas();
+// Suggestions whose name no entry has, letter case ignored.
+QList<SuggestionSanction> suggestionsSanctionsRestantes(const QList<Sanction> &sanctions);
+QStringList suggestionsCasRestantes(const QList<CasSocial> &cas);
+
+// Codes offered by the page's currency lists: the table's codes (the
+// reference alone without a table), then the solidarity and fines'
+// currencies not yet there.
+QStringList codes(const std::optional<QStringList> &codesTable, const QString &reference,
+                  const QString &deviseSolidarite, const QList<Sanction> &sanctions);
+// An entry's code: the first 8 characters of a new identifier.
+QString nouveauCode();
+// The amount of a row: fmtTaux.
+QString texteMontant(double v);
+// Under a fine's name: "1500 CDF · Appliquée à la main".
+QString detailSanction(const Sanction &s);
+// Under a case's name.
+QString detailCas(const CasSocial &c);
+
+// The fine typed in the editor (code kept from existante, else code), or
+// the refusal "Indique un intitulé et un montant.".
+std::variant<Sanction, QString> sanctionSaisie(const std::optional<Sanction> &existante, const QString &code,
+                                               const QString &nom, const QString &montant, const QString &devise,
+                                               const QString &declencheur, const QString &gravite);
+std::variant<CasSocial, QString> casSaisi(const std::optional<CasSocial> &existant, const QString &code,
+                                          const QString &nom, const QString &montant, const QString &devise);
+// Appended when new, else every entry of that code replaced in place.
+template <typename T>
+void placer(QList<T> &liste, const T &entree, bool nouvelle)
+{
+    if (nouvelle) {
+        liste.append(entree);
+        return;
+    }
+    for (T &e : liste)
+        if (e.code == entree.code)
+            e = entree;
+}
+template <typename T>
+void retirer(QList<T> &liste, const QString &code)
+{
+    liste.removeIf([&](const T &e) { return e.code == code; });
+}
+
+} // namespace reglages_org

@@ -1,0 +1,332 @@
+#include "organisations/ui/devises_page.h"
+
+#include "base/theme.h"
+#include "core/horsligne.h"
+#include "core/operations.h"
+#include "core/ui/messages.h"
+#include "organisations/reglages_org.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "team/equipe.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *texte(const QString &t, QWidget *parent, const QString &style = {})
+{
+    auto *l = new QLabel(t, parent);
+    l->setWordWrap(true);
+    if (!style.isEmpty())
+        l->setStyleSheet(style);
+    return l;
+}
+
+QString couleur(const QColor &c) { return QStringLiteral("color: %1;").arg(c.name()); }
+
+} // namespace
+
+DevisesPage::DevisesPage(Json org, QWidget *parent)
+    : PageOrg(std::move(org), QStringLiteral("Devises et taux"), parent)
+{
+    lireAuto();
+}
+
+void DevisesPage::lireAuto()
+{
+    m_auto = devises::tauxAutoActif(orgId());
+    m_infoAuto = devises::infoTauxAuto(orgId());
+    if (m_table)
+        dessiner();
+}
+
+void DevisesPage::afficher(const DonneesOrg &)
+{
+    if (m_table)
+        dessiner(); // the table shown stays while the new one loads
+    chargerTable();
+}
+
+QCoro::Task<> DevisesPage::chargerTable()
+{
+    QPointer<DevisesPage> garde(this);
+    const int generation = ++m_generation;
+    if (!m_table) {
+        auto *l = texte(QStringLiteral("Chargement…"), contenu());
+        l->setAlignment(Qt::AlignCenter);
+        corps()->addWidget(l);
+    }
+    std::optional<InfoDevises> table;
+    try {
+        auto lecture = devises::chargerDevises(org());
+        table = co_await std::move(lecture);
+    } catch (...) {
+        table.reset();
+    }
+    if (!garde || generation != m_generation)
+        co_return;
+    if (table) {
+        const bool premiere = !m_table;
+        m_table = std::move(table);
+        if (premiere || !m_table->codes.contains(m_de) || !m_table->codes.contains(m_vers)) {
+            const auto [de, vers] = devises_org::paireInitiale(m_table->codes);
+            m_de = de;
+            m_vers = vers;
+        }
+        m_echec = false;
+    } else if (!m_table) {
+        m_echec = true;
+    }
+    dessiner();
+}
+
+void DevisesPage::dessiner()
+{
+    viderCorps();
+    m_resultat = nullptr;
+    const Palette &p = theme::pal;
+    if (!m_table) {
+        auto *l = texte(m_echec ? QStringLiteral("Les devises ne sont pas encore sur ce téléphone.\n"
+                                                 "Ouvre cette organisation une fois avec Internet.")
+                                : QStringLiteral("Chargement…"),
+                        contenu());
+        l->setObjectName(QStringLiteral("etatDevises"));
+        l->setAlignment(Qt::AlignCenter);
+        corps()->addSpacing(32);
+        corps()->addWidget(l);
+        emit dessinee();
+        return;
+    }
+    const InfoDevises &t = *m_table;
+    const QString reference = t.codes.value(0);
+
+    auto *colonnes = new QHBoxLayout();
+    colonnes->setSpacing(16);
+    auto *gauche = new QVBoxLayout();
+    auto *droite = new QVBoxLayout();
+    gauche->setSpacing(16);
+    droite->setSpacing(8);
+    colonnes->addLayout(gauche, 1);
+    colonnes->addLayout(droite, 1);
+    corps()->addLayout(colonnes);
+
+    // Converter.
+    auto *conv = new ui::Carte(contenu());
+    auto *lc = new QVBoxLayout(conv);
+    auto *titre = texte(QStringLiteral("Convertisseur"), conv, QStringLiteral("font-weight: 600; font-size: 16px;"));
+    lc->addWidget(titre);
+    auto *montant = ui::champSaisie(QStringLiteral("Montant"), conv);
+    montant->setObjectName(QStringLiteral("montantConverti"));
+    montant->setText(m_montant);
+    lc->addWidget(montant);
+    auto *ligne = new QHBoxLayout();
+    auto *de = new QComboBox(conv);
+    auto *vers = new QComboBox(conv);
+    de->setObjectName(QStringLiteral("deviseDe"));
+    vers->setObjectName(QStringLiteral("deviseVers"));
+    de->addItems(t.codes);
+    vers->addItems(t.codes);
+    de->setCurrentText(m_de);
+    vers->setCurrentText(m_vers);
+    ligne->addWidget(de, 1);
+    ligne->addWidget(new QLabel(QStringLiteral("→"), conv));
+    ligne->addWidget(vers, 1);
+    lc->addLayout(ligne);
+    m_resultat = texte(QString(), conv);
+    m_resultat->setObjectName(QStringLiteral("resultatConversion"));
+    lc->addWidget(m_resultat);
+    connect(montant, &QLineEdit::textChanged, this, [this](const QString &s) {
+        m_montant = s;
+        actualiserResultat();
+    });
+    connect(de, &QComboBox::currentTextChanged, this, [this](const QString &s) {
+        m_de = s;
+        actualiserResultat();
+    });
+    connect(vers, &QComboBox::currentTextChanged, this, [this](const QString &s) {
+        m_vers = s;
+        actualiserResultat();
+    });
+    actualiserResultat();
+    gauche->addWidget(conv);
+
+    // Automatic rates.
+    auto *autoc = new ui::Carte(contenu());
+    autoc->definirSurlignee(true);
+    auto *la = new QVBoxLayout(autoc);
+    auto *ls = new QHBoxLayout();
+    auto *textes = new QVBoxLayout();
+    textes->addWidget(texte(QStringLiteral("Taux automatiques"), autoc, QStringLiteral("font-weight: 600;")));
+    textes->addWidget(texte(QStringLiteral("Mis à jour par Internet à chaque connexion (au plus toutes les 6 heures)."), autoc,
+                            couleur(p.gris)));
+    ls->addLayout(textes, 1);
+    auto *inter = new ui::Interrupteur(autoc);
+    inter->setObjectName(QStringLiteral("tauxAuto"));
+    inter->setAccessibleName(QStringLiteral("Taux automatiques"));
+    inter->setCheckable(true);
+    inter->setChecked(m_auto);
+    connect(inter, &QAbstractButton::toggled, this, [this](bool v) { basculerAuto(v); });
+    ls->addWidget(inter, 0, Qt::AlignVCenter);
+    la->addLayout(ls);
+    if (m_auto) {
+        const QString maj = json::texte(m_infoAuto, "maj");
+        if (!maj.isEmpty())
+            la->addWidget(texte(QStringLiteral("Taux du marché publiés le : ") + maj, autoc));
+        auto *b = new ui::BoutonTexte(QStringLiteral("Mettre à jour maintenant"), autoc);
+        b->setObjectName(QStringLiteral("majMaintenant"));
+        b->setIcon(ui::icone(ui::Icone::Actualiser, p.em, 18));
+        b->setEnabled(!m_occupe);
+        connect(b, &QPushButton::clicked, this, [this]() { majAuto(); });
+        la->addWidget(b, 0, Qt::AlignLeft);
+    }
+    la->addWidget(texte(QStringLiteral("Source : %1 (%2). Ce sont des taux internationaux indicatifs : le taux "
+                                       "pratiqué sur place peut être différent. Tu peux toujours corriger un taux à la "
+                                       "main dans la liste. Avec les taux automatiques, un taux corrigé à la main est "
+                                       "remplacé à la mise à jour suivante.")
+                            .arg(QStringLiteral("ExchangeRate-API"), devises::adresseServiceTaux()),
+                        autoc, QStringLiteral("font-size: 11pt;") + couleur(p.gris)));
+    gauche->addWidget(autoc);
+    gauche->addStretch(1);
+
+    // Rates.
+    droite->addWidget(texte(QStringLiteral("Taux de change (devise locale : ") + reference + u')', contenu(),
+                            QStringLiteral("font-weight: 600; font-size: 16px;")));
+    if (t.codes.size() <= 1) {
+        auto *vide = texte(QStringLiteral("Aucune autre devise. Ajoute-en une pour définir un taux."), contenu(),
+                           couleur(p.gris));
+        vide->setObjectName(QStringLiteral("aucuneDevise"));
+        droite->addWidget(vide);
+    }
+    for (int i = 1; i < t.codes.size(); ++i) {
+        const QString code = t.codes.at(i);
+        auto *carte = new ui::Carte(contenu());
+        auto *l = new QHBoxLayout(carte);
+        auto *lib = texte(devises_org::ligneTaux(t, code), carte);
+        lib->setObjectName(QStringLiteral("taux_") + code);
+        l->addWidget(lib, 1);
+        auto *b = new ui::BoutonTexte(t.taux.contains(code) ? QStringLiteral("Modifier") : QStringLiteral("Définir"), carte);
+        b->setObjectName(QStringLiteral("definir_") + code);
+        connect(b, &QPushButton::clicked, this, [this, code, reference]() { definir(code, reference); });
+        l->addWidget(b);
+        droite->addWidget(carte);
+    }
+    auto *ajout = new ui::BoutonTexte(QStringLiteral("+ Ajouter une devise"), contenu());
+    ajout->setObjectName(QStringLiteral("ajouterDevise"));
+    connect(ajout, &QPushButton::clicked, this, [this]() {
+        if (m_table)
+            ajouter(*m_table);
+    });
+    droite->addWidget(ajout, 0, Qt::AlignLeft);
+    droite->addStretch(1);
+    corps()->addStretch(1);
+    emit dessinee();
+}
+
+void DevisesPage::actualiserResultat()
+{
+    if (!m_resultat || !m_table)
+        return;
+    const bool manquant = devises_org::resultatManquant(*m_table, m_de, m_vers);
+    m_resultat->setText(devises_org::resultat(*m_table, devises_org::montantConverti(m_montant), m_de, m_vers));
+    m_resultat->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 600;") +
+                              couleur(manquant ? theme::pal.bord : theme::pal.em));
+}
+
+QCoro::Task<> DevisesPage::basculerAuto(bool actif)
+{
+    QPointer<DevisesPage> garde(this);
+    devises::definirTauxAuto(orgId(), actif);
+    m_auto = actif;
+    // Redrawn from the event loop: the switch that sent this is replaced.
+    QMetaObject::invokeMethod(this, [this]() { dessiner(); }, Qt::QueuedConnection);
+    if (actif) {
+        auto t = majAuto();
+        co_await std::move(t);
+    }
+}
+
+QCoro::Task<> DevisesPage::majAuto()
+{
+    QPointer<DevisesPage> garde(this);
+    m_occupe = true;
+    QMetaObject::invokeMethod(this, [this]() { dessiner(); }, Qt::QueuedConnection);
+    try {
+        auto maj = devises::mettreAJourTauxAuto(org(), true);
+        const int n = co_await std::move(maj);
+        if (garde)
+            main::msg(this, devises_org::messageMiseAJour(n));
+    } catch (...) {
+        // A Refus of the update reads as its own sentence.
+        if (garde)
+            main::msg(this, horsligne::lisible(std::current_exception()));
+    }
+    if (!garde)
+        co_return;
+    m_occupe = false;
+    lireAuto();
+    recharger();
+}
+
+QCoro::Task<> DevisesPage::ajouter(InfoDevises table)
+{
+    if (!equipe::verifierDroit(this, org(), QStringLiteral("caisse")))
+        co_return;
+    if (!table.monde.is_array() || table.monde.empty()) {
+        main::msg(this, QStringLiteral("La liste des devises n'est pas encore sur ce téléphone. Ouvre cet écran une fois avec Internet."));
+        co_return;
+    }
+    QPointer<DevisesPage> garde(this);
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Ajouter une devise"), QString(), QStringLiteral("Ajouter"));
+    d->setObjectName(QStringLiteral("dialogueAjoutDevise"));
+    auto *liste = new QComboBox(d);
+    liste->setObjectName(QStringLiteral("listeDevises"));
+    liste->setAccessibleName(QStringLiteral("Devise"));
+    liste->setEditable(true);
+    liste->setInsertPolicy(QComboBox::NoInsert);
+    liste->completer()->setFilterMode(Qt::MatchContains);
+    liste->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    for (const auto &[code, libelle] : devises_org::ajoutables(table))
+        liste->addItem(libelle, code);
+    liste->setCurrentIndex(-1);
+    liste->lineEdit()->setPlaceholderText(QStringLiteral("Devise"));
+    d->corps()->addWidget(liste);
+    const int r = co_await ui::attendre(d);
+    if (!garde)
+        co_return;
+    // A pick is an entry of the list; text typed that matches none is no pick.
+    const int i = liste->findText(liste->currentText());
+    const QString code = i >= 0 ? liste->itemData(i).toString() : QString();
+    d->deleteLater();
+    if (r != QDialog::Accepted || code.isEmpty())
+        co_return;
+    auto t = empiler(operations::deviseOrg(orgId(), code));
+    co_await std::move(t);
+}
+
+QCoro::Task<> DevisesPage::definir(QString code, QString reference)
+{
+    if (!equipe::verifierDroit(this, org(), QStringLiteral("caisse")))
+        co_return;
+    QPointer<DevisesPage> garde(this);
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("1 ") + code + QStringLiteral(" = ? ") + reference, QString(),
+                                     QStringLiteral("Enregistrer"));
+    d->setObjectName(QStringLiteral("dialogueTaux"));
+    QLineEdit *champ = d->ajouterChamp(QStringLiteral("Taux de change"));
+    const int r = co_await ui::attendre(d);
+    if (!garde)
+        co_return;
+    const std::optional<double> taux = devises_org::tauxSaisi(champ->text());
+    d->deleteLater();
+    if (r != QDialog::Accepted || !taux)
+        co_return;
+    auto t = empiler(operations::taux(orgId(), devises_org::ligneTauxManuel(orgId(), code, reference, *taux)));
+    co_await std::move(t);
+}

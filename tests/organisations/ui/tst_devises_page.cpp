@@ -1,0 +1,118 @@
+// The currencies page: a single currency, a missing rate, the converter and
+// a rate set by hand queued as one operation.
+#include "core/ui/messages.h"
+#include "platform/preferences_app.h"
+#include "organisations/ui/devises_page.h"
+#include "platform/ui/messages.h"
+#include "support/dialogues_test.h"
+#include "support/pages.h"
+#include "support/principal.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+Json org()
+{
+    return Json{{"id", "o1"}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}};
+}
+
+Json snapshot()
+{
+    Json s = Json::object();
+    s["m"] = Json::array();
+    s["mods"] = Json::array({"reunions", "epargne"});
+    return s;
+}
+
+void devisesStockees(Json copie)
+{
+    Local::ecrire(QStringLiteral("devises_o1"), std::move(copie));
+    Local::marquer(QStringLiteral("devises_o1"));
+}
+
+QString texte(QWidget *p, const QString &nom)
+{
+    auto *l = p->findChild<QLabel *>(nom);
+    return l ? l->text() : QString();
+}
+
+} // namespace
+
+class TestDevisesPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementPages>();
+        Pref::animations.definir(false);
+    }
+    void cleanup()
+    {
+        Pref::animations.definir(true);
+        m_env.reset();
+    }
+
+    void uneSeuleDevise()
+    {
+        pages::semerOrg(org(), snapshot());
+        devisesStockees(Json{{"codes", {"CDF"}}, {"taux", Json::object()}});
+        DevisesPage p(org());
+        pages::montrer(&p);
+        QTRY_VERIFY(p.table().has_value());
+        QTRY_VERIFY(p.findChild<QLabel *>(QStringLiteral("aucuneDevise")));
+        QCOMPARE(texte(&p, QStringLiteral("aucuneDevise")), QStringLiteral("Aucune autre devise. Ajoute-en une pour définir un taux."));
+        p.findChild<QLineEdit *>(QStringLiteral("montantConverti"))->setText(QStringLiteral("12,5"));
+        QCOMPARE(texte(&p, QStringLiteral("resultatConversion")), QStringLiteral("12.50 CDF"));
+    }
+
+    void tauxManquantPuisDefini()
+    {
+        pages::semerOrg(org(), snapshot());
+        devisesStockees(Json{{"codes", {"CDF", "USD"}}, {"taux", Json::object()}});
+        DevisesPage p(org());
+        pages::montrer(&p);
+        QTRY_VERIFY(p.findChild<QLabel *>(QStringLiteral("taux_USD")));
+        QCOMPARE(texte(&p, QStringLiteral("taux_USD")), QStringLiteral("1 USD = taux non défini"));
+        QCOMPARE(texte(&p, QStringLiteral("resultatConversion")), QStringLiteral("Taux manquant : définis-le ci-dessous."));
+        QCOMPARE(p.findChild<QPushButton *>(QStringLiteral("definir_USD"))->text(), QStringLiteral("Définir"));
+
+        // 0 queues nothing; 2800 queues one rate, shown at once.
+        dialogues_test::quand(QStringLiteral("dialogueTaux"), [](QDialog *d) {
+            dialogues_test::remplir(d, QStringLiteral("Taux de change"), QStringLiteral("0"));
+            d->accept();
+        });
+        attendre(p.definir(QStringLiteral("USD"), QStringLiteral("CDF")));
+        QVERIFY(Local::file().empty());
+        dialogues_test::quand(QStringLiteral("dialogueTaux"), [](QDialog *d) {
+            dialogues_test::remplir(d, QStringLiteral("Taux de change"), QStringLiteral("2800"));
+            d->accept();
+        });
+        attendre(p.definir(QStringLiteral("USD"), QStringLiteral("CDF")));
+        const Json op = pages::derniereOp();
+        QCOMPARE(json::texte(op, "type"), QStringLiteral("taux"));
+        QCOMPARE(json::texte(op.at("taux"), "devise_source"), QStringLiteral("USD"));
+        QCOMPARE(json::nombre(op.at("taux"), "taux"), 2800.0);
+        QTRY_COMPARE(texte(&p, QStringLiteral("taux_USD")), QStringLiteral("1 USD = 2800.0 CDF"));
+        p.findChild<QLineEdit *>(QStringLiteral("montantConverti"))->setText(QStringLiteral("12,5"));
+        QCOMPARE(texte(&p, QStringLiteral("resultatConversion")), QStringLiteral("35000.00 CDF"));
+        QVERIFY(pages::capturer(&p, QStringLiteral("devises_page")));
+    }
+
+    void sansCopieNiReseau()
+    {
+        pages::semerOrg(org(), snapshot());
+        DevisesPage p(org());
+        pages::montrer(&p);
+        QTRY_VERIFY(texte(&p, QStringLiteral("etatDevises")).startsWith(QStringLiteral("Les devises ne sont pas encore")));
+    }
+
+private:
+    std::unique_ptr<EnvironnementPages> m_env;
+};
+
+NUVRA_TEST_MAIN(TestDevisesPage)
+#include "tst_devises_page.moc"

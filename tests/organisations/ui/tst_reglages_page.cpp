@@ -1,0 +1,225 @@
+// The rules settings page: its gate (creating the code, opening with the
+// code exactly as typed, the held-back tries), the save queued as one
+// org_config, and the fines and social-cases editors.
+#include "base/empreinte.h"
+#include "base/horloge.h"
+#include "core/protection.h"
+#include "core/ui/messages.h"
+#include "platform/preferences_app.h"
+#include "organisations/ui/reglages_page.h"
+#include "platform/ui/messages.h"
+#include "support/dialogues_test.h"
+#include "support/pages.h"
+#include "support/principal.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+Json orgAvec()
+{
+    return Json{{"id", "o1"}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"types_organisation", {{"code", "avec"}}}};
+}
+
+Json snapshot(Json cfg)
+{
+    Json s = Json::object();
+    s["m"] = Json::array();
+    s["mods"] = Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions"});
+    s["cfg"] = std::move(cfg);
+    return s;
+}
+
+QStringList messages(QWidget *w)
+{
+    QStringList r;
+    for (ui::BarreMessage *b : w->findChildren<ui::BarreMessage *>())
+        r << b->texte();
+    return r;
+}
+
+void taper(QWidget *page, const QString &champ, const QString &texte)
+{
+    auto *c = page->findChild<QLineEdit *>(champ);
+    QVERIFY(c);
+    c->setText(texte);
+}
+
+void cliquer(QWidget *page, const QString &nom)
+{
+    auto *b = page->findChild<QPushButton *>(nom);
+    QVERIFY(b);
+    b->click();
+}
+
+} // namespace
+
+class TestReglagesPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementPages>();
+        Pref::animations.definir(false);
+        Protection::reinitialiserMemoire();
+    }
+    void cleanup()
+    {
+        Protection::reinitialiserMemoire();
+        Pref::animations.definir(true);
+        m_env.reset();
+    }
+
+    void creationDuCode()
+    {
+        const Json org = pages::semerOrg(orgAvec(), snapshot(Json{{"logo", "l.png"}}));
+        {
+            ReglagesPage p(org);
+            pages::montrer(&p);
+            QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Nouveau code")));
+            QVERIFY(pages::capturer(&p, QStringLiteral("reglages_creation_code")));
+            // Too short, trimmed or not; then two different entries: nothing queued.
+            for (const QString &essai : {QStringLiteral("abc"), QStringLiteral("  abc  ")}) {
+                taper(&p, QStringLiteral("Nouveau code"), essai);
+                taper(&p, QStringLiteral("Confirmer le code"), essai);
+                attendre(p.creerCode());
+            }
+            taper(&p, QStringLiteral("Nouveau code"), QStringLiteral(" abcd"));
+            taper(&p, QStringLiteral("Confirmer le code"), QStringLiteral("abcd"));
+            attendre(p.creerCode());
+            QVERIFY(Local::file().empty());
+            QVERIFY(messages(&p).contains(QStringLiteral("Le code doit avoir au moins 4 caractères.")));
+            QVERIFY(messages(&p).contains(QStringLiteral("Les deux codes ne sont pas identiques.")));
+            QVERIFY(!p.estOuverte());
+
+            taper(&p, QStringLiteral("Confirmer le code"), QStringLiteral(" abcd"));
+            attendre(p.creerCode());
+            QVERIFY(p.estOuverte());
+            const Json op = pages::derniereOp();
+            QCOMPARE(json::texte(op, "type"), QStringLiteral("org_config"));
+            QCOMPARE(json::texte(op.at("cfg"), "code"), reglages::empreinte(QStringLiteral(" abcd")));
+            QCOMPARE(json::texte(op.at("cfg"), "logo"), QStringLiteral("l.png"));
+        }
+        // Opened again: locked; only " abcd" opens it.
+        ReglagesPage p(org);
+        pages::montrer(&p);
+        QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Code")));
+        QVERIFY(pages::capturer(&p, QStringLiteral("reglages_verrouillee")));
+        taper(&p, QStringLiteral("Code"), QStringLiteral("abcd"));
+        p.ouvrir();
+        QVERIFY(!p.estOuverte());
+        QVERIFY(messages(&p).contains(QStringLiteral("Code incorrect.")));
+        taper(&p, QStringLiteral("Code"), QStringLiteral(" abcd"));
+        p.ouvrir();
+        QVERIFY(p.estOuverte());
+    }
+
+    void essaisRetenus()
+    {
+        const Json org = pages::semerOrg(orgAvec(), snapshot(Json{{"code", u8(reglages::empreinte(QStringLiteral("4321")))}}));
+        ReglagesPage p(org);
+        pages::montrer(&p);
+        QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Code")));
+        taper(&p, QStringLiteral("Code"), QStringLiteral("0000"));
+        for (int i = 0; i < 5; ++i)
+            p.ouvrir();
+        taper(&p, QStringLiteral("Code"), QStringLiteral("4321"));
+        Horloge::avancer(29);
+        p.ouvrir();
+        QVERIFY(!p.estOuverte());
+        QVERIFY(messages(&p).contains(QStringLiteral("Trop de codes incorrects. Réessaie dans 1 seconde.")));
+        Horloge::avancer(2);
+        p.ouvrir();
+        QVERIFY(p.estOuverte());
+    }
+
+    void enregistrement()
+    {
+        const Json cfg = {{"code", u8(reglages::empreinte(QStringLiteral("4321")))}, {"plan_comptable", {{"571", "Caisse"}}}};
+        const Json org = pages::semerOrg(orgAvec(), snapshot(cfg));
+        ReglagesPage p(org);
+        pages::montrer(&p, {1000, 900});
+        QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Code")));
+        taper(&p, QStringLiteral("Code"), QStringLiteral("4321"));
+        p.ouvrir();
+        QTRY_VERIFY(p.findChild<QPushButton *>(QStringLiteral("enregistrer")));
+        QCOMPARE(p.formulaireEtat().membresMax, QStringLiteral("25"));
+        QCOMPARE(p.formulaireEtat().creditMultiple, QStringLiteral("3"));
+
+        // The penalty percentage is missing: refused, nothing queued.
+        attendre(p.enregistrer());
+        QVERIFY(Local::file().empty());
+        QVERIFY(messages(&p).contains(QStringLiteral("Indique le pourcentage de la pénalité de retard, ou choisis « Aucune ».")));
+
+        p.formulaireEtat().penTaux = QStringLiteral("10");
+        attendre(p.enregistrer());
+        const Json op = pages::derniereOp();
+        QCOMPARE(json::texte(op, "type"), QStringLiteral("org_config"));
+        QCOMPARE(json::texte(op, "org"), QStringLiteral("o1"));
+        QVERIFY(op.at("cfg").at("plan_comptable") == cfg.at("plan_comptable"));
+        QCOMPARE(op.at("cfg").at("retard_credit").at("taux").get<double>(), 10.0);
+        QCOMPARE(op.at("cfg").at("regles_groupe").at("membres_max").get<qint64>(), qint64(25));
+        QVERIFY(messages(&p).contains(QStringLiteral("Réglages enregistrés.")));
+        QVERIFY(p.cfg() == op.at("cfg"));
+        QVERIFY(pages::capturer(&p, QStringLiteral("reglages_ouverte")));
+    }
+
+    void editeurs()
+    {
+        const Json org = pages::semerOrg(orgAvec(), snapshot(Json{{"code", u8(reglages::empreinte(QStringLiteral("4321")))},
+                                                                  {"cas_sociaux", {{"actif", true}}}}));
+        ReglagesPage p(org);
+        pages::montrer(&p, {1000, 900});
+        QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Code")));
+        taper(&p, QStringLiteral("Code"), QStringLiteral("4321"));
+        p.ouvrir();
+        QTRY_VERIFY(p.findChild<QPushButton *>(QStringLiteral("ajouterSanction")));
+
+        // A fine refused for its amount, then one added.
+        dialogues_test::quand(QStringLiteral("dialogueSanction"), [](QDialog *d) {
+            dialogues_test::remplir(d, QStringLiteral("Intitulé"), QStringLiteral("Retard"));
+            dialogues_test::remplir(d, QStringLiteral("Montant fixe"), QStringLiteral("0"));
+            d->accept();
+        });
+        attendre(p.editerSanction(std::nullopt, std::nullopt));
+        QVERIFY(p.formulaireEtat().sanctions.isEmpty());
+        QVERIFY(messages(&p).contains(QStringLiteral("Indique un intitulé et un montant.")));
+        dialogues_test::quand(QStringLiteral("dialogueSanction"), [](QDialog *d) {
+            dialogues_test::remplir(d, QStringLiteral("Montant fixe"), QStringLiteral("500"));
+            QVERIFY(pages::capturer(d, QStringLiteral("reglages_editeur_sanction")));
+            d->accept();
+        });
+        attendre(p.editerSanction(std::nullopt, reglages_org::suggestionsSanctions().first()));
+        QCOMPARE(p.formulaireEtat().sanctions.size(), 1);
+        const Sanction s = p.formulaireEtat().sanctions.first();
+        QCOMPARE(s.nom, QStringLiteral("Retard à la réunion"));
+        QCOMPARE(s.declencheur, QStringLiteral("retard"));
+        QCOMPARE(s.devise, QStringLiteral("CDF"));
+        QCOMPARE(s.code.size(), 8);
+
+        // A social case without an amount: decided case by case.
+        dialogues_test::quand(QStringLiteral("dialogueCas"), [](QDialog *d) {
+            dialogues_test::remplir(d, QStringLiteral("Cas (ex. : décès, maladie, naissance)"), QStringLiteral("Naissance"));
+            QVERIFY(pages::capturer(d, QStringLiteral("reglages_editeur_cas")));
+            d->accept();
+        });
+        attendre(p.editerCas(std::nullopt, std::nullopt));
+        QCOMPARE(p.formulaireEtat().cas.size(), 1);
+        QCOMPARE(p.formulaireEtat().cas.first().montant, 0.0);
+        const QString ligne = QStringLiteral("cas_") + p.formulaireEtat().cas.first().code;
+        QTRY_VERIFY(p.findChild<QWidget *>(ligne));
+        QCOMPARE(p.findChild<QWidget *>(ligne)->findChild<QLabel *>(QStringLiteral("detail"))->text(),
+                 QStringLiteral("Montant décidé au cas par cas"));
+        QVERIFY(pages::capturer(&p, QStringLiteral("reglages_listes")));
+        QVERIFY(Local::file().empty()); // nothing saved before "Enregistrer les réglages"
+    }
+
+private:
+    std::unique_ptr<EnvironnementPages> m_env;
+};
+
+NUVRA_TEST_MAIN(TestReglagesPage)
+#include "tst_reglages_page.moc"
