@@ -376,6 +376,7 @@ QCoro::Task<bool> EquipePage::actualiser(bool complet)
 {
     QPointer<EquipePage> garde(this);
     const QString id = orgId();
+    const int changements = m_changements;
     bool ok = true;
     try {
         if (complet) {
@@ -391,7 +392,9 @@ QCoro::Task<bool> EquipePage::actualiser(bool complet)
     }
     if (!garde)
         co_return ok;
-    if (ok)
+    // Rows read before a change was made locally do not show it yet: the
+    // change stays laid over them until a later refresh brings it.
+    if (ok && changements == m_changements)
         m_surcouche.clear();
     recharger();
     co_return ok;
@@ -481,8 +484,11 @@ QCoro::Task<> EquipePage::inviter()
     montrerChoix(QStringLiteral("secretaire"), d->property("libelle").toString());
     d->corps()->addWidget(role, 0, Qt::AlignLeft);
     d->corps()->addWidget(description);
-    d->corps()->addWidget(etiquette(QStringLiteral("Durée de l'accès"), d, theme::gris()));
+    auto *libelleDuree = new QLabel(QStringLiteral("Durée de l'accès"), d);
+    libelleDuree->setProperty("role", QStringLiteral("etiquette"));
+    d->corps()->addWidget(libelleDuree);
     auto *duree = new QComboBox(d);
+    libelleDuree->setBuddy(duree);
     duree->setObjectName(QStringLiteral("duree"));
     duree->setAccessibleName(QStringLiteral("Durée de l'accès"));
     for (const equipe::Duree &x : equipe::durees())
@@ -731,6 +737,7 @@ QCoro::Task<bool> EquipePage::faire(std::function<QCoro::Task<>()> action, QStri
     }
     if (!garde)
         co_return true;
+    ++m_changements;
     if (retrait)
         m_retires.insert(id);
     else

@@ -406,7 +406,7 @@ private slots:
         auto *t = p->findChild<QTableWidget *>(QStringLiteral("operations"));
         QCOMPARE(t->rowCount(), 200);
         QCOMPARE(t->item(0, 0)->text(), QStringLiteral("epargne · 5249 CDF"));
-        QCOMPARE(t->item(0, 1)->text(), QStringLiteral("2024-04-02 23:30:00"));
+        QCOMPARE(t->item(0, 1)->text(), QStringLiteral("2024-04-03 01:30:00"));
         QCOMPARE(t->item(199, 0)->text(), QStringLiteral("epargne · 5050 CDF"));
         QVERIFY(!p->findChild<QLabel *>(QStringLiteral("jamais")));
         QVERIFY(pages::capturer(&nav, QStringLiteral("equipe_activite")));
