@@ -239,6 +239,17 @@ private slots:
             QStringLiteral("Le serveur n'a rien retiré (déjà retiré ?). Tire la liste vers le bas pour l'actualiser.")));
         QVERIFY(p->findChild<QWidget *>(QStringLiteral("ligne_e3")));
         QVERIFY(!p->occupe());
+
+        // The options sheet of a person runs the chosen entry.
+        dialogues_test::quand(QStringLiteral("optionsMembre"), [](QDialog *d) {
+            QVERIFY(!d->findChild<QWidget *>(QStringLiteral("choix_retablir")));
+            QVERIFY(d->findChild<QWidget *>(QStringLiteral("choix_deconnecter")));
+            QVERIFY(pages::capturer(d, QStringLiteral("equipe_options")));
+            toucher(d, QStringLiteral("suspendre"));
+        });
+        attendre(p->options(equipeDemo()[0]));
+        QCOMPARE(json::texte(ligneServeur(*m_serveur, "e1"), "statut"), QStringLiteral("suspendu"));
+        QVERIFY(pages::messages(p).contains(QStringLiteral("Accès suspendu.")));
     }
 
     void nonGerant()
