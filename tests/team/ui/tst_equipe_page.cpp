@@ -394,6 +394,35 @@ private slots:
         QVERIFY(!p->occupe());
     }
 
+    // A new code from an older server: the dialog without a link.
+    void nouveauCodeSansLien()
+    {
+        const Json org = semer(nullptr);
+        ui::Navigateur nav;
+        auto *p = new EquipePage(org);
+        nav.definirRacine(p);
+        new ui::ZoneMessages(p);
+        pages::montrer(&nav);
+        QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("ligne_e5")));
+        m_serveur->retirerProcedure(QStringLiteral("nouvelle_invitation"));
+        bool vu = false;
+        dialogues_test::quand(QStringLiteral("dialogueInvitation"), [&vu](QDialog *d) {
+            vu = true;
+            QVERIFY(!d->findChild<QLabel *>(QStringLiteral("lien")));
+            QVERIFY(!d->findChild<QPushButton *>(QStringLiteral("copierLien")));
+            QVERIFY(!d->findChild<QPushButton *>(QStringLiteral("envoyerLienSeul")));
+            QCOMPARE(d->findChild<QPushButton *>(QStringLiteral("envoyer"))->text(), QStringLiteral("Envoyer"));
+            QCOMPARE(d->findChild<QLabel *>(QStringLiteral("ligne"))->text(),
+                     QStringLiteral("Trésorier(ère)\nValable 7 jours, pour un seul appareil. Il ne sera plus affiché : envoie-le "
+                                    "maintenant."));
+            d->accept();
+        });
+        attendre(p->agirSur(equipeDemo()[0], QStringLiteral("code")));
+        QVERIFY(vu);
+        QCOMPARE(m_serveur->journal(QStringLiteral("/rpc/nouveau_code")).size(), 1);
+        QVERIFY(!p->occupe());
+    }
+
     // 250 operations: all counted, 200 listed, the newest first.
     void activite()
     {
