@@ -216,11 +216,12 @@ void SituationPage::dessiner()
         l->setContentsMargins(16, 12, 16, 12);
         l->setSpacing(12);
         const bool retard = c.enRetard > 0;
-        auto *badge = new QLabel(QStringLiteral("¤"), carte);
+        auto *badge = new QLabel(carte);
+        badge->setPixmap(ui::imageIcone(QStringLiteral("payments"), retard ? theme::blanc() : theme::texte(), 22));
         badge->setFixedSize(40, 40);
         badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: 20px; font-size: 18px;")
-                                 .arg((retard ? theme::bord() : theme::dore()).name(), (retard ? theme::blanc() : theme::texte()).name()));
+        badge->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 20px;")
+                                 .arg((retard ? theme::bord() : theme::dore()).name()));
         l->addWidget(badge);
         auto *textes = new QVBoxLayout();
         auto *titre = etiquette(QString::number(c.enCours) + QStringLiteral(" crédit(s) en cours"), 1.0, QFont::Medium,
