@@ -1,6 +1,7 @@
 #include "organisations/ui/situation_page.h"
 
 #include "base/theme.h"
+#include "closing/rapports.h"
 #include "engine/credits.h"
 #include "organisations/ui/etiquette.h"
 #include "organisations/ui/hub_donnees.h"
@@ -86,7 +87,7 @@ SituationPage::SituationPage(Json org, QWidget *parent)
 void SituationPage::afficher(const DonneesOrg &d)
 {
     const std::optional<InfoDevises> table = devisesChargees() ? std::optional<InfoDevises>(devises()) : std::nullopt;
-    m_chiffres = situation::calculer(d, table, hub_donnees::soldesParDevise(d.mouvements()),
+    m_chiffres = situation::calculer(d, table, rapports::soldesParDevise(d.mouvements()),
                                      hub_donnees::argentBailleurs(d.mouvements()), QDateTime::currentDateTime());
     if (m_choisie.isEmpty())
         m_choisie = situation::deviseProposee(m_chiffres);
