@@ -6,7 +6,6 @@
 #include "documents/recu.h"
 #include "platform/configuration.h"
 #include "platform/db.h"
-#include "platform/preferences_app.h"
 #include "platform/ui/bureau.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
@@ -130,7 +129,6 @@ private slots:
     {
         m_env = std::make_unique<EnvironnementPages>();
         m_serveur = std::make_unique<ServeurInstalle>();
-        Pref::animations.definir(false);
         ConfigurationApp c;
         c.site = QStringLiteral("https://nuvra.example");
         c.partageMessagerie = QStringLiteral("https://wa.example");
@@ -144,7 +142,6 @@ private slots:
     void cleanup()
     {
         ui::definirBureau(nullptr);
-        Pref::animations.definir(true);
         m_serveur.reset();
         m_env.reset();
     }
