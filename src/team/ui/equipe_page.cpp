@@ -415,11 +415,8 @@ QCoro::Task<> EquipePage::ouvrirRoles()
 QCoro::Task<> EquipePage::ouvrirEditeurRole(Json role)
 {
     QPointer<EquipePage> garde(this);
-    ui::Navigateur *nav = ui::Navigateur::de(this);
-    if (!nav)
-        co_return;
-    auto poussee = nav->pousser(new RoleEditeurPage(org(), std::move(role)));
-    const QVariant r = co_await std::move(poussee);
+    auto edition = editerRole(this, org(), std::move(role));
+    const QVariant r = co_await std::move(edition);
     if (garde && r.isValid())
         actualiser(false);
 }
@@ -439,14 +436,11 @@ QCoro::Task<std::optional<QString>> EquipePage::choisirRole(std::optional<QStrin
         co_return std::nullopt;
     if (*r != QLatin1String("nouveau"))
         co_return r;
-    ui::Navigateur *nav = ui::Navigateur::de(this);
-    if (!nav)
-        co_return std::nullopt;
     // A form open over the page steps aside while the editor is used (it
     // would cover the editor and keep it from the keyboard), then returns.
     const QList<QWidget *> voiles = cacherFormulaire(formulaire);
-    auto poussee = nav->pousser(new RoleEditeurPage(org()));
-    const QVariant id = co_await std::move(poussee);
+    auto edition = editerRole(this, org(), Json());
+    const QVariant id = co_await std::move(edition);
     remontrerFormulaire(formulaire, voiles);
     if (!garde || !id.isValid() || id.toString().isEmpty())
         co_return std::nullopt;

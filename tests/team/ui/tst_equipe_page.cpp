@@ -124,6 +124,18 @@ class TestEquipePage : public QObject
         return pages::semerOrg(org, snap);
     }
 
+    // The team page of org as the root of nav, once its rows are shown;
+    // null when they never are.
+    EquipePage *ouvrir(ui::Navigateur &nav, const Json &org, QSize taille = {1100, 720})
+    {
+        auto *p = new EquipePage(org);
+        nav.definirRacine(p);
+        new ui::ZoneMessages(p);
+        pages::montrer(&nav, taille);
+        const bool lignes = QTest::qWaitFor([p]() { return p->findChild<QWidget *>(QStringLiteral("ligne_e5")) != nullptr; });
+        return lignes ? p : nullptr;
+    }
+
 private slots:
     void init()
     {
@@ -150,11 +162,8 @@ private slots:
     {
         const Json org = semer(nullptr);
         ui::Navigateur nav;
-        auto *p = new EquipePage(org);
-        nav.definirRacine(p);
-        new ui::ZoneMessages(p);
-        pages::montrer(&nav, {1100, 1000});
-        QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("ligne_e5")));
+        EquipePage *p = ouvrir(nav, org, {1100, 1000});
+        QVERIFY(p);
         QVERIFY(p->gere());
         QVERIFY(p->findChild<QPushButton *>(QStringLiteral("inviter")));
         QVERIFY(p->findChild<QWidget *>(QStringLiteral("portail")));
@@ -253,10 +262,8 @@ private slots:
     {
         const Json org = semer("secretaire");
         ui::Navigateur nav;
-        auto *p = new EquipePage(org);
-        nav.definirRacine(p);
-        pages::montrer(&nav, {1100, 900});
-        QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("ligne_e5")));
+        EquipePage *p = ouvrir(nav, org, {1100, 900});
+        QVERIFY(p);
         QVERIFY(!p->gere());
         QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("inviter")));
         QVERIFY(!p->findChild<QWidget *>(QStringLiteral("portail")));
@@ -282,11 +289,8 @@ private slots:
             return u;
         });
         ui::Navigateur nav;
-        auto *p = new EquipePage(org);
-        nav.definirRacine(p);
-        new ui::ZoneMessages(p);
-        pages::montrer(&nav, {1100, 900});
-        QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("ligne_e5")));
+        EquipePage *p = ouvrir(nav, org, {1100, 900});
+        QVERIFY(p);
 
         // Refused on the device: nothing reaches the server.
         dialogues_test::quand(QStringLiteral("dialogueInviter"), [](QDialog *d) {
@@ -369,11 +373,8 @@ private slots:
     {
         const Json org = semer(nullptr);
         ui::Navigateur nav;
-        auto *p = new EquipePage(org);
-        nav.definirRacine(p);
-        new ui::ZoneMessages(p);
-        pages::montrer(&nav);
-        QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("ligne_e5")));
+        EquipePage *p = ouvrir(nav, org);
+        QVERIFY(p);
         auto remplir = [](QDialog *d) {
             dialogues_test::remplir(d, QStringLiteral("Nom de la personne"), QStringLiteral("Gloria"));
             d->accept();
@@ -396,11 +397,8 @@ private slots:
     {
         const Json org = semer(nullptr);
         ui::Navigateur nav;
-        auto *p = new EquipePage(org);
-        nav.definirRacine(p);
-        new ui::ZoneMessages(p);
-        pages::montrer(&nav);
-        QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("ligne_e5")));
+        EquipePage *p = ouvrir(nav, org);
+        QVERIFY(p);
         m_serveur->retirerProcedure(QStringLiteral("nouvelle_invitation"));
         bool vu = false;
         dialogues_test::quand(QStringLiteral("dialogueInvitation"), [&vu](QDialog *d) {
