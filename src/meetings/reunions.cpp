@@ -1,17 +1,13 @@
 #include "meetings/reunions.h"
 
 #include "cash/caisse.h"
+#include "closing/rapports.h"
 #include "core/droits.h"
 #include "engine/credits.h"
 #include "engine/regles.h"
 #include "meetings/reunion_modele.h"
 
 #include <cmath>
-
-#if __has_include("closing/rapports.h")
-#include "closing/rapports.h"
-#define NUVRA_RAPPORTS 1
-#endif
 
 namespace reunions {
 
@@ -44,12 +40,7 @@ Json bilanDe(const Json &reunion)
 // The summary lines of the member's present situation.
 QList<LigneDoc> lignesSituation(const Json &org, const Json &bundle, const InfoDevises *devises, const QString &membreId)
 {
-#ifdef NUVRA_RAPPORTS
     return rapports::situationMembre(org, bundle, devises, membreId).resume;
-#else
-    (void)org, (void)bundle, (void)devises, (void)membreId;
-    return {};
-#endif
 }
 
 } // namespace
@@ -370,11 +361,9 @@ DocNuvra ficheReunion(const Json &org, const Json &bundle, const InfoDevises *de
                                     .gras = true};
     blocs << presence;
 
-#ifdef NUVRA_RAPPORTS
     // 2. Cash control, 3. the meeting's money per currency.
     blocs << rapports::blocCaisse(bilan, dec);
     blocs << rapports::blocsBilan(duJour, reference, dec, devises, QStringLiteral("Totaux de la réunion"));
-#endif
 
     // 4. One row per member.
     BlocDoc detail{.titre = QStringLiteral("Détail par membre")};
@@ -499,7 +488,6 @@ QString comptesPresences(const QHash<QString, QString> &presences)
 QList<SectionResume> resume(const Json &bundle, const QString &reference, const QString &reunionId)
 {
     QList<SectionResume> sections;
-#ifdef NUVRA_RAPPORTS
     const QStringList mods = modules(bundle);
     const Json duJour = mouvementsDe(bundle, reunionId);
     const Json depenses = duType(duJour, QStringLiteral("depense"));
@@ -526,9 +514,6 @@ QList<SectionResume> resume(const Json &bundle, const QString &reference, const 
                                 .rouge = net < -seuil};
         sections << s;
     }
-#else
-    (void)bundle, (void)reference, (void)reunionId;
-#endif
     return sections;
 }
 
@@ -539,7 +524,7 @@ QList<LigneCaisse> controleCaisse(const Json &reunion)
     for (auto it = caisse.begin(); it != caisse.end(); ++it) {
         const QString cle = qs(it.key());
         const Json &e = it.value();
-        LigneCaisse c{.cle = cle, .libelle = reunion::libCaisse(cle), .devise = reunion::deviseCle(cle),
+        LigneCaisse c{.cle = cle, .libelle = rapports::libCaisse(cle), .devise = rapports::deviseCle(cle),
                       .attendu = json::nombre(e, "attendu")};
         if (!json::estNul(e, "compte")) {
             c.compte = json::nombre(e, "compte");

@@ -136,6 +136,8 @@ private slots:
         QVERIFY(bloc(d, "Situation après")->lignes[2].enRouge);
         QVERIFY(bloc(d, "Situation après")->lignes[0].gras);
         QVERIFY(!bloc(d, "Situation avant")->lignes[2].enRouge);
+        // The member's present situation closes the receipt.
+        QVERIFY(bloc(d, "VOTRE SITUATION") && !bloc(d, "VOTRE SITUATION")->lignes.isEmpty());
     }
 
     void recuSelonModules_data()
@@ -232,6 +234,11 @@ private slots:
         QCOMPARE(libelles(prochaine), QStringList{"Date prévue=29/03/2025"});
         QVERIFY(prochaine->notes.isEmpty());
         QVERIFY(!bloc(d, "Dépenses de la réunion"));
+        // Without a cash control, its red note; the money of the meeting per currency.
+        QCOMPARE(bloc(d, "Contrôle de caisse")->notes,
+                 QStringList{QStringLiteral("¤Contrôle de caisse non effectué pour cette réunion.")});
+        QVERIFY(bloc(d, "Totaux de la réunion en CDF (monnaie principale)"));
+        QCOMPARE(d.blocs[1].titre, std::optional<QString>(QStringLiteral("Contrôle de caisse")));
     }
 
     void historique()

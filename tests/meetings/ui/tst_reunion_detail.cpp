@@ -182,6 +182,7 @@ private slots:
         QCOMPARE(m3->findChild<QLabel *>(QStringLiteral("detail"))->text(),
                  QStringLiteral("Absent injustifié · 0 part(s) · Épargne 0 · À payer 1 000,00 CDF"));
         QVERIFY(page->findChild<QPushButton *>(QStringLiteral("boutonRapport"))->isVisible());
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("section_CDF"))->text(), QStringLiteral("En CDF (monnaie principale)"));
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunion_detail")));
     }
 
