@@ -3,9 +3,11 @@
 #include "base/theme.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
+#include "platform/ui/style.h"
 
 #include <QCalendarWidget>
 #include <QFrame>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QTimeEdit>
@@ -72,6 +74,16 @@ QFrame *separateur(QWidget *parent)
     f->setFrameShadow(QFrame::Plain);
     teinte(f, theme::couleurBordure());
     return f;
+}
+
+QLabel *badgeRond(const QString &texte, const QColor &fond, const QColor &couleur, QWidget *parent)
+{
+    auto *b = new QLabel(texte, parent);
+    b->setAlignment(Qt::AlignCenter);
+    b->setFixedSize(36, 36);
+    b->setFont(ui::police(0.9, QFont::DemiBold));
+    b->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px;").arg(fond.name(), couleur.name()));
+    return b;
 }
 
 QIcon glyphe(const QString &texte, const QColor &c, int taille)

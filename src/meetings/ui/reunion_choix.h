@@ -11,6 +11,8 @@ class QColor;
 class QFrame;
 class QWidget;
 
+class QLabel;
+
 namespace reunion_ui {
 
 // A calendar between premiere and derniere opened on initiale; none when
@@ -23,6 +25,8 @@ QCoro::Task<std::optional<QTime>> choisirHeure(QWidget *parent, QTime initiale);
 void teinte(QWidget *w, const QColor &c);
 // A thin line in the border colour between sections.
 QFrame *separateur(QWidget *parent);
+// A round badge of 36 pixels holding a short text (a member's number).
+QLabel *badgeRond(const QString &texte, const QColor &fond, const QColor &couleur, QWidget *parent);
 // A text glyph painted as an icon in colour c.
 QIcon glyphe(const QString &texte, const QColor &c, int taille = 18);
 

@@ -8,6 +8,7 @@
 #include "engine/credits.h"
 #include "engine/regles.h"
 #include "meetings/reunions.h"
+#include "meetings/ui/reunion_choix.h"
 #include "organisations/ui/etiquette.h"
 #include "organisations/ui/registre.h"
 #include "platform/ui/controles.h"
@@ -57,14 +58,6 @@ QWidget *ligne(const QString &libelle, double valeur, const QString &devise, int
     return w;
 }
 
-QFrame *separateur(QWidget *parent)
-{
-    auto *f = new QFrame(parent);
-    f->setFrameShape(QFrame::HLine);
-    f->setStyleSheet(QStringLiteral("color: %1;").arg(theme::couleurBordure().name()));
-    return f;
-}
-
 ui::Carte *carte(QWidget *parent, const QString &nom)
 {
     auto *c = new ui::Carte(parent);
@@ -76,18 +69,6 @@ ui::Carte *carte(QWidget *parent, const QString &nom)
 }
 
 QVBoxLayout *colonne(QWidget *c) { return static_cast<QVBoxLayout *>(c->layout()); }
-
-// The member's number in a round badge.
-QLabel *badge(const QString &numero, QWidget *parent)
-{
-    auto *b = new QLabel(numero, parent);
-    b->setAlignment(Qt::AlignCenter);
-    b->setFixedSize(36, 36);
-    b->setFont(ui::police(0.9, QFont::DemiBold));
-    b->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px;")
-                         .arg(theme::couleurDoux().name(), theme::em().name()));
-    return b;
-}
 
 } // namespace
 
@@ -181,7 +162,7 @@ void ReunionDetail::afficher(const DonneesOrg &d)
         colonne(resume)->addWidget(etiquette(QString::number(total) + QStringLiteral(" part(s) achetée(s)"), 1.0,
                                              QFont::DemiBold, theme::texte(), resume));
     }
-    colonne(resume)->addWidget(separateur(resume));
+    colonne(resume)->addWidget(reunion_ui::separateur(resume));
     for (const reunions::SectionResume &s : reunions::resume(bundle, reference, m_reunionId)) {
         auto *t = etiquette(s.titre, 1.0, QFont::Bold, theme::em(), resume);
         t->setObjectName(QStringLiteral("section_") + s.devise);
@@ -276,7 +257,7 @@ void ReunionDetail::afficher(const DonneesOrg &d)
     for (const Json &m : membres) {
         const QString id = json::valeurTexte(m, "id");
         if (!premier)
-            colonne(liste)->addWidget(separateur(liste));
+            colonne(liste)->addWidget(reunion_ui::separateur(liste));
         premier = false;
         auto *rangee = new ui::Carte(liste);
         rangee->setObjectName(QStringLiteral("membre_") + id);
@@ -285,7 +266,7 @@ void ReunionDetail::afficher(const DonneesOrg &d)
         auto *l = new QHBoxLayout(rangee);
         l->setContentsMargins(10, 8, 10, 8);
         l->setSpacing(12);
-        l->addWidget(badge(json::valeurTexte(m, "numero"), rangee));
+        l->addWidget(reunion_ui::badgeRond(json::valeurTexte(m, "numero"), theme::couleurDoux(), theme::em(), rangee));
         auto *textes = new QVBoxLayout();
         textes->setSpacing(2);
         textes->addWidget(etiquette(json::valeurTexte(m, "nom_complet"), 1.0, QFont::DemiBold, theme::texte(), rangee));

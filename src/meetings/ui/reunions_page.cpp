@@ -5,6 +5,7 @@
 #include "engine/regles.h"
 #include "meetings/alertes.h"
 #include "meetings/reunions.h"
+#include "meetings/ui/reunion_choix.h"
 #include "meetings/ui/reunion_detail.h"
 #include "meetings/ui/reunion_page.h"
 #include "organisations/ui/etiquette.h"
@@ -29,16 +30,6 @@ PageOrg::Options options()
     PageOrg::Options o;
     o.devises = true;
     return o;
-}
-
-QLabel *badge(const QString &texte, const QColor &fond, const QColor &couleur, QWidget *parent)
-{
-    auto *b = new QLabel(texte, parent);
-    b->setAlignment(Qt::AlignCenter);
-    b->setFixedSize(36, 36);
-    b->setFont(ui::police(0.9, QFont::DemiBold));
-    b->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px;").arg(fond.name(), couleur.name()));
-    return b;
 }
 
 // A clickable row of a list: badge, two lines, an optional value at the end.
@@ -181,7 +172,7 @@ void ReunionsPage::afficher(const DonneesOrg &d)
                                                                                   : QStringLiteral("warning"),
                                                 p->couleur, p->taille));
         }
-        auto *r = rangee(QStringLiteral("membre_") + id, badge(json::valeurTexte(m, "numero"), theme::couleurDoux(), theme::em(), nullptr),
+        auto *r = rangee(QStringLiteral("membre_") + id, reunion_ui::badgeRond(json::valeurTexte(m, "numero"), theme::couleurDoux(), theme::em(), nullptr),
                          json::valeurTexte(m, "nom_complet"), pastilleW,
                          reunions::ligneEpargneMembre(bundle, reference, id, dec, parts), QString(), contenu());
         connect(r, &ui::Carte::touchee, this, [this, id]() { ouvrirMembre(id); });

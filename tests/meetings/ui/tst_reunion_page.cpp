@@ -32,6 +32,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QPushButton>
