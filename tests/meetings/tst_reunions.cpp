@@ -281,6 +281,34 @@ private slots:
         QCOMPARE(c ? c->titre : QString(), titre);
     }
 
+    void raccourcisSelonModules_data()
+    {
+        QTest::addColumn<QStringList>("mods");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("solidarité sans caisse")
+            << QStringList{"solidarite"} << "" << QStringList{"CaissePage", "AlertesPage", "CasSociauxPage", "ArchiveRecusPage"};
+        QTest::newRow("caisse et crédit") << QStringList{"caisse", "credit"} << ""
+                                          << QStringList{"CreditsPage", "CaissePage", "ComptagePage", "AlertesPage", "ArchiveRecusPage"};
+        QTest::newRow("rien d'actif") << QStringList{"reunions"} << "" << QStringList{"AlertesPage", "ArchiveRecusPage"};
+    }
+    void raccourcisSelonModules()
+    {
+        QFETCH(QStringList, mods);
+        QFETCH(QString, role);
+        QFETCH(QStringList, pages);
+        Json m = Json::array();
+        for (const QString &c : mods)
+            m.push_back(u8(c));
+        Json o = org();
+        if (!role.isEmpty())
+            o["mon_role"] = u8(role);
+        QStringList l;
+        for (const reunions::Raccourci &r : reunions::raccourcis(o, bundle(m), 0, 0))
+            l << r.page;
+        QCOMPARE(l, pages);
+    }
+
     void raccourcis()
     {
         Json b = bundle(Json::array({"reunions", "solidarite", "cloture"}));
