@@ -1,5 +1,5 @@
 #pragma once
-// Small pickers and painted glyphs shared by the meeting pages.
+// Small pickers and pieces shared by the meeting pages.
 
 #include <QDate>
 #include <QIcon>
@@ -9,9 +9,8 @@
 
 class QColor;
 class QFrame;
-class QWidget;
-
 class QLabel;
+class QWidget;
 
 namespace reunion_ui {
 
@@ -27,7 +26,5 @@ void teinte(QWidget *w, const QColor &c);
 QFrame *separateur(QWidget *parent);
 // A round badge of 36 pixels holding a short text (a member's number).
 QLabel *badgeRond(const QString &texte, const QColor &fond, const QColor &couleur, QWidget *parent);
-// A text glyph painted as an icon in colour c.
-QIcon glyphe(const QString &texte, const QColor &c, int taille = 18);
 
 } // namespace reunion_ui
