@@ -6,6 +6,7 @@
 #include "donors/ui/rapport_consolide.h"
 #include "meetings/ui/reunion_page.h"
 #include "organisations/ui/devises_page.h"
+#include "organisations/ui/fiche_membre.h"
 #include "organisations/ui/membres_page.h"
 #include "organisations/ui/modules_page.h"
 #include "organisations/ui/reglages_page.h"
@@ -24,6 +25,7 @@ const QHash<QString, Fabrique> &table()
     static const QHash<QString, Fabrique> t = {
         {QStringLiteral("ArchiveRecusPage"), [](const Json &org) -> ui::Page * { return new ArchiveRecusPage(org); }},
         {QStringLiteral("DevisesPage"), [](const Json &org) -> ui::Page * { return new DevisesPage(org); }},
+        {QStringLiteral("FicheMembre"), [](const Json &org) -> ui::Page * { return FicheMembre::depuisRegistre(org); }},
         {QStringLiteral("MembresPage"), [](const Json &org) -> ui::Page * { return new MembresPage(org); }},
         {QStringLiteral("ModulesPage"), [](const Json &org) -> ui::Page * { return new ModulesPage(org); }},
         {QStringLiteral("ParametresPage"), [](const Json &) -> ui::Page * { return new ParametresPage(); }},
