@@ -6,6 +6,7 @@
 #include "donors/ui/rapport_consolide.h"
 #include "meetings/ui/reunion_page.h"
 #include "organisations/ui/devises_page.h"
+#include "organisations/ui/lien_adhesion_page.h"
 #include "organisations/ui/membres_page.h"
 #include "organisations/ui/modules_page.h"
 #include "organisations/ui/reglages_page.h"
@@ -28,6 +29,7 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("ArchiveRecusPage"), [](const Json &org) -> ui::Page * { return new ArchiveRecusPage(org); }},
         {QStringLiteral("DevisesPage"), [](const Json &org) -> ui::Page * { return new DevisesPage(org); }},
         {QStringLiteral("EquipePage"), [](const Json &org) -> ui::Page * { return new EquipePage(org); }},
+        {QStringLiteral("LienAdhesionPage"), [](const Json &org) -> ui::Page * { return new LienAdhesionPage(org); }},
         {QStringLiteral("MembresPage"), [](const Json &org) -> ui::Page * { return new MembresPage(org); }},
         {QStringLiteral("ModulesPage"), [](const Json &org) -> ui::Page * { return new ModulesPage(org); }},
         {QStringLiteral("ParametresPage"), [](const Json &) -> ui::Page * { return new ParametresPage(); }},
