@@ -1,6 +1,7 @@
 #include "organisations/fiche.h"
 
 #include "base/horloge.h"
+#include "closing/rapports.h"
 #include "credits/credits.h"
 #include "engine/credits.h"
 #include "engine/devises.h"
@@ -143,6 +144,7 @@ DocNuvra ficheComplete(const Json &org, const DonneesOrg &d, const InfoDevises *
             duCycle.push_back(m);
 
     QList<BlocDoc> blocs;
+    blocs << rapports::situationMembre(org, d.bundle(), devises, membreId, maintenant).bloc();
 
     // Identity.
     {
@@ -186,6 +188,23 @@ DocNuvra ficheComplete(const Json &org, const DonneesOrg &d, const InfoDevises *
         blocs << b;
     }
 
+    // The estimated share at the closing, in each currency where the member
+    // has savings, something to receive or something still owed.
+    for (const SectionCloture &section : rapports::sectionsDe(org, d.bundle(), devises, maintenant))
+        for (const LigneCloture &ligne : section.lignes)
+            if (json::valeurTexte(ligne.membre, "id") == membreId
+                && (ligne.epargne > 0 || ligne.aPercevoir > 0 || ligne.resteDu > 0))
+                blocs << rapports::blocPartMembre(section, ligne,
+                                                  QStringLiteral("Votre part à la clôture en ") + section.devise
+                                                      + QStringLiteral(" (estimation à ce jour)"));
+
+    if (v.sections.reunions) {
+        Json comptes = Json::object();
+        for (auto it = v.presences.cbegin(); it != v.presences.cend(); ++it)
+            comptes[u8(it.key())] = it.value();
+        blocs << rapports::blocPonctualite(comptes);
+    }
+
     if (!v.credits.isEmpty())
         blocs << blocCredits(v.credits);
 
@@ -198,6 +217,8 @@ DocNuvra ficheComplete(const Json &org, const DonneesOrg &d, const InfoDevises *
             blocs << b;
     }
 
+    for (const QString &code : rapports::devisesDe(duCycle, reference))
+        blocs << resumeDevise(duCycle, code, dec(code));
     blocs << tableMouvements(duCycle, dec);
 
     const QString date = recu::datePourFichier();

@@ -194,6 +194,36 @@ private slots:
         QVERIFY(t->notes.isEmpty());
     }
 
+    void blocsDansLOrdre()
+    {
+        const Json mv = Json::array({mvt("a", "epargne", 1000, "CDF", "2024-04-01"), mvt("b", "epargne", 3, "USD", "2024-04-02"),
+                                     mvt("c", "epargne", 2, "EUR", "2024-04-03")});
+        const DonneesOrg d = donnees(mv, Json::object(), Json::array(), Json::array({"reunions", "epargne"}));
+        DocNuvra doc = fiche::ficheComplete(org, d, nullptr, QStringLiteral("m1"), std::nullopt);
+        QStringList titres;
+        for (const BlocDoc &b : doc.blocs)
+            titres << b.titre.value_or(QString());
+        QCOMPARE(titres.first(), QStringLiteral("VOTRE SITUATION"));
+        QCOMPARE(titres.mid(1, 2), (QStringList{"Identité", "Situation à ce jour"}));
+        // The share at the closing in each currency where the member saved,
+        // then punctuality, then the summaries (reference first) and the table.
+        QVERIFY(titres.contains(QStringLiteral("Votre part à la clôture en CDF (estimation à ce jour)")));
+        const qsizetype ponctualite = titres.indexOf(QStringLiteral("Ponctualité au cours du cycle"));
+        QVERIFY(ponctualite > titres.indexOf(QStringLiteral("Votre part à la clôture en CDF (estimation à ce jour)")));
+        QCOMPARE(titres.mid(titres.size() - 4),
+                 (QStringList{"Résumé de vos mouvements en CDF", "Résumé de vos mouvements en EUR",
+                              "Résumé de vos mouvements en USD", "Mouvements du cycle"}));
+        // Without the meetings module, no punctuality block.
+        doc = fiche::ficheComplete(org, donnees(mv, Json::object(), Json::array(), Json::array({"epargne"})), nullptr,
+                                   QStringLiteral("m1"), std::nullopt);
+        for (const BlocDoc &b : doc.blocs)
+            QVERIFY(b.titre != QStringLiteral("Ponctualité au cours du cycle"));
+        // A member without movements in the cycle: no summary, the note alone.
+        doc = fiche::ficheComplete(org, donnees(Json::array()), nullptr, QStringLiteral("m1"), std::nullopt);
+        for (const BlocDoc &b : doc.blocs)
+            QVERIFY(!b.titre.value_or(QString()).startsWith(QStringLiteral("Résumé")));
+    }
+
     void categorieDansLaTable()
     {
         const Json mv = Json::array({mvt("a", "sanction", 700, "CDF", "2024-04-01",

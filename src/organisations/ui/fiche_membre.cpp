@@ -9,6 +9,8 @@
 #include "engine/credits.h"
 #include "meetings/alertes.h"
 #include "organisations/fiche.h"
+#include "organisations/images.h"
+#include "organisations/ui/images.h"
 #include "organisations/membreform.h"
 #include "organisations/ui/etiquette.h"
 #include "organisations/ui/membre_form.h"
@@ -61,12 +63,10 @@ public:
         setToolTip(QStringLiteral("Photo du membre"));
         setAccessibleName(QStringLiteral("Photo du membre"));
     }
-    void definir(const QString &numero, const std::optional<QByteArray> &photo)
+    void definir(const QString &numero, const QImage &photo)
     {
         m_numero = numero;
-        m_image = QImage();
-        if (photo)
-            m_image.loadFromData(*photo);
+        m_image = photo;
         update();
     }
     bool avecPhoto() const { return !m_image.isNull(); }
@@ -294,7 +294,7 @@ void FicheMembre::afficher(const DonneesOrg &d)
         h->setSpacing(16);
         auto *a = new Avatar(w);
         a->setObjectName(QStringLiteral("avatar"));
-        a->definir(json::valeurTexte(m, "numero"), m_photo);
+        a->definir(json::valeurTexte(m, "numero"), m_image);
         a->touche = [this] { changerPhoto(); };
         m_avatar = a;
         h->addWidget(a);
@@ -514,12 +514,34 @@ void FicheMembre::afficher(const DonneesOrg &d)
 void FicheMembre::redessinerAvatar()
 {
     if (auto *a = static_cast<Avatar *>(m_avatar))
-        a->definir(json::valeurTexte(m_vue.membre, "numero"), m_photo);
+        a->definir(json::valeurTexte(m_vue.membre, "numero"), m_image);
+}
+
+void FicheMembre::prendrePhoto(const Json &texte)
+{
+    // Only a picture that decodes within the pixel bound counts: anything
+    // else leaves the avatar with the member's number.
+    m_image = organisations::imageLisible(texte);
+    m_photo = m_image.isNull() ? std::nullopt : organisations::imageDe(texte);
+    redessinerAvatar();
 }
 
 QCoro::Task<> FicheMembre::chargerPhoto()
 {
-    co_return;
+    QPointer<FicheMembre> garde(this);
+    QString texte;
+    try {
+        auto lecture = Local::photoMembre(m_membreId);
+        texte = co_await std::move(lecture);
+    } catch (...) {
+        co_return;
+    }
+    // Read once; a photo changed meanwhile on this page stays.
+    if (!garde || m_photoLue)
+        co_return;
+    m_photoLue = true;
+    if (!texte.isEmpty())
+        prendrePhoto(Json(u8(texte)));
 }
 
 QCoro::Task<> FicheMembre::pousser(QString nom, Json cible, QString titre, bool seulementSiVrai)
@@ -782,9 +804,78 @@ QCoro::Task<> FicheMembre::annulerAmendes(Json amendes)
     }
 }
 
+namespace {
+
+// The photo sheet: change (or add) and, with a photo, remove.
+ui::FeuilleBas *feuillePhoto(QWidget *parent, bool avecPhoto)
+{
+    auto *f = new ui::FeuilleBas(parent);
+    f->setObjectName(QStringLiteral("feuillePhoto"));
+    auto *changer = new QPushButton(ui::icone(QStringLiteral("add_a_photo"), theme::em(), 22),
+                                    avecPhoto ? QStringLiteral("Changer la photo") : QStringLiteral("Ajouter une photo"), f);
+    changer->setObjectName(QStringLiteral("photoChanger"));
+    ui::definirPropriete(changer, "classe", QStringLiteral("texte"));
+    QObject::connect(changer, &QPushButton::clicked, f, [f] { f->done(1); });
+    f->contenu()->addWidget(changer);
+    if (avecPhoto) {
+        auto *retirer = new QPushButton(ui::icone(QStringLiteral("delete"), theme::bord(), 22), QStringLiteral("Retirer la photo"), f);
+        retirer->setObjectName(QStringLiteral("photoRetirer"));
+        ui::definirPropriete(retirer, "classe", QStringLiteral("texte"));
+        ui::definirPropriete(retirer, "danger", true);
+        QObject::connect(retirer, &QPushButton::clicked, f, [f] { f->done(2); });
+        f->contenu()->addWidget(retirer);
+    }
+    auto *note = new QLabel(QStringLiteral("Demande l'accord du membre. La photo apparaît seulement sur sa fiche."), f);
+    note->setWordWrap(true);
+    note->setFont(ui::police(0.85));
+    ui::teinter(note, theme::gris());
+    f->contenu()->addWidget(note);
+    return f;
+}
+
+} // namespace
+
 QCoro::Task<> FicheMembre::changerPhoto()
 {
-    co_return;
+    if (!m_vue.trouve || m_occupee || !equipe::verifierDroit(this, org(), QStringLiteral("membres")))
+        co_return;
+    QPointer<FicheMembre> garde(this);
+    m_occupee = true;
+    auto *f = feuillePhoto(this, !m_image.isNull());
+    auto attente = ui::attendre(f);
+    const int choix = co_await std::move(attente);
+    if (!garde)
+        co_return;
+    m_occupee = false;
+    f->deleteLater();
+    if ((choix != 1 && choix != 2) || !isVisible())
+        co_return;
+    Json nouvelle; // null: removed
+    if (choix == 1) {
+        organisations::OptionsImage options;
+        options.taille = 360;
+        auto choisie = organisations::choisirImage(this, options);
+        const std::optional<QString> texte = co_await std::move(choisie);
+        if (!garde || !texte)
+            co_return;
+        nouvelle = u8(*texte);
+    }
+    m_occupee = true;
+    try {
+        auto t = Local::changerPhoto(orgId(), m_membreId, nouvelle);
+        co_await std::move(t);
+    } catch (...) {
+        if (garde) {
+            m_occupee = false;
+            main::msg(this, horsligne::lisible(std::current_exception()));
+        }
+        co_return;
+    }
+    if (!garde)
+        co_return;
+    m_occupee = false;
+    m_photoLue = true;
+    prendrePhoto(nouvelle);
 }
 
 QCoro::Task<> FicheMembre::partagerFiche()

@@ -10,6 +10,7 @@
 #include "organisations/ui/pageorg.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <optional>
 
 class FicheMembre : public PageOrg
@@ -44,6 +45,7 @@ protected:
 
 private:
     QCoro::Task<> chargerPhoto();
+    void prendrePhoto(const Json &texte);
     QCoro::Task<> modifier();
     QCoro::Task<> nouveauCredit();
     QCoro::Task<> ouvrirCredit(QString creditId);
@@ -54,6 +56,7 @@ private:
     QString m_membreId;
     fiche_membre::Vue m_vue;
     std::optional<QByteArray> m_photo;
+    QImage m_image;
     bool m_photoLue = false;
     bool m_occupee = false;
     QWidget *m_avatar = nullptr;

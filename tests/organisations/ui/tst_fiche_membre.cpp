@@ -18,6 +18,8 @@
 #include "support/principal.h"
 #include "team/equipe.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -365,6 +367,59 @@ private slots:
         QCOMPARE(json::texte(lignes[0], "type"), QStringLiteral("amende_annulee"));
         QCOMPARE(json::texte(lignes[0]["details"], "motif"), QStringLiteral("Décision du 3 mai"));
         QVERIFY(pages::messages(m_nav.get()).contains(QStringLiteral("Amendes annulées.")));
+    }
+
+    void photoRetiree()
+    {
+        pages::semerOrg(kOrg, snapshot(true));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer tampon(&png);
+        tampon.open(QIODevice::WriteOnly);
+        image.save(&tampon, "PNG");
+        Local::ecrire(QStringLiteral("photo_m1"), Json(png.toBase64().toStdString()));
+        Local::marquer(QStringLiteral("photo_m1"));
+        FicheMembre *p = ouvrir();
+        QTRY_VERIFY(p->photo().has_value());
+        QCOMPARE(*p->photo(), png);
+        bool avecRetirer = false;
+        dialogues_test::quand(QStringLiteral("feuillePhoto"), [&avecRetirer](QDialog *d) {
+            auto *changer = d->findChild<QPushButton *>(QStringLiteral("photoChanger"));
+            QCOMPARE(changer->text(), QStringLiteral("Changer la photo"));
+            auto *retirer = d->findChild<QPushButton *>(QStringLiteral("photoRetirer"));
+            avecRetirer = retirer;
+            if (retirer)
+                retirer->click();
+            else
+                d->reject();
+        });
+        attendre(p->changerPhoto());
+        QVERIFY(avecRetirer);
+        QVERIFY(!p->photo().has_value());
+        QCOMPARE(*Local::lire(QStringLiteral("photo_m1")), Json(std::string()));
+        const Json op = pages::derniereOp();
+        QCOMPARE(json::texte(op, "type"), QStringLiteral("membre_maj"));
+        QCOMPARE(json::texte(op, "id"), QStringLiteral("m1"));
+        QVERIFY(op["champs"].contains("photo") && op["champs"]["photo"].is_null());
+    }
+
+    void photoIllisible()
+    {
+        // Text that is base64 but not a picture: the avatar keeps the number.
+        pages::semerOrg(kOrg, snapshot(false));
+        Local::ecrire(QStringLiteral("photo_m1"), Json(QByteArray("pas une image").toBase64().toStdString()));
+        Local::marquer(QStringLiteral("photo_m1"));
+        FicheMembre *p = ouvrir();
+        QTest::qWait(50);
+        QVERIFY(!p->photo().has_value());
+        dialogues_test::quand(QStringLiteral("feuillePhoto"), [](QDialog *d) {
+            QCOMPARE(d->findChild<QPushButton *>(QStringLiteral("photoChanger"))->text(), QStringLiteral("Ajouter une photo"));
+            QVERIFY(!d->findChild<QPushButton *>(QStringLiteral("photoRetirer")));
+            d->reject();
+        });
+        attendre(p->changerPhoto());
+        QVERIFY(Local::file().empty());
     }
 
     void ficheComplete()
