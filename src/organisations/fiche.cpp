@@ -210,9 +210,8 @@ DocNuvra ficheComplete(const Json &org, const DonneesOrg &d, const InfoDevises *
 
     {
         BlocDoc b{.titre = QStringLiteral("Points à suivre")};
-        for (const Alerte &a : alertes::calculerAlertes(d.bundle(), devises))
-            if (a.membreId == membreId)
-                b.notes << QStringLiteral("• ") + a.message;
+        for (const Alerte &a : alertesDuMembre(d, v, devises, membreId))
+            b.notes << QStringLiteral("• ") + a.message;
         if (!b.notes.isEmpty())
             blocs << b;
     }

@@ -232,10 +232,15 @@ Vue vue(const DonneesOrg &d, const InfoDevises *devises, const QString &membreId
             prets.insert(json::valeurTexte(c, "id"));
     Json desPrets = Json::array();
     for (const Json &mv : d.mouvements()) {
-        if (json::vue(mv, "membre_id") == id)
+        const bool siens = json::vue(mv, "membre_id") == id;
+        const bool dUnPret =
+            !prets.isEmpty() && !json::estNul(mv, "credit_id") && prets.contains(json::valeurTexte(mv, "credit_id"));
+        if (siens)
             v.mouvements.push_back(mv);
-        if (!prets.isEmpty() && !json::estNul(mv, "credit_id") && prets.contains(json::valeurTexte(mv, "credit_id")))
+        if (dUnPret)
             desPrets.push_back(mv);
+        if (siens || dUnPret)
+            v.lies.push_back(mv);
     }
     const Json parts = regles::partsParMembre(v.mouvements, v.parts);
     v.partsDetenues = json::entier(parts, id);
@@ -246,10 +251,44 @@ Vue vue(const DonneesOrg &d, const InfoDevises *devises, const QString &membreId
     if (!prets.isEmpty()) {
         const Decimales dec = decimalesDe(devises);
         for (const Json &c : d.credits())
-            if (json::vue(c, "membre_id") == id)
+            if (json::vue(c, "membre_id") == id) {
+                v.prets.push_back(c);
                 v.credits << credits::etatCredit(c, desPrets, dec(json::valeurTexte(c, "devise_code")), maintenant);
+            }
     }
     return v;
+}
+
+Json donneesDuMembre(const DonneesOrg &d, const Vue &v, const QString &membreId)
+{
+    const std::string id = u8(membreId);
+    const auto siens = [&id](const Json &liste) {
+        Json r = Json::array();
+        for (const Json &l : liste)
+            if (json::vue(l, "membre_id") == id)
+                r.push_back(l);
+        return r;
+    };
+    Json b = Json::object();
+    b["m"] = v.trouve ? Json::array({v.membre}) : Json::array();
+    b["mv"] = v.lies;
+    b["cr"] = v.prets;
+    b["crAttente"] = siens(d.creditsEnAttente());
+    b["pres"] = siens(d.presences());
+    b["rec"] = siens(d.recus());
+    b["reun"] = d.reunions();
+    b["cfg"] = d.cfg();
+    b["mods"] = d.modules();
+    return b;
+}
+
+QList<Alerte> alertesDuMembre(const DonneesOrg &d, const Vue &v, const InfoDevises *devises, const QString &membreId)
+{
+    QList<Alerte> r;
+    for (const Alerte &a : alertes::calculerAlertes(donneesDuMembre(d, v, membreId), devises))
+        if (a.membreId == membreId)
+            r << a;
+    return r;
 }
 
 QString sousTitreIdentite(const Json &membre)

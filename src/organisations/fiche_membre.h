@@ -11,6 +11,7 @@
 #include "documents/recu.h"
 #include "engine/credits_etat.h"
 #include "engine/regles.h"
+#include "meetings/alertes.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -121,11 +122,22 @@ struct Vue
     QHash<QString, qint64> presences;
     QList<EtatCredit> credits;
     Json mouvements = Json::array(); // the member's effective movements, in order
+    Json lies = Json::array();       // those and the other rows of the member's loans, in order
+    Json prets = Json::array();      // the member's loan rows
 };
 // The member's view, with one pass over the organisation's movements: the
 // member's own rows and those of the member's loans are kept, every figure
 // is then computed over them.
 Vue vue(const DonneesOrg &d, const InfoDevises *devises, const QString &membreId, const QDateTime &maintenant);
+
+// The organisation's data cut down to what concerns the member (the
+// member's row, movements, loans, attendance and receipts; the meetings,
+// configuration and modules whole): every check of the alerts about one
+// member reads only these, so the member's alerts come out the same at a
+// fraction of the cost in a large organisation.
+Json donneesDuMembre(const DonneesOrg &d, const Vue &v, const QString &membreId);
+// The member's alerts, in the order of the organisation's.
+QList<Alerte> alertesDuMembre(const DonneesOrg &d, const Vue &v, const InfoDevises *devises, const QString &membreId);
 
 // "Membre n° 4 · en attente d'envoi"
 QString sousTitreIdentite(const Json &membre);

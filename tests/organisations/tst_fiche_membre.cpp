@@ -235,6 +235,50 @@ private slots:
         QCOMPARE(rembourse.reste, QStringLiteral("Soldé"));
     }
 
+    void alertesDuMembreCommeCellesDeLOrganisation()
+    {
+        // Every kind of member alert, for two members: cut down to one
+        // member, the data give that member's alerts exactly.
+        Json mv = Json::array({mvt("a1", "amende_due", 1000, "CDF", "m1", Json{{"details", {{"gravite", "grave"}}}}),
+                               mvt("a2", "amende_due", 500, "CDF", "m2"),
+                               mvt("d1", "decaissement_credit", 10000, "CDF", "m2", Json{{"credit_id", "c1"}}),
+                               mvt("p1", "remboursement_capital", 2000, "CDF", "m2", Json{{"credit_id", "c1"}})});
+        Json reun = Json::array(), pres = Json::array();
+        for (int r = 1; r <= 4; ++r) {
+            const std::string id = "r" + std::to_string(r);
+            reun.push_back(Json{{"id", id}, {"date_reunion", "2024-0" + std::to_string(r) + "-15"}});
+            pres.push_back(Json{{"reunion_id", id}, {"membre_id", "m1"}, {"statut", r > 1 ? "absent" : "retard"}});
+            pres.push_back(Json{{"reunion_id", id}, {"membre_id", "m2"}, {"statut", r % 2 ? "retard" : "present"}});
+            mv.push_back(mvt(("e" + std::to_string(r)).c_str(), "epargne", 100, "CDF", "m2",
+                             Json{{"reunion_id", id}, {"details", {{"parts", 0}}}}));
+        }
+        Json s = Json::object();
+        s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amani"}},
+                              Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Béatrice"}, {"telephone", "1"}}});
+        s["mv"] = mv;
+        s["cr"] = Json::array({Json{{"id", "c1"}, {"membre_id", "m1"}, {"capital", 10000}, {"taux", 10}, {"periodicite", "mensuel"},
+                                    {"date_octroi", "2024-01-01"}, {"echeance", "2024-03-01"}, {"statut", "en_cours"},
+                                    {"devise_code", "CDF"}}});
+        s["reun"] = reun;
+        s["pres"] = pres;
+        s["rec"] = Json::array({Json{{"id", "x1"}, {"membre_id", "m1"}, {"type", "reunion"}, {"envoye_le", nullptr},
+                                     {"cree_le", "2024-04-01T10:00:00Z"}},
+                                Json{{"id", "x2"}, {"membre_id", "m2"}, {"type", "reunion"}, {"envoye_le", nullptr},
+                                     {"cree_le", "2024-05-10T09:00:00Z"}}});
+        s["mods"] = Json::array({"reunions", "epargne", "credit", "sanctions"});
+        s["cfg"] = Json{{"parts", {{"actif", true}, {"valeur", 500}, {"min", 1}}}};
+        const DonneesOrg d(Local::_assembler(QStringLiteral("o1"), s), org);
+        const QList<Alerte> toutes = alertes::calculerAlertes(d.bundle(), nullptr);
+        for (const QString id : {QStringLiteral("m1"), QStringLiteral("m2")}) {
+            QList<Alerte> attendues;
+            for (const Alerte &a : toutes)
+                if (a.membreId == id)
+                    attendues << a;
+            QVERIFY(attendues.size() >= 3);
+            QCOMPARE(alertesDuMembre(d, vue(d, nullptr, id, Horloge::maintenant()), nullptr, id), attendues);
+        }
+    }
+
     void mouvementEtLignes()
     {
         const QDate jour(2024, 5, 10);

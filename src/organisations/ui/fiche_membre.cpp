@@ -335,10 +335,7 @@ void FicheMembre::afficher(const DonneesOrg &d)
     }
 
     // Irregularities.
-    QList<Alerte> alertesMembre;
-    for (const Alerte &a : alertes::calculerAlertes(d.bundle(), tableDevises()))
-        if (a.membreId == m_membreId)
-            alertesMembre << a;
+    const QList<Alerte> alertesMembre = alertesDuMembre(d, m_vue, tableDevises(), m_membreId);
     if (!alertesMembre.isEmpty()) {
         g->addWidget(titre(QStringLiteral("Irrégularités"), cg));
         for (const Alerte &a : alertesMembre) {

@@ -7,6 +7,7 @@
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "core/ui/messages.h"
+#include "documents/recu_pdf.h"
 #include "documents/ui/partage.h"
 #include "organisations/ui/fiche_membre.h"
 #include "organisations/ui/registre.h"
@@ -21,6 +22,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -435,6 +437,18 @@ private slots:
         attendre(p->partagerFiche());
         QCOMPARE(doc.titre, QStringLiteral("Fiche du membre n° 4"));
         QCOMPARE(doc.archive->cle, QStringLiteral("fiche|m1|2024-05-10"));
+        // Page 1 as printed, for a person to look at.
+        const recu::MiseEnPage mise = recu::mettreEnPage(doc, std::nullopt);
+        QVERIFY(!mise.pages.isEmpty());
+        const double echelle = 110.0 / 72;
+        QImage page((mise.page * echelle).toSize(), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter peintre(&page);
+        peintre.setRenderHint(QPainter::Antialiasing);
+        peintre.scale(echelle, echelle);
+        recu::peindrePage(peintre, mise, 0);
+        peintre.end();
+        QVERIFY(page.save(dossierCaptures() + QStringLiteral("/fiche_membre_document.png")));
     }
 
 private:
