@@ -6,7 +6,6 @@
 #include "base/horloge.h"
 #include "base/theme.h"
 #include "closing/rapports.h"
-#include "meetings/alertes.h"
 #include "organisations/ui/fiche_membre.h"
 #include "platform/preferences_app.h"
 #include "platform/ui/navigation.h"
@@ -127,7 +126,7 @@ int main(int argc, char **argv)
         const fiche_membre::Vue v = fiche_membre::vue(d, nullptr, QStringLiteral("m0"), Horloge::maintenant());
         vues.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
-        const auto a = alertes::calculerAlertes(d.bundle(), nullptr);
+        const auto a = fiche_membre::alertesDuMembre(d, v, nullptr, QStringLiteral("m0"));
         alertes.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
         const SituationMembre s = rapports::situationMembre(org, d.bundle(), nullptr, QStringLiteral("m0"));
@@ -138,7 +137,7 @@ int main(int argc, char **argv)
     std::printf("Fiche d'un membre de 2 000 mouvements, organisation de 200 000 mouvements (médianes)\n");
     std::printf("  chargement des données seul : %.1f ms\n", mediane(donnees));
     std::printf("  page dessinée et affichée, données construites : %.1f ms (objectif < 50 ms)\n", mediane(dessins));
-    std::printf("    dont vue du membre : %.1f ms, alertes : %.1f ms ; situation du membre (hors page) : %.1f ms\n",
+    std::printf("    dont vue du membre : %.1f ms, ses alertes : %.1f ms ; situation du membre (hors page) : %.1f ms\n",
                 mediane(vues), mediane(alertes), mediane(situations));
     return 0;
 }
