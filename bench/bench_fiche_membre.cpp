@@ -112,15 +112,18 @@ int main(int argc, char **argv)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     QApplication::processEvents();
 
-    std::vector<double> dessins, vues, alertes, situations;
+    std::vector<double> dessins, cartes, vues, alertes, situations;
     const DonneesOrg d = page->donnees();
     for (int essai = 0; essai < 7; ++essai) {
         QElapsedTimer t;
         t.start();
         page->dessiner();
-        QApplication::processEvents();
         nav.repaint();
         dessins.push_back(double(t.nsecsElapsed()) / 1e6);
+        // The situation card, filled right after.
+        QApplication::processEvents();
+        nav.repaint();
+        cartes.push_back(double(t.nsecsElapsed()) / 1e6);
 
         t.restart();
         const fiche_membre::Vue v = fiche_membre::vue(d, nullptr, QStringLiteral("m0"), Horloge::maintenant());
@@ -137,7 +140,8 @@ int main(int argc, char **argv)
     std::printf("Fiche d'un membre de 2 000 mouvements, organisation de 200 000 mouvements (médianes)\n");
     std::printf("  chargement des données seul : %.1f ms\n", mediane(donnees));
     std::printf("  page dessinée et affichée, données construites : %.1f ms (objectif < 50 ms)\n", mediane(dessins));
-    std::printf("    dont vue du membre : %.1f ms, ses alertes : %.1f ms ; situation du membre (hors page) : %.1f ms\n",
+    std::printf("  avec la carte de situation remplie ensuite : %.1f ms\n", mediane(cartes));
+    std::printf("    dont vue du membre : %.1f ms, ses alertes : %.1f ms ; situation du membre seule : %.1f ms\n",
                 mediane(vues), mediane(alertes), mediane(situations));
     return 0;
 }

@@ -4,6 +4,8 @@
 #include "base/theme.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
+#include "closing/rapports.h"
+#include "closing/ui/rapports_ui.h"
 #include "core/ui/messages.h"
 #include "documents/ui/partage.h"
 #include "engine/credits.h"
@@ -36,6 +38,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTableWidget>
+#include <QTimer>
 
 using pages_org::etiquette;
 
@@ -332,6 +335,25 @@ void FicheMembre::afficher(const DonneesOrg &d)
         montant->setWordWrap(false);
         h->addWidget(montant, 0, Qt::AlignRight | Qt::AlignVCenter);
         g->addWidget(c);
+    }
+
+    // The member's situation: it runs the closing simulation of the whole
+    // organisation, so the card is filled right after the page shows.
+    {
+        auto *place = new QWidget(cg);
+        place->setObjectName(QStringLiteral("placeSituation"));
+        auto *l = new QVBoxLayout(place);
+        l->setContentsMargins(0, 0, 0, 0);
+        g->addWidget(place);
+        const int dessin = ++m_dessins;
+        QTimer::singleShot(0, place, [this, place, dessin] {
+            if (dessin != m_dessins)
+                return;
+            QWidget *carte = rapports::carteSituation(
+                rapports::situationMembre(org(), donnees().bundle(), tableDevises(), m_membreId, Horloge::maintenant()), place);
+            carte->setObjectName(QStringLiteral("carteSituation"));
+            place->layout()->addWidget(carte);
+        });
     }
 
     // Irregularities.

@@ -59,5 +59,6 @@ private:
     QImage m_image;
     bool m_photoLue = false;
     bool m_occupee = false;
+    int m_dessins = 0;
     QWidget *m_avatar = nullptr;
 };

@@ -146,6 +146,7 @@ private slots:
         QCOMPARE(texte(p, "montantEpargne"), QStringLiteral("17 500,00 CDF"));
         QCOMPARE(texte(p, "ligneParts"), QStringLiteral("7 part(s) × 2 500,00 CDF"));
         QCOMPARE(texte(p, "texteAmendes"), QStringLiteral("Amendes à payer : 1 000,00 CDF + 2,00 USD"));
+        QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("carteSituation")));
         QCOMPARE(texte(p, "detail_Sexe"), QStringLiteral("Féminin"));
         QCOMPARE(texte(p, "detail_N° pièce d'identité"), QStringLiteral("Non renseigné"));
         QCOMPARE(texte(p, "detail_E-mail"), QStringLiteral("Non renseigné"));
