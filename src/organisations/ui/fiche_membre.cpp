@@ -664,6 +664,40 @@ ChoixSanction dialogueSanction(QWidget *parent, const QList<Sanction> &liste)
 
 } // namespace
 
+QCoro::Task<int> FicheMembre::dialogue(QDialog *d)
+{
+    // One action at a time: a second click while a dialog is open does nothing.
+    QPointer<FicheMembre> garde(this);
+    m_occupee = true;
+    auto attente = ui::attendre(d);
+    const int r = co_await std::move(attente);
+    if (garde)
+        m_occupee = false;
+    co_return r;
+}
+
+QCoro::Task<bool> FicheMembre::mettreEnFile(Json lignes)
+{
+    QPointer<FicheMembre> garde(this);
+    m_occupee = true;
+    try {
+        // All the rows of an action in one operation: queued together or not at all.
+        auto t = Local::empiler(operations::mouvements(orgId(), std::move(lignes)));
+        co_await std::move(t);
+    } catch (...) {
+        if (garde) {
+            m_occupee = false;
+            main::msg(this, horsligne::lisible(std::current_exception()));
+        }
+        co_return false;
+    }
+    if (!garde)
+        co_return false;
+    m_occupee = false;
+    recharger();
+    co_return isVisible();
+}
+
 QCoro::Task<> FicheMembre::appliquerSanction()
 {
     if (!m_vue.trouve || m_occupee || !equipe::verifierDroit(this, org(), QStringLiteral("epargne")))
@@ -674,13 +708,11 @@ QCoro::Task<> FicheMembre::appliquerSanction()
         co_return;
     }
     QPointer<FicheMembre> garde(this);
-    m_occupee = true;
     const ChoixSanction choix = dialogueSanction(this, liste);
-    auto attente = ui::attendre(choix.dialogue);
+    auto attente = dialogue(choix.dialogue);
     const int r = co_await std::move(attente);
     if (!garde)
         co_return;
-    m_occupee = false;
     const int index = choix.sanctions->checkedId();
     const bool maintenant = choix.maintenant->isChecked();
     choix.dialogue->deleteLater();
@@ -694,31 +726,18 @@ QCoro::Task<> FicheMembre::appliquerSanction()
     const Json l = mouvement(maintenant ? QStringLiteral("sanction") : QStringLiteral("amende_due"), s.devise, s.montant,
                              s.details());
     const fiche_membre::Decimales dec = fiche_membre::decimalesDe(tableDevises());
-    m_occupee = true;
-    try {
-        Json lignes = Json::array();
-        lignes.push_back(l);
-        auto t = Local::empiler(operations::mouvements(orgId(), std::move(lignes)));
-        co_await std::move(t);
-        if (!garde)
-            co_return;
-        m_occupee = false;
-        recharger();
-        if (!isVisible())
-            co_return;
-        if (!maintenant) {
-            main::msg(this, fiche_membre::annonceDifferee(s));
-            co_return;
-        }
-        const DocNuvra doc = recu::recu(fiche_membre::recuSanction(org(), membre, s, l, avant, dec));
-        auto partage = recu::partagerDoc(this, doc, QStringLiteral("Sanction payée et enregistrée."));
-        co_await std::move(partage);
-    } catch (...) {
-        if (garde) {
-            m_occupee = false;
-            main::msg(this, horsligne::lisible(std::current_exception()));
-        }
+    Json lignes = Json::array();
+    lignes.push_back(l);
+    auto file = mettreEnFile(std::move(lignes));
+    if (!co_await std::move(file))
+        co_return;
+    if (!maintenant) {
+        main::msg(this, fiche_membre::annonceDifferee(s));
+        co_return;
     }
+    const DocNuvra doc = recu::recu(fiche_membre::recuSanction(org(), membre, s, l, avant, dec));
+    auto partage = recu::partagerDoc(this, doc, QStringLiteral("Sanction payée et enregistrée."));
+    co_await std::move(partage);
 }
 
 QCoro::Task<> FicheMembre::reglerAmendes(Json amendes)
@@ -732,17 +751,15 @@ QCoro::Task<> FicheMembre::reglerAmendes(Json amendes)
             co_return;
     const fiche_membre::Decimales dec = fiche_membre::decimalesDe(tableDevises());
     QPointer<FicheMembre> garde(this);
-    m_occupee = true;
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Régler les amendes"),
                                      QStringLiteral("Le membre paie maintenant : ") + credits::montantsTexte(amendes, dec)
                                          + QStringLiteral("."),
                                      QStringLiteral("Encaisser"));
     d->setObjectName(QStringLiteral("dialogueReglement"));
-    auto attente = ui::attendre(d);
+    auto attente = dialogue(d);
     const int r = co_await std::move(attente);
     if (!garde)
         co_return;
-    m_occupee = false;
     d->deleteLater();
     if (r != QDialog::Accepted || !isVisible())
         co_return;
@@ -751,26 +768,12 @@ QCoro::Task<> FicheMembre::reglerAmendes(Json amendes)
     if (lignes.empty())
         co_return;
     const Json membre = m_vue.membre;
-    m_occupee = true;
-    try {
-        // All the currencies in one operation: queued together or not at all.
-        auto t = Local::empiler(operations::mouvements(orgId(), lignes));
-        co_await std::move(t);
-        if (!garde)
-            co_return;
-        m_occupee = false;
-        recharger();
-        if (!isVisible())
-            co_return;
-        const DocNuvra doc = recu::recu(fiche_membre::recuReglement(org(), membre, amendes, lignes.front(), dec));
-        auto partage = recu::partagerDoc(this, doc, QStringLiteral("Amendes réglées."));
-        co_await std::move(partage);
-    } catch (...) {
-        if (garde) {
-            m_occupee = false;
-            main::msg(this, horsligne::lisible(std::current_exception()));
-        }
-    }
+    auto file = mettreEnFile(lignes);
+    if (!co_await std::move(file))
+        co_return;
+    const DocNuvra doc = recu::recu(fiche_membre::recuReglement(org(), membre, amendes, lignes.front(), dec));
+    auto partage = recu::partagerDoc(this, doc, QStringLiteral("Amendes réglées."));
+    co_await std::move(partage);
 }
 
 QCoro::Task<> FicheMembre::annulerAmendes(Json amendes)
@@ -779,7 +782,6 @@ QCoro::Task<> FicheMembre::annulerAmendes(Json amendes)
         co_return;
     const fiche_membre::Decimales dec = fiche_membre::decimalesDe(tableDevises());
     QPointer<FicheMembre> garde(this);
-    m_occupee = true;
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Annuler les amendes"),
                                      QStringLiteral("Montant annulé : ") + credits::montantsTexte(amendes, dec)
                                          + QStringLiteral(".\nCette décision du groupe reste visible dans l'historique."),
@@ -787,11 +789,10 @@ QCoro::Task<> FicheMembre::annulerAmendes(Json amendes)
     d->setObjectName(QStringLiteral("dialogueAnnulation"));
     d->definirDanger(true);
     QLineEdit *motif = d->ajouterChamp(QStringLiteral("Motif (décision du groupe)"));
-    auto attente = ui::attendre(d);
+    auto attente = dialogue(d);
     const int r = co_await std::move(attente);
     if (!garde)
         co_return;
-    m_occupee = false;
     const QString saisi = motif->text();
     d->deleteLater();
     if (r != QDialog::Accepted || !isVisible())
@@ -805,22 +806,9 @@ QCoro::Task<> FicheMembre::annulerAmendes(Json amendes)
                                                        credits::aujourdhui());
     if (lignes.empty())
         co_return;
-    m_occupee = true;
-    try {
-        auto t = Local::empiler(operations::mouvements(orgId(), lignes));
-        co_await std::move(t);
-        if (!garde)
-            co_return;
-        m_occupee = false;
-        recharger();
-        if (isVisible())
-            main::msg(this, QStringLiteral("Amendes annulées."));
-    } catch (...) {
-        if (garde) {
-            m_occupee = false;
-            main::msg(this, horsligne::lisible(std::current_exception()));
-        }
-    }
+    auto file = mettreEnFile(lignes);
+    if (co_await std::move(file))
+        main::msg(this, QStringLiteral("Amendes annulées."));
 }
 
 namespace {
@@ -859,13 +847,11 @@ QCoro::Task<> FicheMembre::changerPhoto()
     if (!m_vue.trouve || m_occupee || !equipe::verifierDroit(this, org(), QStringLiteral("membres")))
         co_return;
     QPointer<FicheMembre> garde(this);
-    m_occupee = true;
     auto *f = feuillePhoto(this, !m_image.isNull());
-    auto attente = ui::attendre(f);
+    auto attente = dialogue(f);
     const int choix = co_await std::move(attente);
     if (!garde)
         co_return;
-    m_occupee = false;
     f->deleteLater();
     if ((choix != 1 && choix != 2) || !isVisible())
         co_return;

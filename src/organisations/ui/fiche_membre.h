@@ -13,6 +13,8 @@
 #include <QImage>
 #include <optional>
 
+class QDialog;
+
 class FicheMembre : public PageOrg
 {
     Q_OBJECT
@@ -44,6 +46,11 @@ protected:
     void afficherEtat(const QString &texte, bool echec) override;
 
 private:
+    // Awaits d with the page marked busy.
+    QCoro::Task<int> dialogue(QDialog *d);
+    // Queues the rows as one operation "mouvements" and reloads; false after
+    // a failure (said over the page) or when the page is no longer shown.
+    QCoro::Task<bool> mettreEnFile(Json lignes);
     QCoro::Task<> chargerPhoto();
     void prendrePhoto(const Json &texte);
     QCoro::Task<> modifier();
