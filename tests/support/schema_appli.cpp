@@ -164,6 +164,13 @@ std::string jourAvant(int jours)
     return u8(QDate::currentDate().addDays(-jours).toString(Qt::ISODate));
 }
 
+// The fines of the demo group.
+Json sanctionsDemo()
+{
+    return Json::array({Json{{"code", "absence"}, {"nom", "Absence injustifiée"}, {"montant", 1000}, {"declencheur", "absence"}},
+                        Json{{"code", "retard"}, {"nom", "Retard"}, {"montant", 500}, {"declencheur", "retard"}}});
+}
+
 void semerDemo(ServeurTest &s)
 {
     const QString uid = s.creerCompte(QStringLiteral("demo@nuvra.test"), QStringLiteral("demo-nuvra-2024"),
@@ -175,7 +182,7 @@ void semerDemo(ServeurTest &s)
     // loan being repaid and a receipt not handed out yet.
     for (const Json &o : s.lignesOu(QStringLiteral("organisations"), QStringLiteral("id"), u8(org))) {
         Json maj = o;
-        maj["config"] = Json{{"cycle_debut", jourAvant(60)}, {"cycle_mois", 12}};
+        maj["config"] = Json{{"cycle_debut", jourAvant(60)}, {"cycle_mois", 12}, {"sanctions", sanctionsDemo()}};
         filtrer(s, QStringLiteral("organisations"), [&](const Json &l) { return json::texte(l, "id") != org; });
         s.semer(QStringLiteral("organisations"), maj);
     }
@@ -200,8 +207,15 @@ void semerDemo(ServeurTest &s)
         for (int m = 0; m < ids.size(); ++m) {
             s.semer(QStringLiteral("presences"), Json{{"reunion_id", u8(reunion)}, {"membre_id", u8(ids[m])},
                                                     {"statut", m == 3 && r == 1 ? "absent" : "present"}});
-            if (m == 3 && r == 1)
+            if (m == 3 && r == 1) {
+                // The absence is fined, still to pay: the member's page offers to collect it.
+                s.semer(QStringLiteral("mouvements"),
+                        Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"membre_id", u8(ids[m])},
+                             {"reunion_id", u8(reunion)}, {"type", "amende_due"}, {"devise_code", "CDF"}, {"montant", 1000},
+                             {"date_mouvement", jourAvant(ilYa[r])},
+                             {"details", {{"categorie", "Absence injustifiée"}, {"code", "absence"}, {"gravite", "normale"}}}});
                 continue;
+            }
             s.semer(QStringLiteral("mouvements"),
                     Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"membre_id", u8(ids[m])},
                          {"reunion_id", u8(reunion)}, {"type", "epargne"}, {"devise_code", "CDF"},
