@@ -1,8 +1,8 @@
 #include "documents/partage.h"
 
 #include "base/erreurs.h"
+#include "base/url.h"
 
-#include <QUrl>
 
 QString recu::numeroSms(const std::optional<QString> &telephone)
 {
@@ -37,7 +37,7 @@ QList<recu::OptionPartage> recu::optionsPartage(const DocNuvra &doc)
 
 QString recu::encoderComposant(const QString &t)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(t, QByteArrayLiteral("!*'()")));
+    return url::composant(t);
 }
 
 QString recu::lienSms(const QString &numero, const QString &texte)
@@ -47,7 +47,7 @@ QString recu::lienSms(const QString &numero, const QString &texte)
 
 QString recu::lienEmail(const QString &adresse, const QString &sujet, const QString &texte)
 {
-    return QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(adresse, QByteArrayLiteral("@")))
+    return QStringLiteral("mailto:") + url::destinataire(adresse)
         + QStringLiteral("?subject=") + encoderComposant(sujet) + QStringLiteral("&body=") + encoderComposant(texte);
 }
 

@@ -2,13 +2,12 @@
 
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "platform/images.h"
 #include "platform/pdf.h"
 
-#include <QBuffer>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QHash>
-#include <QImageReader>
 #include <QPainter>
 #include <QRawFont>
 
@@ -35,7 +34,6 @@ const QColor kBlanc(Qt::white);
 constexpr double kMarge = 56.69291338582677;
 const QSizeF kA5(419.5275590551181, 595.275590551181);
 const QSizeF kA4(595.275590551181, 841.8897637795275);
-constexpr qint64 kPixelsMax = 40'000'000;
 
 // --- Fonts -------------------------------------------------------------------
 
@@ -128,22 +126,6 @@ QStringList couper(const QRawFont &f, const QString &t, double max)
         lignes << ligne;
     }
     return lignes;
-}
-
-// --- Images ------------------------------------------------------------------
-
-// The image, or a null image when the bytes are not one (or declare more
-// pixels than a document photo can reasonably have).
-QImage decoder(const QByteArray &octets)
-{
-    QBuffer b;
-    b.setData(octets);
-    b.open(QIODevice::ReadOnly);
-    QImageReader lecteur(&b);
-    const QSize s = lecteur.size();
-    if (!s.isValid() || qint64(s.width()) * s.height() > kPixelsMax)
-        return {};
-    return lecteur.read();
 }
 
 // --- Layout ------------------------------------------------------------------
@@ -270,8 +252,8 @@ private:
         double hauteur = 0;
         double gauche = x0;
         double droite = x0 + m_largeur;
-        QImage logo = m_logo ? decoder(*m_logo) : QImage();
-        QImage photo = m_doc.photo ? decoder(*m_doc.photo) : QImage();
+        QImage logo = m_logo ? images::decoder(*m_logo) : QImage();
+        QImage photo = m_doc.photo ? images::decoder(*m_doc.photo) : QImage();
         if (!logo.isNull()) {
             gauche += 44 + 10;
             hauteur = 44;

@@ -8,6 +8,7 @@
 
 #include <QRandomGenerator>
 #include <QDate>
+#include <QDateTime>
 
 using namespace serveur_test;
 
@@ -109,11 +110,26 @@ Json utiliserInvitation(const Appel &a)
     utilisee["nom"] = u8(json::texte(a.parametres, "p_nom"));
     a.serveur.semer(QStringLiteral("invitations"), utilisee);
     const QString orgId = json::texte(inv, "organisation_id");
-    a.serveur.semer(QStringLiteral("equipe_org"), Json{{"id", u8(ServeurTest::uuid())},
-                                                      {"organisation_id", u8(orgId)},
-                                                      {"user_id", u8(a.utilisateur)},
-                                                      {"role", u8(json::texte(inv, "role"))},
-                                                      {"statut", "actif"}});
+    const QString equipeId = json::texte(inv, "equipe_id");
+    if (!equipeId.isEmpty()) {
+        // An invitation made from the team page: its waiting row becomes active.
+        Json lignes = a.serveur.lignes(QStringLiteral("equipe_org"));
+        for (Json &l : lignes)
+            if (json::texte(l, "id") == equipeId) {
+                l["user_id"] = u8(a.utilisateur);
+                l["statut"] = "actif";
+                l["appareil"] = u8(json::texte(a.parametres, "p_appareil"));
+                l["accepte_le"] = u8(ServeurTest::maintenantIso());
+            }
+        a.serveur.vider(QStringLiteral("equipe_org"));
+        a.serveur.semer(QStringLiteral("equipe_org"), lignes);
+    } else {
+        a.serveur.semer(QStringLiteral("equipe_org"), Json{{"id", u8(ServeurTest::uuid())},
+                                                          {"organisation_id", u8(orgId)},
+                                                          {"user_id", u8(a.utilisateur)},
+                                                          {"role", u8(json::texte(inv, "role"))},
+                                                          {"statut", "actif"}});
+    }
     QString nom;
     for (const Json &o : a.serveur.lignesOu(QStringLiteral("organisations"), QStringLiteral("id"), u8(orgId)))
         nom = json::texte(o, "nom");
@@ -193,6 +209,28 @@ void semerDemo(ServeurTest &s)
             Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"membre_id", u8(ids[2])},
                  {"type", "reunion"}, {"reference", "R-0002"}, {"titre", "Reçu de réunion n° 2"}, {"contenu", ""},
                  {"envoye_le", nullptr}, {"canal", nullptr}, {"cree_le", u8(ServeurTest::maintenantIso())}});
+    // The team: a treasurer at work on her phone, a secretary whose
+    // invitation waits, and a reader whose access is suspended.
+    const QString tresoriere = ServeurTest::uuid();
+    const QString hier = QDateTime::currentDateTimeUtc().addDays(-1).toString(Qt::ISODateWithMs);
+    s.semer(QStringLiteral("equipe_org"), Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)},
+                                               {"nom", "Chantal Mwamba"}, {"role", "tresorier"}, {"statut", "actif"},
+                                               {"user_id", u8(tresoriere)}, {"appareil", "Téléphone 3F2A91"},
+                                               {"derniere_activite", u8(hier)}, {"cree_le", u8(ServeurTest::maintenantIso())}});
+    s.semer(QStringLiteral("equipe_org"),
+            Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"nom", "Deo Ilunga"}, {"role", "secretaire"},
+                 {"statut", "invite"},
+                 {"code_expire_le", u8(QDateTime::currentDateTimeUtc().addDays(5).toString(Qt::ISODateWithMs))},
+                 {"cree_le", u8(ServeurTest::maintenantIso())}});
+    s.semer(QStringLiteral("equipe_org"), Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)},
+                                               {"nom", "Esther Kabila"}, {"role", "lecteur"}, {"statut", "suspendu"},
+                                               {"user_id", u8(ServeurTest::uuid())}, {"appareil", "Navigateur Firefox"},
+                                               {"cree_le", u8(ServeurTest::maintenantIso())}});
+    for (int i = 0; i < 3; ++i)
+        s.semer(QStringLiteral("mouvements"),
+                Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"membre_id", u8(ids[i])},
+                     {"type", "epargne"}, {"devise_code", "CDF"}, {"montant", 2000}, {"date_mouvement", jourAvant(1)},
+                     {"cree_par", u8(tresoriere)}, {"cree_le", u8(hier)}, {"details", Json::object()}});
     // A code is good once: each run of the demo has a fresh one (printed by
     // the server at start).
     s.semer(QStringLiteral("invitations"), Json{{"code", u8(codeDemo())},

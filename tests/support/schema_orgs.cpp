@@ -53,6 +53,15 @@ bool membreDe(const ServeurTest &s, const Json &org, const QString &utilisateur)
     return false;
 }
 
+} // namespace
+
+bool serveur_test::membreDeOrg(const ServeurTest &s, const Json &org, const QString &utilisateur)
+{
+    return membreDe(s, org, utilisateur);
+}
+
+namespace {
+
 // The organisation's own row: its owner, or a member; a new one only by
 // its owner.
 void securiserOrganisations(ServeurTest &s, Table &t)

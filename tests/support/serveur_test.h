@@ -149,6 +149,12 @@ bool enregistrerSchema(const char *nom, Installateur installateur);
 #define NUVRA_SCHEMA_TEST(fonction) \
     static const bool nuvra_schema_enregistre_##fonction = serveur_test::enregistrerSchema(#fonction, &fonction)
 
+namespace serveur_test {
+// Whether utilisateur owns the organisation org or is on its team (the row
+// access of the organisation's data; defined with the organisation tables).
+bool membreDeOrg(const ServeurTest &s, const Json &org, const QString &utilisateur);
+} // namespace serveur_test
+
 class ServeurTest : public QObject
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "core/horsligne.h"
 #include "organisations/liste_membres.h"
 #include "organisations/ui/ajout_membres_ui.h"
+#include "organisations/ui/lien_adhesion_page.h"
 #include "organisations/ui/registre.h"
 #include "organisations/ui/tableau.h"
 #include "platform/ui/controles.h"
@@ -53,6 +54,16 @@ MembresPage::MembresPage(Json org, QWidget *parent)
 {
     setObjectName(QStringLiteral("membresPage"));
     setAcceptDrops(true);
+    // The join requests waiting: counted once here and again on coming back
+    // from the join link page, not at each reload of the list.
+    auto *bandeau = new QWidget(this);
+    auto *marges = new QVBoxLayout(bandeau);
+    marges->setContentsMargins(16, 12, 16, 0);
+    auto *demandes = new DemandesAdhesionCarte(org, bandeau);
+    marges->addWidget(demandes);
+    bandeau->hide();
+    connect(demandes, &DemandesAdhesionCarte::compteChange, bandeau, [bandeau](int n) { bandeau->setVisible(n > 0); });
+    ajouterBandeau(bandeau);
     auto *nouveau = new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), this);
     connect(nouveau, &QShortcut::activated, this, [this] { ajouter(); });
     // A text field keeps its own Ctrl+V (it takes the shortcut first).

@@ -1,10 +1,12 @@
 #include "organisations/ui/organisations.h"
 
 #include "base/horloge.h"
-#include "core/horsligne.h"
-#include "core/protection.h"
 #include "base/theme.h"
+#include "core/horsligne.h"
+#include "core/operations.h"
+#include "core/protection.h"
 #include "core/ui/messages.h"
+#include "organisations/actions_org.h"
 #include "organisations/ui/orgpage.h"
 #include "platform/db.h"
 #include "platform/ui/controles.h"
@@ -12,252 +14,485 @@
 #include "platform/ui/style.h"
 #include "team/equipe.h"
 
-#include <QApplication>
+#include <QFrame>
 #include <QHBoxLayout>
-#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace organisations {
 
 namespace {
 
-QPixmap dessinerAvatar(const Json &org, int rayon)
+// A row of a sheet: an icon, a title and an optional subtitle, the whole
+// row one flat button (Tab, Enter and Space work on it).
+QPushButton *ligneFeuille(QWidget *parent, const QString &icone, const QString &titre, const QString &sousTitre,
+                          const QColor &couleur)
 {
-    const int d = 2 * rayon;
-    QPixmap p = ui::toile(d, d);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath cercle;
-    cercle.addEllipse(QRectF(0, 0, d, d));
-    QImage logo;
-    const QString texte = json::texte(org, "logo");
-    if (!texte.isEmpty()) {
-        const auto decode = QByteArray::fromBase64Encoding(texte.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (decode)
-            logo.loadFromData(*decode);
+    auto *b = new QPushButton(parent);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAccessibleName(titre);
+    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; border-radius: 8px; padding: 8px; }"
+                                    "QPushButton:hover, QPushButton:focus { background: %1; }")
+                         .arg(theme::couleurBordure().name()));
+    auto *l = new QHBoxLayout(b);
+    l->setContentsMargins(12, 8, 12, 8);
+    l->setSpacing(16);
+    auto *i = new QLabel(b);
+    i->setPixmap(ui::imageIcone(icone, couleur, 22));
+    l->addWidget(i, 0, Qt::AlignVCenter);
+    auto *textes = new QVBoxLayout;
+    textes->setSpacing(0);
+    auto *t = new QLabel(titre, b);
+    ui::teinter(t, couleur);
+    textes->addWidget(t);
+    if (!sousTitre.isEmpty()) {
+        auto *s = new QLabel(sousTitre, b);
+        s->setFont(ui::police(0.86));
+        ui::teinter(s, theme::gris());
+        textes->addWidget(s);
     }
-    if (!logo.isNull()) {
-        g.fillPath(cercle, theme::beige());
-        g.setClipPath(cercle);
-        const QImage ajuste = logo.scaled(d, d, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        g.drawImage(QPointF((d - ajuste.width()) / 2.0, (d - ajuste.height()) / 2.0), ajuste);
-        return p;
-    }
-    g.fillPath(cercle, theme::em());
-    // A groups mark: three heads and shoulders in the light text colour.
-    g.setPen(Qt::NoPen);
-    g.setBrush(theme::blanc());
-    const qreal r = rayon;
-    const auto personne = [&](qreal cx, qreal cy, qreal echelle) {
-        g.drawEllipse(QPointF(cx, cy - r * 0.22 * echelle), r * 0.16 * echelle, r * 0.16 * echelle);
-        g.drawChord(QRectF(cx - r * 0.3 * echelle, cy, r * 0.6 * echelle, r * 0.5 * echelle), 0, 180 * 16);
-    };
-    personne(r * 0.62, r * 1.02, 0.8);
-    personne(r * 1.38, r * 1.02, 0.8);
-    personne(r, r * 0.98, 1.0);
-    return p;
+    l->addLayout(textes, 1);
+    for (QLabel *x : b->findChildren<QLabel *>())
+        x->setAttribute(Qt::WA_TransparentForMouseEvents);
+    b->setMinimumHeight(l->sizeHint().height());
+    return b;
 }
+
+QCoro::Task<> ouvrirPage(QWidget *contexte, ui::Page *page)
+{
+    ui::Navigateur *nav = ui::Navigateur::de(contexte);
+    if (!nav) {
+        delete page;
+        co_return;
+    }
+    auto attente = nav->pousser(page);
+    co_await std::move(attente);
+}
+
+QCoro::Task<> reconnecter(QString motDePasse) { return protection::reconnecter(std::move(motDePasse)); }
 
 } // namespace
 
-QLabel *avatarOrg(const Json &org, int rayon, QWidget *parent)
+void capitaliserEnSaisie(QLineEdit *champ)
 {
-    auto *l = new QLabel(parent);
-    l->setFixedSize(2 * rayon, 2 * rayon);
-    l->setPixmap(dessinerAvatar(org, rayon));
-    l->setStyleSheet(QStringLiteral("background: transparent;"));
-    return l;
+    QObject::connect(champ, &QLineEdit::textEdited, champ, [champ](const QString &texte) {
+        QString t = texte;
+        bool debut = true;
+        for (QChar &c : t) {
+            if (debut && c.isLetter())
+                c = c.toUpper();
+            debut = c.isSpace();
+        }
+        if (t != texte) {
+            const int curseur = champ->cursorPosition();
+            champ->setText(t);
+            champ->setCursorPosition(curseur);
+        }
+    });
 }
 
-QCoro::Task<bool> confirmerSuppression(QWidget *contexte, Json org, QString titre, QString texte, QString action)
+QCoro::Task<bool> confirmerSecurise(QWidget *contexte, QString action, QString nom, QString avertissement, QString titre)
 {
     QPointer<QWidget> garde(contexte);
-    auto *d = new ui::DialogueSaisie(contexte, titre, texte, action);
+    auto *d = new ui::DialogueSaisie(contexte, titre, avertissement, action);
+    d->setObjectName(QStringLiteral("confirmationSecurisee"));
+    d->setMinimumWidth(420);
     d->definirDanger(true);
+    d->corps()->addSpacing(4);
+    auto *consigne = new QLabel(QStringLiteral("Pour confirmer, tape le nom exact : « ") + nom + QStringLiteral(" »"), d);
+    consigne->setWordWrap(true);
+    consigne->setFont(ui::police(0.86));
+    ui::teinter(consigne, theme::gris());
+    d->corps()->addWidget(consigne);
     QLineEdit *champNom = d->ajouterChamp(QStringLiteral("Nom de l'organisation"));
-    QLineEdit *champMotDePasse = d->ajouterChamp(QStringLiteral("Mot de passe du compte"), true);
-    const int r = co_await ui::attendre(d);
+    QLineEdit *champMotDePasse = d->ajouterChamp(QStringLiteral("Mot de passe de ton compte"), true);
+    auto attente = ui::attendre(d);
+    const int r = co_await std::move(attente);
     if (!garde)
         co_return false;
-    const QString nom = champNom->text().trimmed();
-    const QString motDePasse = champMotDePasse->text();
+    const QString tape = champNom->text();
+    const QString motDePasse = champMotDePasse->text(); // as typed: a space may belong to it
     d->deleteLater();
     if (r != QDialog::Accepted)
         co_return false;
-    if (nom.compare(json::texte(org, "nom").trimmed(), Qt::CaseInsensitive) != 0) {
+    if (!nomConfirme(tape, nom)) {
         main::msg(contexte, QStringLiteral("Le nom ne correspond pas. Rien n'a été fait."));
         co_return false;
     }
+    std::exception_ptr erreur;
     try {
-        co_await protection::reconnecter(motDePasse);
+        auto connexion = reconnecter(motDePasse);
+        co_await std::move(connexion);
     } catch (...) {
-        if (garde)
-            main::msg(contexte, QStringLiteral("Mot de passe incorrect. Rien n'a été fait."));
+        erreur = std::current_exception();
+    }
+    if (!garde)
+        co_return false;
+    if (erreur) {
+        main::msg(contexte, messageConfirmation(erreur));
         co_return false;
     }
-    co_return bool(garde);
+    co_return true;
 }
 
 QCoro::Task<> actionsOrg(QWidget *contexte, Json org)
 {
     QPointer<QWidget> garde(contexte);
     auto *feuille = new ui::FeuilleBas(contexte);
+    feuille->setObjectName(QStringLiteral("feuilleActionsOrg"));
     auto *entete = new QHBoxLayout;
+    entete->setContentsMargins(12, 0, 12, 4);
+    entete->setSpacing(12);
     entete->addWidget(avatarOrg(org, 18, feuille));
-    auto *nom = new QLabel(json::texte(org, "nom"), feuille);
+    auto *nom = new QLabel(json::valeurTexte(org, "nom"), feuille);
     nom->setFont(ui::police(1.05, QFont::DemiBold));
     entete->addWidget(nom, 1);
     feuille->contenu()->addLayout(entete);
-    const auto bouton = [feuille](const QString &texte, int code, const QString &sousTitre = {}) {
-        auto *b = new ui::BoutonTexte(sousTitre.isEmpty() ? texte : texte + QLatin1Char('\n') + sousTitre, feuille);
-        b->setStyleSheet(QStringLiteral("text-align: left;"));
+    auto *trait = new QFrame(feuille);
+    trait->setFrameShape(QFrame::HLine);
+    trait->setStyleSheet(QStringLiteral("color: %1;").arg(theme::couleurBordure().name()));
+    feuille->contenu()->addWidget(trait);
+    const QList<LigneActions> lignes = lignesActions(org);
+    for (const LigneActions l : lignes) {
+        QPushButton *b = nullptr;
+        switch (l) {
+        case LigneActions::Ouvrir:
+            b = ligneFeuille(feuille, QStringLiteral("open_in_new"), QStringLiteral("Ouvrir"), {}, theme::texte());
+            b->setObjectName(QStringLiteral("action_ouvrir"));
+            break;
+        case LigneActions::Role: {
+            auto *role = new QWidget(feuille);
+            role->setObjectName(QStringLiteral("ligneRole"));
+            auto *rl = new QHBoxLayout(role);
+            rl->setContentsMargins(20, 8, 12, 8);
+            rl->setSpacing(16);
+            auto *i = new QLabel(role);
+            i->setPixmap(ui::imageIcone(QStringLiteral("info"), theme::gris(), 22));
+            rl->addWidget(i);
+            auto *textes = new QVBoxLayout;
+            textes->addWidget(new QLabel(QStringLiteral("Ton rôle : ") + equipe::nomMonRole(org), role));
+            auto *s = new QLabel(QStringLiteral("Seul le propriétaire peut modifier ou supprimer cette organisation"), role);
+            s->setWordWrap(true);
+            s->setFont(ui::police(0.86));
+            ui::teinter(s, theme::gris());
+            textes->addWidget(s);
+            rl->addLayout(textes, 1);
+            feuille->contenu()->addWidget(role);
+            continue;
+        }
+        case LigneActions::Modifier:
+            b = ligneFeuille(feuille, QStringLiteral("edit"), QStringLiteral("Modifier le nom et le logo"), {}, theme::texte());
+            b->setObjectName(QStringLiteral("action_modifier"));
+            break;
+        case LigneActions::Corbeille:
+            b = ligneFeuille(feuille, QStringLiteral("delete"), QStringLiteral("Mettre à la corbeille"),
+                             QStringLiteral("Restaurable à tout moment depuis la corbeille"), theme::bord());
+            b->setObjectName(QStringLiteral("action_corbeille"));
+            break;
+        }
+        const int code = 10 + int(l);
         QObject::connect(b, &QPushButton::clicked, feuille, [feuille, code] { feuille->done(code); });
         feuille->contenu()->addWidget(b);
-    };
-    bouton(QStringLiteral("Ouvrir"), 10);
-    const bool gerer = equipe::peut(org, QStringLiteral("gerer_org"));
-    if (gerer) {
-        bouton(QStringLiteral("Mettre à la corbeille"), 11, QStringLiteral("Restaurable à tout moment depuis la corbeille"));
-    } else {
-        auto *role = new QLabel(QStringLiteral("Ton rôle : ") + equipe::nomMonRole(org), feuille);
-        feuille->contenu()->addWidget(role);
-        auto *note = new QLabel(QStringLiteral("Seul le propriétaire peut modifier ou supprimer cette organisation"), feuille);
-        note->setWordWrap(true);
-        ui::teinter(note, theme::gris());
-        feuille->contenu()->addWidget(note);
     }
-    const int choix = co_await ui::attendre(feuille);
+    auto attente = ui::attendre(feuille);
+    const int choix = co_await std::move(attente);
     if (!garde)
         co_return;
     feuille->deleteLater();
-    try {
-        if (choix == 10) {
-            if (auto *nav = ui::Navigateur::de(contexte))
-                co_await nav->pousser(new OrgPage(org));
-        } else if (choix == 11 && gerer) {
-            const bool ok = co_await confirmerSuppression(
-                contexte, org, QStringLiteral("Mettre à la corbeille ?"),
-                QStringLiteral("L'organisation disparaîtra de la liste. Ses données restent sur le serveur et elle pourra "
-                               "être restaurée depuis la corbeille."),
-                QStringLiteral("Mettre à la corbeille"));
-            if (!ok || !garde)
-                co_return;
-            Json champs = Json::object();
-            champs["supprimee_le"] = u8(Horloge::maintenantUtc().toString(Qt::ISODateWithMs));
-            const QString id = json::texte(org, "id");
-            co_await Local::modifierOrg(id, champs, champs);
-            if (garde)
-                main::msg(contexte, QStringLiteral("« ") + json::texte(org, "nom") + QStringLiteral(" » est dans la corbeille."));
-        }
-    } catch (...) {
-        if (garde)
-            main::msg(contexte, horsligne::lisible(std::current_exception()));
+    if (choix < 10 || !lignes.contains(LigneActions(choix - 10)))
+        co_return;
+    switch (LigneActions(choix - 10)) {
+    case LigneActions::Ouvrir: {
+        auto t = ouvrirPage(contexte, new OrgPage(org));
+        co_await std::move(t);
+        co_return;
     }
+    case LigneActions::Modifier: {
+        auto t = ouvrirPage(contexte, new ModifierOrgPage(org));
+        co_await std::move(t);
+        co_return;
+    }
+    case LigneActions::Corbeille:
+        break;
+    case LigneActions::Role:
+        co_return;
+    }
+    auto confirmation = confirmerSecurise(
+        contexte, QStringLiteral("Mettre à la corbeille"), json::valeurTexte(org, "nom"),
+        QStringLiteral("L'organisation disparaîtra de la liste. Ses données restent sur le serveur et elle pourra être "
+                       "restaurée depuis la corbeille."),
+        QStringLiteral("Mettre à la corbeille ?"));
+    const bool ok = co_await std::move(confirmation);
+    if (!ok || !garde)
+        co_return;
+    std::exception_ptr erreur;
+    try {
+        const Json champs = champsCorbeille(Horloge::maintenantUtc());
+        auto ecriture = Local::modifierOrg(json::valeurTexte(org, "id"), champs, champs);
+        co_await std::move(ecriture);
+    } catch (...) {
+        erreur = std::current_exception();
+    }
+    if (!garde)
+        co_return;
+    main::msg(contexte, erreur ? horsligne::lisible(erreur)
+                               : QStringLiteral("« ") + json::valeurTexte(org, "nom") + QStringLiteral(" » est dans la corbeille."));
 }
 
 } // namespace organisations
 
+// --- Renaming -------------------------------------------------------------------------------
+
+ModifierOrgPage::ModifierOrgPage(Json org, QWidget *parent)
+    : ui::PageDefilante(QStringLiteral("Modifier l'organisation"), parent, ui::largeurFormulaire), m_org(std::move(org)),
+      m_logo(organisations::logoDe(m_org))
+{
+    setObjectName(QStringLiteral("ModifierOrgPage"));
+    corps()->setContentsMargins(16, 16, 16, 16);
+    corps()->setSpacing(8);
+    m_nom = ui::ajouterChampEtiquete(corps(), QStringLiteral("Nom de l'organisation *"), contenu());
+    m_nom->setObjectName(QStringLiteral("champNom"));
+    m_nom->setText(json::valeurTexte(m_org, "nom"));
+    organisations::capitaliserEnSaisie(m_nom);
+    m_variante = ui::ajouterChampEtiquete(corps(), QStringLiteral("Précision sur le type (facultatif)"), contenu());
+    m_variante->setObjectName(QStringLiteral("champVariante"));
+    m_variante->setText(json::valeurTexte(m_org, "variante"));
+    corps()->addSpacing(8);
+    QPointer<ModifierOrgPage> moi(this);
+    corps()->addWidget(new ChoixLogo(m_logo, [moi](std::optional<QString> logo) {
+        if (moi)
+            moi->m_logo = std::move(logo);
+    }, contenu()));
+    corps()->addSpacing(8);
+    auto *note = new QLabel(QStringLiteral("Le pays et la monnaie principale ne peuvent pas être changés (ils servent à "
+                                           "tous les calculs). Les règles se modifient dans « Réglages protégés » de "
+                                           "l'organisation."),
+                            contenu());
+    note->setWordWrap(true);
+    note->setFont(ui::police(0.86));
+    ui::teinter(note, theme::gris());
+    corps()->addWidget(note);
+    corps()->addSpacing(8);
+    m_enregistrer = new ui::BoutonPlein(QStringLiteral("Enregistrer"), contenu());
+    m_enregistrer->setObjectName(QStringLiteral("enregistrer"));
+    corps()->addWidget(m_enregistrer);
+    corps()->addStretch(1);
+    connect(m_enregistrer, &QPushButton::clicked, this, [this] { enregistrer(); });
+    // Enter in either field saves, as the button does.
+    for (QLineEdit *e : {m_nom, m_variante})
+        connect(e, &QLineEdit::returnPressed, m_enregistrer, &QPushButton::click);
+}
+
+QCoro::Task<> ModifierOrgPage::enregistrer()
+{
+    if (m_occupe)
+        co_return;
+    const QString nom = m_nom->text().trimmed();
+    if (nom.isEmpty()) {
+        main::msg(this, QStringLiteral("Le nom est obligatoire."));
+        co_return;
+    }
+    QPointer<ModifierOrgPage> garde(this);
+    m_occupe = true;
+    m_enregistrer->setEnabled(false);
+    const QString id = json::valeurTexte(m_org, "id");
+    const QString variante = m_variante->text().trimmed();
+    const std::optional<QString> logo = m_logo;
+    try {
+        if (organisations::logoChange(m_org, logo)) {
+            // The rest of the configuration goes as the bundle shows it,
+            // changes still queued included.
+            auto lecture = Local::orgDonnees(id);
+            const Json bundle = co_await std::move(lecture);
+            Json op = operations::orgConfig(id, organisations::cfgAvecLogo(json::carte(bundle, "cfg"), logo));
+            auto file = Local::empiler(std::move(op));
+            co_await std::move(file);
+        }
+        auto ecriture = Local::modifierOrg(id, organisations::champsLocauxRenommage(nom, variante, logo),
+                                           organisations::champsServeurRenommage(nom, variante));
+        co_await std::move(ecriture);
+    } catch (...) {
+        if (garde) {
+            m_occupe = false;
+            m_enregistrer->setEnabled(true);
+            main::msg(this, horsligne::lisible(std::current_exception()));
+        }
+        co_return;
+    }
+    if (!garde)
+        co_return;
+    main::msg(this, QStringLiteral("Organisation modifiée."));
+    fermer(true);
+}
+
 // --- Trash ----------------------------------------------------------------------------------
 
-CorbeillePage::CorbeillePage(QWidget *parent) : ui::Page(parent)
+CorbeillePage::CorbeillePage(QWidget *parent) : ui::PageDefilante(QStringLiteral("Corbeille"), parent, ui::largeurLecture)
 {
-    auto *colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    colonne->addWidget(new ui::BarreApp(QStringLiteral("Corbeille"), this));
-    auto *defilement = new QScrollArea(this);
-    defilement->setWidgetResizable(true);
-    m_liste = new QWidget(defilement);
-    defilement->setWidget(m_liste);
-    colonne->addWidget(defilement, 1);
-    connect(&Local::synchro(), &Notifieur::change, this, &CorbeillePage::recharger);
+    setObjectName(QStringLiteral("CorbeillePage"));
+    corps()->setContentsMargins(16, 16, 16, 16);
+    corps()->setSpacing(10);
     recharger();
 }
 
 void CorbeillePage::recharger()
 {
-    ui::vider(m_liste);
-    auto *liste = new QVBoxLayout(m_liste);
-    liste->setContentsMargins(16, 16, 16, 16);
-    liste->setSpacing(8);
-    const Json orgs = Local::orgsSupprimees();
+    viderCorps();
+    Json orgs = Json::array();
+    try {
+        orgs = Local::orgsSupprimees();
+    } catch (...) {
+        // An unreadable store shows an empty trash rather than nothing.
+    }
     if (orgs.empty()) {
-        auto *vide = new QLabel(QStringLiteral("La corbeille est vide."), m_liste);
+        corps()->addStretch(1);
+        auto *vide = new QLabel(QStringLiteral("La corbeille est vide."), contenu());
+        vide->setObjectName(QStringLiteral("corbeilleVide"));
         vide->setAlignment(Qt::AlignCenter);
         ui::teinter(vide, theme::gris());
-        liste->addWidget(vide);
+        corps()->addWidget(vide);
+        corps()->addStretch(2);
+        return;
     }
+    auto *note = new QLabel(QStringLiteral("Les organisations de la corbeille gardent toutes leurs données. La suppression "
+                                           "définitive demande le nom et ton mot de passe, et Internet."),
+                            contenu());
+    note->setWordWrap(true);
+    note->setFont(ui::police(0.86));
+    ui::teinter(note, theme::gris());
+    corps()->addWidget(note);
+    int i = 0;
     for (const Json &org : orgs) {
-        auto *carte = new ui::Carte(m_liste);
+        auto *carte = new ui::Carte(contenu());
+        carte->setObjectName(QStringLiteral("carteCorbeille"));
         auto *rangee = new QHBoxLayout(carte);
-        rangee->setContentsMargins(12, 8, 12, 8);
+        rangee->setContentsMargins(16, 12, 12, 12);
+        rangee->setSpacing(12);
         rangee->addWidget(organisations::avatarOrg(org, 22, carte));
-        rangee->addWidget(new QLabel(json::texte(org, "nom"), carte), 1);
-        auto *restaurer = new ui::BoutonTexte(QStringLiteral("Restaurer"), carte);
-        auto *supprimer = new ui::BoutonTexte(QStringLiteral("Supprimer"), carte);
-        supprimer->definirDanger(true); // irreversible, unlike "Restaurer"
-        if (!equipe::peut(org, QStringLiteral("gerer_org"))) {
-            restaurer->setEnabled(false);
-            supprimer->setEnabled(false);
+        auto *textes = new QVBoxLayout;
+        textes->setSpacing(2);
+        auto *nom = new QLabel(json::valeurTexte(org, "nom"), carte);
+        nom->setFont(ui::police(1.0, QFont::DemiBold));
+        nom->setWordWrap(true);
+        textes->addWidget(nom);
+        auto *date = new QLabel(organisations::ligneCorbeille(org), carte);
+        date->setObjectName(QStringLiteral("dateCorbeille"));
+        ui::teinter(date, theme::gris());
+        textes->addWidget(date);
+        rangee->addLayout(textes, 1);
+        if (organisations::actionsCorbeille(org)) {
+            auto *restaurer = new ui::BoutonTexte(QStringLiteral("Restaurer"), carte);
+            ui::definirPropriete(restaurer, "classe", QStringLiteral("contour"));
+            restaurer->setObjectName(QStringLiteral("restaurer"));
+            restaurer->setIcon(ui::icone(QStringLiteral("restore_from_trash"), theme::em(), 18));
+            auto *supprimer = new ui::BoutonTexte(QStringLiteral("Supprimer définitivement"), carte);
+            supprimer->setObjectName(QStringLiteral("supprimer"));
+            supprimer->definirDanger(true);
+            for (QPushButton *b : {static_cast<QPushButton *>(restaurer), static_cast<QPushButton *>(supprimer)}) {
+                b->setEnabled(!m_occupe);
+                b->setProperty("actionCorbeille", true);
+            }
+            // Started once the click is over: both redraw the list, and
+            // with it the button clicked.
+            connect(restaurer, &QPushButton::clicked, this, [this, org] {
+                QMetaObject::invokeMethod(this, [this, org] { this->restaurer(org); }, Qt::QueuedConnection);
+            });
+            connect(supprimer, &QPushButton::clicked, this, [this, org] {
+                QMetaObject::invokeMethod(this, [this, org] { this->supprimer(org); }, Qt::QueuedConnection);
+            });
+            rangee->addWidget(restaurer);
+            rangee->addWidget(supprimer);
+        } else {
+            // The same role row as in the actions sheet: only a manager may
+            // bring it back or erase it.
+            auto *role = new QLabel(QStringLiteral("Ton rôle : ") + equipe::nomMonRole(org) + QLatin1Char('\n')
+                                        + QStringLiteral("Seul le propriétaire peut modifier ou supprimer cette organisation"),
+                                    carte);
+            role->setObjectName(QStringLiteral("ligneRole"));
+            role->setWordWrap(true);
+            role->setFont(ui::police(0.86));
+            ui::teinter(role, theme::gris());
+            rangee->addWidget(role, 1);
         }
-        connect(restaurer, &QPushButton::clicked, this, [this, org] { this->restaurer(org); });
-        connect(supprimer, &QPushButton::clicked, this, [this, org] { this->supprimer(org); });
-        rangee->addWidget(restaurer);
-        rangee->addWidget(supprimer);
-        liste->addWidget(carte);
+        corps()->addWidget(new ui::Apparition(carte, i++, contenu()));
     }
-    liste->addStretch(1);
+    corps()->addStretch(1);
+}
+
+void CorbeillePage::definirOccupe(bool oui)
+{
+    m_occupe = oui;
+    for (QPushButton *b : findChildren<QPushButton *>())
+        if (b->property("actionCorbeille").toBool())
+            b->setEnabled(!oui);
 }
 
 QCoro::Task<> CorbeillePage::restaurer(Json org)
 {
     QPointer<CorbeillePage> garde(this);
+    std::exception_ptr erreur;
     try {
-        Json champs = Json::object();
-        champs["supprimee_le"] = nullptr;
-        const QString id = json::texte(org, "id");
-        co_await Local::modifierOrg(id, champs, champs);
-        if (garde)
-            main::msg(this, QStringLiteral("« ") + json::texte(org, "nom") + QStringLiteral(" » est restaurée."));
+        const Json champs = organisations::champsRestauration();
+        auto ecriture = Local::modifierOrg(json::valeurTexte(org, "id"), champs, champs);
+        co_await std::move(ecriture);
     } catch (...) {
-        if (garde)
-            main::msg(this, horsligne::lisible(std::current_exception()));
+        erreur = std::current_exception();
     }
+    if (!garde)
+        co_return;
+    main::msg(this, erreur ? horsligne::lisible(erreur)
+                           : QStringLiteral("« ") + json::valeurTexte(org, "nom") + QStringLiteral(" » est restaurée."));
+    recharger();
 }
 
 namespace {
-QCoro::Task<Json> supprimerSurServeur(QString id, QString nom)
+
+Json parametresSuppression(const Json &org)
 {
-    return main::db().rpc(QStringLiteral("supprimer_organisation"), Json{{"p_org", u8(id)}, {"p_nom", u8(nom)}});
+    Json p = Json::object();
+    p["p_org"] = json::champ(org, "id");
+    p["p_nom"] = json::champ(org, "nom");
+    return p;
 }
+
+QCoro::Task<Json> supprimerSurServeur(Json parametres)
+{
+    return main::db().rpc(QStringLiteral("supprimer_organisation"), std::move(parametres));
+}
+
 } // namespace
 
 QCoro::Task<> CorbeillePage::supprimer(Json org)
 {
+    if (m_occupe)
+        co_return;
     QPointer<CorbeillePage> garde(this);
-    const bool ok = co_await organisations::confirmerSuppression(
-        this, org, QStringLiteral("Supprimer définitivement ?"),
-        QStringLiteral("L'organisation et toutes ses données seront effacées du serveur. Cette action est irréversible."),
-        QStringLiteral("Supprimer définitivement"));
+    auto confirmation = organisations::confirmerSecurise(
+        this, QStringLiteral("Supprimer définitivement"), json::valeurTexte(org, "nom"),
+        QStringLiteral("ATTENTION : toutes les données de cette organisation (membres, réunions, épargne, crédits, reçus) "
+                       "seront effacées. Cette action ne peut pas être annulée."),
+        QStringLiteral("Supprimer définitivement ?"));
+    const bool ok = co_await std::move(confirmation);
     if (!ok || !garde)
         co_return;
+    definirOccupe(true);
+    std::exception_ptr erreur;
     try {
-        const QString id = json::texte(org, "id");
-        const QString nom = json::texte(org, "nom");
-        std::function<QCoro::Task<Json>()> appel = [id, nom]() { return supprimerSurServeur(id, nom); };
+        const Json parametres = parametresSuppression(org);
+        std::function<QCoro::Task<Json>()> appel = [parametres]() { return supprimerSurServeur(parametres); };
         auto tache = Local::net<Json>(std::move(appel), 30);
         co_await std::move(tache);
-        Local::oublierOrg(id);
-        if (garde)
-            main::msg(this, QStringLiteral("Organisation supprimée définitivement."));
+        Local::oublierOrg(json::valeurTexte(org, "id"));
     } catch (...) {
-        if (garde)
-            main::msg(this, horsligne::lisible(std::current_exception()));
+        erreur = std::current_exception();
     }
+    if (!garde)
+        co_return;
+    main::msg(this, erreur ? horsligne::lisible(erreur) : QStringLiteral("Organisation supprimée définitivement."));
+    definirOccupe(false);
+    recharger();
 }

@@ -1,40 +1,69 @@
 #pragma once
-// An organisation's avatar and its action sheet, and the trash of
-// organisations.
+// What acts on an organisation as a whole: its actions sheet (open it,
+// rename it and change its logo, put it in the trash), the secured
+// confirmation by name and password, the renaming page, and the trash of
+// organisations. The decisions are in organisations/actions_org.h.
 
 #include "base/json.h"
-#include "platform/ui/navigation.h"
+#include "organisations/ui/images.h"
+#include "platform/ui/page_defilante.h"
 
-#include <QLabel>
 #include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
 
 namespace organisations {
 
-// A circle of radius rayon: the row's logo (base64 image) on the surface
-// colour, or a groups mark on the action colour when there is no usable logo.
-QLabel *avatarOrg(const Json &org, int rayon = 22, QWidget *parent = nullptr);
-
-// The sheet of an organisation's actions: open it, and for a user allowed
-// to manage it, put it in the trash; others see their role. Completes once
-// the sheet is closed and the chosen action done.
+// The sheet of an organisation's actions: "Ouvrir", then for a user allowed
+// to manage it "Modifier le nom et le logo" and "Mettre à la corbeille",
+// for others their role. Completes once the opened page is closed or the
+// move to the trash is done.
 QCoro::Task<> actionsOrg(QWidget *contexte, Json org);
 
-// Asks for the organisation's name typed exactly (trimmed, case ignored)
-// and the account password, checked by a new sign-in; true when both hold.
-QCoro::Task<bool> confirmerSuppression(QWidget *contexte, Json org, QString titre, QString texte, QString action);
+// Confirms a dangerous action: the organisation's name typed (trimmed,
+// lower case; accents must match) and the account password, checked by
+// signing in again. True when both hold; shows its own messages.
+QCoro::Task<bool> confirmerSecurise(QWidget *contexte, QString action, QString nom, QString avertissement, QString titre);
+
+// Capitalises the first letter of each word of champ as it is typed.
+void capitaliserEnSaisie(QLineEdit *champ);
 
 } // namespace organisations
 
-class CorbeillePage : public ui::Page
+// Renames the organisation, sets its variant and its logo; works offline
+// (queued). Closes with true after a save.
+class ModifierOrgPage : public ui::PageDefilante
+{
+    Q_OBJECT
+public:
+    explicit ModifierOrgPage(Json org, QWidget *parent = nullptr);
+    QCoro::Task<> enregistrer();
+
+private:
+    Json m_org;
+    std::optional<QString> m_logo;
+    QLineEdit *m_nom = nullptr;
+    QLineEdit *m_variante = nullptr;
+    QPushButton *m_enregistrer = nullptr;
+    bool m_occupe = false;
+};
+
+// The organisations in the trash: restore them (queued, works offline) or
+// delete them for good (on the server, after the secured confirmation).
+class CorbeillePage : public ui::PageDefilante
 {
     Q_OBJECT
 public:
     explicit CorbeillePage(QWidget *parent = nullptr);
     void recharger();
     void reconstruire() override { recharger(); }
-
-private:
     QCoro::Task<> restaurer(Json org);
     QCoro::Task<> supprimer(Json org);
-    QWidget *m_liste = nullptr;
+
+private:
+    void definirOccupe(bool oui);
+    bool m_occupe = false;
 };

@@ -6,11 +6,14 @@
 #include "donors/ui/rapport_consolide.h"
 #include "meetings/ui/reunion_page.h"
 #include "organisations/ui/devises_page.h"
+#include "organisations/ui/lien_adhesion_page.h"
 #include "organisations/ui/membres_page.h"
 #include "organisations/ui/modules_page.h"
 #include "organisations/ui/reglages_page.h"
 #include "organisations/ui/situation_page.h"
 #include "settings/ui/parametres.h"
+#include "team/ui/activite_membre_page.h"
+#include "team/ui/equipe_page.h"
 #include "team/ui/roles_page.h"
 #include "team/ui/seuils_validation_page.h"
 #include "team/ui/validations_page.h"
@@ -22,8 +25,11 @@ namespace registre {
 const QHash<QString, Fabrique> &table()
 {
     static const QHash<QString, Fabrique> t = {
+        {QStringLiteral("ActiviteMembrePage"), [](const Json &org) -> ui::Page * { return ActiviteMembrePage::depuisOrg(org); }},
         {QStringLiteral("ArchiveRecusPage"), [](const Json &org) -> ui::Page * { return new ArchiveRecusPage(org); }},
         {QStringLiteral("DevisesPage"), [](const Json &org) -> ui::Page * { return new DevisesPage(org); }},
+        {QStringLiteral("EquipePage"), [](const Json &org) -> ui::Page * { return new EquipePage(org); }},
+        {QStringLiteral("LienAdhesionPage"), [](const Json &org) -> ui::Page * { return new LienAdhesionPage(org); }},
         {QStringLiteral("MembresPage"), [](const Json &org) -> ui::Page * { return new MembresPage(org); }},
         {QStringLiteral("ModulesPage"), [](const Json &org) -> ui::Page * { return new ModulesPage(org); }},
         {QStringLiteral("ParametresPage"), [](const Json &) -> ui::Page * { return new ParametresPage(); }},

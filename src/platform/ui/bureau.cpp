@@ -111,6 +111,24 @@ QCoro::Task<QString> Bureau::cheminEnregistrement(QWidget *parent, QString nom, 
     co_return chemin;
 }
 
+QCoro::Task<QString> Bureau::cheminOuverture(QWidget *parent, QString titre, QString filtre)
+{
+    const QString dossier = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QPointer<QFileDialog> d = new QFileDialog(parent, titre, dossier, filtre);
+    d->setObjectName(QStringLiteral("dialogueOuverture"));
+    d->setAcceptMode(QFileDialog::AcceptOpen);
+    d->setFileMode(QFileDialog::ExistingFile);
+    auto attente = attendre(d);
+    const int r = co_await std::move(attente);
+    QString chemin;
+    if (d) {
+        if (r == QDialog::Accepted && !d->selectedFiles().isEmpty())
+            chemin = d->selectedFiles().first();
+        d->deleteLater();
+    }
+    co_return chemin;
+}
+
 bool Bureau::ouvrir(const QUrl &lien) { return QDesktopServices::openUrl(lien); }
 
 void Bureau::copier(const QString &texte)

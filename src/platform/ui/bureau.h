@@ -1,9 +1,9 @@
 #pragma once
 // The desktop services a document goes out through: the system print
-// dialog, the save-file dialog, the URL launcher and the clipboard. Every
-// call says whether its action completed, so that a cancelled dialog or a
-// link nobody opened is never taken for a sending. Tests put a fake in
-// place with definirBureau.
+// dialog, the save-file dialog, the URL launcher and the clipboard; and the
+// open-file dialog files come in through. Every call says whether its
+// action completed, so that a cancelled dialog or a link nobody opened is
+// never taken for a sending. Tests put a fake in place with definirBureau.
 
 #include <QByteArray>
 #include <QSizeF>
@@ -38,6 +38,10 @@ public:
     // with filtre ("Documents PDF (*.pdf)"). The chosen path, or the empty
     // text when cancelled.
     virtual QCoro::Task<QString> cheminEnregistrement(QWidget *parent, QString nom, QString filtre);
+    // The open-file dialog titled titre, in the user's pictures folder, on
+    // one existing file matching filtre ("Images (*.png *.jpg)"). The chosen
+    // path, or the empty text when cancelled (or gone with its parent).
+    virtual QCoro::Task<QString> cheminOuverture(QWidget *parent, QString titre, QString filtre);
     // Hands the link to the application registered for its scheme; false
     // when none took it.
     virtual bool ouvrir(const QUrl &lien);

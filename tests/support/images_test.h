@@ -1,0 +1,65 @@
+#pragma once
+// Picture bytes for tests: real pictures of a given size and colour, and a
+// PNG whose header declares a size its few bytes do not hold.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QtEndian>
+
+namespace images_test {
+
+// A picture of largeur × hauteur in one colour, encoded in format ("png",
+// "jpeg", …).
+inline QByteArray image(int largeur, int hauteur, QColor couleur = QColor(200, 40, 40), const char *format = "png")
+{
+    QImage i(largeur, hauteur, couleur.alpha() < 255 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    i.fill(couleur);
+    QByteArray octets;
+    QBuffer b(&octets);
+    b.open(QIODevice::WriteOnly);
+    i.save(&b, format);
+    return octets;
+}
+
+namespace detail {
+inline quint32 crc32(const QByteArray &d)
+{
+    quint32 c = 0xFFFFFFFFu;
+    for (const char ch : d) {
+        c ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+inline QByteArray morceau(const char *type, const QByteArray &donnees)
+{
+    QByteArray m;
+    quint32 n = qToBigEndian(quint32(donnees.size()));
+    m.append(reinterpret_cast<const char *>(&n), 4);
+    const QByteArray corps = QByteArray(type, 4) + donnees;
+    m += corps;
+    const quint32 c = qToBigEndian(crc32(corps));
+    m.append(reinterpret_cast<const char *>(&c), 4);
+    return m;
+}
+} // namespace detail
+
+// A valid PNG header declaring largeur × hauteur RGBA pixels, followed by a
+// few bytes of (incomplete) picture data: a decoder that trusts the header
+// would allocate largeur × hauteur × 4 bytes.
+inline QByteArray pngDeclarant(quint32 largeur, quint32 hauteur)
+{
+    QByteArray ihdr;
+    const quint32 l = qToBigEndian(largeur), h = qToBigEndian(hauteur);
+    ihdr.append(reinterpret_cast<const char *>(&l), 4);
+    ihdr.append(reinterpret_cast<const char *>(&h), 4);
+    ihdr.append(char(8)).append(char(6)).append(char(0)).append(char(0)).append(char(0));
+    // A zlib stream of a few zero bytes: the start of the first rows.
+    const QByteArray idat = QByteArray::fromHex("789c636000000000010001");
+    return QByteArray::fromHex("89504e470d0a1a0a") + detail::morceau("IHDR", ihdr) + detail::morceau("IDAT", idat)
+           + detail::morceau("IEND", {});
+}
+
+} // namespace images_test

@@ -1,0 +1,141 @@
+// The procedures the team page calls: creating an invitation (a team row
+// waiting for its code, and the code itself in invitations), a new link and
+// code for a row, the older servers' new code alone, and disconnecting a
+// person's device. Only the organisation's owner may call them, as only a
+// manager may on the backend. The team rows themselves are updated and
+// deleted through the REST layer (schema_orgs.cpp).
+#include "support/serveur_test.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+
+using namespace serveur_test;
+
+namespace {
+
+ErreurSql refus(const QString &message) { return ErreurSql{QStringLiteral("42501"), message, {}, {}, 403}; }
+
+QString nouveauCode()
+{
+    static const QString signes = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+    QString code;
+    for (int i = 0; i < 8; ++i)
+        code += signes.at(int(QRandomGenerator::global()->bounded(signes.size())));
+    return code;
+}
+
+QString dansSeptJours()
+{
+    return QDateTime::fromString(ServeurTest::maintenantIso(), Qt::ISODateWithMs).addDays(7).toUTC().toString(Qt::ISODateWithMs);
+}
+
+// The organisation's owner only.
+void verifierGerant(const Appel &a, const QString &org)
+{
+    for (const Json &o : a.serveur.lignesOu(QStringLiteral("organisations"), QStringLiteral("id"), Json(u8(org))))
+        if (!a.utilisateur.isEmpty() && json::texte(o, "proprietaire_id") == a.utilisateur)
+            return;
+    throw refus(QStringLiteral("Seul un gérant de l'équipe peut faire cela"));
+}
+
+// The team row of p_id, after the caller's right on its organisation.
+Json ligneDe(const Appel &a)
+{
+    const Json lignes = a.serveur.lignesOu(QStringLiteral("equipe_org"), QStringLiteral("id"), a.parametres.value("p_id", Json()));
+    if (lignes.empty())
+        throw ErreurSql{QStringLiteral("P0002"), QStringLiteral("Personne introuvable"), {}, {}, 404};
+    verifierGerant(a, json::texte(lignes[0], "organisation_id"));
+    return lignes[0];
+}
+
+// Rewrites the team row id with the changes.
+void changer(ServeurTest &s, const QString &id, const Json &changements)
+{
+    Json lignes = s.lignes(QStringLiteral("equipe_org"));
+    for (Json &l : lignes)
+        if (json::texte(l, "id") == id)
+            for (auto it = changements.begin(); it != changements.end(); ++it)
+                l[it.key()] = it.value();
+    s.vider(QStringLiteral("equipe_org"));
+    s.semer(QStringLiteral("equipe_org"), lignes);
+}
+
+// A fresh code for the row: the old ones stop working.
+Json emettre(ServeurTest &s, const Json &ligne)
+{
+    const QString code = nouveauCode();
+    const QString lien = ServeurTest::uuid();
+    const QString id = json::texte(ligne, "id");
+    if (s.aTable(QStringLiteral("invitations"))) {
+        Json gardees = Json::array();
+        for (const Json &i : s.lignes(QStringLiteral("invitations")))
+            if (json::texte(i, "equipe_id") != id)
+                gardees.push_back(i);
+        s.vider(QStringLiteral("invitations"));
+        if (!gardees.empty())
+            s.semer(QStringLiteral("invitations"), gardees);
+        s.semer(QStringLiteral("invitations"), Json{{"code", u8(code)},
+                                                    {"lien", u8(lien)},
+                                                    {"equipe_id", u8(id)},
+                                                    {"organisation_id", ligne.value("organisation_id", Json())},
+                                                    {"role", ligne.value("role", Json())},
+                                                    {"utilisee", false}});
+    }
+    changer(s, id, Json{{"code_expire_le", u8(dansSeptJours())}, {"code_indice", u8(code.left(2))}});
+    return Json{{"code", u8(code)}, {"lien", u8(lien)}};
+}
+
+Json creerInvitation(const Appel &a)
+{
+    const QString org = json::texte(a.parametres, "p_org");
+    verifierGerant(a, org);
+    const QString role = json::texte(a.parametres, "p_role");
+    if (role.isEmpty() || role == QLatin1String("proprietaire"))
+        throw ErreurSql{QStringLiteral("22023"), QStringLiteral("Rôle invalide"), {}, {}, 400};
+    Json ligne = Json::object();
+    ligne["id"] = u8(ServeurTest::uuid());
+    ligne["organisation_id"] = u8(org);
+    ligne["nom"] = a.parametres.value("p_nom", Json());
+    ligne["email"] = a.parametres.value("p_email", Json());
+    ligne["role"] = u8(role);
+    ligne["role_perso_id"] = a.parametres.value("p_role_perso", Json());
+    ligne["statut"] = "invite";
+    ligne["expire_le"] = a.parametres.value("p_expire_le", Json());
+    ligne["cree_le"] = u8(ServeurTest::maintenantIso());
+    a.serveur.semer(QStringLiteral("equipe_org"), ligne);
+    return emettre(a.serveur, ligne);
+}
+
+Json nouvelleInvitation(const Appel &a)
+{
+    const Json ligne = ligneDe(a);
+    // A new code also means a new device: the person signs in again.
+    changer(a.serveur, json::texte(ligne, "id"),
+            Json{{"statut", "invite"}, {"user_id", nullptr}, {"appareil", nullptr}});
+    return emettre(a.serveur, ligne);
+}
+
+Json nouveauCodeSeul(const Appel &a)
+{
+    const Json r = nouvelleInvitation(a);
+    return r.value("code", Json());
+}
+
+Json deconnecter(const Appel &a)
+{
+    const Json ligne = ligneDe(a);
+    changer(a.serveur, json::texte(ligne, "id"), Json{{"statut", "invite"}, {"user_id", nullptr}, {"appareil", nullptr}});
+    return Json();
+}
+
+void schemaEquipe(ServeurTest &s)
+{
+    s.procedure(QStringLiteral("creer_invitation"), &creerInvitation);
+    s.procedure(QStringLiteral("nouvelle_invitation"), &nouvelleInvitation);
+    s.procedure(QStringLiteral("nouveau_code"), &nouveauCodeSeul);
+    s.procedure(QStringLiteral("deconnecter_membre"), &deconnecter);
+}
+
+} // namespace
+
+NUVRA_SCHEMA_TEST(schemaEquipe);
