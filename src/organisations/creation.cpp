@@ -6,6 +6,7 @@
 #include "core/pays.h"
 #include "donors/bailleurs.h"
 #include "engine/credits.h"
+#include "organisations/membreform.h"
 #include "platform/db.h"
 
 #include <algorithm>
@@ -76,28 +77,15 @@ QList<QPair<QString, QString>> paysTries()
     return r;
 }
 
-const QList<QPair<QString, QString>> &champsMembre()
+const QStringList &champsMembre()
 {
-    static const QList<QPair<QString, QString>> c = {
-        {QStringLiteral("telephone"), QStringLiteral("Téléphone")},
-        {QStringLiteral("email"), QStringLiteral("E-mail")},
-        {QStringLiteral("domicile"), QStringLiteral("Domicile")},
-        {QStringLiteral("sexe"), QStringLiteral("Sexe")},
-        {QStringLiteral("date_naissance"), QStringLiteral("Date de naissance")},
-        {QStringLiteral("piece_identite"), QStringLiteral("Pièce d'identité")},
-        {QStringLiteral("profession"), QStringLiteral("Profession")},
-        {QStringLiteral("personne_contact"), QStringLiteral("Personne à contacter")},
-    };
+    static const QStringList c = {QStringLiteral("telephone"),      QStringLiteral("email"),          QStringLiteral("domicile"),
+                                  QStringLiteral("sexe"),           QStringLiteral("date_naissance"), QStringLiteral("piece_identite"),
+                                  QStringLiteral("profession"),     QStringLiteral("personne_contact")};
     return c;
 }
 
-QString libelleChamp(const QString &cle)
-{
-    for (const auto &[k, l] : champsMembre())
-        if (k == cle)
-            return l;
-    return cle;
-}
+QString libelleChamp(const QString &cle) { return membreform::libelle(cle); }
 
 const QList<Etape> &etapes()
 {

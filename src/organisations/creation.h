@@ -36,8 +36,9 @@ Json trierTypes(Json types);
 // names with an accented capital come after "Zimbabwe".
 QList<QPair<QString, QString>> paysTries();
 
-// The member fields that can be required besides the name (key, label).
-const QList<QPair<QString, QString>> &champsMembre();
+// The member fields that can be required besides the name, in the order
+// of their chips.
+const QStringList &champsMembre();
 // The label of a member field key, or the key itself.
 QString libelleChamp(const QString &cle);
 

@@ -4,6 +4,7 @@
 #include "core/ui/messages.h"
 #include "donors/bailleurs.h"
 #include "engine/credits.h"
+#include "organisations/ui/etiquette.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
@@ -24,11 +25,7 @@ namespace {
 
 QLabel *texte(const QString &t, double taille, QFont::Weight poids, const QColor &couleur, QWidget *parent)
 {
-    auto *l = new QLabel(t, parent);
-    l->setWordWrap(true);
-    l->setFont(ui::police(taille, poids));
-    ui::teinter(l, couleur);
-    return l;
+    return pages_org::etiquette(t, taille, poids, couleur, parent);
 }
 
 QLabel *titre(const QString &t, QWidget *parent) { return texte(t, 1.1, QFont::Bold, theme::em(), parent); }

@@ -1,4 +1,6 @@
 #include "organisations/ui/creation.h"
+#include "organisations/ui/etiquette.h"
+#include "organisations/ui/images.h"
 
 #include "base/theme.h"
 #include "core/horsligne.h"
@@ -30,13 +32,10 @@
 
 namespace {
 
+using pages_org::etiquette;
 QLabel *texte(const QString &t, double taille, QFont::Weight poids, const QColor &couleur, QWidget *parent)
 {
-    auto *l = new QLabel(t, parent);
-    l->setWordWrap(true);
-    l->setFont(ui::police(taille, poids));
-    ui::teinter(l, couleur);
-    return l;
+    return etiquette(t, taille, poids, couleur, parent);
 }
 
 QLabel *note(const QString &t, QWidget *parent) { return texte(t, 0.85, QFont::Normal, theme::gris(), parent); }
@@ -389,8 +388,14 @@ QLineEdit *CreationOrg::champ(QVBoxLayout *l, QWidget *p, const QString &libelle
 
 void CreationOrg::etapeIdentite(QVBoxLayout *l, QWidget *p)
 {
-    QLineEdit *nom = champ(l, p, QStringLiteral("Nom de l'organisation *"), QStringLiteral("nom"), &creation::Etat::champNom);
-    Q_UNUSED(nom);
+    champ(l, p, QStringLiteral("Nom de l'organisation *"), QStringLiteral("nom"), &creation::Etat::champNom);
+
+    auto *logo = new ChoixLogo(m_e.logoChoisi, [this](std::optional<QString> nouveau) {
+        m_e.logoChoisi = std::move(nouveau);
+        m_saisie = true;
+    }, p);
+    logo->setObjectName(QStringLiteral("choixLogo"));
+    l->addWidget(logo);
 
     l->addSpacing(6);
     l->addWidget(texte(QStringLiteral("Type d'organisation *"), 1.0, QFont::Normal, theme::gris(), p));
@@ -749,8 +754,8 @@ void CreationOrg::etapeRegles(QVBoxLayout *l, QWidget *p)
     auto *grille = new QGridLayout;
     grille->setSpacing(6);
     int i = 0;
-    for (const auto &[cle, libelle] : creation::champsMembre()) {
-        auto *puce = new ui::Puce(libelle, ui::Puce::Filtre, p);
+    for (const QString &cle : creation::champsMembre()) {
+        auto *puce = new ui::Puce(creation::libelleChamp(cle), ui::Puce::Filtre, p);
         puce->setObjectName(QStringLiteral("champ_") + cle);
         puce->setChecked(m_e.champsObligatoires.contains(cle));
         connect(puce, &QPushButton::toggled, this, [this, cle](bool oui) {

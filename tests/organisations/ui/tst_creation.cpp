@@ -61,6 +61,7 @@ private slots:
     void parcoursComplet()
     {
         ui::Navigateur nav;
+        new ui::ZoneMessages(&nav);
         auto *accueil = new Accueil;
         nav.definirRacine(accueil);
         pages::montrer(&nav);
@@ -130,12 +131,13 @@ private slots:
         const Json donateurs = m_serveur->lignesOu(QStringLiteral("bailleurs"), QStringLiteral("organisation_id"), org["id"]);
         QCOMPARE(donateurs.size(), size_t(1));
         QVERIFY(!donateurs[0].contains("_recu"));
-        // The money received at once waits in the queue on the donor's fund.
-        const Json op = pages::derniereOp();
-        QCOMPARE(json::texte(op, "type"), QStringLiteral("mouvements"));
-        const Json mv = op["mouvements"][0];
+        // The money received at once goes through the queue, on the donor's fund.
+        QTRY_COMPARE(m_serveur->lignesOu(QStringLiteral("mouvements"), QStringLiteral("organisation_id"), org["id"]).size(),
+                     size_t(1));
+        const Json mv = m_serveur->lignesOu(QStringLiteral("mouvements"), QStringLiteral("organisation_id"), org["id"])[0];
         QCOMPARE(json::texte(mv, "type"), QStringLiteral("subvention_recue"));
         QCOMPARE(json::nombre(mv, "montant"), 300.0);
+        QCOMPARE(json::texte(mv, "devise_code"), QStringLiteral("USD"));
         QCOMPARE(json::texte(mv, "fonds_id"), json::texte(donateurs[0], "fonds_id"));
     }
 
@@ -143,6 +145,7 @@ private slots:
     {
         m_serveur->suspendre();
         ui::Navigateur nav;
+        new ui::ZoneMessages(&nav);
         nav.definirRacine(new ui::Page);
         auto *w = new CreationOrg;
         nav.empiler(w);
@@ -162,6 +165,7 @@ private slots:
     {
         CreationOrg::delaiTransfertMs = 400;
         ui::Navigateur nav;
+        new ui::ZoneMessages(&nav);
         nav.definirRacine(new ui::Page);
         auto *w = new CreationOrg;
         nav.empiler(w);
@@ -196,6 +200,7 @@ private slots:
     void paysIlisible()
     {
         ui::Navigateur nav;
+        new ui::ZoneMessages(&nav);
         nav.definirRacine(new ui::Page);
         auto *w = new CreationOrg;
         nav.empiler(w);
@@ -218,6 +223,7 @@ private slots:
     void echapDemande()
     {
         ui::Navigateur nav;
+        new ui::ZoneMessages(&nav);
         nav.definirRacine(new ui::Page);
         auto *w = new CreationOrg;
         QPointer<CreationOrg> garde(w);
