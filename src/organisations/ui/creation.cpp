@@ -293,6 +293,7 @@ void CreationOrg::dessinerListe()
 {
     ui::vider(m_liste);
     auto *l = new QVBoxLayout(m_liste);
+    l->setAlignment(Qt::AlignTop);
     l->setContentsMargins(12, 20, 12, 12);
     l->setSpacing(4);
     for (int i = 0; i < creation::nombreEtapes; ++i) {
@@ -320,6 +321,8 @@ void CreationOrg::dessinerListe()
             }
         });
         l->addWidget(b);
+        // Made while the list is shown: shown by hand.
+        b->show();
     }
     l->addStretch(1);
 }

@@ -25,6 +25,13 @@ using namespace serveur_test;
 
 namespace {
 
+// The picture once the posted layouts ran.
+bool capturer(QWidget &w, const QString &nom)
+{
+    QTest::qWait(50);
+    return pages::capturer(&w, nom);
+}
+
 QString texteDe(QWidget *w, const QString &nom)
 {
     auto *l = w->findChild<QLabel *>(nom);
@@ -61,7 +68,7 @@ private slots:
     void parcoursComplet()
     {
         ui::Navigateur nav;
-        new ui::ZoneMessages(&nav);
+        auto *zone = new ui::ZoneMessages(&nav);
         auto *accueil = new Accueil;
         nav.definirRacine(accueil);
         pages::montrer(&nav);
@@ -78,13 +85,18 @@ private slots:
         QTest::keyClick(w->findChild<QLineEdit *>(QStringLiteral("nom")), Qt::Key_Return);
         QTRY_VERIFY(pages::messages(&nav).contains(QStringLiteral("Indique le nom de l'organisation.")));
         QCOMPARE(w->etat().etapeCourante, 0);
+        delete zone->courante(); // not over the pictures
 
         w->findChild<QLineEdit *>(QStringLiteral("nom"))->setText(QStringLiteral("AVEC Umoja"));
         emit w->findChild<ui::Carte *>(QStringLiteral("type_avec"))->touchee();
         QCOMPARE(creation::typeCode(w->etat()), QStringLiteral("avec"));
         auto *jeunes = w->findChild<QPushButton *>(QStringLiteral("variante_AVEC jeunes"));
         QVERIFY(jeunes && w->findChild<QPushButton *>(QStringLiteral("variante_standard"))->isChecked());
-        QVERIFY(pages::capturer(&nav, QStringLiteral("creation_1_identite")));
+        QVERIFY(capturer(nav, QStringLiteral("creation_1_identite")));
+        // The numbered list of the steps shows, the first one current.
+        const auto etapesListees = w->listeEtapes()->findChildren<QPushButton *>();
+        QCOMPARE(etapesListees.size(), 8);
+        QVERIFY(etapesListees[0]->isVisible() && !etapesListees[1]->isEnabled());
 
         const QStringList titres = {"Classification", "Devises", "Modules", "Règles", "Fonds et caisses", "Bailleurs", "Vérification"};
         for (int i = 0; i < titres.size(); ++i) {
@@ -102,7 +114,7 @@ private slots:
                 dialoguesBailleur(nav, w);
                 QVERIFY(w->findChild<ui::Carte *>(QStringLiteral("bailleur_0")));
             }
-            QVERIFY(pages::capturer(&nav, QStringLiteral("creation_%1_%2").arg(i + 2).arg(creation::etapes().at(i + 1).titre.toLower()
+            QVERIFY(capturer(nav, QStringLiteral("creation_%1_%2").arg(i + 2).arg(creation::etapes().at(i + 1).titre.toLower()
                                                                                      .replace(QLatin1Char(' '), QLatin1Char('_'))
                                                                                      .replace(QStringLiteral("é"), QStringLiteral("e"))
                                                                                      .replace(QStringLiteral("è"), QStringLiteral("e")))));
@@ -155,7 +167,7 @@ private slots:
         QCOMPARE(texteDe(w, QStringLiteral("erreurChargement")),
                  QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.\n"
                                 "La création d'une organisation demande Internet."));
-        QVERIFY(pages::capturer(&nav, QStringLiteral("creation_sans_connexion")));
+        QVERIFY(capturer(nav, QStringLiteral("creation_sans_connexion")));
         m_serveur->reprendre();
     }
 
@@ -261,7 +273,7 @@ private:
         QCOMPARE(devise->count(), 2);
         devise->setCurrentIndex(1);
         form->champ(QStringLiteral("recu"))->setText(QStringLiteral("300"));
-        QVERIFY(pages::capturer(&nav, QStringLiteral("creation_bailleur_form")));
+        QVERIFY(capturer(nav, QStringLiteral("creation_bailleur_form")));
         form->enregistrer();
         attendre(std::move(ouverture));
         QCOMPARE(nav.courante(), w);
