@@ -1,5 +1,6 @@
 // Tables and procedures of the application shell: the published version,
-// invitations and their use, creating and deleting an organisation. With
+// invitations and their use, deleting an organisation (creating one is in
+// schema_creation.cpp). With
 // NUVRA_SERVEUR_DEMO=1 in the environment the server also holds a small
 // demo (see scripts/demarrer.sh): one account, one organisation with a few
 // members, and an invitation code.
@@ -72,19 +73,6 @@ QString creerOrganisation(ServeurTest &s, const QString &proprietaire, const Jso
                                                {"role", "proprietaire"},
                                                {"statut", "actif"}});
     return id;
-}
-
-Json creerOrganisationRpc(const Appel &a)
-{
-    const Compte *c = a.serveur.compte(a.utilisateur);
-    if (!c)
-        throw refus(QStringLiteral("Connexion requise"));
-    if (c->anonyme)
-        throw refus(QStringLiteral("Un accès par code ne peut pas créer d'organisation"));
-    const Json p = json::carte(a.parametres, "p");
-    if (json::texte(p, "nom").trimmed().isEmpty())
-        throw ErreurSql{QStringLiteral("23502"), QStringLiteral("Le nom est obligatoire"), {}, {}, 400};
-    return u8(creerOrganisation(a.serveur, a.utilisateur, p));
 }
 
 Json supprimerOrganisation(const Appel &a)
@@ -276,7 +264,6 @@ void schemaAppli(ServeurTest &s)
         t.cle = {QStringLiteral("code")};
         ajouter(s, t);
     }
-    s.procedure(QStringLiteral("creer_organisation"), &creerOrganisationRpc);
     s.procedure(QStringLiteral("supprimer_organisation"), &supprimerOrganisation);
     s.procedure(QStringLiteral("utiliser_invitation"), &utiliserInvitation);
 }
