@@ -4,7 +4,7 @@
 // queue's own cost per operation must not grow with its length.
 //   bench_synchro
 #include "core/horsligne.h"
-#include "platform/db.h"
+#include "platform/backend.h"
 #include "support/environnement.h"
 #include "support/serveur_test.h"
 
@@ -39,7 +39,7 @@ QCoro::Task<qint64> directes(std::string prefixe, int n)
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < n; ++i) {
-        auto r = main::db().table(QStringLiteral("caisses")).upsert(caisse(prefixe + std::to_string(i)), Requete::Doublons::Ignorer).executer();
+        auto r = Backend::principal().table(QStringLiteral("caisses")).upsert(caisse(prefixe + std::to_string(i)), Requete::Doublons::Ignorer).executer();
         co_await std::move(r);
     }
     co_return t.nsecsElapsed();
@@ -55,14 +55,14 @@ QCoro::Task<qint64> synchro()
 }
 
 // Lets the background refresh a run starts end before the next measure.
-QCoro::Task<> pause()
+QCoro::Task<> laisserFinir()
 {
     co_await QCoro::sleepFor(std::chrono::milliseconds(300));
 }
 
 QCoro::Task<> connecter()
 {
-    auto c = main::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
+    auto c = Backend::principal().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
     co_await std::move(c);
 }
 
@@ -91,7 +91,7 @@ int main(int argc, char **argv)
         Local::ecrire(QStringLiteral("file"), file(p + "s", n, uid));
         Local::ecrire(QStringLiteral("envoyes"), Json::array());
         const qint64 tSynchro = QCoro::waitFor(synchro());
-        QCoro::waitFor(pause());
+        QCoro::waitFor(laisserFinir());
         tDirect += QCoro::waitFor(directes(p + "b", n - n / 2));
         if (!Local::file().empty())
             std::fprintf(stderr, "file non vide après la synchro (%zu)\n", Local::file().size());
