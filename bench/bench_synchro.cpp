@@ -12,7 +12,9 @@
 #include <QElapsedTimer>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace {
@@ -84,17 +86,24 @@ int main(int argc, char **argv)
     std::printf("envoi de la file (opérations « caisse », un upsert chacune) comparé aux mêmes requêtes directes\n");
     std::printf("%8s %14s %14s %8s\n", "file", "synchro op/s", "directes req/s", "rapport");
     for (int n : {20, 100, 500, 1000}) {
-        const std::string p = "n" + std::to_string(n) + "-";
-        // Half the direct requests before the run and half after, so a
-        // server slowing down as its tables grow weighs on both the same way.
-        qint64 tDirect = QCoro::waitFor(directes(p + "a", n / 2));
-        Local::ecrire(QStringLiteral("file"), file(p + "s", n, uid));
-        Local::ecrire(QStringLiteral("envoyes"), Json::array());
-        const qint64 tSynchro = QCoro::waitFor(synchro());
-        QCoro::waitFor(laisserFinir());
-        tDirect += QCoro::waitFor(directes(p + "b", n - n / 2));
-        if (!Local::file().empty())
-            std::fprintf(stderr, "file non vide après la synchro (%zu)\n", Local::file().size());
+        // Alternating rounds, the fastest of each kept: the machine's load
+        // weighs on both the same way. Each measure starts from an empty
+        // table (the test server's own cost grows with its tables).
+        qint64 tDirect = std::numeric_limits<qint64>::max(), tSynchro = tDirect;
+        for (int tour = 0; tour < 3; ++tour) {
+            const std::string p = "n" + std::to_string(n) + "-" + std::to_string(tour) + "-";
+            serveur.vider(QStringLiteral("caisses"));
+            tDirect = std::min(tDirect, QCoro::waitFor(directes(p + "d", n)));
+            serveur.vider(QStringLiteral("caisses"));
+            serveur.viderJournal();
+            Local::ecrire(QStringLiteral("file"), file(p + "s", n, uid));
+            Local::ecrire(QStringLiteral("envoyes"), Json::array());
+            tSynchro = std::min(tSynchro, QCoro::waitFor(synchro()));
+            QCoro::waitFor(laisserFinir());
+            serveur.viderJournal();
+            if (!Local::file().empty())
+                std::fprintf(stderr, "file non vide après la synchro (%zu)\n", Local::file().size());
+        }
         const double opsSynchro = n / (tSynchro / 1e9), reqDirectes = n / (tDirect / 1e9);
         std::printf("%8d %14.0f %14.0f %7.0f %%\n", n, opsSynchro, reqDirectes, 100.0 * opsSynchro / reqDirectes);
         std::fflush(stdout);

@@ -109,6 +109,11 @@ public:
     void vider(const QString &liste);
     // A plain value of the store, written as JSON text in the same transaction.
     void valeur(const QString &cle, const Json &v);
+    // The change may be undone by a crash of the machine (never by the
+    // program being killed): for the sync run's moves, which, undone, only
+    // send again requests that are safe to repeat. Spares a wait for the
+    // disk per operation sent.
+    void renvoyable() { m_durable = false; }
     // Writes; throws ErreurStockage (nothing changed) when the store refuses.
     void appliquer();
 
@@ -121,6 +126,7 @@ private:
     };
     QList<QPair<QString, Change>> m_listes;
     QList<QPair<QString, QString>> m_textes;
+    bool m_durable = true;
     Change &change(const QString &liste);
 };
 

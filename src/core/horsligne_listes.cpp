@@ -299,6 +299,7 @@ void Lot::appliquer()
         prevus.push_back(std::move(p));
     }
     c.textes = m_textes;
+    c.durable = m_durable;
     const bool texteDeListe = std::any_of(m_textes.begin(), m_textes.end(), [](const auto &t) { return estListe(t.first); });
     for (const auto &[cle, t] : m_textes)
         if (estListe(cle))

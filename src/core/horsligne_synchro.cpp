@@ -121,6 +121,9 @@ bool deplacer(const Json &op, const QString &vers, Json copie)
     listes::Lot lot;
     lot.retirer(nom, file[*i].rang);
     lot.ajouter(vers, std::move(copie));
+    // Undone by a power cut, the operation is back in the queue and sent
+    // again: its requests are safe to repeat.
+    lot.renvoyable();
     lot.appliquer();
     return true;
 }

@@ -196,6 +196,21 @@ QList<Preferences::Ligne> Preferences::lignes(const QString &liste) const
 
 void Preferences::ecrireLignes(const ChangementLignes &c)
 {
+    // In WAL mode a commit without synchronisation is written to the
+    // journal file, not flushed to the disk: the next durable commit
+    // flushes it with its own.
+    struct Synchronisation
+    {
+        QSqlDatabase db;
+        bool changee;
+        ~Synchronisation()
+        {
+            if (changee)
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        }
+    } synchronisation{QSqlDatabase::database(m_connexion, false), !c.durable};
+    if (synchronisation.changee)
+        QSqlQuery(synchronisation.db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     executerLot([&c](QSqlDatabase &db) {
         QSqlQuery q(db);
         if (!c.videes.isEmpty()) {

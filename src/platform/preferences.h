@@ -1,7 +1,7 @@
 #pragma once
 // The device's key-value preferences store: a small layer over SQLite.
 // Every write is one transaction, so a crash never loses a write that had
-// completed. Values are typed (text, boolean, integer, decimal, list of texts).
+// completed (see ChangementLignes::durable for the one exception). Values are typed (text, boolean, integer, decimal, list of texts).
 
 #include <QString>
 #include <QStringList>
@@ -71,6 +71,11 @@ public:
         QList<Ajout> ajouts;
         QList<QPair<QString, qint64>> nombres; // list, its number of rows
         QList<QPair<QString, QString>> textes;
+        // False: committed without waiting for the disk. The change survives
+        // the process being killed, but a crash of the machine may undo it
+        // (and the changes made since). Only for a change that, undone,
+        // gets made again safely.
+        bool durable = true;
     };
     void ecrireLignes(const ChangementLignes &changement);
 
