@@ -3,9 +3,11 @@
 #include "base/theme.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
+#include "platform/ui/style.h"
 
 #include <QCalendarWidget>
 #include <QFrame>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QTimeEdit>
@@ -74,17 +76,14 @@ QFrame *separateur(QWidget *parent)
     return f;
 }
 
-QIcon glyphe(const QString &texte, const QColor &c, int taille)
+QLabel *badgeRond(const QString &texte, const QColor &fond, const QColor &couleur, QWidget *parent)
 {
-    QPixmap p = ui::toile(taille, taille);
-    QPainter peintre(&p);
-    peintre.setRenderHint(QPainter::Antialiasing);
-    QFont f = peintre.font();
-    f.setPixelSize(int(taille * 0.85));
-    peintre.setFont(f);
-    peintre.setPen(c);
-    peintre.drawText(QRect(0, 0, taille, taille), Qt::AlignCenter, texte);
-    return QIcon(p);
+    auto *b = new QLabel(texte, parent);
+    b->setAlignment(Qt::AlignCenter);
+    b->setFixedSize(36, 36);
+    b->setFont(ui::police(0.9, QFont::DemiBold));
+    b->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px;").arg(fond.name(), couleur.name()));
+    return b;
 }
 
 } // namespace reunion_ui

@@ -2,6 +2,8 @@
 // Small pieces shared by the team pages: a wrapped label in a colour, and
 // the thin progress bar shown while an action runs.
 
+#include "platform/ui/controles.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QProgressBar>
@@ -21,14 +23,6 @@ inline QLabel *etiquette(const QString &texte, QWidget *parent, const QColor &co
     return l;
 }
 
-inline QProgressBar *barreOccupee(QWidget *parent)
-{
-    auto *barre = new QProgressBar(parent);
-    barre->setObjectName(QStringLiteral("occupe"));
-    barre->setRange(0, 0);
-    barre->setMaximumHeight(4);
-    barre->setTextVisible(false);
-    return barre;
-}
+inline QProgressBar *barreOccupee(QWidget *parent) { return ui::barreOccupee(parent, QStringLiteral("occupe")); }
 
 } // namespace equipe_ui

@@ -4,7 +4,8 @@
 // period, missing rate, checklist left), one operation for a double start,
 // a failing period check or queue leaving the entries as they were; the
 // checklist page; and a meeting of twelve members validated, synced to the
-// local server and found there row for row.
+// local server and found there row for row, then its detail page with two
+// receipts handed out and their archive rows on the server.
 #include "core/horsligne.h"
 #include "core/main.h"
 #include "core/operations.h"
@@ -13,6 +14,11 @@
 #include "meetings/ui/controle_fin_reunion.h"
 #include "meetings/ui/reunion_periode_ui.h"
 #include "meetings/ui/reunion_page.h"
+#include "meetings/ui/reunion_detail.h"
+#include "meetings/reunions.h"
+#include "documents/partage.h"
+#include "documents/ui/partage.h"
+#include "platform/ui/bureau.h"
 #include "organisations/ui/registre.h"
 #include "platform/preferences_app.h"
 #include "platform/ui/controles.h"
@@ -26,7 +32,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <qcoro/qcorotimer.h>
 
 namespace {
@@ -64,6 +75,7 @@ struct Fenetre
         nav.empiler(page);
         pages::montrer(&nav, taille);
         QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("carteMembre_m1")));
+        QTRY_VERIFY(page->cartesCompletes());
     }
     QString message() const
     {
@@ -77,6 +89,34 @@ struct Fenetre
     ControleFinReunion *controle() const { return qobject_cast<ControleFinReunion *>(nav.courante()); }
 };
 
+// The desktop of the receipts: the save dialog answers chemin.
+struct BureauDeTest : ui::Bureau
+{
+    QString chemin;
+    QCoro::Task<bool> imprimer(QWidget *, QString, QSizeF, int, Peintre) override { co_return false; }
+    QCoro::Task<QString> cheminEnregistrement(QWidget *, QString, QString) override { co_return QString(chemin); }
+    bool ouvrir(const QUrl &) override { return false; }
+    void copier(const QString &) override {}
+};
+
+// Hands the member's receipt out through one channel of the share sheet.
+void remettre(Fenetre &f, const QString &membre, const QString &canal)
+{
+    auto *detail = qobject_cast<ReunionDetail *>(f.nav.courante());
+    QVERIFY(detail);
+    QTRY_VERIFY(detail->findChild<QWidget *>(QStringLiteral("membre_") + membre));
+    auto *bouton = detail->findChild<QWidget *>(QStringLiteral("membre_") + membre)->findChild<QToolButton *>(QStringLiteral("recu"));
+    QVERIFY(!bouton->property("envoye").toBool());
+    bouton->click();
+    FeuillePartage *feuille = nullptr;
+    QTRY_VERIFY((feuille = detail->findChild<FeuillePartage *>()));
+    QVERIFY(feuille->option(canal));
+    feuille->option(canal)->click();
+    QTRY_VERIFY(!feuille->occupee());
+    feuille->findChild<QPushButton *>(QStringLiteral("terminer"))->click();
+    QTRY_VERIFY(!detail->findChild<FeuillePartage *>());
+}
+
 } // namespace
 
 class TestReunionPage : public QObject
@@ -86,12 +126,45 @@ private slots:
     void init()
     {
         m_env = std::make_unique<EnvironnementPages>();
-        Pref::animations.definir(false);
     }
     void cleanup()
     {
-        Pref::animations.definir(true);
         m_env.reset();
+    }
+
+    // The first cards are on screen before the others are built; a reload
+    // while they are being built leaves each member's card once, and the
+    // tab order reaches the last member.
+    void cartesParPas()
+    {
+        const Json org = pages::semerOrg(scenario::org(), scenario::copie(25));
+        ui::Navigateur nav;
+        nav.definirRacine(new ui::Page);
+        auto *page = new ReunionPage(org);
+        int aLAffichage = -1;
+        connect(page, &PageOrg::affichee, page, [&aLAffichage, page]() {
+            if (aLAffichage < 0)
+                aLAffichage = int(page->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^carteMembre_"))).size());
+        });
+        nav.empiler(page);
+        pages::montrer(&nav, {1400, 900});
+        QTRY_VERIFY(aLAffichage >= 0);
+        QVERIFY2(aLAffichage > 0 && aLAffichage < 25, qPrintable(QString::number(aLAffichage)));
+        page->charger();
+        QTRY_VERIFY(page->cartesCompletes());
+        QTest::qWait(20);
+        QStringList noms;
+        for (QWidget *c : page->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^carteMembre_"))))
+            noms << c->objectName();
+        QCOMPARE(noms.size(), 25);
+        QCOMPARE(QSet<QString>(noms.begin(), noms.end()).size(), 25);
+        auto *avantDernier = page->findChild<QWidget *>(QStringLiteral("carteMembre_m24"));
+        auto *dernier = page->findChild<QWidget *>(QStringLiteral("carteMembre_m25"));
+        QWidget *w = avantDernier->findChild<QWidget *>(QStringLiteral("choixStatut"));
+        w->setFocus();
+        for (int pas = 0; pas < 12 && !dernier->isAncestorOf(QApplication::focusWidget()); ++pas)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(dernier->isAncestorOf(QApplication::focusWidget()));
     }
 
     void ecranEtClavier()
@@ -151,6 +224,12 @@ private slots:
         QVERIFY(f.carte("m3")->property("alerte").toBool());
         QVERIFY(f.dans<QLabel>("m3", "noteAbsent")->isVisible());
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunion_large")));
+        // No card is squeezed below what its controls need (one with fines
+        // due and a wrapped note once clipped its status row).
+        for (int i = 1; i <= 25; ++i) {
+            QWidget *c = f.carte(QStringLiteral("m%1").arg(i));
+            QVERIFY2(c->height() >= c->minimumSizeHint().height(), qPrintable(c->objectName()));
+        }
         f.nav.resize(720, 900);
         QTest::qWait(30);
         QTRY_COMPARE(f.carte("m2")->x(), f.carte("m1")->x()); // one column
@@ -241,9 +320,12 @@ private slots:
         QTRY_VERIFY(f.controle());
         QCOMPARE(f.nav.profondeur(), 3); // one checklist
         QTest::mouseClick(f.controle()->boutonValider(), Qt::LeftButton);
-        QTRY_COMPARE(f.nav.profondeur(), 1); // back to the hub
-        QCOMPARE(Local::file().size(), size_t(1));
-        const Json op = pages::derniereOp();
+        // The detail in the meeting page's place, which then archives the receipts.
+        QTRY_VERIFY(qobject_cast<ReunionDetail *>(f.nav.courante()));
+        QCOMPARE(f.nav.profondeur(), 2);
+        QTRY_COMPARE(Local::file().size(), size_t(2));
+        QCOMPARE(json::texte(Local::file()[1], "type"), QStringLiteral("recus"));
+        const Json op = Local::file()[0];
         QCOMPARE(json::texte(op, "type"), QStringLiteral("reunion"));
         QCOMPARE(json::texte(op["reunion"], "id"), reunionId);
     }
@@ -334,7 +416,13 @@ private slots:
         QTRY_VERIFY(f.controle());
         QCOMPARE(f.controle()->boutonValider()->text(), QStringLiteral("Valider la réunion"));
         QTest::mouseClick(f.controle()->boutonValider(), Qt::LeftButton);
-        QTRY_COMPARE(f.nav.profondeur(), 1);
+        // The meeting's detail takes the meeting page's place and archives the receipts.
+        QTRY_VERIFY(qobject_cast<ReunionDetail *>(f.nav.courante()));
+        QCOMPARE(f.nav.profondeur(), 2);
+        auto *detail = qobject_cast<ReunionDetail *>(f.nav.courante());
+        QCOMPARE(detail->reunionId(), reunionId);
+        QTRY_VERIFY(detail->findChild<QWidget *>(QStringLiteral("membre_m12")));
+        QTRY_VERIFY(detail->recusArchives());
 
         // The bundle shows the meeting at once, then the sync sends it.
         for (int i = 0; i < 50 && !Local::file().empty(); ++i) {
@@ -360,6 +448,35 @@ private slots:
             QCOMPARE(json::texte(r, "cree_par"), uid);
             QVERIFY(json::texte(r["details"], "appareil").startsWith(QStringLiteral("Téléphone ")));
         }
+        // One archive row per member, none sent yet.
+        QCOMPARE(serveur.lignesOu(QStringLiteral("recus_archive"), QStringLiteral("reunion_id"), u8(reunionId)).size(),
+                 size_t(12));
+
+        // Two receipts handed out from the detail page: a PDF, then by hand.
+        QTemporaryDir dossier;
+        auto bureau = std::make_unique<BureauDeTest>();
+        bureau->chemin = dossier.filePath(QStringLiteral("recu.pdf"));
+        ui::definirBureau(std::move(bureau));
+        remettre(f, QStringLiteral("m1"), recu::canal::pdf);
+        QVERIFY(QFile::exists(dossier.filePath(QStringLiteral("recu.pdf"))));
+        remettre(f, QStringLiteral("m2"), recu::canal::mainPropre);
+        ui::definirBureau(nullptr);
+        detail = qobject_cast<ReunionDetail *>(f.nav.courante());
+        QTRY_VERIFY(detail->findChild<QWidget *>(QStringLiteral("membre_m2"))
+                        ->findChild<QToolButton *>(QStringLiteral("recu"))
+                        ->property("envoye")
+                        .toBool());
+        QTRY_COMPARE(detail->findChild<QLabel *>(QStringLiteral("titreMembres"))->text(), reunions::titreMembres(2, 12));
+        for (int i = 0; i < 50 && !Local::file().empty(); ++i) {
+            attendre(Local::synchroniser());
+            QTest::qWait(20);
+        }
+        QVERIFY(Local::file().empty());
+        QMap<QString, QString> canaux;
+        for (const Json &r : serveur.lignesOu(QStringLiteral("recus_archive"), QStringLiteral("reunion_id"), u8(reunionId)))
+            if (!json::valeurTexte(r, "envoye_le").isEmpty())
+                canaux.insert(json::valeurTexte(r, "membre_id"), json::texte(r, "canal"));
+        QCOMPARE(canaux, (QMap<QString, QString>{{"m1", recu::canal::pdf}, {"m2", recu::canal::mainPropre}}));
     }
 
     void registre()
