@@ -1,7 +1,9 @@
 // Builds the data bundle of an organisation of 2,000 members and 200,000
 // movements with 500 pending operations, and compares it with the time to
 // parse the snapshot's JSON text alone (what any read of the stored copy
-// costs at least).
+// costs at least): with the project's own decoder, and with simdjson (a DOM
+// parse and a walk of every value of the same bytes), the floor the bundle
+// is measured against. Rounds alternate, the minimum of each is kept.
 #include "core/horsligne.h"
 #include "platform/preferences.h"
 
@@ -9,8 +11,14 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
+
+#ifdef NUVRA_SIMDJSON
+#include <simdjson.h>
+#endif
 
 namespace {
 
@@ -68,6 +76,24 @@ Json operations(int n, int nbMembres)
     return file;
 }
 
+#ifdef NUVRA_SIMDJSON
+// Visits every value, so that the parse cannot stop at the surface.
+size_t parcourir(simdjson::dom::element e)
+{
+    size_t n = 1;
+    if (auto a = e.get_array(); !a.error()) {
+        for (auto x : a.value_unsafe())
+            n += parcourir(x);
+    } else if (auto o = e.get_object(); !o.error()) {
+        for (auto champ : o.value_unsafe())
+            n += parcourir(champ.value);
+    }
+    return n;
+}
+#endif
+
+double ms(qint64 ns) { return double(ns) / 1e6; }
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -81,24 +107,52 @@ int main(int argc, char **argv)
     const std::string texte = json::encoder(snap);
     Local::ecrire(QStringLiteral("file"), operations(500, 2000));
 
+    Local::ecrire(QStringLiteral("org_o1"), snap);
+
     constexpr int tours = 5;
+    qint64 analyse = std::numeric_limits<qint64>::max(), assemblage = analyse, depuisStockage = analyse, simd = analyse;
+    size_t n = 0, mv = 0, valeurs = 0;
+#ifdef NUVRA_SIMDJSON
+    simdjson::dom::parser parseur;
+    const simdjson::padded_string octets(texte);
+#endif
     QElapsedTimer t;
-    t.start();
-    size_t n = 0;
-    for (int i = 0; i < tours; ++i)
-        n += json::decoder(texte).size();
-    const double analyse = double(t.elapsed()) / tours;
+    for (int i = 0; i < tours; ++i) {
+#ifdef NUVRA_SIMDJSON
+        t.start();
+        simdjson::dom::element racine;
+        if (parseur.parse(octets).get(racine) != simdjson::SUCCESS)
+            std::fprintf(stderr, "simdjson : texte illisible\n");
+        valeurs = parcourir(racine);
+        simd = std::min(simd, t.nsecsElapsed());
+#endif
+        t.start();
+        n = json::decoder(texte).size();
+        analyse = std::min(analyse, t.nsecsElapsed());
 
-    t.restart();
-    size_t mv = 0;
-    for (int i = 0; i < tours; ++i)
-        mv += Local::_assembler(QStringLiteral("o1"), snap)["mvTous"].size();
-    const double assemblage = double(t.elapsed()) / tours;
+        t.start();
+        mv = Local::_assembler(QStringLiteral("o1"), snap)["mvTous"].size();
+        assemblage = std::min(assemblage, t.nsecsElapsed());
 
-    std::printf("texte de la copie : %.1f Mo, %zu clés\n", double(texte.size()) / 1e6, n / tours);
-    std::printf("analyse du texte JSON seule : %.0f ms\n", analyse);
-    std::printf("assemblage des données (500 opérations en attente, %zu mouvements) : %.0f ms\n", mv / tours, assemblage);
-    std::printf("rapport assemblage / analyse : %.2f\n", assemblage / analyse);
+        // A cold read: the stored copy read and decoded, then the bundle.
+        Local::_oublierCle(QStringLiteral("org_o1"));
+        t.start();
+        const JsonPtr lu = Local::lire(QStringLiteral("org_o1"));
+        mv = Local::_assembler(QStringLiteral("o1"), *lu)["mvTous"].size();
+        depuisStockage = std::min(depuisStockage, t.nsecsElapsed());
+    }
+
+    std::printf("texte de la copie : %.1f Mo, %zu clés\n", double(texte.size()) / 1e6, n);
+    std::printf("analyse du texte JSON seule (décodeur du projet) : %.0f ms\n", ms(analyse));
+    std::printf("assemblage des données (500 opérations en attente, %zu mouvements) : %.0f ms\n", mv, ms(assemblage));
+    std::printf("assemblage depuis le stockage (lecture, décodage, assemblage) : %.0f ms\n", ms(depuisStockage));
+    std::printf("rapport assemblage / analyse : %.2f\n", double(assemblage) / double(analyse));
+#ifdef NUVRA_SIMDJSON
+    std::printf("simdjson, analyse et parcours des mêmes octets (%zu valeurs) : %.1f ms\n", valeurs, ms(simd));
+    std::printf("rapport analyse du projet / simdjson : %.1f\n", double(analyse) / double(simd));
+    std::printf("rapport assemblage (copie en mémoire) / simdjson : %.1f\n", double(assemblage) / double(simd));
+    std::printf("rapport assemblage depuis le stockage / simdjson : %.1f\n", double(depuisStockage) / double(simd));
+#endif
     Preferences::fermer();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Loan state of a large portfolio: 5,000 loans with 360-line schedules and
-// their repayments, each recomputed with credits::etatCredit. Prints loans
-// per second.
+// their repayments, then 50,000 loans with 12-line schedules and 11
+// movements each (a group's usual loan), each recomputed with
+// credits::etatCredit. Prints loans per second.
 
 #include "engine/credits.h"
 #include "engine/credits_etat.h"
@@ -10,11 +11,10 @@
 #include <QHash>
 #include <cstdio>
 
-int main(int argc, char **argv)
+namespace {
+
+void mesurer(int prets, int lignesParPret, int paiements)
 {
-    QCoreApplication app(argc, argv);
-    constexpr int prets = 5000;
-    constexpr int lignesParPret = 360;
     const QDateTime reference(QDate(2026, 6, 15), QTime(12, 0));
 
     QList<Json> portefeuille;
@@ -35,8 +35,8 @@ int main(int argc, char **argv)
                                                                         QStringLiteral("constant"))},
                        {"garantie", {{"taux_retard", 1}, {"penalite_mode", "pourcentage"}, {"penalite_taux", 2}}}};
         portefeuille.push_back(std::move(credit));
-        // Instalments paid until about two thirds of the schedule, some late.
-        for (int i = 0; i < lignesParPret * 2 / 3; ++i) {
+        // The first instalments paid, some late.
+        for (int i = 0; i < paiements; ++i) {
             const LigneEch &l = lignes[i];
             const std::string jour = u8(credits::jour(l.date.addDays(i % 7 == 0 ? 5 : 0)));
             mouvements.push_back(Json{{"credit_id", id}, {"type", "remboursement_capital"},
@@ -72,5 +72,15 @@ int main(int argc, char **argv)
     std::printf("grouping the movements by loan: %.3f s\n", groupement);
     std::printf("loan states: %.3f s, %.0f loans per second (%.0f with the grouping) (check %lld)\n", calcul,
                 prets / calcul, prets / (calcul + groupement), static_cast<long long>(controle));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    mesurer(5000, 360, 360 * 2 / 3);
+    // A group's usual loan: 12 lines, 5 instalments paid (11 movements with the fee).
+    mesurer(50000, 12, 5);
     return 0;
 }

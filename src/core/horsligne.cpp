@@ -1,5 +1,6 @@
 #include "core/horsligne.h"
 #include "base/erreurs.h"
+#include "core/horsligne_etat.h"
 #include "platform/preferences.h"
 
 #include <QRegularExpression>
@@ -33,8 +34,12 @@ bool estCopieOrg(const QString &cle)
 
 } // namespace
 
+namespace listes = horsligne::listes;
+
 JsonPtr Local::lire(const QString &cle)
 {
+    if (listes::estListe(cle))
+        return std::make_shared<const Json>(listes::enJson(cle));
     auto &m = mem();
     auto it = m.cache.constFind(cle);
     if (it != m.cache.constEnd())
@@ -49,6 +54,13 @@ JsonPtr Local::lire(const QString &cle)
 
 void Local::ecrire(const QString &cle, Json valeur)
 {
+    if (listes::estListe(cle)) {
+        // A list of operations is all or nothing, in memory as in the store.
+        listes::Lot lot;
+        lot.valeur(cle, valeur);
+        lot.appliquer();
+        return;
+    }
     const std::string texte = json::encoder(valeur);
     // The cache gets its own copy: later changes by the caller reach neither
     // the cache nor the store.
@@ -58,6 +70,8 @@ void Local::ecrire(const QString &cle, Json valeur)
 
 void Local::ecrireOuRien(const QString &cle, Json valeur)
 {
+    if (listes::estListe(cle))
+        return ecrire(cle, std::move(valeur));
     auto &m = mem();
     const auto it = m.cache.constFind(cle);
     const JsonPtr avant = it != m.cache.constEnd() ? it.value() : JsonPtr();
@@ -74,17 +88,20 @@ void Local::ecrireOuRien(const QString &cle, Json valeur)
 
 void Local::ecrireEnsemble(QList<QPair<QString, Json>> valeurs)
 {
-    QList<QPair<QString, QString>> textes;
+    listes::Lot lot;
     for (const auto &[cle, valeur] : valeurs)
-        textes.append({cle, QString::fromStdString(json::encoder(valeur))});
-    Preferences::instance().ecrireTextesEnsemble(textes);
+        lot.valeur(cle, valeur);
+    lot.appliquer();
     for (auto &[cle, valeur] : valeurs)
-        mem().cache.insert(cle, std::make_shared<const Json>(std::move(valeur)));
+        if (!listes::estListe(cle))
+            mem().cache.insert(cle, std::make_shared<const Json>(std::move(valeur)));
 }
 
 void Local::_oublierCle(const QString &cle)
 {
     mem().cache.remove(cle);
+    if (listes::estListe(cle))
+        listes::oublier(cle);
 }
 
 Json Local::liste(const Json &valeur)
@@ -174,10 +191,10 @@ Notifieur &Local::synchro()
 QCoro::Task<> Local::effacerListesQueue()
 {
     auto &p = Preferences::instance();
-    for (const char *cle : {"file", "echecs", "envoyes"}) {
+    // Each list's rows go with its key.
+    for (const char *cle : {"file", "echecs", "envoyes"})
         p.retirer(QLatin1String(cle));
-        mem().cache.remove(QLatin1String(cle));
-    }
+    listes::oublier();
     co_return;
 }
 
@@ -193,6 +210,7 @@ QCoro::Task<> Local::toutEffacer()
         if (estCopieOrg(cle) || cle.startsWith(QLatin1String("photo_")) || cle.startsWith(QLatin1String("ecritures_")))
             p.retirer(cle);
     mem().cache.clear();
+    listes::oublier();
     mem().fraisLe.clear();
     enAttente().definir(0);
     echecs().definir(0);
@@ -235,22 +253,22 @@ struct Elagage
 
 QCoro::Task<> elaguerEnvoyes(Elagage e)
 {
-    const Json envoyes = Local::liste(Local::lire(QStringLiteral("envoyes")));
+    const QString nom = QStringLiteral("envoyes");
     const QDateTime limite = Horloge::maintenant().addSecs(-172800);
-    Json garde = Json::array();
+    listes::Lot lot;
     bool retire = false;
-    for (const auto &entree : envoyes) {
-        const QDateTime envoyeLe = lireMomentLocal(entree);
+    for (const auto &entree : listes::entrees(nom)) {
+        const QDateTime envoyeLe = lireMomentLocal(*entree.op);
         bool garder = envoyeLe >= limite;
-        if (garder && json::texte(entree, "org") == e.org)
+        if (garder && json::texte(*entree.op, "org") == e.org)
             garder = envoyeLe >= e.depuis;
-        if (garder)
-            garde.push_back(entree);
-        else
+        if (!garder) {
+            lot.retirer(nom, entree.rang);
             retire = true;
+        }
     }
     if (retire)
-        Local::ecrire(QStringLiteral("envoyes"), std::move(garde));
+        lot.appliquer();
     co_return;
 }
 
@@ -270,6 +288,7 @@ void Local::reinitialiserMemoire()
 {
     auto &m = mem();
     m.cache.clear();
+    listes::oublier();
     m.fraisLe.clear();
     m.derniereMiseAJour = QDateTime();
     m.horsLigneDepuis = QDateTime();

@@ -8,15 +8,26 @@
 #include "core/horsligne_etat.h"
 
 #include <QHash>
-#include <QSet>
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
-QString texteId(const Json &ligne, std::string_view cle = "id")
+// Ids compared as the UTF-8 text of the value (a text as it is, any other
+// value as its JSON), never converted to UTF-16.
+using Ids = std::unordered_set<std::string>;
+
+std::string texteDe(const Json *v)
 {
-    const Json *v = json::trouver(ligne, cle);
-    return v && !v->is_null() ? json::enTexte(*v) : QString();
+    if (!v || v->is_null())
+        return {};
+    return v->is_string() ? v->get_ref<const std::string &>() : v->dump();
+}
+
+std::string texteId(const Json &ligne, std::string_view cle = "id")
+{
+    return texteDe(json::trouver(ligne, cle));
 }
 
 // A copy of the snapshot's list (maps only are kept as rows; one copy, not
@@ -35,13 +46,18 @@ bool estType(const Json &ligne, std::string_view type)
     return t && t->is_string() && t->get_ref<const std::string &>() == type;
 }
 
-QSet<QString> ids(const Json &lignes)
+Ids ids(const Json &lignes)
 {
-    QSet<QString> s;
-    s.reserve(qsizetype(lignes.size()));
+    Ids s;
+    s.reserve(lignes.size());
     for (const Json &l : lignes)
         s.insert(texteId(l));
     return s;
+}
+
+std::string clePresence(const Json &p)
+{
+    return texteId(p, "reunion_id") + '|' + texteId(p, "membre_id");
 }
 
 qint64 numeroMax(const Json &lignes)
@@ -62,15 +78,13 @@ void trierParNumero(Json &lignes)
 struct Assemblage
 {
     Json m, mv, cr, fonds, caisses, cpt, reun, pres, rec, ecr, cfg;
-    QSet<QString> idsM, idsMv, idsCr, idsReun, idsCpt, idsCaisses, clesPres;
+    Ids idsM, idsMv, idsCr, idsReun, idsCpt, idsCaisses, clesPres;
     qint64 q = 0;
 
     void mouvement(const Json &ligne, const Json &dateParDefaut)
     {
-        const QString id = texteId(ligne);
-        if (idsMv.contains(id))
+        if (!idsMv.insert(texteId(ligne)).second)
             return;
-        idsMv.insert(id);
         Json copie = ligne;
         if (json::estNul(copie, "date_mouvement") && !dateParDefaut.is_null())
             copie["date_mouvement"] = dateParDefaut;
@@ -115,10 +129,8 @@ struct Assemblage
     void opMembre(const Json &op, const Json &)
     {
         Json ligne = json::carte(op, "membre");
-        const QString id = texteId(ligne);
-        if (idsM.contains(id))
+        if (!idsM.insert(texteId(ligne)).second)
             return;
-        idsM.insert(id);
         ligne["numero"] = ++q;
         ligne["en_attente"] = true;
         m.push_back(std::move(ligne));
@@ -126,7 +138,7 @@ struct Assemblage
 
     void opMembreMaj(const Json &op, const Json &)
     {
-        const QString id = texteId(op);
+        const std::string id = texteId(op);
         const Json champs = json::carte(op, "champs");
         for (Json &l : m)
             if (texteId(l) == id) {
@@ -139,20 +151,15 @@ struct Assemblage
     void opReunion(const Json &op, const Json &)
     {
         Json r = json::carte(op, "reunion");
-        const QString id = texteId(r);
         const Json date = r.value("date_reunion", Json());
-        if (!idsReun.contains(id)) {
-            idsReun.insert(id);
+        if (idsReun.insert(texteId(r)).second) {
             r["numero"] = numeroMax(reun) + 1;
             r["en_attente"] = true;
             reun.push_back(std::move(r));
         }
         for (const Json &p : json::liste(op, "presences")) {
-            const QString cle = texteId(p, "reunion_id") + QLatin1Char('|') + texteId(p, "membre_id");
-            if (!clesPres.contains(cle)) {
-                clesPres.insert(cle);
+            if (clesPres.insert(clePresence(p)).second)
                 pres.push_back(p);
-            }
         }
         for (const Json &l : json::liste(op, "mouvements"))
             mouvement(l, date);
@@ -161,11 +168,8 @@ struct Assemblage
     void opCredit(const Json &op, const Json &)
     {
         const Json c = json::carte(op, "credit");
-        const QString id = texteId(c);
-        if (!idsCr.contains(id)) {
-            idsCr.insert(id);
+        if (idsCr.insert(texteId(c)).second)
             cr.push_back(c);
-        }
         const Json *l = json::trouver(op, "mouvement");
         if (l && l->is_object())
             mouvement(*l, c.value("date_octroi", Json()));
@@ -174,7 +178,7 @@ struct Assemblage
     void opEcriture(const Json &op, const Json &)
     {
         Json e = json::carte(op, "ecriture");
-        const QString id = texteId(e);
+        const std::string id = texteId(e);
         const bool present = std::any_of(ecr.begin(), ecr.end(), [&](const Json &x) { return texteId(x) == id; });
         if (!present) {
             e["en_attente"] = true;
@@ -188,7 +192,7 @@ struct Assemblage
             mouvement(l, Json());
         if (!json::booleen(op, "solde"))
             return;
-        const QString id = texteId(op, "credit_id");
+        const std::string id = texteId(op, "credit_id");
         for (Json &c : cr)
             if (texteId(c) == id) {
                 c["statut"] = "solde";
@@ -212,10 +216,8 @@ struct Assemblage
     void opComptage(const Json &op, const Json &creeLe)
     {
         Json c = json::carte(op, "comptage");
-        const QString id = texteId(c);
-        if (idsCpt.contains(id))
+        if (!idsCpt.insert(texteId(c)).second)
             return;
-        idsCpt.insert(id);
         c["cree_le"] = creeLe;
         cpt.push_back(std::move(c));
     }
@@ -223,10 +225,8 @@ struct Assemblage
     void opCaisse(const Json &op, const Json &)
     {
         Json c = json::carte(op, "caisse");
-        const QString id = texteId(c);
-        if (idsCaisses.contains(id))
+        if (!idsCaisses.insert(texteId(c)).second)
             return;
-        idsCaisses.insert(id);
         c["actif"] = true;
         caisses.push_back(std::move(c));
     }
@@ -241,7 +241,7 @@ struct Assemblage
 
     void archiver(const Json &r, const Json &creeLe, bool envoi)
     {
-        const QString id = texteId(r);
+        const std::string id = texteId(r);
         for (Json &x : rec)
             if (texteId(x) == id) {
                 if (envoi) {
@@ -259,11 +259,6 @@ struct Assemblage
 Json modulesParDefaut()
 {
     return Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"});
-}
-
-QString texteDe(const Json *v)
-{
-    return v && !v->is_null() ? json::enTexte(*v) : QString();
 }
 
 } // namespace
@@ -291,7 +286,7 @@ void lireInstantane(Assemblage &a, const Json &instantane)
     a.idsCpt = ids(a.cpt);
     a.idsCaisses = ids(a.caisses);
     for (const Json &p : a.pres)
-        a.clesPres.insert(texteId(p, "reunion_id") + QLatin1Char('|') + texteId(p, "membre_id"));
+        a.clesPres.insert(clePresence(p));
     a.q = numeroMax(a.m);
 }
 
@@ -312,20 +307,19 @@ void superposerOperations(Assemblage &a, const QString &id)
 {
     const QString uid = Local::utilisateurActuel();
     for (const QString &liste : {QStringLiteral("envoyes"), QStringLiteral("file")}) {
-        const JsonPtr ops = Local::lire(liste);
-        if (!ops->is_array())
-            continue;
-        for (const Json &op : *ops)
-            if (op.is_object() && json::texte(op, "org") == id && horsligne::etat::estDe(op, uid))
+        for (const auto &e : horsligne::listes::entrees(liste)) {
+            const Json &op = *e.op;
+            if (json::texte(op, "org") == id && horsligne::etat::estDe(op, uid))
                 a.appliquer(op);
+        }
     }
 }
 
 // The cancelled movements, in order of their cancellations. Cancellations
 // take effect when automatic or approved, never when refused.
-Json annulations(const Json &mv, QSet<QString> &annuleesVues)
+Json annulations(const Json &mv, Ids &annuleesVues)
 {
-    QSet<QString> valides, refusees;
+    Ids valides, refusees;
     for (const Json &l : mv) {
         if (!estType(l, "validation"))
             continue;
@@ -333,9 +327,9 @@ Json annulations(const Json &mv, QSet<QString> &annuleesVues)
         if (!d || !d->is_object())
             continue;
         if (const Json *v = json::trouver(*d, "valide"); v && !v->is_null())
-            valides.insert(json::enTexte(*v));
+            valides.insert(texteDe(v));
         if (const Json *r = json::trouver(*d, "refuse"); r && !r->is_null())
-            refusees.insert(json::enTexte(*r));
+            refusees.insert(texteDe(r));
     }
     Json annulees = Json::array();
     for (const Json &l : mv) {
@@ -344,36 +338,45 @@ Json annulations(const Json &mv, QSet<QString> &annuleesVues)
         const Json *d = json::trouver(l, "details");
         if (!d || !d->is_object())
             continue;
-        const QString moi = texteId(l);
-        const bool prise = (json::booleen(*d, "auto") || valides.contains(moi)) && !refusees.contains(moi);
-        const QString cible = texteDe(json::trouver(*d, "annule"));
-        if (prise && !cible.isEmpty() && !annuleesVues.contains(cible)) {
-            annuleesVues.insert(cible);
-            annulees.push_back(u8(cible));
-        }
+        const std::string moi = texteId(l);
+        const bool prise = (json::booleen(*d, "auto") || valides.count(moi)) && !refusees.count(moi);
+        const std::string cible = texteDe(json::trouver(*d, "annule"));
+        if (prise && !cible.empty() && annuleesVues.insert(cible).second)
+            annulees.push_back(cible);
     }
     return annulees;
 }
 
 // The movements in effect (no cancellation, validation or cancelled row)
-// and each member's savings balance.
-Json effectifs(const Json &mv, const QSet<QString> &annuleesVues, Json &tot)
+// and each member's savings balance (members in order of their first
+// movement).
+Json effectifs(const Json &mv, const Ids &annuleesVues, Json &tot)
 {
     Json e = Json::array();
+    std::unordered_map<std::string_view, size_t> rangs;
+    std::vector<std::pair<std::string_view, double>> soldes;
     for (const Json &l : mv) {
-        if (estType(l, "annulation") || estType(l, "validation") || (!annuleesVues.isEmpty() && annuleesVues.contains(texteId(l))))
+        if (estType(l, "annulation") || estType(l, "validation") || (!annuleesVues.empty() && annuleesVues.count(texteId(l))))
             continue;
         const bool retrait = estType(l, "retrait");
         if (retrait || estType(l, "epargne")) {
             const Json *membre = json::trouver(l, "membre_id");
             if (membre && membre->is_string()) {
                 const double montant = json::nombre(l, "montant");
-                Json &t = tot[membre->get_ref<const std::string &>()];
-                t = (t.is_number() ? t.get<double>() : 0.0) + (retrait ? -montant : montant);
+                const std::string_view cle = membre->get_ref<const std::string &>();
+                const auto [it, nouveau] = rangs.try_emplace(cle, soldes.size());
+                if (nouveau)
+                    soldes.push_back({cle, 0.0});
+                soldes[it->second].second += retrait ? -montant : montant;
             }
         }
         e.push_back(l);
     }
+    // Keys unique by construction: appended without the map's search.
+    tot = horsligne::etat::carteReservee(soldes.size());
+    auto &paires = tot.get_ref<Json::object_t &>();
+    for (const auto &[cle, solde] : soldes)
+        paires.emplace_back(std::string(cle), Json(solde));
     return e;
 }
 
@@ -386,7 +389,7 @@ Json Local::_assembler(const QString &id, const Json &instantane)
     Json mods = modulesDe(instantane);
     superposerOperations(a, id);
 
-    QSet<QString> annuleesVues;
+    Ids annuleesVues;
     Json annulees = annulations(a.mv, annuleesVues);
     Json tot = Json::object();
     Json enVigueur = effectifs(a.mv, annuleesVues, tot);
@@ -400,7 +403,7 @@ Json Local::_assembler(const QString &id, const Json &instantane)
     }
     const Json *noms = json::trouver(instantane, "noms");
 
-    Json b = Json::object();
+    Json b = horsligne::etat::carteReservee(24);
     b["m"] = std::move(a.m);
     b["mv"] = std::move(enVigueur);
     b["mvTous"] = std::move(a.mv);

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <vector>
 
 // Every awaited task is made in a statement of its own: GCC 12 may destroy
 // the temporaries of a co_await expression twice (arguments copied into the
@@ -20,6 +22,16 @@
     } while (0)
 
 namespace horsligne::etat {
+
+// An empty map made ready for n keys. The pairs of an ordered map have a
+// const key, so their move may throw and a growing map copies every value
+// already in it: a map that receives large lists is reserved first.
+inline Json carteReservee(size_t n)
+{
+    Json c = Json::object();
+    c.get_ref<Json::object_t &>().reserve(n);
+    return c;
+}
 
 // A download in progress, shared by everyone who asks for it.
 struct Telechargement
@@ -45,10 +57,6 @@ Etat &etat();
 // operations recorded their author.
 bool estDe(const Json &op, const QString &uid);
 
-// Removes op from the list of operations file: the first entry with its
-// opid, or, for an operation queued without one, the first entry equal to
-// it. Gives whether an entry was removed.
-bool retirerDe(Json &file, const Json &op);
 
 // The stored value of key; a stored text that cannot be read counts as
 // nothing (a download then replaces it).
@@ -58,3 +66,68 @@ std::shared_ptr<const Json> lireOuRien(const QString &cle);
 QCoro::Task<Json> lireEquipeOrg(QString id, QString colonnes);
 
 } // namespace horsligne::etat
+
+// The three lists of operations ("file", "echecs", "envoyes") as the store
+// keeps them: one row per operation, so that queueing, sending or pruning
+// one operation writes that operation only, never the whole list.
+namespace horsligne::listes {
+
+struct Entree
+{
+    qint64 rang = 0; // order in the list (rows are read back by rank)
+    std::shared_ptr<const Json> op;
+};
+using Entrees = std::vector<Entree>;
+
+bool estListe(const QString &cle);
+// The operations of list nom, in order (loads them at first use; a store
+// written by an earlier version, each list as one text, is moved to rows
+// then, in one transaction). Empty when the list was never written; throws
+// ErreurDecodage when its stored text is not a list of maps.
+const Entrees &entrees(const QString &nom);
+// True when the list was written (even empty).
+bool existe(const QString &nom);
+// The list as one JSON list of copies; null when never written.
+Json enJson(const QString &nom);
+// The position in entries of op: the first entry with its opid, or, for an
+// operation queued without one, the first entry equal to it.
+std::optional<size_t> position(const Entrees &entrees, const Json &op);
+// Forgets what memory holds of the lists (read again from the store).
+void oublier();
+void oublier(const QString &nom);
+
+// Changes of lists (and plain values) made in one transaction of the store:
+// all of them or none, and memory follows only what the store kept.
+class Lot
+{
+public:
+    void ajouter(const QString &liste, Json op);
+    // Puts ops ahead of the list's current first entry, in their order.
+    void ajouterDevant(const QString &liste, std::vector<Json> ops);
+    void retirer(const QString &liste, qint64 rang);
+    // Empties the list first (replacing its content with what is added).
+    void vider(const QString &liste);
+    // A plain value of the store, written as JSON text in the same transaction.
+    void valeur(const QString &cle, const Json &v);
+    // The change may be undone by a crash of the machine (never by the
+    // program being killed): for the sync run's moves, which, undone, only
+    // send again requests that are safe to repeat. Spares a wait for the
+    // disk per operation sent.
+    void renvoyable() { m_durable = false; }
+    // Writes; throws ErreurStockage (nothing changed) when the store refuses.
+    void appliquer();
+
+private:
+    struct Change
+    {
+        bool vider = false;
+        std::vector<qint64> retraits;
+        std::vector<Json> devant, derriere;
+    };
+    QList<QPair<QString, Change>> m_listes;
+    QList<QPair<QString, QString>> m_textes;
+    bool m_durable = true;
+    Change &change(const QString &liste);
+};
+
+} // namespace horsligne::listes

@@ -41,31 +41,40 @@ Json signer(const Json &mouvement, const std::string &appareil, const std::strin
     return copie;
 }
 
+namespace listes = horsligne::listes;
+
 QCoro::Task<> ajouterEtape(Json ops)
 {
-    Json file = Local::file();
+    // Appended rows only, the queue already stored stays as it is. A
+    // refused write leaves the queue as it was, in memory too: a failure
+    // reported to the page must leave nothing that a later run would send.
+    listes::Lot lot;
     for (Json &op : ops)
-        file.push_back(std::move(op));
-    // A refused write leaves the cached queue as it was: a failure reported
-    // to the page must leave nothing that a later run would send.
-    Local::ecrireOuRien(QStringLiteral("file"), std::move(file));
+        lot.ajouter(QStringLiteral("file"), std::move(op));
+    lot.appliquer();
     co_return;
 }
 
 QCoro::Task<Json> retirerEtape(Json op)
 {
-    Json file = Local::file();
-    if (!horsligne::etat::retirerDe(file, op) && json::estNul(op, "opid") && !file.empty())
-        file.erase(file.begin());
-    Local::ecrireOuRien(QStringLiteral("file"), file);
-    co_return file;
+    const QString nom = QStringLiteral("file");
+    const listes::Entrees &file = listes::entrees(nom);
+    std::optional<size_t> i = listes::position(file, op);
+    if (!i && json::estNul(op, "opid") && !file.empty())
+        i = 0;
+    if (i) {
+        listes::Lot lot;
+        lot.retirer(nom, file[*i].rang);
+        lot.appliquer();
+    }
+    co_return Local::file();
 }
 
 QCoro::Task<> ajouterAEtape(QString cle, Json op)
 {
-    Json liste = Local::file(cle);
-    liste.push_back(std::move(op));
-    Local::ecrireOuRien(cle, std::move(liste));
+    listes::Lot lot;
+    lot.ajouter(cle, std::move(op));
+    lot.appliquer();
     co_return;
 }
 
@@ -212,7 +221,12 @@ QCoro::Task<> Local::empilerPlusieurs(Json operations)
 
 Json Local::file(const QString &nom)
 {
-    return liste(lire(nom));
+    if (!listes::estListe(nom))
+        return liste(lire(nom));
+    Json out = Json::array();
+    for (const auto &e : listes::entrees(nom))
+        out.push_back(*e.op);
+    return out;
 }
 
 QCoro::Task<Json> Local::_retirer(Json op)
@@ -227,8 +241,8 @@ QCoro::Task<> Local::_ajouterA(QString cle, Json op)
 
 void Local::_compteurs()
 {
-    enAttente().definir(int(file(QStringLiteral("file")).size()));
-    echecs().definir(int(file(QStringLiteral("echecs")).size()));
+    enAttente().definir(int(listes::entrees(QStringLiteral("file")).size()));
+    echecs().definir(int(listes::entrees(QStringLiteral("echecs")).size()));
 }
 
 QString Local::libelleOp(const Json &op)
@@ -250,21 +264,6 @@ bool estDe(const Json &op, const QString &uid)
     if (!par || !par->is_string() || par->get_ref<const std::string &>().empty())
         return true;
     return qs(par->get_ref<const std::string &>()) == uid;
-}
-
-bool retirerDe(Json &file, const Json &op)
-{
-    const Json *opid = json::trouver(op, "opid");
-    const bool parOpid = opid && !opid->is_null();
-    for (auto it = file.begin(); it != file.end(); ++it) {
-        const Json *autre = json::trouver(*it, "opid");
-        const bool meme = parOpid ? autre && *autre == *opid : *it == op;
-        if (meme) {
-            file.erase(it);
-            return true;
-        }
-    }
-    return false;
 }
 
 std::shared_ptr<const Json> lireOuRien(const QString &cle)

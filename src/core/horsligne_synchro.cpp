@@ -24,14 +24,16 @@ constexpr int kEssaisPassagers = 12;
 
 QString maintenantIso() { return Horloge::maintenant().toString(Qt::ISODateWithMs); }
 
-// The pending operations of the user uid, in queue order.
-Json aEnvoyer(const Json &file, const QString &uid)
+namespace listes = horsligne::listes;
+
+// The first pending operation of the user uid (shared, not copied); null
+// when none waits.
+std::shared_ptr<const Json> prochaine(const QString &uid)
 {
-    Json r = Json::array();
-    for (const Json &op : file)
-        if (horsligne::etat::estDe(op, uid))
-            r.push_back(op);
-    return r;
+    for (const auto &e : listes::entrees(QStringLiteral("file")))
+        if (horsligne::etat::estDe(*e.op, uid))
+            return e.op;
+    return nullptr;
 }
 
 Json copieLignes(const Json &v)
@@ -102,23 +104,39 @@ QString cleEssais(const Json &op)
     return {};
 }
 
-QCoro::Task<Json> deplacerEtape(Json op, QString vers, Json copie)
+// Moves op from the queue to the list vers (as copie): its row leaves the
+// queue and the copy's row joins vers in one small transaction. Gives
+// whether it moved.
+bool deplacer(const Json &op, const QString &vers, Json copie)
 {
-    Json file = Local::file();
+    const QString nom = QStringLiteral("file");
+    const listes::Entrees &file = listes::entrees(nom);
     // Found by its opid, or as it was read when it has none: the head of
     // the stored queue may be another account's operation.
-    const bool retire = horsligne::etat::retirerDe(file, op);
-    QList<QPair<QString, Json>> ecritures;
-    ecritures.append({QStringLiteral("file"), file});
+    const auto i = listes::position(file, op);
     // An operation already moved (by a run of another instance) is not
     // added twice.
-    if (retire) {
-        Json liste = Local::file(vers);
-        liste.push_back(std::move(copie));
-        ecritures.append({vers, std::move(liste)});
-    }
-    Local::ecrireEnsemble(std::move(ecritures));
-    co_return file;
+    if (!i)
+        return false;
+    listes::Lot lot;
+    lot.retirer(nom, file[*i].rang);
+    lot.ajouter(vers, std::move(copie));
+    // Undone by a power cut, the operation is back in the queue and sent
+    // again: its requests are safe to repeat.
+    lot.renvoyable();
+    lot.appliquer();
+    return true;
+}
+
+QCoro::Task<Json> deplacerEtape(Json op, QString vers, Json copie)
+{
+    deplacer(op, vers, std::move(copie));
+    co_return Local::file();
+}
+
+QCoro::Task<bool> deplacerSeulEtape(Json op, QString vers, Json copie)
+{
+    co_return deplacer(op, vers, std::move(copie));
 }
 
 QCoro::Task<> rafraichirSession()
@@ -158,9 +176,9 @@ QCoro::Task<> executerRun(QString uid)
 {
     QSet<QString> touchees;
     bool bouge = false;
-    Json queue = aEnvoyer(Local::file(), uid);
-    while (!queue.empty()) {
-        const Json op = queue[0];
+    std::shared_ptr<const Json> suivante = prochaine(uid);
+    while (suivante) {
+        const Json op = *suivante;
         auto application = appliquerAvecDelai(op);
         const Issue issue = co_await std::move(application);
         Json copie;
@@ -190,12 +208,16 @@ QCoro::Task<> executerRun(QString uid)
             vers = QStringLiteral("echecs");
             copie = avecRefus(op, *issue.erreur);
         }
-        auto deplacement = Local::_deplacer(op, vers, std::move(copie));
-        const Json stockee = co_await std::move(deplacement);
-        queue = aEnvoyer(stockee, uid);
+        // Only the moved operation is written, whatever the queue's length.
+        std::function<QCoro::Task<bool>()> etape = [op, vers, copie = std::move(copie)]() {
+            return deplacerSeulEtape(op, vers, copie);
+        };
+        auto deplacement = Local::_sousVerrou<bool>(std::move(etape));
+        co_await std::move(deplacement);
+        suivante = prochaine(uid);
         bouge = true;
         const Json *opid = json::trouver(op, "opid");
-        if (!queue.empty() && opid && !opid->is_null() && json::trouver(queue[0], "opid") && queue[0]["opid"] == *opid)
+        if (suivante && opid && !opid->is_null() && json::trouver(*suivante, "opid") && (*suivante)["opid"] == *opid)
             break;
     }
     Local::_compteurs();
@@ -218,25 +240,24 @@ Json sansErreur(Json op)
 // ones (devant) or behind them. Gives whether anything moved.
 QCoro::Task<bool> remettreEtape(bool devant)
 {
-    const Json echecs = Local::file(QStringLiteral("echecs"));
+    const QString nomEchecs = QStringLiteral("echecs"), nomFile = QStringLiteral("file");
+    const listes::Entrees &echecs = listes::entrees(nomEchecs);
     if (echecs.empty())
         co_return false;
-    const Json file = Local::file();
-    Json nouvelle = Json::array();
-    auto ajouterEchecs = [&]() {
-        for (const Json &op : echecs)
-            nouvelle.push_back(sansErreur(op));
-    };
-    if (devant)
-        ajouterEchecs();
-    for (const Json &op : file)
-        nouvelle.push_back(op);
-    if (!devant)
-        ajouterEchecs();
-    QList<QPair<QString, Json>> ecritures;
-    ecritures.append({QStringLiteral("file"), std::move(nouvelle)});
-    ecritures.append({QStringLiteral("echecs"), Json::array()});
-    Local::ecrireEnsemble(std::move(ecritures));
+    std::vector<Json> remises;
+    for (const auto &e : echecs)
+        remises.push_back(sansErreur(*e.op));
+    // One transaction: the refused rows leave their list and join the
+    // queue's head or tail; the pending rows stay as they are.
+    listes::Lot lot;
+    lot.vider(nomEchecs);
+    if (devant) {
+        lot.ajouterDevant(nomFile, std::move(remises));
+    } else {
+        for (Json &op : remises)
+            lot.ajouter(nomFile, std::move(op));
+    }
+    lot.appliquer();
     co_return true;
 }
 

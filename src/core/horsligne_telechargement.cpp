@@ -311,7 +311,7 @@ QCoro::Task<> Local::_telechargerOrg(QString id)
     for (const Json &p : l.profils)
         noms[u8(cleId(p))] = u8(json::texte(p, "nom_complet"));
 
-    Json instantane = Json::object();
+    Json instantane = horsligne::etat::carteReservee(20);
     instantane["m"] = std::move(l.m);
     instantane["mv"] = std::move(mv);
     instantane["cr"] = std::move(l.cr);

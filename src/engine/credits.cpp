@@ -298,6 +298,25 @@ std::optional<QDate> lireJour(const Json &valeur)
 {
     if (valeur.is_null())
         return std::nullopt;
+    // The common day text read from its UTF-8 bytes, without a QString;
+    // anything else takes the general reading.
+    if (valeur.is_string()) {
+        const std::string &t = valeur.get_ref<const std::string &>();
+        if (t.size() == 10 && t[4] == '-' && t[7] == '-') {
+            int champs[3] = {0, 0, 0};
+            const int debuts[3] = {0, 5, 8}, longueurs[3] = {4, 2, 2};
+            bool chiffres = true;
+            for (int c = 0; c < 3 && chiffres; ++c)
+                for (int i = debuts[c]; i < debuts[c] + longueurs[c] && chiffres; ++i) {
+                    chiffres = t[size_t(i)] >= '0' && t[size_t(i)] <= '9';
+                    champs[c] = champs[c] * 10 + (t[size_t(i)] - '0');
+                }
+            if (chiffres) {
+                const QDate d(champs[0], champs[1], champs[2]);
+                return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+            }
+        }
+    }
     return lireJour(json::enTexte(valeur));
 }
 

@@ -513,6 +513,9 @@ double _d(const Json &valeur)
 {
     if (valeur.is_number())
         return valeur.get<double>();
+    // Absent (a schedule line without fees): zero, without reading a text.
+    if (valeur.is_null())
+        return 0;
     return credits::lireDecimal(texteDe(valeur)).value_or(0);
 }
 

@@ -75,6 +75,13 @@ Preferences::Preferences(const QString &chemin) : m_chemin(chemin)
     if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS preferences ("
                                "cle TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, valeur TEXT NOT NULL)")))
         throw ErreurStockage(QStringLiteral("Stockage illisible : ") + q.lastError().text());
+    // One row per element of the lists kept as rows; a list's rows go with
+    // its key, whoever removes it.
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS lignes (liste TEXT NOT NULL, rang INTEGER NOT NULL, "
+                               "cle TEXT, valeur BLOB NOT NULL, PRIMARY KEY (liste, rang))"))
+        || !q.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS lignes_avec_leur_cle AFTER DELETE ON preferences "
+                                  "BEGIN DELETE FROM lignes WHERE liste = OLD.cle; END")))
+        throw ErreurStockage(QStringLiteral("Stockage illisible : ") + q.lastError().text());
     // SQLite gives its journal files the store's mode; those of a store
     // made by an earlier version are made owner-only too.
     fichiers_prives::restreindre(chemin);
@@ -107,29 +114,137 @@ void Preferences::ecrireBrut(const QString &cle, const QString &type, const QStr
     ecrireLot({{cle, type, valeur}});
 }
 
-void Preferences::ecrireLot(const QList<Entree> &entrees)
+namespace {
+
+// A statement of a transaction that failed: thrown to the transaction,
+// which rolls back and reports it.
+struct Echec
+{
+    QSqlError erreur;
+};
+
+void executer(QSqlQuery &q)
+{
+    if (!q.exec())
+        throw Echec{q.lastError()};
+}
+
+void ecrireValeurs(QSqlDatabase &db, const QList<std::tuple<QString, QString, QString>> &entrees)
+{
+    if (entrees.isEmpty())
+        return;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO preferences (cle, type, valeur) VALUES (?, ?, ?) "
+                             "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur"));
+    for (const auto &[cle, type, valeur] : entrees) {
+        q.addBindValue(cle);
+        q.addBindValue(type);
+        q.addBindValue(valeur);
+        executer(q);
+    }
+}
+
+} // namespace
+
+void Preferences::executerLot(const std::function<void(QSqlDatabase &)> &ecritures)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connexion, false);
     if (!db.transaction())
         refus(m_chemin, db.lastError());
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO preferences (cle, type, valeur) VALUES (?, ?, ?) "
-                             "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur"));
-    for (const Entree &e : entrees) {
-        q.addBindValue(e.cle);
-        q.addBindValue(e.type);
-        q.addBindValue(e.valeur);
-        if (!q.exec()) {
-            const QSqlError err = q.lastError();
-            db.rollback();
-            refus(m_chemin, err);
-        }
+    try {
+        ecritures(db);
+    } catch (const Echec &e) {
+        db.rollback();
+        refus(m_chemin, e.erreur);
     }
     if (!db.commit()) {
         const QSqlError err = db.lastError();
         db.rollback();
         refus(m_chemin, err);
     }
+}
+
+void Preferences::ecrireLot(const QList<Entree> &entrees)
+{
+    QList<std::tuple<QString, QString, QString>> valeurs;
+    for (const Entree &e : entrees)
+        valeurs.append({e.cle, e.type, e.valeur});
+    executerLot([&valeurs](QSqlDatabase &db) { ecrireValeurs(db, valeurs); });
+}
+
+std::optional<qint64> Preferences::nombreLignes(const QString &liste) const
+{
+    auto v = lireBrut(liste);
+    if (!v || v->first != QLatin1String("r"))
+        return std::nullopt;
+    return v->second.toLongLong();
+}
+
+QList<Preferences::Ligne> Preferences::lignes(const QString &liste) const
+{
+    QList<Ligne> out;
+    QSqlQuery q(QSqlDatabase::database(m_connexion, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT rang, valeur FROM lignes WHERE liste = ? ORDER BY rang"));
+    q.addBindValue(liste);
+    if (!q.exec())
+        throw ErreurStockage(QStringLiteral("Stockage illisible : ") + q.lastError().text());
+    while (q.next())
+        out.append({q.value(0).toLongLong(), q.value(1).toByteArray()});
+    return out;
+}
+
+void Preferences::ecrireLignes(const ChangementLignes &c)
+{
+    // In WAL mode a commit without synchronisation is written to the
+    // journal file, not flushed to the disk: the next durable commit
+    // flushes it with its own.
+    struct Synchronisation
+    {
+        QSqlDatabase db;
+        bool changee;
+        ~Synchronisation()
+        {
+            if (changee)
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        }
+    } synchronisation{QSqlDatabase::database(m_connexion, false), !c.durable};
+    if (synchronisation.changee)
+        QSqlQuery(synchronisation.db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    executerLot([&c](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        if (!c.videes.isEmpty()) {
+            q.prepare(QStringLiteral("DELETE FROM lignes WHERE liste = ?"));
+            for (const QString &liste : c.videes) {
+                q.addBindValue(liste);
+                executer(q);
+            }
+        }
+        if (!c.retraits.isEmpty()) {
+            q.prepare(QStringLiteral("DELETE FROM lignes WHERE liste = ? AND rang = ?"));
+            for (const auto &[liste, rang] : c.retraits) {
+                q.addBindValue(liste);
+                q.addBindValue(rang);
+                executer(q);
+            }
+        }
+        if (!c.ajouts.isEmpty()) {
+            q.prepare(QStringLiteral("INSERT OR REPLACE INTO lignes (liste, rang, cle, valeur) VALUES (?, ?, ?, ?)"));
+            for (const auto &a : c.ajouts) {
+                q.addBindValue(a.liste);
+                q.addBindValue(a.rang);
+                q.addBindValue(a.cle.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(a.cle));
+                q.addBindValue(a.valeur);
+                executer(q);
+            }
+        }
+        QList<std::tuple<QString, QString, QString>> valeurs;
+        for (const auto &[liste, n] : c.nombres)
+            valeurs.append({liste, QStringLiteral("r"), QString::number(n)});
+        for (const auto &[cle, texte] : c.textes)
+            valeurs.append({cle, QStringLiteral("s"), texte});
+        ecrireValeurs(db, valeurs);
+    });
 }
 
 std::optional<QString> Preferences::texte(const QString &cle) const

@@ -1,12 +1,15 @@
 #pragma once
 // The device's key-value preferences store: a small layer over SQLite.
 // Every write is one transaction, so a crash never loses a write that had
-// completed. Values are typed (text, boolean, integer, decimal, list of texts).
+// completed (see ChangementLignes::durable for the one exception). Values are typed (text, boolean, integer, decimal, list of texts).
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
+
+class QSqlDatabase;
 
 class Preferences
 {
@@ -35,6 +38,47 @@ public:
     void ecrireTextesEnsemble(const QList<QPair<QString, QString>> &valeurs);
     void retirer(const QString &cle);
 
+    // --- Lists kept one row per element ---------------------------------
+    // A list is named by a key of the store whose value (of its own kind)
+    // is the number of its rows; each element is one row of its own, with
+    // a rank giving the order and a key naming the element. Changing one
+    // element writes that row only. Removing the list's key (retirer)
+    // removes its rows too.
+    struct Ligne
+    {
+        qint64 rang = 0;
+        QByteArray valeur; // UTF-8 text
+    };
+    // The number of rows of the list liste; nothing when the key does not
+    // hold a list of rows (absent, or a value of another kind).
+    std::optional<qint64> nombreLignes(const QString &liste) const;
+    // The rows of liste, by rank.
+    QList<Ligne> lignes(const QString &liste) const;
+    // Changes of several lists (and text values) in one transaction, all
+    // of them or none; applied in the order: lists emptied, rows removed,
+    // rows added, then the row counts and the text values.
+    struct ChangementLignes
+    {
+        struct Ajout
+        {
+            QString liste;
+            qint64 rang = 0;
+            QString cle;
+            QByteArray valeur;
+        };
+        QStringList videes;
+        QList<QPair<QString, qint64>> retraits; // list, rank
+        QList<Ajout> ajouts;
+        QList<QPair<QString, qint64>> nombres; // list, its number of rows
+        QList<QPair<QString, QString>> textes;
+        // False: committed without waiting for the disk. The change survives
+        // the process being killed, but a crash of the machine may undo it
+        // (and the changes made since). Only for a change that, undone,
+        // gets made again safely.
+        bool durable = true;
+    };
+    void ecrireLignes(const ChangementLignes &changement);
+
     bool contient(const QString &cle) const;
     QStringList cles() const;
     QString chemin() const { return m_chemin; }
@@ -53,6 +97,7 @@ private:
     void ecrireBrut(const QString &cle, const QString &type, const QString &valeur);
     // Several writes in one transaction: all of them or none.
     void ecrireLot(const QList<Entree> &entrees);
+    void executerLot(const std::function<void(QSqlDatabase &)> &ecritures);
 
     QString m_chemin;
     QString m_connexion;

@@ -451,6 +451,65 @@ private slots:
             QCOMPARE(json::entier(l, "numero"), json::texte(l, "id").mid(1).toLongLong() + 1);
     }
 
+    // A store written by the previous version holds each list as one JSON
+    // text: it is moved to one row per operation at the first read, in one
+    // transaction, and its pending operations are sent exactly once, in
+    // their order, the sent and refused ones kept.
+    void storeDeLAncienneVersion()
+    {
+        Json file = Json::array();
+        for (const char *id : {"a", "b", "c"}) {
+            Json op = membre(id);
+            op["opid"] = std::string("op-") + id;
+            op["cree_local"] = "2024-05-10T11:00:00.000";
+            op["utilisateur"] = u8(m_moi);
+            file.push_back(op);
+        }
+        // Queued before operations had an opid: sent too.
+        file.push_back(Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c1"}, {"organisation_id", "o1"}, {"montant", 5000.0}}}});
+        Json envoye = membre("z");
+        envoye["envoye_le"] = u8(Horloge::maintenant().toString(Qt::ISODateWithMs));
+        Json refus = mouvements("r");
+        refus["erreur"] = "refusé";
+        auto &p = Preferences::instance();
+        p.ecrireTexte(QStringLiteral("file"), qs(json::encoder(file)));
+        p.ecrireTexte(QStringLiteral("envoyes"), qs(json::encoder(Json::array({envoye}))));
+        p.ecrireTexte(QStringLiteral("echecs"), qs(json::encoder(Json::array({refus}))));
+        m_env->redemarrer();
+
+        QCOMPARE(types(QStringLiteral("file")), (QStringList{"membre:a", "membre:b", "membre:c", "caisse"}));
+        // Moved at that first read, as a whole.
+        auto &q = Preferences::instance();
+        QCOMPARE(q.nombreLignes(QStringLiteral("file")).value_or(-1), 4);
+        QCOMPARE(q.nombreLignes(QStringLiteral("envoyes")).value_or(-1), 1);
+        QCOMPARE(q.nombreLignes(QStringLiteral("echecs")).value_or(-1), 1);
+        QVERIFY(!q.texte(QStringLiteral("file")));
+        // Each operation read back exactly as written (key order, 5000.0).
+        QCOMPARE(qs(json::encoder(Local::file())), qs(json::encoder(file)));
+
+        attendre(Local::synchroniser());
+        QCOMPARE(Local::file().size(), size_t(0));
+        QCOMPARE(types(QStringLiteral("envoyes")), (QStringList{"membre:z", "membre:a", "membre:b", "membre:c", "caisse"}));
+        QCOMPARE(types(QStringLiteral("echecs")), QStringList{"mouvements"});
+        QStringList numeros;
+        for (const Json &l : m_serveur->lignes(QStringLiteral("membres")))
+            numeros << json::texte(l, "id") + QString::number(json::entier(l, "numero"));
+        QCOMPARE(numeros, (QStringList{"a1", "b2", "c3"}));
+        QCOMPARE(m_serveur->lignes(QStringLiteral("caisses")).size(), size_t(1));
+
+        // After a restart: nothing sent twice, the lists as they were left.
+        m_env->redemarrer();
+        attendre(Local::synchroniser());
+        QCOMPARE(m_serveur->lignes(QStringLiteral("membres")).size(), size_t(3));
+        QCOMPARE(types(QStringLiteral("envoyes")), (QStringList{"membre:z", "membre:a", "membre:b", "membre:c", "caisse"}));
+        auto &r = Preferences::instance();
+        QCOMPARE(r.nombreLignes(QStringLiteral("file")).value_or(-1), 0);
+        // Removing a list's key removes its rows.
+        QCOMPARE(r.lignes(QStringLiteral("echecs")).size(), 1);
+        r.retirer(QStringLiteral("echecs"));
+        QCOMPARE(r.lignes(QStringLiteral("echecs")).size(), 0);
+    }
+
 private:
     // Queues without starting runs, as the store of a previous start would
     // hold them (the author is the signed-in user unless set).

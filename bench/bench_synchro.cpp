@@ -1,0 +1,112 @@
+// Sync rate of the queue against the local test server, at 20, 100, 500 and
+// 1,000 queued operations, as a ratio to the rate of the very same requests
+// sent directly by the backend client (what a sync run costs at least). The
+// queue's own cost per operation must not grow with its length.
+//   bench_synchro
+#include "core/horsligne.h"
+#include "platform/backend.h"
+#include "support/environnement.h"
+#include "support/serveur_test.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+namespace {
+
+Json caisse(const std::string &id)
+{
+    return Json{{"id", id}, {"organisation_id", "o1"}, {"nom", "Caisse " + id}, {"devise_code", "CDF"}, {"montant", 5000}};
+}
+
+Json file(const std::string &prefixe, int n, const QString &uid)
+{
+    Json ops = Json::array();
+    for (int i = 0; i < n; ++i) {
+        const std::string id = prefixe + std::to_string(i);
+        ops.push_back(Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", caisse(id)}, {"opid", "op-" + id},
+                           {"cree_local", "2024-05-10T11:00:00.000"}, {"utilisateur", u8(uid)}});
+    }
+    return ops;
+}
+
+// The same upserts, sent one after the other by the client itself.
+QCoro::Task<qint64> directes(std::string prefixe, int n)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < n; ++i) {
+        auto r = Backend::principal().table(QStringLiteral("caisses")).upsert(caisse(prefixe + std::to_string(i)), Requete::Doublons::Ignorer).executer();
+        co_await std::move(r);
+    }
+    co_return t.nsecsElapsed();
+}
+
+QCoro::Task<qint64> synchro()
+{
+    QElapsedTimer t;
+    t.start();
+    auto run = Local::synchroniser();
+    co_await std::move(run);
+    co_return t.nsecsElapsed();
+}
+
+// Lets the background refresh a run starts end before the next measure.
+QCoro::Task<> laisserFinir()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+}
+
+QCoro::Task<> connecter()
+{
+    auto c = Backend::principal().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
+    co_await std::move(c);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    EnvironnementTest env; // a store of its own, in a temporary folder
+    ServeurTest serveur;
+    const QString uid = serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
+    serveur.semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "O"}, {"proprietaire_id", u8(uid)}});
+    Backend::installer(std::make_unique<Backend>(serveur.reglages()));
+    QCoro::waitFor(connecter());
+
+    // Warm-up.
+    QCoro::waitFor(directes("echauffement", 50));
+
+    std::printf("envoi de la file (opérations « caisse », un upsert chacune) comparé aux mêmes requêtes directes\n");
+    std::printf("%8s %14s %14s %8s\n", "file", "synchro op/s", "directes req/s", "rapport");
+    for (int n : {20, 100, 500, 1000}) {
+        // Alternating rounds, the fastest of each kept: the machine's load
+        // weighs on both the same way. Each measure starts from an empty
+        // table (the test server's own cost grows with its tables).
+        qint64 tDirect = std::numeric_limits<qint64>::max(), tSynchro = tDirect;
+        for (int tour = 0; tour < 3; ++tour) {
+            const std::string p = "n" + std::to_string(n) + "-" + std::to_string(tour) + "-";
+            serveur.vider(QStringLiteral("caisses"));
+            tDirect = std::min(tDirect, QCoro::waitFor(directes(p + "d", n)));
+            serveur.vider(QStringLiteral("caisses"));
+            serveur.viderJournal();
+            Local::ecrire(QStringLiteral("file"), file(p + "s", n, uid));
+            Local::ecrire(QStringLiteral("envoyes"), Json::array());
+            tSynchro = std::min(tSynchro, QCoro::waitFor(synchro()));
+            QCoro::waitFor(laisserFinir());
+            serveur.viderJournal();
+            if (!Local::file().empty())
+                std::fprintf(stderr, "file non vide après la synchro (%zu)\n", Local::file().size());
+        }
+        const double opsSynchro = n / (tSynchro / 1e9), reqDirectes = n / (tDirect / 1e9);
+        std::printf("%8d %14.0f %14.0f %7.0f %%\n", n, opsSynchro, reqDirectes, 100.0 * opsSynchro / reqDirectes);
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,327 @@
+// The three lists of operations, one row of the store per operation. Memory
+// holds each list as shared, never copied, operations; a change writes only
+// the rows it adds or removes (and the list's row count) in one transaction,
+// then memory follows.
+#include "base/erreurs.h"
+#include "core/horsligne_etat.h"
+#include "platform/preferences.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace horsligne::listes {
+
+namespace {
+
+const QStringList &noms()
+{
+    static const QStringList n = {QStringLiteral("file"), QStringLiteral("echecs"), QStringLiteral("envoyes")};
+    return n;
+}
+
+struct EtatListe
+{
+    bool existe = false;
+    // Still kept as one text by an earlier version (its move to rows
+    // failed): the next change writes the whole list as rows.
+    bool ancien = false;
+    // The stored text is not a list of maps: reads throw, replacing the
+    // whole list still works.
+    std::optional<QString> illisible;
+    Entrees entrees;
+};
+
+struct Memoire
+{
+    bool charge = false;
+    QHash<QString, EtatListe> listes;
+};
+
+Memoire &mem()
+{
+    static Memoire m;
+    return m;
+}
+
+QString opidDe(const Json &op)
+{
+    const Json *o = json::trouver(op, "opid");
+    return o && o->is_string() ? qs(o->get_ref<const std::string &>()) : QString();
+}
+
+QByteArray texte(const Json &op)
+{
+    const std::string t = json::encoder(op);
+    return QByteArray(t.data(), qsizetype(t.size()));
+}
+
+// The operations of a list kept as one text; throws ErreurDecodage when
+// it is not a list of maps.
+Entrees depuisTexte(const QString &t)
+{
+    const Json v = json::decoder(t);
+    Entrees out;
+    if (v.is_null())
+        return out;
+    if (!v.is_array())
+        throw ErreurDecodage(QStringLiteral("liste attendue"));
+    qint64 rang = 0;
+    for (const Json &e : v) {
+        if (!e.is_object())
+            throw ErreurDecodage(QStringLiteral("élément de liste qui n'est pas un objet"));
+        out.push_back({rang++, std::make_shared<const Json>(e)});
+    }
+    return out;
+}
+
+void ajouterLignes(Preferences::ChangementLignes &c, const QString &nom, const Entrees &entrees)
+{
+    for (const Entree &e : entrees)
+        c.ajouts.append({nom, e.rang, opidDe(*e.op), texte(*e.op)});
+}
+
+void charger()
+{
+    auto &m = mem();
+    if (m.charge)
+        return;
+    auto &p = Preferences::instance();
+    Preferences::ChangementLignes migration;
+    for (const QString &nom : noms()) {
+        EtatListe e;
+        try {
+            if (p.nombreLignes(nom)) {
+                e.existe = true;
+                for (const auto &ligne : p.lignes(nom))
+                    e.entrees.push_back({ligne.rang, std::make_shared<const Json>(json::decoder(ligne.valeur.toStdString()))});
+            } else if (const auto t = p.texte(nom)) {
+                e.existe = true;
+                e.entrees = depuisTexte(*t);
+                e.ancien = true;
+                migration.videes.append(nom);
+                ajouterLignes(migration, nom, e.entrees);
+                migration.nombres.append({nom, qint64(e.entrees.size())});
+            }
+        } catch (const ErreurDecodage &x) {
+            e.entrees.clear();
+            e.illisible = x.message();
+        }
+        m.listes.insert(nom, std::move(e));
+    }
+    m.charge = true;
+    if (migration.videes.isEmpty())
+        return;
+    // The lists of an earlier version move to rows together, in one
+    // transaction; when the store refuses, they stay as they were and the
+    // next change of each list writes it whole.
+    try {
+        p.ecrireLignes(migration);
+        for (const QString &nom : migration.videes)
+            m.listes[nom].ancien = false;
+    } catch (const Erreur &x) {
+        qWarning("Listes d'opérations laissées dans l'ancien format : %s", qPrintable(x.texte()));
+    }
+}
+
+EtatListe &etatDe(const QString &nom)
+{
+    charger();
+    return mem().listes[nom];
+}
+
+// The entry of that rank (entries are kept in rank order).
+template <typename Liste>
+auto trouver(Liste &entrees, qint64 rang)
+{
+    const auto it = std::lower_bound(entrees.begin(), entrees.end(), rang, [](const Entree &x, qint64 r) { return x.rang < r; });
+    return it != entrees.end() && it->rang == rang ? it : entrees.end();
+}
+
+bool estListeDeCartes(const Json &v)
+{
+    return v.is_array() && std::all_of(v.begin(), v.end(), [](const Json &e) { return e.is_object(); });
+}
+
+} // namespace
+
+bool estListe(const QString &cle)
+{
+    return noms().contains(cle);
+}
+
+const Entrees &entrees(const QString &nom)
+{
+    const EtatListe &e = etatDe(nom);
+    if (e.illisible)
+        throw ErreurDecodage(*e.illisible);
+    return e.entrees;
+}
+
+bool existe(const QString &nom)
+{
+    return etatDe(nom).existe;
+}
+
+Json enJson(const QString &nom)
+{
+    const Entrees &e = entrees(nom);
+    if (!existe(nom))
+        return Json();
+    Json out = Json::array();
+    for (const Entree &x : e)
+        out.push_back(*x.op);
+    return out;
+}
+
+std::optional<size_t> position(const Entrees &entrees, const Json &op)
+{
+    const Json *opid = json::trouver(op, "opid");
+    const bool parOpid = opid && !opid->is_null();
+    for (size_t i = 0; i < entrees.size(); ++i) {
+        const Json &autre = *entrees[i].op;
+        const Json *o = json::trouver(autre, "opid");
+        if (parOpid ? o && *o == *opid : autre == op)
+            return i;
+    }
+    return std::nullopt;
+}
+
+void oublier()
+{
+    mem() = Memoire();
+}
+
+void oublier(const QString &nom)
+{
+    // Every list is loaded again: a move from an earlier version's format
+    // concerns the three at once.
+    Q_UNUSED(nom);
+    oublier();
+}
+
+Lot::Change &Lot::change(const QString &liste)
+{
+    for (auto &[nom, c] : m_listes)
+        if (nom == liste)
+            return c;
+    m_listes.append({liste, Change()});
+    return m_listes.back().second;
+}
+
+void Lot::ajouter(const QString &liste, Json op)
+{
+    change(liste).derriere.push_back(std::move(op));
+}
+
+void Lot::ajouterDevant(const QString &liste, std::vector<Json> ops)
+{
+    auto &d = change(liste).devant;
+    for (Json &op : ops)
+        d.push_back(std::move(op));
+}
+
+void Lot::retirer(const QString &liste, qint64 rang)
+{
+    change(liste).retraits.push_back(rang);
+}
+
+void Lot::vider(const QString &liste)
+{
+    Change &c = change(liste);
+    c = Change();
+    c.vider = true;
+}
+
+void Lot::valeur(const QString &cle, const Json &v)
+{
+    if (estListe(cle) && estListeDeCartes(v)) {
+        vider(cle);
+        for (const Json &op : v)
+            ajouter(cle, op);
+        return;
+    }
+    // A plain value, or, under a list's key, something that is not a list
+    // of operations: kept as the text it is (reading that list then fails
+    // as it did when every list was one text).
+    m_listes.erase(std::remove_if(m_listes.begin(), m_listes.end(), [&cle](const auto &l) { return l.first == cle; }),
+                   m_listes.end());
+    m_textes.append({cle, QString::fromStdString(json::encoder(v))});
+}
+
+void Lot::appliquer()
+{
+    charger();
+    auto &m = mem();
+    Preferences::ChangementLignes c;
+    struct Prevu
+    {
+        EtatListe *etat;
+        const Change *change;
+        Entrees devant, derriere;
+    };
+    std::vector<Prevu> prevus;
+    for (const auto &[nom, ch] : m_listes) {
+        EtatListe &e = m.listes[nom];
+        if (e.illisible && !ch.vider)
+            throw ErreurDecodage(*e.illisible);
+        Prevu p{&e, &ch, {}, {}};
+        const Entrees vide;
+        const Entrees &base = ch.vider || e.illisible ? vide : e.entrees;
+        const qint64 premier = base.empty() ? 0 : base.front().rang;
+        const qint64 suivant = base.empty() ? 0 : base.back().rang + 1;
+        for (size_t i = 0; i < ch.devant.size(); ++i)
+            p.devant.push_back({premier - qint64(ch.devant.size() - i), std::make_shared<const Json>(ch.devant[i])});
+        for (size_t i = 0; i < ch.derriere.size(); ++i)
+            p.derriere.push_back({suivant + qint64(i), std::make_shared<const Json>(ch.derriere[i])});
+        qint64 restants = 0;
+        const bool complet = ch.vider || e.ancien || e.illisible;
+        if (complet) {
+            // Written whole: only for a list replaced, or one still in an
+            // earlier version's format.
+            c.videes.append(nom);
+            for (const Entree &x : base)
+                if (std::find(ch.retraits.begin(), ch.retraits.end(), x.rang) == ch.retraits.end()) {
+                    c.ajouts.append({nom, x.rang, opidDe(*x.op), texte(*x.op)});
+                    ++restants;
+                }
+        } else {
+            // Only the rows that change: the cost does not grow with the list.
+            restants = qint64(base.size());
+            for (const qint64 rang : ch.retraits)
+                if (trouver(base, rang) != base.end()) {
+                    c.retraits.append({nom, rang});
+                    --restants;
+                }
+        }
+        ajouterLignes(c, nom, p.devant);
+        ajouterLignes(c, nom, p.derriere);
+        c.nombres.append({nom, restants + qint64(p.devant.size() + p.derriere.size())});
+        prevus.push_back(std::move(p));
+    }
+    c.textes = m_textes;
+    c.durable = m_durable;
+    const bool texteDeListe = std::any_of(m_textes.begin(), m_textes.end(), [](const auto &t) { return estListe(t.first); });
+    for (const auto &[cle, t] : m_textes)
+        if (estListe(cle))
+            c.videes.append(cle);
+    Preferences::instance().ecrireLignes(c);
+
+    // The store kept it: memory follows.
+    for (Prevu &p : prevus) {
+        EtatListe &e = *p.etat;
+        if (p.change->vider || e.illisible)
+            e.entrees.clear();
+        for (const qint64 rang : p.change->retraits)
+            if (const auto it = trouver(e.entrees, rang); it != e.entrees.end())
+                e.entrees.erase(it);
+        e.entrees.insert(e.entrees.begin(), std::make_move_iterator(p.devant.begin()), std::make_move_iterator(p.devant.end()));
+        e.entrees.insert(e.entrees.end(), std::make_move_iterator(p.derriere.begin()), std::make_move_iterator(p.derriere.end()));
+        e.existe = true;
+        e.ancien = false;
+        e.illisible.reset();
+    }
+    if (texteDeListe)
+        oublier();
+}
+
+} // namespace horsligne::listes
