@@ -262,16 +262,24 @@ SectionCloture calculerSection(const QString &devise, int decimales, const Json 
 
 QStringList devisesSections(const Json &donnees, const QString &deviseReference)
 {
+    return devisesDesListes({&json::listeOuVide(donnees, "mv"), &json::listeOuVide(donnees, "cr")}, deviseReference);
+}
+
+QStringList devisesDesListes(const QList<const Json *> &listes, const QString &deviseReference)
+{
     QStringList codes;
     QSet<QString> vus;
-    for (const char *cle : {"mv", "cr"})
-        for (const Json &l : json::listeOuVide(donnees, cle)) {
+    for (const Json *liste : listes) {
+        if (!liste || !liste->is_array())
+            continue;
+        for (const Json &l : *liste) {
             const QString c = json::valeurTexte(l, "devise_code");
             if (!vus.contains(c)) {
                 vus.insert(c);
                 codes.append(c);
             }
         }
+    }
     std::sort(codes.begin(), codes.end(), [&](const QString &a, const QString &b) {
         if ((a == deviseReference) != (b == deviseReference))
             return a == deviseReference;

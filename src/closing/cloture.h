@@ -91,6 +91,9 @@ SectionCloture calculerSection(const QString &devise, int decimales, const Json 
 // The currencies that get a section: those of the whole mv, then of cr, the
 // reference first, the others in text order.
 QStringList devisesSections(const Json &donnees, const QString &deviseReference);
+// The same over the rows of any lists (each a list of rows, or not a list:
+// nothing).
+QStringList devisesDesListes(const QList<const Json *> &listes, const QString &deviseReference);
 // Every section of the organisation, in that order, with the currency
 // table's decimals (2 without a table or entry).
 QList<SectionCloture> sections(const Json &donnees, const InfoDevises *devises, const QString &deviseReference,

@@ -152,6 +152,14 @@ Json mouvements(const QString &org, Json lignes)
     return op;
 }
 
+// The many types that carry one inserted row under their own name.
+static Json uneLigne(const char *type, const QString &org, Json ligne)
+{
+    Json op = base(type, org);
+    op[type] = avecId(std::move(ligne));
+    return op;
+}
+
 Json credit(const QString &org, Json c, Json mouvement)
 {
     Json op = base("credit", org);
@@ -184,26 +192,11 @@ Json orgMaj(const QString &org, Json champs)
     return op;
 }
 
-Json comptage(const QString &org, Json ligne)
-{
-    Json op = base("comptage", org);
-    op["comptage"] = avecId(std::move(ligne));
-    return op;
-}
+Json comptage(const QString &org, Json ligne) { return uneLigne("comptage", org, std::move(ligne)); }
 
-Json caisse(const QString &org, Json ligne)
-{
-    Json op = base("caisse", org);
-    op["caisse"] = avecId(std::move(ligne));
-    return op;
-}
+Json caisse(const QString &org, Json ligne) { return uneLigne("caisse", org, std::move(ligne)); }
 
-Json taux(const QString &org, Json ligne)
-{
-    Json op = base("taux", org);
-    op["taux"] = avecId(std::move(ligne));
-    return op;
-}
+Json taux(const QString &org, Json ligne) { return uneLigne("taux", org, std::move(ligne)); }
 
 Json deviseOrg(const QString &org, const QString &devise)
 {
@@ -219,32 +212,12 @@ Json recus(const QString &org, Json lignes)
     return op;
 }
 
-Json recu(const QString &org, Json ligne)
-{
-    Json op = base("recu", org);
-    op["recu"] = avecId(std::move(ligne));
-    return op;
-}
+Json recu(const QString &org, Json ligne) { return uneLigne("recu", org, std::move(ligne)); }
 
-Json preuve(const QString &org, Json ligne)
-{
-    Json op = base("preuve", org);
-    op["preuve"] = avecId(std::move(ligne));
-    return op;
-}
+Json preuve(const QString &org, Json ligne) { return uneLigne("preuve", org, std::move(ligne)); }
 
-Json validation(const QString &org, Json ligne)
-{
-    Json op = base("validation", org);
-    op["validation"] = avecId(std::move(ligne));
-    return op;
-}
+Json validation(const QString &org, Json ligne) { return uneLigne("validation", org, std::move(ligne)); }
 
-Json ecriture(const QString &org, Json ligne)
-{
-    Json op = base("ecriture", org);
-    op["ecriture"] = avecId(std::move(ligne));
-    return op;
-}
+Json ecriture(const QString &org, Json ligne) { return uneLigne("ecriture", org, std::move(ligne)); }
 
 } // namespace operations

@@ -70,23 +70,6 @@ Json solidReunion(const Json &mouvements)
     return s;
 }
 
-QString deviseCle(const QString &cle)
-{
-    const qsizetype i = cle.lastIndexOf(QLatin1Char('|'));
-    return i < 0 ? cle : cle.mid(i + 1);
-}
-
-bool estCaisseSolidarite(const QString &cle)
-{
-    return cle.startsWith(QLatin1String("solidarite|"));
-}
-
-QString libCaisse(const QString &cle)
-{
-    return (estCaisseSolidarite(cle) ? QStringLiteral("Caisse de solidarité · ") : QStringLiteral("Caisse principale · "))
-        + deviseCle(cle);
-}
-
 double arrondi(double x, int decimales)
 {
     return QString::number(x, 'f', decimales).toDouble();

@@ -7,6 +7,7 @@
 // every rule is exercised without a screen.
 
 #include "base/json.h"
+#include "closing/rapports.h"
 #include "engine/devises.h"
 #include "engine/regles.h"
 #include "meetings/reunion_controle.h"
@@ -61,11 +62,11 @@ Json encaisse(const Json &mouvements);
 // Per currency: the solidarity contributions less what expenses and aid
 // took out of solidarity.
 Json solidReunion(const Json &mouvements);
-// The currency of a cash-box key, and whether it names a solidarity box.
-QString deviseCle(const QString &cle);
-bool estCaisseSolidarite(const QString &cle);
-// "Caisse de solidarité · CDF" or "Caisse principale · CDF".
-QString libCaisse(const QString &cle);
+// The currency of a cash-box key, whether it names a solidarity box, and
+// its label: those of the report blocks.
+using rapports::deviseCle;
+using rapports::estCaisseSolidarite;
+using rapports::libCaisse;
 // x written with the currency's decimals and read back.
 double arrondi(double x, int decimales);
 // The verdict of a typed count against the expected cash of a box.

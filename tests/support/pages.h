@@ -6,6 +6,7 @@
 
 #include "base/theme.h"
 #include "platform/db.h"
+#include "platform/preferences_app.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/style.h"
@@ -20,11 +21,18 @@
 class EnvironnementPages : public EnvironnementTest
 {
 public:
-    EnvironnementPages()
+    // Animations off while it lives: a page test reads what a page shows,
+    // not the way it comes in.
+    EnvironnementPages() : m_animations(Pref::animations.valeur())
     {
         theme::pal = theme::palettes().value(QStringLiteral("clair"));
         ui::appliquerStyle(theme::pal, 1.0);
+        Pref::animations.definir(false);
     }
+    ~EnvironnementPages() { Pref::animations.definir(m_animations); }
+
+private:
+    bool m_animations;
 };
 
 // A local test server that is the application's backend while it lives.
@@ -76,13 +84,18 @@ inline void montrer(QWidget *w, QSize taille = {1100, 720})
 {
     w->resize(taille);
     w->show();
-    QTest::qWaitForWindowExposed(w);
+    if (!QTest::qWaitForWindowExposed(w))
+        qWarning("fenêtre de test jamais affichée");
     QTest::qWait(30);
 }
 
-// Saves a picture of w under build/screenshots/<nom>.png.
+// Saves a picture of w under build/screenshots/<nom>.png. Widgets just
+// added are shown and laid out first: both wait for posted events, and a
+// picture taken before them shows an empty page.
 inline bool capturer(QWidget *w, const QString &nom)
 {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
     return w->grab().save(dossierCaptures() + QLatin1Char('/') + nom + QStringLiteral(".png"));
 }
 

@@ -3,7 +3,7 @@
 // of holders and the sentences for the server's refusals.
 #include "team/role_edition.h"
 
-#include <QTest>
+#include <QtTest>
 
 namespace {
 

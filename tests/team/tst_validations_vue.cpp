@@ -3,7 +3,7 @@
 // of others' requests, and the reading of the threshold fields.
 #include "team/validations_vue.h"
 
-#include <QTest>
+#include <QtTest>
 
 // A JSON value from a literal.
 inline Json J(const char *texte) { return json::decoder(std::string(texte)); }

@@ -121,15 +121,21 @@ EcranVerrou::EcranVerrou(QWidget *parent) : QWidget(parent)
     col->addLayout(rangeeGrille);
     col->addSpacing(20);
 
-    auto *oublie = new ui::BoutonTexte(QStringLiteral("Code oublié ? Se reconnecter avec le mot de passe"), corps);
-    oublie->setStyleSheet(QStringLiteral("color: %1;").arg(ui::css(theme::bord())));
-    oublie->setFocusPolicy(Qt::NoFocus);
-    connect(oublie, &QPushButton::clicked, this, &EcranVerrou::codeOublie);
-    auto *rangeeOublie = new QHBoxLayout;
-    rangeeOublie->addStretch(1);
-    rangeeOublie->addWidget(oublie);
-    rangeeOublie->addStretch(1);
-    col->addLayout(rangeeOublie);
+    // A link that wraps: as a button, its one line made the narrowest
+    // window scroll sideways.
+    auto *oublie = new QLabel(corps);
+    oublie->setObjectName(QStringLiteral("codeOublie"));
+    oublie->setTextFormat(Qt::RichText);
+    oublie->setText(QStringLiteral("<a href=\"#\" style=\"color: %1; text-decoration: none;\">%2</a>")
+                        .arg(ui::css(theme::bord()),
+                             QStringLiteral("Code oublié ? Se reconnecter avec le mot de passe").toHtmlEscaped()));
+    oublie->setFont(ui::police(1.0, QFont::DemiBold));
+    oublie->setWordWrap(true);
+    oublie->setAlignment(Qt::AlignCenter);
+    oublie->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    oublie->setCursor(Qt::PointingHandCursor);
+    connect(oublie, &QLabel::linkActivated, this, [this] { codeOublie(); });
+    col->addWidget(oublie);
     col->addStretch(1);
 
     actualiser();

@@ -20,14 +20,14 @@ namespace {
 
 using reunion_ui::separateur;
 
-QWidget *ligneIcone(const QString &glyphe, const QColor &couleurIcone, const QString &texte, const QColor &couleurTexte,
+QWidget *ligneIcone(const QString &nomIcone, const QColor &couleurIcone, const QString &texte, const QColor &couleurTexte,
                     QWidget *parent)
 {
     auto *w = new QWidget(parent);
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     auto *icone = new QLabel(w);
-    icone->setPixmap(reunion_ui::glyphe(glyphe, couleurIcone, 18).pixmap(18, 18));
+    icone->setPixmap(ui::imageIcone(nomIcone, couleurIcone, 18));
     l->addWidget(icone, 0, Qt::AlignTop);
     auto *t = new QLabel(texte, w);
     t->setWordWrap(true);
@@ -53,9 +53,9 @@ ControleFinReunion::ControleFinReunion(QList<PointControle> points, QList<Alerte
     corps()->addWidget(sous);
 
     for (const PointControle &p : m_points) {
-        QWidget *l = p.ok ? ligneIcone(QStringLiteral("✔"), theme::em(), p.libelle, theme::texte(), contenu())
-            : p.rappel    ? ligneIcone(QStringLiteral("⚑"), theme::couleurAttention(), p.libelle, theme::texte(), contenu())
-                          : ligneIcone(QStringLiteral("✖"), theme::bord(), p.libelle, theme::bord(), contenu());
+        QWidget *l = p.ok ? ligneIcone(QStringLiteral("check_circle"), theme::em(), p.libelle, theme::texte(), contenu())
+            : p.rappel    ? ligneIcone(QStringLiteral("flag"), theme::couleurAttention(), p.libelle, theme::texte(), contenu())
+                          : ligneIcone(QStringLiteral("cancel"), theme::bord(), p.libelle, theme::bord(), contenu());
         l->setObjectName(p.ok ? QStringLiteral("pointFait") : p.rappel ? QStringLiteral("pointRappel") : QStringLiteral("pointOuvert"));
         corps()->addWidget(l);
     }
@@ -67,7 +67,7 @@ ControleFinReunion::ControleFinReunion(QList<PointControle> points, QList<Alerte
         ui::teinter(n, theme::bord());
         corps()->addWidget(n);
         for (int i = 0; i < m_graves.size() && i < controle::gravesListees; ++i) {
-            QWidget *l = ligneIcone(QStringLiteral("⚠"), theme::bord(), m_graves[i].message, theme::texte(), contenu());
+            QWidget *l = ligneIcone(QStringLiteral("warning"), theme::bord(), m_graves[i].message, theme::texte(), contenu());
             l->setObjectName(QStringLiteral("alerteGrave"));
             corps()->addWidget(l);
         }

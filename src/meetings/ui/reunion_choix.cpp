@@ -74,17 +74,5 @@ QFrame *separateur(QWidget *parent)
     return f;
 }
 
-QIcon glyphe(const QString &texte, const QColor &c, int taille)
-{
-    QPixmap p = ui::toile(taille, taille);
-    QPainter peintre(&p);
-    peintre.setRenderHint(QPainter::Antialiasing);
-    QFont f = peintre.font();
-    f.setPixelSize(int(taille * 0.85));
-    peintre.setFont(f);
-    peintre.setPen(c);
-    peintre.drawText(QRect(0, 0, taille, taille), Qt::AlignCenter, texte);
-    return QIcon(p);
-}
 
 } // namespace reunion_ui

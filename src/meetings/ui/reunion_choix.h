@@ -23,7 +23,5 @@ QCoro::Task<std::optional<QTime>> choisirHeure(QWidget *parent, QTime initiale);
 void teinte(QWidget *w, const QColor &c);
 // A thin line in the border colour between sections.
 QFrame *separateur(QWidget *parent);
-// A text glyph painted as an icon in colour c.
-QIcon glyphe(const QString &texte, const QColor &c, int taille = 18);
 
 } // namespace reunion_ui

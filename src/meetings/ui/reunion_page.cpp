@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -277,6 +278,12 @@ public:
         m_colonnes = 0;
         placer(colonnesPour(width()));
     }
+    void ajouter(const QList<QWidget *> &cartes)
+    {
+        m_cartes += cartes;
+        m_colonnes = 0;
+        placer(colonnesPour(width()));
+    }
     int colonnes() const { return m_colonnes; }
     // One column's width: a narrow window scrolls the cards, not the page sideways.
     QSize minimumSizeHint() const override { return {m_largeurCarte, QWidget::minimumSizeHint().height()}; }
@@ -338,6 +345,9 @@ public:
         auto *l = new QVBoxLayout(this);
         l->setContentsMargins(14, 12, 14, 12);
         l->setSpacing(6);
+        // The column must not give the card less than its controls need: a
+        // wrapped note made it trust a height that clipped the status row.
+        l->setSizeConstraint(QLayout::SetMinimumSize);
 
         auto *tete = new QHBoxLayout();
         auto *nom = new QLabel(json::valeurTexte(mb, "numero") + QStringLiteral(". ") + json::texte(mb, "nom_complet"), this);
@@ -461,7 +471,7 @@ public:
         }
         m_pastille->setVisible(grave || attention);
         if (grave || attention)
-            m_pastille->setPixmap(reunion_ui::glyphe(QStringLiteral("⚠"), grave ? theme::bord() : theme::couleurAttention(), 18)
+            m_pastille->setPixmap(ui::icone(QStringLiteral("warning"), grave ? theme::bord() : theme::couleurAttention(), 18)
                                       .pixmap(18, 18));
 
         const Json dues = m.amendesDe(m_id);
@@ -572,7 +582,7 @@ private:
             b->setProperty("classe", QStringLiteral("puce"));
             b->setObjectName(QStringLiteral("sanction_") + s.code);
             b->setToolTip(QStringLiteral("Retirer"));
-            b->setIcon(reunion_ui::glyphe(QStringLiteral("⚖"), due ? theme::bord() : theme::em()));
+            b->setIcon(ui::icone(QStringLiteral("gavel"), due ? theme::bord() : theme::em(), 18));
             const QString code = s.code;
             connect(b, &QPushButton::clicked, this, [this, code]() {
                 m_page->modele()->retirerSanction(m_id, code);
@@ -776,7 +786,7 @@ ReunionPage::ReunionPage(Json org, Json membres, QWidget *parent)
     setObjectName(QStringLiteral("reunionPage"));
     if (m_membresDonnes.is_array())
         m_modele = std::make_unique<ReunionModele>(this->org(), m_membresDonnes, Local::utilisateurActuel());
-    barre()->ajouterAction(reunion_ui::glyphe(QStringLiteral("¤"), Qt::white, 24), QStringLiteral("Devises et taux"),
+    barre()->ajouterAction(ui::icone(QStringLiteral("currency_exchange"), Qt::white, 24), QStringLiteral("Devises et taux"),
                            [this]() { ouvrirDevises(); });
 
     // The bar fixed at the bottom: the totals on the left, the validation on the right.
@@ -849,6 +859,7 @@ QCoro::Task<> ReunionPage::chargerDevises()
 void ReunionPage::afficher(const DonneesOrg &d)
 {
     viderCorps();
+    ++m_lot;
     m_cartes.clear();
     m_caisse = nullptr;
     if (!m_modele)
@@ -888,13 +899,10 @@ void ReunionPage::afficher(const DonneesOrg &d)
                                 contenu()));
 
     m_grille = new GrilleReunion(contenu());
-    QList<QWidget *> cartes;
-    for (const QString &id : m.ids()) {
-        auto *c = new CarteMembreReunion(this, id, m_grille);
-        m_cartes << c;
-        cartes << c;
-    }
-    m_grille->definir(cartes);
+    // The cards a window shows first are built now, the others a few at a
+    // time once the page is on screen: fifty cards of some twenty styled
+    // controls each would keep the page blank for most of a second.
+    m_grille->definir(construireCartes(cartesPremieres));
     corps()->addWidget(m_grille);
 
     corps()->addWidget(separateur(contenu()));
@@ -911,6 +919,43 @@ void ReunionPage::afficher(const DonneesOrg &d)
     m_valider->setEnabled(!m.enCours);
     actualiserTotaux();
     ordonnerTabulation();
+    poursuivreCartes(++m_lot);
+}
+
+QList<QWidget *> ReunionPage::construireCartes(int combien)
+{
+    QList<QWidget *> cartes;
+    const QStringList &ids = m_modele->ids();
+    while (cartes.size() < combien && m_cartes.size() < ids.size()) {
+        auto *c = new CarteMembreReunion(this, ids[m_cartes.size()], m_grille);
+        m_cartes << c;
+        cartes << c;
+    }
+    return cartes;
+}
+
+bool ReunionPage::cartesCompletes() const
+{
+    return m_modele && m_grille && m_cartes.size() == m_modele->ids().size();
+}
+
+void ReunionPage::poursuivreCartes(int lot)
+{
+    // A later load (or the page's end) drops the cards still to come of an
+    // earlier one.
+    if (lot != m_lot || !m_modele || !m_grille)
+        return;
+    if (cartesCompletes()) {
+        ordonnerTabulation();
+        emit cartesPretes();
+        return;
+    }
+    QTimer::singleShot(0, this, [this, lot]() {
+        if (lot != m_lot || !m_modele || !m_grille)
+            return;
+        m_grille->ajouter(construireCartes(cartesParPas));
+        poursuivreCartes(lot);
+    });
 }
 
 void ReunionPage::changerStatut(const QString &id, const QString &statut)
@@ -998,7 +1043,7 @@ QCoro::Task<> ReunionPage::choisirSanction(QString id)
         auto *b = new QPushButton(s.nom + QStringLiteral(" · ") + reunion::montantSanction(s.montant) + QLatin1Char(' ') + s.devise, d);
         b->setObjectName(QStringLiteral("choix_") + s.code);
         b->setProperty("classe", QStringLiteral("texte"));
-        b->setIcon(reunion_ui::glyphe(grave ? QStringLiteral("⚠") : QStringLiteral("⚖"), grave ? theme::bord() : theme::em()));
+        b->setIcon(ui::icone(grave ? QStringLiteral("warning") : QStringLiteral("gavel"), grave ? theme::bord() : theme::em(), 18));
         b->setStyleSheet(QStringLiteral("text-align: left;"));
         const QString code = s.code;
         connect(b, &QPushButton::clicked, d, [d, code]() {

@@ -51,8 +51,13 @@ public:
     void actualiserMembre(const QString &id);
     void actualiserTotaux();
     QCoro::Task<> choisirSanction(QString id);
+    // Whether every member's card is built (they are built a few at a time
+    // after the first ones are shown).
+    bool cartesCompletes() const;
 
 signals:
+    // Once every member's card is built.
+    void cartesPretes();
     // After the operation is queued, before the page closes.
     void validee();
 
@@ -65,12 +70,17 @@ private:
     QCoro::Task<> changerDate();
     QCoro::Task<> changerHeure();
     void ordonnerTabulation();
+    QList<QWidget *> construireCartes(int combien);
+    void poursuivreCartes(int lot);
+    static constexpr int cartesPremieres = 8;
+    static constexpr int cartesParPas = 4;
 
     Json m_membresDonnes;
     std::unique_ptr<ReunionModele> m_modele;
     VerifierPeriode m_periode;
     Empiler m_empiler;
     bool m_validation = false;
+    int m_lot = 0;
     std::optional<InfoDevises> m_devises;
 
     QList<CarteMembreReunion *> m_cartes;

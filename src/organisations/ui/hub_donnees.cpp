@@ -38,22 +38,6 @@ double ajouter(const Json &m, const char *cle, double v)
 }
 } // namespace
 
-Json soldesParDevise(const Json &mouvements)
-{
-    Json r = Json::object();
-    if (!mouvements.is_array())
-        return r;
-    for (const Json &m : mouvements) {
-        const QString type = json::texte(m, "type");
-        if (memo(type))
-            continue;
-        const std::string code = u8(json::texte(m, "devise_code"));
-        const double montant = json::nombre(m, "montant");
-        r[code] = json::nombre(r, code.c_str()) + (credits::estSortie(type) ? -montant : montant);
-    }
-    return r;
-}
-
 Json argentBailleurs(const Json &mouvements)
 {
     Json r = Json::object();

@@ -21,9 +21,6 @@ struct Alerte
 // The organisation's alerts, grave first.
 QList<Alerte> alertes(const DonneesOrg &d, const std::optional<InfoDevises> &devises);
 
-// Cash per currency: entries minus outflows, memo movements skipped, in
-// order of first appearance ({code: amount}).
-Json soldesParDevise(const Json &mouvements);
 // Donors' money per currency ({code: {recu, utilise, revenu, rembourse}}).
 Json argentBailleurs(const Json &mouvements);
 

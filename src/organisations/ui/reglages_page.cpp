@@ -12,6 +12,7 @@
 #include "platform/ui/dialogues.h"
 #include "platform/ui/navigation.h"
 
+#include <functional>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -136,7 +137,9 @@ void ReglagesPage::verrou()
     const bool avecCode = !json::texte(m_cfg, "code").isEmpty();
     auto *carte = new ui::Carte(contenu());
     carte->setObjectName(QStringLiteral("verrou"));
-    carte->setMaximumWidth(480);
+    // Centred, a card takes only its hint's width: fix it, so that the
+    // wrapped explanation gets its lines.
+    carte->setFixedWidth(440);
     auto *l = new QVBoxLayout(carte);
     l->setSpacing(12);
     auto *icone = new QLabel(carte);
@@ -284,6 +287,35 @@ Section section(QWidget *parent, const QString &titre, const QString &texte)
     if (!texte.isEmpty())
         l->addWidget(etiquette(texte, c, muet()));
     return {c, l};
+}
+
+// The end of an editable list: its add button, then the suggestions not yet
+// taken, as chips in rows of colonnes; choisir gets a suggestion's index.
+void finDeListe(Section &s, QObject *cible, const QString &texteAjout, const QString &nomAjout, std::function<void()> ajouter,
+                const QStringList &suggestions, int colonnes, std::function<void(int)> choisir)
+{
+    auto *ajout = new ui::BoutonTexte(texteAjout, s.carte);
+    ajout->setObjectName(nomAjout);
+    QObject::connect(ajout, &QPushButton::clicked, cible, std::move(ajouter));
+    s.l->addWidget(ajout, 0, Qt::AlignLeft);
+    if (suggestions.isEmpty())
+        return;
+    s.l->addWidget(etiquette(QStringLiteral("Suggestions (touche pour ajouter) :"), s.carte, muet()));
+    auto *puces = new QGridLayout();
+    for (int k = 0; k < suggestions.size(); ++k) {
+        auto *c = new ui::Puce(suggestions[k], ui::Puce::Choix, s.carte);
+        QObject::connect(c, &QPushButton::clicked, cible, [choisir, k]() { choisir(k); });
+        puces->addWidget(c, k / colonnes, k % colonnes);
+    }
+    s.l->addLayout(puces);
+}
+
+// The icon at the head of a list row.
+QLabel *iconeLigne(const QString &nom, const QColor &c, QWidget *parent)
+{
+    auto *ic = new QLabel(parent);
+    ic->setPixmap(ui::imageIcone(nom, c, 22));
+    return ic;
 }
 
 // A switch with its title and subtitle on one row.
@@ -434,8 +466,8 @@ void ReglagesPage::formulaire()
             s.l->addWidget(etiquette(QStringLiteral("Aucune sanction définie."), s.carte, muet()));
         for (const Sanction &f : m_form.sanctions) {
             const bool grave = f.gravite == QStringLiteral("grave");
-            auto *ic = etiquette(grave ? QStringLiteral("⚠") : QStringLiteral("⚖"), s.carte,
-                                 QStringLiteral("font-size: 20px; color: %1;").arg((grave ? theme::pal.bord : theme::pal.em).name()));
+            auto *ic = iconeLigne(grave ? QStringLiteral("warning") : QStringLiteral("gavel"),
+                                  grave ? theme::pal.bord : theme::pal.em, s.carte);
             const QString code = f.code;
             s.l->addWidget(ligneEntree(
                 s.carte, QStringLiteral("sanction_") + f.code, ic, f.nom, detailSanction(f),
@@ -445,23 +477,14 @@ void ReglagesPage::formulaire()
                 },
                 [this, f]() { editerSanction(f, std::nullopt); }));
         }
-        auto *ajout = new ui::BoutonTexte(QStringLiteral("+ Ajouter une sanction"), s.carte);
-        ajout->setObjectName(QStringLiteral("ajouterSanction"));
-        connect(ajout, &QPushButton::clicked, this, [this]() { editerSanction(std::nullopt, std::nullopt); });
-        s.l->addWidget(ajout, 0, Qt::AlignLeft);
         const auto sugg = suggestionsSanctionsRestantes(m_form.sanctions);
-        if (!sugg.isEmpty()) {
-            s.l->addWidget(etiquette(QStringLiteral("Suggestions (touche pour ajouter) :"), s.carte, muet()));
-            auto *puces = new QGridLayout();
-            int i = 0;
-            for (const auto &m : sugg) {
-                auto *c = new ui::Puce(m.nom, ui::Puce::Choix, s.carte);
-                connect(c, &QPushButton::clicked, this, [this, m]() { editerSanction(std::nullopt, m); });
-                puces->addWidget(c, i / 3, i % 3);
-                ++i;
-            }
-            s.l->addLayout(puces);
-        }
+        QStringList noms;
+        for (const auto &m : sugg)
+            noms << m.nom;
+        finDeListe(
+            s, this, QStringLiteral("+ Ajouter une sanction"), QStringLiteral("ajouterSanction"),
+            [this]() { editerSanction(std::nullopt, std::nullopt); }, noms, 3,
+            [this, sugg](int k) { editerSanction(std::nullopt, sugg[k]); });
         corps()->addWidget(s.carte);
     }
 
@@ -592,7 +615,7 @@ void ReglagesPage::formulaire()
             if (m_form.cas.isEmpty())
                 s.l->addWidget(etiquette(QStringLiteral("Aucun cas défini."), s.carte, muet()));
             for (const CasSocial &c : m_form.cas) {
-                auto *ic = etiquette(QStringLiteral("👥"), s.carte, QStringLiteral("font-size: 18px; color: %1;").arg(theme::pal.em.name()));
+                auto *ic = iconeLigne(QStringLiteral("groups"), theme::pal.em, s.carte);
                 const QString code = c.code;
                 s.l->addWidget(ligneEntree(
                     s.carte, QStringLiteral("cas_") + c.code, ic, c.nom, detailCas(c),
@@ -602,23 +625,11 @@ void ReglagesPage::formulaire()
                     },
                     [this, c]() { editerCas(c, std::nullopt); }));
             }
-            auto *ajout = new ui::BoutonTexte(QStringLiteral("+ Ajouter un cas social"), s.carte);
-            ajout->setObjectName(QStringLiteral("ajouterCas"));
-            connect(ajout, &QPushButton::clicked, this, [this]() { editerCas(std::nullopt, std::nullopt); });
-            s.l->addWidget(ajout, 0, Qt::AlignLeft);
             const QStringList sugg = suggestionsCasRestantes(m_form.cas);
-            if (!sugg.isEmpty()) {
-                s.l->addWidget(etiquette(QStringLiteral("Suggestions (touche pour ajouter) :"), s.carte, muet()));
-                auto *puces = new QGridLayout();
-                int k = 0;
-                for (const QString &m : sugg) {
-                    auto *c = new ui::Puce(m, ui::Puce::Choix, s.carte);
-                    connect(c, &QPushButton::clicked, this, [this, m]() { editerCas(std::nullopt, m); });
-                    puces->addWidget(c, k / 4, k % 4);
-                    ++k;
-                }
-                s.l->addLayout(puces);
-            }
+            finDeListe(
+                s, this, QStringLiteral("+ Ajouter un cas social"), QStringLiteral("ajouterCas"),
+                [this]() { editerCas(std::nullopt, std::nullopt); }, sugg, 4,
+                [this, sugg](int k) { editerCas(std::nullopt, sugg[k]); });
         }
         corps()->addWidget(s.carte);
     }

@@ -1,6 +1,7 @@
 #include "organisations/ui/situation_page.h"
 
 #include "base/theme.h"
+#include "closing/rapports.h"
 #include "engine/credits.h"
 #include "organisations/ui/etiquette.h"
 #include "organisations/ui/hub_donnees.h"
@@ -86,7 +87,7 @@ SituationPage::SituationPage(Json org, QWidget *parent)
 void SituationPage::afficher(const DonneesOrg &d)
 {
     const std::optional<InfoDevises> table = devisesChargees() ? std::optional<InfoDevises>(devises()) : std::nullopt;
-    m_chiffres = situation::calculer(d, table, hub_donnees::soldesParDevise(d.mouvements()),
+    m_chiffres = situation::calculer(d, table, rapports::soldesParDevise(d.mouvements()),
                                      hub_donnees::argentBailleurs(d.mouvements()), QDateTime::currentDateTime());
     if (m_choisie.isEmpty())
         m_choisie = situation::deviseProposee(m_chiffres);
@@ -216,11 +217,12 @@ void SituationPage::dessiner()
         l->setContentsMargins(16, 12, 16, 12);
         l->setSpacing(12);
         const bool retard = c.enRetard > 0;
-        auto *badge = new QLabel(QStringLiteral("¤"), carte);
+        auto *badge = new QLabel(carte);
+        badge->setPixmap(ui::imageIcone(QStringLiteral("payments"), retard ? theme::blanc() : theme::texte(), 22));
         badge->setFixedSize(40, 40);
         badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: 20px; font-size: 18px;")
-                                 .arg((retard ? theme::bord() : theme::dore()).name(), (retard ? theme::blanc() : theme::texte()).name()));
+        badge->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 20px;")
+                                 .arg((retard ? theme::bord() : theme::dore()).name()));
         l->addWidget(badge);
         auto *textes = new QVBoxLayout();
         auto *titre = etiquette(QString::number(c.enCours) + QStringLiteral(" crédit(s) en cours"), 1.0, QFont::Medium,

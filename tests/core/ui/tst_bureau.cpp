@@ -18,8 +18,10 @@
 #include "support/pages.h"
 #include "support/principal.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 class TestBureau : public QObject
@@ -220,9 +222,14 @@ private slots:
     }
 
 private:
+    // Also checks that nothing scrolls sideways: at the smallest window size
+    // every page fits its width.
     void capturer(QWidget &w, const QString &nom)
     {
         QCoreApplication::processEvents();
+        for (QAbstractScrollArea *zone : w.findChildren<QAbstractScrollArea *>())
+            QVERIFY2(!zone->isVisibleTo(&w) || !zone->horizontalScrollBar()->isVisibleTo(&w),
+                     qPrintable(nom + QStringLiteral(" : défilement horizontal dans ") + zone->objectName()));
         QVERIFY(w.grab().save(dossierCaptures() + QLatin1Char('/') + nom + QStringLiteral(".png")));
     }
 

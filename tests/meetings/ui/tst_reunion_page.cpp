@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <qcoro/qcorotimer.h>
 
 namespace {
@@ -64,6 +65,7 @@ struct Fenetre
         nav.empiler(page);
         pages::montrer(&nav, taille);
         QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("carteMembre_m1")));
+        QTRY_VERIFY(page->cartesCompletes());
     }
     QString message() const
     {
@@ -86,12 +88,45 @@ private slots:
     void init()
     {
         m_env = std::make_unique<EnvironnementPages>();
-        Pref::animations.definir(false);
     }
     void cleanup()
     {
-        Pref::animations.definir(true);
         m_env.reset();
+    }
+
+    // The first cards are on screen before the others are built; a reload
+    // while they are being built leaves each member's card once, and the
+    // tab order reaches the last member.
+    void cartesParPas()
+    {
+        const Json org = pages::semerOrg(scenario::org(), scenario::copie(25));
+        ui::Navigateur nav;
+        nav.definirRacine(new ui::Page);
+        auto *page = new ReunionPage(org);
+        int aLAffichage = -1;
+        connect(page, &PageOrg::affichee, page, [&aLAffichage, page]() {
+            if (aLAffichage < 0)
+                aLAffichage = int(page->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^carteMembre_"))).size());
+        });
+        nav.empiler(page);
+        pages::montrer(&nav, {1400, 900});
+        QTRY_VERIFY(aLAffichage >= 0);
+        QVERIFY2(aLAffichage > 0 && aLAffichage < 25, qPrintable(QString::number(aLAffichage)));
+        page->charger();
+        QTRY_VERIFY(page->cartesCompletes());
+        QTest::qWait(20);
+        QStringList noms;
+        for (QWidget *c : page->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^carteMembre_"))))
+            noms << c->objectName();
+        QCOMPARE(noms.size(), 25);
+        QCOMPARE(QSet<QString>(noms.begin(), noms.end()).size(), 25);
+        auto *avantDernier = page->findChild<QWidget *>(QStringLiteral("carteMembre_m24"));
+        auto *dernier = page->findChild<QWidget *>(QStringLiteral("carteMembre_m25"));
+        QWidget *w = avantDernier->findChild<QWidget *>(QStringLiteral("choixStatut"));
+        w->setFocus();
+        for (int pas = 0; pas < 12 && !dernier->isAncestorOf(QApplication::focusWidget()); ++pas)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(dernier->isAncestorOf(QApplication::focusWidget()));
     }
 
     void ecranEtClavier()
@@ -151,6 +186,12 @@ private slots:
         QVERIFY(f.carte("m3")->property("alerte").toBool());
         QVERIFY(f.dans<QLabel>("m3", "noteAbsent")->isVisible());
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunion_large")));
+        // No card is squeezed below what its controls need (one with fines
+        // due and a wrapped note once clipped its status row).
+        for (int i = 1; i <= 25; ++i) {
+            QWidget *c = f.carte(QStringLiteral("m%1").arg(i));
+            QVERIFY2(c->height() >= c->minimumSizeHint().height(), qPrintable(c->objectName()));
+        }
         f.nav.resize(720, 900);
         QTest::qWait(30);
         QTRY_COMPARE(f.carte("m2")->x(), f.carte("m1")->x()); // one column

@@ -48,11 +48,9 @@ private slots:
     void init()
     {
         m_env = std::make_unique<EnvironnementPages>();
-        Pref::animations.definir(false);
     }
     void cleanup()
     {
-        Pref::animations.definir(true);
         m_env.reset();
     }
 

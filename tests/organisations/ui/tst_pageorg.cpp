@@ -14,6 +14,7 @@
 #include "support/principal.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -62,11 +63,9 @@ private slots:
     void init()
     {
         m_env = std::make_unique<EnvironnementPages>();
-        Pref::animations.definir(false);
     }
     void cleanup()
     {
-        Pref::animations.definir(true);
         m_env.reset();
     }
 

@@ -32,14 +32,6 @@ Json snapshot(Json cfg)
     return s;
 }
 
-QStringList messages(QWidget *w)
-{
-    QStringList r;
-    for (ui::BarreMessage *b : w->findChildren<ui::BarreMessage *>())
-        r << b->texte();
-    return r;
-}
-
 void taper(QWidget *page, const QString &champ, const QString &texte)
 {
     auto *c = page->findChild<QLineEdit *>(champ);
@@ -78,6 +70,7 @@ private slots:
         const Json org = pages::semerOrg(orgAvec(), snapshot(Json{{"logo", "l.png"}}));
         {
             ReglagesPage p(org);
+            new ui::ZoneMessages(&p);
             pages::montrer(&p);
             QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Nouveau code")));
             QVERIFY(pages::capturer(&p, QStringLiteral("reglages_creation_code")));
@@ -91,8 +84,8 @@ private slots:
             taper(&p, QStringLiteral("Confirmer le code"), QStringLiteral("abcd"));
             attendre(p.creerCode());
             QVERIFY(Local::file().empty());
-            QVERIFY(messages(&p).contains(QStringLiteral("Le code doit avoir au moins 4 caractères.")));
-            QVERIFY(messages(&p).contains(QStringLiteral("Les deux codes ne sont pas identiques.")));
+            QVERIFY(pages::messages(&p).contains(QStringLiteral("Le code doit avoir au moins 4 caractères.")));
+            QVERIFY(pages::messages(&p).contains(QStringLiteral("Les deux codes ne sont pas identiques.")));
             QVERIFY(!p.estOuverte());
 
             taper(&p, QStringLiteral("Confirmer le code"), QStringLiteral(" abcd"));
@@ -105,13 +98,14 @@ private slots:
         }
         // Opened again: locked; only " abcd" opens it.
         ReglagesPage p(org);
+        new ui::ZoneMessages(&p);
         pages::montrer(&p);
         QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Code")));
         QVERIFY(pages::capturer(&p, QStringLiteral("reglages_verrouillee")));
         taper(&p, QStringLiteral("Code"), QStringLiteral("abcd"));
         p.ouvrir();
         QVERIFY(!p.estOuverte());
-        QVERIFY(messages(&p).contains(QStringLiteral("Code incorrect.")));
+        QVERIFY(pages::messages(&p).contains(QStringLiteral("Code incorrect.")));
         taper(&p, QStringLiteral("Code"), QStringLiteral(" abcd"));
         p.ouvrir();
         QVERIFY(p.estOuverte());
@@ -121,6 +115,7 @@ private slots:
     {
         const Json org = pages::semerOrg(orgAvec(), snapshot(Json{{"code", u8(reglages::empreinte(QStringLiteral("4321")))}}));
         ReglagesPage p(org);
+        new ui::ZoneMessages(&p);
         pages::montrer(&p);
         QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Code")));
         taper(&p, QStringLiteral("Code"), QStringLiteral("0000"));
@@ -130,7 +125,7 @@ private slots:
         Horloge::avancer(29);
         p.ouvrir();
         QVERIFY(!p.estOuverte());
-        QVERIFY(messages(&p).contains(QStringLiteral("Trop de codes incorrects. Réessaie dans 1 seconde.")));
+        QVERIFY(pages::messages(&p).contains(QStringLiteral("Trop de codes incorrects. Réessaie dans 1 seconde.")));
         Horloge::avancer(2);
         p.ouvrir();
         QVERIFY(p.estOuverte());
@@ -141,6 +136,7 @@ private slots:
         const Json cfg = {{"code", u8(reglages::empreinte(QStringLiteral("4321")))}, {"plan_comptable", {{"571", "Caisse"}}}};
         const Json org = pages::semerOrg(orgAvec(), snapshot(cfg));
         ReglagesPage p(org);
+        new ui::ZoneMessages(&p);
         pages::montrer(&p, {1000, 900});
         QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Code")));
         taper(&p, QStringLiteral("Code"), QStringLiteral("4321"));
@@ -152,7 +148,7 @@ private slots:
         // The penalty percentage is missing: refused, nothing queued.
         attendre(p.enregistrer());
         QVERIFY(Local::file().empty());
-        QVERIFY(messages(&p).contains(QStringLiteral("Indique le pourcentage de la pénalité de retard, ou choisis « Aucune ».")));
+        QVERIFY(pages::messages(&p).contains(QStringLiteral("Indique le pourcentage de la pénalité de retard, ou choisis « Aucune ».")));
 
         p.formulaireEtat().penTaux = QStringLiteral("10");
         attendre(p.enregistrer());
@@ -162,7 +158,7 @@ private slots:
         QVERIFY(op.at("cfg").at("plan_comptable") == cfg.at("plan_comptable"));
         QCOMPARE(op.at("cfg").at("retard_credit").at("taux").get<double>(), 10.0);
         QCOMPARE(op.at("cfg").at("regles_groupe").at("membres_max").get<qint64>(), qint64(25));
-        QVERIFY(messages(&p).contains(QStringLiteral("Réglages enregistrés.")));
+        QVERIFY(pages::messages(&p).contains(QStringLiteral("Réglages enregistrés.")));
         QVERIFY(p.cfg() == op.at("cfg"));
         QVERIFY(pages::capturer(&p, QStringLiteral("reglages_ouverte")));
     }
@@ -172,6 +168,7 @@ private slots:
         const Json org = pages::semerOrg(orgAvec(), snapshot(Json{{"code", u8(reglages::empreinte(QStringLiteral("4321")))},
                                                                   {"cas_sociaux", {{"actif", true}}}}));
         ReglagesPage p(org);
+        new ui::ZoneMessages(&p);
         pages::montrer(&p, {1000, 900});
         QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Code")));
         taper(&p, QStringLiteral("Code"), QStringLiteral("4321"));
@@ -186,7 +183,7 @@ private slots:
         });
         attendre(p.editerSanction(std::nullopt, std::nullopt));
         QVERIFY(p.formulaireEtat().sanctions.isEmpty());
-        QVERIFY(messages(&p).contains(QStringLiteral("Indique un intitulé et un montant.")));
+        QVERIFY(pages::messages(&p).contains(QStringLiteral("Indique un intitulé et un montant.")));
         dialogues_test::quand(QStringLiteral("dialogueSanction"), [](QDialog *d) {
             dialogues_test::remplir(d, QStringLiteral("Montant fixe"), QStringLiteral("500"));
             QVERIFY(pages::capturer(d, QStringLiteral("reglages_editeur_sanction")));

@@ -2,6 +2,7 @@
 // currency with the donors' share, the grand total and the conversion line
 // whose drop-down changes only the converted amount, the missing-rate text,
 // and the cash and donors' money read from the movements.
+#include "closing/rapports.h"
 #include "organisations/ui/hub_donnees.h"
 #include "organisations/ui/situation_page.h"
 #include "platform/preferences_app.h"
@@ -66,18 +67,16 @@ private slots:
     void init()
     {
         m_env = std::make_unique<EnvironnementPages>();
-        Pref::animations.definir(false);
     }
     void cleanup()
     {
-        Pref::animations.definir(true);
         m_env.reset();
     }
 
     void soldesEtBailleurs()
     {
         const Json mv = snapshot(true)["mv"];
-        const Json s = hub_donnees::soldesParDevise(mv);
+        const Json s = rapports::soldesParDevise(mv);
         // Memo movements move no money; outflows are taken off.
         QCOMPARE(json::nombre(s, "CDF"), 505000.0);
         QCOMPARE(json::nombre(s, "USD"), 40.0);
