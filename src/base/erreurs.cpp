@@ -21,3 +21,17 @@ QString ErreurReseau::texte() const { return QStringLiteral("ErreurReseau: ") + 
 QString ErreurDelai::texte() const { return QStringLiteral("ErreurDelai: ") + m_message; }
 QString ErreurDecodage::texte() const { return QStringLiteral("ErreurDecodage: ") + m_message; }
 QString ErreurStockage::texte() const { return QStringLiteral("ErreurStockage: ") + m_message; }
+
+QString texteErreur(const std::exception_ptr &erreur)
+{
+    try {
+        if (erreur)
+            std::rethrow_exception(erreur);
+    } catch (const Erreur &e) {
+        return e.texte();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return {};
+}

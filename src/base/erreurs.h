@@ -110,3 +110,7 @@ class ErreurDisquePlein : public ErreurStockage
 public:
     using ErreurStockage::ErreurStockage;
 };
+
+// The text form of a caught error (texte() of ours, what() of others); empty
+// for none or for something that is not an exception.
+QString texteErreur(const std::exception_ptr &erreur);

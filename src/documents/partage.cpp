@@ -53,16 +53,7 @@ QString recu::lienEmail(const QString &adresse, const QString &sujet, const QStr
 
 QString recu::messageEchec(const std::exception_ptr &erreur)
 {
-    QString texte;
-    try {
-        if (erreur)
-            std::rethrow_exception(erreur);
-    } catch (const Erreur &e) {
-        texte = e.texte();
-    } catch (const std::exception &e) {
-        texte = QString::fromUtf8(e.what());
-    } catch (...) {
-    }
+    QString texte = texteErreur(erreur);
     if (texte.isEmpty())
         texte = QStringLiteral("erreur inconnue");
     return QStringLiteral("Action impossible : ") + texte;

@@ -46,16 +46,7 @@ bool peutCloturer(const Json &org)
 
 QString _erreurCompta(const std::exception_ptr &erreur)
 {
-    QString texte;
-    try {
-        if (erreur)
-            std::rethrow_exception(erreur);
-    } catch (const Erreur &e) {
-        texte = e.texte();
-    } catch (const std::exception &e) {
-        texte = QString::fromUtf8(e.what());
-    } catch (...) {
-    }
+    const QString texte = texteErreur(erreur);
     const bool inconnu = texte.contains(QLatin1String("PGRST20")) || texte.contains(QLatin1String("Could not find"));
     const bool compta = texte.contains(QLatin1String("cloturer")) || texte.contains(QLatin1String("rouvrir"))
         || texte.contains(QLatin1String("ecritures")) || texte.contains(QLatin1String("clotures"));

@@ -6,6 +6,7 @@
 #include "engine/credits.h"
 #include "engine/regles.h"
 #include "core/droits.h"
+#include "team/equipe_liste.h"
 
 #include <QHash>
 #include <QSet>
@@ -189,16 +190,10 @@ QString titreRole(const Json &org)
 
 QString sousTitreRole(const QString &code)
 {
-    static const QHash<QString, QString> textes = {
-        {QStringLiteral("perso"), QStringLiteral("Tu vois seulement les rubriques que le propriétaire t'a ouvertes.")},
-        {QStringLiteral("president"), QStringLiteral("Tout voir et tout faire, sauf gérer l'équipe et supprimer l'organisation")},
-        {QStringLiteral("secretaire"), QStringLiteral("Réunions, présences et membres")},
-        {QStringLiteral("tresorier"), QStringLiteral("Réunions, crédits, caisse, devises et validations")},
-        {QStringLiteral("agent"), QStringLiteral("Saisir les réunions seulement")},
-        {QStringLiteral("lecteur"), QStringLiteral("Tout voir, ne rien modifier")},
-        {QStringLiteral("partenaire"), QStringLiteral("Voir les rapports (bailleur, ONG, fédération)")},
-    };
-    return textes.value(code, QStringLiteral("Tous les droits sur cette organisation"));
+    if (code == QLatin1String("perso"))
+        return QStringLiteral("Tu vois seulement les rubriques que le propriétaire t'a ouvertes.");
+    const QString description = equipe::descriptionRole(code);
+    return description.isEmpty() ? QStringLiteral("Tous les droits sur cette organisation") : description;
 }
 
 QList<int> onglets(const Contexte &c)

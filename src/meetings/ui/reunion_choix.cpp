@@ -3,9 +3,11 @@
 #include "base/theme.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
+#include "platform/ui/style.h"
 
 #include <QCalendarWidget>
 #include <QFrame>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QTimeEdit>
@@ -74,5 +76,14 @@ QFrame *separateur(QWidget *parent)
     return f;
 }
 
+QLabel *badgeRond(const QString &texte, const QColor &fond, const QColor &couleur, QWidget *parent)
+{
+    auto *b = new QLabel(texte, parent);
+    b->setAlignment(Qt::AlignCenter);
+    b->setFixedSize(36, 36);
+    b->setFont(ui::police(0.9, QFont::DemiBold));
+    b->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px;").arg(fond.name(), couleur.name()));
+    return b;
+}
 
 } // namespace reunion_ui

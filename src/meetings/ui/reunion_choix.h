@@ -1,5 +1,5 @@
 #pragma once
-// Small pickers and painted glyphs shared by the meeting pages.
+// Small pickers and pieces shared by the meeting pages.
 
 #include <QDate>
 #include <QIcon>
@@ -9,6 +9,7 @@
 
 class QColor;
 class QFrame;
+class QLabel;
 class QWidget;
 
 namespace reunion_ui {
@@ -23,5 +24,7 @@ QCoro::Task<std::optional<QTime>> choisirHeure(QWidget *parent, QTime initiale);
 void teinte(QWidget *w, const QColor &c);
 // A thin line in the border colour between sections.
 QFrame *separateur(QWidget *parent);
+// A round badge of 36 pixels holding a short text (a member's number).
+QLabel *badgeRond(const QString &texte, const QColor &fond, const QColor &couleur, QWidget *parent);
 
 } // namespace reunion_ui

@@ -8,6 +8,7 @@
 #include "meetings/reunion_alertes.h"
 #include "meetings/ui/controle_fin_reunion.h"
 #include "meetings/ui/reunion_choix.h"
+#include "meetings/ui/reunion_detail.h"
 #include "meetings/ui/reunion_periode_ui.h"
 #include "organisations/ui/registre.h"
 #include "platform/ui/controles.h"
@@ -1166,6 +1167,9 @@ QCoro::Task<> ReunionPage::valider()
         co_return;
     liberer.garder = true;
     emit validee();
-    // Back to the meetings: the meeting is in the queue and shows there.
+    // The meeting's detail takes this page's place: its receipts are
+    // archived and handed out from there.
+    if (ui::Navigateur *nav = navigateur())
+        nav->empiler(new ReunionDetail(org(), m.reunionId, true));
     fermer(true);
 }

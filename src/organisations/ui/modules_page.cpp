@@ -50,12 +50,7 @@ ModulesPage::ModulesPage(Json org, QWidget *parent)
     : ui::PageDefilante(QStringLiteral("Modules et conformité"), parent, 900), m_org(std::move(org))
 {
     setObjectName(QStringLiteral("modulesPage"));
-    auto *p = new QProgressBar(contenu());
-    p->setObjectName(QStringLiteral("progression"));
-    p->setRange(0, 0);
-    p->setTextVisible(false);
-    p->setMaximumHeight(4);
-    corps()->addWidget(p);
+    corps()->addWidget(ui::barreOccupee(contenu()));
     QTimer::singleShot(0, this, [this]() { charger(); });
 }
 

@@ -203,12 +203,7 @@ void OrgPage::construireAccueil(const DonneesOrg *d, const QString &, bool echec
         l->setAlignment(Qt::AlignCenter);
         corps()->addWidget(l);
     } else if (!d) {
-        auto *p = new QProgressBar(contenu());
-        p->setObjectName(QStringLiteral("progression"));
-        p->setRange(0, 0);
-        p->setTextVisible(false);
-        p->setMaximumHeight(4);
-        corps()->addWidget(p);
+        corps()->addWidget(ui::barreOccupee(contenu()));
     }
     corps()->addWidget(entete(d));
 

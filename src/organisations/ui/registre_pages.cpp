@@ -5,6 +5,7 @@
 #include "documents/ui/archive_recus.h"
 #include "donors/ui/rapport_consolide.h"
 #include "meetings/ui/reunion_page.h"
+#include "meetings/ui/reunions_page.h"
 #include "organisations/ui/devises_page.h"
 #include "organisations/ui/lien_adhesion_page.h"
 #include "organisations/ui/membres_page.h"
@@ -36,6 +37,7 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("RapportConsolidePage"), [](const Json &) -> ui::Page * { return new RapportConsolidePage(); }},
         {QStringLiteral("ReglagesPage"), [](const Json &org) -> ui::Page * { return new ReglagesPage(org); }},
         {QStringLiteral("ReunionPage"), [](const Json &org) -> ui::Page * { return new ReunionPage(org); }},
+        {QStringLiteral("ReunionsPage"), [](const Json &org) -> ui::Page * { return new ReunionsPage(org); }},
         {QStringLiteral("RolesPage"), [](const Json &org) -> ui::Page * { return new RolesPage(org); }},
         {QStringLiteral("SeuilsValidationPage"), [](const Json &org) -> ui::Page * { return new SeuilsValidationPage(org); }},
         {QStringLiteral("SituationPage"), [](const Json &org) -> ui::Page * { return new SituationPage(org); }},

@@ -3,6 +3,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
 
+#include <QProgressBar>
 #include <QGuiApplication>
 
 #include <QButtonGroup>
@@ -168,6 +169,16 @@ QWidget *colonneLisible(QWidget *contenu, int largeurMax, QWidget *parent)
     rangee->addWidget(contenu, 1000);
     rangee->addStretch(1);
     return cadre;
+}
+
+QProgressBar *barreOccupee(QWidget *parent, const QString &nom)
+{
+    auto *barre = new QProgressBar(parent);
+    barre->setObjectName(nom);
+    barre->setRange(0, 0);
+    barre->setMaximumHeight(4);
+    barre->setTextVisible(false);
+    return barre;
 }
 
 bool toucheActivation(const QKeyEvent *e)

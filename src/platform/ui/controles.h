@@ -18,6 +18,7 @@ class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QButtonGroup;
+class QProgressBar;
 class QSpacerItem;
 class QVariantAnimation;
 
@@ -57,6 +58,8 @@ constexpr int largeurFormulaire = 460;
 constexpr int largeurLecture = 760;
 // Whether a key press activates a focused card, tile or row.
 bool toucheActivation(const QKeyEvent *e);
+// The thin bar that moves while something loads or an action runs.
+QProgressBar *barreOccupee(QWidget *parent, const QString &nom = QStringLiteral("progression"));
 
 // A card: surface colour, border, radius 16. Clickable cards emit touchee()
 // on a click, and on Enter or Space once reached with Tab.

@@ -104,11 +104,14 @@ void ActiviteMembrePage::afficher(const DonneesOrg &d)
             table->setItem(i, 0, new QTableWidgetItem(recu, equipe::titreOperation(m)));
             table->setItem(i, 1, new QTableWidgetItem(equipe::momentOperation(m)));
         }
-        table->resizeRowsToContents();
-        int hauteur = table->horizontalHeader()->sizeHint().height() + 2 * table->frameWidth();
-        for (int i = 0; i < m_lignes; ++i)
-            hauteur += table->rowHeight(i);
-        table->setFixedHeight(hauteur);
+        // One text line per operation: every row the same height, and the
+        // table as tall as its rows (the page scrolls, not the table).
+        table->setWordWrap(false);
+        table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 14);
+        table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        table->setFixedHeight(table->horizontalHeader()->sizeHint().height() + 2 * table->frameWidth()
+                              + m_lignes * table->verticalHeader()->defaultSectionSize());
         corps()->addWidget(table);
     }
     corps()->addStretch(1);

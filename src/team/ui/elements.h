@@ -5,6 +5,8 @@
 
 #include "platform/ui/controles.h"
 
+#include "platform/ui/controles.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QPainter>
@@ -25,15 +27,7 @@ inline QLabel *etiquette(const QString &texte, QWidget *parent, const QColor &co
     return l;
 }
 
-inline QProgressBar *barreOccupee(QWidget *parent)
-{
-    auto *barre = new QProgressBar(parent);
-    barre->setObjectName(QStringLiteral("occupe"));
-    barre->setRange(0, 0);
-    barre->setMaximumHeight(4);
-    barre->setTextVisible(false);
-    return barre;
-}
+inline QProgressBar *barreOccupee(QWidget *parent) { return ui::barreOccupee(parent, QStringLiteral("occupe")); }
 
 // A disc of colour fond, taille pixels across, with the icon named icone
 // in colour trait.

@@ -33,16 +33,23 @@ QPushButton *bouton(const QString &texte, const QString &icone, const char *nom,
     b->setIcon(ui::icone(icone, plein ? theme::texte() : theme::em(), 18));
     b->setObjectName(QString::fromLatin1(nom));
     b->setAutoDefault(false);
+    // A button keeps its whole text; the row wraps instead.
+    b->setMinimumWidth(b->sizeHint().width());
     return b;
 }
 
-// A row of buttons aligned to the end.
-QHBoxLayout *rangee(QVBoxLayout *corps)
+// The buttons in rows of parLigne, each row aligned to the end.
+void rangees(QVBoxLayout *corps, const QList<QPushButton *> &boutons, int parLigne)
 {
-    auto *r = new QHBoxLayout;
-    r->addStretch(1);
-    corps->addLayout(r);
-    return r;
+    QHBoxLayout *r = nullptr;
+    for (int i = 0; i < boutons.size(); ++i) {
+        if (i % parLigne == 0) {
+            r = new QHBoxLayout;
+            r->addStretch(1);
+            corps->addLayout(r);
+        }
+        r->addWidget(boutons[i]);
+    }
 }
 
 void copier(QWidget *dialogue, const QString &texte, const QString &succes)
@@ -90,13 +97,12 @@ QCoro::Task<> envoyerMessage(QWidget *contexte, QString message, QString nom, Op
     texte->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     texte->setMinimumHeight(200);
     d->corps()->addWidget(texte);
-    QHBoxLayout *r = rangee(d->corps());
     QPushButton *whatsapp = bouton(QStringLiteral("WhatsApp"), QStringLiteral("chat"), "whatsapp", false, d);
     QPushButton *sms = bouton(QStringLiteral("SMS"), QStringLiteral("sms"), "sms", false, d);
     QPushButton *email = bouton(QStringLiteral("E-mail"), QStringLiteral("mail"), "email", false, d);
     QPushButton *copie = bouton(QStringLiteral("Copier le message"), QStringLiteral("content_copy"), "copier", true, d);
-    for (QPushButton *b : {whatsapp, sms, email, copie})
-        r->addWidget(b);
+    rangees(d->corps(), {whatsapp, sms, email, copie}, 4);
+    d->setMinimumWidth(std::max(560, d->sizeHint().width()));
     new ui::ZoneMessages(d);
 
     QWidget *dialogue = d;
@@ -154,28 +160,31 @@ QCoro::Task<> montrerInvitation(QWidget *contexte, Json org, QString nom, QStrin
         c->addWidget(etiquette(QStringLiteral("Plus sûr : envoie le lien par WhatsApp et le code par SMS ou de vive voix. Le code "
                                               "ne marche qu'avec ce lien."),
                                d, theme::texte()));
-    QHBoxLayout *r = rangee(c);
+    QList<QPushButton *> boutons;
     QWidget *dialogue = d;
     if (inv.url) {
         QPushButton *b = bouton(QStringLiteral("Copier le lien"), QStringLiteral("link"), "copierLien", false, d);
         QObject::connect(b, &QPushButton::clicked, d, [dialogue, u = *inv.url]() { copier(dialogue, u, QStringLiteral("Lien copié.")); });
-        r->addWidget(b);
+        boutons << b;
     }
     QPushButton *bc = bouton(QStringLiteral("Copier le code"), QStringLiteral("key"), "copierCode", false, d);
     QObject::connect(bc, &QPushButton::clicked, d, [dialogue, code]() { copier(dialogue, code, QStringLiteral("Code copié.")); });
-    r->addWidget(bc);
+    boutons << bc;
     auto envoyer = [dialogue, org, inv](bool seulementLien) {
         partagerInvitation(dialogue, org, inv.nom, inv.role, inv.code, inv.url, inv.jours, inv.validite, seulementLien);
     };
     if (inv.url) {
         QPushButton *b = bouton(QStringLiteral("Envoyer le lien seul"), QStringLiteral("share"), "envoyerLienSeul", false, d);
         QObject::connect(b, &QPushButton::clicked, d, [envoyer]() { envoyer(true); });
-        r->addWidget(b);
+        boutons << b;
     }
     QPushButton *tout = bouton(inv.url ? QStringLiteral("Envoyer lien + code") : QStringLiteral("Envoyer"), QStringLiteral("send"),
                                "envoyer", true, d);
     QObject::connect(tout, &QPushButton::clicked, d, [envoyer]() { envoyer(false); });
-    r->addWidget(tout);
+    boutons << tout;
+    // Copying on one line, sending on the next.
+    rangees(c, boutons, 2);
+    d->setMinimumWidth(std::max(620, d->sizeHint().width()));
     new ui::ZoneMessages(d);
 
     auto attente = ui::attendre(d);

@@ -376,6 +376,7 @@ QCoro::Task<bool> EquipePage::actualiser(bool complet)
 {
     QPointer<EquipePage> garde(this);
     const QString id = orgId();
+    const int changements = m_changements;
     bool ok = true;
     try {
         if (complet) {
@@ -391,7 +392,9 @@ QCoro::Task<bool> EquipePage::actualiser(bool complet)
     }
     if (!garde)
         co_return ok;
-    if (ok)
+    // Rows read before a change was made locally do not show it yet: the
+    // change stays laid over them until a later refresh brings it.
+    if (ok && changements == m_changements)
         m_surcouche.clear();
     recharger();
     co_return ok;
@@ -412,11 +415,8 @@ QCoro::Task<> EquipePage::ouvrirRoles()
 QCoro::Task<> EquipePage::ouvrirEditeurRole(Json role)
 {
     QPointer<EquipePage> garde(this);
-    ui::Navigateur *nav = ui::Navigateur::de(this);
-    if (!nav)
-        co_return;
-    auto poussee = nav->pousser(new RoleEditeurPage(org(), std::move(role)));
-    const QVariant r = co_await std::move(poussee);
+    auto edition = editerRole(this, org(), std::move(role));
+    const QVariant r = co_await std::move(edition);
     if (garde && r.isValid())
         actualiser(false);
 }
@@ -436,14 +436,11 @@ QCoro::Task<std::optional<QString>> EquipePage::choisirRole(std::optional<QStrin
         co_return std::nullopt;
     if (*r != QLatin1String("nouveau"))
         co_return r;
-    ui::Navigateur *nav = ui::Navigateur::de(this);
-    if (!nav)
-        co_return std::nullopt;
     // A form open over the page steps aside while the editor is used (it
     // would cover the editor and keep it from the keyboard), then returns.
     const QList<QWidget *> voiles = cacherFormulaire(formulaire);
-    auto poussee = nav->pousser(new RoleEditeurPage(org()));
-    const QVariant id = co_await std::move(poussee);
+    auto edition = editerRole(this, org(), Json());
+    const QVariant id = co_await std::move(edition);
     remontrerFormulaire(formulaire, voiles);
     if (!garde || !id.isValid() || id.toString().isEmpty())
         co_return std::nullopt;
@@ -481,8 +478,11 @@ QCoro::Task<> EquipePage::inviter()
     montrerChoix(QStringLiteral("secretaire"), d->property("libelle").toString());
     d->corps()->addWidget(role, 0, Qt::AlignLeft);
     d->corps()->addWidget(description);
-    d->corps()->addWidget(etiquette(QStringLiteral("Durée de l'accès"), d, theme::gris()));
+    auto *libelleDuree = new QLabel(QStringLiteral("Durée de l'accès"), d);
+    libelleDuree->setProperty("role", QStringLiteral("etiquette"));
+    d->corps()->addWidget(libelleDuree);
     auto *duree = new QComboBox(d);
+    libelleDuree->setBuddy(duree);
     duree->setObjectName(QStringLiteral("duree"));
     duree->setAccessibleName(QStringLiteral("Durée de l'accès"));
     for (const equipe::Duree &x : equipe::durees())
@@ -731,6 +731,7 @@ QCoro::Task<bool> EquipePage::faire(std::function<QCoro::Task<>()> action, QStri
     }
     if (!garde)
         co_return true;
+    ++m_changements;
     if (retrait)
         m_retires.insert(id);
     else

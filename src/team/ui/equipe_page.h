@@ -65,6 +65,7 @@ private:
     bool m_occupe = false;
     QSet<QString> m_retires;
     QHash<QString, Json> m_surcouche;
+    int m_changements = 0; // local changes made so far (a refresh started before one keeps the overlay)
     QProgressBar *m_barreOccupee = nullptr;
     ui::BoutonFlottant *m_inviter = nullptr;
 };

@@ -150,14 +150,20 @@ QCoro::Task<> RolesPage::actualiserTout(bool complet)
         recharger();
 }
 
+QCoro::Task<QVariant> editerRole(QWidget *depuis, Json org, Json role)
+{
+    ui::Navigateur *nav = ui::Navigateur::de(depuis);
+    if (!nav)
+        co_return QVariant();
+    auto poussee = nav->pousser(new RoleEditeurPage(std::move(org), std::move(role)));
+    co_return co_await std::move(poussee);
+}
+
 QCoro::Task<> RolesPage::ouvrirEditeur(Json role)
 {
     QPointer<RolesPage> garde(this);
-    ui::Navigateur *nav = ui::Navigateur::de(this);
-    if (!nav)
-        co_return;
-    auto poussee = nav->pousser(new RoleEditeurPage(org(), std::move(role)));
-    const QVariant r = co_await std::move(poussee);
+    auto edition = editerRole(this, org(), std::move(role));
+    const QVariant r = co_await std::move(edition);
     if (garde && r.isValid())
         actualiserTout(false);
 }

@@ -22,6 +22,11 @@ class BoutonFlottant;
 class Interrupteur;
 }
 
+// Opens the role editor over the page of depuis (role: the row changed, or
+// null for a new role); completes with what it closed with (the role's id
+// once saved, nothing when left).
+QCoro::Task<QVariant> editerRole(QWidget *depuis, Json org, Json role);
+
 class RolesPage : public PageOrg
 {
     Q_OBJECT

@@ -4,7 +4,8 @@
 // period, missing rate, checklist left), one operation for a double start,
 // a failing period check or queue leaving the entries as they were; the
 // checklist page; and a meeting of twelve members validated, synced to the
-// local server and found there row for row.
+// local server and found there row for row, then its detail page with two
+// receipts handed out and their archive rows on the server.
 #include "core/horsligne.h"
 #include "core/main.h"
 #include "core/operations.h"
@@ -13,6 +14,11 @@
 #include "meetings/ui/controle_fin_reunion.h"
 #include "meetings/ui/reunion_periode_ui.h"
 #include "meetings/ui/reunion_page.h"
+#include "meetings/ui/reunion_detail.h"
+#include "meetings/reunions.h"
+#include "documents/partage.h"
+#include "documents/ui/partage.h"
+#include "platform/ui/bureau.h"
 #include "organisations/ui/registre.h"
 #include "platform/preferences_app.h"
 #include "platform/ui/controles.h"
@@ -26,6 +32,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <qcoro/qcorotimer.h>
@@ -78,6 +88,34 @@ struct Fenetre
     template <class T> T *dans(const QString &id, const QString &nom) const { return carte(id)->findChild<T *>(nom); }
     ControleFinReunion *controle() const { return qobject_cast<ControleFinReunion *>(nav.courante()); }
 };
+
+// The desktop of the receipts: the save dialog answers chemin.
+struct BureauDeTest : ui::Bureau
+{
+    QString chemin;
+    QCoro::Task<bool> imprimer(QWidget *, QString, QSizeF, int, Peintre) override { co_return false; }
+    QCoro::Task<QString> cheminEnregistrement(QWidget *, QString, QString) override { co_return QString(chemin); }
+    bool ouvrir(const QUrl &) override { return false; }
+    void copier(const QString &) override {}
+};
+
+// Hands the member's receipt out through one channel of the share sheet.
+void remettre(Fenetre &f, const QString &membre, const QString &canal)
+{
+    auto *detail = qobject_cast<ReunionDetail *>(f.nav.courante());
+    QVERIFY(detail);
+    QTRY_VERIFY(detail->findChild<QWidget *>(QStringLiteral("membre_") + membre));
+    auto *bouton = detail->findChild<QWidget *>(QStringLiteral("membre_") + membre)->findChild<QToolButton *>(QStringLiteral("recu"));
+    QVERIFY(!bouton->property("envoye").toBool());
+    bouton->click();
+    FeuillePartage *feuille = nullptr;
+    QTRY_VERIFY((feuille = detail->findChild<FeuillePartage *>()));
+    QVERIFY(feuille->option(canal));
+    feuille->option(canal)->click();
+    QTRY_VERIFY(!feuille->occupee());
+    feuille->findChild<QPushButton *>(QStringLiteral("terminer"))->click();
+    QTRY_VERIFY(!detail->findChild<FeuillePartage *>());
+}
 
 } // namespace
 
@@ -282,9 +320,12 @@ private slots:
         QTRY_VERIFY(f.controle());
         QCOMPARE(f.nav.profondeur(), 3); // one checklist
         QTest::mouseClick(f.controle()->boutonValider(), Qt::LeftButton);
-        QTRY_COMPARE(f.nav.profondeur(), 1); // back to the hub
-        QCOMPARE(Local::file().size(), size_t(1));
-        const Json op = pages::derniereOp();
+        // The detail in the meeting page's place, which then archives the receipts.
+        QTRY_VERIFY(qobject_cast<ReunionDetail *>(f.nav.courante()));
+        QCOMPARE(f.nav.profondeur(), 2);
+        QTRY_COMPARE(Local::file().size(), size_t(2));
+        QCOMPARE(json::texte(Local::file()[1], "type"), QStringLiteral("recus"));
+        const Json op = Local::file()[0];
         QCOMPARE(json::texte(op, "type"), QStringLiteral("reunion"));
         QCOMPARE(json::texte(op["reunion"], "id"), reunionId);
     }
@@ -375,7 +416,13 @@ private slots:
         QTRY_VERIFY(f.controle());
         QCOMPARE(f.controle()->boutonValider()->text(), QStringLiteral("Valider la réunion"));
         QTest::mouseClick(f.controle()->boutonValider(), Qt::LeftButton);
-        QTRY_COMPARE(f.nav.profondeur(), 1);
+        // The meeting's detail takes the meeting page's place and archives the receipts.
+        QTRY_VERIFY(qobject_cast<ReunionDetail *>(f.nav.courante()));
+        QCOMPARE(f.nav.profondeur(), 2);
+        auto *detail = qobject_cast<ReunionDetail *>(f.nav.courante());
+        QCOMPARE(detail->reunionId(), reunionId);
+        QTRY_VERIFY(detail->findChild<QWidget *>(QStringLiteral("membre_m12")));
+        QTRY_VERIFY(detail->recusArchives());
 
         // The bundle shows the meeting at once, then the sync sends it.
         for (int i = 0; i < 50 && !Local::file().empty(); ++i) {
@@ -401,6 +448,35 @@ private slots:
             QCOMPARE(json::texte(r, "cree_par"), uid);
             QVERIFY(json::texte(r["details"], "appareil").startsWith(QStringLiteral("Téléphone ")));
         }
+        // One archive row per member, none sent yet.
+        QCOMPARE(serveur.lignesOu(QStringLiteral("recus_archive"), QStringLiteral("reunion_id"), u8(reunionId)).size(),
+                 size_t(12));
+
+        // Two receipts handed out from the detail page: a PDF, then by hand.
+        QTemporaryDir dossier;
+        auto bureau = std::make_unique<BureauDeTest>();
+        bureau->chemin = dossier.filePath(QStringLiteral("recu.pdf"));
+        ui::definirBureau(std::move(bureau));
+        remettre(f, QStringLiteral("m1"), recu::canal::pdf);
+        QVERIFY(QFile::exists(dossier.filePath(QStringLiteral("recu.pdf"))));
+        remettre(f, QStringLiteral("m2"), recu::canal::mainPropre);
+        ui::definirBureau(nullptr);
+        detail = qobject_cast<ReunionDetail *>(f.nav.courante());
+        QTRY_VERIFY(detail->findChild<QWidget *>(QStringLiteral("membre_m2"))
+                        ->findChild<QToolButton *>(QStringLiteral("recu"))
+                        ->property("envoye")
+                        .toBool());
+        QTRY_COMPARE(detail->findChild<QLabel *>(QStringLiteral("titreMembres"))->text(), reunions::titreMembres(2, 12));
+        for (int i = 0; i < 50 && !Local::file().empty(); ++i) {
+            attendre(Local::synchroniser());
+            QTest::qWait(20);
+        }
+        QVERIFY(Local::file().empty());
+        QMap<QString, QString> canaux;
+        for (const Json &r : serveur.lignesOu(QStringLiteral("recus_archive"), QStringLiteral("reunion_id"), u8(reunionId)))
+            if (!json::valeurTexte(r, "envoye_le").isEmpty())
+                canaux.insert(json::valeurTexte(r, "membre_id"), json::texte(r, "canal"));
+        QCOMPARE(canaux, (QMap<QString, QString>{{"m1", recu::canal::pdf}, {"m2", recu::canal::mainPropre}}));
     }
 
     void registre()

@@ -6,7 +6,6 @@
 #include "documents/recu.h"
 #include "platform/configuration.h"
 #include "platform/db.h"
-#include "platform/preferences_app.h"
 #include "platform/ui/bureau.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
@@ -125,12 +124,23 @@ class TestEquipePage : public QObject
         return pages::semerOrg(org, snap);
     }
 
+    // The team page of org as the root of nav, once its rows are shown;
+    // null when they never are.
+    EquipePage *ouvrir(ui::Navigateur &nav, const Json &org, QSize taille = {1100, 720})
+    {
+        auto *p = new EquipePage(org);
+        nav.definirRacine(p);
+        new ui::ZoneMessages(p);
+        pages::montrer(&nav, taille);
+        const bool lignes = QTest::qWaitFor([p]() { return p->findChild<QWidget *>(QStringLiteral("ligne_e5")) != nullptr; });
+        return lignes ? p : nullptr;
+    }
+
 private slots:
     void init()
     {
         m_env = std::make_unique<EnvironnementPages>();
         m_serveur = std::make_unique<ServeurInstalle>();
-        Pref::animations.definir(false);
         ConfigurationApp c;
         c.site = QStringLiteral("https://nuvra.example");
         c.partageMessagerie = QStringLiteral("https://wa.example");
@@ -144,7 +154,6 @@ private slots:
     void cleanup()
     {
         ui::definirBureau(nullptr);
-        Pref::animations.definir(true);
         m_serveur.reset();
         m_env.reset();
     }
@@ -153,11 +162,8 @@ private slots:
     {
         const Json org = semer(nullptr);
         ui::Navigateur nav;
-        auto *p = new EquipePage(org);
-        nav.definirRacine(p);
-        new ui::ZoneMessages(p);
-        pages::montrer(&nav, {1100, 1000});
-        QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("ligne_e5")));
+        EquipePage *p = ouvrir(nav, org, {1100, 1000});
+        QVERIFY(p);
         QVERIFY(p->gere());
         QVERIFY(p->findChild<QPushButton *>(QStringLiteral("inviter")));
         QVERIFY(p->findChild<QWidget *>(QStringLiteral("portail")));
@@ -239,16 +245,25 @@ private slots:
             QStringLiteral("Le serveur n'a rien retiré (déjà retiré ?). Tire la liste vers le bas pour l'actualiser.")));
         QVERIFY(p->findChild<QWidget *>(QStringLiteral("ligne_e3")));
         QVERIFY(!p->occupe());
+
+        // The options sheet of a person runs the chosen entry.
+        dialogues_test::quand(QStringLiteral("optionsMembre"), [](QDialog *d) {
+            QVERIFY(!d->findChild<QWidget *>(QStringLiteral("choix_retablir")));
+            QVERIFY(d->findChild<QWidget *>(QStringLiteral("choix_deconnecter")));
+            QVERIFY(pages::capturer(d, QStringLiteral("equipe_options")));
+            toucher(d, QStringLiteral("suspendre"));
+        });
+        attendre(p->options(equipeDemo()[0]));
+        QCOMPARE(json::texte(ligneServeur(*m_serveur, "e1"), "statut"), QStringLiteral("suspendu"));
+        QVERIFY(pages::messages(p).contains(QStringLiteral("Accès suspendu.")));
     }
 
     void nonGerant()
     {
         const Json org = semer("secretaire");
         ui::Navigateur nav;
-        auto *p = new EquipePage(org);
-        nav.definirRacine(p);
-        pages::montrer(&nav, {1100, 900});
-        QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("ligne_e5")));
+        EquipePage *p = ouvrir(nav, org, {1100, 900});
+        QVERIFY(p);
         QVERIFY(!p->gere());
         QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("inviter")));
         QVERIFY(!p->findChild<QWidget *>(QStringLiteral("portail")));
@@ -274,11 +289,8 @@ private slots:
             return u;
         });
         ui::Navigateur nav;
-        auto *p = new EquipePage(org);
-        nav.definirRacine(p);
-        new ui::ZoneMessages(p);
-        pages::montrer(&nav, {1100, 900});
-        QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("ligne_e5")));
+        EquipePage *p = ouvrir(nav, org, {1100, 900});
+        QVERIFY(p);
 
         // Refused on the device: nothing reaches the server.
         dialogues_test::quand(QStringLiteral("dialogueInviter"), [](QDialog *d) {
@@ -361,11 +373,8 @@ private slots:
     {
         const Json org = semer(nullptr);
         ui::Navigateur nav;
-        auto *p = new EquipePage(org);
-        nav.definirRacine(p);
-        new ui::ZoneMessages(p);
-        pages::montrer(&nav);
-        QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("ligne_e5")));
+        EquipePage *p = ouvrir(nav, org);
+        QVERIFY(p);
         auto remplir = [](QDialog *d) {
             dialogues_test::remplir(d, QStringLiteral("Nom de la personne"), QStringLiteral("Gloria"));
             d->accept();
@@ -380,6 +389,32 @@ private slots:
         attendre(p->inviter());
         QVERIFY(pages::messages(p).contains(
             QStringLiteral("Le serveur n'a pas encore les rôles sur mesure : exécute d'abord le script SQL v0.16 dans Supabase.")));
+        QVERIFY(!p->occupe());
+    }
+
+    // A new code from an older server: the dialog without a link.
+    void nouveauCodeSansLien()
+    {
+        const Json org = semer(nullptr);
+        ui::Navigateur nav;
+        EquipePage *p = ouvrir(nav, org);
+        QVERIFY(p);
+        m_serveur->retirerProcedure(QStringLiteral("nouvelle_invitation"));
+        bool vu = false;
+        dialogues_test::quand(QStringLiteral("dialogueInvitation"), [&vu](QDialog *d) {
+            vu = true;
+            QVERIFY(!d->findChild<QLabel *>(QStringLiteral("lien")));
+            QVERIFY(!d->findChild<QPushButton *>(QStringLiteral("copierLien")));
+            QVERIFY(!d->findChild<QPushButton *>(QStringLiteral("envoyerLienSeul")));
+            QCOMPARE(d->findChild<QPushButton *>(QStringLiteral("envoyer"))->text(), QStringLiteral("Envoyer"));
+            QCOMPARE(d->findChild<QLabel *>(QStringLiteral("ligne"))->text(),
+                     QStringLiteral("Trésorier(ère)\nValable 7 jours, pour un seul appareil. Il ne sera plus affiché : envoie-le "
+                                    "maintenant."));
+            d->accept();
+        });
+        attendre(p->agirSur(equipeDemo()[0], QStringLiteral("code")));
+        QVERIFY(vu);
+        QCOMPARE(m_serveur->journal(QStringLiteral("/rpc/nouveau_code")).size(), 1);
         QVERIFY(!p->occupe());
     }
 
@@ -406,7 +441,7 @@ private slots:
         auto *t = p->findChild<QTableWidget *>(QStringLiteral("operations"));
         QCOMPARE(t->rowCount(), 200);
         QCOMPARE(t->item(0, 0)->text(), QStringLiteral("epargne · 5249 CDF"));
-        QCOMPARE(t->item(0, 1)->text(), QStringLiteral("2024-04-02 23:30:00"));
+        QCOMPARE(t->item(0, 1)->text(), QStringLiteral("2024-04-03 01:30:00"));
         QCOMPARE(t->item(199, 0)->text(), QStringLiteral("epargne · 5050 CDF"));
         QVERIFY(!p->findChild<QLabel *>(QStringLiteral("jamais")));
         QVERIFY(pages::capturer(&nav, QStringLiteral("equipe_activite")));

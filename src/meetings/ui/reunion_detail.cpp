@@ -1,0 +1,356 @@
+#include "meetings/ui/reunion_detail.h"
+
+#include "base/theme.h"
+#include "cash/caisse.h"
+#include "core/horsligne.h"
+#include "core/ui/messages.h"
+#include "documents/ui/partage.h"
+#include "engine/credits.h"
+#include "engine/regles.h"
+#include "meetings/reunions.h"
+#include "meetings/ui/reunion_choix.h"
+#include "organisations/ui/etiquette.h"
+#include "organisations/ui/registre.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/style.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using pages_org::etiquette;
+
+namespace {
+
+PageOrg::Options options()
+{
+    PageOrg::Options o;
+    o.devises = true;
+    // Reloaded only after a receipt was handed out.
+    o.suivreSynchro = false;
+    return o;
+}
+
+// A label and an amount on one line (the summary and the cash control).
+QWidget *ligne(const QString &libelle, double valeur, const QString &devise, int dec, bool fort, bool perte, bool rouge,
+               QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 2, 0, 2);
+    auto *g = etiquette(libelle, 1.0, fort ? QFont::Bold : QFont::Normal, theme::texte(), w);
+    QString montant = credits::fmtd(std::abs(valeur), dec) + QLatin1Char(' ') + devise;
+    if (perte && valeur > 0)
+        montant = QStringLiteral("− ") + montant;
+    auto *d = etiquette(montant, 1.0, fort ? QFont::Bold : QFont::Medium, perte || rouge ? theme::bord() : theme::texte(), w);
+    d->setObjectName(QStringLiteral("montant"));
+    d->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    d->setWordWrap(false);
+    l->addWidget(g, 1);
+    l->addWidget(d);
+    w->setAccessibleName(libelle + QStringLiteral(" : ") + montant);
+    return w;
+}
+
+ui::Carte *carte(QWidget *parent, const QString &nom)
+{
+    auto *c = new ui::Carte(parent);
+    c->setObjectName(nom);
+    auto *l = new QVBoxLayout(c);
+    l->setContentsMargins(18, 14, 18, 14);
+    l->setSpacing(6);
+    return c;
+}
+
+QVBoxLayout *colonne(QWidget *c) { return static_cast<QVBoxLayout *>(c->layout()); }
+
+} // namespace
+
+ReunionDetail::ReunionDetail(Json org, QString reunionId, bool justeValidee, QWidget *parent)
+    : PageOrg(std::move(org), QString(), options(), parent), m_reunionId(std::move(reunionId)),
+      m_justeValidee(justeValidee), m_archiver(&recu::archiverRecus)
+{
+    setObjectName(QStringLiteral("reunionDetail"));
+    // The report, always at hand at the bottom of the window.
+    auto *barreBas = new QFrame(this);
+    barreBas->setObjectName(QStringLiteral("barreDetail"));
+    barreBas->setStyleSheet(QStringLiteral("QFrame#barreDetail { background: %1; border-top: 1px solid %2; }")
+                                .arg(theme::beige().name(), theme::couleurBordure().name()));
+    auto *b = new QHBoxLayout(barreBas);
+    b->setContentsMargins(20, 10, 20, 10);
+    b->addStretch(1);
+    m_rapport = new ui::BoutonPlein(QStringLiteral("Rapport de la réunion (imprimer, PDF, Excel)"), barreBas);
+    m_rapport->setObjectName(QStringLiteral("boutonRapport"));
+    m_rapport->setIcon(ui::icone(QStringLiteral("description"), theme::texte(), 20));
+    m_rapport->setToolTip(QStringLiteral("Ctrl+P"));
+    connect(m_rapport, &QPushButton::clicked, this, [this]() { partagerRapport(); });
+    b->addWidget(m_rapport);
+    b->addStretch(1);
+    barreBas->hide();
+    static_cast<QVBoxLayout *>(layout())->addWidget(barreBas);
+    auto *imprimer = new QAction(this);
+    imprimer->setShortcut(QKeySequence::Print);
+    imprimer->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(imprimer, &QAction::triggered, this, [this]() {
+        if (m_rapport->isVisible())
+            partagerRapport();
+    });
+    addAction(imprimer);
+}
+
+void ReunionDetail::afficher(const DonneesOrg &d)
+{
+    const Json &bundle = d.bundle();
+    const Json reunion = reunions::reunionDe(bundle, m_reunionId);
+    auto *barreBas = findChild<QFrame *>(QStringLiteral("barreDetail"));
+    if (reunion.is_null()) {
+        barre()->definirTitre(QString());
+        barreBas->hide();
+        auto *l = etiquette(QStringLiteral("Réunion introuvable."), 1.0, QFont::Normal, theme::gris(), contenu());
+        l->setObjectName(QStringLiteral("etatPage"));
+        l->setAlignment(Qt::AlignCenter);
+        corps()->addSpacing(32);
+        corps()->addWidget(l);
+        return;
+    }
+    barre()->definirTitre(QStringLiteral("Réunion n° ") + json::valeurTexte(reunion, "numero"));
+    barreBas->show();
+
+    const reunions::Decimales dec = caisse::decimalesDe(&devises());
+    const QString reference = json::texte(org(), "devise_reference");
+    const QHash<QString, QString> presences = reunions::presencesDe(bundle, m_reunionId);
+    const Json duJour = reunions::mouvementsDe(bundle, m_reunionId);
+    const Json membres = reunions::membresDe(bundle, m_reunionId);
+
+    // 1. The confirmation right after the validation.
+    if (m_justeValidee) {
+        auto *bandeau = new QFrame(contenu());
+        bandeau->setObjectName(QStringLiteral("bandeauValidee"));
+        bandeau->setStyleSheet(QStringLiteral("QFrame#bandeauValidee { background: %1; border-radius: 12px; }")
+                                   .arg(theme::couleurDoux().name()));
+        auto *l = new QHBoxLayout(bandeau);
+        l->setContentsMargins(14, 10, 14, 10);
+        auto *coche = new QLabel(bandeau);
+        coche->setPixmap(ui::imageIcone(QStringLiteral("check_circle"), theme::em(), 24));
+        l->addWidget(coche, 0, Qt::AlignTop);
+        l->addWidget(etiquette(QStringLiteral("Réunion enregistrée et verrouillée. Envoie maintenant à chaque membre son reçu "
+                                              "avec le bouton à droite de son nom. Les reçus sont gardés dans l'archive."),
+                               1.0, QFont::Medium, theme::em(), bandeau),
+                     1);
+        corps()->addWidget(bandeau);
+    }
+
+    // 2 and 3 side by side: the summary and the cash control.
+    auto *haut = new QHBoxLayout();
+    haut->setSpacing(16);
+    auto *resume = carte(contenu(), QStringLiteral("carteResume"));
+    colonne(resume)->addWidget(etiquette(reunions::dateEtHeure(reunion), 1.1, QFont::Bold, theme::texte(), resume));
+    auto *comptes = etiquette(reunions::comptesPresences(presences), 0.95, QFont::Normal, theme::gris(), resume);
+    comptes->setObjectName(QStringLiteral("comptesPresences"));
+    colonne(resume)->addWidget(comptes);
+    if (reunions::partsUtilisees(bundle)) {
+        qint64 total = 0;
+        const ConfigParts cp = ConfigParts::de(d.cfg());
+        for (const Json &m : membres)
+            total += regles::partsALaReunion(d.mouvements(), m_reunionId, json::valeurTexte(m, "id"), cp);
+        colonne(resume)->addWidget(etiquette(QString::number(total) + QStringLiteral(" part(s) achetée(s)"), 1.0,
+                                             QFont::DemiBold, theme::texte(), resume));
+    }
+    colonne(resume)->addWidget(reunion_ui::separateur(resume));
+    for (const reunions::SectionResume &s : reunions::resume(bundle, reference, m_reunionId)) {
+        auto *t = etiquette(s.titre, 1.0, QFont::Bold, theme::em(), resume);
+        t->setObjectName(QStringLiteral("section_") + s.devise);
+        colonne(resume)->addWidget(t);
+        for (const reunions::LigneResume &l : s.lignes)
+            colonne(resume)->addWidget(ligne(l.libelle, l.valeur, s.devise, dec(s.devise), l.fort, l.perte, l.rouge, resume));
+    }
+    if (d.aModule(QStringLiteral("sanctions"))) {
+        const Json dues = reunions::duType(duJour, QStringLiteral("amende_due"));
+        if (!dues.empty())
+            colonne(resume)->addWidget(etiquette(QStringLiteral("Amendes notées (à payer) : ")
+                                                     + credits::montantsTexte(reunions::_somme(dues), dec),
+                                                 1.0, QFont::Normal, theme::bord(), resume));
+    }
+    colonne(resume)->addStretch(1);
+    haut->addWidget(resume, 3);
+
+    auto *caisse = carte(contenu(), QStringLiteral("carteCaisse"));
+    colonne(caisse)->addWidget(etiquette(QStringLiteral("Contrôle de caisse"), 1.1, QFont::Bold, theme::texte(), caisse));
+    const QList<reunions::LigneCaisse> boites = reunions::controleCaisse(reunion);
+    if (boites.isEmpty())
+        colonne(caisse)->addWidget(
+            etiquette(QStringLiteral("Non effectué pour cette réunion."), 1.0, QFont::Normal, theme::bord(), caisse));
+    for (const reunions::LigneCaisse &c : boites) {
+        const int n = dec(c.devise);
+        colonne(caisse)->addWidget(etiquette(c.libelle, 1.0, QFont::DemiBold, theme::em(), caisse));
+        colonne(caisse)->addWidget(ligne(QStringLiteral("Montant attendu"), c.attendu, c.devise, n, false, false, false, caisse));
+        if (!c.compte) {
+            colonne(caisse)->addWidget(
+                etiquette(QStringLiteral("Montant compté : non saisi"), 1.0, QFont::Normal, theme::bord(), caisse));
+            continue;
+        }
+        colonne(caisse)->addWidget(ligne(QStringLiteral("Montant compté"), *c.compte, c.devise, n, false, false, false, caisse));
+        QLabel *ecart = nullptr;
+        if (c.genre == reunions::LigneCaisse::Juste)
+            ecart = etiquette(QStringLiteral("✓ Aucun écart"), 1.0, QFont::DemiBold, theme::em(), caisse);
+        else
+            ecart = etiquette((c.genre == reunions::LigneCaisse::Excedent ? QStringLiteral("Excédent") : QStringLiteral("Manque"))
+                                  + QStringLiteral(" : ") + credits::fmtd(std::abs(c.ecart), n) + QLatin1Char(' ') + c.devise
+                                  + c.justification,
+                              1.0, QFont::Bold,
+                              c.genre == reunions::LigneCaisse::Excedent ? theme::couleurAttention() : theme::bord(), caisse);
+        ecart->setObjectName(QStringLiteral("ecart_") + c.cle);
+        colonne(caisse)->addWidget(ecart);
+    }
+    colonne(caisse)->addStretch(1);
+    haut->addWidget(caisse, 2);
+    corps()->addLayout(haut);
+
+    // 4. What the next meeting was given.
+    const Json bilan = json::carte(reunion, "bilan");
+    const QString prochaine = json::valeurTexte(bilan, "prochaine_date");
+    const QString taches = json::valeurTexte(bilan, "taches");
+    if (!prochaine.isEmpty() || !taches.isEmpty()) {
+        auto *c = carte(contenu(), QStringLiteral("carteProchaine"));
+        c->definirSurlignee(true);
+        colonne(c)->addWidget(etiquette(QStringLiteral("Prochaine réunion")
+                                            + (prochaine.isEmpty() ? QString() : QStringLiteral(" : ") + credits::dateFr(prochaine)),
+                                        1.0, QFont::Bold, theme::texte(), c));
+        if (!taches.isEmpty())
+            colonne(c)->addWidget(etiquette(taches, 1.0, QFont::Normal, theme::texte(), c));
+        corps()->addWidget(c);
+    }
+
+    // 5. Expenses.
+    const Json depenses = reunions::duType(duJour, QStringLiteral("depense"));
+    if (!depenses.empty()) {
+        auto *c = carte(contenu(), QStringLiteral("carteDepenses"));
+        colonne(c)->addWidget(etiquette(QStringLiteral("Dépenses de la réunion"), 1.1, QFont::Bold, theme::texte(), c));
+        for (const Json &e : depenses) {
+            const QString devise = json::texte(e, "devise_code");
+            auto *w = ligne(caisse::libelleDepense(e), json::nombre(e, "montant"), devise, dec(devise), false, true, false, c);
+            colonne(c)->addWidget(w);
+        }
+        corps()->addWidget(c);
+    }
+
+    // 6 and 7. The members, each with the receipt.
+    int envoyes = 0;
+    for (const Json &m : membres)
+        envoyes += reunions::recuEnvoye(bundle, reunion, m);
+    const bool tousEnvoyes = envoyes == int(membres.size());
+    auto *titre = etiquette(reunions::titreMembres(envoyes, int(membres.size())), 1.0, QFont::DemiBold,
+                            tousEnvoyes ? theme::gris() : theme::bord(), contenu());
+    titre->setObjectName(QStringLiteral("titreMembres"));
+    corps()->addSpacing(8);
+    corps()->addWidget(titre);
+    auto *liste = carte(contenu(), QStringLiteral("listeMembres"));
+    colonne(liste)->setContentsMargins(6, 6, 6, 6);
+    colonne(liste)->setSpacing(0);
+    bool premier = true;
+    for (const Json &m : membres) {
+        const QString id = json::valeurTexte(m, "id");
+        if (!premier)
+            colonne(liste)->addWidget(reunion_ui::separateur(liste));
+        premier = false;
+        auto *rangee = new ui::Carte(liste);
+        rangee->setObjectName(QStringLiteral("membre_") + id);
+        rangee->definirCliquable(true);
+        rangee->setStyleSheet(QStringLiteral("ui--Carte { border: none; background: transparent; }"));
+        auto *l = new QHBoxLayout(rangee);
+        l->setContentsMargins(10, 8, 10, 8);
+        l->setSpacing(12);
+        l->addWidget(reunion_ui::badgeRond(json::valeurTexte(m, "numero"), theme::couleurDoux(), theme::em(), rangee));
+        auto *textes = new QVBoxLayout();
+        textes->setSpacing(2);
+        textes->addWidget(etiquette(json::valeurTexte(m, "nom_complet"), 1.0, QFont::DemiBold, theme::texte(), rangee));
+        auto *detail = etiquette(reunions::detailMembre(bundle, m_reunionId, id, presences.value(id), dec), 0.92,
+                                 QFont::Normal, theme::gris(), rangee);
+        detail->setObjectName(QStringLiteral("detail"));
+        textes->addWidget(detail);
+        l->addLayout(textes, 1);
+        const bool envoye = reunions::recuEnvoye(bundle, reunion, m);
+        auto *bouton = new QToolButton(rangee);
+        bouton->setObjectName(QStringLiteral("recu"));
+        bouton->setProperty("envoye", envoye);
+        bouton->setToolTip(QStringLiteral("Reçu du membre"));
+        bouton->setAccessibleName(QStringLiteral("Reçu du membre ") + json::valeurTexte(m, "nom_complet"));
+        bouton->setIcon(envoye ? ui::icone(ui::Icone::CourrielLu, theme::em(), 26)
+                               : ui::icone(QStringLiteral("receipt"), theme::dore(), 26));
+        bouton->setIconSize(QSize(26, 26));
+        bouton->setAutoRaise(true);
+        bouton->setCursor(Qt::PointingHandCursor);
+        connect(bouton, &QToolButton::clicked, this, [this, id]() { partagerRecu(id); });
+        l->addWidget(bouton);
+        connect(rangee, &ui::Carte::touchee, this, [this, id]() { ouvrirFiche(id); });
+        colonne(liste)->addWidget(rangee);
+    }
+    corps()->addWidget(liste);
+    corps()->addStretch(1);
+
+    if (m_justeValidee && !m_recusArchives) {
+        // At most once per opening: the flag is set before the attempt. Last,
+        // since queueing changes the store the data shown was read from.
+        m_recusArchives = true;
+        archiver();
+    }
+}
+
+QCoro::Task<> ReunionDetail::archiver()
+{
+    QPointer<ReunionDetail> garde(this);
+    const QList<DocNuvra> docs =
+        reunions::recusAArchiver(org(), donnees().bundle(), &devises(), m_reunionId);
+    try {
+        auto tache = m_archiver(orgId(), docs);
+        co_await std::move(tache);
+    } catch (...) {
+        // The page stays usable; the banner's promise is corrected.
+        if (garde)
+            main::msg(this, reunions::messageArchiveImpossible(horsligne::lisible(std::current_exception())));
+        co_return;
+    }
+    // The new archive rows show; from the event loop, as the queue may have
+    // answered before the page finished laying out.
+    if (garde)
+        QTimer::singleShot(0, this, [this]() { recharger(); });
+}
+
+QCoro::Task<> ReunionDetail::partagerRecu(QString membreId)
+{
+    const Json &bundle = donnees().bundle();
+    const Json reunion = reunions::reunionDe(bundle, m_reunionId);
+    const Json *membre = donnees().membre(membreId);
+    if (reunion.is_null() || !membre)
+        co_return;
+    QPointer<ReunionDetail> garde(this);
+    auto feuille = recu::partagerDoc(this, reunions::recuReunion(org(), bundle, &devises(), reunion, *membre));
+    co_await std::move(feuille);
+    if (garde)
+        recharger(); // the receipt's new sent state
+}
+
+QCoro::Task<> ReunionDetail::partagerRapport()
+{
+    const Json reunion = reunions::reunionDe(donnees().bundle(), m_reunionId);
+    if (reunion.is_null())
+        co_return;
+    auto feuille = recu::partagerDoc(this, reunions::ficheReunion(org(), donnees().bundle(), &devises(), reunion));
+    co_await std::move(feuille);
+}
+
+void ReunionDetail::ouvrirFiche(const QString &membreId)
+{
+    if (!navigateur())
+        return;
+    // The member page reads the member's id from the organisation row.
+    Json cible = org();
+    cible["membre_id"] = u8(membreId);
+    navigateur()->empiler(registre::creer(QStringLiteral("FicheMembre"), cible, QStringLiteral("Fiche du membre")));
+}
