@@ -257,7 +257,8 @@ QByteArray Backend::jetonPorteur() const
 }
 
 QCoro::Task<Backend::Reponse> Backend::envoyer(QByteArray methode, QString chemin,
-                                               QList<QPair<QByteArray, QByteArray>> entetes, QByteArray corps)
+                                               QList<QPair<QByteArray, QByteArray>> entetes, QByteArray corps,
+                                               int delaiTransfertMs)
 {
     if (m_reglages.adresse.isEmpty())
         throw ErreurReseau(QStringLiteral("Adresse du serveur non réglée"), ErreurReseau::Genre::AucuneConnexion);
@@ -269,7 +270,7 @@ QCoro::Task<Backend::Reponse> Backend::envoyer(QByteArray methode, QString chemi
     for (const auto &[nom, valeur] : entetes)
         req.setRawHeader(nom, valeur);
     // A last guard so nothing waits forever; callers set their own, shorter time-outs.
-    req.setTransferTimeout(120000);
+    req.setTransferTimeout(delaiTransfertMs > 0 ? delaiTransfertMs : 120000);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reponse(
         m_reseau->sendCustomRequest(req, methode, corps), [](QNetworkReply *r) { r->deleteLater(); });
     // The client may be destroyed while the request waits (the application

@@ -8,7 +8,9 @@
 // (code = SQL state, "PGRST…" code, or the HTTP status as three digits when
 // the body has none); an answer of the authentication service throws
 // ErreurAuth with the service's message text; no answer at all throws
-// ErreurReseau. Time-outs are the callers' business (Local::net).
+// ErreurReseau. Time-outs are the callers' business (Local::net); a call
+// may also ask for a transfer time-out of its own (delaiTransfert, rpc), after
+// which a stalled connection fails with ErreurReseau (genre Delai).
 //
 // The program's one client is reached with main::db() (platform/db.h).
 
@@ -140,6 +142,9 @@ public:
     // Rows de..a included (0-based), or the first n rows.
     Requete &range(qint64 de, qint64 a);
     Requete &limit(qint64 n);
+    // The request fails (ErreurReseau, genre Delai) when no data moved for
+    // ms milliseconds; 0 keeps the client's own last guard (120 s).
+    Requete &delaiTransfert(int ms);
 
     // Writes. A list of maps or one map.
     Requete &insert(const Json &lignes);
@@ -170,6 +175,7 @@ public:
         bool upsert = false;
         Doublons doublons = Doublons::Fusionner;
         QString surConflit;
+        int delaiTransfertMs = 0;
     };
     const Donnees &donnees() const { return m_d; }
 
@@ -229,8 +235,9 @@ public:
     // --- Tables and procedures -------------------------------------------------
     Requete table(const QString &nom) { return Requete(this, nom); }
     // Calls procedure nom with named parameters; gives its result as JSON
-    // (null for a procedure that returns nothing).
-    QCoro::Task<Json> rpc(QString nom, Json parametres = Json::object());
+    // (null for a procedure that returns nothing). delaiTransfertMs: as
+    // Requete::delaiTransfert.
+    QCoro::Task<Json> rpc(QString nom, Json parametres = Json::object(), int delaiTransfertMs = 0);
 
     // Runs a built request (what Requete::executer calls).
     QCoro::Task<Json> executer(Requete::Donnees d, bool objetUnique);
@@ -247,7 +254,7 @@ private:
     };
     struct Rafraichissement;
     QCoro::Task<Reponse> envoyer(QByteArray methode, QString chemin, QList<QPair<QByteArray, QByteArray>> entetes,
-                                 QByteArray corps);
+                                 QByteArray corps, int delaiTransfertMs = 0);
     QCoro::Task<> jetonFrais();
     QCoro::Task<Session> demanderSession(QString chemin, Json corps, Evenement evenement);
     void adopter(Session session, Evenement evenement);

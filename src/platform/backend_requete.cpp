@@ -185,6 +185,12 @@ Requete &Requete::update(const Json &valeurs)
     return *this;
 }
 
+Requete &Requete::delaiTransfert(int ms)
+{
+    m_d.delaiTransfertMs = ms;
+    return *this;
+}
+
 Requete &Requete::supprimer()
 {
     m_d.verbe = Verbe::Supprimer;
@@ -275,7 +281,7 @@ QCoro::Task<Json> Backend::executer(Requete::Donnees d, bool objetUnique)
     }
 
     const Reponse r = co_await envoyer(methode, QStringLiteral("/rest/v1/") + QString::fromLatin1(encoder(d.table)) + QString::fromLatin1(requete),
-                                       entetes, corps);
+                                       entetes, corps, d.delaiTransfertMs);
     if (r.statut >= 300)
         throw erreurBackend(r.statut, r.corps);
     Json resultat = decoderReponse(r.corps);
@@ -288,7 +294,7 @@ QCoro::Task<Json> Backend::executer(Requete::Donnees d, bool objetUnique)
     co_return resultat;
 }
 
-QCoro::Task<Json> Backend::rpc(QString nom, Json parametres)
+QCoro::Task<Json> Backend::rpc(QString nom, Json parametres, int delaiTransfertMs)
 {
     co_await jetonFrais();
     QList<QPair<QByteArray, QByteArray>> entetes;
@@ -298,7 +304,7 @@ QCoro::Task<Json> Backend::rpc(QString nom, Json parametres)
     // of a co_await expression twice when the awaited task throws.
     const QString chemin = QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(encoder(nom));
     const QByteArray corps = QByteArray::fromStdString(json::encoder(parametres.is_null() ? Json::object() : parametres));
-    const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), chemin, entetes, corps);
+    const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), chemin, entetes, corps, delaiTransfertMs);
     if (r.statut >= 300)
         throw erreurBackend(r.statut, r.corps);
     co_return decoderReponse(r.corps);

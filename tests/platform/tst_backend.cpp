@@ -216,6 +216,37 @@ private slots:
         QTest::qWait(500); // the server's late answer finds nobody
     }
 
+    // A call with a transfer time-out of its own: an answer held back ends
+    // the read, the write and the procedure with a network time-out
+    // instead of a wait without end; a quick answer still comes through.
+    void delaiTransfert()
+    {
+        serveur->procedure(QStringLiteral("lente"), [](const Appel &) { return Json("ok"); });
+        const auto retenir = [this] {
+            serveur_test::Panne p;
+            p.genre = serveur_test::Panne::Genre::Retenue;
+            serveur->injecter(p);
+        };
+        const auto genreDelai = QString::number(int(ErreurReseau::Genre::Delai));
+        retenir();
+        QCOMPARE(genreEchec(attente::echec(
+                     db->table(QStringLiteral("organisations")).select(QStringLiteral("id")).delaiTransfert(300).executer())),
+                 qMakePair(QStringLiteral("reseau"), genreDelai));
+        retenir();
+        QCOMPARE(genreEchec(attente::echec(db->table(QStringLiteral("organisations"))
+                                               .insert(Json{{"id", "o-lente"}, {"nom", "Lente"}})
+                                               .select()
+                                               .delaiTransfert(300)
+                                               .executer())),
+                 qMakePair(QStringLiteral("reseau"), genreDelai));
+        retenir();
+        QCOMPARE(genreEchec(attente::echec(db->rpc(QStringLiteral("lente"), Json::object(), 300))),
+                 qMakePair(QStringLiteral("reseau"), genreDelai));
+        serveur->relacher();
+        serveur->retirerPannes();
+        QCOMPARE(attendre(db->rpc(QStringLiteral("lente"), Json::object(), 300)), Json("ok"));
+    }
+
     void singleSansLigneOuPlusieurs()
     {
         auto orgs = [this] { return db->table(QStringLiteral("organisations")).select(QStringLiteral("id")); };

@@ -1,5 +1,6 @@
 // Tables and procedures of the application shell: the published version,
-// invitations and their use, creating and deleting an organisation. With
+// invitations and their use, deleting an organisation (creating one is in
+// schema_creation.cpp). With
 // NUVRA_SERVEUR_DEMO=1 in the environment the server also holds a small
 // demo (see scripts/demarrer.sh): one account, one organisation with a few
 // members, and an invitation code.
@@ -72,19 +73,6 @@ QString creerOrganisation(ServeurTest &s, const QString &proprietaire, const Jso
                                                {"role", "proprietaire"},
                                                {"statut", "actif"}});
     return id;
-}
-
-Json creerOrganisationRpc(const Appel &a)
-{
-    const Compte *c = a.serveur.compte(a.utilisateur);
-    if (!c)
-        throw refus(QStringLiteral("Connexion requise"));
-    if (c->anonyme)
-        throw refus(QStringLiteral("Un accès par code ne peut pas créer d'organisation"));
-    const Json p = json::carte(a.parametres, "p");
-    if (json::texte(p, "nom").trimmed().isEmpty())
-        throw ErreurSql{QStringLiteral("23502"), QStringLiteral("Le nom est obligatoire"), {}, {}, 400};
-    return u8(creerOrganisation(a.serveur, a.utilisateur, p));
 }
 
 Json supprimerOrganisation(const Appel &a)
@@ -164,6 +152,13 @@ std::string jourAvant(int jours)
     return u8(QDate::currentDate().addDays(-jours).toString(Qt::ISODate));
 }
 
+// The fines of the demo group.
+Json sanctionsDemo()
+{
+    return Json::array({Json{{"code", "absence"}, {"nom", "Absence injustifiée"}, {"montant", 1000}, {"declencheur", "absence"}},
+                        Json{{"code", "retard"}, {"nom", "Retard"}, {"montant", 500}, {"declencheur", "retard"}}});
+}
+
 void semerDemo(ServeurTest &s)
 {
     const QString uid = s.creerCompte(QStringLiteral("demo@nuvra.test"), QStringLiteral("demo-nuvra-2024"),
@@ -175,7 +170,7 @@ void semerDemo(ServeurTest &s)
     // loan being repaid and a receipt not handed out yet.
     for (const Json &o : s.lignesOu(QStringLiteral("organisations"), QStringLiteral("id"), u8(org))) {
         Json maj = o;
-        maj["config"] = Json{{"cycle_debut", jourAvant(60)}, {"cycle_mois", 12}};
+        maj["config"] = Json{{"cycle_debut", jourAvant(60)}, {"cycle_mois", 12}, {"sanctions", sanctionsDemo()}};
         filtrer(s, QStringLiteral("organisations"), [&](const Json &l) { return json::texte(l, "id") != org; });
         s.semer(QStringLiteral("organisations"), maj);
     }
@@ -200,8 +195,15 @@ void semerDemo(ServeurTest &s)
         for (int m = 0; m < ids.size(); ++m) {
             s.semer(QStringLiteral("presences"), Json{{"reunion_id", u8(reunion)}, {"membre_id", u8(ids[m])},
                                                     {"statut", m == 3 && r == 1 ? "absent" : "present"}});
-            if (m == 3 && r == 1)
+            if (m == 3 && r == 1) {
+                // The absence is fined, still to pay: the member's page offers to collect it.
+                s.semer(QStringLiteral("mouvements"),
+                        Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"membre_id", u8(ids[m])},
+                             {"reunion_id", u8(reunion)}, {"type", "amende_due"}, {"devise_code", "CDF"}, {"montant", 1000},
+                             {"date_mouvement", jourAvant(ilYa[r])},
+                             {"details", {{"categorie", "Absence injustifiée"}, {"code", "absence"}, {"gravite", "normale"}}}});
                 continue;
+            }
             s.semer(QStringLiteral("mouvements"),
                     Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"membre_id", u8(ids[m])},
                          {"reunion_id", u8(reunion)}, {"type", "epargne"}, {"devise_code", "CDF"},
@@ -262,7 +264,6 @@ void schemaAppli(ServeurTest &s)
         t.cle = {QStringLiteral("code")};
         ajouter(s, t);
     }
-    s.procedure(QStringLiteral("creer_organisation"), &creerOrganisationRpc);
     s.procedure(QStringLiteral("supprimer_organisation"), &supprimerOrganisation);
     s.procedure(QStringLiteral("utiliser_invitation"), &utiliserInvitation);
 }

@@ -27,17 +27,6 @@ const QString kOrg = QStringLiteral("o1");
 // A moment as the server stores it: UTC ISO 8601.
 QString iso(const QDateTime &d) { return d.toUTC().toString(Qt::ISODateWithMs); }
 
-QString texteErreur(const std::exception_ptr &e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const Erreur &x) {
-        return x.texte();
-    } catch (...) {
-    }
-    return {};
-}
-
 } // namespace
 
 class TestEquipeListe : public QObject

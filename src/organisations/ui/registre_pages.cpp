@@ -7,6 +7,7 @@
 #include "meetings/ui/reunion_page.h"
 #include "meetings/ui/reunions_page.h"
 #include "organisations/ui/devises_page.h"
+#include "organisations/ui/fiche_membre.h"
 #include "organisations/ui/lien_adhesion_page.h"
 #include "organisations/ui/membres_page.h"
 #include "organisations/ui/modules_page.h"
@@ -30,6 +31,7 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("ArchiveRecusPage"), [](const Json &org) -> ui::Page * { return new ArchiveRecusPage(org); }},
         {QStringLiteral("DevisesPage"), [](const Json &org) -> ui::Page * { return new DevisesPage(org); }},
         {QStringLiteral("EquipePage"), [](const Json &org) -> ui::Page * { return new EquipePage(org); }},
+        {QStringLiteral("FicheMembre"), [](const Json &org) -> ui::Page * { return FicheMembre::depuisRegistre(org); }},
         {QStringLiteral("LienAdhesionPage"), [](const Json &org) -> ui::Page * { return new LienAdhesionPage(org); }},
         {QStringLiteral("MembresPage"), [](const Json &org) -> ui::Page * { return new MembresPage(org); }},
         {QStringLiteral("ModulesPage"), [](const Json &org) -> ui::Page * { return new ModulesPage(org); }},

@@ -404,7 +404,7 @@ BarreApp::BarreApp(const QString &titre, QWidget *parent) : QWidget(parent)
     connect(m_retour, &QToolButton::clicked, this, [this] {
         for (QWidget *p = parentWidget(); p; p = p->parentWidget())
             if (auto *page = qobject_cast<Page *>(p)) {
-                page->fermer();
+                page->retourDemande();
                 return;
             }
     });

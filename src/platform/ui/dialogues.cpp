@@ -4,6 +4,7 @@
 #include "platform/ui/style.h"
 
 #include <QAbstractButton>
+#include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -264,6 +265,28 @@ QCoro::Task<bool> confirmer(QWidget *parent, QString titre, QString texte, QStri
     if (garde)
         garde->deleteLater();
     co_return r == QDialog::Accepted;
+}
+
+QCoro::Task<std::optional<QDate>> choisirDate(QWidget *parent, QString titre, QDate premier, QDate dernier, QDate initiale)
+{
+    auto *d = new DialogueSaisie(parent, titre, QString(), QStringLiteral("Choisir"));
+    d->setObjectName(QStringLiteral("dialogueDate"));
+    auto *cal = new QCalendarWidget(d);
+    cal->setObjectName(QStringLiteral("calendrier"));
+    cal->setDateRange(premier, dernier);
+    cal->setSelectedDate(qBound(premier, initiale, dernier));
+    d->corps()->addWidget(cal);
+    // A double click or Enter on a day chooses it.
+    QObject::connect(cal, &QCalendarWidget::activated, d, &QDialog::accept);
+    QPointer<QDialog> garde(d);
+    const int r = co_await attendre(d);
+    if (!garde)
+        co_return std::nullopt;
+    const QDate choisie = cal->selectedDate();
+    garde->deleteLater();
+    if (r != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return choisie;
 }
 
 } // namespace ui

@@ -7,9 +7,12 @@
 //     const bool oui = co_await ui::confirmer(this, titre, texte, QStringLiteral("Supprimer"));
 //     if (!garde || !oui) co_return;
 
+#include <QDate>
 #include <QDialog>
 #include <QString>
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 class QBoxLayout;
 class QLabel;
@@ -112,5 +115,10 @@ private:
 // A confirmation dialog: title, text, "Annuler" and the action; true when
 // the action is chosen. danger paints the action in the losses colour.
 QCoro::Task<bool> confirmer(QWidget *parent, QString titre, QString texte, QString action, bool danger = false);
+
+// A day picked in a calendar between premier and dernier, opening on
+// initiale (kept inside the range); none when the user cancels. The
+// dialog's object name is "dialogueDate", its calendar's "calendrier".
+QCoro::Task<std::optional<QDate>> choisirDate(QWidget *parent, QString titre, QDate premier, QDate dernier, QDate initiale);
 
 } // namespace ui

@@ -198,7 +198,7 @@ bool Navigateur::retour()
     Page *p = courante();
     if (!p || m_pile.size() < 2 || p == m_pile.first())
         return false;
-    p->fermer();
+    p->retourDemande();
     return true;
 }
 

@@ -31,6 +31,10 @@ public:
     // Closes the page with a result (an invalid QVariant for "no result").
     // Ignored for the root page of a navigator and for a page already closing.
     void fermer(const QVariant &resultat = {});
+    // The user asks to leave (back button, Escape, Alt+Left, the mouse's
+    // back button): closes without a result. A page holding entries that
+    // would be lost asks first.
+    virtual void retourDemande() { fermer(); }
     Navigateur *navigateur() const;
     // Rebuild the parts that read palette colours; called after a theme change.
     virtual void reconstruire() {}

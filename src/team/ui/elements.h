@@ -5,8 +5,6 @@
 
 #include "platform/ui/controles.h"
 
-#include "platform/ui/controles.h"
-
 #include <QColor>
 #include <QLabel>
 #include <QPainter>

@@ -8,6 +8,7 @@
 #include "platform/ui/navigation.h"
 #include "support/pages.h"
 #include "support/principal.h"
+#include "support/schema_creation.h"
 
 #include <QLineEdit>
 
@@ -150,13 +151,17 @@ private slots:
         QCOMPARE(nav.courante(), page);
         QVERIFY(m_serveur->journal(QStringLiteral("/organisations")).isEmpty());
 
+        serveur_test::semerReferencesCreation(*m_serveur);
         QCoro::Task<> creation = page->creer();
         assistant = qobject_cast<CreationOrg *>(nav.courante());
         QVERIFY(assistant);
-        for (QLineEdit *champ : assistant->findChildren<QLineEdit *>())
-            if (champ->placeholderText() == QStringLiteral("Nom de l'organisation"))
-                champ->setText(QStringLiteral("Umoja"));
-        attendre(assistant->creer());
+        QTRY_VERIFY(!assistant->enChargement());
+        assistant->findChild<QLineEdit *>(QStringLiteral("nom"))->setText(QStringLiteral("Umoja"));
+        assistant->choisirType(assistant->etat().typesDispo[0]);
+        for (int etape = 0; etape < 7; ++etape)
+            assistant->suivant();
+        QCOMPARE(assistant->etat().etapeCourante, 7);
+        attendre(assistant->activer());
         attendre(std::move(creation));
         QCOMPARE(nav.courante(), page);
         QVERIFY(!m_serveur->journal(QStringLiteral("/organisations")).isEmpty());

@@ -5,6 +5,7 @@
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "core/ui/messages.h"
+#include "organisations/ui/fiche_membre.h"
 #include "organisations/ui/membre_form.h"
 #include "organisations/ui/membres_page.h"
 #include "organisations/ui/registre.h"
@@ -138,7 +139,8 @@ private slots:
         p->findChild<QLineEdit *>(QStringLiteral("recherche"))->clear();
         p->ouvrir(QStringLiteral("m3"));
         QTRY_COMPARE(m_nav->profondeur(), 2);
-        QCOMPARE(m_nav->courante()->objectName(), QStringLiteral("pageAVenir"));
+        QCOMPARE(m_nav->courante()->objectName(), QStringLiteral("ficheMembre"));
+        QCOMPARE(static_cast<FicheMembre *>(m_nav->courante())->membreId(), QStringLiteral("m3"));
     }
 
     void peuDeMembres()

@@ -1,0 +1,160 @@
+#include "donors/bailleur_form.h"
+
+#include "donors/bailleurs.h"
+#include "engine/credits.h"
+
+#include <QRegularExpression>
+
+namespace bailleur_form {
+
+namespace {
+
+// The code when the table knows it, else the starting value.
+QString code(const bailleurs::Table &table, const QString &valeur, const QString &defaut)
+{
+    return bailleurs::libelle(table, valeur).isEmpty() ? defaut : valeur;
+}
+
+QString texteNombre(const Json &v)
+{
+    if (v.is_null())
+        return {};
+    const double n = bailleurs::_n(v);
+    return n == double(qint64(n)) ? QString::number(qint64(n)) : QString::number(n, 'g', 15);
+}
+
+Json texteOuNul(const QString &t) { return t.trimmed().isEmpty() ? Json() : Json(u8(t.trimmed())); }
+Json jourOuNul(const std::optional<QDate> &d) { return d ? Json(u8(credits::jour(*d))) : Json(); }
+
+std::optional<QDate> jour(const Json &v)
+{
+    if (auto d = credits::lireJour(v))
+        return *d;
+    return std::nullopt;
+}
+
+} // namespace
+
+Saisie depuisLigne(const Json &l)
+{
+    Saisie s;
+    if (!l.is_object())
+        return s;
+    s.nom = json::texte(l, "nom");
+    s.contact = json::texte(l, "contact_nom");
+    s.telephone = json::texte(l, "telephone");
+    s.email = json::texte(l, "email");
+    s.objet = json::texte(l, "objet");
+    s.notes = json::texte(l, "notes");
+    s.montant = texteNombre(json::champ(l, "montant"));
+    const Json c = json::carte(l, "conditions");
+    s.taux = json::estNul(c, "taux") ? QString() : json::valeurTexte(c, "taux");
+    s.duree = json::estNul(c, "duree_mois") ? QString() : json::valeurTexte(c, "duree_mois");
+    s.contrepartie = json::texte(c, "contrepartie");
+    s.clauses = json::texte(c, "clauses");
+    s.premiereEcheance = jour(json::champ(c, "premiere_echeance"));
+    s.periodicite = code(bailleurs::periodicitesRemboursement(), json::texte(c, "periodicite"), s.periodicite);
+    s.mode = code(bailleurs::modesCalcul(), json::texte(c, "mode"), s.mode);
+    s.type = code(bailleurs::typesBailleur(), json::texte(l, "type"), s.type);
+    s.nature = code(bailleurs::naturesFinancement(), json::texte(l, "nature"), s.nature);
+    s.rapport = code(bailleurs::frequencesRapport(), json::texte(l, "rapport_frequence"), s.rapport);
+    if (!bailleurs::libelleAcces(json::texte(l, "acces")).isEmpty())
+        s.acces = json::texte(l, "acces");
+    s.statut = json::texte(l, "statut") == QLatin1String("clos") ? QStringLiteral("clos") : QStringLiteral("actif");
+    s.devise = json::texte(l, "devise_code");
+    s.dateOctroi = jour(json::champ(l, "date_octroi"));
+    s.dateFin = jour(json::champ(l, "date_fin"));
+    return s;
+}
+
+void choisirDevises(Saisie &s, const QStringList &devises)
+{
+    if (s.devise.isEmpty() && !devises.isEmpty())
+        s.devise = devises.first();
+}
+
+bool offreRecu(const Saisie &s, bool nouveau) { return nouveau && credits::lireNombre(s.montant).value_or(0) > 0; }
+
+double recuMaintenant(const Saisie &s, bool nouveau)
+{
+    if (!offreRecu(s, nouveau) || !s.dejaRecu)
+        return 0;
+    const double montant = credits::lireNombre(s.montant).value_or(0);
+    if (s.recuMaintenant.trimmed().isEmpty())
+        return montant;
+    return credits::lireNombre(s.recuMaintenant).value_or(-1);
+}
+
+Resultat enregistrer(const Saisie &s, bool nouveau)
+{
+    Resultat r;
+    const QString nom = s.nom.trimmed();
+    if (nom.size() < 2) {
+        r.erreur = QStringLiteral("Indique le nom du bailleur.");
+        return r;
+    }
+    std::optional<double> montant;
+    if (!s.montant.trimmed().isEmpty()) {
+        montant = credits::lireNombre(s.montant);
+        if (!montant) {
+            r.erreur = QStringLiteral("Montant incorrect (ou laisse la case vide).");
+            return r;
+        }
+    }
+    if (s.dateOctroi && s.dateFin && *s.dateFin < *s.dateOctroi) {
+        r.erreur = QStringLiteral("La fin de la convention ne peut pas être avant la date d'octroi.");
+        return r;
+    }
+    const double recu = recuMaintenant(s, nouveau);
+    if (recu < 0 || recu > montant.value_or(0)) {
+        r.erreur = QStringLiteral("L'argent reçu maintenant ne peut pas dépasser le montant de la convention.");
+        return r;
+    }
+    const QString email = s.email.trimmed();
+    static const QRegularExpression adresse(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    if (!email.isEmpty() && !adresse.match(email).hasMatch()) {
+        r.erreur = QStringLiteral("Adresse e-mail incorrecte (ou laisse la case vide).");
+        return r;
+    }
+    Json conditions = Json::object();
+    if (const auto taux = credits::lireNombre(s.taux))
+        conditions["taux"] = *taux;
+    bool entier = false;
+    const int duree = s.duree.trimmed().toInt(&entier);
+    if (entier)
+        conditions["duree_mois"] = duree;
+    if (s.nature == QLatin1String("pret")) {
+        conditions["periodicite"] = u8(s.periodicite);
+        conditions["mode"] = u8(s.mode);
+        if (s.premiereEcheance)
+            conditions["premiere_echeance"] = u8(credits::jour(*s.premiereEcheance));
+    }
+    if (!s.contrepartie.trimmed().isEmpty())
+        conditions["contrepartie"] = u8(s.contrepartie.trimmed());
+    if (!s.clauses.trimmed().isEmpty())
+        conditions["clauses"] = u8(s.clauses.trimmed());
+
+    Json l = Json::object();
+    l["nom"] = u8(nom);
+    l["type"] = u8(s.type);
+    l["contact_nom"] = texteOuNul(s.contact);
+    l["telephone"] = texteOuNul(s.telephone);
+    l["email"] = email.isEmpty() ? Json() : Json(u8(email.toLower()));
+    l["nature"] = u8(s.nature);
+    l["montant"] = montant ? Json(*montant) : Json();
+    l["devise_code"] = montant && !s.devise.isEmpty() ? Json(u8(s.devise)) : Json();
+    l["date_octroi"] = jourOuNul(s.dateOctroi);
+    l["date_fin"] = jourOuNul(s.dateFin);
+    l["objet"] = texteOuNul(s.objet);
+    l["conditions"] = std::move(conditions);
+    l["rapport_frequence"] = u8(s.rapport);
+    l["acces"] = u8(s.acces);
+    l["statut"] = u8(s.statut);
+    l["notes"] = texteOuNul(s.notes);
+    if (recu > 0)
+        l["_recu"] = recu;
+    r.ligne = std::move(l);
+    return r;
+}
+
+} // namespace bailleur_form

@@ -1,0 +1,142 @@
+// The donor form as values (the row it gives in the creation wizard and
+// the checks that refuse it) and the donor's cash movement.
+#include "cash/paiements.h"
+#include "donors/bailleur_form.h"
+#include "donors/bailleurs.h"
+#include "support/environnement.h"
+
+#include <QtTest>
+
+using namespace bailleur_form;
+
+class TestBailleurForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_env = std::make_unique<EnvironnementTest>(); }
+    void cleanup() { m_env.reset(); }
+
+    void refus_data()
+    {
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QString>("montant");
+        QTest::addColumn<QString>("recu");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<int>("finMoinsOctroi"); // days; 99 for no dates
+        QTest::addColumn<QString>("message");
+        const QString recuTrop = QStringLiteral("L'argent reçu maintenant ne peut pas dépasser le montant de la convention.");
+        QTest::newRow("nom d'une lettre") << "A" << "" << "" << "" << 99 << "Indique le nom du bailleur.";
+        QTest::newRow("nom de deux lettres") << " AB " << "" << "" << "" << 99 << "";
+        QTest::newRow("montant illisible") << "Caritas" << "mille" << "" << "" << 99 << "Montant incorrect (ou laisse la case vide).";
+        QTest::newRow("montant 0") << "Caritas" << "0" << "" << "" << 99 << "";
+        QTest::newRow("reçu au-delà") << "Caritas" << "1 000" << "1200" << "" << 99 << recuTrop;
+        QTest::newRow("reçu illisible") << "Caritas" << "1000" << "beaucoup" << "" << 99 << recuTrop;
+        QTest::newRow("reçu vide") << "Caritas" << "1000" << "" << "" << 99 << "";
+        QTest::newRow("fin avant octroi") << "Caritas" << "" << "" << "" << -1
+                                          << "La fin de la convention ne peut pas être avant la date d'octroi.";
+        QTest::newRow("fin le jour de l'octroi") << "Caritas" << "" << "" << "" << 0 << "";
+        QTest::newRow("e-mail sans point") << "Caritas" << "" << "" << "a@b" << 99
+                                           << "Adresse e-mail incorrecte (ou laisse la case vide).";
+        QTest::newRow("e-mail correct") << "Caritas" << "" << "" << " Info@Caritas.CD " << 99 << "";
+    }
+    void refus()
+    {
+        QFETCH(QString, nom);
+        QFETCH(QString, montant);
+        QFETCH(QString, recu);
+        QFETCH(QString, email);
+        QFETCH(int, finMoinsOctroi);
+        QFETCH(QString, message);
+        Saisie s;
+        s.nom = nom;
+        s.montant = montant;
+        s.recuMaintenant = recu;
+        s.email = email;
+        if (finMoinsOctroi != 99) {
+            s.dateOctroi = QDate(2024, 1, 10);
+            s.dateFin = s.dateOctroi->addDays(finMoinsOctroi);
+        }
+        QCOMPARE(enregistrer(s, true).erreur, message);
+    }
+
+    void ligneDuAssistant()
+    {
+        Saisie s;
+        choisirDevises(s, {"CDF", "USD"});
+        s.nom = QStringLiteral(" Caritas ");
+        s.email = QStringLiteral(" Info@Caritas.CD ");
+        // An empty amount: no currency either, and no money received.
+        Json l = enregistrer(s, true).ligne;
+        QCOMPARE(qs(l.dump()),
+                 QStringLiteral(R"({"nom":"Caritas","type":"ong","contact_nom":null,"telephone":null,"email":"info@caritas.cd",)"
+                                R"("nature":"don","montant":null,"devise_code":null,"date_octroi":null,"date_fin":null,"objet":null,)"
+                                R"("conditions":{},"rapport_frequence":"trimestrielle","acces":"tableau","statut":"actif","notes":null})"));
+        // A loan turned back into a gift keeps its rate, not its loan terms.
+        s.montant = QStringLiteral("1000");
+        s.nature = QStringLiteral("pret");
+        s.taux = QStringLiteral("5");
+        s.nature = QStringLiteral("don");
+        l = enregistrer(s, true).ligne;
+        QCOMPARE(json::nombre(l, "_recu"), 1000.0);
+        QCOMPARE(json::texte(l, "devise_code"), QStringLiteral("CDF"));
+        QCOMPARE(qs(l["conditions"].dump()), QStringLiteral(R"({"taux":5.0})"));
+        // Switched off, or an edited entry: no money received.
+        s.dejaRecu = false;
+        QVERIFY(!enregistrer(s, true).ligne.contains("_recu"));
+        s.dejaRecu = true;
+        QVERIFY(!enregistrer(s, false).ligne.contains("_recu"));
+        // An edited entry comes back into the form as it was.
+        const Saisie relue = depuisLigne(l);
+        QCOMPARE(relue.montant, QStringLiteral("1000"));
+        QCOMPARE(relue.taux, QStringLiteral("5.0"));
+        QCOMPARE(relue.devise, QStringLiteral("CDF"));
+    }
+
+    void mouvements_data()
+    {
+        QTest::addColumn<QString>("nature");
+        QTest::addColumn<bool>("remboursement");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("motif");
+        QTest::newRow("prêt reçu") << "pret" << false << "pret_recu" << "Fonds reçus du bailleur";
+        QTest::newRow("don reçu") << "don" << false << "subvention_recue" << "Fonds reçus du bailleur";
+        QTest::newRow("matériel reçu") << "materiel" << false << "subvention_recue" << "Fonds reçus du bailleur";
+        QTest::newRow("remboursement d'un prêt") << "pret" << true << "remboursement_bailleur" << "Remboursement au bailleur";
+    }
+    void mouvements()
+    {
+        QFETCH(QString, nature);
+        QFETCH(bool, remboursement);
+        QFETCH(QString, type);
+        QFETCH(QString, motif);
+        const Json b = Json{{"id", "b-1"}, {"nom", "Caritas"}, {"nature", u8(nature)}, {"fonds_id", "f-1"}};
+        const Json m = bailleurs::mouvementBailleur(b, QStringLiteral("USD"), QStringLiteral("   "), QStringLiteral("org-1"),
+                                                    InfoPaiement::especes(), remboursement, 250.5);
+        QStringList cles;
+        for (auto it = m.begin(); it != m.end(); ++it)
+            cles << qs(it.key());
+        QCOMPARE(cles, (QStringList{"id", "organisation_id", "membre_id", "type", "devise_code", "montant", "fonds_id", "cree_par",
+                                    "details", "date_mouvement"}));
+        QCOMPARE(json::texte(m, "type"), type);
+        QCOMPARE(json::nombre(m, "montant"), 250.5);
+        QCOMPARE(json::texte(m, "fonds_id"), QStringLiteral("f-1"));
+        // A note of blanks is left out.
+        QCOMPARE(qs(m["details"].dump()),
+                 QStringLiteral(R"({"canal":"especes","bailleur_id":"b-1","bailleur":"Caritas","motif":"%1"})").arg(motif));
+    }
+
+    void montants()
+    {
+        QCOMPARE(bailleurs::_montant(Json(1500), QStringLiteral("USD")), QStringLiteral("1 500 USD"));
+        QCOMPARE(bailleurs::_montant(Json(1500.5), QStringLiteral("USD")), QStringLiteral("1 500,50 USD"));
+        QCOMPARE(bailleurs::_n(Json("12.5")), 12.5);
+        QCOMPARE(bailleurs::_n(Json("12,5")), 0.0);
+        QCOMPARE(bailleurs::_n(Json()), 0.0);
+    }
+
+private:
+    std::unique_ptr<EnvironnementTest> m_env;
+};
+
+QTEST_MAIN(TestBailleurForm)
+#include "tst_bailleur_form.moc"
