@@ -1,6 +1,6 @@
 #include "organisations/actions_org.h"
 
-#include "base/texte_erreur.h"
+#include "team/role_edition.h"
 #include "core/droits.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
@@ -21,7 +21,7 @@ bool nomConfirme(const QString &tape, const QString &nom)
 
 QString messageConfirmation(const std::exception_ptr &erreur)
 {
-    if (texteErreur(erreur).contains(QLatin1String("nvalid")))
+    if (roles::texteBrut(erreur).contains(QLatin1String("nvalid")))
         return QStringLiteral("Mot de passe incorrect. Rien n'a été fait.");
     return horsligne::lisible(erreur);
 }

@@ -34,6 +34,21 @@ QPageLayout miseEnPage(QSizeF page)
                        QMarginsF(), QPageLayout::Point);
 }
 
+// Opens the file dialog and gives the path chosen, or the empty text when it
+// was cancelled or went with its parent.
+QCoro::Task<QString> cheminDe(QPointer<QFileDialog> d)
+{
+    auto attente = attendre(d);
+    const int r = co_await std::move(attente);
+    QString chemin;
+    if (d) {
+        if (r == QDialog::Accepted && !d->selectedFiles().isEmpty())
+            chemin = d->selectedFiles().first();
+        d->deleteLater();
+    }
+    co_return chemin;
+}
+
 } // namespace
 
 Bureau &bureau()
@@ -100,15 +115,7 @@ QCoro::Task<QString> Bureau::cheminEnregistrement(QWidget *parent, QString nom, 
     d->setFileMode(QFileDialog::AnyFile);
     d->setDefaultSuffix(QFileInfo(nom).suffix());
     d->selectFile(QDir(dossier).filePath(nom));
-    auto attente = attendre(d);
-    const int r = co_await std::move(attente);
-    QString chemin;
-    if (d) {
-        if (r == QDialog::Accepted && !d->selectedFiles().isEmpty())
-            chemin = d->selectedFiles().first();
-        d->deleteLater();
-    }
-    co_return chemin;
+    return cheminDe(d);
 }
 
 QCoro::Task<QString> Bureau::cheminOuverture(QWidget *parent, QString titre, QString filtre)
@@ -118,15 +125,7 @@ QCoro::Task<QString> Bureau::cheminOuverture(QWidget *parent, QString titre, QSt
     d->setObjectName(QStringLiteral("dialogueOuverture"));
     d->setAcceptMode(QFileDialog::AcceptOpen);
     d->setFileMode(QFileDialog::ExistingFile);
-    auto attente = attendre(d);
-    const int r = co_await std::move(attente);
-    QString chemin;
-    if (d) {
-        if (r == QDialog::Accepted && !d->selectedFiles().isEmpty())
-            chemin = d->selectedFiles().first();
-        d->deleteLater();
-    }
-    co_return chemin;
+    return cheminDe(d);
 }
 
 bool Bureau::ouvrir(const QUrl &lien) { return QDesktopServices::openUrl(lien); }

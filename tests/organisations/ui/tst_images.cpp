@@ -10,6 +10,7 @@
 
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 namespace {
 

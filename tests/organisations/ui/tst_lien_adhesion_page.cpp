@@ -13,6 +13,7 @@
 #include "support/dialogues_test.h"
 #include "support/pages.h"
 #include "support/principal.h"
+#include "team/equipe.h"
 
 #include <QAction>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace serveur_test;
 
@@ -306,9 +308,12 @@ private slots:
         Fenetre f;
         LienAdhesionPage *p = f.ouvrir(orgDe("tresorier"));
         QTRY_VERIFY(!p->occupe());
+        QStringList refus;
+        equipe::definirMessager([&refus](QObject *, const QString &t) { refus << t; });
         attendre(p->traiter(d, accepter));
+        equipe::definirMessager({});
         QVERIFY(appels(*m_serveur, "traiter_adhesion").isEmpty());
-        QCOMPARE(pages::messages(&f.nav).size(), 1);
+        QCOMPARE(refus.size(), 1);
     }
 
     // 120 waiting among the rows: the page counts those among the 100 read,

@@ -113,7 +113,7 @@ private slots:
         QTest::addColumn<QString>("ligneRole");
         QTest::newRow("propriétaire") << "proprietaire" << QStringList{"action_ouvrir", "action_modifier", "action_corbeille"}
                                       << QString();
-        QTest::newRow("trésorier") << "tresorier" << QStringList{"action_ouvrir"} << "Ton rôle : Trésorier";
+        QTest::newRow("trésorier") << "tresorier" << QStringList{"action_ouvrir"} << "Ton rôle : Trésorier(ère)";
     }
     void feuille()
     {
@@ -130,7 +130,7 @@ private slots:
             vus = nomsBoutons(d);
             if (auto *r = d->findChild<QWidget *>(QStringLiteral("ligneRole")))
                 for (auto *l : r->findChildren<QLabel *>())
-                    if (l->text().startsWith(QLatin1String("Ton rôle")))
+                    if (l->text().startsWith(QStringLiteral("Ton rôle")))
                         role2 = l->text();
             QTest::qWait(30);
             if (role == QLatin1String("proprietaire"))
@@ -208,7 +208,7 @@ private slots:
         else
             QCOMPARE(vus, QStringList{message});
         const Json ligne = ligneStockee(QStringLiteral("o1"));
-        if (message.startsWith(QLatin1String("« "))) {
+        if (message.startsWith(QStringLiteral("« "))) {
             static const QRegularExpression utc(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)"));
             QVERIFY2(utc.match(json::texte(ligne, "supprimee_le")).hasMatch(), qPrintable(json::texte(ligne, "supprimee_le")));
             const Json maj = ops("org_maj");
