@@ -1,5 +1,6 @@
 #include "organisations/actions_org.h"
 
+#include "base/erreurs.h"
 #include "team/role_edition.h"
 #include "core/droits.h"
 #include "core/horsligne.h"
@@ -21,7 +22,7 @@ bool nomConfirme(const QString &tape, const QString &nom)
 
 QString messageConfirmation(const std::exception_ptr &erreur)
 {
-    if (roles::texteBrut(erreur).contains(QLatin1String("nvalid")))
+    if (texteErreur(erreur).contains(QLatin1String("nvalid")))
         return QStringLiteral("Mot de passe incorrect. Rien n'a été fait.");
     return horsligne::lisible(erreur);
 }

@@ -1,5 +1,6 @@
 #include "organisations/adhesion.h"
 
+#include "base/erreurs.h"
 #include "team/role_edition.h"
 #include "base/url.h"
 #include "platform/configuration.h"
@@ -100,7 +101,7 @@ QString messageTraitement(const Json &demande, bool accepter, const Json &repons
 
 QString explication(const std::exception_ptr &erreur)
 {
-    const QString t = roles::texteBrut(erreur);
+    const QString t = texteErreur(erreur);
     const bool nomme = t.contains(QLatin1String("lien_adhesion")) || t.contains(QLatin1String("demandes_adhesion"))
                        || t.contains(QLatin1String("traiter_adhesion"));
     if (nomme

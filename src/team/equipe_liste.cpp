@@ -414,7 +414,7 @@ QCoro::Task<> changerRole(QString id, Json changement)
     }
     // A schema without the column: the role alone still changes.
     const bool ancienSchema = changement.contains("role_perso_id") && changement["role_perso_id"].is_null()
-        && roles::texteBrut(echec).contains(QLatin1String("role_perso"));
+        && texteErreur(echec).contains(QLatin1String("role_perso"));
     if (!ancienSchema)
         std::rethrow_exception(echec);
     Json seul = Json::object();

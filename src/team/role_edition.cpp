@@ -206,20 +206,6 @@ QString refusPorteurs(int n)
         + QStringLiteral(" personne(s). Donne-leur d'abord un autre rôle.");
 }
 
-QString texteBrut(const std::exception_ptr &erreur)
-{
-    try {
-        if (erreur)
-            std::rethrow_exception(erreur);
-    } catch (const Erreur &e) {
-        return e.texte();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return {};
-}
-
 QString erreurEnregistrement(const QString &texte, const QString &lisible)
 {
     if (texte.contains(QLatin1String("roles_org"))

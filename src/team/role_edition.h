@@ -65,8 +65,6 @@ LigneRole ligneRole(const EtatRole &etat, const QString &orgId);
 int porteurs(const Json &equipe, const QString &roleId);
 QString refusPorteurs(int n);
 
-// The text of an error as the server or the client wrote it.
-QString texteBrut(const std::exception_ptr &erreur);
 // Sentences for a failed save and a failed delete, from the error's text;
 // lisible is the general sentence used otherwise.
 QString erreurEnregistrement(const QString &texte, const QString &lisible);

@@ -214,7 +214,7 @@ QCoro::Task<std::pair<Json, std::optional<QString>>> chargerValidations(QString 
 
 QString _texteErreur(const std::exception_ptr &erreur)
 {
-    const QString t = roles::texteBrut(erreur);
+    const QString t = texteErreur(erreur);
     if ((t.contains(QLatin1String("validations")) || t.contains(QLatin1String("decider_validation")))
         && (t.contains(QLatin1String("PGRST20")) || t.contains(QLatin1String("Could not find"))))
         return QStringLiteral("Le serveur n'a pas encore la validation à deux personnes : exécute d'abord le script SQL "

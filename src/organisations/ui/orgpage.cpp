@@ -11,6 +11,7 @@
 #include "organisations/ui/hub_donnees.h"
 #include "organisations/ui/organisations.h"
 #include "organisations/ui/registre.h"
+#include "team/ui/validations_page.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/style.h"
 #include "settings/ui/parametres.h"
@@ -232,6 +233,8 @@ void OrgPage::construireAccueil(const DonneesOrg *d, const QString &, bool echec
         });
         corps()->addWidget(c);
     }
+    // Requests waiting for this person's approval: hidden while there are none.
+    corps()->addWidget(new ValidationsCarte(org(), [this]() { recharger(); }, contenu()));
     if (bailleurs::estBailleurInvite(org())) {
         auto *carte = new EspaceBailleurCarte(org(), contenu());
         // The donor's pages are pushed over the hub; nothing follows their closing.

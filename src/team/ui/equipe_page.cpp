@@ -1,5 +1,6 @@
 #include "team/ui/equipe_page.h"
 
+#include "base/erreurs.h"
 #include "base/horloge.h"
 #include "base/theme.h"
 #include "core/droits.h"
@@ -552,7 +553,7 @@ QCoro::Task<> EquipePage::inviter()
         const std::exception_ptr e = std::current_exception();
         if (!garde)
             co_return;
-        main::msg(this, equipe::_sansV16(roles::texteBrut(e)).value_or(horsligne::lisible(e)));
+        main::msg(this, equipe::_sansV16(texteErreur(e)).value_or(horsligne::lisible(e)));
         definirOccupe(false);
     }
 }

@@ -1,5 +1,6 @@
 #include "team/ui/roles_page.h"
 
+#include "base/erreurs.h"
 #include "base/theme.h"
 #include "core/horsligne.h"
 #include "core/ui/messages.h"
@@ -211,7 +212,7 @@ QCoro::Task<> RolesPage::supprimer(Json role)
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         if (garde)
-            main::msg(this, roles::erreurSuppression(roles::texteBrut(e), horsligne::lisible(e)));
+            main::msg(this, roles::erreurSuppression(texteErreur(e), horsligne::lisible(e)));
     }
     if (garde)
         definirOccupe(false);
@@ -588,7 +589,7 @@ QCoro::Task<> RoleEditeurPage::enregistrer()
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         if (garde)
-            main::msg(this, roles::erreurEnregistrement(roles::texteBrut(e), horsligne::lisible(e)));
+            main::msg(this, roles::erreurEnregistrement(texteErreur(e), horsligne::lisible(e)));
     }
     if (!garde)
         co_return;
