@@ -1,7 +1,8 @@
 // The meeting page of a 50-member group in a large organisation (5,000
 // movements, 60 meetings): the time from opening the page to its first
-// drawing, and the time of one status change to the next frame (goals:
-// under 100 ms and 16 ms). Runs offscreen.
+// drawing (the first cards), the time until every card is built, and the
+// time of one status change to the next frame (goals: under 100 ms and
+// 16 ms). Runs offscreen.
 #include "base/theme.h"
 #include "meetings/ui/reunion_page.h"
 #include "platform/preferences_app.h"
@@ -82,7 +83,7 @@ int main(int argc, char **argv)
         donnees.push_back(double(t.nsecsElapsed()) / 1e6);
     }
 
-    std::vector<double> ouvertures, changements;
+    std::vector<double> ouvertures, completes, changements;
     for (int essai = 0; essai < 7; ++essai) {
         QElapsedTimer t;
         t.start();
@@ -92,9 +93,16 @@ int main(int argc, char **argv)
         nav.empiler(page);
         while (!affichee)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QApplication::processEvents();
+        // The first drawing: the first cards laid out and painted, before
+        // the event loop builds the others.
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         nav.repaint();
         ouvertures.push_back(double(t.nsecsElapsed()) / 1e6);
+        while (!page->cartesCompletes())
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents();
+        nav.repaint();
+        completes.push_back(double(t.nsecsElapsed()) / 1e6);
 
         const QStringList statuts = {QStringLiteral("absent"), QStringLiteral("retard"), QStringLiteral("present"),
                                      QStringLiteral("excuse")};
@@ -113,6 +121,7 @@ int main(int argc, char **argv)
     std::printf("Page de réunion, 50 membres, 5 000 mouvements (médianes)\n");
     std::printf("  chargement des données seul : %.1f ms\n", mediane(donnees));
     std::printf("  ouverture jusqu'à l'affichage : %.1f ms (objectif < 100 ms)\n", mediane(ouvertures));
+    std::printf("  toutes les cartes construites : %.1f ms\n", mediane(completes));
     std::printf("  changement de statut jusqu'à l'image suivante : %.2f ms (objectif < 16 ms)\n", mediane(changements));
     return 0;
 }
