@@ -5,6 +5,7 @@
 // request that got no answer may still have reached the backend.
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "core/horsligne_etat.h"
 #include "platform/db.h"
 #include "platform/preferences.h"
@@ -12,6 +13,8 @@
 #include <QSet>
 #include <QCoreApplication>
 #include <QTimer>
+
+namespace interne = horsligne::interne;
 
 namespace {
 
@@ -89,7 +92,7 @@ Json avecRefus(Json op, const ErreurBackend &e)
 
 Json avecEnvoi(const Json &op)
 {
-    Json copie = Local::_sansImage(op);
+    Json copie = interne::sansImage(op);
     copie["envoye_le"] = u8(maintenantIso());
     return copie;
 }
@@ -159,7 +162,7 @@ QCoro::Task<Issue> appliquerAvecDelai(Json op)
 {
     Issue i;
     try {
-        std::function<QCoro::Task<>()> t = [op]() { return Local::_appliquer(op); };
+        std::function<QCoro::Task<>()> t = [op]() { return interne::appliquer(op); };
         auto attente = asynchrone::avecDelai<void>(std::move(t), 30000, QStringLiteral("délai dépassé"));
         co_await std::move(attente);
     } catch (const ErreurBackend &e) {
@@ -212,7 +215,7 @@ QCoro::Task<> executerRun(QString uid)
         std::function<QCoro::Task<bool>()> etape = [op, vers, copie = std::move(copie)]() {
             return deplacerSeulEtape(op, vers, copie);
         };
-        auto deplacement = Local::_sousVerrou<bool>(std::move(etape));
+        auto deplacement = interne::sousVerrou<bool>(std::move(etape));
         co_await std::move(deplacement);
         suivante = prochaine(uid);
         bouge = true;
@@ -220,12 +223,12 @@ QCoro::Task<> executerRun(QString uid)
         if (suivante && opid && !opid->is_null() && json::trouver(*suivante, "opid") && (*suivante)["opid"] == *opid)
             break;
     }
-    Local::_compteurs();
+    interne::compteurs();
     if (bouge)
         Local::synchro().incrementer();
     etat().synchroEnCours = false;
     for (const QString &org : touchees) {
-        std::function<QCoro::Task<>()> t = [org]() { return Local::_rafraichirOrg(org); };
+        std::function<QCoro::Task<>()> t = [org]() { return interne::rafraichirOrg(org); };
         Local::fond<void>(std::move(t));
     }
 }
@@ -268,7 +271,7 @@ QCoro::Task<> lancerApresRelance()
     } catch (...) {
     }
     try {
-        Local::_compteurs();
+        interne::compteurs();
     } catch (...) {
     }
     Local::fond<void>(&Local::synchroniser);
@@ -299,7 +302,7 @@ bool horsligne::estPassagere(const ErreurBackend &erreur)
 
 bool Local::synchroEnCours() { return etat().synchroEnCours; }
 
-Json Local::_sansImage(const Json &op)
+Json horsligne::interne::sansImage(const Json &op)
 {
     if (json::texte(op, "type") != QLatin1String("preuve"))
         return op;
@@ -311,9 +314,9 @@ Json Local::_sansImage(const Json &op)
     return copie;
 }
 
-QCoro::Task<Json> Local::_deplacer(Json op, QString vers, Json copie)
+QCoro::Task<Json> horsligne::interne::deplacer(Json op, QString vers, Json copie)
 {
-    return _sousVerrou<Json>([op = std::move(op), vers = std::move(vers), copie = std::move(copie)]() {
+    return interne::sousVerrou<Json>([op = std::move(op), vers = std::move(vers), copie = std::move(copie)]() {
         return deplacerEtape(op, vers, copie);
     });
 }
@@ -334,7 +337,7 @@ QCoro::Task<> Local::synchroniser()
     }
 }
 
-QCoro::Task<> Local::_insererNumerote(QString table, Json row, QString org)
+QCoro::Task<> horsligne::interne::insererNumerote(QString table, Json row, QString org)
 {
     for (int essai = 0;; ++essai) {
         auto lecture = main::db()
@@ -363,7 +366,7 @@ QCoro::Task<> Local::_insererNumerote(QString table, Json row, QString org)
     }
 }
 
-QCoro::Task<> Local::_appliquer(Json op)
+QCoro::Task<> horsligne::interne::appliquer(Json op)
 {
     const QString type = json::texte(op, "type");
     const QString org = json::texte(op, "org");
@@ -371,14 +374,14 @@ QCoro::Task<> Local::_appliquer(Json op)
         const Json m = json::carte(op, "membre");
         auto verifier = existe(QStringLiteral("membres"), m.value("id", Json()));
         if (!co_await std::move(verifier))
-            HL_ATTENDRE(_insererNumerote(QStringLiteral("membres"), m, org));
+            HL_ATTENDRE(interne::insererNumerote(QStringLiteral("membres"), m, org));
     } else if (type == QLatin1String("membre_maj")) {
         HL_ATTENDRE(mettreAJour(QStringLiteral("membres"), json::carte(op, "champs"), json::texte(op, "id")));
     } else if (type == QLatin1String("reunion")) {
         const Json r = json::carte(op, "reunion");
         auto verifier = existe(QStringLiteral("reunions"), r.value("id", Json()));
         if (!co_await std::move(verifier))
-            HL_ATTENDRE(_insererNumerote(QStringLiteral("reunions"), r, org));
+            HL_ATTENDRE(interne::insererNumerote(QStringLiteral("reunions"), r, org));
         HL_ATTENDRE(upsert(QStringLiteral("presences"), copieLignes(json::liste(op, "presences"))));
         const Json mv = json::liste(op, "mouvements");
         if (!mv.empty())
@@ -437,7 +440,7 @@ QCoro::Task<> Local::relancerEchecs()
     if (p.booleen(QStringLiteral("echecs_v13")).value_or(false))
         co_return;
     std::function<QCoro::Task<bool>()> etape = []() { return remettreEtape(true); };
-    auto t = _sousVerrou<bool>(std::move(etape));
+    auto t = interne::sousVerrou<bool>(std::move(etape));
     co_await std::move(t);
     p.ecrireBooleen(QStringLiteral("echecs_v13"), true);
 }
@@ -445,11 +448,11 @@ QCoro::Task<> Local::relancerEchecs()
 QCoro::Task<> Local::renvoyerEchecs()
 {
     std::function<QCoro::Task<bool>()> etape = []() { return remettreEtape(false); };
-    auto t = _sousVerrou<bool>(std::move(etape));
+    auto t = interne::sousVerrou<bool>(std::move(etape));
     const bool bouge = co_await std::move(t);
     if (!bouge)
         co_return;
-    _compteurs();
+    interne::compteurs();
     fond<void>(&Local::synchroniser);
 }
 
@@ -467,7 +470,7 @@ void Local::demarrer()
     QObject::connect(&main::db(), &Backend::etatAuth, [](Backend::Evenement e) {
         if (e != Backend::Evenement::Connexion && e != Backend::Evenement::SessionInitiale)
             return;
-        fond<void>(&Local::_verifierCompte);
+        fond<void>(&interne::verifierCompte);
         fond<void>(&Local::synchroniser);
     });
 }

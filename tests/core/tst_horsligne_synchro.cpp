@@ -4,6 +4,7 @@
 // of another account.
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "platform/db.h"
 #include "support/attente.h"
 #include "support/environnement.h"
@@ -508,7 +509,7 @@ private slots:
         m_serveur->viderJournal();
         QStringList recu;
         try {
-            attendre(Local::_appliquer(json::decoder(QString::fromUtf8(operation))));
+            attendre(horsligne::interne::appliquer(json::decoder(QString::fromUtf8(operation))));
         } catch (const ErreurBackend &e) {
             recu << QStringLiteral("refus ") + e.code();
         }
