@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace horsligne::interne {
@@ -70,8 +71,12 @@ QCoro::Task<Json> equipeOrg(QString id);
 Json assembler(const QString &id, const Json &instantane);
 
 // --- Sending ---------------------------------------------------------------------
-// The backend requests of one operation, each safe to repeat.
+// The backend requests of one operation, each safe to repeat (a look-up in
+// the send table of horsligne_synchro.cpp). A type this version does not
+// know is refused (ErreurBackend "type_inconnu").
 QCoro::Task<> appliquer(Json op);
+// The types the send table knows, in its order.
+QStringList typesEnvoyes();
 // Inserts row with the next number of the organisation in table.
 QCoro::Task<> insererNumerote(QString table, Json row, QString org);
 // Chain step: moves op from "file" to the list vers (as the copy given) in
