@@ -12,6 +12,7 @@
 #include "support/serveur_test.h"
 
 #include <QtTest>
+#include <cstdio>
 
 using namespace serveur_test;
 
