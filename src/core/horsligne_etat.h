@@ -122,7 +122,8 @@ private:
     {
         bool vider = false;
         std::vector<qint64> retraits;
-        std::vector<Json> devant, derriere;
+        // Shared from the start: memory takes them as they are, uncopied.
+        std::vector<std::shared_ptr<const Json>> devant, derriere;
     };
     QList<QPair<QString, Change>> m_listes;
     QList<QPair<QString, QString>> m_textes;

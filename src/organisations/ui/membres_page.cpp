@@ -23,9 +23,12 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -39,6 +42,82 @@ PageOrg::Options options()
     o.suivreSynchro = false;
     return o;
 }
+
+// What every cell of one filling of the list draws from.
+struct Contenu
+{
+    QList<liste_membres::Ligne> lignes;
+    QIcon grave, attention;
+    QBrush em, gris;
+    QFont moyenne;
+};
+
+// One cell of the list, read from its line when drawn: a list of thousands
+// of members fills at once, without a copy of each text, colour and font
+// per cell (the table asks only the lines it shows).
+class Cellule : public QTableWidgetItem
+{
+public:
+    Cellule(std::shared_ptr<const Contenu> contenu, int ligne, Colonne colonne)
+        : QTableWidgetItem(UserType), m_contenu(std::move(contenu)), m_ligne(ligne), m_colonne(colonne)
+    {
+    }
+
+    QVariant data(int role) const override
+    {
+        const liste_membres::Ligne &l = m_contenu->lignes[m_ligne];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return texte(l);
+        case Qt::TextAlignmentRole:
+            return int(m_colonne == Numero || m_colonne == Parts || m_colonne == Epargne ? Qt::AlignRight | Qt::AlignVCenter
+                                                                                         : Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::DecorationRole:
+            if (m_colonne == Nom && l.pastille == liste_membres::Pastille::Grave)
+                return m_contenu->grave;
+            if (m_colonne == Nom && l.pastille == liste_membres::Pastille::Attention)
+                return m_contenu->attention;
+            break;
+        case Qt::ForegroundRole:
+            if (m_colonne == Epargne)
+                return m_contenu->em;
+            if (m_colonne == Etat)
+                return m_contenu->gris;
+            break;
+        case Qt::FontRole:
+            if (m_colonne == Epargne)
+                return m_contenu->moyenne;
+            break;
+        case Qt::UserRole:
+            if (m_colonne == Numero)
+                return l.id;
+            break;
+        default:
+            break;
+        }
+        return QTableWidgetItem::data(role);
+    }
+
+private:
+    QString texte(const liste_membres::Ligne &l) const
+    {
+        switch (m_colonne) {
+        case Numero: return l.numero;
+        case Nom: return l.nom;
+        case Telephone: return l.telephone;
+        case Parts: return l.parts;
+        case Epargne: return l.epargne;
+        case Etat: return l.enAttente ? QStringLiteral("en attente d'envoi") : QString();
+        case NbColonnes: break;
+        }
+        return {};
+    }
+
+    std::shared_ptr<const Contenu> m_contenu;
+    int m_ligne;
+    Colonne m_colonne;
+};
 
 QString cheminLocal(const QMimeData *m)
 {
@@ -161,35 +240,25 @@ void MembresPage::remplir()
 {
     if (!m_table)
         return;
-    const QList<liste_membres::Ligne> lignes = liste_membres::lignes(donnees(), m_recherche);
+    auto contenu = std::make_shared<Contenu>();
+    contenu->lignes = liste_membres::lignes(donnees(), m_recherche);
+    contenu->grave = style()->standardIcon(QStyle::SP_MessageBoxCritical);
+    contenu->attention = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    contenu->em = QBrush(theme::pal.em);
+    contenu->gris = QBrush(theme::pal.gris);
+    contenu->moyenne.setWeight(QFont::Medium);
+    const int n = int(contenu->lignes.size());
+    const std::shared_ptr<const Contenu> partage = std::move(contenu);
     m_table->setUpdatesEnabled(false);
     m_table->clearContents();
-    m_table->setRowCount(int(lignes.size()));
-    const QIcon grave = style()->standardIcon(QStyle::SP_MessageBoxCritical);
-    const QIcon attention = style()->standardIcon(QStyle::SP_MessageBoxWarning);
-    for (int r = 0; r < lignes.size(); ++r) {
-        const liste_membres::Ligne &l = lignes[r];
-        auto cellule = [&](int colonne, const QString &t, Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter) {
-            auto *it = new QTableWidgetItem(t);
-            it->setTextAlignment(a);
-            m_table->setItem(r, colonne, it);
-            return it;
-        };
-        cellule(Numero, l.numero, Qt::AlignRight | Qt::AlignVCenter)->setData(Qt::UserRole, l.id);
-        QTableWidgetItem *nom = cellule(Nom, l.nom);
-        if (l.pastille == liste_membres::Pastille::Grave)
-            nom->setIcon(grave);
-        else if (l.pastille == liste_membres::Pastille::Attention)
-            nom->setIcon(attention);
-        cellule(Telephone, l.telephone);
-        cellule(Parts, l.parts, Qt::AlignRight | Qt::AlignVCenter);
-        QTableWidgetItem *epargne = cellule(Epargne, l.epargne, Qt::AlignRight | Qt::AlignVCenter);
-        epargne->setForeground(theme::pal.em);
-        QFont f = epargne->font();
-        f.setWeight(QFont::Medium);
-        epargne->setFont(f);
-        QTableWidgetItem *etat = cellule(Etat, l.enAttente ? QStringLiteral("en attente d'envoi") : QString());
-        etat->setForeground(theme::pal.gris);
+    m_table->setRowCount(n);
+    {
+        // The view is not told of each cell put in: it draws them all when
+        // updates come back on.
+        const QSignalBlocker silence(m_table->model());
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < NbColonnes; ++c)
+                m_table->setItem(r, c, new Cellule(partage, r, Colonne(c)));
     }
     m_table->setUpdatesEnabled(true);
 }
