@@ -96,8 +96,11 @@ public:
     // Queues a list of operations, in their order, as one chain step and
     // one write of the store: all of them or, when the store refuses the
     // write, none. A long list costs one rewrite of the queue instead of one
-    // per operation.
-    static QCoro::Task<> empilerPlusieurs(Json operations);
+    // per operation. attendreDisque false: the write does not wait for the
+    // disk; it survives the program being killed, and a crash of the machine
+    // only until the next write that waits (which makes it durable too): for
+    // the batches of one long queueing, all but the last.
+    static QCoro::Task<> empilerPlusieurs(Json operations, bool attendreDisque = true);
     // Sets details.appareil and details.fait_le (UTC) on every movement of
     // the operation (its list "mouvements" and its row "mouvement") where
     // they are missing or null. empiler does it; a page that keeps the rows

@@ -43,12 +43,14 @@ Json signer(const Json &mouvement, const std::string &appareil, const std::strin
 
 namespace listes = horsligne::listes;
 
-QCoro::Task<> ajouterEtape(Json ops)
+QCoro::Task<> ajouterEtape(Json ops, bool attendreDisque)
 {
     // Appended rows only, the queue already stored stays as it is. A
     // refused write leaves the queue as it was, in memory too: a failure
     // reported to the page must leave nothing that a later run would send.
     listes::Lot lot;
+    if (!attendreDisque)
+        lot.renvoyable();
     for (Json &op : ops)
         lot.ajouter(QStringLiteral("file"), std::move(op));
     lot.appliquer();
@@ -234,7 +236,7 @@ QCoro::Task<> Local::empiler(Json operation)
     HL_ATTENDRE(empilerPlusieurs(std::move(une)));
 }
 
-QCoro::Task<> Local::empilerPlusieurs(Json operations)
+QCoro::Task<> Local::empilerPlusieurs(Json operations, bool attendreDisque)
 {
     if (!operations.is_array())
         throw Erreur(QStringLiteral("opérations invalides"));
@@ -251,7 +253,9 @@ QCoro::Task<> Local::empilerPlusieurs(Json operations)
     // The step is built outside the co_await expression: GCC 12 mishandles
     // temporaries with captures there.
     // The chain runs the step once: the operations move into it uncopied.
-    std::function<QCoro::Task<>()> etape = [ops = std::move(pretes)]() mutable { return ajouterEtape(std::move(ops)); };
+    std::function<QCoro::Task<>()> etape = [ops = std::move(pretes), attendreDisque]() mutable {
+        return ajouterEtape(std::move(ops), attendreDisque);
+    };
     HL_ATTENDRE(_sousVerrou<void>(std::move(etape)));
     _compteurs();
     asynchrone::fond<void>(&Local::synchroniser);

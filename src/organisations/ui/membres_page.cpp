@@ -22,15 +22,31 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
 
+// What every cell of one filling of the list draws from.
+struct LignesMembres
+{
+    QList<liste_membres::Ligne> lignes;
+    QIcon grave, attention;
+    QBrush em, gris;
+    QFont moyenne;
+};
+
 namespace {
+
+// Cells built at once: more lines than any screen shows; the others follow
+// a batch per turn of the event loop, or as soon as they are scrolled to.
+constexpr int kLignesDabord = 300;
+constexpr int kLignesParTour = 1000;
 
 enum Colonne { Numero, Nom, Telephone, Parts, Epargne, Etat, NbColonnes };
 
@@ -43,22 +59,13 @@ PageOrg::Options options()
     return o;
 }
 
-// What every cell of one filling of the list draws from.
-struct Contenu
-{
-    QList<liste_membres::Ligne> lignes;
-    QIcon grave, attention;
-    QBrush em, gris;
-    QFont moyenne;
-};
-
 // One cell of the list, read from its line when drawn: a list of thousands
 // of members fills at once, without a copy of each text, colour and font
 // per cell (the table asks only the lines it shows).
 class Cellule : public QTableWidgetItem
 {
 public:
-    Cellule(std::shared_ptr<const Contenu> contenu, int ligne, Colonne colonne)
+    Cellule(std::shared_ptr<const LignesMembres> contenu, int ligne, Colonne colonne)
         : QTableWidgetItem(UserType), m_contenu(std::move(contenu)), m_ligne(ligne), m_colonne(colonne)
     {
     }
@@ -114,7 +121,7 @@ private:
         return {};
     }
 
-    std::shared_ptr<const Contenu> m_contenu;
+    std::shared_ptr<const LignesMembres> m_contenu;
     int m_ligne;
     Colonne m_colonne;
 };
@@ -220,6 +227,13 @@ void MembresPage::afficher(const DonneesOrg &d)
             if (QTableWidgetItem *it = m_table->item(i.row(), Numero))
                 ouvrir(it->data(Qt::UserRole).toString());
         });
+        // A line scrolled to before its turn is built at once.
+        connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+            if (!m_table)
+                return;
+            const int derniere = m_table->rowAt(m_table->viewport()->height() - 1);
+            construire(derniere < 0 ? m_table->rowCount() : derniere + kLignesDabord);
+        });
         corps()->addWidget(m_table, 1);
         // Room at the end so that the floating button never hides the last line.
         corps()->addSpacing(72);
@@ -240,27 +254,54 @@ void MembresPage::remplir()
 {
     if (!m_table)
         return;
-    auto contenu = std::make_shared<Contenu>();
+    auto contenu = std::make_shared<LignesMembres>();
     contenu->lignes = liste_membres::lignes(donnees(), m_recherche);
     contenu->grave = style()->standardIcon(QStyle::SP_MessageBoxCritical);
     contenu->attention = style()->standardIcon(QStyle::SP_MessageBoxWarning);
     contenu->em = QBrush(theme::pal.em);
     contenu->gris = QBrush(theme::pal.gris);
     contenu->moyenne.setWeight(QFont::Medium);
-    const int n = int(contenu->lignes.size());
-    const std::shared_ptr<const Contenu> partage = std::move(contenu);
+    m_lignes = std::move(contenu);
+    m_construites = 0;
+    ++m_remplissage;
     m_table->setUpdatesEnabled(false);
     m_table->clearContents();
-    m_table->setRowCount(n);
-    {
-        // The view is not told of each cell put in: it draws them all when
-        // updates come back on.
-        const QSignalBlocker silence(m_table->model());
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < NbColonnes; ++c)
-                m_table->setItem(r, c, new Cellule(partage, r, Colonne(c)));
-    }
+    m_table->setRowCount(int(m_lignes->lignes.size()));
+    construire(kLignesDabord);
     m_table->setUpdatesEnabled(true);
+    poursuivre();
+}
+
+void MembresPage::construire(int jusqua)
+{
+    if (!m_table || !m_lignes)
+        return;
+    const int n = std::min(jusqua, int(m_lignes->lignes.size()));
+    if (n <= m_construites)
+        return;
+    // The view is not told of each cell put in: it draws the lines it shows
+    // when it paints.
+    {
+        const QSignalBlocker silence(m_table->model());
+        for (int r = m_construites; r < n; ++r)
+            for (int c = 0; c < NbColonnes; ++c)
+                m_table->setItem(r, c, new Cellule(m_lignes, r, Colonne(c)));
+    }
+    m_construites = n;
+    m_table->viewport()->update();
+}
+
+void MembresPage::poursuivre()
+{
+    if (!m_lignes || m_construites >= int(m_lignes->lignes.size()))
+        return;
+    QTimer::singleShot(0, this, [this, remplissage = m_remplissage] {
+        // A new filling, or a body built anew (its table gone), takes over.
+        if (remplissage != m_remplissage || !m_table)
+            return;
+        construire(m_construites + kLignesParTour);
+        poursuivre();
+    });
 }
 
 bool MembresPage::peutAjouter()

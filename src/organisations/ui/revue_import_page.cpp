@@ -223,10 +223,12 @@ QCoro::Task<> RevueImportPage::ajouter()
     const QString orgId = json::texte(m_org, "id");
     QList<Json> lots = revue_import::lots(orgId, revue_import::lignes(orgId, personnes));
     int ajoutes = 0;
-    for (Json &lot : lots) {
-        const int taille = int(lot.size());
+    for (qsizetype i = 0; i < lots.size(); ++i) {
+        const int taille = int(lots[i].size());
         try {
-            auto t = Local::empilerPlusieurs(std::move(lot));
+            // Only the last batch waits for the disk, and makes the earlier
+            // ones durable with it: one wait instead of one per batch.
+            auto t = Local::empilerPlusieurs(std::move(lots[i]), i == lots.size() - 1);
             co_await std::move(t);
         } catch (...) {
             if (garde)
