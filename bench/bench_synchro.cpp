@@ -4,6 +4,7 @@
 // queue's own cost per operation must not grow with its length.
 //   bench_synchro
 #include "core/horsligne.h"
+#include "core/horsligne_etat.h"
 #include "platform/backend.h"
 #include "support/environnement.h"
 #include "support/serveur_test.h"
@@ -56,10 +57,13 @@ QCoro::Task<qint64> synchro()
     co_return t.nsecsElapsed();
 }
 
-// Lets the background refresh a run starts end before the next measure.
+// Lets the background refresh a run starts end before the next measure
+// (its requests would otherwise weigh on the next one, direct or not).
 QCoro::Task<> laisserFinir()
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+    for (int i = 0; i < 500 && !horsligne::etat::etat().telechargements.isEmpty(); ++i)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(20));
 }
 
 QCoro::Task<> connecter()
@@ -87,10 +91,12 @@ int main(int argc, char **argv)
     std::printf("%8s %14s %14s %8s\n", "file", "synchro op/s", "directes req/s", "rapport");
     for (int n : {20, 100, 500, 1000}) {
         // Alternating rounds, the fastest of each kept: the machine's load
-        // weighs on both the same way. Each measure starts from an empty
-        // table (the test server's own cost grows with its tables).
+        // weighs on both the same way (more rounds for the short measures,
+        // which a moment of load distorts most). Each measure starts from an
+        // empty table (the test server's own cost grows with its tables).
         qint64 tDirect = std::numeric_limits<qint64>::max(), tSynchro = tDirect;
-        for (int tour = 0; tour < 3; ++tour) {
+        const int tours = n <= 20 ? 15 : n <= 100 ? 9 : n <= 500 ? 5 : 3;
+        for (int tour = 0; tour < tours; ++tour) {
             const std::string p = "n" + std::to_string(n) + "-" + std::to_string(tour) + "-";
             serveur.vider(QStringLiteral("caisses"));
             tDirect = std::min(tDirect, QCoro::waitFor(directes(p + "d", n)));
