@@ -86,15 +86,9 @@ private slots:
         attendre(validations::demanderValidation(org, "CDF", "Achat de chaises", QStringLiteral("m1"), 90000,
                                                  Json::array({Json{{"type", "depense"}, {"montant", 90000}, {"devise_code", "CDF"}}}),
                                                  "depense"));
-        const QString moi = connecter();
-        semerDemandes(moi);
-
         ui::Navigateur nav;
-        auto *p = new ValidationsPage(org);
-        nav.definirRacine(p);
-        new ui::ZoneMessages(p);
-        pages::montrer(&nav);
-        QTRY_VERIFY(carteDe(p, QStringLiteral("Loyer du local")));
+        ValidationsPage *p = ouvrirAvecDemandes(nav, org);
+        QVERIFY(p);
 
         QWidget *mienne = carteDe(p, QStringLiteral("Loyer du local"));
         QCOMPARE(boutons(mienne), QStringList{QStringLiteral("Retirer ma demande")});
@@ -152,14 +146,9 @@ private slots:
     void fermeePendantLAppel()
     {
         const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshot(true));
-        const QString moi = connecter();
-        semerDemandes(moi);
         ui::Navigateur nav;
-        auto *p = new ValidationsPage(org);
-        nav.definirRacine(p);
-        new ui::ZoneMessages(p);
-        pages::montrer(&nav);
-        QTRY_VERIFY(carteDe(p, QStringLiteral("Loyer du local")));
+        ValidationsPage *p = ouvrirAvecDemandes(nav, org);
+        QVERIFY(p);
 
         serveur_test::Panne retenue;
         retenue.genre = serveur_test::Panne::Genre::Retenue;
@@ -305,6 +294,18 @@ private:
         m_serveur->semer("organisations", Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(uid)}});
         return uid;
     }
+    // Signs in, seeds the requests and shows the page once its cards are
+    // there (null if they never come).
+    ValidationsPage *ouvrirAvecDemandes(ui::Navigateur &nav, const Json &org)
+    {
+        semerDemandes(connecter());
+        auto *p = new ValidationsPage(org);
+        nav.definirRacine(p);
+        new ui::ZoneMessages(p);
+        pages::montrer(&nav);
+        return QTest::qWaitFor([p] { return carteDe(p, QStringLiteral("Loyer du local")) != nullptr; }) ? p : nullptr;
+    }
+
     void semerDemandes(const QString &moi)
     {
         m_serveur->semer("validations",
