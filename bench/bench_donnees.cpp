@@ -5,6 +5,7 @@
 // parse and a walk of every value of the same bytes), the floor the bundle
 // is measured against. Rounds alternate, the minimum of each is kept.
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "platform/preferences.h"
 
 #include <QCoreApplication>
@@ -131,14 +132,14 @@ int main(int argc, char **argv)
         analyse = std::min(analyse, t.nsecsElapsed());
 
         t.start();
-        mv = Local::_assembler(QStringLiteral("o1"), snap)["mvTous"].size();
+        mv = horsligne::interne::assembler(QStringLiteral("o1"), snap)["mvTous"].size();
         assemblage = std::min(assemblage, t.nsecsElapsed());
 
         // A cold read: the stored copy read and decoded, then the bundle.
-        Local::_oublierCle(QStringLiteral("org_o1"));
+        Local::oublierCle(QStringLiteral("org_o1"));
         t.start();
         const JsonPtr lu = Local::lire(QStringLiteral("org_o1"));
-        mv = Local::_assembler(QStringLiteral("o1"), *lu)["mvTous"].size();
+        mv = horsligne::interne::assembler(QStringLiteral("o1"), *lu)["mvTous"].size();
         depuisStockage = std::min(depuisStockage, t.nsecsElapsed());
     }
 

@@ -6,6 +6,7 @@
 #include "cash/caisse.h"
 #include "closing/cloture.h"
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "meetings/alertes.h"
 #include "platform/preferences.h"
 
@@ -101,7 +102,7 @@ int main(int argc, char **argv)
     size_t temoin = 0;
     Json donnees;
     const double bundle = mesurer(tours, [&] {
-        donnees = Local::_assembler(QStringLiteral("o1"), snap);
+        donnees = horsligne::interne::assembler(QStringLiteral("o1"), snap);
         return donnees["mv"].size();
     }, temoin);
 

@@ -13,6 +13,7 @@
 // Exit code 1 when a download fails or misses rows.
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "platform/backend.h"
 #include "platform/preferences.h"
 #include "support/attente.h"
@@ -97,7 +98,7 @@ Mesure telecharger()
     QElapsedTimer t;
     t.start();
     try {
-        attendre(Local::_telechargerOrg(QStringLiteral("o1")));
+        attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
     } catch (const Erreur &e) {
         m.erreur = e.texte();
     }

@@ -26,6 +26,10 @@ TOOLKIT_MAY = {"base", "platform", "platform/ui"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
+# Headers of a folder's inner workings: only files of that folder include them
+# (tests may). Pages reach the offline store through Local alone.
+INTERNAL = {"core/horsligne_interne.h": "core", "core/horsligne_etat.h": "core"}
+
 
 def folder_of(rel):
     parts = rel.split("/")
@@ -73,6 +77,8 @@ def check(src):
                         bad = True
                     if bad:
                         faults.append(f"{rel}:{no}: {line.strip()}  ({mine} may not include {target})")
+                    elif INTERNAL.get(m.group(1), mine) != mine:
+                        faults.append(f"{rel}:{no}: {line.strip()}  (inner header of {INTERNAL[m.group(1)]})")
     return faults
 
 
@@ -87,6 +93,19 @@ def auto_test():
         faults = check(d)
         if len(faults) != 1 or "base/y.cpp:1" not in faults[0]:
             print("auto-test: a planted wrong include was not refused", faults)
+            return 1
+    with tempfile.TemporaryDirectory() as d:
+        for folder in ("core", "core/ui"):
+            os.makedirs(os.path.join(d, folder))
+        with open(os.path.join(d, "core", "horsligne_interne.h"), "w") as f:
+            f.write("#pragma once\n")
+        with open(os.path.join(d, "core", "x.cpp"), "w") as f:
+            f.write('#include "core/horsligne_interne.h"\n')
+        with open(os.path.join(d, "core", "ui", "page.cpp"), "w") as f:
+            f.write('#include "core/horsligne_interne.h"\n')
+        faults = check(d)
+        if len(faults) != 1 or "core/ui/page.cpp:1" not in faults[0]:
+            print("auto-test: a page including an inner header was not refused", faults)
             return 1
     print("auto-test: planted wrong include refused as expected")
     return 0

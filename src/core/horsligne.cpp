@@ -1,9 +1,12 @@
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "base/erreurs.h"
 #include "core/horsligne_etat.h"
 #include "platform/preferences.h"
 
 #include <QRegularExpression>
+
+namespace interne = horsligne::interne;
 
 namespace {
 
@@ -97,7 +100,7 @@ void Local::ecrireEnsemble(QList<QPair<QString, Json>> valeurs)
             mem().cache.insert(cle, std::make_shared<const Json>(std::move(valeur)));
 }
 
-void Local::_oublierCle(const QString &cle)
+void Local::oublierCle(const QString &cle)
 {
     mem().cache.remove(cle);
     if (listes::estListe(cle))
@@ -135,7 +138,7 @@ void Local::marquer(const QString &cle)
     mem().derniereMiseAJour = t;
 }
 
-void Local::_marquerFrais(const QString &cle)
+void horsligne::interne::marquerFrais(const QString &cle)
 {
     mem().fraisLe.insert(cle, Horloge::maintenant());
 }
@@ -164,7 +167,7 @@ void Local::noterIssue(const std::exception_ptr &erreur)
     }
 }
 
-asynchrone::Chaine &Local::chaine()
+asynchrone::Chaine &horsligne::interne::chaine()
 {
     static asynchrone::Chaine c;
     return c;
@@ -188,7 +191,9 @@ Notifieur &Local::synchro()
     return n;
 }
 
-QCoro::Task<> Local::effacerListesQueue()
+namespace {
+
+QCoro::Task<> effacerListesQueue()
 {
     auto &p = Preferences::instance();
     // Each list's rows go with its key.
@@ -198,13 +203,15 @@ QCoro::Task<> Local::effacerListesQueue()
     co_return;
 }
 
+} // namespace
+
 QCoro::Task<> Local::toutEffacer()
 {
     auto &p = Preferences::instance();
     const QStringList cles = p.cles();
     // Named before it is awaited: GCC 12 destroys the temporaries of a
     // co_await expression twice when the awaited task throws.
-    auto effacement = _sousVerrou<void>(&Local::effacerListesQueue);
+    auto effacement = interne::sousVerrou<void>(&effacerListesQueue);
     co_await std::move(effacement);
     for (const QString &cle : cles)
         if (estCopieOrg(cle) || cle.startsWith(QLatin1String("photo_")) || cle.startsWith(QLatin1String("ecritures_")))
@@ -274,13 +281,13 @@ QCoro::Task<> elaguerEnvoyes(Elagage e)
 
 } // namespace
 
-QCoro::Task<> Local::_oublierEnvoyes(const QString &org, const QDateTime &depuis)
+QCoro::Task<> horsligne::interne::oublierEnvoyes(const QString &org, const QDateTime &depuis)
 {
     Elagage e{org, depuis};
     // The step is made outside the co_await expression: GCC 12 destroys a
     // capturing lambda there twice (the captured text was released twice).
     std::function<QCoro::Task<>()> etape = [e]() { return elaguerEnvoyes(e); };
-    auto tache = _sousVerrou<void>(std::move(etape));
+    auto tache = interne::sousVerrou<void>(std::move(etape));
     co_await std::move(tache);
 }
 
@@ -295,7 +302,7 @@ void Local::reinitialiserMemoire()
     enAttente().definir(0);
     echecs().definir(0);
     synchro().definir(0);
-    _oublierEtat();
+    interne::oublierEtat();
 }
 
 namespace horsligne {

@@ -2,7 +2,10 @@
 // The offline store: everything the application keeps on the device lives in
 // the preferences store as JSON text, read through a memory cache. Local also
 // wraps every backend call of a page (Local::net): a time-out per call and a
-// short offline period after a call that got no answer.
+// short offline period after a call that got no answer. Local holds what the
+// rest of the application calls; the inner steps (the queue's chain, the
+// downloads, the sending of one operation) are in core/horsligne_interne.h,
+// for core's own files and the tests.
 
 #include "base/asynchrone.h"
 #include "base/json.h"
@@ -37,8 +40,6 @@ public:
     // --- Freshness -----------------------------------------------------
     static bool perime(const QString &cle, int secondes);
     static void marquer(const QString &cle);
-    // Sets the freshness mark of key only (the last-refresh moment stays).
-    static void _marquerFrais(const QString &cle);
     static QDateTime derniereMiseAJour();
 
     // --- Background work and backend calls ------------------------------
@@ -57,14 +58,9 @@ public:
     // no answer (transport failure, time-out) sets it.
     static void noterIssue(const std::exception_ptr &erreur);
 
-    // --- The mutual-exclusion chain of the queue lists -----------------
-    template <typename T>
-    static QCoro::Task<T> _sousVerrou(std::function<QCoro::Task<T>()> tache) { return chaine().executer<T>(std::move(tache)); }
-
     // --- Erasing ---------------------------------------------------------
     static QCoro::Task<> toutEffacer();
     static QCoro::Task<> viderCopie();
-    static QCoro::Task<> _oublierEnvoyes(const QString &org, const QDateTime &depuis);
 
     // --- Counters pages listen to ---------------------------------------
     static Notifieur &enAttente();
@@ -82,7 +78,7 @@ public:
     // the cache as in the store.
     static void ecrireEnsemble(QList<QPair<QString, Json>> valeurs);
     // Drops key from the memory cache only (after removing it from the store).
-    static void _oublierCle(const QString &cle);
+    static void oublierCle(const QString &cle);
 
     // --- The operation queue ---------------------------------------------
     // Queues one operation ({type, org, payload…}): stamps its movements
@@ -98,21 +94,9 @@ public:
     // write, none. A long list costs one rewrite of the queue instead of one
     // per operation.
     static QCoro::Task<> empilerPlusieurs(Json operations);
-    // Sets details.appareil and details.fait_le (UTC) on every movement of
-    // the operation (its list "mouvements" and its row "mouvement") where
-    // they are missing or null. empiler does it; a page that keeps the rows
-    // it queued may call it first so that its copy matches the queued one.
-    static void _signerAppareil(Json &operation);
     // A new list of the operations stored under nom ("file", "echecs" or
     // "envoyes"), each a one-level copy.
     static Json file(const QString &nom = QStringLiteral("file"));
-    // Chain step: removes op (by opid, else the head) from "file"; gives
-    // the stored queue as it now stands.
-    static QCoro::Task<Json> _retirer(Json op);
-    // Chain step: appends op to the list stored under cle.
-    static QCoro::Task<> _ajouterA(QString cle, Json op);
-    // Sets enAttente and echecs from the stored lists.
-    static void _compteurs();
     // The device label, "Téléphone" and six upper-case hexadecimal digits,
     // drawn once per installation (preference "appareil_id").
     static QString appareil();
@@ -134,9 +118,6 @@ public:
     // Downloads the organisation list again (pages: after a creation, an
     // invitation code, a pull-to-refresh).
     static QCoro::Task<> actualiserOrgs();
-    // Downloads the signed-in user's organisations with their role in each,
-    // lays the queued changes over them and stores them under "orgs".
-    static QCoro::Task<> _telechargerOrgs();
     // The organisations not in the trash (downloads first when none stored;
     // refreshes in the background after 60 seconds).
     static QCoro::Task<Json> orgs();
@@ -148,24 +129,10 @@ public:
     static void oublierOrg(const QString &id);
     // Refreshes team rows, custom roles and user names of one snapshot.
     static QCoro::Task<> actualiserEquipe(QString id);
-    // When the stored list and snapshots were downloaded for another account
-    // than the one signed in, erases them (as viderCopie) before they are
-    // shown; remembers whose copies are stored.
-    static QCoro::Task<> _verifierCompte();
 
     // --- Organisation download and member photos -------------------------------
-    static QCoro::Task<> _telechargerOrg(QString id);
-    // The one download of the organisation in progress, or a new one.
-    static QCoro::Task<> _rafraichirOrg(QString id);
     // Completes after a download that started after the call.
     static QCoro::Task<> actualiser(QString id);
-    using Page = std::function<QCoro::Task<Json>(qint64 de, qint64 a)>;
-    // All rows, asked 1000 at a time.
-    static QCoro::Task<Json> _toutes(Page page);
-    // The rows of a read, or an empty list when it fails.
-    static QCoro::Task<Json> _sur(QCoro::Task<Json> lecture);
-    // Team rows of an organisation, with fewer columns on older servers.
-    static QCoro::Task<Json> _equipeOrg(QString id);
     // The member's photo as base64 text; a null string when there is none.
     static QCoro::Task<QString> photoMembre(QString membre);
     // photo: base64 text, or null to remove it.
@@ -178,10 +145,6 @@ public:
     // over it (downloads first when none is stored; refreshes in the
     // background after 30 seconds).
     static QCoro::Task<Json> orgDonnees(QString id);
-    static Json _assembler(const QString &id, const Json &instantane);
-
-    // Tests: forget the memory state of the queue, the run and the downloads.
-    static void _oublierEtat();
 
     // --- Sync run --------------------------------------------------------
     // Sends the current user's pending operations head first; returns at
@@ -194,20 +157,6 @@ public:
     static QCoro::Task<> relancerEchecs();
     // The user's retry: refused operations go back behind the pending ones.
     static QCoro::Task<> renvoyerEchecs();
-    // The backend requests of one operation, each safe to repeat.
-    static QCoro::Task<> _appliquer(Json op);
-    // Inserts row with the next number of the organisation in table.
-    static QCoro::Task<> _insererNumerote(QString table, Json row, QString org);
-    // Chain step: moves op from "file" to the list vers (as the copy given)
-    // in one write of the store, so that an operation is never in two lists
-    // nor in none, whenever the program stops. Gives the queue as it stands.
-    static QCoro::Task<Json> _deplacer(Json op, QString vers, Json copie);
-    // A "preuve" operation without the picture of its proof row.
-    static Json _sansImage(const Json &op);
-
-private:
-    static asynchrone::Chaine &chaine();
-    static QCoro::Task<> effacerListesQueue();
 };
 
 namespace horsligne {

@@ -4,6 +4,7 @@
 // as soon as it is queued.
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "core/fraicheur.h"
 #include "core/horsligne_etat.h"
 
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+
+namespace interne = horsligne::interne;
 
 namespace {
 
@@ -382,7 +385,7 @@ Json effectifs(const Json &mv, const Ids &annuleesVues, Json &tot)
 
 } // namespace
 
-Json Local::_assembler(const QString &id, const Json &instantane)
+Json horsligne::interne::assembler(const QString &id, const Json &instantane)
 {
     Assemblage a;
     lireInstantane(a, instantane);
@@ -429,17 +432,17 @@ Json Local::_assembler(const QString &id, const Json &instantane)
 
 QCoro::Task<Json> Local::orgDonnees(QString id)
 {
-    auto verification = _verifierCompte();
+    auto verification = interne::verifierCompte();
     co_await std::move(verification);
     const QString cle = QStringLiteral("org_") + id;
     JsonPtr instantane = horsligne::etat::lireOuRien(cle);
     if (!instantane->is_object()) {
-        auto telechargement = _rafraichirOrg(id);
+        auto telechargement = interne::rafraichirOrg(id);
         co_await std::move(telechargement);
         instantane = horsligne::etat::lireOuRien(cle);
     } else if (perime(cle, fraicheur::kOrganisation)) {
-        std::function<QCoro::Task<>()> t = [id]() { return Local::_rafraichirOrg(id); };
+        std::function<QCoro::Task<>()> t = [id]() { return interne::rafraichirOrg(id); };
         fond<void>(std::move(t));
     }
-    co_return _assembler(id, *instantane);
+    co_return interne::assembler(id, *instantane);
 }

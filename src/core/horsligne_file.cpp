@@ -3,6 +3,7 @@
 // "file", "echecs" and "envoyes" change only as steps of the store's chain.
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "core/operations.h"
 #include "core/horsligne_etat.h"
 #include "platform/preferences.h"
@@ -10,6 +11,8 @@
 #include <QRandomGenerator>
 
 #include <vector>
+
+namespace interne = horsligne::interne;
 
 namespace {
 
@@ -155,7 +158,7 @@ void signerAvec(Json &operation, const std::string &appareil, const std::string 
 
 } // namespace
 
-void Local::_signerAppareil(Json &operation)
+void horsligne::interne::signerAppareil(Json &operation)
 {
     if (!operation.is_object())
         return;
@@ -214,8 +217,8 @@ QCoro::Task<> Local::empilerPlusieurs(Json operations)
     // The step is built outside the co_await expression: GCC 12 mishandles
     // temporaries with captures there.
     std::function<QCoro::Task<>()> etape = [ops = std::move(pretes)]() { return ajouterEtape(ops); };
-    HL_ATTENDRE(_sousVerrou<void>(std::move(etape)));
-    _compteurs();
+    HL_ATTENDRE(interne::sousVerrou<void>(std::move(etape)));
+    interne::compteurs();
     asynchrone::fond<void>(&Local::synchroniser);
 }
 
@@ -229,20 +232,20 @@ Json Local::file(const QString &nom)
     return out;
 }
 
-QCoro::Task<Json> Local::_retirer(Json op)
+QCoro::Task<Json> horsligne::interne::retirer(Json op)
 {
-    return _sousVerrou<Json>([op = std::move(op)]() { return retirerEtape(op); });
+    return interne::sousVerrou<Json>([op = std::move(op)]() { return retirerEtape(op); });
 }
 
-QCoro::Task<> Local::_ajouterA(QString cle, Json op)
+QCoro::Task<> horsligne::interne::ajouterA(QString cle, Json op)
 {
-    return _sousVerrou<void>([cle = std::move(cle), op = std::move(op)]() { return ajouterAEtape(cle, op); });
+    return interne::sousVerrou<void>([cle = std::move(cle), op = std::move(op)]() { return ajouterAEtape(cle, op); });
 }
 
-void Local::_compteurs()
+void horsligne::interne::compteurs()
 {
-    enAttente().definir(int(listes::entrees(QStringLiteral("file")).size()));
-    echecs().definir(int(listes::entrees(QStringLiteral("echecs")).size()));
+    Local::enAttente().definir(int(listes::entrees(QStringLiteral("file")).size()));
+    Local::echecs().definir(int(listes::entrees(QStringLiteral("echecs")).size()));
 }
 
 QString Local::libelleOp(const Json &op)
@@ -277,7 +280,7 @@ std::shared_ptr<const Json> lireOuRien(const QString &cle)
 
 } // namespace horsligne::etat
 
-void Local::_oublierEtat()
+void horsligne::interne::oublierEtat()
 {
     horsligne::etat::etat() = horsligne::etat::Etat();
 }

@@ -3,11 +3,14 @@
 // stored snapshot.
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "core/fraicheur.h"
 #include "core/operations.h"
 #include "core/horsligne_etat.h"
 #include "platform/db.h"
 #include "platform/preferences.h"
+
+namespace interne = horsligne::interne;
 
 namespace {
 
@@ -169,7 +172,7 @@ QCoro::Task<Json> rolesOuVide(QString id)
 
 QCoro::Task<Json> profilsOuVide()
 {
-    return Local::_sur(main::db().table(QStringLiteral("profils")).select(QStringLiteral("id, nom_complet")).executer());
+    return interne::sur(main::db().table(QStringLiteral("profils")).select(QStringLiteral("id, nom_complet")).executer());
 }
 
 QCoro::Task<LecturesEquipe> lireEquipe(QString id)
@@ -195,35 +198,35 @@ QString Local::utilisateurActuel()
     return u ? u->id : QString();
 }
 
-QCoro::Task<> Local::_verifierCompte()
+QCoro::Task<> horsligne::interne::verifierCompte()
 {
-    const QString uid = utilisateurActuel();
+    const QString uid = Local::utilisateurActuel();
     if (uid.isEmpty())
         co_return;
     if (copieDUnAutre(uid))
-        HL_ATTENDRE(viderCopie());
+        HL_ATTENDRE(Local::viderCopie());
     if (Preferences::instance().texte(kCompteCopie).value_or(QString()) != uid)
         Preferences::instance().ecrireTexte(kCompteCopie, uid);
 }
 
-QCoro::Task<> Local::_telechargerOrgs()
+QCoro::Task<> horsligne::interne::telechargerOrgs()
 {
     const auto utilisateur = main::db().utilisateur();
     if (!utilisateur)
         throw ErreurAuth(QStringLiteral("Aucun utilisateur connecté"));
     const QString uid = utilisateur->id;
-    HL_ATTENDRE(_verifierCompte());
+    HL_ATTENDRE(interne::verifierCompte());
 
     std::function<QCoro::Task<Json>()> lecture = [uid, nom = nomDuProfil(*utilisateur)]() {
         return lireOrganisations(uid, nom);
     };
-    auto tacheListe = net<Json>(std::move(lecture), 15);
+    auto tacheListe = Local::net<Json>(std::move(lecture), 15);
     const Json telecharges = co_await std::move(tacheListe);
 
     std::function<QCoro::Task<Json>()> roles = [uid]() { return lireMesRoles(uid); };
     std::function<QCoro::Task<Json>()> permissions = &lireMesPermissions;
-    auto tacheRoles = ouRien(net<Json>(std::move(roles), 15));
-    auto tachePermissions = ouRien(net<Json>(std::move(permissions), 15));
+    auto tacheRoles = ouRien(Local::net<Json>(std::move(roles), 15));
+    auto tachePermissions = ouRien(Local::net<Json>(std::move(permissions), 15));
     const std::optional<Json> mesRoles = co_await std::move(tacheRoles);
     const std::optional<Json> mesPermissions = co_await std::move(tachePermissions);
 
@@ -234,14 +237,14 @@ QCoro::Task<> Local::_telechargerOrgs()
                 roleDe.insert(json::texte(r, "organisation_id"), json::texte(r, "role"));
 
     QHash<QString, Json> avant;
-    const JsonPtr stocke = lire(kOrgs);
+    const JsonPtr stocke = Local::lire(kOrgs);
     if (stocke->is_array())
         for (const Json &l : *stocke)
             if (l.is_object())
                 avant.insert(json::texte(l, "id"), l);
 
     Json lignes = Json::array();
-    for (const Json &t : liste(telecharges)) {
+    for (const Json &t : Local::liste(telecharges)) {
         Json ligne = t;
         const QString id = json::texte(t, "id");
         const auto precedente = avant.constFind(id);
@@ -272,23 +275,23 @@ QCoro::Task<> Local::_telechargerOrgs()
     }
     poserOperations(lignes, uid);
 
-    marquer(kOrgs);
-    const std::string ancien = json::encoder(*lire(kOrgs));
+    Local::marquer(kOrgs);
+    const std::string ancien = json::encoder(*Local::lire(kOrgs));
     const std::string nouveau = json::encoder(lignes);
-    ecrire(kOrgs, std::move(lignes));
+    Local::ecrire(kOrgs, std::move(lignes));
     if (nouveau != ancien)
-        synchro().incrementer();
+        Local::synchro().incrementer();
 }
 
 QCoro::Task<Json> Local::orgs()
 {
-    HL_ATTENDRE(_verifierCompte());
+    HL_ATTENDRE(interne::verifierCompte());
     JsonPtr stocke = lire(kOrgs);
     if (stocke->is_null()) {
-        HL_ATTENDRE(_telechargerOrgs());
+        HL_ATTENDRE(interne::telechargerOrgs());
         stocke = lire(kOrgs);
     } else if (perime(kOrgs, fraicheur::kListeOrgs)) {
-        fond<void>(&Local::_telechargerOrgs);
+        fond<void>(&interne::telechargerOrgs);
     }
     Json r = Json::array();
     for (const Json &l : liste(stocke))
@@ -336,7 +339,7 @@ void Local::oublierOrg(const QString &id)
     ecrire(kOrgs, std::move(garde));
     const QString cle = QStringLiteral("org_") + id;
     Preferences::instance().retirer(cle);
-    _oublierCle(cle);
+    oublierCle(cle);
     synchro().incrementer();
 }
 

@@ -2,7 +2,10 @@
 // never queued.
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "platform/db.h"
+
+namespace interne = horsligne::interne;
 
 namespace {
 
@@ -44,6 +47,6 @@ QCoro::Task<Json> Local::vueServeur(QString cle, QString procedure, Json paramet
 
 QCoro::Task<> Local::actualiserOrgs()
 {
-    auto t = _telechargerOrgs();
+    auto t = interne::telechargerOrgs();
     co_await std::move(t);
 }

@@ -5,6 +5,7 @@
 // request that got no answer may still have reached the backend.
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "core/horsligne_etat.h"
 #include "platform/db.h"
 #include "platform/preferences.h"
@@ -12,6 +13,8 @@
 #include <QSet>
 #include <QCoreApplication>
 #include <QTimer>
+
+namespace interne = horsligne::interne;
 
 namespace {
 
@@ -34,11 +37,6 @@ std::shared_ptr<const Json> prochaine(const QString &uid)
         if (horsligne::etat::estDe(*e.op, uid))
             return e.op;
     return nullptr;
-}
-
-Json copieLignes(const Json &v)
-{
-    return v.is_array() ? v : Json::array();
 }
 
 QCoro::Task<> executer(Requete r)
@@ -79,6 +77,132 @@ Json deviseOrg(const Json &op)
 Json statutSolde() { return Json{{"statut", "solde"}}; }
 Json colonneConfig(const Json &cfg) { return Json{{"config", cfg}}; }
 
+// --- Sending one operation ----------------------------------------------------
+// Every request below is safe to repeat: the run sends an operation again
+// when the answer to its requests was lost.
+
+// A numbered row (a member, a meeting) is inserted only when the backend
+// does not hold it yet.
+QCoro::Task<> insererSiAbsent(QString table, Json ligne, QString org)
+{
+    auto verifier = existe(table, ligne.value("id", Json()));
+    if (!co_await std::move(verifier))
+        HL_ATTENDRE(interne::insererNumerote(table, ligne, org));
+}
+
+QCoro::Task<> envoyerMembre(Json op)
+{
+    HL_ATTENDRE(insererSiAbsent(QStringLiteral("membres"), json::carte(op, "membre"), json::texte(op, "org")));
+}
+
+QCoro::Task<> envoyerMembreMaj(Json op)
+{
+    HL_ATTENDRE(mettreAJour(QStringLiteral("membres"), json::carte(op, "champs"), json::texte(op, "id")));
+}
+
+// The meeting first (its attendance rows and movements refer to it).
+QCoro::Task<> envoyerReunion(Json op)
+{
+    HL_ATTENDRE(insererSiAbsent(QStringLiteral("reunions"), json::carte(op, "reunion"), json::texte(op, "org")));
+    HL_ATTENDRE(upsert(QStringLiteral("presences"), json::liste(op, "presences")));
+    const Json mv = json::liste(op, "mouvements");
+    if (!mv.empty())
+        HL_ATTENDRE(upsert(QStringLiteral("mouvements"), mv));
+}
+
+QCoro::Task<> envoyerDeviseOrg(Json op)
+{
+    HL_ATTENDRE(upsert(QStringLiteral("organisation_devises"), deviseOrg(op)));
+}
+
+// The loan, then the movement that pays it out, when there is one.
+QCoro::Task<> envoyerCredit(Json op)
+{
+    HL_ATTENDRE(upsert(QStringLiteral("credits"), json::carte(op, "credit")));
+    const Json *mv = json::trouver(op, "mouvement");
+    if (mv && mv->is_object())
+        HL_ATTENDRE(upsert(QStringLiteral("mouvements"), *mv));
+}
+
+// The repayments, then the loan marked repaid when they settle it.
+QCoro::Task<> envoyerRemboursement(Json op)
+{
+    const Json mv = json::liste(op, "mouvements");
+    if (!mv.empty())
+        HL_ATTENDRE(upsert(QStringLiteral("mouvements"), mv));
+    if (json::booleen(op, "solde"))
+        HL_ATTENDRE(mettreAJour(QStringLiteral("credits"), statutSolde(), json::texte(op, "credit_id")));
+}
+
+QCoro::Task<> envoyerOrgConfig(Json op)
+{
+    HL_ATTENDRE(mettreAJour(QStringLiteral("organisations"), colonneConfig(op.value("cfg", Json())), json::texte(op, "org")));
+}
+
+QCoro::Task<> envoyerOrgMaj(Json op)
+{
+    HL_ATTENDRE(mettreAJour(QStringLiteral("organisations"), json::carte(op, "champs"), json::texte(op, "org")));
+}
+
+// How each type reaches the backend: most send the row, or the list of rows,
+// held under one key of the operation to one table; the others have a
+// function of their own (propre).
+struct Envoi
+{
+    enum Forme {
+        Ligne, // one row (a map; an empty map when missing), always sent
+        Liste, // a list of rows, sent when not empty
+    };
+    const char *type;
+    const char *table = nullptr;
+    const char *cle = nullptr;
+    Forme forme = Ligne;
+    Doublons doublons = Doublons::Ignorer; // a row already there stays as it is
+    QCoro::Task<> (*propre)(Json op) = nullptr;
+};
+
+const Envoi kEnvois[] = {
+    {.type = "membre", .propre = envoyerMembre},
+    {.type = "membre_maj", .propre = envoyerMembreMaj},
+    {.type = "reunion", .propre = envoyerReunion},
+    {.type = "credit", .propre = envoyerCredit},
+    {.type = "remboursement", .propre = envoyerRemboursement},
+    {.type = "mouvements", .table = "mouvements", .cle = "mouvements", .forme = Envoi::Liste},
+    {.type = "org_config", .propre = envoyerOrgConfig},
+    {.type = "org_maj", .propre = envoyerOrgMaj},
+    {.type = "comptage", .table = "comptages_caisse", .cle = "comptage"},
+    {.type = "caisse", .table = "caisses", .cle = "caisse"},
+    {.type = "taux", .table = "taux_change", .cle = "taux"},
+    {.type = "devise_org", .propre = envoyerDeviseOrg},
+    {.type = "recus", .table = "recus_archive", .cle = "recus", .forme = Envoi::Liste},
+    // A receipt handed out updates its archived row (sent, channel): merged.
+    {.type = "recu", .table = "recus_archive", .cle = "recu", .doublons = Doublons::Fusionner},
+    {.type = "preuve", .table = "preuves_paiement", .cle = "preuve"},
+    {.type = "validation", .table = "validations", .cle = "validation"},
+    {.type = "ecriture", .table = "ecritures_manuelles", .cle = "ecriture"},
+};
+
+const Envoi *envoiDe(const QString &type)
+{
+    for (const Envoi &e : kEnvois)
+        if (type == QLatin1String(e.type))
+            return &e;
+    return nullptr;
+}
+
+// (envoi points into kEnvois, which outlives every run.)
+QCoro::Task<> versSaTable(const Envoi *envoi, Json op)
+{
+    const QString table = QString::fromLatin1(envoi->table);
+    if (envoi->forme == Envoi::Ligne) {
+        HL_ATTENDRE(upsert(table, json::carte(op, envoi->cle), envoi->doublons));
+        co_return;
+    }
+    const Json lignes = json::liste(op, envoi->cle);
+    if (!lignes.empty())
+        HL_ATTENDRE(upsert(table, lignes, envoi->doublons));
+}
+
 Json avecRefus(Json op, const ErreurBackend &e)
 {
     op["erreur"] = u8(e.message());
@@ -89,7 +213,7 @@ Json avecRefus(Json op, const ErreurBackend &e)
 
 Json avecEnvoi(const Json &op)
 {
-    Json copie = Local::_sansImage(op);
+    Json copie = interne::sansImage(op);
     copie["envoye_le"] = u8(maintenantIso());
     return copie;
 }
@@ -159,7 +283,7 @@ QCoro::Task<Issue> appliquerAvecDelai(Json op)
 {
     Issue i;
     try {
-        std::function<QCoro::Task<>()> t = [op]() { return Local::_appliquer(op); };
+        std::function<QCoro::Task<>()> t = [op]() { return interne::appliquer(op); };
         auto attente = asynchrone::avecDelai<void>(std::move(t), 30000, QStringLiteral("délai dépassé"));
         co_await std::move(attente);
     } catch (const ErreurBackend &e) {
@@ -212,7 +336,7 @@ QCoro::Task<> executerRun(QString uid)
         std::function<QCoro::Task<bool>()> etape = [op, vers, copie = std::move(copie)]() {
             return deplacerSeulEtape(op, vers, copie);
         };
-        auto deplacement = Local::_sousVerrou<bool>(std::move(etape));
+        auto deplacement = interne::sousVerrou<bool>(std::move(etape));
         co_await std::move(deplacement);
         suivante = prochaine(uid);
         bouge = true;
@@ -220,12 +344,12 @@ QCoro::Task<> executerRun(QString uid)
         if (suivante && opid && !opid->is_null() && json::trouver(*suivante, "opid") && (*suivante)["opid"] == *opid)
             break;
     }
-    Local::_compteurs();
+    interne::compteurs();
     if (bouge)
         Local::synchro().incrementer();
     etat().synchroEnCours = false;
     for (const QString &org : touchees) {
-        std::function<QCoro::Task<>()> t = [org]() { return Local::_rafraichirOrg(org); };
+        std::function<QCoro::Task<>()> t = [org]() { return interne::rafraichirOrg(org); };
         Local::fond<void>(std::move(t));
     }
 }
@@ -268,7 +392,7 @@ QCoro::Task<> lancerApresRelance()
     } catch (...) {
     }
     try {
-        Local::_compteurs();
+        interne::compteurs();
     } catch (...) {
     }
     Local::fond<void>(&Local::synchroniser);
@@ -299,7 +423,7 @@ bool horsligne::estPassagere(const ErreurBackend &erreur)
 
 bool Local::synchroEnCours() { return etat().synchroEnCours; }
 
-Json Local::_sansImage(const Json &op)
+Json horsligne::interne::sansImage(const Json &op)
 {
     if (json::texte(op, "type") != QLatin1String("preuve"))
         return op;
@@ -311,9 +435,9 @@ Json Local::_sansImage(const Json &op)
     return copie;
 }
 
-QCoro::Task<Json> Local::_deplacer(Json op, QString vers, Json copie)
+QCoro::Task<Json> horsligne::interne::deplacer(Json op, QString vers, Json copie)
 {
-    return _sousVerrou<Json>([op = std::move(op), vers = std::move(vers), copie = std::move(copie)]() {
+    return interne::sousVerrou<Json>([op = std::move(op), vers = std::move(vers), copie = std::move(copie)]() {
         return deplacerEtape(op, vers, copie);
     });
 }
@@ -334,7 +458,7 @@ QCoro::Task<> Local::synchroniser()
     }
 }
 
-QCoro::Task<> Local::_insererNumerote(QString table, Json row, QString org)
+QCoro::Task<> horsligne::interne::insererNumerote(QString table, Json row, QString org)
 {
     for (int essai = 0;; ++essai) {
         auto lecture = main::db()
@@ -363,72 +487,29 @@ QCoro::Task<> Local::_insererNumerote(QString table, Json row, QString org)
     }
 }
 
-QCoro::Task<> Local::_appliquer(Json op)
+QCoro::Task<> horsligne::interne::appliquer(Json op)
 {
     const QString type = json::texte(op, "type");
-    const QString org = json::texte(op, "org");
-    if (type == QLatin1String("membre")) {
-        const Json m = json::carte(op, "membre");
-        auto verifier = existe(QStringLiteral("membres"), m.value("id", Json()));
-        if (!co_await std::move(verifier))
-            HL_ATTENDRE(_insererNumerote(QStringLiteral("membres"), m, org));
-    } else if (type == QLatin1String("membre_maj")) {
-        HL_ATTENDRE(mettreAJour(QStringLiteral("membres"), json::carte(op, "champs"), json::texte(op, "id")));
-    } else if (type == QLatin1String("reunion")) {
-        const Json r = json::carte(op, "reunion");
-        auto verifier = existe(QStringLiteral("reunions"), r.value("id", Json()));
-        if (!co_await std::move(verifier))
-            HL_ATTENDRE(_insererNumerote(QStringLiteral("reunions"), r, org));
-        HL_ATTENDRE(upsert(QStringLiteral("presences"), copieLignes(json::liste(op, "presences"))));
-        const Json mv = json::liste(op, "mouvements");
-        if (!mv.empty())
-            HL_ATTENDRE(upsert(QStringLiteral("mouvements"), mv));
-    } else if (type == QLatin1String("taux")) {
-        HL_ATTENDRE(upsert(QStringLiteral("taux_change"), json::carte(op, "taux")));
-    } else if (type == QLatin1String("devise_org")) {
-        HL_ATTENDRE(upsert(QStringLiteral("organisation_devises"), deviseOrg(op)));
-    } else if (type == QLatin1String("credit")) {
-        HL_ATTENDRE(upsert(QStringLiteral("credits"), json::carte(op, "credit")));
-        const Json *mv = json::trouver(op, "mouvement");
-        if (mv && mv->is_object())
-            HL_ATTENDRE(upsert(QStringLiteral("mouvements"), *mv));
-    } else if (type == QLatin1String("remboursement")) {
-        const Json mv = json::liste(op, "mouvements");
-        if (!mv.empty())
-            HL_ATTENDRE(upsert(QStringLiteral("mouvements"), mv));
-        if (json::booleen(op, "solde"))
-            HL_ATTENDRE(mettreAJour(QStringLiteral("credits"), statutSolde(), json::texte(op, "credit_id")));
-    } else if (type == QLatin1String("mouvements")) {
-        const Json mv = json::liste(op, "mouvements");
-        if (!mv.empty())
-            HL_ATTENDRE(upsert(QStringLiteral("mouvements"), mv));
-    } else if (type == QLatin1String("org_config")) {
-        HL_ATTENDRE(mettreAJour(QStringLiteral("organisations"), colonneConfig(op.value("cfg", Json())), org));
-    } else if (type == QLatin1String("org_maj")) {
-        HL_ATTENDRE(mettreAJour(QStringLiteral("organisations"), json::carte(op, "champs"), org));
-    } else if (type == QLatin1String("comptage")) {
-        HL_ATTENDRE(upsert(QStringLiteral("comptages_caisse"), json::carte(op, "comptage")));
-    } else if (type == QLatin1String("caisse")) {
-        HL_ATTENDRE(upsert(QStringLiteral("caisses"), json::carte(op, "caisse")));
-    } else if (type == QLatin1String("recus")) {
-        const Json r = json::liste(op, "recus");
-        if (!r.empty())
-            HL_ATTENDRE(upsert(QStringLiteral("recus_archive"), r));
-    } else if (type == QLatin1String("recu")) {
-        HL_ATTENDRE(upsert(QStringLiteral("recus_archive"), json::carte(op, "recu"), Doublons::Fusionner));
-    } else if (type == QLatin1String("preuve")) {
-        HL_ATTENDRE(upsert(QStringLiteral("preuves_paiement"), json::carte(op, "preuve")));
-    } else if (type == QLatin1String("validation")) {
-        HL_ATTENDRE(upsert(QStringLiteral("validations"), json::carte(op, "validation")));
-    } else if (type == QLatin1String("ecriture")) {
-        HL_ATTENDRE(upsert(QStringLiteral("ecritures_manuelles"), json::carte(op, "ecriture")));
-    } else {
+    const Envoi *envoi = envoiDe(type);
+    if (!envoi) {
         // Queued by a newer version of the application: this one cannot
         // send it. Refused with its reason, it stays in the refused list
         // (never lost) until a version that knows it sends it again.
         throw ErreurBackend(QStringLiteral("Opération inconnue de cette version de Nuvra (« %1 ») : mets l'application à jour, puis renvoie-la.").arg(type),
                             QStringLiteral("type_inconnu"));
     }
+    if (envoi->propre)
+        HL_ATTENDRE(envoi->propre(std::move(op)));
+    else
+        HL_ATTENDRE(versSaTable(envoi, std::move(op)));
+}
+
+QStringList horsligne::interne::typesEnvoyes()
+{
+    QStringList r;
+    for (const Envoi &e : kEnvois)
+        r << QLatin1String(e.type);
+    return r;
 }
 
 QCoro::Task<> Local::relancerEchecs()
@@ -437,7 +518,7 @@ QCoro::Task<> Local::relancerEchecs()
     if (p.booleen(QStringLiteral("echecs_v13")).value_or(false))
         co_return;
     std::function<QCoro::Task<bool>()> etape = []() { return remettreEtape(true); };
-    auto t = _sousVerrou<bool>(std::move(etape));
+    auto t = interne::sousVerrou<bool>(std::move(etape));
     co_await std::move(t);
     p.ecrireBooleen(QStringLiteral("echecs_v13"), true);
 }
@@ -445,11 +526,11 @@ QCoro::Task<> Local::relancerEchecs()
 QCoro::Task<> Local::renvoyerEchecs()
 {
     std::function<QCoro::Task<bool>()> etape = []() { return remettreEtape(false); };
-    auto t = _sousVerrou<bool>(std::move(etape));
+    auto t = interne::sousVerrou<bool>(std::move(etape));
     const bool bouge = co_await std::move(t);
     if (!bouge)
         co_return;
-    _compteurs();
+    interne::compteurs();
     fond<void>(&Local::synchroniser);
 }
 
@@ -467,7 +548,7 @@ void Local::demarrer()
     QObject::connect(&main::db(), &Backend::etatAuth, [](Backend::Evenement e) {
         if (e != Backend::Evenement::Connexion && e != Backend::Evenement::SessionInitiale)
             return;
-        fond<void>(&Local::_verifierCompte);
+        fond<void>(&interne::verifierCompte);
         fond<void>(&Local::synchroniser);
     });
 }

@@ -3,6 +3,7 @@
 // kept apart under "photo_" + member id.
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "core/fraicheur.h"
 #include "core/operations.h"
 #include "core/horsligne_etat.h"
@@ -14,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace interne = horsligne::interne;
+
 namespace {
 
 using horsligne::etat::etat;
@@ -23,7 +26,7 @@ constexpr qint64 kPage = 1000;
 constexpr int kIdsParGroupe = 80;
 constexpr int kGroupesParAppel = 4;
 
-Local::Page pagine(Requete r)
+interne::Page pagine(Requete r)
 {
     return [r](qint64 de, qint64 a) {
         Requete p = r;
@@ -56,39 +59,39 @@ QCoro::Task<Lectures> lireTout(QString id, QString depuis)
 
     // The fifteen reads start at once (tasks run until their first wait) and
     // are then collected in order.
-    auto m = Local::_toutes(pagine(
+    auto m = interne::toutes(pagine(
         deLOrg(QStringLiteral("membres"),
                QStringLiteral("id, numero, nom_complet, sexe, date_naissance, telephone, email, domicile, piece_identite, "
                               "profession, personne_contact, actif"),
                id)
             .order(QStringLiteral("numero"))));
-    auto mv = Local::_toutes(pagine(mouvements));
-    auto cr = Local::_toutes(pagine(deLOrg(QStringLiteral("credits"), QStringLiteral("*"), id).order(QStringLiteral("date_octroi"))));
+    auto mv = interne::toutes(pagine(mouvements));
+    auto cr = interne::toutes(pagine(deLOrg(QStringLiteral("credits"), QStringLiteral("*"), id).order(QStringLiteral("date_octroi"))));
     auto cfg = db.table(QStringLiteral("organisations")).select(QStringLiteral("config")).eq(QStringLiteral("id"), u8(id)).limit(1).executer();
     auto mods = deLOrg(QStringLiteral("organisation_modules"), QStringLiteral("module_code"), id).eq(QStringLiteral("actif"), true).executer();
     auto fonds = deLOrg(QStringLiteral("fonds"), QStringLiteral("id, nom, nature, actif"), id).order(QStringLiteral("nom")).executer();
     auto caisses = deLOrg(QStringLiteral("caisses"), QStringLiteral("*"), id).order(QStringLiteral("cree_le")).executer();
-    auto cpt = Local::_toutes(pagine(
+    auto cpt = interne::toutes(pagine(
         deLOrg(QStringLiteral("comptages_caisse"),
                QStringLiteral("id, caisse_id, devise_code, date_comptage, solde_theorique, solde_compte, ecart, commentaire, cree_le"),
                id)
             .order(QStringLiteral("cree_le"))));
-    auto reun = Local::_toutes(pagine(
+    auto reun = interne::toutes(pagine(
         deLOrg(QStringLiteral("reunions"), QStringLiteral("id, numero, date_reunion, heure, verrouillee, bilan"), id)
             .order(QStringLiteral("numero"))));
-    auto profils = Local::_sur(db.table(QStringLiteral("profils")).select(QStringLiteral("id, nom_complet")).executer());
-    auto equipe = Local::_equipeOrg(id);
-    auto rec = Local::_toutes(pagine(
+    auto profils = interne::sur(db.table(QStringLiteral("profils")).select(QStringLiteral("id, nom_complet")).executer());
+    auto equipe = interne::equipeOrg(id);
+    auto rec = interne::toutes(pagine(
         deLOrg(QStringLiteral("recus_archive"),
                QStringLiteral("id, membre_id, reunion_id, type, reference, titre, contenu, envoye_le, canal, cree_le"), id)
             .order(QStringLiteral("cree_le"))));
-    auto roles = Local::_sur(
+    auto roles = interne::sur(
         deLOrg(QStringLiteral("roles_org"), QStringLiteral("id, nom, description, permissions, limites, cree_le"), id)
             .order(QStringLiteral("nom"))
             .executer());
-    auto ecr = Local::_sur(Local::_toutes(
+    auto ecr = interne::sur(interne::toutes(
         pagine(deLOrg(QStringLiteral("ecritures_manuelles"), QStringLiteral("*"), id).order(QStringLiteral("date_ecriture")))));
-    auto clot = Local::_sur(deLOrg(QStringLiteral("clotures_periode"), QStringLiteral("*"), id).order(QStringLiteral("le")).executer());
+    auto clot = interne::sur(deLOrg(QStringLiteral("clotures_periode"), QStringLiteral("*"), id).order(QStringLiteral("le")).executer());
 
     Lectures l;
     l.m = co_await std::move(m);
@@ -116,7 +119,7 @@ QCoro::Task<Json> lirePresences(std::vector<Json> groupes)
     std::vector<QCoro::Task<Json>> taches;
     taches.reserve(groupes.size());
     for (const Json &g : groupes)
-        taches.push_back(Local::_toutes(pagine(
+        taches.push_back(interne::toutes(pagine(
             main::db().table(QStringLiteral("presences")).select(QStringLiteral("reunion_id, membre_id, statut")).in(QStringLiteral("reunion_id"), g))));
     Json lignes = Json::array();
     for (auto &t : taches) {
@@ -289,7 +292,7 @@ std::string sansMouvements(const Json &instantane)
 QCoro::Task<> suivre(QString cle, QString id, std::shared_ptr<horsligne::etat::Telechargement> t)
 {
     try {
-        HL_ATTENDRE(Local::_telechargerOrg(id));
+        HL_ATTENDRE(interne::telechargerOrg(id));
     } catch (...) {
         t->erreur = std::current_exception();
     }
@@ -319,7 +322,7 @@ QCoro::Task<> telechargerPhoto(QString membre)
     auto tache = Local::net<Json>(std::move(lecture));
     const Json lignes = co_await std::move(tache);
     const QString cle = QStringLiteral("photo_") + membre;
-    Local::_marquerFrais(cle);
+    interne::marquerFrais(cle);
     QString photo;
     if (lignes.is_array() && !lignes.empty())
         photo = json::texte(lignes[0], "photo");
@@ -328,7 +331,7 @@ QCoro::Task<> telechargerPhoto(QString membre)
 
 } // namespace
 
-QCoro::Task<Json> Local::_toutes(Page page)
+QCoro::Task<Json> horsligne::interne::toutes(Page page)
 {
     Json tout = Json::array();
     for (qint64 de = 0;; de += kPage) {
@@ -343,7 +346,7 @@ QCoro::Task<Json> Local::_toutes(Page page)
     co_return tout;
 }
 
-QCoro::Task<Json> Local::_sur(QCoro::Task<Json> lecture)
+QCoro::Task<Json> horsligne::interne::sur(QCoro::Task<Json> lecture)
 {
     try {
         co_return co_await std::move(lecture);
@@ -352,7 +355,7 @@ QCoro::Task<Json> Local::_sur(QCoro::Task<Json> lecture)
     }
 }
 
-QCoro::Task<Json> Local::_equipeOrg(QString id)
+QCoro::Task<Json> horsligne::interne::equipeOrg(QString id)
 {
     const QString base = QStringLiteral("id, email, user_id, role, statut, cree_le, accepte_le");
     const QString suite = QStringLiteral(", nom, code_indice, code_expire_le, appareil, expire_le, derniere_activite");
@@ -366,13 +369,13 @@ QCoro::Task<Json> Local::_equipeOrg(QString id)
         co_return co_await std::move(t);
     } catch (...) {
     }
-    auto t = _sur(horsligne::etat::lireEquipeOrg(id, base));
+    auto t = interne::sur(horsligne::etat::lireEquipeOrg(id, base));
     co_return co_await std::move(t);
 }
 
-QCoro::Task<> Local::_telechargerOrg(QString id)
+QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
 {
-    HL_ATTENDRE(_verifierCompte());
+    HL_ATTENDRE(interne::verifierCompte());
     const QDateTime debut = Horloge::maintenant();
     const QString cle = QStringLiteral("org_") + id;
     const JsonPtr precedent = horsligne::etat::lireOuRien(cle);
@@ -389,7 +392,7 @@ QCoro::Task<> Local::_telechargerOrg(QString id)
     const QString depuis = incrementiel ? depuisMouvements(caches) : QString();
 
     std::function<QCoro::Task<Lectures>()> tout = [id, depuis]() { return lireTout(id, depuis); };
-    auto lectures = net<Lectures>(std::move(tout), 30);
+    auto lectures = Local::net<Lectures>(std::move(tout), 30);
     Lectures l = co_await std::move(lectures);
 
     // Attendance by meeting ids: 80 ids per read, 4 reads per call.
@@ -405,7 +408,7 @@ QCoro::Task<> Local::_telechargerOrg(QString id)
         std::vector<Json> lot(groupes.begin() + qsizetype(i),
                               groupes.begin() + qsizetype(std::min(groupes.size(), i + kGroupesParAppel)));
         std::function<QCoro::Task<Json>()> appel = [lot]() { return lirePresences(lot); };
-        auto tache = net<Json>(std::move(appel), 30);
+        auto tache = Local::net<Json>(std::move(appel), 30);
         Json lu = co_await std::move(tache);
         for (Json &p : lu)
             pres.push_back(std::move(p));
@@ -450,8 +453,8 @@ QCoro::Task<> Local::_telechargerOrg(QString id)
     instantane["format"] = kFormat;
 
     // A team refresh that started during this download has newer rows.
-    const auto equipeLe = etat().equipeLe.constFind(id);
-    if (equipeLe != etat().equipeLe.constEnd() && equipeLe.value() > debut) {
+    const auto equipeLe = horsligne::etat::etat().equipeLe.constFind(id);
+    if (equipeLe != horsligne::etat::etat().equipeLe.constEnd() && equipeLe.value() > debut) {
         const JsonPtr actuel = horsligne::etat::lireOuRien(cle);
         if (actuel->is_object()) {
             const Json *e = json::trouver(*actuel, "equipe");
@@ -486,18 +489,18 @@ QCoro::Task<> Local::_telechargerOrg(QString id)
         if (!memesMouvements && !avant->is_null())
             change = json::encoder(instantane) != json::encoder(*avant);
     }
-    marquer(cle);
+    Local::marquer(cle);
     if (change)
-        ecrire(cle, std::move(instantane));
-    HL_ATTENDRE(_oublierEnvoyes(id, debut));
+        Local::ecrire(cle, std::move(instantane));
+    HL_ATTENDRE(interne::oublierEnvoyes(id, debut));
     if (change)
-        synchro().incrementer();
+        Local::synchro().incrementer();
 }
 
-QCoro::Task<> Local::_rafraichirOrg(QString id)
+QCoro::Task<> horsligne::interne::rafraichirOrg(QString id)
 {
     const QString cle = QStringLiteral("org_") + id;
-    auto &en = etat().telechargements;
+    auto &en = horsligne::etat::etat().telechargements;
     std::shared_ptr<horsligne::etat::Telechargement> t = en.value(cle);
     if (!t) {
         t = std::make_shared<horsligne::etat::Telechargement>();
@@ -517,7 +520,7 @@ QCoro::Task<> Local::actualiser(QString id)
         } catch (...) {
         }
     }
-    HL_ATTENDRE(_rafraichirOrg(id));
+    HL_ATTENDRE(interne::rafraichirOrg(id));
 }
 
 QCoro::Task<QString> Local::photoMembre(QString membre)
@@ -561,7 +564,7 @@ Json opMembre(Json ligne)
 QCoro::Task<> Local::changerPhoto(QString org, QString membre, Json photo)
 {
     const QString cle = QStringLiteral("photo_") + membre;
-    _marquerFrais(cle);
+    interne::marquerFrais(cle);
     ecrire(cle, photo.is_string() ? photo : Json(std::string()));
     HL_ATTENDRE(empiler(operations::membreMaj(org, membre, champPhoto(photo))));
 }

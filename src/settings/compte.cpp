@@ -142,6 +142,6 @@ QCoro::Task<> compte::effacerDonneesLocales()
         } catch (...) {
             // A key the store cannot remove now stays; the others still go.
         }
-        Local::_oublierCle(cle);
+        Local::oublierCle(cle);
     }
 }

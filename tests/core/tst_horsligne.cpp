@@ -2,6 +2,7 @@
 // mutual-exclusion chain, erasing and the pruning of the sent list.
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "support/environnement.h"
 
 #include <QtTest>
@@ -71,9 +72,9 @@ QCoro::Task<> etape(QString nom, int ms, bool echoue)
 
 QCoro::Task<> troisEtapes(bool *echecVu)
 {
-    auto a = Local::_sousVerrou<void>([] { return etape(QStringLiteral("a"), 30, false); });
-    auto b = Local::_sousVerrou<void>([] { return etape(QStringLiteral("b"), 0, true); });
-    auto c = Local::_sousVerrou<void>([] { return etape(QStringLiteral("c"), 10, false); });
+    auto a = horsligne::interne::sousVerrou<void>([] { return etape(QStringLiteral("a"), 30, false); });
+    auto b = horsligne::interne::sousVerrou<void>([] { return etape(QStringLiteral("b"), 0, true); });
+    auto c = horsligne::interne::sousVerrou<void>([] { return etape(QStringLiteral("c"), 10, false); });
     co_await a;
     try {
         co_await b;
@@ -259,7 +260,7 @@ private slots:
             e["envoye_le"] = Horloge::maintenant().addSecs(-ilYaSecondes).toString(Qt::ISODateWithMs).toStdString();
         const Json temoin = {{"type", "membre"}, {"org", "o3"}, {"envoye_le", Horloge::maintenant().toString(Qt::ISODateWithMs).toStdString()}};
         Local::ecrire(QStringLiteral("envoyes"), Json::array({e, temoin}));
-        attendre(Local::_oublierEnvoyes(QStringLiteral("o1"), Horloge::maintenant().addSecs(-60)));
+        attendre(horsligne::interne::oublierEnvoyes(QStringLiteral("o1"), Horloge::maintenant().addSecs(-60)));
         m_env->redemarrer();
         const Json reste = *Local::lire(QStringLiteral("envoyes"));
         QCOMPARE(reste.size(), garde ? size_t(2) : size_t(1));

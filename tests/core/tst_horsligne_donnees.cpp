@@ -1,6 +1,7 @@
 // The organisation data bundle: queued operations laid over the snapshot,
 // provisional numbers, cancellations, savings totals and the configuration.
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "support/attente.h"
 #include "support/environnement.h"
 
@@ -44,7 +45,7 @@ private slots:
                                    {{"type", "reunion"}, {"org", "o1"}, {"reunion", {{"id", "r1"}, {"date_reunion", "2024-05-02"}}},
                                     {"presences", Json::array({{{"reunion_id", "r1"}, {"membre_id", "a"}}})},
                                     {"mouvements", Json::array({mv("v1", "epargne", 100, Json(), "a")})}}}));
-        const Json b = Local::_assembler(QStringLiteral("o1"), snap);
+        const Json b = horsligne::interne::assembler(QStringLiteral("o1"), snap);
         QCOMPARE(idsDe(b["m"]), (QStringList{"m1", "m3", "a", "b"}));
         QCOMPARE(b["m"][2]["numero"], Json(4));
         QCOMPARE(b["m"][3]["numero"], Json(5));
@@ -85,7 +86,7 @@ private slots:
                                 mv("x1", "annulation", 2000, details)});
         if (!decision.isEmpty())
             mvs.push_back(mv("d1", "validation", 0, Json{{u8(decision), "x1"}}));
-        const Json b = Local::_assembler(QStringLiteral("o1"), Json{{"mv", mvs}});
+        const Json b = horsligne::interne::assembler(QStringLiteral("o1"), Json{{"mv", mvs}});
         QCOMPARE(idsDe(b["mv"]), annule ? (QStringList{"e1", "r1"}) : (QStringList{"e1", "e2", "r1"}));
         QCOMPARE(b["mvTous"].size(), mvs.size());
         QCOMPARE(b["annulees"], annule ? Json::array({"e2"}) : Json::array());
@@ -107,7 +108,7 @@ private slots:
                                    {{"type", "org_config"}, {"org", "o1"}, {"cfg", {{"v", 3}}}},
                                    {{"type", "recu"}, {"org", "o1"}, {"recu", {{"id", "q1"}, {"titre", "autre"}, {"envoye_le", "2024-05-10T11:00:00"}, {"canal", "SMS"}}}},
                                    {{"type", "comptage"}, {"org", "o1"}, {"cree_local", "2024-05-10T09:00:00"}, {"comptage", {{"id", "k1"}}}}}));
-        const Json b = Local::_assembler(QStringLiteral("o1"), snap);
+        const Json b = horsligne::interne::assembler(QStringLiteral("o1"), snap);
         QCOMPARE(idsDe(b["mvTous"]), (QStringList{"a", "rb"}));
         QCOMPARE(json::texte(b["cr"][0], "statut"), QStringLiteral("solde"));
         QCOMPARE(idsDe(b["crAttente"]), QStringList{"c2"});

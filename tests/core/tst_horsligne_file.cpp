@@ -2,6 +2,7 @@
 // a refused write that must leave nothing to send.
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "support/attente.h"
 #include "support/environnement.h"
 
@@ -163,7 +164,7 @@ private slots:
             QCOMPARE(Local::file().size(), size_t(1));
             QCOMPARE(Local::enAttente().valeur(), 1);
             // The same refusal from a step of the sync run.
-            QVERIFY(attente::echoueAvec<ErreurStockage>(Local::_retirer(Local::file()[0])));
+            QVERIFY(attente::echoueAvec<ErreurStockage>(horsligne::interne::retirer(Local::file()[0])));
             QCOMPARE(Local::file().size(), size_t(1));
         }
         m_env->redemarrer();
@@ -254,19 +255,19 @@ private slots:
         for (const char *t : {"a", "b", "c"})
             attendre(Local::empiler({{"type", t}, {"org", "o1"}}));
         const Json file = Local::file();
-        Json reste = attendre(Local::_retirer(file[1]));
+        Json reste = attendre(horsligne::interne::retirer(file[1]));
         QCOMPARE(reste.size(), size_t(2));
         QCOMPARE(json::texte(reste[1], "type"), QStringLiteral("c"));
         // Without opid, the head goes.
-        reste = attendre(Local::_retirer(Json{{"type", "x"}}));
+        reste = attendre(horsligne::interne::retirer(Json{{"type", "x"}}));
         QCOMPARE(reste.size(), size_t(1));
         QCOMPARE(json::texte(reste[0], "type"), QStringLiteral("c"));
         // An opid no longer queued removes nothing.
-        reste = attendre(Local::_retirer(file[0]));
+        reste = attendre(horsligne::interne::retirer(file[0]));
         QCOMPARE(reste.size(), size_t(1));
-        attendre(Local::_ajouterA(QStringLiteral("echecs"), file[0]));
-        attendre(Local::_ajouterA(QStringLiteral("echecs"), file[1]));
-        Local::_compteurs();
+        attendre(horsligne::interne::ajouterA(QStringLiteral("echecs"), file[0]));
+        attendre(horsligne::interne::ajouterA(QStringLiteral("echecs"), file[1]));
+        horsligne::interne::compteurs();
         QCOMPARE(Local::enAttente().valeur(), 1);
         QCOMPARE(Local::echecs().valeur(), 2);
         QCOMPARE(json::texte(Local::file(QStringLiteral("echecs"))[1], "type"), QStringLiteral("b"));

@@ -4,18 +4,12 @@
 // operations and started again until its queue is empty; then every
 // operation must have been applied exactly once and none lost.
 #include "core/horsligne.h"
-#include "platform/backend.h"
-#include "platform/preferences.h"
 #include "support/attente.h"
 #include "support/environnement.h"
+#include "support/reprise.h"
 #include "support/serveur_test.h"
 
-#include <QProcess>
-#include <cstdio>
-#include <cstdlib>
-#include <QRandomGenerator>
 #include <QtTest>
-#include <qcoro/qcorotimer.h>
 
 using namespace serveur_test;
 
@@ -24,40 +18,10 @@ namespace {
 const char *kEmail = "tresoriere@exemple.org";
 const char *kMotDePasse = "secret123";
 
-// --- The child: signs in and syncs until its queue is empty. ---------------------------------
-
-QCoro::Task<int> synchroniserJusquauBout()
+// The child signs in and syncs until its queue is empty.
+QCoro::Task<int> corpsEnfant(QString)
 {
-    auto connexion = Backend::principal().connecter(QString::fromLatin1(kEmail), QString::fromLatin1(kMotDePasse));
-    co_await std::move(connexion);
-    for (int tour = 0; tour < 200; ++tour) {
-        auto run = Local::synchroniser();
-        co_await std::move(run);
-        if (Local::file().empty())
-            co_return 0;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-    }
-    co_return 3;
-}
-
-int enfant(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    Preferences::ouvrir(qEnvironmentVariable("NUVRA_REPRISE_PREFERENCES"));
-    ReglagesBackend r;
-    r.adresse = qEnvironmentVariable("NUVRA_REPRISE_SERVEUR");
-    r.cle = ServeurTest::cle();
-    Backend::installer(std::make_unique<Backend>(r));
-    int code = 2;
-    try {
-        code = QCoro::waitFor(synchroniserJusquauBout());
-    } catch (...) {
-    }
-    // Every write of the store is a finished transaction: leave at once,
-    // without tearing down the client's network objects after the event
-    // loop (the store is all that must survive).
-    std::fflush(nullptr);
-    std::_Exit(code);
+    return reprise::synchroniserJusquauBout(QString::fromLatin1(kEmail), QString::fromLatin1(kMotDePasse));
 }
 
 // --- The queue the test builds. ----------------------------------------------------------------
@@ -129,22 +93,6 @@ Json construireFile(const QString &uid, Attendu &a)
     return file;
 }
 
-QCoro::Task<bool> attendreFin(QProcess *p, int ms)
-{
-    if (p->state() == QProcess::NotRunning)
-        co_return true;
-    QTimer minuterie;
-    minuterie.setSingleShot(true);
-    minuterie.start(ms);
-    // Whichever comes first: the child's end or the moment to kill it.
-    asynchrone::Signal reveil;
-    QObject::connect(p, &QProcess::finished, &reveil, &asynchrone::Signal::declencher);
-    QObject::connect(&minuterie, &QTimer::timeout, &reveil, &asynchrone::Signal::declencher);
-    if (!reveil.emis)
-        co_await qCoro(&reveil, &asynchrone::Signal::fini);
-    co_return p->state() == QProcess::NotRunning;
-}
-
 } // namespace
 
 class TestReprise : public QObject
@@ -162,35 +110,12 @@ private slots:
         Local::ecrire(QStringLiteral("file"), file);
         Preferences::fermer();
 
-        QRandomGenerator alea(20240510);
-        int tuees = 0, departs = 0;
-        bool fini = false;
-        while (!fini && departs < 80) {
-            QProcess p;
-            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-            e.insert(QStringLiteral("NUVRA_REPRISE_ENFANT"), QStringLiteral("1"));
-            e.insert(QStringLiteral("NUVRA_REPRISE_PREFERENCES"), env.cheminPreferences());
-            e.insert(QStringLiteral("NUVRA_REPRISE_SERVEUR"), serveur.adresse());
-            p.setProcessEnvironment(e);
-            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p.start(QCoreApplication::applicationFilePath(), {});
-            QVERIFY(p.waitForStarted());
-            ++departs;
-            // The last starts are left to finish.
-            const int ms = departs < 60 ? int(alea.bounded(30, 400)) : 60000;
-            const bool termine = QCoro::waitFor(attendreFin(&p, ms));
-            if (!termine) {
-                p.kill(); // SIGKILL
-                p.waitForFinished();
-                ++tuees;
-                continue;
-            }
-            QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-            fini = p.exitCode() == 0;
-        }
-        QVERIFY2(fini, qPrintable(QStringLiteral("%1 départs").arg(departs)));
-        qInfo("%d départs, %d arrêts brutaux", departs, tuees);
-        QVERIFY(tuees > 5);
+        const reprise::Tueur tueur{.graine = 20240510, .departs = 80, .tuables = 59, .msMin = 30, .msMax = 400};
+        const reprise::Bilan bilan = reprise::tuerJusquauBout(QStringLiteral("synchro"), env, serveur, tueur);
+        QVERIFY2(bilan.anomalie.isEmpty(), qPrintable(bilan.anomalie));
+        QVERIFY2(bilan.fini, qPrintable(QStringLiteral("%1 départs").arg(bilan.departs)));
+        qInfo("%d départs, %d arrêts brutaux", bilan.departs, bilan.tuees);
+        QVERIFY(bilan.tuees > 5);
 
         // The server: every operation applied once.
         auto nombre = [&](const char *t) { return int(serveur.lignes(QString::fromLatin1(t)).size()); };
@@ -223,8 +148,8 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet("NUVRA_REPRISE_ENFANT"))
-        return enfant(argc, argv);
+    if (reprise::estEnfant())
+        return reprise::enfant(argc, argv, &corpsEnfant);
     QCoreApplication app(argc, argv);
     TestReprise t;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -4,6 +4,7 @@
 // of another account.
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "platform/db.h"
 #include "support/attente.h"
 #include "support/environnement.h"
@@ -11,6 +12,7 @@
 #include "support/serveur_test.h"
 
 #include <QtTest>
+#include <cstdio>
 
 using namespace serveur_test;
 
@@ -403,6 +405,133 @@ private slots:
             else if (table == QLatin1String("credits"))
                 QCOMPARE(json::texte(ligne, "statut"), QStringLiteral("solde"));
         }
+    }
+
+    // What the backend receives for each type, request by request (method,
+    // path and query, the headers that change what it does, the body): the
+    // sending step must not change a byte of it. Rows m0 (member) and c0
+    // (loan) are on the server already.
+    void ceQuiPart_data()
+    {
+        QTest::addColumn<QByteArray>("operation");
+        QTest::addColumn<QStringList>("attendu");
+        QTest::newRow("membre nouveau") << QByteArray(membre("a").dump().c_str())
+                                << (QStringList()
+                  << R"(GET /rest/v1/membres?select=id&id=eq.a)"
+                  << R"(GET /rest/v1/membres?select=numero&organisation_id=eq.o1&order=numero.desc.nullslast&limit=1)"
+                  << R"(POST /rest/v1/membres [return=minimal] {"id":"a","organisation_id":"o1","nom_complet":"a","numero":2})");
+        QTest::newRow("membre déjà là") << QByteArray(R"({"type":"membre","org":"o1","membre":{"id":"m0","organisation_id":"o1","nom_complet":"M"}})")
+                                << (QStringList()
+                  << R"(GET /rest/v1/membres?select=id&id=eq.m0)");
+        QTest::newRow("membre_maj") << QByteArray(R"({"type":"membre_maj","org":"o1","id":"m0","champs":{"telephone":"0810000001"}})")
+                                << (QStringList()
+                  << R"(PATCH /rest/v1/membres?id=eq.m0 [return=minimal] {"telephone":"0810000001"})");
+        QTest::newRow("reunion") << QByteArray(reunion("r1").dump().c_str())
+                                << (QStringList()
+                  << R"(GET /rest/v1/reunions?select=id&id=eq.r1)"
+                  << R"(GET /rest/v1/reunions?select=numero&organisation_id=eq.o1&order=numero.desc.nullslast&limit=1)"
+                  << R"(POST /rest/v1/reunions [return=minimal] {"id":"r1","organisation_id":"o1","date_reunion":"2024-05-10","numero":1})"
+                  << R"(POST /rest/v1/presences?columns=reunion_id,membre_id,statut [return=minimal,resolution=ignore-duplicates,missing=default] [{"reunion_id":"r1","membre_id":"m1","statut":"present"}])"
+                  << R"(POST /rest/v1/mouvements?columns=id,organisation_id,reunion_id,type,montant [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"r1-mv","organisation_id":"o1","reunion_id":"r1","type":"epargne","montant":5000}])");
+        QTest::newRow("reunion sans mouvements") << QByteArray(R"({"type":"reunion","org":"o1","reunion":{"id":"r2","organisation_id":"o1"},"presences":[]})")
+                                << (QStringList()
+                  << R"(GET /rest/v1/reunions?select=id&id=eq.r2)"
+                  << R"(GET /rest/v1/reunions?select=numero&organisation_id=eq.o1&order=numero.desc.nullslast&limit=1)"
+                  << R"(POST /rest/v1/reunions [return=minimal] {"id":"r2","organisation_id":"o1","numero":1})"
+                  << R"(POST /rest/v1/presences [return=minimal,resolution=ignore-duplicates,missing=default] [])");
+        QTest::newRow("taux") << QByteArray(R"({"type":"taux","org":"o1","taux":{"id":"t1","organisation_id":"o1","devise_source":"USD","devise_cible":"CDF","taux":2800}})")
+                                << (QStringList()
+                  << R"(POST /rest/v1/taux_change [return=minimal,resolution=ignore-duplicates] {"id":"t1","organisation_id":"o1","devise_source":"USD","devise_cible":"CDF","taux":2800})");
+        QTest::newRow("devise_org") << QByteArray(R"({"type":"devise_org","org":"o1","devise":"USD"})")
+                                << (QStringList()
+                  << R"(POST /rest/v1/organisation_devises [return=minimal,resolution=ignore-duplicates] {"organisation_id":"o1","devise_code":"USD","role":"supplementaire"})");
+        QTest::newRow("credit") << QByteArray(R"({"type":"credit","org":"o1","credit":{"id":"c1","organisation_id":"o1","montant":1000},"mouvement":{"id":"cm1","organisation_id":"o1","type":"credit","montant":1000}})")
+                                << (QStringList()
+                  << R"(POST /rest/v1/credits [return=minimal,resolution=ignore-duplicates] {"id":"c1","organisation_id":"o1","montant":1000})"
+                  << R"(POST /rest/v1/mouvements [return=minimal,resolution=ignore-duplicates] {"id":"cm1","organisation_id":"o1","type":"credit","montant":1000})");
+        QTest::newRow("credit sans mouvement") << QByteArray(R"({"type":"credit","org":"o1","credit":{"id":"c2","organisation_id":"o1","montant":1000},"mouvement":null})")
+                                << (QStringList()
+                  << R"(POST /rest/v1/credits [return=minimal,resolution=ignore-duplicates] {"id":"c2","organisation_id":"o1","montant":1000})");
+        QTest::newRow("remboursement soldé") << QByteArray(R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100}]})")
+                                << (QStringList()
+                  << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100}])"
+                  << R"(PATCH /rest/v1/credits?id=eq.c0 [return=minimal] {"statut":"solde"})");
+        QTest::newRow("remboursement partiel") << QByteArray(R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":false,"mouvements":[{"id":"rm2","organisation_id":"o1","type":"remboursement","montant":100}]})")
+                                << (QStringList()
+                  << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"rm2","organisation_id":"o1","type":"remboursement","montant":100}])");
+        QTest::newRow("remboursement vide") << QByteArray(R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[]})")
+                                << (QStringList()
+                  << R"(PATCH /rest/v1/credits?id=eq.c0 [return=minimal] {"statut":"solde"})");
+        QTest::newRow("mouvements") << QByteArray(mouvements("v1").dump().c_str())
+                                << (QStringList()
+                  << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"v1","organisation_id":"o1","type":"depense","montant":500}])");
+        QTest::newRow("mouvements vide") << QByteArray(R"({"type":"mouvements","org":"o1","mouvements":[]})") << QStringList();
+        QTest::newRow("org_config") << QByteArray(R"({"type":"org_config","org":"o1","cfg":{"devise":"CDF","logo":null}})")
+                                << (QStringList()
+                  << R"(PATCH /rest/v1/organisations?id=eq.o1 [return=minimal] {"config":{"devise":"CDF","logo":null}})");
+        QTest::newRow("org_maj") << QByteArray(R"({"type":"org_maj","org":"o1","champs":{"nom":"P"}})")
+                                << (QStringList()
+                  << R"(PATCH /rest/v1/organisations?id=eq.o1 [return=minimal] {"nom":"P"})");
+        QTest::newRow("comptage") << QByteArray(R"({"type":"comptage","org":"o1","comptage":{"id":"k1","organisation_id":"o1","montant":5}})")
+                                << (QStringList()
+                  << R"(POST /rest/v1/comptages_caisse [return=minimal,resolution=ignore-duplicates] {"id":"k1","organisation_id":"o1","montant":5})");
+        QTest::newRow("caisse") << QByteArray(R"({"type":"caisse","org":"o1","caisse":{"id":"ca1","organisation_id":"o1"}})")
+                                << (QStringList()
+                  << R"(POST /rest/v1/caisses [return=minimal,resolution=ignore-duplicates] {"id":"ca1","organisation_id":"o1"})");
+        QTest::newRow("caisse sans ligne") << QByteArray(R"({"type":"caisse","org":"o1"})")
+                                << (QStringList()
+                  << R"(POST /rest/v1/caisses [return=minimal,resolution=ignore-duplicates] {})");
+        QTest::newRow("recus") << QByteArray(R"({"type":"recus","org":"o1","recus":[{"id":"re1","organisation_id":"o1"},{"id":"re2","organisation_id":"o1"}]})")
+                                << (QStringList()
+                  << R"(POST /rest/v1/recus_archive?columns=id,organisation_id [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"re1","organisation_id":"o1"},{"id":"re2","organisation_id":"o1"}])");
+        QTest::newRow("recus vide") << QByteArray(R"({"type":"recus","org":"o1","recus":[]})") << QStringList();
+        QTest::newRow("recu") << QByteArray(R"({"type":"recu","org":"o1","recu":{"id":"re3","organisation_id":"o1","envoye":true}})")
+                                << (QStringList()
+                  << R"(POST /rest/v1/recus_archive [return=minimal,resolution=merge-duplicates] {"id":"re3","organisation_id":"o1","envoye":true})");
+        QTest::newRow("preuve") << QByteArray(R"({"type":"preuve","org":"o1","preuve":{"id":"p1","organisation_id":"o1","reference":"TX","image":"aGVsbG8="}})")
+                                << (QStringList()
+                  << R"(POST /rest/v1/preuves_paiement [return=minimal,resolution=ignore-duplicates] {"id":"p1","organisation_id":"o1","reference":"TX","image":"aGVsbG8="})");
+        QTest::newRow("validation") << QByteArray(R"({"type":"validation","org":"o1","validation":{"id":"va1","organisation_id":"o1","nature":"depense","devise_code":"CDF","montant":10}})")
+                                << (QStringList()
+                  << R"(POST /rest/v1/validations [return=minimal,resolution=ignore-duplicates] {"id":"va1","organisation_id":"o1","nature":"depense","devise_code":"CDF","montant":10})");
+        QTest::newRow("ecriture") << QByteArray(R"({"type":"ecriture","org":"o1","ecriture":{"id":"e1","organisation_id":"o1","libelle":"Loyer"}})")
+                                << (QStringList()
+                  << R"(POST /rest/v1/ecritures_manuelles [return=minimal,resolution=ignore-duplicates] {"id":"e1","organisation_id":"o1","libelle":"Loyer"})");
+        QTest::newRow("type inconnu") << QByteArray(R"({"type":"pret_groupe","org":"o1","pret":{"id":"x1"}})")
+                                << (QStringList()
+                  << R"(refus type_inconnu)");
+    }
+    void ceQuiPart()
+    {
+        QFETCH(QByteArray, operation);
+        QFETCH(QStringList, attendu);
+        m_serveur->semer(QStringLiteral("membres"), Json{{"id", "m0"}, {"organisation_id", "o1"}, {"numero", 1}});
+        m_serveur->semer(QStringLiteral("credits"), Json{{"id", "c0"}, {"organisation_id", "o1"}, {"statut", "actif"}});
+        m_serveur->viderJournal();
+        QStringList recu;
+        try {
+            attendre(horsligne::interne::appliquer(json::decoder(QString::fromUtf8(operation))));
+        } catch (const ErreurBackend &e) {
+            recu << QStringLiteral("refus ") + e.code();
+        }
+        QStringList envoye;
+        for (const Journal &j : m_serveur->journal(QStringLiteral("/rest/v1/"))) {
+            QString l = j.methode + QLatin1Char(' ') + j.chemin;
+            if (!j.requete.isEmpty())
+                l += QLatin1Char('?') + j.requete;
+            if (j.entetes.contains(QStringLiteral("prefer")))
+                l += QStringLiteral(" [") + j.entetes.value(QStringLiteral("prefer")) + QLatin1Char(']');
+            if (!j.corps.isEmpty())
+                l += QLatin1Char(' ') + QString::fromUtf8(j.corps);
+            envoye << l;
+        }
+        envoye += recu;
+        if (qEnvironmentVariableIsSet("NUVRA_MONTRER_ENVOIS")) {
+            for (const QString &l : envoye)
+                std::printf("    %s\n", qPrintable(l));
+            return;
+        }
+        QCOMPARE(envoye, attendu);
     }
 
     // An operation stored without opid nor author (queued by an older

@@ -2,6 +2,7 @@
 // given id is kept, and the table of types knows every type the sync run sends.
 #include "core/operations.h"
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "support/environnement.h"
 
 #include <QtTest>
@@ -84,6 +85,11 @@ private slots:
         QCOMPARE(operations::libelle(Json::object()), QStringLiteral("Opération"));
         QCOMPARE(Local::libelleOp(operations::mouvements(QStringLiteral("o"), Json::array({Json::object(), Json::object()}))),
                  QStringLiteral("2 opération(s) de caisse ou d'annulation"));
+        // Every type a page can queue is one the sync run can send.
+        QStringList codes;
+        for (const operations::Type &t : operations::types())
+            codes << QLatin1String(t.code);
+        QCOMPARE(horsligne::interne::typesEnvoyes(), codes);
     }
 
 private:

@@ -1,6 +1,7 @@
 // What the share sheet offers and opens, and the receipt archive as its page
 // lists and reopens it.
 #include "base/erreurs.h"
+#include "core/horsligne_interne.h"
 #include "documents/archive_recus.h"
 #include "documents/partage.h"
 #include "support/attente.h"
@@ -65,7 +66,7 @@ Json unBundle()
                              ligneRec("r2", "m-2", "Reçu de la réunion n° 3", "2024-04-20T08:00:00Z"),
                              ligneRec("r3", nullptr, "Rapport au bailleur", "2024-05-01T08:00:00Z", "2024-05-01T09:00:00Z", nullptr),
                              ligneRec("r4", "m-1", "Reçu de la réunion n° 4", "2024-05")})}};
-    return Local::_assembler(QStringLiteral("o1"), snap);
+    return horsligne::interne::assembler(QStringLiteral("o1"), snap);
 }
 
 QStringList titres(const archive_recus::Vue &v)
@@ -214,7 +215,7 @@ private slots:
             l << x.membreTexte + QStringLiteral(" · ") + x.date + QStringLiteral(" | ") + x.envoi;
         QCOMPARE(l, (QStringList{"7. Awa Diallo · — | Pas encore envoyé", "Membre · 01/05/2024 | Envoyé",
                                  "8. Binta Kasongo · 20/04/2024 | Pas encore envoyé", "7. Awa Diallo · 01/04/2024 | Envoyé (PDF)"}));
-        const archive_recus::Vue vide = archive_recus::vue(Local::_assembler(QStringLiteral("o1"), Json::object()), false, QString());
+        const archive_recus::Vue vide = archive_recus::vue(horsligne::interne::assembler(QStringLiteral("o1"), Json::object()), false, QString());
         QCOMPARE(vide.tous, 0);
         QCOMPARE(vide.nonEnvoyes, 0);
         QVERIFY(vide.lignes.isEmpty());
@@ -225,7 +226,7 @@ private slots:
         // A meeting's receipt archived a moment ago, not yet synchronised.
         const DocNuvra d = unRecu({}, {});
         attendre(recu::archiverRecus(QStringLiteral("org-1"), {d}));
-        const Json b = Local::_assembler(QStringLiteral("org-1"), Json{{"m", unBundle()["m"]}, {"rec", unBundle()["rec"]}});
+        const Json b = horsligne::interne::assembler(QStringLiteral("org-1"), Json{{"m", unBundle()["m"]}, {"rec", unBundle()["rec"]}});
         const archive_recus::Vue v = archive_recus::vue(b, false, QString());
         QCOMPARE(v.tous, 5);
         QCOMPARE(v.lignes.first().titre, d.titre);
@@ -233,7 +234,7 @@ private slots:
         QCOMPARE(v.lignes.first().membreTexte, QStringLiteral("7. Awa Diallo"));
         // Marked as sent: the row reads so at once, before any sync.
         attendre(recu::marquerRecuEnvoye(d, recu::canal::sms));
-        const Json b2 = Local::_assembler(QStringLiteral("org-1"), Json{{"m", unBundle()["m"]}, {"rec", unBundle()["rec"]}});
+        const Json b2 = horsligne::interne::assembler(QStringLiteral("org-1"), Json{{"m", unBundle()["m"]}, {"rec", unBundle()["rec"]}});
         QCOMPARE(archive_recus::vue(b2, false, QString()).lignes.first().envoi, QStringLiteral("Envoyé (SMS)"));
     }
 

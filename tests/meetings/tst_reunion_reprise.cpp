@@ -8,15 +8,13 @@
 #include "meetings/reunion_controle.h"
 #include "meetings/reunion_modele.h"
 #include "meetings/reunion_scenario.h"
-#include "platform/backend.h"
 #include "platform/preferences.h"
 #include "support/attente.h"
 #include "support/environnement.h"
+#include "support/reprise.h"
 #include "support/serveur_test.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QtTest>
 #include <cstdio>
 #include <qcoro/qcorotimer.h>
@@ -25,12 +23,6 @@ namespace {
 
 const char *kEmail = "tresoriere@exemple.org";
 const char *kMotDePasse = "secret123";
-
-QCoro::Task<> connecter()
-{
-    auto connexion = Backend::principal().connecter(QString::fromLatin1(kEmail), QString::fromLatin1(kMotDePasse));
-    co_await std::move(connexion);
-}
 
 // The meeting as the page leaves it once the treasurer validates it.
 Json operationDuScenario(const QString &uid)
@@ -49,7 +41,7 @@ Json operationDuScenario(const QString &uid)
 
 QCoro::Task<int> valider()
 {
-    auto c = connecter();
+    auto c = reprise::connecter(QString::fromLatin1(kEmail), QString::fromLatin1(kMotDePasse));
     co_await std::move(c);
     auto empile = Local::empiler(operationDuScenario(Local::utilisateurActuel()));
     co_await std::move(empile);
@@ -60,35 +52,12 @@ QCoro::Task<int> valider()
     co_return 4;
 }
 
-QCoro::Task<int> synchroniser()
+// The child: validates the meeting, or syncs until the queue is empty.
+QCoro::Task<int> corpsEnfant(QString mode)
 {
-    auto c = connecter();
-    co_await std::move(c);
-    for (int tour = 0; tour < 200; ++tour) {
-        auto run = Local::synchroniser();
-        co_await std::move(run);
-        if (Local::file().empty())
-            co_return 0;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-    }
-    co_return 3;
-}
-
-int enfant(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    Preferences::ouvrir(qEnvironmentVariable("NUVRA_REUNION_PREFERENCES"));
-    ReglagesBackend r;
-    r.adresse = qEnvironmentVariable("NUVRA_REUNION_SERVEUR");
-    r.cle = ServeurTest::cle();
-    Backend::installer(std::make_unique<Backend>(r));
-    int code = 2;
-    try {
-        code = QCoro::waitFor(qEnvironmentVariable("NUVRA_REUNION_ENFANT") == QLatin1String("valider") ? valider() : synchroniser());
-    } catch (...) {
-    }
-    std::fflush(nullptr);
-    std::_Exit(code);
+    if (mode == QLatin1String("valider"))
+        return valider();
+    return reprise::synchroniserJusquauBout(QString::fromLatin1(kEmail), QString::fromLatin1(kMotDePasse));
 }
 
 } // namespace
@@ -107,21 +76,11 @@ private slots:
         serveur.semer(QStringLiteral("reunions"), Json{{"id", "r4"}, {"organisation_id", "o1"}, {"numero", 4}});
         Preferences::fermer();
 
-        auto lancer = [&](QProcess &p, const char *mode) {
-            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-            e.insert(QStringLiteral("NUVRA_REUNION_ENFANT"), QString::fromLatin1(mode));
-            e.insert(QStringLiteral("NUVRA_REUNION_PREFERENCES"), env.cheminPreferences());
-            e.insert(QStringLiteral("NUVRA_REUNION_SERVEUR"), serveur.adresse());
-            p.setProcessEnvironment(e);
-            p.setProcessChannelMode(QProcess::SeparateChannels);
-            p.start(QCoreApplication::applicationFilePath(), {});
-            QVERIFY(p.waitForStarted());
-        };
-
         // Validation, then killed while its sync run waits for the server.
         {
             QProcess p;
-            lancer(p, "valider");
+            reprise::lancer(p, QStringLiteral("valider"), env, serveur);
+            QVERIFY(p.waitForStarted());
             QByteArray sortie;
             for (int i = 0; i < 1000 && !sortie.contains("empile") && p.state() == QProcess::Running; ++i) {
                 QTest::qWait(10);
@@ -137,29 +96,11 @@ private slots:
             serveur.reprendre();
         }
 
-        QRandomGenerator alea(20241214);
-        bool fini = false;
-        int departs = 0, tuees = 0;
-        while (!fini && departs < 40) {
-            QProcess p;
-            lancer(p, "synchro");
-            ++departs;
-            const int ms = departs < 10 ? int(alea.bounded(20, 250)) : 60000;
-            QElapsedTimer t;
-            t.start();
-            while (p.state() != QProcess::NotRunning && t.elapsed() < ms)
-                QTest::qWait(5);
-            if (p.state() != QProcess::NotRunning) {
-                p.kill();
-                p.waitForFinished();
-                ++tuees;
-                continue;
-            }
-            QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-            fini = p.exitCode() == 0;
-        }
-        QVERIFY2(fini, qPrintable(QStringLiteral("%1 départs").arg(departs)));
-        qInfo("%d départs, %d arrêts brutaux", departs, tuees);
+        const reprise::Tueur tueur{.graine = 20241214, .departs = 40, .tuables = 9, .msMin = 20, .msMax = 250};
+        const reprise::Bilan bilan = reprise::tuerJusquauBout(QStringLiteral("synchro"), env, serveur, tueur);
+        QVERIFY2(bilan.anomalie.isEmpty(), qPrintable(bilan.anomalie));
+        QVERIFY2(bilan.fini, qPrintable(QStringLiteral("%1 départs").arg(bilan.departs)));
+        qInfo("%d départs, %d arrêts brutaux", bilan.departs, bilan.tuees);
 
         const Json reunions = serveur.lignes(QStringLiteral("reunions"));
         QCOMPARE(reunions.size(), size_t(2)); // the earlier one and this one, once
@@ -175,8 +116,8 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet("NUVRA_REUNION_ENFANT"))
-        return enfant(argc, argv);
+    if (reprise::estEnfant())
+        return reprise::enfant(argc, argv, &corpsEnfant);
     QCoreApplication app(argc, argv);
     TestReunionReprise t;
     QTEST_SET_MAIN_SOURCE_PATH

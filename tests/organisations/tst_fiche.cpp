@@ -3,6 +3,7 @@
 // summaries with their always-present total, the movement table and its
 // marks, and the archive key of the day.
 #include "core/donnees_org.h"
+#include "core/horsligne_interne.h"
 #include "engine/devises.h"
 #include "organisations/fiche.h"
 #include "support/environnement.h"
@@ -41,7 +42,7 @@ DonneesOrg donnees(Json mouvements, Json cfg = Json::object(), Json credits = Js
     s["cr"] = std::move(credits);
     s["mods"] = std::move(mods);
     s["cfg"] = std::move(cfg);
-    return DonneesOrg(Local::_assembler(QStringLiteral("o1"), s), org);
+    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), s), org);
 }
 
 const BlocDoc *bloc(const DocNuvra &d, const QString &titre)

@@ -3,6 +3,7 @@
 // colours, punctuality over the cycle, loan lines, and the rows and receipts
 // of the fine actions.
 #include "core/donnees_org.h"
+#include "core/horsligne_interne.h"
 #include "documents/recu.h"
 #include "engine/credits.h"
 #include "engine/devises.h"
@@ -37,7 +38,7 @@ DonneesOrg donnees(Json mouvements, Json mods, Json credits = Json::array(), Jso
     s["cr"] = std::move(credits);
     s["mods"] = std::move(mods);
     s["cfg"] = std::move(cfg);
-    return DonneesOrg(Local::_assembler(QStringLiteral("o1"), s), org);
+    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), s), org);
 }
 
 InfoDevises devisesCdfUsd()
@@ -267,7 +268,7 @@ private slots:
                                      {"cree_le", "2024-05-10T09:00:00Z"}}});
         s["mods"] = Json::array({"reunions", "epargne", "credit", "sanctions"});
         s["cfg"] = Json{{"parts", {{"actif", true}, {"valeur", 500}, {"min", 1}}}};
-        const DonneesOrg d(Local::_assembler(QStringLiteral("o1"), s), org);
+        const DonneesOrg d(horsligne::interne::assembler(QStringLiteral("o1"), s), org);
         const QList<Alerte> toutes = alertes::calculerAlertes(d.bundle(), nullptr);
         for (const QString id : {QStringLiteral("m1"), QStringLiteral("m2")}) {
             QList<Alerte> attendues;

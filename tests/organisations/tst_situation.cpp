@@ -3,6 +3,7 @@
 // savings of active and inactive members, shares, loans in progress and
 // late, and the donors' money line.
 #include "core/donnees_org.h"
+#include "core/horsligne_interne.h"
 #include "engine/credits.h"
 #include "organisations/situation.h"
 #include "support/environnement.h"
@@ -35,7 +36,7 @@ DonneesOrg donnees(Json mouvements, Json credits = Json::array(), Json mods = Js
     s["cr"] = std::move(credits);
     s["mods"] = std::move(mods);
     s["cfg"] = std::move(cfg);
-    return DonneesOrg(Local::_assembler(QStringLiteral("o1"), s), org);
+    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), s), org);
 }
 
 InfoDevises table(QStringList codes, QHash<QString, double> taux)

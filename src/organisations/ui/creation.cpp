@@ -314,11 +314,14 @@ void CreationOrg::dessinerListe()
                                   courante ? QStringLiteral("600") : QStringLiteral("400")));
         b->setCursor(faite ? Qt::PointingHandCursor : Qt::ArrowCursor);
         // An earlier step is opened freely, as "Retour" would.
+        // Redrawing deletes this button: done once its click is over.
         connect(b, &QPushButton::clicked, this, [this, i] {
-            if (i < m_e.etapeCourante && !m_activationEnCours) {
-                m_e.etapeCourante = i;
-                dessiner();
-            }
+            QMetaObject::invokeMethod(this, [this, i] {
+                if (i < m_e.etapeCourante && !m_activationEnCours) {
+                    m_e.etapeCourante = i;
+                    dessiner();
+                }
+            }, Qt::QueuedConnection);
         });
         l->addWidget(b);
         // Made while the list is shown: shown by hand.

@@ -69,6 +69,9 @@ void apres(QObject *contexte, std::function<void()> f)
 QLabel *texte(const QString &t, QWidget *parent, double taille = 1.0, QFont::Weight graisse = QFont::Normal)
 {
     auto *l = new QLabel(t, parent);
+    // Names and messages of join requests are typed by anyone on the
+    // public form: never read as markup.
+    l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setFont(ui::police(taille, graisse));
     return l;
@@ -117,9 +120,11 @@ QCoro::Task<> LienAdhesionPage::charger(QString action)
     Json reponse;
     Json lignes;
     std::exception_ptr erreur;
+    bool lienRecu = false;
     try {
         auto appel = Local::appeler(QStringLiteral("lien_adhesion"), parametres, 25);
         reponse = co_await std::move(appel);
+        lienRecu = true;
         std::function<QCoro::Task<Json>()> lecture = [org]() { return lireDemandes(org); };
         auto demandes = Local::net<Json>(std::move(lecture), 25);
         lignes = co_await std::move(demandes);
@@ -129,7 +134,10 @@ QCoro::Task<> LienAdhesionPage::charger(QString action)
     if (!garde)
         co_return;
     if (erreur) {
-        // The link and the list keep what they showed.
+        // The list keeps what it showed; a link the server has just replaced
+        // is not: the old one no longer works.
+        if (lienRecu)
+            m_lien = adhesion::lienDe(reponse);
         m_erreur = adhesion::explication(erreur);
     } else {
         m_lien = adhesion::lienDe(reponse);

@@ -205,11 +205,13 @@ QCoro::Task<Json> ReglagesPage::configurationCourante()
     co_return fusionner(copie, json::carte(b, "cfg"));
 }
 
-QCoro::Task<> ReglagesPage::sauver(Json cfg)
+QCoro::Task<> ReglagesPage::sauver(QString org, Json cfg)
 {
-    auto t = Local::empiler(operations::orgConfig(orgId(), cfg));
+    QPointer<ReglagesPage> garde(this);
+    auto t = Local::empiler(operations::orgConfig(org, cfg));
     co_await std::move(t);
-    m_cfg = std::move(cfg);
+    if (garde)
+        m_cfg = std::move(cfg);
 }
 
 QCoro::Task<> ReglagesPage::creerCode()
@@ -220,10 +222,11 @@ QCoro::Task<> ReglagesPage::creerCode()
     }
     QPointer<ReglagesPage> garde(this);
     const QString code = m_nouveau;
+    const QString idOrg = orgId();
     try {
         auto courante = configurationCourante();
         Json cfg = co_await std::move(courante);
-        auto s = sauver(avecCode(std::move(cfg), code));
+        auto s = sauver(idOrg, avecCode(std::move(cfg), code));
         co_await std::move(s);
     } catch (...) {
         if (garde)
@@ -254,10 +257,11 @@ QCoro::Task<> ReglagesPage::changerCode()
         main::msg(this, QStringLiteral("Le code doit avoir au moins 4 caractères."));
         co_return;
     }
+    const QString idOrg = orgId();
     try {
         auto courante = configurationCourante();
         Json cfg = co_await std::move(courante);
-        auto s = sauver(avecCode(std::move(cfg), code));
+        auto s = sauver(idOrg, avecCode(std::move(cfg), code));
         co_await std::move(s);
     } catch (...) {
         if (garde)
@@ -726,10 +730,11 @@ QCoro::Task<> ReglagesPage::enregistrer()
     }
     QPointer<ReglagesPage> garde(this);
     const FormReglages f = m_form;
+    const QString idOrg = orgId();
     try {
         auto courante = configurationCourante();
         Json base = co_await std::move(courante);
-        auto s = sauver(configuration(f, std::move(base)));
+        auto s = sauver(idOrg, configuration(f, std::move(base)));
         co_await std::move(s);
     } catch (...) {
         if (garde)

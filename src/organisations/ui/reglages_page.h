@@ -38,7 +38,9 @@ protected:
 private:
     QCoro::Task<> chargerDevises();
     QCoro::Task<Json> configurationCourante();
-    QCoro::Task<> sauver(Json cfg);
+    // The organisation is taken before any wait: a save asked for goes on
+    // even if the page is closed meanwhile.
+    QCoro::Task<> sauver(QString org, Json cfg);
     QCoro::Task<> ouvrirLien(QString nom, QString titre, bool recharger);
     QCoro::Task<> choisirDebut();
     void redessiner();

@@ -156,13 +156,16 @@ QCoro::Task<> SeuilsValidationPage::enregistrer()
         if (!garde)
             co_return;
     }
+    // Asked for, the save goes on if the page is closed during the read;
+    // nothing of the page is touched after a wait.
+    const QString idOrg = orgId();
     try {
         // The configuration as it stands now, not the copy of the opening:
         // another change made meanwhile is kept.
-        auto lectureDonnees = Local::orgDonnees(orgId());
+        auto lectureDonnees = Local::orgDonnees(idOrg);
         const Json bundle = co_await std::move(lectureDonnees);
         const Json cfg = validations::cfgAvecSeuils(json::carte(bundle, "cfg"), lecture.seuils);
-        auto ecriture = Local::empiler(operations::orgConfig(orgId(), cfg));
+        auto ecriture = Local::empiler(operations::orgConfig(idOrg, cfg));
         co_await std::move(ecriture);
     } catch (...) {
         // A failed save must not look like nothing happened.

@@ -214,13 +214,16 @@ QCoro::Task<> ValidationsPage::decider(Json demande, bool approuver)
     if (!garde || r != QDialog::Accepted)
         co_return;
 
+    // The page may be closed while the server answers: nothing of it is
+    // read after the first wait.
+    const QString idOrg = orgId();
     definirOccupe(true);
     try {
         auto appel = validations::decider(json::texte(demande, "id"), approuver, motif);
         co_await std::move(appel);
         if (garde)
             main::msg(this, approuver ? QStringLiteral("Approuvé : opération enregistrée.") : QStringLiteral("Demande refusée."));
-        auto copie = actualiserCopie(orgId());
+        auto copie = actualiserCopie(idOrg);
         co_await std::move(copie);
     } catch (...) {
         if (garde)
@@ -235,11 +238,12 @@ QCoro::Task<> ValidationsPage::retirer(Json demande)
     if (m_occupe)
         co_return;
     QPointer<ValidationsPage> garde(this);
+    const QString idOrg = orgId();
     definirOccupe(true);
     try {
         auto appel = validations::retirer(json::texte(demande, "id"));
         co_await std::move(appel);
-        auto copie = actualiserCopie(orgId());
+        auto copie = actualiserCopie(idOrg);
         co_await std::move(copie);
         if (garde)
             main::msg(this, QStringLiteral("Demande retirée."));
@@ -322,6 +326,10 @@ QCoro::Task<> ValidationsCarte::ouvrir()
         co_return;
     auto comptage = compter();
     co_await std::move(comptage);
-    if (garde && m_recharger)
-        m_recharger();
+    // Reloading the hub deletes this card: the function must not be run
+    // from the card's own member.
+    if (garde && m_recharger) {
+        const auto recharger = m_recharger;
+        recharger();
+    }
 }

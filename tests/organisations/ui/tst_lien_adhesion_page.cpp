@@ -119,7 +119,7 @@ private slots:
                          Json::array({demande(1, "en_attente", "2024-05-09T08:00:00Z",
                                               {{"telephone", "+243 81 000 0001"}, {"email", "amani@exemple.org"},
                                                {"message", "Je veux épargner avec vous."}, {"nom_complet", "Amani Kito"}}),
-                                      demande(2, "en_attente", "2024-05-08T08:00:00Z", {{"nom_complet", "Neema Baraka"}}),
+                                      demande(2, "en_attente", "2024-05-08T08:00:00Z", {{"nom_complet", "Neema <b>Baraka</b>"}}),
                                       demande(3, "acceptee", "2024-05-01T08:00:00Z",
                                               {{"nom_complet", "Furaha Jean"}, {"traite_le", "2024-05-02T09:00:00Z"}}),
                                       demande(4, "refusee", "2024-04-20T08:00:00Z",
@@ -138,6 +138,14 @@ private slots:
         QCOMPARE(attente[0]->findChild<QLabel *>(QStringLiteral("contactDemande"))->text(),
                  QStringLiteral("+243 81 000 0001 · amani@exemple.org"));
         QCOMPARE(attente[1]->findChild<QLabel *>(QStringLiteral("contactDemande"))->text(), QString());
+        // A name typed on the public form is shown as typed, never as markup.
+        bool nomVu = false;
+        for (const QLabel *l : attente[1]->findChildren<QLabel *>())
+            if (l->text() == QStringLiteral("Neema <b>Baraka</b>")) {
+                nomVu = true;
+                QCOMPARE(l->textFormat(), Qt::PlainText);
+            }
+        QVERIFY(nomVu);
         QCOMPARE(p->findChildren<QWidget *>(QStringLiteral("demandeTraitee")).size(), 2);
         QVERIFY(p->findChild<QPushButton *>(QStringLiteral("envoyerLien"))->isEnabled());
         QTRY_VERIFY(apparitionsFinies(*p));

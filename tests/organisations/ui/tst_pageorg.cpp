@@ -3,6 +3,7 @@
 // with a right check, a failing action's message, and the registry's page
 // for a section not built yet.
 #include "core/donnees_org.h"
+#include "core/horsligne_interne.h"
 #include "core/operations.h"
 #include "core/ui/messages.h"
 #include "platform/preferences_app.h"
@@ -72,7 +73,7 @@ private slots:
     void donnees()
     {
         const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}}, snapshot());
-        const Json b = Local::_assembler(QStringLiteral("o1"), snapshot());
+        const Json b = horsligne::interne::assembler(QStringLiteral("o1"), snapshot());
         const DonneesOrg d(b, org);
         QCOMPARE(d.orgId(), QStringLiteral("o1"));
         QCOMPARE(d.membres().size(), size_t(2));

@@ -2,6 +2,7 @@
 // and its sign-out, the account, security, notification, synchronisation,
 // language and about pages, each with a screenshot.
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "platform/preferences_app.h"
 #include "core/protection.h"
 #include "platform/ui/liens.h"
@@ -235,7 +236,7 @@ private slots:
         QFETCH(bool, accepter);
         const Json op = Json{{"type", "credit"}, {"org", "o1"}, {"opid", "op-1"}, {"utilisateur", u8(m_uid)}};
         Local::ecrire(QStringLiteral("file"), Json::array({op}));
-        Local::_compteurs();
+        horsligne::interne::compteurs();
         QCOMPARE(Local::enAttente().valeur(), 1);
         auto *page = racine(new ParametresPage);
         m_nav->empiler(new LanguePage);
@@ -329,7 +330,7 @@ private slots:
         ConfigurationApp::definir(c);
         Local::ecrire(QStringLiteral("file"), Json::array({Json{{"type", "credit"}, {"org", "o1"}},
                                                            Json{{"type", "credit"}, {"org", "o1"}}}));
-        Local::_compteurs();
+        horsligne::interne::compteurs();
         Local::ecrire(QStringLiteral("org_o1"), Json{{"m", Json::array()}});
         Local::ecrire(QStringLiteral("tontines_o1"), Json::array());
         Local::ecrire(QStringLiteral("pref_alertes_recus"), Json(false));
@@ -488,7 +489,7 @@ private slots:
     {
         Local::ecrire(QStringLiteral("echecs"), Json::array({Json{{"type", "credit"}, {"erreur", "x"}},
                                                              Json{{"type", "caisse"}}}));
-        Local::_compteurs();
+        horsligne::interne::compteurs();
         auto *page = racine(new SynchroPage);
         QCOMPARE(titres(page).mid(0, 2), QStringList({"Tout est envoyé au serveur", "2 opération(s) refusée(s) par le serveur"}));
         QCOMPARE(sousTitre(page, "Tout est envoyé au serveur"),

@@ -147,6 +147,32 @@ private slots:
         QVERIFY(pages::messages(p).contains(QStringLiteral("Cette demande a déjà été traitée.")));
     }
 
+    // Closing the page while the server answers: the withdrawal is done
+    // and nothing of the closed page is read afterwards.
+    void fermeePendantLAppel()
+    {
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshot(true));
+        const QString moi = connecter();
+        semerDemandes(moi);
+        ui::Navigateur nav;
+        auto *p = new ValidationsPage(org);
+        nav.definirRacine(p);
+        new ui::ZoneMessages(p);
+        pages::montrer(&nav);
+        QTRY_VERIFY(carteDe(p, QStringLiteral("Loyer du local")));
+
+        serveur_test::Panne retenue;
+        retenue.genre = serveur_test::Panne::Genre::Retenue;
+        retenue.chemin = QStringLiteral("/rpc/retirer_validation");
+        m_serveur->injecter(retenue);
+        auto retrait = p->retirer(m_serveur->lignesOu("validations", "libelle", "Loyer du local")[0]);
+        QTRY_VERIFY(!m_serveur->journal(QStringLiteral("/rpc/retirer_validation")).isEmpty());
+        delete p;
+        m_serveur->relacher();
+        attendre(std::move(retrait));
+        QCOMPARE(json::texte(m_serveur->lignesOu("validations", "libelle", "Loyer du local")[0], "statut"), QStringLiteral("annulee"));
+    }
+
     void sansDroitDeValider()
     {
         const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"mon_role", "secretaire"}}, snapshot(true));

@@ -1,0 +1,89 @@
+#pragma once
+// The inner steps of the offline store, shared by the horsligne_*.cpp files
+// of core and by the tests: the queue's chain and its steps, the downloads,
+// the assembly of a bundle and the sending of one operation. Pages never
+// include this header: they go through Local (core/horsligne.h), whose public
+// functions keep the lists consistent and the counters up to date.
+
+#include "core/horsligne.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace horsligne::interne {
+
+// --- Freshness -------------------------------------------------------------
+// Sets the freshness mark of key only (the last-refresh moment stays).
+void marquerFrais(const QString &cle);
+
+// --- The mutual-exclusion chain of the queue lists ------------------------
+asynchrone::Chaine &chaine();
+template <typename T>
+QCoro::Task<T> sousVerrou(std::function<QCoro::Task<T>()> tache)
+{
+    return chaine().executer<T>(std::move(tache));
+}
+
+// --- The operation lists ----------------------------------------------------
+// Chain step: drops from "envoyes" the operations older than two days, and
+// those of org sent before depuis (the snapshot downloaded since holds them).
+QCoro::Task<> oublierEnvoyes(const QString &org, const QDateTime &depuis);
+// Sets details.appareil and details.fait_le (UTC) on every movement of the
+// operation (its list "mouvements" and its row "mouvement") where they are
+// missing or null. Local::empiler does it.
+void signerAppareil(Json &operation);
+// Chain step: removes op (by opid, else the head) from "file"; gives the
+// stored queue as it now stands.
+QCoro::Task<Json> retirer(Json op);
+// Chain step: appends op to the list stored under cle.
+QCoro::Task<> ajouterA(QString cle, Json op);
+// Sets Local::enAttente and Local::echecs from the stored lists.
+void compteurs();
+// Forgets the memory state of the queue, the run and the downloads.
+void oublierEtat();
+
+// --- Organisation list --------------------------------------------------------
+// Downloads the signed-in user's organisations with their role in each, lays
+// the queued changes over them and stores them under "orgs".
+QCoro::Task<> telechargerOrgs();
+// When the stored list and snapshots were downloaded for another account
+// than the one signed in, erases them (as Local::viderCopie) before they are
+// shown; remembers whose copies are stored.
+QCoro::Task<> verifierCompte();
+
+// --- Organisation download ------------------------------------------------------
+QCoro::Task<> telechargerOrg(QString id);
+// The one download of the organisation in progress, or a new one.
+QCoro::Task<> rafraichirOrg(QString id);
+using Page = std::function<QCoro::Task<Json>(qint64 de, qint64 a)>;
+// All rows, asked 1000 at a time.
+QCoro::Task<Json> toutes(Page page);
+// The rows of a read, or an empty list when it fails.
+QCoro::Task<Json> sur(QCoro::Task<Json> lecture);
+// Team rows of an organisation, with fewer columns on older servers.
+QCoro::Task<Json> equipeOrg(QString id);
+
+// --- Organisation data bundle ------------------------------------------------------
+// The snapshot of organisation id with its sent and pending operations laid
+// over it.
+Json assembler(const QString &id, const Json &instantane);
+
+// --- Sending ---------------------------------------------------------------------
+// The backend requests of one operation, each safe to repeat (a look-up in
+// the send table of horsligne_synchro.cpp). A type this version does not
+// know is refused (ErreurBackend "type_inconnu").
+QCoro::Task<> appliquer(Json op);
+// The types the send table knows, in its order.
+QStringList typesEnvoyes();
+// Inserts row with the next number of the organisation in table.
+QCoro::Task<> insererNumerote(QString table, Json row, QString org);
+// Chain step: moves op from "file" to the list vers (as the copy given) in
+// one write of the store, so that an operation is never in two lists nor in
+// none, whenever the program stops. Gives the queue as it stands.
+QCoro::Task<Json> deplacer(Json op, QString vers, Json copie);
+// A "preuve" operation without the picture of its proof row.
+Json sansImage(const Json &op);
+
+} // namespace horsligne::interne
