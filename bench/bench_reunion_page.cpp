@@ -117,6 +117,12 @@ int main(int argc, char **argv)
         page->fermer();
         QApplication::processEvents();
         QApplication::processEvents();
+        // The application's event loop deletes a closed page; processEvents()
+        // never does. Without this every run kept the earlier pages (their
+        // cards and their copy of the data) alive, and each opening then
+        // worked in fresh memory, at the cost of page faults the application
+        // never pays.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     std::printf("Page de réunion, 50 membres, 5 000 mouvements (médianes)\n");
     std::printf("  chargement des données seul : %.1f ms\n", mediane(donnees));

@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -36,6 +37,15 @@ QByteArray fichier(int n)
         f += "Personne Numero " + QByteArray::number(i) + ";+243 99 " + QByteArray::number(1000000 + i) + ";p"
             + QByteArray::number(i) + "@exemple.org\n";
     return f;
+}
+
+// Processor time of the process (all threads), in ms: on a shared machine
+// the elapsed time also counts the waits for the processor and the disk.
+qint64 processeurMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 void attendreQue(const std::function<bool()> &condition)
@@ -101,11 +111,13 @@ int main(int argc, char **argv)
     // File chosen → review page shown.
     QElapsedTimer t;
     t.start();
+    qint64 cpu = processeurMs();
     page->ajouterFichier(chemin);
     RevueImportPage *revue = nullptr;
     attendreQue([&] { return (revue = qobject_cast<RevueImportPage *>(nav.courante())) != nullptr; });
     QApplication::processEvents();
     const qint64 versRevue = t.elapsed();
+    const qint64 cpuRevue = processeurMs() - cpu;
     const int coches = revue->revue().nombreCoches();
 
     // "Ajouter" → member list shown with them (the summary dialog is
@@ -116,15 +128,19 @@ int main(int argc, char **argv)
         d->accept();
     });
     t.restart();
+    cpu = processeurMs();
     revue->findChild<QPushButton *>(QStringLiteral("ajouter"))->click();
     attendreQue([&] { return nav.profondeur() == 1 && page->table() && page->table()->rowCount() == 30 + coches; });
     QApplication::processEvents();
     const qint64 versListe = t.elapsed();
+    const qint64 cpuListe = processeurMs() - cpu;
 
     std::printf("%d personnes lues, %d cochées\n", revue ? n : 0, coches);
-    std::printf("fichier choisi → page de revue affichée : %lld ms\n", static_cast<long long>(versRevue));
-    std::printf("« Ajouter » → liste des membres affichée : %lld ms (dont %lld ms jusqu'au résumé : mise en file)\n",
-                static_cast<long long>(versListe), static_cast<long long>(versResume));
+    std::printf("fichier choisi → page de revue affichée : %lld ms (processeur : %lld ms)\n", static_cast<long long>(versRevue),
+                static_cast<long long>(cpuRevue));
+    std::printf("« Ajouter » → liste des membres affichée : %lld ms (dont %lld ms jusqu'au résumé : mise en file ; "
+                "processeur : %lld ms)\n",
+                static_cast<long long>(versListe), static_cast<long long>(versResume), static_cast<long long>(cpuListe));
 
     Json lignes = Json::array();
     for (int i = 0; i < 1000; ++i)

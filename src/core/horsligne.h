@@ -92,8 +92,11 @@ public:
     // Queues a list of operations, in their order, as one chain step and
     // one write of the store: all of them or, when the store refuses the
     // write, none. A long list costs one rewrite of the queue instead of one
-    // per operation.
-    static QCoro::Task<> empilerPlusieurs(Json operations);
+    // per operation. attendreDisque false: the write does not wait for the
+    // disk; it survives the program being killed, and a crash of the machine
+    // only until the next write that waits (which makes it durable too): for
+    // the batches of one long queueing, all but the last.
+    static QCoro::Task<> empilerPlusieurs(Json operations, bool attendreDisque = true);
     // A new list of the operations stored under nom ("file", "echecs" or
     // "envoyes"), each a one-level copy.
     static Json file(const QString &nom = QStringLiteral("file"));

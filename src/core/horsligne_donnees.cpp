@@ -134,6 +134,8 @@ struct Assemblage
         Json ligne = json::carte(op, "membre");
         if (!idsM.insert(texteId(ligne)).second)
             return;
+        // Room for the two keys added: a growing map copies its values.
+        ligne.get_ref<Json::object_t &>().reserve(ligne.size() + 2);
         ligne["numero"] = ++q;
         ligne["en_attente"] = true;
         m.push_back(std::move(ligne));

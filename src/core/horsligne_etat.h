@@ -111,8 +111,9 @@ public:
     void valeur(const QString &cle, const Json &v);
     // The change may be undone by a crash of the machine (never by the
     // program being killed): for the sync run's moves, which, undone, only
-    // send again requests that are safe to repeat. Spares a wait for the
-    // disk per operation sent.
+    // send again requests that are safe to repeat, and for the batches of a
+    // long queueing but its last, which waits and makes them durable with
+    // it. Spares a wait for the disk per write.
     void renvoyable() { m_durable = false; }
     // Writes; throws ErreurStockage (nothing changed) when the store refuses.
     void appliquer();
@@ -122,7 +123,8 @@ private:
     {
         bool vider = false;
         std::vector<qint64> retraits;
-        std::vector<Json> devant, derriere;
+        // Shared from the start: memory takes them as they are, uncopied.
+        std::vector<std::shared_ptr<const Json>> devant, derriere;
     };
     QList<QPair<QString, Change>> m_listes;
     QList<QPair<QString, QString>> m_textes;

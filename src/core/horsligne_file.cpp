@@ -46,12 +46,14 @@ Json signer(const Json &mouvement, const std::string &appareil, const std::strin
 
 namespace listes = horsligne::listes;
 
-QCoro::Task<> ajouterEtape(Json ops)
+QCoro::Task<> ajouterEtape(Json ops, bool attendreDisque)
 {
     // Appended rows only, the queue already stored stays as it is. A
     // refused write leaves the queue as it was, in memory too: a failure
     // reported to the page must leave nothing that a later run would send.
     listes::Lot lot;
+    if (!attendreDisque)
+        lot.renvoyable();
     for (Json &op : ops)
         lot.ajouter(QStringLiteral("file"), std::move(op));
     lot.appliquer();
@@ -121,9 +123,23 @@ std::optional<QString> horsligne::ligneSansId(const Json &op)
 
 QString horsligne::nouvelId()
 {
-    auto *g = QRandomGenerator::system();
-    QString s = chiffresHex(8) + QLatin1Char('-') + chiffresHex(4) + QStringLiteral("-4") + chiffresHex(3)
-        + QLatin1Char('-') + chiffreHex(8 + g->bounded(4u)) + chiffresHex(3) + QLatin1Char('-') + chiffresHex(12);
+    // One draw of 128 bits per identifier: each draw of the system
+    // generator is a call to the system, and a file of thousands of members
+    // makes two identifiers per member.
+    quint32 mots[4];
+    QRandomGenerator::system()->fillRange(mots);
+    QString s(36, Qt::Uninitialized);
+    int n = 0;
+    for (int i = 0; i < 36; ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            s[i] = QLatin1Char('-');
+            continue;
+        }
+        const quint32 v = mots[n / 8] >> (4 * (n % 8));
+        ++n;
+        // Version 4, and the variant's two high bits 10 (8, 9, a or b).
+        s[i] = i == 14 ? QLatin1Char('4') : i == 19 ? chiffreHex(8 | (v & 3)) : chiffreHex(v);
+    }
     return s;
 }
 
@@ -174,10 +190,25 @@ struct Tampon
     std::string appareil;
     std::string faitLe;
     std::string utilisateur;
+    // The local moment of the last operation stamped, as text: thousands of
+    // operations queued together mostly share their millisecond, and
+    // turning a moment into local time costs more than the rest of the stamp.
+    qint64 ms = -1;
+    std::string creeLocal;
+
+    const std::string &maintenant()
+    {
+        const qint64 t = Horloge::epochMs();
+        if (t != ms) {
+            ms = t;
+            creeLocal = u8(QDateTime::fromMSecsSinceEpoch(t).toLocalTime().toString(Qt::ISODateWithMs));
+        }
+        return creeLocal;
+    }
 };
 
 // Stamps, identifies and dates an operation as the queue keeps it.
-Json prete(Json operation, const Tampon &tampon)
+Json prete(Json operation, Tampon &tampon)
 {
     if (!operation.is_object())
         throw Erreur(QStringLiteral("opération invalide"));
@@ -187,8 +218,12 @@ Json prete(Json operation, const Tampon &tampon)
         throw Erreur(QStringLiteral("opération refusée : ligne sans identifiant (") + *ligne + QLatin1Char(')'));
     }
     signerAvec(operation, tampon.appareil, tampon.faitLe);
+    // Room for the three keys added: a growing map copies every value it
+    // holds (the pairs' const keys make their move a copy).
+    auto &carte = operation.get_ref<Json::object_t &>();
+    carte.reserve(carte.size() + 3);
     operation["opid"] = u8(horsligne::nouvelId());
-    operation["cree_local"] = u8(Horloge::maintenant().toString(Qt::ISODateWithMs));
+    operation["cree_local"] = tampon.maintenant();
     // Another account may sign in on this device later: the run sends only
     // the operations of the user who is signed in.
     operation["utilisateur"] = tampon.utilisateur;
@@ -204,19 +239,26 @@ QCoro::Task<> Local::empiler(Json operation)
     HL_ATTENDRE(empilerPlusieurs(std::move(une)));
 }
 
-QCoro::Task<> Local::empilerPlusieurs(Json operations)
+QCoro::Task<> Local::empilerPlusieurs(Json operations, bool attendreDisque)
 {
     if (!operations.is_array())
         throw Erreur(QStringLiteral("opérations invalides"));
-    const Tampon tampon{u8(appareil()), u8(Horloge::maintenantUtc().toString(Qt::ISODateWithMs)), u8(utilisateurActuel())};
+    Tampon tampon;
+    tampon.appareil = u8(appareil());
+    tampon.faitLe = u8(Horloge::maintenantUtc().toString(Qt::ISODateWithMs));
+    tampon.utilisateur = u8(utilisateurActuel());
     Json pretes = Json::array();
+    pretes.get_ref<Json::array_t &>().reserve(operations.size());
     for (Json &op : operations)
         pretes.push_back(prete(std::move(op), tampon));
     if (pretes.empty())
         co_return;
     // The step is built outside the co_await expression: GCC 12 mishandles
     // temporaries with captures there.
-    std::function<QCoro::Task<>()> etape = [ops = std::move(pretes)]() { return ajouterEtape(ops); };
+    // The chain runs the step once: the operations move into it uncopied.
+    std::function<QCoro::Task<>()> etape = [ops = std::move(pretes), attendreDisque]() mutable {
+        return ajouterEtape(std::move(ops), attendreDisque);
+    };
     HL_ATTENDRE(interne::sousVerrou<void>(std::move(etape)));
     interne::compteurs();
     asynchrone::fond<void>(&Local::synchroniser);

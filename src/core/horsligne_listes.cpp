@@ -76,6 +76,7 @@ Entrees depuisTexte(const QString &t)
 
 void ajouterLignes(Preferences::ChangementLignes &c, const QString &nom, const Entrees &entrees)
 {
+    c.ajouts.reserve(c.ajouts.size() + qsizetype(entrees.size()));
     for (const Entree &e : entrees)
         c.ajouts.append({nom, e.rang, opidDe(*e.op), texte(*e.op)});
 }
@@ -210,14 +211,14 @@ Lot::Change &Lot::change(const QString &liste)
 
 void Lot::ajouter(const QString &liste, Json op)
 {
-    change(liste).derriere.push_back(std::move(op));
+    change(liste).derriere.push_back(std::make_shared<const Json>(std::move(op)));
 }
 
 void Lot::ajouterDevant(const QString &liste, std::vector<Json> ops)
 {
     auto &d = change(liste).devant;
     for (Json &op : ops)
-        d.push_back(std::move(op));
+        d.push_back(std::make_shared<const Json>(std::move(op)));
 }
 
 void Lot::retirer(const QString &liste, qint64 rang)
@@ -270,9 +271,9 @@ void Lot::appliquer()
         const qint64 premier = base.empty() ? 0 : base.front().rang;
         const qint64 suivant = base.empty() ? 0 : base.back().rang + 1;
         for (size_t i = 0; i < ch.devant.size(); ++i)
-            p.devant.push_back({premier - qint64(ch.devant.size() - i), std::make_shared<const Json>(ch.devant[i])});
+            p.devant.push_back({premier - qint64(ch.devant.size() - i), ch.devant[i]});
         for (size_t i = 0; i < ch.derriere.size(); ++i)
-            p.derriere.push_back({suivant + qint64(i), std::make_shared<const Json>(ch.derriere[i])});
+            p.derriere.push_back({suivant + qint64(i), ch.derriere[i]});
         qint64 restants = 0;
         const bool complet = ch.vider || e.ancien || e.illisible;
         if (complet) {

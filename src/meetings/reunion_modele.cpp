@@ -131,29 +131,31 @@ const Json *ReunionModele::membre(const QString &id) const
     return i < 0 ? nullptr : &membres[size_t(i)];
 }
 
-const Json &ReunionModele::donnees() const
-{
-    static const Json vide = Json::object();
-    return m_donnees ? *m_donnees : vide;
-}
-
 void ReunionModele::appliquerDevises(InfoDevises d)
 {
     devises = std::move(d);
 }
 
-void ReunionModele::appliquerDonnees(Json bundle, QList<AlerteReunion> a)
+void ReunionModele::appliquerDonnees(const Json &bundle, QList<AlerteReunion> a)
 {
-    m_donnees = std::move(bundle);
-    const Json mv = json::liste(*m_donnees, "mv");
+    m_cfg = json::carte(bundle, "cfg");
+    m_mods.clear();
+    for (const Json &v : json::liste(bundle, "mods"))
+        m_mods << json::commeTexte(v);
+    static const Json aucun = Json::array();
+    const Json *lus = json::trouver(bundle, "mv");
+    const Json &mv = lus && lus->is_array() ? *lus : aucun;
     amendesDues = regles::amendesDues(mv);
     alertes = std::move(a);
     const std::optional<QString> debut = regles::debutCycle(cfg());
     const ConfigParts regle = cp();
-    Json cycle = Json::array();
-    for (const Json &x : mv)
-        if (!debut || json::texte(x, "date_mouvement") >= *debut)
-            cycle.push_back(x);
+    // Without a cycle start every movement counts: no copy of the list.
+    Json depuisDebut = Json::array();
+    if (debut)
+        for (const Json &x : mv)
+            if (json::texte(x, "date_mouvement") >= *debut)
+                depuisDebut.push_back(x);
+    const Json &cycle = debut ? depuisDebut : mv;
     partsCycle.clear();
     const Json pc = regles::partsParMembre(cycle, regle);
     for (auto it = pc.begin(); it != pc.end(); ++it)
@@ -219,19 +221,15 @@ void ReunionModele::retirerSanction(const QString &id, const QString &code)
     sanctionsChoisies[id].removeAll(code);
 }
 
-Json ReunionModele::cfg() const
+const Json &ReunionModele::cfg() const
 {
-    return m_donnees ? json::carte(*m_donnees, "cfg") : Json::object();
+    static const Json vide = Json::object();
+    return m_cfg ? *m_cfg : vide;
 }
 
 QStringList ReunionModele::mods() const
 {
-    if (!m_donnees)
-        return reunion::modulesParDefaut();
-    QStringList l;
-    for (const Json &v : json::liste(*m_donnees, "mods"))
-        l << json::commeTexte(v);
-    return l;
+    return m_cfg ? m_mods : reunion::modulesParDefaut();
 }
 
 bool ReunionModele::modeParts() const
@@ -256,7 +254,7 @@ std::optional<Sanction> ReunionModele::sanction(const QString &code) const
 
 double ReunionModele::cfgMontant() const
 {
-    const Json c = cfg();
+    const Json &c = cfg();
     const Json *s = json::trouver(c, "solidarite");
     if (!s || !s->is_object())
         return 0;
@@ -265,7 +263,7 @@ double ReunionModele::cfgMontant() const
 
 QString ReunionModele::cfgDevise() const
 {
-    const Json c = cfg();
+    const Json &c = cfg();
     const Json *s = json::trouver(c, "solidarite");
     if (s && s->is_object() && json::trouver(*s, "devise"))
         return json::texte(*s, "devise");

@@ -87,9 +87,10 @@ public:
     // --- Loading -------------------------------------------------------------------------
     void appliquerDevises(InfoDevises devises);
     // The bundle has arrived: fines due, alerts, the cycle's shares and, in
-    // share mode, every member's default count.
-    void appliquerDonnees(Json bundle, QList<AlerteReunion> alertes);
-    bool estCharge() const { return m_donnees.has_value(); }
+    // share mode, every member's default count. Only the settings and the
+    // modules are kept: the bundle of a large group is heavy to copy.
+    void appliquerDonnees(const Json &bundle, QList<AlerteReunion> alertes);
+    bool estCharge() const { return m_cfg.has_value(); }
 
     // --- Entries -------------------------------------------------------------------------
     void changerStatut(const QString &id, const QString &statut);
@@ -99,7 +100,7 @@ public:
     void retirerSanction(const QString &id, const QString &code);
 
     // --- Derived values --------------------------------------------------------------------
-    Json cfg() const;
+    const Json &cfg() const;
     QStringList mods() const;
     bool aModule(const QString &code) const { return mods().contains(code); }
     ConfigParts cp() const { return ConfigParts::de(cfg()); }
@@ -173,9 +174,9 @@ public:
     // The member ids, in order.
     QStringList ids() const { return m_ids; }
     const Json *membre(const QString &id) const;
-    const Json &donnees() const;
 
 private:
-    std::optional<Json> m_donnees;
+    std::optional<Json> m_cfg;
+    QStringList m_mods;
     QStringList m_ids;
 };

@@ -159,8 +159,11 @@ QString messageArret(int n, const QString &erreur)
 Json lignes(const QString &orgId, const QList<PersonneImport> &personnes)
 {
     Json r = Json::array();
+    r.get_ref<Json::array_t &>().reserve(size_t(personnes.size()));
     for (const PersonneImport &p : personnes) {
+        // Reserved: a growing map copies the values it already holds.
         Json l = Json::object();
+        l.get_ref<Json::object_t &>().reserve(5);
         l["id"] = u8(horsligne::nouvelId());
         l["organisation_id"] = u8(orgId);
         l["nom_complet"] = u8(p.nomComplet.trimmed());
@@ -171,12 +174,12 @@ Json lignes(const QString &orgId, const QList<PersonneImport> &personnes)
     return r;
 }
 
-QList<Json> lots(const QString &orgId, const Json &lignes, int taille)
+QList<Json> lots(const QString &orgId, Json lignes, int taille)
 {
     QList<Json> r;
     Json lot = Json::array();
-    for (const Json &l : lignes) {
-        lot.push_back(operations::membre(orgId, l));
+    for (Json &l : lignes) {
+        lot.push_back(operations::membre(orgId, std::move(l)));
         if (int(lot.size()) >= taille) {
             r << std::move(lot);
             lot = Json::array();

@@ -86,7 +86,7 @@ QString messageArret(int n, const QString &erreur);
 // telephone, email).
 Json lignes(const QString &orgId, const QList<PersonneImport> &personnes);
 // The "membre" operations of those rows, in batches of at most taille.
-QList<Json> lots(const QString &orgId, const Json &lignes, int taille = kTailleLot);
+QList<Json> lots(const QString &orgId, Json lignes, int taille = kTailleLot);
 
 // The summary dialog.
 QString titreResume(int n);

@@ -250,6 +250,45 @@ private slots:
         QCOMPARE(Local::file().size(), size_t(4));
     }
 
+    // The batches of a long queueing that do not wait for the disk are
+    // committed all the same: another connection to the store (as the
+    // program started again after being killed) reads them at once, in order,
+    // before and after the last batch, which waits.
+    void lotsSansAttendreLeDisque()
+    {
+        auto lot = [](int de) {
+            Json l = Json::array();
+            for (int i = de; i < de + 3; ++i)
+                l.push_back(Json{{"type", "membre"}, {"org", "o1"}, {"membre", {{"id", "m" + std::to_string(i)}}}});
+            return l;
+        };
+        auto temoin = [this]() {
+            qint64 n = -1;
+            {
+                auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("temoin"));
+                db.setDatabaseName(m_env->cheminPreferences());
+                db.open();
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("SELECT COUNT(*) FROM lignes WHERE liste = 'file'")) && q.next())
+                    n = q.value(0).toLongLong();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("temoin"));
+            return n;
+        };
+        attendre(Local::empilerPlusieurs(lot(1), false));
+        QCOMPARE(temoin(), 3);
+        attendre(Local::empilerPlusieurs(lot(4), false));
+        QCOMPARE(temoin(), 6);
+        attendre(Local::empilerPlusieurs(lot(7)));
+        QCOMPARE(temoin(), 9);
+        m_env->redemarrer();
+        QStringList ids;
+        for (const Json &op : Local::file())
+            ids << json::texte(json::carte(op, "membre"), "id");
+        QCOMPARE(ids, (QStringList{"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9"}));
+    }
+
     void retirerEtAjouter()
     {
         for (const char *t : {"a", "b", "c"})

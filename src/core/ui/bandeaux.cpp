@@ -98,9 +98,13 @@ void BandeauSync::actualiser()
         fond = theme::dore();
         encre = theme::texte();
     }
-    setStyleSheet(QStringLiteral("QFrame#bandeauSync { background: %1; } QFrame#bandeauSync QLabel { color: %2;"
-                                 " background: transparent; }")
-                      .arg(ui::css(fond), ui::css(encre)));
+    // Set again only when it changes: each setting restyles the banner,
+    // and the count changes at every batch of a long import.
+    const QString style = QStringLiteral("QFrame#bandeauSync { background: %1; } QFrame#bandeauSync QLabel { color: %2;"
+                                         " background: transparent; }")
+                              .arg(ui::css(fond), ui::css(encre));
+    if (styleSheet() != style)
+        setStyleSheet(style);
     show();
 }
 

@@ -20,6 +20,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,9 +59,18 @@ QLabel *note(const QString &texte, QWidget *parent, const QColor &couleur = them
 // check mark of a filter chip), so that choosing it never cuts its label.
 void elargir(QPushButton *b, bool marque = false)
 {
+    // The same chips repeat on every card: each text is measured once.
+    static QHash<QString, int> largeurs;
     QFont gras = b->font();
     gras.setWeight(QFont::DemiBold);
-    b->setMinimumWidth(QFontMetrics(gras).horizontalAdvance(b->text()) + 28 + (marque ? 24 : 0));
+    const QString cle = gras.key() + QLatin1Char('|') + b->text();
+    auto it = largeurs.constFind(cle);
+    if (it == largeurs.constEnd()) {
+        if (largeurs.size() > 512)
+            largeurs.clear();
+        it = largeurs.insert(cle, QFontMetrics(gras).horizontalAdvance(b->text()));
+    }
+    b->setMinimumWidth(*it + 28 + (marque ? 24 : 0));
 }
 
 void repolir(QWidget *w, const char *propriete, bool valeur)
@@ -333,8 +343,11 @@ private:
     int m_largeurCarte = 360;
 };
 
-// One member's card. Every control exists from the start and is shown or
-// hidden, so that a change never rebuilds the card nor loses the focus.
+// One member's card. A control once built stays and is shown or hidden, so
+// that a change never rebuilds the card nor loses the focus; the controls
+// the member's state does not show yet (notes, the savings field of a group
+// without shares, the fine choices) are built when first needed: a card
+// shows few of them, and each styled control weighs on the page's opening.
 class CarteMembreReunion : public ui::Carte
 {
 public:
@@ -343,33 +356,23 @@ public:
         setObjectName(QStringLiteral("carteMembre_") + id);
         ReunionModele &m = *page->modele();
         const Json &mb = *m.membre(id);
-        auto *l = new QVBoxLayout(this);
-        l->setContentsMargins(14, 12, 14, 12);
-        l->setSpacing(6);
+        m_l = new QVBoxLayout(this);
+        m_l->setContentsMargins(14, 12, 14, 12);
+        m_l->setSpacing(6);
         // The column must not give the card less than its controls need: a
         // wrapped note made it trust a height that clipped the status row.
-        l->setSizeConstraint(QLayout::SetMinimumSize);
+        m_l->setSizeConstraint(QLayout::SetMinimumSize);
 
-        auto *tete = new QHBoxLayout();
+        m_tete = new QHBoxLayout();
         auto *nom = new QLabel(json::valeurTexte(mb, "numero") + QStringLiteral(". ") + json::texte(mb, "nom_complet"), this);
         nom->setObjectName(QStringLiteral("nomMembre"));
         nom->setFont(ui::police(1.05, QFont::DemiBold));
-        tete->addWidget(nom, 1);
-        m_pastille = new QLabel(this);
-        m_pastille->setObjectName(QStringLiteral("pastille"));
-        tete->addWidget(m_pastille);
-        l->addLayout(tete);
-
-        m_amendes = note(QString(), this, theme::bord());
-        m_amendes->setObjectName(QStringLiteral("amendesDues"));
-        l->addWidget(m_amendes);
+        m_tete->addWidget(nom, 1);
+        m_l->addLayout(m_tete);
 
         m_statut = new ChoixStatut(this);
         m_statut->choisi = [this](const QString &code) { m_page->changerStatut(m_id, code); };
-        l->addWidget(m_statut);
-
-        m_astuceAbsent = note(QStringLiteral("Même absent, le membre peut déposer son épargne (par un proche)."), this);
-        l->addWidget(m_astuceAbsent);
+        m_l->addWidget(m_statut);
 
         m_compteur = new CompteurParts(this);
         m_compteur->changer = [this](int d) {
@@ -377,38 +380,7 @@ public:
             n = std::max<qint64>(0, n + d);
             m_page->actualiserMembre(m_id);
         };
-        l->addWidget(m_compteur);
-
-        m_rangeeMontant = new QWidget(this);
-        auto *rm = new QHBoxLayout(m_rangeeMontant);
-        rm->setContentsMargins(0, 0, 0, 0);
-        m_epargne = new QLineEdit(m_rangeeMontant);
-        m_epargne->setObjectName(QStringLiteral("epargne"));
-        m_epargne->setPlaceholderText(QStringLiteral("Épargne déposée"));
-        m_epargne->setAccessibleName(m_epargne->placeholderText());
-        m_epargne->setText(m.textesEpargne.value(id));
-        connect(m_epargne, &QLineEdit::textEdited, this, [this](const QString &t) {
-            m_page->modele()->textesEpargne[m_id] = t;
-            m_page->actualiserMembre(m_id);
-        });
-        rm->addWidget(m_epargne, 1);
-        m_devise = new QComboBox(m_rangeeMontant);
-        m_devise->setObjectName(QStringLiteral("deviseEpargne"));
-        m_devise->setAccessibleName(QStringLiteral("Devise de l'épargne"));
-        m_devise->addItems(m.choixDevises());
-        m_devise->setCurrentText(m.devisesEpargne.value(id));
-        connect(m_devise, &QComboBox::currentTextChanged, this, [this](const QString &t) {
-            if (t.isEmpty())
-                return;
-            m_page->modele()->devisesEpargne[m_id] = t;
-            m_page->actualiserMembre(m_id);
-        });
-        rm->addWidget(m_devise);
-        l->addWidget(m_rangeeMontant);
-        m_conversion = new QLabel(this);
-        m_conversion->setObjectName(QStringLiteral("conversion"));
-        m_conversion->setWordWrap(true);
-        l->addWidget(m_conversion);
+        m_l->addWidget(m_compteur);
 
         m_puces = new QHBoxLayout();
         m_puces->setSpacing(6);
@@ -427,31 +399,12 @@ public:
         connect(m_ajouterSanction, &QPushButton::clicked, this, [this]() { m_page->choisirSanction(m_id); });
         m_puces->addWidget(m_ajouterSanction);
         m_puces->addStretch(1);
-        l->addLayout(m_puces);
+        m_l->addLayout(m_puces);
 
-        auto *choix = new QHBoxLayout();
-        choix->setSpacing(6);
-        m_plusTard = new ui::Puce(QStringLiteral("Sanction à payer plus tard"), ui::Puce::Filtre, this);
-        m_plusTard->setObjectName(QStringLiteral("payerPlusTard"));
-        elargir(m_plusTard, true);
-        connect(m_plusTard, &QPushButton::clicked, this, [this](bool oui) {
-            m_page->modele()->payerPlusTard[m_id] = oui;
-            m_page->actualiserMembre(m_id);
-        });
-        choix->addWidget(m_plusTard);
-        m_regler = new ui::Puce(QString(), ui::Puce::Filtre, this);
-        m_regler->setObjectName(QStringLiteral("reglerAmendes"));
-        connect(m_regler, &QPushButton::clicked, this, [this](bool oui) {
-            m_page->modele()->reglerAmendes[m_id] = oui;
-            m_page->actualiserMembre(m_id);
-        });
-        choix->addWidget(m_regler);
-        choix->addStretch(1);
-        l->addLayout(choix);
-
-        m_noteAbsent = note(QStringLiteral("Absent : la sanction sera notée comme amende à payer."), this, theme::bord());
-        m_noteAbsent->setObjectName(QStringLiteral("noteAbsent"));
-        l->addWidget(m_noteAbsent);
+        m_choix = new QHBoxLayout();
+        m_choix->setSpacing(6);
+        m_choix->addStretch(1);
+        m_l->addLayout(m_choix);
         actualiser();
     }
 
@@ -470,19 +423,16 @@ public:
             grave |= a.niveau == 0;
             attention |= a.niveau == 1;
         }
-        m_pastille->setVisible(grave || attention);
-        if (grave || attention)
-            m_pastille->setPixmap(ui::icone(QStringLiteral("warning"), grave ? theme::bord() : theme::couleurAttention(), 18)
-                                      .pixmap(18, 18));
+        if (QLabel *p = montrerSi(m_pastille, grave || attention, &CarteMembreReunion::creerPastille))
+            p->setPixmap(pastille(grave));
 
         const Json dues = m.amendesDe(m_id);
         const auto dec = [&m](const QString &c) { return m.decDe(c); };
-        m_amendes->setVisible(!dues.empty());
-        if (!dues.empty())
-            m_amendes->setText(QStringLiteral("Amendes à payer : ") + credits::montantsTexte(dues, dec));
+        if (QLabel *a = montrerSi(m_amendes, !dues.empty(), &CarteMembreReunion::creerAmendes))
+            a->setText(QStringLiteral("Amendes à payer : ") + credits::montantsTexte(dues, dec));
 
         m_statut->montrer(m.statuts.value(m_id));
-        m_astuceAbsent->setVisible(epargne && !present);
+        montrerSi(m_astuceAbsent, epargne && !present, &CarteMembreReunion::creerAstuce);
 
         m_compteur->setVisible(epargne && parts);
         if (epargne && parts) {
@@ -491,15 +441,14 @@ public:
             m_compteur->montrer(n, m.maxParts(m_id), QStringLiteral("= ") + montantRef(m, double(n) * cp.valeur),
                                 n < cp.min && present);
         }
-        m_rangeeMontant->setVisible(epargne && !parts);
+        montrerSi(m_rangeeMontant, epargne && !parts, &CarteMembreReunion::creerRangeeMontant);
         const QString dev = m.devisesEpargne.value(m_id);
         const bool conversion = epargne && !parts && dev != m.reference && m.montantLibre(m_id) > 0;
-        m_conversion->setVisible(conversion);
-        if (conversion) {
+        if (QLabel *v = montrerSi(m_conversion, conversion, &CarteMembreReunion::creerConversion)) {
             const std::optional<double> c = m.converti(m_id);
-            m_conversion->setText(c ? QStringLiteral("= ") + montantRef(m, *c)
-                                    : QStringLiteral("Taux manquant : définis-le avec l'icône en haut à droite."));
-            teinte(m_conversion, c ? theme::em() : theme::bord());
+            v->setText(c ? QStringLiteral("= ") + montantRef(m, *c)
+                         : QStringLiteral("Taux manquant : définis-le avec l'icône en haut à droite."));
+            teinte(v, c ? theme::em() : theme::bord());
         }
 
         const bool solid = m.aModule(QStringLiteral("solidarite")) && m.cfgMontant() > 0;
@@ -515,18 +464,17 @@ public:
         actualiserSanctions(m, present);
         m_ajouterSanction->setVisible(m.aModule(QStringLiteral("sanctions")));
         const bool aDesSanctions = !m.sanctionsChoisies.value(m_id).isEmpty();
-        m_plusTard->setVisible(aDesSanctions && present);
-        m_plusTard->setChecked(m.payerPlusTard.value(m_id));
-        m_regler->setVisible(!dues.empty() && present);
-        if (!dues.empty() && present) {
+        if (QPushButton *b = montrerSi(m_plusTard, aDesSanctions && present, &CarteMembreReunion::creerPlusTard))
+            b->setChecked(m.payerPlusTard.value(m_id));
+        if (QPushButton *b = montrerSi(m_regler, !dues.empty() && present, &CarteMembreReunion::creerRegler)) {
             const QString texte = QStringLiteral("Régler les amendes (") + credits::montantsTexte(dues, dec) + QLatin1Char(')');
-            if (m_regler->text() != texte) {
-                m_regler->setText(texte);
-                elargir(m_regler, true);
+            if (b->text() != texte) {
+                b->setText(texte);
+                elargir(b, true);
             }
-            m_regler->setChecked(m.reglerAmendes.value(m_id));
+            b->setChecked(m.reglerAmendes.value(m_id));
         }
-        m_noteAbsent->setVisible(aDesSanctions && !present);
+        montrerSi(m_noteAbsent, aDesSanctions && !present, &CarteMembreReunion::creerNoteAbsent);
     }
 
     // The currency table has arrived: the choices of currency and every amount.
@@ -535,9 +483,9 @@ public:
         const ReunionModele &m = *m_page->modele();
         const QStringList choix = m.choixDevises();
         QStringList actuels;
-        for (int i = 0; i < m_devise->count(); ++i)
+        for (int i = 0; m_devise && i < m_devise->count(); ++i)
             actuels << m_devise->itemText(i);
-        if (actuels != choix) {
+        if (m_devise && actuels != choix) {
             const QSignalBlocker bloque(m_devise);
             m_devise->clear();
             m_devise->addItems(choix);
@@ -549,16 +497,147 @@ public:
     // The focusable controls, in the order of the card.
     QList<QWidget *> focusables() const
     {
-        QList<QWidget *> l = {m_statut, m_compteur, m_epargne, m_devise, m_solidarite};
+        QList<QWidget *> l = {m_statut, m_compteur};
+        if (m_rangeeMontant)
+            l << m_epargne << m_devise;
+        l << m_solidarite;
         for (QPushButton *b : m_chips)
             l << b;
-        l << m_ajouterSanction << m_plusTard << m_regler;
+        l << m_ajouterSanction;
+        if (m_plusTard)
+            l << m_plusTard;
+        if (m_regler)
+            l << m_regler;
         return l;
     }
     bool structureChangee() const { return m_structureChangee; }
     void structureVue() { m_structureChangee = false; }
 
 private:
+    // Shows the control, built first if it never was, or hides it if it
+    // exists; the control when shown.
+    template <class T> T *montrerSi(T *&w, bool oui, T *(CarteMembreReunion::*creer)())
+    {
+        if (!oui) {
+            if (w)
+                w->setVisible(false);
+            return nullptr;
+        }
+        if (!w)
+            w = (this->*creer)();
+        w->setVisible(true);
+        return w;
+    }
+
+    // The alert icon, drawn once per colour.
+    static QPixmap pastille(bool grave)
+    {
+        static QHash<QRgb, QPixmap> images;
+        const QColor c = grave ? theme::bord() : theme::couleurAttention();
+        auto it = images.constFind(c.rgba());
+        if (it == images.constEnd())
+            it = images.insert(c.rgba(), ui::icone(QStringLiteral("warning"), c, 18).pixmap(18, 18));
+        return *it;
+    }
+
+    // Each control below takes its place in the card's order: name and
+    // alert; fines due; status; the hint for an absent member; shares or
+    // the savings field and its conversion; the chips; the fine choices;
+    // the note for an absent member.
+    QLabel *creerPastille()
+    {
+        auto *p = new QLabel(this);
+        p->setObjectName(QStringLiteral("pastille"));
+        m_tete->addWidget(p);
+        return p;
+    }
+    QLabel *creerAmendes()
+    {
+        QLabel *a = note(QString(), this, theme::bord());
+        a->setObjectName(QStringLiteral("amendesDues"));
+        m_l->insertWidget(m_l->indexOf(m_statut), a);
+        return a;
+    }
+    QLabel *creerAstuce()
+    {
+        QLabel *a = note(QStringLiteral("Même absent, le membre peut déposer son épargne (par un proche)."), this);
+        a->setObjectName(QStringLiteral("astuceAbsent"));
+        m_l->insertWidget(m_l->indexOf(m_statut) + 1, a);
+        return a;
+    }
+    QWidget *creerRangeeMontant()
+    {
+        const ReunionModele &m = *m_page->modele();
+        auto *rangee = new QWidget(this);
+        auto *rm = new QHBoxLayout(rangee);
+        rm->setContentsMargins(0, 0, 0, 0);
+        m_epargne = new QLineEdit(rangee);
+        m_epargne->setObjectName(QStringLiteral("epargne"));
+        m_epargne->setPlaceholderText(QStringLiteral("Épargne déposée"));
+        m_epargne->setAccessibleName(m_epargne->placeholderText());
+        m_epargne->setText(m.textesEpargne.value(m_id));
+        connect(m_epargne, &QLineEdit::textEdited, this, [this](const QString &t) {
+            m_page->modele()->textesEpargne[m_id] = t;
+            m_page->actualiserMembre(m_id);
+        });
+        rm->addWidget(m_epargne, 1);
+        m_devise = new QComboBox(rangee);
+        m_devise->setObjectName(QStringLiteral("deviseEpargne"));
+        m_devise->setAccessibleName(QStringLiteral("Devise de l'épargne"));
+        m_devise->addItems(m.choixDevises());
+        m_devise->setCurrentText(m.devisesEpargne.value(m_id));
+        connect(m_devise, &QComboBox::currentTextChanged, this, [this](const QString &t) {
+            if (t.isEmpty())
+                return;
+            m_page->modele()->devisesEpargne[m_id] = t;
+            m_page->actualiserMembre(m_id);
+        });
+        rm->addWidget(m_devise);
+        m_l->insertWidget(m_l->indexOf(m_compteur) + 1, rangee);
+        m_structureChangee = true;
+        return rangee;
+    }
+    QLabel *creerConversion()
+    {
+        auto *c = new QLabel(this);
+        c->setObjectName(QStringLiteral("conversion"));
+        c->setWordWrap(true);
+        m_l->insertWidget(m_l->indexOf(m_rangeeMontant ? m_rangeeMontant : static_cast<QWidget *>(m_compteur)) + 1, c);
+        return c;
+    }
+    ui::Puce *creerPlusTard()
+    {
+        auto *b = new ui::Puce(QStringLiteral("Sanction à payer plus tard"), ui::Puce::Filtre, this);
+        b->setObjectName(QStringLiteral("payerPlusTard"));
+        elargir(b, true);
+        connect(b, &QPushButton::clicked, this, [this](bool oui) {
+            m_page->modele()->payerPlusTard[m_id] = oui;
+            m_page->actualiserMembre(m_id);
+        });
+        m_choix->insertWidget(0, b);
+        m_structureChangee = true;
+        return b;
+    }
+    ui::Puce *creerRegler()
+    {
+        auto *b = new ui::Puce(QString(), ui::Puce::Filtre, this);
+        b->setObjectName(QStringLiteral("reglerAmendes"));
+        connect(b, &QPushButton::clicked, this, [this](bool oui) {
+            m_page->modele()->reglerAmendes[m_id] = oui;
+            m_page->actualiserMembre(m_id);
+        });
+        m_choix->insertWidget(m_plusTard ? m_choix->indexOf(m_plusTard) + 1 : 0, b);
+        m_structureChangee = true;
+        return b;
+    }
+    QLabel *creerNoteAbsent()
+    {
+        QLabel *n = note(QStringLiteral("Absent : la sanction sera notée comme amende à payer."), this, theme::bord());
+        n->setObjectName(QStringLiteral("noteAbsent"));
+        m_l->addWidget(n);
+        return n;
+    }
+
     void actualiserSanctions(const ReunionModele &m, bool present)
     {
         const bool due = !present || m.payerPlusTard.value(m_id);
@@ -598,15 +677,19 @@ private:
 
     ReunionPage *m_page;
     QString m_id;
-    QLabel *m_pastille, *m_amendes, *m_astuceAbsent, *m_conversion, *m_noteAbsent;
+    QVBoxLayout *m_l;
+    QHBoxLayout *m_tete, *m_puces, *m_zoneSanctions, *m_choix;
     ChoixStatut *m_statut;
     CompteurParts *m_compteur;
-    QWidget *m_rangeeMontant;
-    QLineEdit *m_epargne;
-    QComboBox *m_devise;
-    QHBoxLayout *m_puces, *m_zoneSanctions;
-    ui::Puce *m_solidarite, *m_plusTard, *m_regler;
+    ui::Puce *m_solidarite;
     QPushButton *m_ajouterSanction;
+    // Built on first need.
+    QLabel *m_pastille = nullptr, *m_amendes = nullptr, *m_astuceAbsent = nullptr, *m_conversion = nullptr,
+           *m_noteAbsent = nullptr;
+    QWidget *m_rangeeMontant = nullptr;
+    QLineEdit *m_epargne = nullptr;
+    QComboBox *m_devise = nullptr;
+    ui::Puce *m_plusTard = nullptr, *m_regler = nullptr;
     QList<QPushButton *> m_chips;
     QString m_signature;
     bool m_structureChangee = false;

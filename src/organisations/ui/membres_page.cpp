@@ -22,12 +22,31 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
+// What every cell of one filling of the list draws from.
+struct LignesMembres
+{
+    QList<liste_membres::Ligne> lignes;
+    QIcon grave, attention;
+    QBrush em, gris;
+    QFont moyenne;
+};
+
 namespace {
+
+// Cells built at once: more lines than any screen shows; the others follow
+// a batch per turn of the event loop, or as soon as they are scrolled to.
+constexpr int kLignesDabord = 300;
+constexpr int kLignesParTour = 1000;
 
 enum Colonne { Numero, Nom, Telephone, Parts, Epargne, Etat, NbColonnes };
 
@@ -39,6 +58,73 @@ PageOrg::Options options()
     o.suivreSynchro = false;
     return o;
 }
+
+// One cell of the list, read from its line when drawn: a list of thousands
+// of members fills at once, without a copy of each text, colour and font
+// per cell (the table asks only the lines it shows).
+class Cellule : public QTableWidgetItem
+{
+public:
+    Cellule(std::shared_ptr<const LignesMembres> contenu, int ligne, Colonne colonne)
+        : QTableWidgetItem(UserType), m_contenu(std::move(contenu)), m_ligne(ligne), m_colonne(colonne)
+    {
+    }
+
+    QVariant data(int role) const override
+    {
+        const liste_membres::Ligne &l = m_contenu->lignes[m_ligne];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return texte(l);
+        case Qt::TextAlignmentRole:
+            return int(m_colonne == Numero || m_colonne == Parts || m_colonne == Epargne ? Qt::AlignRight | Qt::AlignVCenter
+                                                                                         : Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::DecorationRole:
+            if (m_colonne == Nom && l.pastille == liste_membres::Pastille::Grave)
+                return m_contenu->grave;
+            if (m_colonne == Nom && l.pastille == liste_membres::Pastille::Attention)
+                return m_contenu->attention;
+            break;
+        case Qt::ForegroundRole:
+            if (m_colonne == Epargne)
+                return m_contenu->em;
+            if (m_colonne == Etat)
+                return m_contenu->gris;
+            break;
+        case Qt::FontRole:
+            if (m_colonne == Epargne)
+                return m_contenu->moyenne;
+            break;
+        case Qt::UserRole:
+            if (m_colonne == Numero)
+                return l.id;
+            break;
+        default:
+            break;
+        }
+        return QTableWidgetItem::data(role);
+    }
+
+private:
+    QString texte(const liste_membres::Ligne &l) const
+    {
+        switch (m_colonne) {
+        case Numero: return l.numero;
+        case Nom: return l.nom;
+        case Telephone: return l.telephone;
+        case Parts: return l.parts;
+        case Epargne: return l.epargne;
+        case Etat: return l.enAttente ? QStringLiteral("en attente d'envoi") : QString();
+        case NbColonnes: break;
+        }
+        return {};
+    }
+
+    std::shared_ptr<const LignesMembres> m_contenu;
+    int m_ligne;
+    Colonne m_colonne;
+};
 
 QString cheminLocal(const QMimeData *m)
 {
@@ -141,6 +227,13 @@ void MembresPage::afficher(const DonneesOrg &d)
             if (QTableWidgetItem *it = m_table->item(i.row(), Numero))
                 ouvrir(it->data(Qt::UserRole).toString());
         });
+        // A line scrolled to before its turn is built at once.
+        connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+            if (!m_table)
+                return;
+            const int derniere = m_table->rowAt(m_table->viewport()->height() - 1);
+            construire(derniere < 0 ? m_table->rowCount() : derniere + kLignesDabord);
+        });
         corps()->addWidget(m_table, 1);
         // Room at the end so that the floating button never hides the last line.
         corps()->addSpacing(72);
@@ -161,37 +254,54 @@ void MembresPage::remplir()
 {
     if (!m_table)
         return;
-    const QList<liste_membres::Ligne> lignes = liste_membres::lignes(donnees(), m_recherche);
+    auto contenu = std::make_shared<LignesMembres>();
+    contenu->lignes = liste_membres::lignes(donnees(), m_recherche);
+    contenu->grave = style()->standardIcon(QStyle::SP_MessageBoxCritical);
+    contenu->attention = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    contenu->em = QBrush(theme::pal.em);
+    contenu->gris = QBrush(theme::pal.gris);
+    contenu->moyenne.setWeight(QFont::Medium);
+    m_lignes = std::move(contenu);
+    m_construites = 0;
+    ++m_remplissage;
     m_table->setUpdatesEnabled(false);
     m_table->clearContents();
-    m_table->setRowCount(int(lignes.size()));
-    const QIcon grave = style()->standardIcon(QStyle::SP_MessageBoxCritical);
-    const QIcon attention = style()->standardIcon(QStyle::SP_MessageBoxWarning);
-    for (int r = 0; r < lignes.size(); ++r) {
-        const liste_membres::Ligne &l = lignes[r];
-        auto cellule = [&](int colonne, const QString &t, Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter) {
-            auto *it = new QTableWidgetItem(t);
-            it->setTextAlignment(a);
-            m_table->setItem(r, colonne, it);
-            return it;
-        };
-        cellule(Numero, l.numero, Qt::AlignRight | Qt::AlignVCenter)->setData(Qt::UserRole, l.id);
-        QTableWidgetItem *nom = cellule(Nom, l.nom);
-        if (l.pastille == liste_membres::Pastille::Grave)
-            nom->setIcon(grave);
-        else if (l.pastille == liste_membres::Pastille::Attention)
-            nom->setIcon(attention);
-        cellule(Telephone, l.telephone);
-        cellule(Parts, l.parts, Qt::AlignRight | Qt::AlignVCenter);
-        QTableWidgetItem *epargne = cellule(Epargne, l.epargne, Qt::AlignRight | Qt::AlignVCenter);
-        epargne->setForeground(theme::pal.em);
-        QFont f = epargne->font();
-        f.setWeight(QFont::Medium);
-        epargne->setFont(f);
-        QTableWidgetItem *etat = cellule(Etat, l.enAttente ? QStringLiteral("en attente d'envoi") : QString());
-        etat->setForeground(theme::pal.gris);
-    }
+    m_table->setRowCount(int(m_lignes->lignes.size()));
+    construire(kLignesDabord);
     m_table->setUpdatesEnabled(true);
+    poursuivre();
+}
+
+void MembresPage::construire(int jusqua)
+{
+    if (!m_table || !m_lignes)
+        return;
+    const int n = std::min(jusqua, int(m_lignes->lignes.size()));
+    if (n <= m_construites)
+        return;
+    // The view is not told of each cell put in: it draws the lines it shows
+    // when it paints.
+    {
+        const QSignalBlocker silence(m_table->model());
+        for (int r = m_construites; r < n; ++r)
+            for (int c = 0; c < NbColonnes; ++c)
+                m_table->setItem(r, c, new Cellule(m_lignes, r, Colonne(c)));
+    }
+    m_construites = n;
+    m_table->viewport()->update();
+}
+
+void MembresPage::poursuivre()
+{
+    if (!m_lignes || m_construites >= int(m_lignes->lignes.size()))
+        return;
+    QTimer::singleShot(0, this, [this, remplissage = m_remplissage] {
+        // A new filling, or a body built anew (its table gone), takes over.
+        if (remplissage != m_remplissage || !m_table)
+            return;
+        construire(m_construites + kLignesParTour);
+        poursuivre();
+    });
 }
 
 bool MembresPage::peutAjouter()

@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QTableWidget>
 
+#include <memory>
+
 class QPushButton;
+struct LignesMembres;
 
 class MembresPage : public PageOrg
 {
@@ -37,12 +40,22 @@ private:
     enum class Voie { Choix, Fichier, Liste };
     QCoro::Task<> ajouterPar(Voie voie, QString valeur);
     void remplir();
+    // Builds the cells of the lines up to jusqua (excluded) not built yet.
+    void construire(int jusqua);
+    // Builds the next lines at the next turn of the event loop.
+    void poursuivre();
     bool peutAjouter();
 
     QString m_recherche;
     // The body is built anew at each load: these fall to null then.
     QPointer<QLineEdit> m_champ;
     QPointer<QTableWidget> m_table;
+    // The lines of the last filling; the cells of the first m_construites
+    // are built (a list of thousands shows its first lines without waiting
+    // for the others).
+    std::shared_ptr<const LignesMembres> m_lignes;
+    int m_construites = 0;
+    int m_remplissage = 0;
     // Whether the search field had the focus (kept across a reload).
     bool m_focusRecherche = false;
     // Loaded while covered by another page: laid out when shown again.

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
@@ -115,7 +116,13 @@ void RevueImportPage::remplir()
     m_table->setUpdatesEnabled(false);
     m_table->clearContents();
     m_table->setRowCount(int(visibles.size()));
-    const QColor perte = theme::pal.bord;
+    // Shared by every line, and each item complete before it goes into the
+    // table: a change of an item already in it is told to the view. The view
+    // is not told of each item put in either: it draws them all when updates
+    // come back on.
+    QSignalBlocker silence(m_table->model());
+    const QBrush perte(theme::pal.bord), em(theme::pal.em);
+    const QString corriger = QStringLiteral("Corriger"), crayonTexte = QStringLiteral("✎");
     for (int r = 0; r < visibles.size(); ++r) {
         const int i = visibles[r];
         const auto &p = m_revue.personnes()[i];
@@ -127,24 +134,26 @@ void RevueImportPage::remplir()
         coche->setFlags(drapeaux);
         coche->setCheckState(m_revue.coche(i) ? Qt::Checked : Qt::Unchecked);
         m_table->setItem(r, Coche, coche);
+        const std::optional<QString> &raison = m_revue.raison(i);
         auto texte = [&](int colonne, const QString &t) {
             auto *it = new QTableWidgetItem(t);
             it->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            if (m_revue.raison(i))
+            if (raison)
                 it->setForeground(perte);
             m_table->setItem(r, colonne, it);
         };
         texte(Nom, m_revue.titre(i));
         texte(Telephone, p.telephone);
         texte(Email, p.email);
-        texte(Raison, m_revue.raison(i).value_or(QString()));
-        auto *crayon = new QTableWidgetItem(QStringLiteral("✎"));
+        texte(Raison, raison.value_or(QString()));
+        auto *crayon = new QTableWidgetItem(crayonTexte);
         crayon->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         crayon->setTextAlignment(Qt::AlignCenter);
-        crayon->setToolTip(QStringLiteral("Corriger"));
-        crayon->setForeground(theme::pal.em);
+        crayon->setToolTip(corriger);
+        crayon->setForeground(em);
         m_table->setItem(r, Crayon, crayon);
     }
+    silence.unblock();
     m_table->setUpdatesEnabled(true);
     m_remplissage = false;
     actualiserActions();
@@ -212,18 +221,21 @@ QCoro::Task<> RevueImportPage::ajouter()
     actualiserActions();
     QPointer<RevueImportPage> garde(this);
     const QString orgId = json::texte(m_org, "id");
-    const QList<Json> lots = revue_import::lots(orgId, revue_import::lignes(orgId, personnes));
+    QList<Json> lots = revue_import::lots(orgId, revue_import::lignes(orgId, personnes));
     int ajoutes = 0;
-    for (const Json &lot : lots) {
+    for (qsizetype i = 0; i < lots.size(); ++i) {
+        const int taille = int(lots[i].size());
         try {
-            auto t = Local::empilerPlusieurs(lot);
+            // Only the last batch waits for the disk, and makes the earlier
+            // ones durable with it: one wait instead of one per batch.
+            auto t = Local::empilerPlusieurs(std::move(lots[i]), i == lots.size() - 1);
             co_await std::move(t);
         } catch (...) {
             if (garde)
                 main::msg(this, revue_import::messageArret(ajoutes, horsligne::lisible(std::current_exception())));
             break;
         }
-        ajoutes += int(lot.size());
+        ajoutes += taille;
     }
     if (!garde)
         co_return;

@@ -236,6 +236,62 @@ private slots:
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunion_etroite")));
     }
 
+    // The controls a card builds only once the member's state shows them
+    // take their place in the card and in the tab order, and leave no room
+    // once hidden again.
+    void controlesConstruitsAuBesoin()
+    {
+        const Json org = pages::semerOrg(scenario::org(), scenario::copie(6));
+        Fenetre f(org);
+        QWidget *carte = f.carte("m1");
+        const auto y = [&carte](const char *nom) {
+            auto *w = carte->findChild<QWidget *>(QLatin1String(nom));
+            return w && w->isVisible() ? w->mapTo(carte, QPoint()).y() : -1;
+        };
+        const auto tabulationsJusquA = [](QWidget *depart, QWidget *fin) {
+            QStringList vus;
+            depart->setFocus();
+            for (int pas = 0; pas < 14 && QApplication::focusWidget() != fin; ++pas) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                vus << QApplication::focusWidget()->objectName();
+            }
+            return vus;
+        };
+        const int hauteur = carte->height();
+        auto *statut = f.dans<QWidget>("m1", "choixStatut");
+        auto *suivant = f.dans<QWidget>("m2", "choixStatut");
+        // Late: the choice to pay the fine later, under the chips, is the
+        // last stop before the next member.
+        statut->setFocus();
+        QTest::keyClick(statut, Qt::Key_R);
+        QTRY_VERIFY(y("payerPlusTard") > y("solidarite"));
+        QVERIFY(y("solidarite") > y("compteurParts"));
+        QStringList vus = tabulationsJusquA(statut, suivant);
+        QCOMPARE(vus.value(vus.size() - 2), QStringLiteral("payerPlusTard"));
+        // Absent: the hint between the status and the shares, the note last.
+        QTest::keyClick(statut, Qt::Key_A);
+        QTRY_VERIFY(y("astuceAbsent") > y("choixStatut"));
+        QVERIFY(y("compteurParts") > y("astuceAbsent"));
+        QVERIFY(y("noteAbsent") > y("sanction_absence"));
+        QCOMPARE(y("payerPlusTard"), -1);
+        // Present again: the card as it was.
+        QTest::keyClick(statut, Qt::Key_P);
+        QTRY_COMPARE(carte->height(), hauteur);
+        QCOMPARE(y("astuceAbsent"), -1);
+        QCOMPARE(y("noteAbsent"), -1);
+
+        // Without a share value: the savings field and its currency under
+        // the status, in the tab order.
+        Json copie = scenario::copie(6);
+        copie["cfg"]["parts"]["actif"] = false;
+        Fenetre libre(pages::semerOrg(scenario::org(), copie));
+        carte = libre.carte("m1");
+        QTRY_VERIFY(y("epargne") > y("choixStatut"));
+        QCOMPARE(y("compteurParts"), -1);
+        vus = tabulationsJusquA(libre.dans<QWidget>("m1", "choixStatut"), libre.dans<QWidget>("m2", "choixStatut"));
+        QCOMPARE(vus.mid(0, 2), (QStringList{QStringLiteral("epargne"), QStringLiteral("deviseEpargne")}));
+    }
+
     void carteCaisse()
     {
         const Json org = pages::semerOrg(scenario::org(), scenario::copie(3));

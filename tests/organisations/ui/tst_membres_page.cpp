@@ -143,6 +143,43 @@ private slots:
         QCOMPARE(static_cast<FicheMembre *>(m_nav->courante())->membreId(), QStringLiteral("m3"));
     }
 
+    // A list of thousands shows its first lines at once and builds the
+    // others in the following turns; a line scrolled to is there at once,
+    // and a reload or a search during the building starts it over.
+    void longueListe()
+    {
+        Json s = snapshot(1500);
+        s["cfg"]["regles_groupe"] = {{"membres_max", 2000}};
+        const Json org = pages::semerOrg(orgAvec(), s);
+        attendre(Local::empiler(operations::membre(QStringLiteral("org-test"), Json{{"nom_complet", "Nadine Pending"}})));
+        auto *p = ouvrirListe(org);
+        QTableWidget *t = p->table();
+        QCOMPARE(t->rowCount(), 1501);
+        QCOMPARE(t->item(0, 1)->text(), QStringLiteral("Awa Demo"));
+        QCOMPARE(t->item(0, 0)->data(Qt::UserRole).toString(), QStringLiteral("m1"));
+
+        auto *recherche = p->findChild<QLineEdit *>(QStringLiteral("recherche"));
+        recherche->setText(QStringLiteral("mwamba"));
+        QCOMPARE(t->rowCount(), 125);
+        QCOMPARE(colonne(t, 1).count(QStringLiteral("Chantal Mwamba")), 125);
+        // Back to every line: the last ones are not built yet, but are as
+        // soon as they are scrolled to.
+        recherche->clear();
+        QCOMPARE(t->rowCount(), 1501);
+        QVERIFY(!t->item(1500, 1));
+        t->scrollToBottom();
+        QCOMPARE(t->item(1500, 1)->text(), QStringLiteral("Nadine Pending"));
+        QCOMPARE(t->item(1500, 5)->text(), QStringLiteral("en attente d'envoi"));
+        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("membres_longue_liste_fin")));
+        QTRY_VERIFY(!colonne(t, 1).contains(QString()));
+        QCOMPARE(colonne(t, 0)[1499], QStringLiteral("1500"));
+
+        // Reloads during the building start it over on the new table.
+        p->recharger();
+        p->recharger();
+        QTRY_VERIFY(p->table() && p->table()->rowCount() == 1501 && !colonne(p->table(), 1).contains(QString()));
+    }
+
     void peuDeMembres()
     {
         Json s = snapshot(6);
