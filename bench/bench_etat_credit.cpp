@@ -1,7 +1,8 @@
 // Loan state of a large portfolio: 5,000 loans with 360-line schedules and
 // their repayments, then 50,000 loans with 12-line schedules and 11
 // movements each (a group's usual loan), each recomputed with
-// credits::etatCredit. Prints loans per second.
+// credits::etatCredit on rows shared with the list that holds them, then
+// on rows the states copy. Prints loans per second.
 
 #include "engine/credits.h"
 #include "engine/credits_etat.h"
@@ -17,7 +18,9 @@ void mesurer(int prets, int lignesParPret, int paiements)
 {
     const QDateTime reference(QDate(2026, 6, 15), QTime(12, 0));
 
-    QList<Json> portefeuille;
+    // The loans as a page holds them: rows of one shared list, which the
+    // states share rather than copy.
+    Json prets_ = Json::array();
     Json mouvements = Json::array();
     for (int p = 0; p < prets; ++p) {
         const QDate premiere = QDate(2024, 1, 1).addDays(p % 30);
@@ -34,7 +37,7 @@ void mesurer(int prets, int lignesParPret, int paiements)
                        {"echeancier", echeancier_credit::echeancierJson(2, frequence, lignes, QStringLiteral("degressif"),
                                                                         QStringLiteral("constant"))},
                        {"garantie", {{"taux_retard", 1}, {"penalite_mode", "pourcentage"}, {"penalite_taux", 2}}}};
-        portefeuille.push_back(std::move(credit));
+        prets_.push_back(std::move(credit));
         // The first instalments paid, some late.
         for (int i = 0; i < paiements; ++i) {
             const LigneEch &l = lignes[i];
@@ -46,6 +49,8 @@ void mesurer(int prets, int lignesParPret, int paiements)
         }
         mouvements.push_back(Json{{"credit_id", id}, {"type", "frais_credit"}, {"montant", 50.0}});
     }
+
+    const auto portefeuille = std::make_shared<const Json>(std::move(prets_));
 
     // A page of the whole portfolio groups the organisation's movements by
     // loan once, then computes every loan from its own movements.
@@ -62,16 +67,28 @@ void mesurer(int prets, int lignesParPret, int paiements)
     chrono.restart();
     qint64 controle = 0;
     const Json aucun = Json::array();
-    for (const Json &c : portefeuille) {
+    for (const Json &c : *portefeuille) {
         const auto it = parCredit.constFind(c["id"].get<std::string>());
-        const EtatCredit e = credits::etatCredit(c, it == parCredit.cend() ? aucun : *it, 2, reference);
+        const EtatCredit e = credits::etatCredit(std::shared_ptr<const Json>(portefeuille, &c),
+                                                 it == parCredit.cend() ? aucun : *it, 2, reference);
         controle += e.reste.total() + e.joursRetard();
     }
     const double calcul = double(chrono.nsecsElapsed()) / 1e9;
+    // A caller holding a lone row: the state keeps a copy of it.
+    chrono.restart();
+    qint64 controleCopie = 0;
+    for (const Json &c : *portefeuille) {
+        const auto it = parCredit.constFind(c["id"].get<std::string>());
+        const EtatCredit e = credits::etatCredit(c, it == parCredit.cend() ? aucun : *it, 2, reference);
+        controleCopie += e.reste.total() + e.joursRetard();
+    }
+    const double calculCopie = double(chrono.nsecsElapsed()) / 1e9;
     std::printf("etatCredit: %d loans x %d lines, %zu movements\n", prets, lignesParPret, mouvements.size());
     std::printf("grouping the movements by loan: %.3f s\n", groupement);
     std::printf("loan states: %.3f s, %.0f loans per second (%.0f with the grouping) (check %lld)\n", calcul,
                 prets / calcul, prets / (calcul + groupement), static_cast<long long>(controle));
+    std::printf("loan states from a copied row: %.3f s, %.0f loans per second (check %lld)\n", calculCopie,
+                prets / calculCopie, static_cast<long long>(controleCopie));
 }
 
 } // namespace

@@ -4,9 +4,10 @@
 // process: resident before, peak during the download, and the growth. The
 // in-process server holds its own copy of the rows, which the figure before
 // the download shows. Then it downloads once more with the snapshot now on
-// the device (the usual refresh: only movements of the last ten minutes are
-// asked for, and the client merges, encodes, compares and stores the whole
-// snapshot).
+// the device, read back from the store as after a restart (only movements of
+// the last ten minutes are asked for); then the usual refresh of an open
+// organisation with nothing new, and with one new movement. Prints the
+// refresh with nothing new as a share of the full download.
 //
 // Usage: bench_telechargement [movements (default 200000)]
 // Exit code 1 when a download fails or misses rows.
@@ -151,11 +152,30 @@ int main(int argc, char **argv)
     //    store as after a restart.
     Local::reinitialiserMemoire();
     const Mesure suite = telecharger();
-    afficher("rafraîchissement avec copie", suite);
+    afficher("rafraîchissement avec copie (relue du stockage)", suite);
+
+    // 3. The usual refresh of an open organisation, nothing new on the
+    //    server: the snapshot is the one in memory.
+    const Mesure rien = telecharger();
+    afficher("rafraîchissement sans nouveauté", rien);
+
+    // 4. The same with one new movement.
+    Json nouveau = genererMouvements(1, nbMembres);
+    nouveau[0]["id"] = "mv-nouveau";
+    nouveau[0]["cree_le"] = "2025-01-01T00:00:00.000Z";
+    serveur.semer(QStringLiteral("mouvements"), nouveau);
+    const Mesure un = telecharger();
+    afficher("rafraîchissement avec un nouveau mouvement", un);
+    std::printf("rafraîchissement sans nouveauté / téléchargement complet : %lld / %lld ms = %.1f %% (objectif ≤ 10 %%)\n",
+                static_cast<long long>(rien.ms), static_cast<long long>(complet.ms),
+                complet.ms > 0 ? 100.0 * double(rien.ms) / double(complet.ms) : 0.0);
 
     Preferences::fermer();
-    const auto reussi = [&](const Mesure &m) {
-        return m.erreur.isEmpty() && m.ms < kLimiteMs && m.membres == size_t(nbMembres) && m.mouvements == size_t(nbMouvements);
+    const auto reussi = [&](const Mesure &m, int mouvements) {
+        return m.erreur.isEmpty() && m.ms < kLimiteMs && m.membres == size_t(nbMembres) && m.mouvements == size_t(mouvements);
     };
-    return reussi(complet) && reussi(suite) ? 0 : 1;
+    return reussi(complet, nbMouvements) && reussi(suite, nbMouvements) && reussi(rien, nbMouvements) &&
+                   reussi(un, nbMouvements + 1)
+               ? 0
+               : 1;
 }

@@ -1,6 +1,92 @@
 #include "base/json.h"
 #include "base/erreurs.h"
 
+#ifdef NUVRA_SIMDJSON
+#include <simdjson.h>
+#endif
+
+namespace {
+
+#ifdef NUVRA_SIMDJSON
+// Large texts (the snapshots of an organisation) are parsed by simdjson and
+// built into values with every list and map sized once, which costs a
+// fraction of the JSON library's own parse. Small texts, and any text
+// simdjson refuses, take the JSON library's parse (its messages included).
+constexpr size_t kSeuilRapide = 256 * 1024;
+
+// Texts whose reading could differ between the two: a number "-0" (an
+// integer zero for the JSON library) and escaped surrogates (refused by it,
+// maybe not by simdjson). Rare; the JSON library reads them.
+bool lectureIncertaine(std::string_view t)
+{
+    for (size_t i = t.find("-0"); i != std::string_view::npos; i = t.find("-0", i + 2)) {
+        const char suivant = i + 2 < t.size() ? t[i + 2] : ' ';
+        if (!(suivant == '.' || suivant == 'e' || suivant == 'E' || (suivant >= '0' && suivant <= '9')))
+            return true;
+    }
+    for (size_t i = t.find("\\u"); i != std::string_view::npos; i = t.find("\\u", i + 2))
+        if (i + 2 < t.size() && (t[i + 2] == 'd' || t[i + 2] == 'D'))
+            return true;
+    return false;
+}
+
+// The value as the JSON library's parse gives it: non-negative integers
+// unsigned, negative ones signed, decimals as doubles; a repeated key keeps
+// its first place and its last value.
+Json versJson(simdjson::dom::element e)
+{
+    using simdjson::dom::element_type;
+    switch (e.type()) {
+    case element_type::ARRAY: {
+        const simdjson::dom::array a = e.get_array().value_unsafe();
+        Json r = Json::array();
+        auto &v = r.get_ref<Json::array_t &>();
+        v.reserve(a.size());
+        for (simdjson::dom::element x : a)
+            v.push_back(versJson(x));
+        return r;
+    }
+    case element_type::OBJECT: {
+        const simdjson::dom::object o = e.get_object().value_unsafe();
+        Json r = Json::object();
+        auto &m = r.get_ref<Json::object_t &>();
+        m.reserve(o.size());
+        for (const simdjson::dom::key_value_pair kv : o)
+            m[std::string(kv.key)] = versJson(kv.value);
+        return r;
+    }
+    case element_type::INT64: {
+        const int64_t v = e.get_int64().value_unsafe();
+        return v < 0 ? Json(v) : Json(uint64_t(v));
+    }
+    case element_type::UINT64:
+        return Json(e.get_uint64().value_unsafe());
+    case element_type::DOUBLE:
+        return Json(e.get_double().value_unsafe());
+    case element_type::STRING:
+        return Json(std::string(e.get_string().value_unsafe()));
+    case element_type::BOOL:
+        return Json(e.get_bool().value_unsafe());
+    case element_type::NULL_VALUE:
+        break;
+    }
+    return Json(nullptr);
+}
+
+std::optional<Json> decoderRapide(const std::string &texte)
+{
+    if (texte.size() < kSeuilRapide || lectureIncertaine(texte))
+        return std::nullopt;
+    simdjson::dom::parser parseur;
+    simdjson::dom::element racine;
+    if (parseur.parse(texte).get(racine) != simdjson::SUCCESS)
+        return std::nullopt;
+    return versJson(racine);
+}
+#endif
+
+} // namespace
+
 namespace json {
 
 const Json *trouver(const Json &m, std::string_view k)
@@ -114,6 +200,10 @@ QString enTexte(const Json &v)
 
 Json decoder(const std::string &texte)
 {
+#ifdef NUVRA_SIMDJSON
+    if (auto v = decoderRapide(texte))
+        return std::move(*v);
+#endif
     try {
         return Json::parse(texte);
     } catch (const Json::exception &e) {

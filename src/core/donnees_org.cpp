@@ -62,6 +62,14 @@ const Json &DonneesOrg::mouvements() const { return champ(m->bundle, "mv"); }
 const Json &DonneesOrg::tousMouvements() const { return champ(m->bundle, "mvTous"); }
 const Json &DonneesOrg::annulees() const { return champ(m->bundle, "annulees"); }
 const Json &DonneesOrg::credits() const { return champ(m->bundle, "cr"); }
+std::shared_ptr<const Json> DonneesOrg::credit(qsizetype i) const
+{
+    const Json &l = credits();
+    if (i < 0 || i >= qsizetype(l.size()))
+        return std::make_shared<const Json>(Json::object());
+    // Shares ownership of the bundle, points at the row.
+    return std::shared_ptr<const Json>(m, &l[size_t(i)]);
+}
 const Json &DonneesOrg::creditsEnAttente() const { return champ(m->bundle, "crAttente"); }
 const Json &DonneesOrg::ecritures() const { return champ(m->bundle, "ecr"); }
 const Json &DonneesOrg::clotures() const { return champ(m->bundle, "clot"); }

@@ -33,6 +33,10 @@ public:
     const Json &annulees() const;            // ids of cancelled movements
     const Json &credits() const;             // loans granted
     const Json &creditsEnAttente() const;    // loans waiting for approval or refused
+    // The i-th row of credits() held together with the bundle, for results
+    // that keep the loan row (its state) without copying it; an empty map
+    // when i is out of range.
+    std::shared_ptr<const Json> credit(qsizetype i) const;
     const Json &ecritures() const;
     const Json &clotures() const;
     const Json &totaux() const;              // savings balance per member id

@@ -47,10 +47,10 @@ JsonPtr Local::lire(const QString &cle)
     auto it = m.cache.constFind(cle);
     if (it != m.cache.constEnd())
         return it.value();
-    const auto texte = Preferences::instance().texte(cle);
+    const auto texte = Preferences::instance().texteUtf8(cle);
     if (!texte)
         return nul();
-    auto v = std::make_shared<const Json>(json::decoder(texte->toStdString()));
+    auto v = std::make_shared<const Json>(json::decoder(*texte));
     m.cache.insert(cle, v);
     return v;
 }

@@ -9,7 +9,11 @@
 #include "core/horsligne_etat.h"
 #include "platform/db.h"
 
-#include <QSet>
+
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace interne = horsligne::interne;
 
@@ -127,6 +131,78 @@ QCoro::Task<Json> lirePresences(std::vector<Json> groupes)
 }
 
 // A creation moment of the backend (ISO 8601 with a zone) as a moment.
+QDateTime moment(const Json &v);
+
+// The milliseconds since the epoch of the backend's usual creation moment,
+// read from its UTF-8 bytes: "AAAA-MM-JJTHH:MM:SS", an optional ".mmm",
+// then "Z" or "+HH:MM"/"-HH:MM". Null for any other text, which is then read
+// as a moment (the same instant either way).
+std::optional<qint64> msDepuisEpoque(std::string_view t)
+{
+    const auto nombre = [&t](size_t de, size_t n) -> int {
+        int v = 0;
+        for (size_t i = de; i < de + n; ++i) {
+            if (i >= t.size() || t[i] < '0' || t[i] > '9')
+                return -1;
+            v = v * 10 + (t[i] - '0');
+        }
+        return v;
+    };
+    if (t.size() < 20 || t[4] != '-' || t[7] != '-' || (t[10] != 'T' && t[10] != ' ') || t[13] != ':' || t[16] != ':')
+        return std::nullopt;
+    const int a = nombre(0, 4), mo = nombre(5, 2), j = nombre(8, 2), h = nombre(11, 2), mi = nombre(14, 2),
+              se = nombre(17, 2);
+    if (a < 1 || !QDate::isValid(a, mo, j) || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59)
+        return std::nullopt;
+    size_t i = 19;
+    int ms = 0;
+    if (t[i] == '.') {
+        ms = nombre(i + 1, 3);
+        if (ms < 0)
+            return std::nullopt;
+        i += 4;
+    }
+    int decalage = 0; // minutes east of UTC
+    const std::string_view zone = t.substr(i);
+    if (zone != "Z") {
+        if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':')
+            return std::nullopt;
+        const int zh = nombre(i + 1, 2), zm = nombre(i + 4, 2);
+        if (zh < 0 || zh > 14 || zm < 0 || zm > 59)
+            return std::nullopt;
+        decalage = (zh * 60 + zm) * (zone[0] == '-' ? -1 : 1);
+    }
+    const qint64 jours = QDate(a, mo, j).toJulianDay() - QDate(1970, 1, 1).toJulianDay();
+    return ((jours * 24 + h) * 60 + mi - decalage) * 60000 + qint64(se) * 1000 + ms;
+}
+
+// The newest creation moment of the rows (null when none is readable). Read
+// from the bytes: a moment object per cached movement would cost more than
+// the refresh's own reads.
+QDateTime plusRecent(const Json &lignes)
+{
+    const Json *plusRecente = nullptr;
+    std::optional<qint64> ms;
+    QDateTime d;
+    for (const Json &mv : lignes) {
+        const Json *c = json::trouver(mv, "cree_le");
+        if (!c)
+            continue;
+        std::optional<qint64> x = c->is_string() ? msDepuisEpoque(c->get_ref<const std::string &>()) : std::nullopt;
+        if (!x) {
+            const QDateTime m = moment(*c);
+            if (!m.isValid())
+                continue;
+            x = m.toMSecsSinceEpoch();
+        }
+        if (!ms || *x > *ms) {
+            ms = x;
+            plusRecente = c;
+        }
+    }
+    return plusRecente ? moment(*plusRecente) : QDateTime();
+}
+
 QDateTime moment(const Json &v)
 {
     if (!v.is_string())
@@ -142,24 +218,75 @@ QDateTime moment(const Json &v)
 // found by comparing moments: texts with "+00:00" and "Z" do not sort together.
 QString depuisMouvements(const Json &caches)
 {
-    QDateTime plusRecent;
-    for (const Json &mv : caches) {
-        const Json *c = json::trouver(mv, "cree_le");
-        if (!c)
-            continue;
-        const QDateTime d = moment(*c);
-        if (d.isValid() && (!plusRecent.isValid() || d > plusRecent))
-            plusRecent = d;
-    }
-    if (!plusRecent.isValid())
+    const QDateTime d = plusRecent(caches);
+    if (!d.isValid())
         return {};
-    return plusRecent.toUTC().addSecs(-600).toString(Qt::ISODateWithMs);
+    return d.toUTC().addSecs(-600).toString(Qt::ISODateWithMs);
 }
 
 QString cleId(const Json &ligne)
 {
     const Json *id = json::trouver(ligne, "id");
     return id ? json::enTexte(*id) : QString();
+}
+
+// The text of a row's id as cleId gives it, in UTF-8: the text itself, the
+// JSON text of any other value; empty when the row has none.
+std::string_view cleUtf8(const Json &ligne, std::string &tampon)
+{
+    const Json *id = json::trouver(ligne, "id");
+    if (!id)
+        return {};
+    if (id->is_string())
+        return id->get_ref<const std::string &>();
+    tampon = id->dump();
+    return tampon;
+}
+
+// The rows of nouveaux whose id no cached row has, in their order. Only the
+// few new ids are kept in a set; the cached rows are looked up in it, never
+// copied nor converted.
+std::vector<size_t> inconnus(const Json &caches, const Json &nouveaux)
+{
+    std::vector<std::string> textes(nouveaux.size());
+    std::unordered_map<std::string_view, std::vector<size_t>> parCle;
+    for (size_t i = 0; i < nouveaux.size(); ++i)
+        parCle[cleUtf8(nouveaux[i], textes[i])].push_back(i);
+    std::vector<bool> connu(nouveaux.size(), false);
+    std::string tampon;
+    for (const Json &c : caches) {
+        if (parCle.empty())
+            break;
+        const auto it = parCle.find(cleUtf8(c, tampon));
+        if (it == parCle.end())
+            continue;
+        for (size_t i : it->second)
+            connu[i] = true;
+        parCle.erase(it);
+    }
+    std::vector<size_t> r;
+    for (size_t i = 0; i < nouveaux.size(); ++i)
+        if (!connu[i])
+            r.push_back(i);
+    return r;
+}
+
+// The compact text of a snapshot without its movements, key names included
+// in their order: two snapshots with the same movements are the same when
+// these texts are.
+std::string sansMouvements(const Json &instantane)
+{
+    std::string t;
+    if (!instantane.is_object())
+        return json::encoder(instantane);
+    for (const auto &[cle, valeur] : instantane.get_ref<const Json::object_t &>()) {
+        t += json::encoder(Json(cle));
+        t += ':';
+        if (cle != "mv")
+            t += json::encoder(valeur);
+        t += ',';
+    }
+    return t;
 }
 
 QCoro::Task<> suivre(QString cle, QString id, std::shared_ptr<horsligne::etat::Telechargement> t)
@@ -254,13 +381,14 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
     const JsonPtr precedent = horsligne::etat::lireOuRien(cle);
 
     // Movements never change: a snapshot of this format keeps its own and
-    // only newer ones are asked for.
-    Json caches;
-    bool incrementiel = false;
-    if (precedent->is_object() && json::entier(*precedent, "format") == kFormat) {
-        caches = Local::liste(json::liste(*precedent, "mv"));
-        incrementiel = true;
-    }
+    // only newer ones are asked for. They are read where the cache holds
+    // them, and copied only when the snapshot is written again.
+    static const Json aucun = Json::array();
+    const bool incrementiel = precedent->is_object() && json::entier(*precedent, "format") == kFormat;
+    const Json &caches = incrementiel ? json::listeOuVide(*precedent, "mv") : aucun;
+    for (const Json &e : caches)
+        if (!e.is_object())
+            throw ErreurDecodage(QStringLiteral("élément de liste qui n'est pas un objet"));
     const QString depuis = incrementiel ? depuisMouvements(caches) : QString();
 
     std::function<QCoro::Task<Lectures>()> tout = [id, depuis]() { return lireTout(id, depuis); };
@@ -286,18 +414,9 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
             pres.push_back(std::move(p));
     }
 
-    Json mv;
-    if (!depuis.isEmpty()) {
-        QSet<QString> connus;
-        for (const Json &c : caches)
-            connus.insert(cleId(c));
-        mv = std::move(caches);
-        for (Json &n : l.mv)
-            if (!connus.contains(cleId(n)))
-                mv.push_back(std::move(n));
-    } else {
-        mv = std::move(l.mv);
-    }
+    // With the cached movements kept, only those of unknown id are added.
+    const bool ajout = !depuis.isEmpty();
+    const std::vector<size_t> nouveaux = ajout ? inconnus(caches, l.mv) : std::vector<size_t>();
 
     Json cfg = Json::object();
     if (l.cfg.is_array() && !l.cfg.empty()) {
@@ -316,7 +435,7 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
 
     Json instantane = horsligne::etat::carteReservee(20);
     instantane["m"] = std::move(l.m);
-    instantane["mv"] = std::move(mv);
+    instantane["mv"] = Json::array(); // set below, once it is known whether anything changed
     instantane["cr"] = std::move(l.cr);
     instantane["cfg"] = std::move(cfg);
     instantane["mods"] = std::move(mods);
@@ -345,13 +464,36 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
         }
     }
 
+    // Whether the stored snapshot changes. When it is still the one whose
+    // movements were kept and no movement is new, the movements are the same
+    // and only the rest is compared: when that is the same too, the snapshot
+    // is neither copied nor encoded nor written again. Otherwise the texts
+    // are compared whole.
     const JsonPtr avant = horsligne::etat::lireOuRien(cle);
-    const std::string ancien = avant->is_null() ? std::string() : json::encoder(*avant);
-    std::string nouveau = json::encoder(instantane);
+    const bool memesMouvements = ajout && avant == precedent && nouveaux.empty();
+    bool change = true;
+    if (memesMouvements && sansMouvements(instantane) == sansMouvements(*avant)) {
+        change = false;
+    } else {
+        if (ajout) {
+            Json mv = Json::array();
+            mv.get_ref<Json::array_t &>().reserve(caches.size() + nouveaux.size());
+            for (const Json &c : caches)
+                mv.push_back(c);
+            for (size_t i : nouveaux)
+                mv.push_back(std::move(l.mv[i]));
+            instantane["mv"] = std::move(mv);
+        } else {
+            instantane["mv"] = std::move(l.mv);
+        }
+        if (!memesMouvements && !avant->is_null())
+            change = json::encoder(instantane) != json::encoder(*avant);
+    }
     Local::marquer(cle);
-    Local::ecrire(cle, std::move(instantane));
+    if (change)
+        Local::ecrire(cle, std::move(instantane));
     HL_ATTENDRE(interne::oublierEnvoyes(id, debut));
-    if (nouveau != ancien)
+    if (change)
         Local::synchro().incrementer();
 }
 

@@ -256,21 +256,49 @@ std::optional<double> lireNombre(const QString &texte)
     return *v == 0 ? 0.0 : *v;
 }
 
+namespace {
+// The calendar day of a year, month and day written with four and two
+// digits, or null when there is no such day (year 0, month 13, 30 February).
+// Same days as QDate's constructor, without its general calendar machinery.
+std::optional<QDate> jourValide(int annee, int mois, int jour)
+{
+    static constexpr int joursDuMois[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (annee < 1 || mois < 1 || mois > 12 || jour < 1)
+        return std::nullopt;
+    const bool bissextile = (annee % 4 == 0 && annee % 100 != 0) || annee % 400 == 0;
+    if (jour > joursDuMois[mois - 1] + (mois == 2 && bissextile ? 1 : 0))
+        return std::nullopt;
+    // Julian day number of the proleptic Gregorian calendar.
+    const int a = mois < 3 ? 1 : 0;
+    const qint64 y = qint64(annee) + 4800 - a;
+    const int m = mois + 12 * a - 3;
+    return QDate::fromJulianDay(jour + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045);
+}
+
+// "AAAA-MM-JJ" from its ten characters (UTF-8 bytes or UTF-16 units), or
+// null when it is not that shape or not a day.
+template <typename Car>
+std::optional<std::optional<QDate>> jourIso(const Car *t, qsizetype n)
+{
+    if (n != 10 || t[4] != Car('-') || t[7] != Car('-'))
+        return std::nullopt;
+    int c[10];
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        const auto x = static_cast<std::make_unsigned_t<Car>>(t[i]);
+        if (x < '0' || x > '9')
+            return std::nullopt;
+        c[i] = int(x - '0');
+    }
+    return jourValide(c[0] * 1000 + c[1] * 100 + c[2] * 10 + c[3], c[5] * 10 + c[6], c[8] * 10 + c[9]);
+}
+} // namespace
+
 std::optional<QDate> lireJour(const QString &texte)
 {
     // The common day text, read without the general pattern.
     if (texte.size() == 10 && texte[4] == u'-' && texte[7] == u'-') {
-        int champs[3] = {0, 0, 0};
-        const int debuts[3] = {0, 5, 8}, longueurs[3] = {4, 2, 2};
-        for (int c = 0; c < 3; ++c)
-            for (int i = debuts[c]; i < debuts[c] + longueurs[c]; ++i) {
-                const char16_t x = texte[i].unicode();
-                if (x < u'0' || x > u'9')
-                    return std::nullopt;
-                champs[c] = champs[c] * 10 + (x - u'0');
-            }
-        const QDate d(champs[0], champs[1], champs[2]);
-        return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+        const auto iso = jourIso(reinterpret_cast<const char16_t *>(texte.utf16()), texte.size());
+        return iso ? *iso : std::nullopt;
     }
     static const QRegularExpression forme(QStringLiteral(
         "^(\\d{4})-(\\d{2})-(\\d{2})"
@@ -302,20 +330,8 @@ std::optional<QDate> lireJour(const Json &valeur)
     // anything else takes the general reading.
     if (valeur.is_string()) {
         const std::string &t = valeur.get_ref<const std::string &>();
-        if (t.size() == 10 && t[4] == '-' && t[7] == '-') {
-            int champs[3] = {0, 0, 0};
-            const int debuts[3] = {0, 5, 8}, longueurs[3] = {4, 2, 2};
-            bool chiffres = true;
-            for (int c = 0; c < 3 && chiffres; ++c)
-                for (int i = debuts[c]; i < debuts[c] + longueurs[c] && chiffres; ++i) {
-                    chiffres = t[size_t(i)] >= '0' && t[size_t(i)] <= '9';
-                    champs[c] = champs[c] * 10 + (t[size_t(i)] - '0');
-                }
-            if (chiffres) {
-                const QDate d(champs[0], champs[1], champs[2]);
-                return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
-            }
-        }
+        if (const auto iso = jourIso(t.data(), qsizetype(t.size())))
+            return *iso;
     }
     return lireJour(json::enTexte(valeur));
 }

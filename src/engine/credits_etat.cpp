@@ -10,27 +10,50 @@ namespace {
 
 using json::champ;
 
-bool estSolde(const Json &credit) { return json::texte(credit, "statut") == u"solde"; }
+bool estSolde(const Json &credit) { return json::vue(credit, "statut") == "solde"; }
 
 qint64 sature(__int128 v)
 {
     return qint64(std::clamp<__int128>(v, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()));
 }
 
-// The loan's own movements, in order.
-QList<const Json *> mouvementsDu(const Json &credit, const Json &mouvements)
+// The movement types a loan's state reads; any other type counts for nothing.
+enum class TypeMvt { autre, capital, interet, frais, retard, penalite };
+
+TypeMvt typeDe(std::string_view t)
 {
-    QList<const Json *> r;
+    if (t == "remboursement_capital")
+        return TypeMvt::capital;
+    if (t == "remboursement_interet")
+        return TypeMvt::interet;
+    if (t == "frais_credit")
+        return TypeMvt::frais;
+    if (t == "interet_retard")
+        return TypeMvt::retard;
+    if (t == "penalite")
+        return TypeMvt::penalite;
+    return TypeMvt::autre;
+}
+
+// Calls f(movement, type) for each of the loan's own movements of a type
+// that counts, in order.
+template <typename F>
+void pourSesMouvements(const Json &credit, const Json &mouvements, F f)
+{
     const Json &id = champ(credit, "id");
     if (!mouvements.is_array() || id.is_null())
-        return r;
+        return;
     for (const Json &m : mouvements) {
         const Json *c = json::trouver(m, "credit_id");
-        if (c && *c == id)
-            r.push_back(&m);
+        if (!c || *c != id)
+            continue;
+        const TypeMvt type = typeDe(json::vue(m, "type"));
+        if (type != TypeMvt::autre)
+            f(m, type);
     }
-    return r;
 }
+
+qint64 montantDe(const Json &m, int decimales) { return credits::_u(json::nombre(m, "montant", 0), decimales); }
 
 // A movement's day: its date_mouvement, else the loan's grant day.
 std::optional<QDate> jourDu(const Json &m, const Json &credit)
@@ -39,11 +62,13 @@ std::optional<QDate> jourDu(const Json &m, const Json &credit)
     return credits::lireJour(d.is_null() ? champ(credit, "date_octroi") : d);
 }
 
+enum class ModePenalite { aucune, fixe, pourcentage };
+
 struct Termes
 {
     qint64 tauxRetardBp = 0;
     qint64 penaliteFixe = 0;
-    QString mode;
+    ModePenalite mode = ModePenalite::aucune;
     qint64 penaliteBp = 0;
     bool baseInitiale = false;
     bool repetee = true;
@@ -57,11 +82,18 @@ Termes termesDe(const Json &credit, int decimales)
     t.tauxRetardBp = credits::pointsBase(tr.is_number() ? tr.get<double>() : json::nombre(credit, "taux", 0));
     const Json &p = champ(g, "penalite");
     t.penaliteFixe = p.is_number() ? credits::_u(p.get<double>(), decimales) : 0;
+    // Without a mode, a fixed amount is a fixed penalty; a mode that is not a
+    // known text is none.
     const Json &mode = champ(g, "penalite_mode");
-    t.mode = mode.is_null() ? (t.penaliteFixe > 0 ? QStringLiteral("fixe") : QStringLiteral("aucune"))
-                            : json::enTexte(mode);
+    const std::string_view m = json::vue(g, "penalite_mode");
+    if (mode.is_null())
+        t.mode = t.penaliteFixe > 0 ? ModePenalite::fixe : ModePenalite::aucune;
+    else if (m == "fixe")
+        t.mode = ModePenalite::fixe;
+    else if (m == "pourcentage")
+        t.mode = ModePenalite::pourcentage;
     t.penaliteBp = credits::pointsBase(json::nombre(g, "penalite_taux", 0));
-    t.baseInitiale = json::texte(g, "penalite_base") == u"initial";
+    t.baseInitiale = json::vue(g, "penalite_base") == "initial";
     const Json &rep = champ(g, "penalite_repetee");
     t.repetee = !(rep.is_boolean() && !rep.get<bool>());
     return t;
@@ -70,9 +102,9 @@ Termes termesDe(const Json &credit, int decimales)
 qint64 penalite(const Termes &t, qint64 n, qint64 base)
 {
     const qint64 fois = t.repetee ? n : (n > 0 ? 1 : 0);
-    if (t.mode == u"fixe")
+    if (t.mode == ModePenalite::fixe)
         return sature(__int128(t.penaliteFixe) * fois);
-    if (t.mode == u"pourcentage")
+    if (t.mode == ModePenalite::pourcentage)
         return sature(__int128(fois) * credits::pourcentage(t.penaliteBp, base));
     return 0;
 }
@@ -80,6 +112,17 @@ qint64 penalite(const Termes &t, qint64 n, qint64 base)
 qint64 auMoinsZero(qint64 v) { return std::max<qint64>(v, 0); }
 
 } // namespace
+
+RangeeCredit::RangeeCredit()
+{
+    static const auto vide = std::make_shared<const Json>(Json::object());
+    m = vide;
+}
+
+RangeeCredit::RangeeCredit(std::shared_ptr<const Json> ligne)
+    : m(ligne ? std::move(ligne) : RangeeCredit().m)
+{
+}
 
 bool EtatCredit::solde() const { return estSolde(credit) || reste.total() == 0; }
 
@@ -101,49 +144,56 @@ double EtatCredit::normal(qint64 unites) const { return credits::_n(unites, deci
 
 namespace credits {
 
-EtatCredit etatCredit(const Json &credit, const Json &mouvements, int decimales, const QDateTime &reference)
-{
-    if (auto lignes = echeancier_credit::lignesCredit(credit, decimales))
-        return _etatCreditEcheancier(credit, mouvements, decimales, reference, *lignes);
+namespace {
 
+EtatCredit etatSansEcheancier(std::shared_ptr<const Json> ligne, const Json &mouvements, int decimales,
+                              const QDateTime &reference)
+{
+    const Json &credit = *ligne;
     const qint64 c = echeancier_credit::_u(champ(credit, "capital"), decimales);
     const qint64 i = pourcentage(pointsBase(json::nombre(credit, "taux", 0)), c);
     const Termes t = termesDe(credit, decimales);
     // Without a readable due day there is nothing to be late on.
     const auto echeance = lireJour(champ(credit, "echeance"));
-    const int periode = json::texte(credit, "periodicite") == u"hebdomadaire" ? 7 : 30;
+    const int periode = json::vue(credit, "periodicite") == "hebdomadaire" ? 7 : 30;
     const qint64 n = echeance ? avec::periodesRetard(reference, *echeance, periode) : 0;
 
     qint64 cd = c, id = i;
     qint64 capitalPaye = 0, interetPaye = 0, retardPaye = 0, penalitePaye = 0;
-    for (const Json *m : mouvementsDu(credit, mouvements)) {
-        const QString type = json::texte(*m, "type");
-        const qint64 u = _u(json::nombre(*m, "montant", 0), decimales);
-        const bool avantEcheance = [&] {
-            const auto jour = jourDu(*m, credit);
+    pourSesMouvements(credit, mouvements, [&](const Json &m, TypeMvt type) {
+        const qint64 u = montantDe(m, decimales);
+        const auto avantEcheance = [&] {
+            const auto jour = jourDu(m, credit);
             return jour && echeance && *jour <= *echeance;
-        }();
-        if (type == u"remboursement_capital") {
+        };
+        switch (type) {
+        case TypeMvt::capital:
             capitalPaye += u;
-            if (avantEcheance)
+            if (avantEcheance())
                 cd -= u;
-        } else if (type == u"remboursement_interet") {
+            break;
+        case TypeMvt::interet:
             interetPaye += u;
-            if (avantEcheance)
+            if (avantEcheance())
                 id -= u;
-        } else if (type == u"interet_retard") {
+            break;
+        case TypeMvt::retard:
             retardPaye += u;
-        } else if (type == u"penalite") {
+            break;
+        case TypeMvt::penalite:
             penalitePaye += u;
+            break;
+        case TypeMvt::frais:
+        case TypeMvt::autre:
+            break;
         }
-    }
+    });
     cd = auMoinsZero(cd);
     id = auMoinsZero(id);
     const qint64 pen = penalite(t, n, t.baseInitiale ? c + i : cd + id);
     const qint64 retard = sature(__int128(n) * pourcentage(t.tauxRetardBp, cd));
 
     EtatCredit e;
-    e.credit = credit;
     e.decimales = decimales;
     e.periodesRetard = n;
     e.capital = c;
@@ -151,29 +201,44 @@ EtatCredit etatCredit(const Json &credit, const Json &mouvements, int decimales,
     if (!estSolde(credit))
         e.reste = Soldes{auMoinsZero(c - capitalPaye), auMoinsZero(i - interetPaye), auMoinsZero(retard - retardPaye),
                          auMoinsZero(pen - penalitePaye), 0};
+    e.credit = RangeeCredit(std::move(ligne));
     return e;
 }
 
-EtatCredit _etatCreditEcheancier(const Json &credit, const Json &mouvements, int decimales, const QDateTime &reference,
-                                 const QList<LigneEch> &lignes)
+EtatCredit etatEcheancier(std::shared_ptr<const Json> ligne, const Json &mouvements, int decimales,
+                          const QDateTime &reference, const QList<LigneEch> &lignes, bool degressif, int d)
 {
+    const Json &credit = *ligne;
     QList<PaiementEch> paiements;
+    // The movements are usually the loan's own: a handful.
+    paiements.reserve(std::min<qsizetype>(qsizetype(mouvements.size()), 64));
     qint64 retardPaye = 0, penalitePaye = 0;
-    for (const Json *m : mouvementsDu(credit, mouvements)) {
-        const QString type = json::texte(*m, "type");
-        const qint64 u = _u(json::nombre(*m, "montant", 0), decimales);
-        if (type == u"remboursement_capital" || type == u"remboursement_interet" || type == u"frais_credit")
-            paiements.push_back({jourDu(*m, credit).value_or(reference.date()), type, u});
-        else if (type == u"interet_retard")
+    pourSesMouvements(credit, mouvements, [&](const Json &m, TypeMvt type) {
+        const qint64 u = montantDe(m, decimales);
+        const auto jour = [&] { return jourDu(m, credit).value_or(reference.date()); };
+        switch (type) {
+        case TypeMvt::capital:
+            paiements.push_back({jour(), PaiementEch::capital, u});
+            break;
+        case TypeMvt::interet:
+            paiements.push_back({jour(), PaiementEch::interet, u});
+            break;
+        case TypeMvt::frais:
+            paiements.push_back({jour(), PaiementEch::frais, u});
+            break;
+        case TypeMvt::retard:
             retardPaye += u;
-        else if (type == u"penalite")
+            break;
+        case TypeMvt::penalite:
             penalitePaye += u;
-    }
-    EtatEch etat = echeancier_credit::etatLignes(lignes, std::move(paiements), reference,
-                                                 echeancier_credit::methodeEcheancier(credit));
+            break;
+        case TypeMvt::autre:
+            break;
+        }
+    });
+    EtatEch etat = echeancier_credit::rejouerLignes(lignes, std::move(paiements), reference, degressif);
     const qint64 c = echeancier_credit::_u(champ(credit, "capital"), decimales);
     const Termes t = termesDe(credit, decimales);
-    const int d = echeancier_credit::joursParPeriodeEch(echeancier_credit::frequenceEcheancier(credit));
     const EtatLigne *enRetard = etat.premiereEnRetard();
     const qint64 n = enRetard ? avec::periodesRetard(reference, enRetard->ligne.date, d) : 0;
     const qint64 pen = penalite(t, n, t.baseInitiale ? c + etat.interetTotal() : etat.arriere());
@@ -181,7 +246,6 @@ EtatCredit _etatCreditEcheancier(const Json &credit, const Json &mouvements, int
     const qint64 penaliteDue = auMoinsZero(pen - penalitePaye);
 
     EtatCredit e;
-    e.credit = credit;
     e.decimales = decimales;
     e.periodesRetard = n;
     e.capital = c;
@@ -193,7 +257,35 @@ EtatCredit _etatCreditEcheancier(const Json &credit, const Json &mouvements, int
         e.exigible = Soldes{etat.exigibleCapital(), etat.exigibleInteret(), retard, penaliteDue, etat.exigibleFrais()};
     }
     e.echeancier = std::move(etat);
+    e.credit = RangeeCredit(std::move(ligne));
     return e;
+}
+
+} // namespace
+
+EtatCredit etatCredit(std::shared_ptr<const Json> credit, const Json &mouvements, int decimales,
+                      const QDateTime &reference)
+{
+    if (!credit)
+        credit = std::make_shared<const Json>(Json::object());
+    // The schedule is read once, with everything the state needs from it.
+    if (auto ech = echeancier_credit::lireEcheancier(*credit, decimales))
+        return etatEcheancier(std::move(credit), mouvements, decimales, reference, ech->lignes, ech->degressif,
+                              ech->joursRetard);
+    return etatSansEcheancier(std::move(credit), mouvements, decimales, reference);
+}
+
+EtatCredit etatCredit(const Json &credit, const Json &mouvements, int decimales, const QDateTime &reference)
+{
+    return etatCredit(std::make_shared<const Json>(credit), mouvements, decimales, reference);
+}
+
+EtatCredit _etatCreditEcheancier(const Json &credit, const Json &mouvements, int decimales, const QDateTime &reference,
+                                 const QList<LigneEch> &lignes)
+{
+    return etatEcheancier(std::make_shared<const Json>(credit), mouvements, decimales, reference, lignes,
+                          echeancier_credit::methodeEcheancier(credit) == u"degressif",
+                          echeancier_credit::joursParPeriodeEch(echeancier_credit::frequenceEcheancier(credit)));
 }
 
 } // namespace credits

@@ -7,11 +7,27 @@
 #include "engine/avec.h"
 #include "engine/echeancier_credit.h"
 
+#include <memory>
 #include <optional>
+
+// The loan row a state was computed from, held by reference count: the
+// states of a page's loans share the rows the page already holds instead of
+// each carrying a copy. Reads as the row itself.
+class RangeeCredit
+{
+public:
+    RangeeCredit(); // an empty map
+    explicit RangeeCredit(std::shared_ptr<const Json> ligne);
+    operator const Json &() const { return *m; }
+    const Json &valeur() const { return *m; }
+
+private:
+    std::shared_ptr<const Json> m;
+};
 
 struct EtatCredit
 {
-    Json credit;
+    RangeeCredit credit;
     int decimales = 2;
     Soldes reste;
     qint64 periodesRetard = 0;
@@ -30,6 +46,9 @@ namespace credits {
 // Only the movements whose credit_id is the loan's id count; callers may pass
 // all movements of the organisation or only the loan's own.
 EtatCredit etatCredit(const Json &credit, const Json &mouvements, int decimales, const QDateTime &reference);
+// The same for a row shared with its holder (the state keeps it, not a copy).
+EtatCredit etatCredit(std::shared_ptr<const Json> credit, const Json &mouvements, int decimales,
+                      const QDateTime &reference);
 EtatCredit _etatCreditEcheancier(const Json &credit, const Json &mouvements, int decimales, const QDateTime &reference,
                                  const QList<LigneEch> &lignes);
 

@@ -82,6 +82,15 @@ const Frequence &frequence(const QString &code)
             return f;
     return tableFrequences[3];
 }
+// The same from the stored UTF-8 text, without converting it.
+const Frequence &frequence(std::string_view code)
+{
+    for (const Frequence &f : tableFrequences)
+        if (std::equal(code.begin(), code.end(), f.code, f.code + std::char_traits<char16_t>::length(f.code),
+                       [](char a, char16_t b) { return char16_t(static_cast<unsigned char>(a)) == b; }))
+            return f;
+    return tableFrequences[3];
+}
 } // namespace
 
 const Libelles &frequences()
@@ -156,33 +165,80 @@ Json echeancierJson(int decimales, const QString &frequence, const QList<LigneEc
     return e;
 }
 
-std::optional<QList<LigneEch>> lignesCredit(const Json &credit, int decimales)
+namespace {
+// The usable lines of a schedule map, or null when none.
+std::optional<QList<LigneEch>> lignesDe(const Json &echeancier, int decimales)
 {
-    const Json *e = json::trouver(credit, "echeancier");
-    if (!e || !e->is_object())
-        return std::nullopt;
-    const Json *l = json::trouver(*e, "lignes");
+    const Json *l = json::trouver(echeancier, "lignes");
     if (!l || !l->is_array() || l->empty())
         return std::nullopt;
     QList<LigneEch> lignes;
+    lignes.reserve(qsizetype(l->size()));
+    static const Json nul;
     for (const Json &x : *l) {
         if (!x.is_object())
             continue;
-        const Json *d = json::trouver(x, "date");
+        // One pass over the line's keys rather than a search for each.
+        const Json *d = nullptr, *capital = &nul, *interet = &nul, *frais = &nul;
+        for (const auto &[texteCle, v] : x.get_ref<const Json::object_t &>()) {
+            const std::string_view cle = texteCle;
+            if (cle == "date")
+                d = d ? d : &v;
+            else if (cle == "capital")
+                capital = capital != &nul ? capital : &v;
+            else if (cle == "interet")
+                interet = interet != &nul ? interet : &v;
+            else if (cle == "frais")
+                frais = frais != &nul ? frais : &v;
+        }
         const auto jour = d ? credits::lireJour(*d) : std::nullopt;
         if (!jour)
             continue;
         LigneEch ligne;
         ligne.n = int(lignes.size()) + 1;
         ligne.date = *jour;
-        ligne.capital = _u(champ(x, "capital"), decimales);
-        ligne.interet = _u(champ(x, "interet"), decimales);
-        ligne.frais = _u(champ(x, "frais"), decimales);
+        ligne.capital = _u(*capital, decimales);
+        ligne.interet = _u(*interet, decimales);
+        ligne.frais = _u(*frais, decimales);
         lignes.push_back(ligne);
     }
     if (lignes.isEmpty())
         return std::nullopt;
     return lignes;
+}
+} // namespace
+
+std::optional<QList<LigneEch>> lignesCredit(const Json &credit, int decimales)
+{
+    const Json *e = json::trouver(credit, "echeancier");
+    if (!e || !e->is_object())
+        return std::nullopt;
+    return lignesDe(*e, decimales);
+}
+
+std::optional<EcheancierLu> lireEcheancier(const Json &credit, int decimales)
+{
+    const Json *e = json::trouver(credit, "echeancier");
+    if (!e || !e->is_object())
+        return std::nullopt;
+    auto lignes = lignesDe(*e, decimales);
+    if (!lignes)
+        return std::nullopt;
+    EcheancierLu r;
+    r.lignes = std::move(*lignes);
+    // A value that is not a text never names a method or a frequency: its
+    // text form is not one of the codes.
+    r.degressif = json::vue(*e, "methode_interet") == "degressif";
+    const Json *f = json::trouver(*e, "frequence");
+    if (f && !f->is_null())
+        r.joursRetard = f->is_string() ? frequence(std::string_view(f->get_ref<const std::string &>())).joursRetard
+                                       : frequence(QString()).joursRetard;
+    else
+        r.joursRetard =
+            frequence(json::vue(credit, "periodicite") == "hebdomadaire" ? std::string_view("hebdomadaire")
+                                                                          : std::string_view("mensuelle"))
+                .joursRetard;
+    return r;
 }
 
 QList<LigneEch> lignesOuUnique(const Json &credit, int decimales)

@@ -37,8 +37,9 @@ struct LigneEch
 // A repayment fed to the replay of a schedule.
 struct PaiementEch
 {
+    enum Type { capital, interet, frais }; // remboursement_capital, remboursement_interet, frais_credit
     QDate jour;
-    QString type; // remboursement_capital, remboursement_interet or frais_credit
+    Type type = capital;
     qint64 montant = 0;
 };
 
@@ -108,6 +109,17 @@ Json echeancierJson(int decimales, const QString &frequence, const QList<LigneEc
 
 // The stored lines of a loan row, or null when it has no usable schedule.
 std::optional<QList<LigneEch>> lignesCredit(const Json &credit, int decimales);
+// What the state of a loan needs from its schedule, read in one pass over the
+// row without text conversions: the lines, whether interest runs on the
+// declining capital (methodeEcheancier is "degressif") and the days of one
+// late period (joursParPeriodeEch of frequenceEcheancier).
+struct EcheancierLu
+{
+    QList<LigneEch> lignes;
+    bool degressif = false;
+    int joursRetard = 30;
+};
+std::optional<EcheancierLu> lireEcheancier(const Json &credit, int decimales);
 // The stored lines, or the one line of a loan without schedule.
 QList<LigneEch> lignesOuUnique(const Json &credit, int decimales);
 
@@ -133,6 +145,9 @@ std::optional<QString> verifierLignes(const QList<LigneEch> &lignes, qint64 capi
 // Replay of the repayments over the lines, oldest payment first.
 EtatEch etatLignes(const QList<LigneEch> &lignes, QList<PaiementEch> paiements, const QDateTime &reference,
                    const QString &methode);
+// The same with the method already read: degressif when it is "degressif".
+EtatEch rejouerLignes(const QList<LigneEch> &lignes, QList<PaiementEch> paiements, const QDateTime &reference,
+                      bool degressif);
 // Late interest: each started late period of capital paid late or still unpaid.
 qint64 interetRetardEcheancier(const EtatEch &e, qint64 tauxRetardBp, int joursParPeriode);
 // A repayment of a scheduled loan: what is due now first, then the rest.

@@ -10,18 +10,22 @@ qint64 EtatLigne::resteInteret() const
     return std::max<qint64>((interetAnnule ? 0 : ligne.interet) - interetPaye, 0);
 }
 
+// The reference day is read once per pass: reading it from the moment
+// converts the moment each time.
 const EtatLigne *EtatEch::premiereEnRetard() const
 {
+    const QDate jour = jourReference();
     for (const EtatLigne &l : lignes)
-        if (_echue(l) && l.du() > 0)
+        if (l.ligne.date < jour && l.du() > 0)
             return &l;
     return nullptr;
 }
 
 const EtatLigne *EtatEch::prochaine() const
 {
+    const QDate jour = jourReference();
     for (const EtatLigne &l : lignes)
-        if (!_echue(l) && l.du() > 0)
+        if (!(l.ligne.date < jour) && l.du() > 0)
             return &l;
     return nullptr;
 }
@@ -38,14 +42,6 @@ QList<const EtatLigne *> EtatEch::_exigibles() const
 
 namespace {
 template <typename F>
-qint64 somme(const QList<const EtatLigne *> &lignes, F f)
-{
-    qint64 s = 0;
-    for (const EtatLigne *l : lignes)
-        s += f(*l);
-    return s;
-}
-template <typename F>
 qint64 somme(const QList<EtatLigne> &lignes, F f)
 {
     qint64 s = 0;
@@ -53,18 +49,32 @@ qint64 somme(const QList<EtatLigne> &lignes, F f)
         s += f(l);
     return s;
 }
+
+// The sum over the lines _exigibles() lists, without building the list.
+template <typename F>
+qint64 sommeExigible(const EtatEch &e, F f)
+{
+    const EtatLigne *suivante = e.prochaine();
+    const QDate jour = e.jourReference();
+    qint64 s = 0;
+    for (const EtatLigne &l : e.lignes)
+        if (l.ligne.date < jour || &l == suivante)
+            s += f(l);
+    return s;
+}
 } // namespace
 
-qint64 EtatEch::exigibleCapital() const { return somme(_exigibles(), [](const EtatLigne &l) { return l.resteCapital(); }); }
-qint64 EtatEch::exigibleInteret() const { return somme(_exigibles(), [](const EtatLigne &l) { return l.resteInteret(); }); }
-qint64 EtatEch::exigibleFrais() const { return somme(_exigibles(), [](const EtatLigne &l) { return l.resteFrais(); }); }
+qint64 EtatEch::exigibleCapital() const { return sommeExigible(*this, [](const EtatLigne &l) { return l.resteCapital(); }); }
+qint64 EtatEch::exigibleInteret() const { return sommeExigible(*this, [](const EtatLigne &l) { return l.resteInteret(); }); }
+qint64 EtatEch::exigibleFrais() const { return sommeExigible(*this, [](const EtatLigne &l) { return l.resteFrais(); }); }
 qint64 EtatEch::capitalRestant() const { return somme(lignes, [](const EtatLigne &l) { return l.resteCapital(); }); }
 qint64 EtatEch::interetRestant() const { return somme(lignes, [](const EtatLigne &l) { return l.resteInteret(); }); }
 qint64 EtatEch::fraisRestant() const { return somme(lignes, [](const EtatLigne &l) { return l.resteFrais(); }); }
 
 qint64 EtatEch::arriere() const
 {
-    return somme(lignes, [this](const EtatLigne &l) { return _echue(l) ? l.du() : 0; });
+    const QDate jour = jourReference();
+    return somme(lignes, [jour](const EtatLigne &l) { return l.ligne.date < jour ? l.du() : 0; });
 }
 
 qint64 EtatEch::interetTotal() const
@@ -111,8 +121,17 @@ qint64 repartir(QList<EtatLigne> &etats, qsizetype &curseur, qint64 montant, Du 
 EtatEch etatLignes(const QList<LigneEch> &lignes, QList<PaiementEch> paiements, const QDateTime &reference,
                    const QString &methode)
 {
-    std::stable_sort(paiements.begin(), paiements.end(),
-                     [](const PaiementEch &a, const PaiementEch &b) { return a.jour < b.jour; });
+    return rejouerLignes(lignes, std::move(paiements), reference, methode == u"degressif");
+}
+
+EtatEch rejouerLignes(const QList<LigneEch> &lignes, QList<PaiementEch> paiements, const QDateTime &reference,
+                      bool degressif)
+{
+    // Repayments usually come in day order already; sorting them anyway
+    // would cost a buffer per loan.
+    const auto avant = [](const PaiementEch &a, const PaiementEch &b) { return a.jour < b.jour; };
+    if (!std::is_sorted(paiements.cbegin(), paiements.cend(), avant))
+        std::stable_sort(paiements.begin(), paiements.end(), avant);
     EtatEch e;
     e.reference = reference;
     e.lignes.reserve(lignes.size());
@@ -125,7 +144,7 @@ EtatEch etatLignes(const QList<LigneEch> &lignes, QList<PaiementEch> paiements, 
     qint64 capitalPaye = 0;
     std::optional<QDate> jourSolde;
     for (const PaiementEch &p : paiements) {
-        if (p.type == u"remboursement_capital") {
+        if (p.type == PaiementEch::capital) {
             repartir(
                 e.lignes, curseurCapital, p.montant, [](const EtatLigne &l) { return l.ligne.capital - l.capitalPaye; },
                 [&p](EtatLigne &l, qint64 pris) {
@@ -136,13 +155,13 @@ EtatEch etatLignes(const QList<LigneEch> &lignes, QList<PaiementEch> paiements, 
             capitalPaye += p.montant;
             if (!jourSolde && capitalPaye >= k)
                 jourSolde = p.jour;
-        } else if (p.type == u"remboursement_interet") {
+        } else if (p.type == PaiementEch::interet) {
             const qint64 reste = repartir(
                 e.lignes, curseurInteret, p.montant, [](const EtatLigne &l) { return l.ligne.interet - l.interetPaye; },
                 [](EtatLigne &l, qint64 pris) { l.interetPaye += pris; });
             if (reste > 0 && !e.lignes.isEmpty())
                 e.lignes.last().interetPaye += reste;
-        } else if (p.type == u"frais_credit") {
+        } else {
             const qint64 reste = repartir(
                 e.lignes, curseurFrais, p.montant, [](const EtatLigne &l) { return l.ligne.frais - l.fraisPaye; },
                 [](EtatLigne &l, qint64 pris) { l.fraisPaye += pris; });
@@ -152,7 +171,7 @@ EtatEch etatLignes(const QList<LigneEch> &lignes, QList<PaiementEch> paiements, 
     }
     // Capital repaid in full early: interest on the declining capital is not
     // owed for the periods after the next due day.
-    if (methode == u"degressif" && jourSolde) {
+    if (degressif && jourSolde) {
         bool premiereGardee = false;
         for (EtatLigne &l : e.lignes) {
             if (!(l.ligne.date > *jourSolde))
@@ -173,12 +192,13 @@ qint64 interetRetardEcheancier(const EtatEch &e, qint64 l, int d)
     if (l < 1)
         return 0;
     qint64 total = 0;
+    const QDate reference = e.jourReference();
     for (const EtatLigne &x : e.lignes) {
         for (const auto &[unites, jour] : x.morceaux)
             total += avec::periodesRetard(jour, x.ligne.date, d) * credits::pourcentage(l, unites);
         const qint64 impaye = x.ligne.capital - x.capitalPaye;
         if (impaye > 0)
-            total += avec::periodesRetard(e.jourReference(), x.ligne.date, d) * credits::pourcentage(l, impaye);
+            total += avec::periodesRetard(reference, x.ligne.date, d) * credits::pourcentage(l, impaye);
     }
     return total;
 }

@@ -250,11 +250,15 @@ Vue vue(const DonneesOrg &d, const InfoDevises *devises, const QString &membreId
     v.presences = comptesPresence(d.reunions(), d.presences(), d.cfg(), membreId);
     if (!prets.isEmpty()) {
         const Decimales dec = decimalesDe(devises);
-        for (const Json &c : d.credits())
+        const Json &tous = d.credits();
+        for (qsizetype i = 0; i < qsizetype(tous.size()); ++i) {
+            const Json &c = tous[size_t(i)];
             if (json::vue(c, "membre_id") == id) {
                 v.prets.push_back(c);
-                v.credits << credits::etatCredit(c, desPrets, dec(json::valeurTexte(c, "devise_code")), maintenant);
+                v.credits << credits::etatCredit(d.credit(i), desPrets, dec(json::valeurTexte(c, "devise_code")),
+                                                 maintenant);
             }
+        }
     }
     return v;
 }

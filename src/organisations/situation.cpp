@@ -54,10 +54,12 @@ Chiffres calculer(const DonneesOrg &d, const std::optional<InfoDevises> &devises
                 n += qint64(json::commeNombre(v).value_or(0));
         c.parts = n;
     }
-    for (const Json &cr : d.credits()) {
+    const Json &prets = d.credits();
+    for (qsizetype i = 0; i < qsizetype(prets.size()); ++i) {
+        const Json &cr = prets[size_t(i)];
         const QString devise = json::texte(cr, "devise_code");
         const int dec = c.decimales(devise);
-        const EtatCredit e = credits::etatCredit(cr, d.mouvements(), dec, maintenant);
+        const EtatCredit e = credits::etatCredit(d.credit(i), d.mouvements(), dec, maintenant);
         if (json::texte(cr, "statut") == u"solde" || e.reste.total() == 0)
             continue;
         ++c.enCours;

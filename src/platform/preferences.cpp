@@ -255,6 +255,19 @@ std::optional<QString> Preferences::texte(const QString &cle) const
     return v->second;
 }
 
+std::optional<std::string> Preferences::texteUtf8(const QString &cle) const
+{
+    // The store keeps texts in UTF-8: read as bytes, they come as stored.
+    QSqlQuery q(QSqlDatabase::database(m_connexion, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT type, CAST(valeur AS BLOB) FROM preferences WHERE cle = ?"));
+    q.addBindValue(cle);
+    if (!q.exec() || !q.next() || q.value(0).toString() != QLatin1String("s"))
+        return std::nullopt;
+    const QByteArray octets = q.value(1).toByteArray();
+    return std::string(octets.constData(), size_t(octets.size()));
+}
+
 std::optional<bool> Preferences::booleen(const QString &cle) const
 {
     auto v = lireBrut(cle);

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 #include <optional>
+#include <string>
 
 class QSqlDatabase;
 
@@ -23,6 +24,9 @@ public:
     static QString cheminParDefaut();
 
     std::optional<QString> texte(const QString &cle) const;
+    // The same text as its UTF-8 bytes, read without a UTF-16 copy (large
+    // values: the snapshots of organisations).
+    std::optional<std::string> texteUtf8(const QString &cle) const;
     std::optional<bool> booleen(const QString &cle) const;
     std::optional<qint64> entier(const QString &cle) const;
     std::optional<double> decimal(const QString &cle) const;

@@ -1,6 +1,6 @@
 // The organisation list and the organisation download against the local test
 // server: roles, overlays of queued changes, paging, attendance groups,
-// incremental movements, shared downloads, team refreshes, photos, and
+// incremental movements, refreshes with and without anything new, shared downloads, team refreshes, photos, and
 // another account signing in on the same device.
 #include "base/erreurs.h"
 #include "core/horsligne.h"
@@ -55,6 +55,16 @@ QCoro::Task<> deuxEnMeme(QString id)
         std::rethrow_exception(ea);
     if (ea || eb)
         throw std::logic_error("un seul des deux appels a échoué");
+}
+
+Json mouvement(const char *id, const char *creeLe)
+{
+    return Json{{"id", id}, {"organisation_id", "o1"}, {"type", "epargne"}, {"montant", 100}, {"cree_le", creeLe}};
+}
+
+Json membre(const char *id, int numero)
+{
+    return Json{{"id", id}, {"organisation_id", "o1"}, {"numero", numero}, {"nom_complet", "Membre"}};
 }
 
 Json ligneEquipe(const char *role)
@@ -346,6 +356,55 @@ private slots:
         for (const Json &m : json::liste(*Local::lire(QStringLiteral("org_o1")), "mv"))
             ids << json::texte(m, "id");
         QCOMPARE(ids.join(QLatin1Char(',')), format == 13 ? QStringLiteral("a,b,c") : QStringLiteral("b,c"));
+    }
+
+    // A refresh keeps the movements it holds and adds only new ones; with
+    // nothing new, the stored snapshot stays as it is (not written again),
+    // and a change elsewhere keeps every movement.
+    void rafraichissement_data()
+    {
+        QTest::addColumn<Json>("ajout"); // rows the server gets before the refresh, by table
+        QTest::addColumn<QString>("ids");
+        QTest::addColumn<int>("ecrit");
+        QTest::addColumn<int>("membres");
+        QTest::newRow("rien de nouveau") << Json::object() << "a,b,c" << 0 << 1;
+        QTest::newRow("un mouvement de plus")
+            << Json{{"mouvements", Json::array({mouvement("d", "2024-03-01T10:07:00Z")})}} << "a,b,c,d" << 1 << 1;
+        QTest::newRow("un membre de plus, aucun mouvement")
+            << Json{{"membres", Json::array({membre("m2", 2)})}} << "a,b,c" << 1 << 2;
+    }
+    void rafraichissement()
+    {
+        QFETCH(Json, ajout);
+        QFETCH(QString, ids);
+        QFETCH(int, ecrit);
+        QFETCH(int, membres);
+        m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
+        m_serveur->semer(QStringLiteral("membres"), Json::array({membre("m1", 1)}));
+        m_serveur->semer(QStringLiteral("mouvements"),
+                         Json::array({mouvement("a", "2024-03-01T09:00:00+00:00"), mouvement("b", "2024-03-01T10:00:00Z"),
+                                      mouvement("c", "2024-03-01T10:05:00.250Z")}));
+        attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        const JsonPtr avant = Local::lire(QStringLiteral("org_o1"));
+        const int s = Local::synchro().valeur();
+
+        for (auto it = ajout.begin(); it != ajout.end(); ++it)
+            m_serveur->semer(qs(it.key()), it.value());
+        attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        QCOMPARE(Local::synchro().valeur(), s + ecrit);
+        QCOMPARE(Local::lire(QStringLiteral("org_o1")) == avant, ecrit == 0);
+        // Only the movements of the last ten minutes before the newest were asked for.
+        const QString requete = m_serveur->journal(QStringLiteral("/mouvements")).value(1).requete;
+        QVERIFY2(requete.contains(QStringLiteral("cree_le=gte.2024-03-01T09:55:00.250Z")), qPrintable(requete));
+
+        // What the store holds, read back as after a restart.
+        Local::reinitialiserMemoire();
+        const JsonPtr lu = Local::lire(QStringLiteral("org_o1"));
+        QStringList lus;
+        for (const Json &m : json::liste(*lu, "mv"))
+            lus << json::texte(m, "id");
+        QCOMPARE(lus.join(QLatin1Char(',')), ids);
+        QCOMPARE(int(json::liste(*lu, "m").size()), membres);
     }
 
     void unSeulTelechargement()

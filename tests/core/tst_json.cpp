@@ -24,6 +24,56 @@ private slots:
         QCOMPARE(json::texte(Json::array(), "x"), QString());
         QVERIFY_THROWS_EXCEPTION(ErreurDecodage, json::decoder(std::string("{pas du json")));
     }
+
+    // A large text (a stored snapshot) decodes to exactly what the JSON
+    // library's parse gives: same kinds of numbers, same keys in the same
+    // order, the same refusals.
+    void grandTexte_data()
+    {
+        QTest::addColumn<QByteArray>("morceau");
+        QTest::newRow("entiers") << QByteArray(R"({"a":5,"b":-5,"c":18446744073709551615,"d":-9223372036854775808,"e":0})");
+        QTest::newRow("decimaux") << QByteArray(R"({"a":5000.0,"b":1e5,"c":0.1,"d":-0.0,"e":1.7976931348623157e308})");
+        QTest::newRow("moins zero") << QByteArray(R"([-0,-0 ,{"x":-0}])");
+        QTest::newRow("cle repetee") << QByteArray(R"({"a":1,"b":2,"a":{"c":3}})");
+        QTest::newRow("textes") << QByteArray("{\"é\":\"Téléphone \\u00e9 \\ud83d\\ude00 \\\" \\\\ \\n \\u0000\"}");
+        QTest::newRow("substitut seul") << QByteArray("[\"\\ud83d\"]");
+        QTest::newRow("nombre trop grand") << QByteArray(R"([1e400, 123456789012345678901234567890])");
+        QTest::newRow("utf8 invalide") << QByteArray("[\"\xff\xfe\"]");
+        QTest::newRow("texte tronque") << QByteArray(R"({"a":[1,2)");
+    }
+    void grandTexte()
+    {
+        QFETCH(QByteArray, morceau);
+        std::string texte = "{\"remplissage\":[";
+        for (int i = 0; i < 20000; ++i)
+            texte += std::string(i ? "," : "") + "{\"id\":\"mv" + std::to_string(i) +
+                     "\",\"montant\":1000,\"date\":\"2024-05-01\"}";
+        texte += "],\"morceau\":" + morceau.toStdString() + "}";
+        QVERIFY(texte.size() > 512 * 1024);
+        std::optional<Json> attendu;
+        try {
+            attendu = Json::parse(texte);
+        } catch (const Json::exception &) {
+        }
+        if (!attendu) {
+            QVERIFY_THROWS_EXCEPTION(ErreurDecodage, json::decoder(texte));
+            return;
+        }
+        const Json lu = json::decoder(texte);
+        QCOMPARE(qs(lu.dump()), qs(attendu->dump()));
+        QCOMPARE(genres(lu), genres(*attendu));
+    }
+
+private:
+    // The kind of every value, depth first: tells 5 from 5u and 5.0.
+    static QString genres(const Json &v)
+    {
+        QString r = QString::number(int(v.type()));
+        if (v.is_structured())
+            for (const Json &x : v)
+                r += genres(x);
+        return r;
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJson)

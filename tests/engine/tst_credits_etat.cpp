@@ -249,6 +249,29 @@ private slots:
         s["echeance"] = "2024-03-30";
         QCOMPARE(credits::etatCredit(s, Json::array(), 0, reference).joursRetard(), 2);
     }
+
+    // A state computed on a shared row keeps that row, not a copy, and the
+    // same figures as on a copied row; the row outlives its holder's list.
+    void rangeePartagee()
+    {
+        const Json m = Json::array({mvt("remboursement_capital", 500, "2024-02-10"), mvt("penalite", 5, "2024-02-10")});
+        auto liste = std::make_shared<const Json>(Json::array({::sansEcheancier(), troisLignes("degressif", QList<qint64>{40, 30, 20})}));
+        for (size_t i = 0; i < liste->size(); ++i) {
+            const Json &ligne = (*liste)[i];
+            const EtatCredit copie = credits::etatCredit(ligne, m, 0, jourA(2024, 3, 15));
+            const EtatCredit partage = credits::etatCredit(std::shared_ptr<const Json>(liste, &ligne), m, 0, jourA(2024, 3, 15));
+            QCOMPARE(&partage.credit.valeur(), &ligne);
+            QVERIFY(&copie.credit.valeur() != &ligne);
+            QCOMPARE(copie.credit.valeur(), ligne);
+            QCOMPARE(partage.reste, copie.reste);
+            QCOMPARE(partage.exigible, copie.exigible);
+            QCOMPARE(partage.periodesRetard, copie.periodesRetard);
+        }
+        const EtatCredit garde = credits::etatCredit(std::shared_ptr<const Json>(liste, &(*liste)[0]), m, 0, jourA(2024, 3, 15));
+        liste.reset();
+        QCOMPARE(json::texte(garde.credit, "id"), QStringLiteral("c1"));
+        QCOMPARE(credits::etatCredit(std::shared_ptr<const Json>(), m, 0, jourA(2024, 3, 15)).credit.valeur(), Json::object());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEtatCredit)

@@ -113,6 +113,10 @@ private slots:
         QCOMPARE(*q.decimal(QStringLiteral("d")), 0.1);
         QCOMPARE(*q.textes(QStringLiteral("l")), (QStringList{"situation", "équipe"}));
         QVERIFY(!q.texte(QStringLiteral("b"))); // a value of another type reads as absent
+        // The same text read as its UTF-8 bytes.
+        QCOMPARE(*q.texteUtf8(QStringLiteral("t")), std::string("é\"'; DROP TABLE preferences;--"));
+        QVERIFY(!q.texteUtf8(QStringLiteral("b")));
+        QVERIFY(!q.texteUtf8(QStringLiteral("x")));
         QVERIFY(!q.contient(QStringLiteral("x")));
         QCOMPARE(q.cles(), (QStringList{"t", "b", "i", "d", "l"}));
         Preferences::fermer();
