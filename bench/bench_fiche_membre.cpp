@@ -10,6 +10,7 @@
 #include "platform/preferences_app.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
+#include "pages_bench.h"
 #include "support/environnement.h"
 
 #include <QApplication>
@@ -57,12 +58,6 @@ Json instantane(int nbMembres, int nbMouvements)
                 {"roles", Json::array()}, {"ecr", Json::array()}, {"clot", Json::array()}, {"format", 13}};
 }
 
-double mediane(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -70,20 +65,13 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     EnvironnementTest env;
-    theme::pal = theme::palettes().value(QStringLiteral("clair"));
-    ui::appliquerStyle(theme::pal, 1.0);
-    Pref::animations.definir(false);
+    bench::preparerPages();
     const Json org{{"id", "grande"}, {"nom", "Grande AVEC"}, {"devise_reference", "CDF"}};
-    Local::ecrire(QStringLiteral("org_grande"), instantane(2000, 200000));
-    Local::marquer(QStringLiteral("org_grande"));
-    Local::ecrire(QStringLiteral("devises_grande"), Json{{"codes", Json::array({"CDF"})}, {"taux", Json{{"CDF", 1}}}});
-    Local::marquer(QStringLiteral("devises_grande"));
+    bench::copieFraiche(QStringLiteral("org_grande"), instantane(2000, 200000));
+    bench::copieFraiche(QStringLiteral("devises_grande"), Json{{"codes", Json::array({"CDF"})}, {"taux", Json{{"CDF", 1}}}});
 
     ui::Navigateur nav;
-    nav.definirRacine(new ui::Page);
-    nav.resize(1400, 900);
-    nav.show();
-    QApplication::processEvents();
+    bench::montrer(nav);
 
     std::vector<double> donnees;
     for (int essai = 0; essai < 5; ++essai) {
@@ -138,10 +126,10 @@ int main(int argc, char **argv)
             std::printf("données inattendues\n");
     }
     std::printf("Fiche d'un membre de 2 000 mouvements, organisation de 200 000 mouvements (médianes)\n");
-    std::printf("  chargement des données seul : %.1f ms\n", mediane(donnees));
-    std::printf("  page dessinée et affichée, données construites : %.1f ms (objectif < 50 ms)\n", mediane(dessins));
-    std::printf("  avec la carte de situation remplie ensuite : %.1f ms\n", mediane(cartes));
+    std::printf("  chargement des données seul : %.1f ms\n", bench::mediane(donnees));
+    std::printf("  page dessinée et affichée, données construites : %.1f ms (objectif < 50 ms)\n", bench::mediane(dessins));
+    std::printf("  avec la carte de situation remplie ensuite : %.1f ms\n", bench::mediane(cartes));
     std::printf("    dont vue du membre : %.1f ms, ses alertes : %.1f ms ; situation du membre seule : %.1f ms\n",
-                mediane(vues), mediane(alertes), mediane(situations));
+                bench::mediane(vues), bench::mediane(alertes), bench::mediane(situations));
     return 0;
 }

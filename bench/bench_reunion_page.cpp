@@ -8,6 +8,7 @@
 #include "platform/preferences_app.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
+#include "pages_bench.h"
 #include "support/environnement.h"
 
 #include <QApplication>
@@ -47,12 +48,6 @@ Json copie(int nbMembres, int nbMouvements, int nbReunions)
                 {"mods", Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"})}};
 }
 
-double mediane(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -60,19 +55,12 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     EnvironnementTest env;
-    theme::pal = theme::palettes().value(QStringLiteral("clair"));
-    ui::appliquerStyle(theme::pal, 1.0);
-    Pref::animations.definir(false);
+    bench::preparerPages();
     const Json org{{"id", "grande"}, {"nom", "Grande AVEC"}, {"devise_reference", "CDF"}};
-    // The organisation's copy on the device, fresh: opening reads it without a download.
-    Local::ecrire(QStringLiteral("org_grande"), copie(50, 5000, 60));
-    Local::marquer(QStringLiteral("org_grande"));
+    bench::copieFraiche(QStringLiteral("org_grande"), copie(50, 5000, 60));
 
     ui::Navigateur nav;
-    nav.definirRacine(new ui::Page);
-    nav.resize(1400, 900);
-    nav.show();
-    QApplication::processEvents();
+    bench::montrer(nav);
 
     // What the page waits for before it draws anything: the organisation's data.
     std::vector<double> donnees;
@@ -125,9 +113,9 @@ int main(int argc, char **argv)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     std::printf("Page de réunion, 50 membres, 5 000 mouvements (médianes)\n");
-    std::printf("  chargement des données seul : %.1f ms\n", mediane(donnees));
-    std::printf("  ouverture jusqu'à l'affichage : %.1f ms (objectif < 100 ms)\n", mediane(ouvertures));
-    std::printf("  toutes les cartes construites : %.1f ms\n", mediane(completes));
-    std::printf("  changement de statut jusqu'à l'image suivante : %.2f ms (objectif < 16 ms)\n", mediane(changements));
+    std::printf("  chargement des données seul : %.1f ms\n", bench::mediane(donnees));
+    std::printf("  ouverture jusqu'à l'affichage : %.1f ms (objectif < 100 ms)\n", bench::mediane(ouvertures));
+    std::printf("  toutes les cartes construites : %.1f ms\n", bench::mediane(completes));
+    std::printf("  changement de statut jusqu'à l'image suivante : %.2f ms (objectif < 16 ms)\n", bench::mediane(changements));
     return 0;
 }

@@ -1,0 +1,50 @@
+// What the page benchmarks share: pages drawn offscreen in the light palette
+// without animations, an organisation's copy put on the device, a window of
+// the desktop's size, and the median of the measures.
+#pragma once
+
+#include "base/json.h"
+#include "base/theme.h"
+#include "core/horsligne.h"
+#include "platform/preferences_app.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/style.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <vector>
+
+namespace bench {
+
+inline double mediane(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The style a user sees; no slide-in, which would be measured otherwise.
+inline void preparerPages()
+{
+    theme::pal = theme::palettes().value(QStringLiteral("clair"));
+    ui::appliquerStyle(theme::pal, 1.0);
+    Pref::animations.definir(false);
+}
+
+// A copy on the device marked fresh: opening reads it without a download.
+inline void copieFraiche(const QString &cle, const Json &valeur)
+{
+    Local::ecrire(cle, valeur);
+    Local::marquer(cle);
+}
+
+// A shown window of 1,400 × 900 with an empty first page.
+inline void montrer(ui::Navigateur &nav)
+{
+    nav.definirRacine(new ui::Page);
+    nav.resize(1400, 900);
+    nav.show();
+    QApplication::processEvents();
+}
+
+} // namespace bench
