@@ -77,7 +77,7 @@ MembreForm::MembreForm(QString orgId, qint64 numero, Json ligne, QStringList req
     m_date = new QPushButton(carte);
     m_date->setObjectName(QStringLiteral("date"));
     m_date->setProperty("classe", QStringLiteral("contour"));
-    m_date->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_date->setIcon(ui::icone(QStringLiteral("calendar_today"), theme::em(), 18));
     connect(m_date, &QPushButton::clicked, this, [this] { choisirDate(); });
     grille->addWidget(m_date, 2, 1, 2, 1);
     montrerDate();

@@ -188,7 +188,7 @@ void MembresPage::afficher(const DonneesOrg &d)
         m_champ = ui::champSaisie(QStringLiteral("Chercher un membre (nom ou numéro)"), contenu());
         m_champ->setObjectName(QStringLiteral("recherche"));
         m_champ->setClearButtonEnabled(true);
-        m_champ->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+        m_champ->addAction(ui::icone(QStringLiteral("search"), theme::gris(), 20), QLineEdit::LeadingPosition);
         m_champ->setText(m_recherche);
         connect(m_champ, &QLineEdit::textChanged, this, [this](const QString &t) {
             m_recherche = t;
@@ -256,8 +256,8 @@ void MembresPage::remplir()
         return;
     auto contenu = std::make_shared<LignesMembres>();
     contenu->lignes = liste_membres::lignes(donnees(), m_recherche);
-    contenu->grave = style()->standardIcon(QStyle::SP_MessageBoxCritical);
-    contenu->attention = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    contenu->grave = ui::icone(QStringLiteral("error"), theme::bord(), 18);
+    contenu->attention = ui::icone(QStringLiteral("warning"), theme::couleurAttention(), 18);
     contenu->em = QBrush(theme::pal.em);
     contenu->gris = QBrush(theme::pal.gris);
     contenu->moyenne.setWeight(QFont::Medium);

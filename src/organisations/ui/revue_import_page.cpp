@@ -60,7 +60,7 @@ RevueImportPage::RevueImportPage(Json org, DonneesOrg donnees, ajout_membres::Le
         m_recherche = ui::champSaisie(QStringLiteral("Chercher (nom ou numéro)"), contenu());
         m_recherche->setObjectName(QStringLiteral("recherche"));
         m_recherche->setClearButtonEnabled(true);
-        m_recherche->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+        m_recherche->addAction(ui::icone(QStringLiteral("search"), theme::gris(), 20), QLineEdit::LeadingPosition);
         connect(m_recherche, &QLineEdit::textChanged, this, [this] { remplir(); });
         corps()->addWidget(m_recherche);
     }
@@ -96,7 +96,8 @@ RevueImportPage::RevueImportPage(Json org, DonneesOrg donnees, ajout_membres::Le
 
     m_ajouter = new ui::BoutonPlein(QString(), this);
     m_ajouter->setObjectName(QStringLiteral("ajouter"));
-    m_ajouter->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    // Dark on gold in both palettes, as the button's text.
+    m_ajouter->setIcon(ui::icone(ui::Icone::Coche, QColor(0x14, 0x21, 0x3D), 20));
     connect(m_ajouter, &QPushButton::clicked, this, [this] { ajouter(); });
     auto *pied = new QWidget(this);
     auto *rangee = new QHBoxLayout(pied);
@@ -121,8 +122,9 @@ void RevueImportPage::remplir()
     // is not told of each item put in either: it draws them all when updates
     // come back on.
     QSignalBlocker silence(m_table->model());
-    const QBrush perte(theme::pal.bord), em(theme::pal.em);
-    const QString corriger = QStringLiteral("Corriger"), crayonTexte = QStringLiteral("✎");
+    const QBrush perte(theme::pal.bord);
+    const QString corriger = QStringLiteral("Corriger");
+    const QIcon crayonIcone = ui::icone(QStringLiteral("edit"), theme::pal.em, 18);
     for (int r = 0; r < visibles.size(); ++r) {
         const int i = visibles[r];
         const auto &p = m_revue.personnes()[i];
@@ -146,11 +148,10 @@ void RevueImportPage::remplir()
         texte(Telephone, p.telephone);
         texte(Email, p.email);
         texte(Raison, raison.value_or(QString()));
-        auto *crayon = new QTableWidgetItem(crayonTexte);
+        auto *crayon = new QTableWidgetItem(crayonIcone, QString());
         crayon->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-        crayon->setTextAlignment(Qt::AlignCenter);
         crayon->setToolTip(corriger);
-        crayon->setForeground(em);
+        crayon->setData(Qt::AccessibleTextRole, corriger);
         m_table->setItem(r, Crayon, crayon);
     }
     silence.unblock();
