@@ -258,9 +258,9 @@ QCoro::Task<Json> deplacerEtape(Json op, QString vers, Json copie)
     co_return Local::file();
 }
 
-QCoro::Task<bool> deplacerSeulEtape(Json op, QString vers, Json copie)
+QCoro::Task<bool> deplacerSeulEtape(std::shared_ptr<const Json> op, QString vers, Json copie)
 {
-    co_return deplacer(op, vers, std::move(copie));
+    co_return deplacer(*op, vers, std::move(copie));
 }
 
 QCoro::Task<> rafraichirSession()
@@ -279,11 +279,11 @@ struct Issue
     std::exception_ptr sansReponse; // the failure that was not a REST answer
 };
 
-QCoro::Task<Issue> appliquerAvecDelai(Json op)
+QCoro::Task<Issue> appliquerAvecDelai(std::shared_ptr<const Json> op)
 {
     Issue i;
     try {
-        std::function<QCoro::Task<>()> t = [op]() { return interne::appliquer(op); };
+        std::function<QCoro::Task<>()> t = [op]() { return interne::appliquer(*op); };
         auto attente = asynchrone::avecDelai<void>(std::move(t), 30000, QStringLiteral("délai dépassé"));
         co_await std::move(attente);
     } catch (const ErreurBackend &e) {
@@ -302,8 +302,10 @@ QCoro::Task<> executerRun(QString uid)
     bool bouge = false;
     std::shared_ptr<const Json> suivante = prochaine(uid);
     while (suivante) {
-        const Json op = *suivante;
-        auto application = appliquerAvecDelai(op);
+        // Shared, not copied: the queue's entry stays as it is until moved.
+        const std::shared_ptr<const Json> courante = suivante;
+        const Json &op = *courante;
+        auto application = appliquerAvecDelai(courante);
         const Issue issue = co_await std::move(application);
         Json copie;
         QString vers;
@@ -333,8 +335,9 @@ QCoro::Task<> executerRun(QString uid)
             copie = avecRefus(op, *issue.erreur);
         }
         // Only the moved operation is written, whatever the queue's length.
-        std::function<QCoro::Task<bool>()> etape = [op, vers, copie = std::move(copie)]() {
-            return deplacerSeulEtape(op, vers, copie);
+        // (Called once: the copy moves on into the step.)
+        std::function<QCoro::Task<bool>()> etape = [courante, vers, copie = std::move(copie)]() mutable {
+            return deplacerSeulEtape(courante, vers, std::move(copie));
         };
         auto deplacement = interne::sousVerrou<bool>(std::move(etape));
         co_await std::move(deplacement);

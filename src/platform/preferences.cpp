@@ -91,6 +91,7 @@ Preferences::Preferences(const QString &chemin) : m_chemin(chemin)
 
 Preferences::~Preferences()
 {
+    m_requetes.reset(); // before the connection they were prepared on
     {
         QSqlDatabase db = QSqlDatabase::database(m_connexion, false);
         if (db.isOpen())
@@ -123,44 +124,100 @@ struct Echec
     QSqlError erreur;
 };
 
-void executer(QSqlQuery &q)
+void executer(QSqlQuery &q, std::initializer_list<QVariant> valeurs)
 {
-    if (!q.exec())
-        throw Echec{q.lastError()};
+    int i = 0;
+    for (const QVariant &v : valeurs)
+        q.bindValue(i++, v);
+    const bool ok = q.exec();
+    // Reset at once: a statement kept for the next write holds nothing
+    // (no lock, no read of the journal) in between.
+    const QSqlError erreur = ok ? QSqlError() : q.lastError();
+    q.finish();
+    if (!ok)
+        throw Echec{erreur};
 }
 
-void ecrireValeurs(QSqlDatabase &db, const QList<std::tuple<QString, QString, QString>> &entrees)
+QSqlQuery preparee(const QSqlDatabase &db, const QString &sql)
 {
-    if (entrees.isEmpty())
-        return;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO preferences (cle, type, valeur) VALUES (?, ?, ?) "
-                             "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur"));
-    for (const auto &[cle, type, valeur] : entrees) {
-        q.addBindValue(cle);
-        q.addBindValue(type);
-        q.addBindValue(valeur);
-        executer(q);
-    }
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw Echec{q.lastError()};
+    return q;
 }
 
 } // namespace
 
-void Preferences::executerLot(const std::function<void(QSqlDatabase &)> &ecritures)
+struct Preferences::Requetes
 {
+    explicit Requetes(const QSqlDatabase &db)
+        : debut(preparee(db, QStringLiteral("BEGIN"))),
+          validation(preparee(db, QStringLiteral("COMMIT"))),
+          annulation(preparee(db, QStringLiteral("ROLLBACK"))),
+          valeur(preparee(db, QStringLiteral("INSERT INTO preferences (cle, type, valeur) VALUES (?, ?, ?) "
+                                             "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur"))),
+          videe(preparee(db, QStringLiteral("DELETE FROM lignes WHERE liste = ?"))),
+          retrait(preparee(db, QStringLiteral("DELETE FROM lignes WHERE liste = ? AND rang = ?"))),
+          ajout(preparee(db, QStringLiteral("INSERT OR REPLACE INTO lignes (liste, rang, cle, valeur) VALUES (?, ?, ?, ?)")))
+    {
+    }
+    QSqlQuery debut, validation, annulation, valeur, videe, retrait, ajout;
+};
+
+Preferences::Requetes &Preferences::requetes()
+{
+    if (!m_requetes) {
+        try {
+            m_requetes = std::make_unique<Requetes>(QSqlDatabase::database(m_connexion, false));
+        } catch (const Echec &e) {
+            refus(m_chemin, e.erreur);
+        }
+    }
+    return *m_requetes;
+}
+
+namespace {
+
+void ecrireValeurs(QSqlQuery &q, const QList<std::tuple<QString, QString, QString>> &entrees)
+{
+    for (const auto &[cle, type, valeur] : entrees)
+        executer(q, {cle, type, valeur});
+}
+
+} // namespace
+
+void Preferences::synchronisation(bool durable)
+{
+    // In WAL mode a commit without synchronisation is written to the
+    // journal file, not flushed to the disk: the next durable commit
+    // flushes it with its own.
+    if (durable == m_complete)
+        return;
+    QSqlQuery q(QSqlDatabase::database(m_connexion, false));
+    if (q.exec(durable ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL")))
+        m_complete = durable;
+}
+
+void Preferences::executerLot(bool durable, const std::function<void(QSqlDatabase &)> &ecritures)
+{
+    synchronisation(durable);
+    Requetes &r = requetes();
     QSqlDatabase db = QSqlDatabase::database(m_connexion, false);
-    if (!db.transaction())
-        refus(m_chemin, db.lastError());
     try {
-        ecritures(db);
+        executer(r.debut, {});
     } catch (const Echec &e) {
-        db.rollback();
         refus(m_chemin, e.erreur);
     }
-    if (!db.commit()) {
-        const QSqlError err = db.lastError();
-        db.rollback();
-        refus(m_chemin, err);
+    try {
+        ecritures(db);
+        executer(r.validation, {});
+    } catch (const Echec &e) {
+        try {
+            executer(r.annulation, {});
+        } catch (const Echec &) {
+        }
+        refus(m_chemin, e.erreur);
     }
 }
 
@@ -169,7 +226,7 @@ void Preferences::ecrireLot(const QList<Entree> &entrees)
     QList<std::tuple<QString, QString, QString>> valeurs;
     for (const Entree &e : entrees)
         valeurs.append({e.cle, e.type, e.valeur});
-    executerLot([&valeurs](QSqlDatabase &db) { ecrireValeurs(db, valeurs); });
+    executerLot(true, [this, &valeurs](QSqlDatabase &) { ecrireValeurs(requetes().valeur, valeurs); });
 }
 
 std::optional<qint64> Preferences::nombreLignes(const QString &liste) const
@@ -196,54 +253,20 @@ QList<Preferences::Ligne> Preferences::lignes(const QString &liste) const
 
 void Preferences::ecrireLignes(const ChangementLignes &c)
 {
-    // In WAL mode a commit without synchronisation is written to the
-    // journal file, not flushed to the disk: the next durable commit
-    // flushes it with its own.
-    struct Synchronisation
-    {
-        QSqlDatabase db;
-        bool changee;
-        ~Synchronisation()
-        {
-            if (changee)
-                QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        }
-    } synchronisation{QSqlDatabase::database(m_connexion, false), !c.durable};
-    if (synchronisation.changee)
-        QSqlQuery(synchronisation.db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    executerLot([&c](QSqlDatabase &db) {
-        QSqlQuery q(db);
-        if (!c.videes.isEmpty()) {
-            q.prepare(QStringLiteral("DELETE FROM lignes WHERE liste = ?"));
-            for (const QString &liste : c.videes) {
-                q.addBindValue(liste);
-                executer(q);
-            }
-        }
-        if (!c.retraits.isEmpty()) {
-            q.prepare(QStringLiteral("DELETE FROM lignes WHERE liste = ? AND rang = ?"));
-            for (const auto &[liste, rang] : c.retraits) {
-                q.addBindValue(liste);
-                q.addBindValue(rang);
-                executer(q);
-            }
-        }
-        if (!c.ajouts.isEmpty()) {
-            q.prepare(QStringLiteral("INSERT OR REPLACE INTO lignes (liste, rang, cle, valeur) VALUES (?, ?, ?, ?)"));
-            for (const auto &a : c.ajouts) {
-                q.addBindValue(a.liste);
-                q.addBindValue(a.rang);
-                q.addBindValue(a.cle.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(a.cle));
-                q.addBindValue(a.valeur);
-                executer(q);
-            }
-        }
+    executerLot(c.durable, [this, &c](QSqlDatabase &) {
+        Requetes &r = requetes();
+        for (const QString &liste : c.videes)
+            executer(r.videe, {liste});
+        for (const auto &[liste, rang] : c.retraits)
+            executer(r.retrait, {liste, rang});
+        for (const auto &a : c.ajouts)
+            executer(r.ajout, {a.liste, a.rang, a.cle.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(a.cle), a.valeur});
         QList<std::tuple<QString, QString, QString>> valeurs;
         for (const auto &[liste, n] : c.nombres)
             valeurs.append({liste, QStringLiteral("r"), QString::number(n)});
         for (const auto &[cle, texte] : c.textes)
             valeurs.append({cle, QStringLiteral("s"), texte});
-        ecrireValeurs(db, valeurs);
+        ecrireValeurs(r.valeur, valeurs);
     });
 }
 
@@ -328,6 +351,7 @@ void Preferences::ecrireTextesEnsemble(const QList<QPair<QString, QString>> &val
 
 void Preferences::retirer(const QString &cle)
 {
+    synchronisation(true);
     QSqlDatabase db = QSqlDatabase::database(m_connexion, false);
     QSqlQuery q(db);
     q.prepare(QStringLiteral("DELETE FROM preferences WHERE cle = ?"));

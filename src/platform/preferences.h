@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -101,8 +102,19 @@ private:
     void ecrireBrut(const QString &cle, const QString &type, const QString &valeur);
     // Several writes in one transaction: all of them or none.
     void ecrireLot(const QList<Entree> &entrees);
-    void executerLot(const std::function<void(QSqlDatabase &)> &ecritures);
+    // One transaction, committed with the disk flush when durable.
+    void executerLot(bool durable, const std::function<void(QSqlDatabase &)> &ecritures);
+    void synchronisation(bool durable);
+    // The statements of every write, prepared once for the connection (a
+    // queue of operations moves one row at a time: preparing them anew each
+    // time cost more than the write itself).
+    struct Requetes;
+    Requetes &requetes();
 
     QString m_chemin;
     QString m_connexion;
+    std::unique_ptr<Requetes> m_requetes;
+    // The connection's PRAGMA synchronous: FULL (true) or NORMAL. Changed
+    // only when a write asks for the other one.
+    bool m_complete = true;
 };
