@@ -124,18 +124,21 @@ struct Echec
     QSqlError erreur;
 };
 
-void executer(QSqlQuery &q, std::initializer_list<QVariant> valeurs)
+// Gives the number of rows the statement changed.
+int executer(QSqlQuery &q, std::initializer_list<QVariant> valeurs)
 {
     int i = 0;
     for (const QVariant &v : valeurs)
         q.bindValue(i++, v);
     const bool ok = q.exec();
+    const int changees = ok ? q.numRowsAffected() : 0;
     // Reset at once: a statement kept for the next write holds nothing
     // (no lock, no read of the journal) in between.
     const QSqlError erreur = ok ? QSqlError() : q.lastError();
     q.finish();
     if (!ok)
         throw Echec{erreur};
+    return changees;
 }
 
 QSqlQuery preparee(const QSqlDatabase &db, const QString &sql)
@@ -159,10 +162,12 @@ struct Preferences::Requetes
                                              "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur"))),
           videe(preparee(db, QStringLiteral("DELETE FROM lignes WHERE liste = ?"))),
           retrait(preparee(db, QStringLiteral("DELETE FROM lignes WHERE liste = ? AND rang = ?"))),
-          ajout(preparee(db, QStringLiteral("INSERT OR REPLACE INTO lignes (liste, rang, cle, valeur) VALUES (?, ?, ?, ?)")))
+          ajout(preparee(db, QStringLiteral("INSERT OR REPLACE INTO lignes (liste, rang, cle, valeur) VALUES (?, ?, ?, ?)"))),
+          reprise(preparee(db, QStringLiteral("UPDATE OR REPLACE lignes SET liste = ?, rang = ?, cle = ?, valeur = ? "
+                                              "WHERE liste = ? AND rang = ?")))
     {
     }
-    QSqlQuery debut, validation, annulation, valeur, videe, retrait, ajout;
+    QSqlQuery debut, validation, annulation, valeur, videe, retrait, ajout, reprise;
 };
 
 Preferences::Requetes &Preferences::requetes()
@@ -257,10 +262,20 @@ void Preferences::ecrireLignes(const ChangementLignes &c)
         Requetes &r = requetes();
         for (const QString &liste : c.videes)
             executer(r.videe, {liste});
-        for (const auto &[liste, rang] : c.retraits)
-            executer(r.retrait, {liste, rang});
-        for (const auto &a : c.ajouts)
-            executer(r.ajout, {a.liste, a.rang, a.cle.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(a.cle), a.valeur});
+        // One row removed and one added (an operation moving from one list
+        // to another): the removed row is rewritten as the added one, the
+        // same result with fewer pages written; added instead when it is no
+        // longer there.
+        const bool reecrire = c.retraits.size() == 1 && c.ajouts.size() == 1;
+        if (!reecrire)
+            for (const auto &[liste, rang] : c.retraits)
+                executer(r.retrait, {liste, rang});
+        for (const auto &a : c.ajouts) {
+            const QVariant cle = a.cle.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(a.cle);
+            if (reecrire && executer(r.reprise, {a.liste, a.rang, cle, a.valeur, c.retraits[0].first, c.retraits[0].second}) > 0)
+                continue;
+            executer(r.ajout, {a.liste, a.rang, cle, a.valeur});
+        }
         QList<std::tuple<QString, QString, QString>> valeurs;
         for (const auto &[liste, n] : c.nombres)
             valeurs.append({liste, QStringLiteral("r"), QString::number(n)});

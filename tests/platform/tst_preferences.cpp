@@ -12,6 +12,9 @@
 #include <csignal>
 #include <sys/stat.h>
 
+using Retraits = QList<QPair<QString, qint64>>;
+using Ajouts = QList<Preferences::ChangementLignes::Ajout>;
+
 namespace {
 // The permission bits of a path ("700", "600"…), or "" when it is missing.
 QString mode(const QString &chemin)
@@ -119,6 +122,97 @@ private slots:
         QVERIFY(!q.texteUtf8(QStringLiteral("x")));
         QVERIFY(!q.contient(QStringLiteral("x")));
         QCOMPARE(q.cles(), (QStringList{"t", "b", "i", "d", "l"}));
+        Preferences::fermer();
+    }
+
+    // Rows of lists: a change that removes one row and adds one (a move from
+    // list to list) rewrites the removed row; the rows read back are those
+    // of removing then adding, also right after the store is opened again
+    // (its statements are prepared anew for the new connection).
+    void lignesChangees_data()
+    {
+        QTest::addColumn<Retraits>("retraits");
+        QTest::addColumn<Ajouts>("ajouts");
+        QTest::addColumn<QString>("attendu");
+        const auto ajout = [](const char *liste, qint64 rang, const char *v) {
+            return Preferences::ChangementLignes::Ajout{QString::fromLatin1(liste), rang, QString::fromLatin1(v), QByteArray(v)};
+        };
+        QTest::newRow("vers une autre liste") << Retraits{{"a", 0}} << Ajouts{ajout("b", 1, "x")} << "a:1=a1,2=a2 b:0=b0,1=x";
+        QTest::newRow("même rang réécrit") << Retraits{{"a", 1}} << Ajouts{ajout("a", 1, "y")} << "a:0=a0,1=y,2=a2 b:0=b0";
+        QTest::newRow("rang retiré absent") << Retraits{{"a", 9}} << Ajouts{ajout("b", 1, "x")} << "a:0=a0,1=a1,2=a2 b:0=b0,1=x";
+        QTest::newRow("rang d'arrivée occupé") << Retraits{{"a", 0}} << Ajouts{ajout("b", 0, "z")} << "a:1=a1,2=a2 b:0=z";
+        QTest::newRow("deux retraits, un ajout") << Retraits{{"a", 0}, {"a", 1}} << Ajouts{ajout("a", 1, "p")} << "a:1=p,2=a2 b:0=b0";
+        QTest::newRow("un retrait, deux ajouts") << Retraits{{"a", 2}} << Ajouts{ajout("b", 1, "q"), ajout("a", 2, "r")} << "a:0=a0,1=a1,2=r b:0=b0,1=q";
+    }
+    void lignesChangees()
+    {
+        QFETCH(Retraits, retraits);
+        QFETCH(Ajouts, ajouts);
+        QFETCH(QString, attendu);
+        QTemporaryDir d;
+        const QString chemin = d.filePath(QStringLiteral("p.sqlite"));
+        const auto lu = [] {
+            QStringList listes;
+            for (const char *nom : {"a", "b"}) {
+                QStringList lignes;
+                for (const auto &l : Preferences::instance().lignes(QString::fromLatin1(nom)))
+                    lignes << QStringLiteral("%1=%2").arg(l.rang).arg(QString::fromUtf8(l.valeur));
+                listes << QString::fromLatin1(nom) + QLatin1Char(':') + lignes.join(QLatin1Char(','));
+            }
+            return listes.join(QLatin1Char(' '));
+        };
+        Preferences::ouvrir(chemin);
+        Preferences::ChangementLignes debut;
+        for (qint64 r : {0, 1, 2})
+            debut.ajouts.append({QStringLiteral("a"), r, QString(), QByteArray("a") + QByteArray::number(r)});
+        debut.ajouts.append({QStringLiteral("b"), 0, QString(), QByteArray("b0")});
+        Preferences::instance().ecrireLignes(debut);
+        Preferences::ouvrir(chemin);
+        Preferences::ChangementLignes c;
+        c.retraits = retraits;
+        c.ajouts = ajouts;
+        c.durable = false;
+        Preferences::instance().ecrireLignes(c);
+        QCOMPARE(lu(), attendu);
+        Preferences::ouvrir(chemin); // as after a restart
+        QCOMPARE(lu(), attendu);
+        Preferences::fermer();
+    }
+
+    // A write that may be undone by a crash of the machine leaves the
+    // connection without the disk flush only until the next durable write,
+    // whichever kind of write that is.
+    void synchronisationSelonLEcriture()
+    {
+        QTemporaryDir d;
+        Preferences::ouvrir(d.filePath(QStringLiteral("p.sqlite")));
+        auto &p = Preferences::instance();
+        const auto mode = [] {
+            // The store's one connection (an earlier store's is gone).
+            const QStringList noms = QSqlDatabase::connectionNames().filter(QStringLiteral("nuvra_prefs_"));
+            if (noms.size() != 1)
+                return -1;
+            QSqlQuery q(QSqlDatabase::database(noms.first(), false));
+            return q.exec(QStringLiteral("PRAGMA synchronous")) && q.next() ? q.value(0).toInt() : -1;
+        };
+        QCOMPARE(mode(), 2); // FULL
+        Preferences::ChangementLignes renvoyable;
+        renvoyable.ajouts.append({QStringLiteral("a"), 0, QString(), QByteArray("x")});
+        renvoyable.durable = false;
+        p.ecrireLignes(renvoyable);
+        QCOMPARE(mode(), 1); // NORMAL
+        p.ecrireLignes(renvoyable);
+        QCOMPARE(mode(), 1);
+        p.ecrireTexte(QStringLiteral("t"), QStringLiteral("v"));
+        QCOMPARE(mode(), 2);
+        p.ecrireLignes(renvoyable);
+        Preferences::ChangementLignes durable = renvoyable;
+        durable.durable = true;
+        p.ecrireLignes(durable);
+        QCOMPARE(mode(), 2);
+        p.ecrireLignes(renvoyable);
+        p.retirer(QStringLiteral("t"));
+        QCOMPARE(mode(), 2);
         Preferences::fermer();
     }
 
