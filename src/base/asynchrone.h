@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <coroutine>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
@@ -45,7 +46,9 @@ struct Etat
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> valeur{};
     std::exception_ptr erreur;
     bool termine = false;
-    Signal signal;
+    // The avecDelai waiting for the task; whoever takes it first (the end
+    // of the task or the time-out) wakes it, once.
+    std::coroutine_handle<> attente;
 };
 
 template <typename T>
@@ -60,8 +63,22 @@ QCoro::Task<> executer(std::shared_ptr<Etat<T>> e, std::function<QCoro::Task<T>(
         e->erreur = std::current_exception();
     }
     e->termine = true;
-    e->signal.declencher();
+    // Woken at once, as a plain co_await of the task would be (a queued
+    // wake-up cost a turn of the event loop per call).
+    if (const auto h = std::exchange(e->attente, nullptr))
+        h.resume();
 }
+
+template <typename T>
+struct Reveil
+{
+    std::shared_ptr<Etat<T>> e;
+    bool await_ready() const noexcept { return e->termine; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { e->attente = h; }
+    void await_resume() const noexcept {}
+    // A waiting coroutine destroyed unwoken is never woken afterwards.
+    ~Reveil() { e->attente = nullptr; }
+};
 } // namespace detail
 
 // Runs tache and waits for it at most ms milliseconds. On time-out throws
@@ -74,9 +91,18 @@ QCoro::Task<T> avecDelai(std::function<QCoro::Task<T>()> tache, int ms, QString 
     if (!e->termine) {
         QTimer minuterie;
         minuterie.setSingleShot(true);
-        QObject::connect(&minuterie, &QTimer::timeout, &e->signal, &Signal::declencher);
+        // The time-out wakes the wait from the next turn of the event loop,
+        // not from inside the timer's signal (the wait ends by destroying
+        // the timer).
+        QObject::connect(&minuterie, &QTimer::timeout, &minuterie, [e] {
+            QTimer::singleShot(0, [e] {
+                if (const auto h = std::exchange(e->attente, nullptr))
+                    h.resume();
+            });
+        });
         minuterie.start(ms);
-        co_await qCoro(&e->signal, &Signal::fini);
+        detail::Reveil<T> reveil{e};
+        co_await reveil;
     }
     if (!e->termine)
         throw ErreurDelai(message);
