@@ -363,5 +363,6 @@ QCoro::Task<> Local::actualiserEquipe(QString id)
         copie["noms"] = std::move(noms);
     }
     etat().equipeLe.insert(id, debut);
-    ecrire(cle, std::move(copie));
+    // The movements are those stored: only the rest of the snapshot is written.
+    interne::ecrireInstantane(cle, std::move(copie), json::listeOuVide(*instantane, "mv").size());
 }
