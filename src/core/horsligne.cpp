@@ -112,7 +112,8 @@ JsonPtr Local::lire(const QString &cle)
         return nul();
     if (estInstantane(cle)) {
         qint64 lignes = 0;
-        auto v = std::make_shared<const Json>(lireInstantane(cle, *texte, lignes));
+        // Made modifiable (behind a const view), see mouvementsRepris.
+        JsonPtr v = std::make_shared<Json>(lireInstantane(cle, *texte, lignes));
         m.cache.insert(cle, v);
         m.stockes.insert(cle, {v, lignes});
         return v;
@@ -165,10 +166,28 @@ void horsligne::interne::ecrireInstantane(const QString &cle, Json valeur, size_
     c.textesUtf8.append({cle, QByteArray(texte.data(), qsizetype(texte.size()))});
     // As Local::ecrire: the cache holds the value at once, even when the
     // store then refuses it.
-    const JsonPtr v = std::make_shared<const Json>(std::move(valeur));
+    const JsonPtr v = std::make_shared<Json>(std::move(valeur));
     m.cache.insert(cle, v);
     Preferences::instance().ecrireLignes(c);
     m.stockes.insert(cle, {v, qint64(n)});
+}
+
+Json horsligne::interne::mouvementsRepris(const QString &cle, JsonPtr instantane)
+{
+    auto &m = mem();
+    const auto stocke = m.stockes.constFind(cle);
+    const Json *mv = instantane->is_object() ? json::trouver(*instantane, "mv") : nullptr;
+    if (!mv || !mv->is_array())
+        return Json::array();
+    // Values recorded in stockes were made modifiable by this file (lire,
+    // ecrireInstantane); when the cache, stockes and this call are its only
+    // holders, nobody else can see the list go.
+    const auto cache = m.cache.constFind(cle);
+    const bool seul = stocke != m.stockes.constEnd() && stocke->valeur == instantane && cache != m.cache.constEnd() &&
+                      cache.value() == instantane && instantane.use_count() == 3;
+    if (seul)
+        return std::move(const_cast<Json &>(*mv));
+    return *mv;
 }
 
 void Local::ecrire(const QString &cle, Json valeur)

@@ -390,7 +390,7 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
     HL_ATTENDRE(interne::verifierCompte());
     const QDateTime debut = Horloge::maintenant();
     const QString cle = QStringLiteral("org_") + id;
-    const JsonPtr precedent = horsligne::etat::lireOuRien(cle);
+    JsonPtr precedent = horsligne::etat::lireOuRien(cle);
 
     // Movements never change: a snapshot of this format keeps its own and
     // only newer ones are asked for. They are read where the cache holds
@@ -481,7 +481,7 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
     // rest of the snapshot: a team refresh), a new movement is a change and
     // only its rows are added; with none, only the rest is compared. The
     // whole texts are compared only after a full download.
-    const JsonPtr avant = horsligne::etat::lireOuRien(cle);
+    JsonPtr avant = horsligne::etat::lireOuRien(cle);
     const bool memesStockes =
         ajout && avant->is_object() && (avant == precedent || json::listeOuVide(*avant, "mv") == caches);
     bool change = true;
@@ -489,8 +489,16 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
     if (memesStockes) {
         dejaStockes = caches.size();
         change = !nouveaux.empty() || sansMouvements(instantane) != sansMouvements(*avant);
-        if (change)
-            instantane["mv"] = avecNouveaux(caches, l.mv, nouveaux);
+        if (change) {
+            // The cached movements are those of avant (equal when not the
+            // same): taken from it, since it is replaced right below.
+            precedent.reset();
+            Json mv = interne::mouvementsRepris(cle, std::move(avant));
+            mv.get_ref<Json::array_t &>().reserve(mv.size() + nouveaux.size());
+            for (size_t i : nouveaux)
+                mv.push_back(std::move(l.mv[i]));
+            instantane["mv"] = std::move(mv);
+        }
     } else if (ajout) {
         instantane["mv"] = avecNouveaux(caches, l.mv, nouveaux);
         if (nouveaux.empty() && !avant->is_null())

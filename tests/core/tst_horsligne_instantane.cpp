@@ -229,9 +229,17 @@ private slots:
     }
 
     // A refresh with one new movement appends its row only; a team refresh
-    // writes no movement at all.
+    // writes no movement at all. The cached movements are taken over by the
+    // new snapshot, yet one held elsewhere (a page) keeps its own.
+    void rafraichissementAjouteSeulement_data()
+    {
+        QTest::addColumn<bool>("tenu");
+        QTest::newRow("personne ne tient la copie") << false;
+        QTest::newRow("copie tenue") << true;
+    }
     void rafraichissementAjouteSeulement()
     {
+        QFETCH(bool, tenu);
         demarrerServeur();
         m_serveur->semer(QStringLiteral("mouvements"), mouvements(3));
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
@@ -239,8 +247,12 @@ private slots:
         marquerPremiereLigne();
         attendre(Local::actualiserEquipe(QStringLiteral("o1")));
         m_serveur->semer(QStringLiteral("mouvements"), mouvement(3));
+        const JsonPtr page = tenu ? Local::lire(kCle) : JsonPtr();
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
         QCOMPARE(lignesStockees(), qsizetype(4));
+        if (tenu)
+            QCOMPARE(ids(*page).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2"));
+        QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2,mv3"));
         m_env->redemarrer();
         QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("marque,mv1,mv2,mv3"));
     }
