@@ -245,9 +245,11 @@ private slots:
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
         QCOMPARE(lignesStockees(), qsizetype(3));
         marquerPremiereLigne();
-        attendre(Local::actualiserEquipe(QStringLiteral("o1")));
-        m_serveur->semer(QStringLiteral("mouvements"), mouvement(3));
         const JsonPtr page = tenu ? Local::lire(kCle) : JsonPtr();
+        attendre(Local::actualiserEquipe(QStringLiteral("o1")));
+        QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2"));
+        QCOMPARE(lignesStockees(), qsizetype(3));
+        m_serveur->semer(QStringLiteral("mouvements"), mouvement(3));
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
         QCOMPARE(lignesStockees(), qsizetype(4));
         if (tenu)
