@@ -47,7 +47,8 @@ public:
     // is the number of its rows; each element is one row of its own, with
     // a rank giving the order and a key naming the element. Changing one
     // element writes that row only. Removing the list's key (retirer)
-    // removes its rows too.
+    // removes its rows too. A text value may also name rows of its own
+    // (written with it by ecrireLignes): they go with its key the same way.
     struct Ligne
     {
         qint64 rang = 0;
