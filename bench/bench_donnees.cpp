@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -143,16 +144,31 @@ int main(int argc, char **argv)
         depuisStockage = std::min(depuisStockage, t.nsecsElapsed());
     }
 
+    // A page opened while another still holds the bundle and nothing changed:
+    // the bundle is checked against the snapshot and the queue, then shared.
+    Local::marquer(QStringLiteral("org_o1"));
+    const JsonPtr tenu = QCoro::waitFor(Local::orgDonneesPartagees(QStringLiteral("o1")));
+    qint64 partage = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < tours; ++i) {
+        t.start();
+        const JsonPtr b = QCoro::waitFor(Local::orgDonneesPartagees(QStringLiteral("o1")));
+        partage = std::min(partage, t.nsecsElapsed());
+        if (b != tenu)
+            std::fprintf(stderr, "données non partagées\n");
+    }
+
     std::printf("texte de la copie : %.1f Mo, %zu clés\n", double(texte.size()) / 1e6, n);
     std::printf("analyse du texte JSON seule (décodeur du projet) : %.0f ms\n", ms(analyse));
     std::printf("assemblage des données (500 opérations en attente, %zu mouvements) : %.0f ms\n", mv, ms(assemblage));
     std::printf("assemblage depuis le stockage (lecture, décodage, assemblage) : %.0f ms\n", ms(depuisStockage));
     std::printf("rapport assemblage / analyse : %.2f\n", double(assemblage) / double(analyse));
+    std::printf("données partagées avec une page ouverte, rien de changé : %.3f ms\n", ms(partage));
 #ifdef NUVRA_SIMDJSON
     std::printf("simdjson, analyse et parcours des mêmes octets (%zu valeurs) : %.1f ms\n", valeurs, ms(simd));
     std::printf("rapport analyse du projet / simdjson : %.1f\n", double(analyse) / double(simd));
     std::printf("rapport assemblage (copie en mémoire) / simdjson : %.1f\n", double(assemblage) / double(simd));
     std::printf("rapport assemblage depuis le stockage / simdjson : %.1f\n", double(depuisStockage) / double(simd));
+    std::printf("rapport données partagées / simdjson : %.3f\n", double(partage) / double(simd));
 #endif
     Preferences::fermer();
     return 0;

@@ -18,6 +18,8 @@ public:
     DonneesOrg();
     // bundle: what Local::orgDonnees gave; org: the organisation's row.
     DonneesOrg(Json bundle, Json org);
+    // A bundle shared with other holders (Local::orgDonneesPartagees).
+    DonneesOrg(std::shared_ptr<const Json> bundle, Json org);
 
     // Loads the bundle of the organisation (downloading it when the device
     // has none); throws as Local::orgDonnees does.

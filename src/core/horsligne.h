@@ -150,6 +150,11 @@ public:
     // over it (downloads first when none is stored; refreshes in the
     // background after 30 seconds).
     static QCoro::Task<Json> orgDonnees(QString id);
+    // The same bundle, shared: as long as a bundle given earlier is still
+    // held by someone and neither the stored snapshot nor the organisation's
+    // operations laid over it changed, that one is given again instead of
+    // being built anew.
+    static QCoro::Task<JsonPtr> orgDonneesPartagees(QString id);
 
     // --- Sync run --------------------------------------------------------
     // Sends the current user's pending operations head first; returns at

@@ -306,18 +306,21 @@ Json modulesDe(const Json &instantane)
     return mods;
 }
 
+using Operations = std::vector<std::shared_ptr<const Json>>;
+
 // The sent, then the pending, operations of this organisation queued by the
 // signed-in user.
-void superposerOperations(Assemblage &a, const QString &id)
+Operations operationsDe(const QString &id, const QString &uid)
 {
-    const QString uid = Local::utilisateurActuel();
+    Operations ops;
     for (const QString &liste : {QStringLiteral("envoyes"), QStringLiteral("file")}) {
         for (const auto &e : horsligne::listes::entrees(liste)) {
             const Json &op = *e.op;
             if (json::texte(op, "org") == id && horsligne::etat::estDe(op, uid))
-                a.appliquer(op);
+                ops.push_back(e.op);
         }
     }
+    return ops;
 }
 
 // The cancelled movements, in order of their cancellations. Cancellations
@@ -387,12 +390,15 @@ Json effectifs(const Json &mv, const Ids &annuleesVues, Json &tot)
 
 } // namespace
 
-Json horsligne::interne::assembler(const QString &id, const Json &instantane)
+namespace {
+
+Json assemblerAvec(const Json &instantane, const Operations &ops)
 {
     Assemblage a;
     lireInstantane(a, instantane);
     Json mods = modulesDe(instantane);
-    superposerOperations(a, id);
+    for (const auto &op : ops)
+        a.appliquer(*op);
 
     Ids annuleesVues;
     Json annulees = annulations(a.mv, annuleesVues);
@@ -432,7 +438,44 @@ Json horsligne::interne::assembler(const QString &id, const Json &instantane)
     return b;
 }
 
-QCoro::Task<Json> Local::orgDonnees(QString id)
+// The last bundle built for each organisation, with what it was built from.
+// Only weak references: a bundle nobody holds any more is freed, and a
+// snapshot or operation replaced since cannot be mistaken for its successor
+// (its reference has expired, even when memory gives the new one its address).
+struct Partage
+{
+    QString uid;
+    std::weak_ptr<const Json> instantane;
+    std::vector<std::weak_ptr<const Json>> ops;
+    std::weak_ptr<const Json> bundle;
+
+    bool vaut(const QString &u, const JsonPtr &i, const Operations &o) const
+    {
+        if (u != uid || instantane.lock() != i || o.size() != ops.size())
+            return false;
+        for (size_t k = 0; k < o.size(); ++k)
+            if (ops[k].lock() != o[k])
+                return false;
+        return true;
+    }
+};
+
+QHash<QString, Partage> &partages()
+{
+    static QHash<QString, Partage> p;
+    return p;
+}
+
+// An operation without its local creation time takes the clock's time in
+// the bundle: a bundle holding one is never given again.
+bool sansHeure(const Operations &ops)
+{
+    return std::any_of(ops.begin(), ops.end(), [](const auto &op) { return json::estNul(*op, "cree_local"); });
+}
+
+// The stored snapshot of the organisation (downloaded when none is stored;
+// refreshed in the background when stale).
+QCoro::Task<JsonPtr> instantaneDe(QString id)
 {
     auto verification = interne::verifierCompte();
     co_await std::move(verification);
@@ -442,9 +485,44 @@ QCoro::Task<Json> Local::orgDonnees(QString id)
         auto telechargement = interne::rafraichirOrg(id);
         co_await std::move(telechargement);
         instantane = horsligne::etat::lireOuRien(cle);
-    } else if (perime(cle, fraicheur::kOrganisation)) {
+    } else if (Local::perime(cle, fraicheur::kOrganisation)) {
         std::function<QCoro::Task<>()> t = [id]() { return interne::rafraichirOrg(id); };
-        fond<void>(std::move(t));
+        Local::fond<void>(std::move(t));
     }
+    co_return instantane;
+}
+
+} // namespace
+
+Json horsligne::interne::assembler(const QString &id, const Json &instantane)
+{
+    return assemblerAvec(instantane, operationsDe(id, Local::utilisateurActuel()));
+}
+
+QCoro::Task<Json> Local::orgDonnees(QString id)
+{
+    auto lecture = instantaneDe(id);
+    const JsonPtr instantane = co_await std::move(lecture);
     co_return interne::assembler(id, *instantane);
+}
+
+QCoro::Task<JsonPtr> Local::orgDonneesPartagees(QString id)
+{
+    auto lecture = instantaneDe(id);
+    const JsonPtr instantane = co_await std::move(lecture);
+    const QString uid = utilisateurActuel();
+    Operations ops = operationsDe(id, uid);
+    const auto it = partages().constFind(id);
+    if (it != partages().cend() && it->vaut(uid, instantane, ops))
+        if (JsonPtr b = it->bundle.lock())
+            co_return b;
+    auto b = std::make_shared<const Json>(assemblerAvec(*instantane, ops));
+    if (sansHeure(ops)) {
+        partages().remove(id);
+        co_return b;
+    }
+    Partage p{uid, instantane, {}, b};
+    p.ops.assign(ops.begin(), ops.end());
+    partages().insert(id, std::move(p));
+    co_return b;
 }

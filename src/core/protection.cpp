@@ -110,8 +110,9 @@ QCoro::Task<QString> codeStocke(Json org)
     try {
         // The configuration the organisation's pages see, queued changes
         // included (a code just set counts at once).
-        const Json donnees = co_await Local::orgDonnees(id);
-        const Json *cfg = json::trouver(donnees, "cfg");
+        auto lecture = Local::orgDonneesPartagees(id);
+        const JsonPtr donnees = co_await std::move(lecture);
+        const Json *cfg = json::trouver(*donnees, "cfg");
         if (!cfg || !cfg->is_object())
             co_return QString();
         const Json *code = json::trouver(*cfg, "code");

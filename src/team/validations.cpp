@@ -142,9 +142,9 @@ QCoro::Task<bool> soumettreSiSeuil(QPointer<QObject> contexte, Json org, Json mo
     // In a meeting the assembly itself validates.
     if (!json::estNul(mouvement, "reunion_id"))
         co_return false;
-    auto lecture = Local::orgDonnees(json::texte(org, "id"));
-    const Json bundle = co_await std::move(lecture);
-    const Json cfg = _m(_m(bundle).value("cfg", Json()));
+    auto lecture = Local::orgDonneesPartagees(json::texte(org, "id"));
+    const JsonPtr bundle = co_await std::move(lecture);
+    const Json cfg = json::carte(*bundle, "cfg");
     const double montant = json::nombre(mouvement, "montant", 0);
     const QString code = json::estNul(mouvement, "devise_code") ? QString() : json::enTexte(mouvement["devise_code"]);
     const QString type = json::estNul(mouvement, "type") ? QString() : json::enTexte(mouvement["type"]);

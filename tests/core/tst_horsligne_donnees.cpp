@@ -1,6 +1,7 @@
 // The organisation data bundle: queued operations laid over the snapshot,
 // provisional numbers, cancellations, savings totals and the configuration.
 #include "core/horsligne.h"
+#include "core/horsligne_etat.h"
 #include "core/horsligne_interne.h"
 #include "support/attente.h"
 #include "support/environnement.h"
@@ -126,6 +127,55 @@ private slots:
         Local::ecrire(QStringLiteral("org_o1"), Json{{"m", Json::array()}});
         Local::marquer(QStringLiteral("org_o1"));
         QCOMPARE(attendre(Local::orgDonnees(QStringLiteral("o1")))["m"], Json::array());
+    }
+
+    // A bundle still held is given again only while nothing it was built
+    // from changed; whatever is given is what a fresh build gives.
+    void partage_data()
+    {
+        QTest::addColumn<QString>("changement");
+        QTest::addColumn<bool>("partage");
+        QTest::newRow("rien") << "rien" << true;
+        QTest::newRow("opération d'une autre organisation") << "autre org" << true;
+        QTest::newRow("opération de l'organisation") << "op" << false;
+        QTest::newRow("file réécrite") << "file" << false;
+        QTest::newRow("copie réécrite") << "copie" << false;
+        QTest::newRow("opération sans heure locale") << "sans heure" << false;
+    }
+    void partage()
+    {
+        QFETCH(QString, changement);
+        QFETCH(bool, partage);
+        Local::ecrire(QStringLiteral("org_o1"), Json{{"mv", Json::array({mv("a", "epargne", 10)})}});
+        Local::marquer(QStringLiteral("org_o1"));
+        Json file = Json::array({{{"type", "mouvements"}, {"org", "o1"}, {"cree_local", "2024-05-10T09:00:00"},
+                                  {"mouvements", Json::array({mv("b", "epargne", 20)})}}});
+        if (changement == QLatin1String("sans heure"))
+            file.push_back({{"type", "comptage"}, {"org", "o1"}, {"comptage", {{"id", "k1"}}}});
+        Local::ecrire(QStringLiteral("file"), file);
+        const JsonPtr avant = attendre(Local::orgDonneesPartagees(QStringLiteral("o1")));
+
+        const auto ajouter = [](const char *org, const char *id) {
+            horsligne::listes::Lot lot;
+            lot.ajouter(QStringLiteral("file"), Json{{"type", "mouvements"}, {"org", org}, {"cree_local", "2024-05-10T10:00:00"},
+                                                     {"mouvements", Json::array({mv(id, "epargne", 5)})}});
+            lot.appliquer();
+        };
+        if (changement == QLatin1String("autre org"))
+            ajouter("o2", "z");
+        else if (changement == QLatin1String("op"))
+            ajouter("o1", "c");
+        else if (changement == QLatin1String("file"))
+            Local::ecrire(QStringLiteral("file"), Local::file());
+        else if (changement == QLatin1String("copie"))
+            Local::ecrire(QStringLiteral("org_o1"), Json{{"mv", Json::array({mv("a", "epargne", 10), mv("d", "retrait", 1)})}});
+
+        const JsonPtr apres = attendre(Local::orgDonneesPartagees(QStringLiteral("o1")));
+        QCOMPARE(apres == avant, partage);
+        if (changement != QLatin1String("sans heure"))
+            QCOMPARE(*apres, attendre(Local::orgDonnees(QStringLiteral("o1"))));
+        if (changement == QLatin1String("op"))
+            QCOMPARE(idsDe((*apres)["mvTous"]), (QStringList{"a", "b", "c"}));
     }
 
 private:

@@ -306,9 +306,9 @@ QCoro::Task<> ModifierOrgPage::enregistrer()
         if (organisations::logoChange(m_org, logo)) {
             // The rest of the configuration goes as the bundle shows it,
             // changes still queued included.
-            auto lecture = Local::orgDonnees(id);
-            const Json bundle = co_await std::move(lecture);
-            Json op = operations::orgConfig(id, organisations::cfgAvecLogo(json::carte(bundle, "cfg"), logo));
+            auto lecture = Local::orgDonneesPartagees(id);
+            const JsonPtr bundle = co_await std::move(lecture);
+            Json op = operations::orgConfig(id, organisations::cfgAvecLogo(json::carte(*bundle, "cfg"), logo));
             auto file = Local::empiler(std::move(op));
             co_await std::move(file);
         }

@@ -200,9 +200,9 @@ void ReglagesPage::ouvrir()
 QCoro::Task<Json> ReglagesPage::configurationCourante()
 {
     const Json copie = m_cfg;
-    auto lecture = Local::orgDonnees(orgId());
-    const Json b = co_await std::move(lecture);
-    co_return fusionner(copie, json::carte(b, "cfg"));
+    auto lecture = Local::orgDonneesPartagees(orgId());
+    const JsonPtr b = co_await std::move(lecture);
+    co_return fusionner(copie, json::carte(*b, "cfg"));
 }
 
 QCoro::Task<> ReglagesPage::sauver(QString org, Json cfg)
@@ -688,12 +688,12 @@ QCoro::Task<> ReglagesPage::ouvrirLien(QString nom, QString titre, bool recharge
     if (!garde)
         co_return;
     try {
-        auto lecture = Local::orgDonnees(orgId());
-        const Json b = co_await std::move(lecture);
+        auto lecture = Local::orgDonneesPartagees(orgId());
+        const JsonPtr b = co_await std::move(lecture);
         if (!garde)
             co_return;
         m_modules.clear();
-        for (const Json &m : json::liste(b, "mods"))
+        for (const Json &m : json::liste(*b, "mods"))
             m_modules << json::commeTexte(m);
         dessiner();
     } catch (...) {

@@ -162,9 +162,9 @@ QCoro::Task<> SeuilsValidationPage::enregistrer()
     try {
         // The configuration as it stands now, not the copy of the opening:
         // another change made meanwhile is kept.
-        auto lectureDonnees = Local::orgDonnees(idOrg);
-        const Json bundle = co_await std::move(lectureDonnees);
-        const Json cfg = validations::cfgAvecSeuils(json::carte(bundle, "cfg"), lecture.seuils);
+        auto lectureDonnees = Local::orgDonneesPartagees(idOrg);
+        const JsonPtr bundle = co_await std::move(lectureDonnees);
+        const Json cfg = validations::cfgAvecSeuils(json::carte(*bundle, "cfg"), lecture.seuils);
         auto ecriture = Local::empiler(operations::orgConfig(idOrg, cfg));
         co_await std::move(ecriture);
     } catch (...) {
