@@ -183,6 +183,12 @@ std::optional<qint64> Preferences::nombreLignes(const QString &liste) const
 QList<Preferences::Ligne> Preferences::lignes(const QString &liste) const
 {
     QList<Ligne> out;
+    parcourirLignes(liste, [&out](const Ligne &l) { out.append(l); });
+    return out;
+}
+
+void Preferences::parcourirLignes(const QString &liste, const std::function<void(const Ligne &)> &f) const
+{
     QSqlQuery q(QSqlDatabase::database(m_connexion, false));
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT rang, valeur FROM lignes WHERE liste = ? ORDER BY rang"));
@@ -190,8 +196,7 @@ QList<Preferences::Ligne> Preferences::lignes(const QString &liste) const
     if (!q.exec())
         throw ErreurStockage(QStringLiteral("Stockage illisible : ") + q.lastError().text());
     while (q.next())
-        out.append({q.value(0).toLongLong(), q.value(1).toByteArray()});
-    return out;
+        f({q.value(0).toLongLong(), q.value(1).toByteArray()});
 }
 
 void Preferences::ecrireLignes(const ChangementLignes &c)
@@ -244,6 +249,16 @@ void Preferences::ecrireLignes(const ChangementLignes &c)
         for (const auto &[cle, texte] : c.textes)
             valeurs.append({cle, QStringLiteral("s"), texte});
         ecrireValeurs(db, valeurs);
+        if (!c.textesUtf8.isEmpty()) {
+            // Bound as bytes, stored as text: SQLite reads them as UTF-8.
+            q.prepare(QStringLiteral("INSERT INTO preferences (cle, type, valeur) VALUES (?, 's', CAST(? AS TEXT)) "
+                                     "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur"));
+            for (const auto &[cle, octets] : c.textesUtf8) {
+                q.addBindValue(cle);
+                q.addBindValue(octets);
+                executer(q);
+            }
+        }
     });
 }
 
