@@ -7,7 +7,8 @@
 // the device, read back from the store as after a restart (only movements of
 // the last ten minutes are asked for); then the usual refresh of an open
 // organisation with nothing new, and with one new movement. Prints the
-// refresh with nothing new as a share of the full download.
+// refresh with nothing new as a share of the full download, the refresh with
+// one new movement next to it, and the stored form (text and movement rows).
 //
 // Usage: bench_telechargement [movements (default 200000)]
 // Exit code 1 when a download fails or misses rows.
@@ -169,6 +170,18 @@ int main(int argc, char **argv)
     std::printf("rafraîchissement sans nouveauté / téléchargement complet : %lld / %lld ms = %.1f %% (objectif ≤ 10 %%)\n",
                 static_cast<long long>(rien.ms), static_cast<long long>(complet.ms),
                 complet.ms > 0 ? 100.0 * double(rien.ms) / double(complet.ms) : 0.0);
+    // The new movement costs its own row: next to the refresh with nothing
+    // new, not to the size of the snapshot.
+    std::printf("rafraîchissement avec un nouveau mouvement / sans nouveauté : %lld / %lld ms\n",
+                static_cast<long long>(un.ms), static_cast<long long>(rien.ms));
+    const auto texte = Preferences::instance().texteUtf8(QStringLiteral("org_o1"));
+    qint64 lignes = 0, octets = 0;
+    Preferences::instance().parcourirLignes(QStringLiteral("org_o1"), [&](const Preferences::Ligne &l) {
+        ++lignes;
+        octets += l.valeur.size();
+    });
+    std::printf("copie stockée : texte de %.1f Mo, %lld mouvements en lignes (%.1f Mo)\n",
+                texte ? double(texte->size()) / 1e6 : 0.0, static_cast<long long>(lignes), double(octets) / 1e6);
 
     Preferences::fermer();
     const auto reussi = [&](const Mesure &m, int mouvements) {

@@ -10,9 +10,19 @@ namespace interne = horsligne::interne;
 
 namespace {
 
+// What the store holds of an organisation's snapshot, as last read or
+// written by this run: the value and the number of its movements kept as
+// rows (0 while they are still inside its text).
+struct Stocke
+{
+    JsonPtr valeur;
+    qint64 lignes = 0;
+};
+
 struct Memoire
 {
     QHash<QString, JsonPtr> cache;
+    QHash<QString, Stocke> stockes;
     QHash<QString, QDateTime> fraisLe;
     QDateTime derniereMiseAJour;
     QDateTime horsLigneDepuis;
@@ -35,6 +45,56 @@ bool estCopieOrg(const QString &cle)
     return cle == QLatin1String("orgs") || cle.startsWith(QLatin1String("org_")) || cle.startsWith(QLatin1String("devises_"));
 }
 
+// An organisation's snapshot keeps its movements as rows of their own (list
+// named by its key, so that removing the key removes them too, whoever
+// removes it), one per movement in their order, and its text the rest, with
+// the number of those rows in the place of "mv". A refresh then appends the
+// new movements' rows and rewrites the small text, never the whole. A text
+// whose "mv" is still a list was written by an earlier version: it is read
+// as it is, and its next write stores it in the new form, text and rows in
+// one transaction.
+bool estInstantane(const QString &cle)
+{
+    return cle.startsWith(QLatin1String("org_"));
+}
+
+void oublierMemoire(const QString &cle)
+{
+    mem().cache.remove(cle);
+    mem().stockes.remove(cle);
+}
+
+// The snapshot stored under cle from its text: the movements' rows joined
+// into one list text, decoded in one call, put back under "mv".
+Json lireInstantane(const QString &cle, const std::string &texte, qint64 &lignes)
+{
+    Json v = json::decoder(texte);
+    lignes = 0;
+    if (!v.is_object())
+        return v;
+    auto &carte = v.get_ref<Json::object_t &>();
+    const auto mv = carte.find("mv");
+    if (mv == carte.end() || !mv->second.is_number_integer())
+        return v;
+    const qint64 n = mv->second.get<qint64>();
+    std::string liste = "[";
+    qint64 lus = 0;
+    bool enOrdre = true;
+    Preferences::instance().parcourirLignes(cle, [&](const Preferences::Ligne &l) {
+        enOrdre = enOrdre && l.rang == lus;
+        if (lus++ > 0)
+            liste += ',';
+        liste.append(l.valeur.constData(), size_t(l.valeur.size()));
+    });
+    liste += ']';
+    Json mouvements = json::decoder(liste);
+    if (!enOrdre || lus != n || mouvements.size() != size_t(n))
+        throw ErreurDecodage(QStringLiteral("mouvements de la copie incomplets"));
+    mv->second = std::move(mouvements);
+    lignes = n;
+    return v;
+}
+
 } // namespace
 
 namespace listes = horsligne::listes;
@@ -50,13 +110,90 @@ JsonPtr Local::lire(const QString &cle)
     const auto texte = Preferences::instance().texteUtf8(cle);
     if (!texte)
         return nul();
+    if (estInstantane(cle)) {
+        qint64 lignes = 0;
+        // Made modifiable (behind a const view), see mouvementsRepris.
+        JsonPtr v = std::make_shared<Json>(lireInstantane(cle, *texte, lignes));
+        m.cache.insert(cle, v);
+        m.stockes.insert(cle, {v, lignes});
+        return v;
+    }
     auto v = std::make_shared<const Json>(json::decoder(*texte));
     m.cache.insert(cle, v);
     return v;
 }
 
+void horsligne::interne::ecrireInstantane(const QString &cle, Json valeur, size_t dejaStockes)
+{
+    auto &m = mem();
+    const JsonPtr actuel = m.cache.value(cle);
+    const auto stocke = m.stockes.constFind(cle);
+    Json *mv = nullptr;
+    if (valeur.is_object()) {
+        auto &carte = valeur.get_ref<Json::object_t &>();
+        const auto it = carte.find("mv");
+        if (it != carte.end() && it->second.is_array())
+            mv = &it->second;
+    }
+    const size_t n = mv ? mv->size() : 0;
+    // Rows are only appended when the store holds exactly the first
+    // dejaStockes movements of what this run has in memory; any doubt (a
+    // snapshot never read, an earlier write the store refused, the old
+    // form) writes them all.
+    const bool suite = mv && dejaStockes > 0 && actuel && stocke != m.stockes.constEnd() && stocke->valeur == actuel &&
+                       stocke->lignes == qint64(dejaStockes) && dejaStockes <= n;
+    Preferences::ChangementLignes c;
+    if (!suite)
+        c.videes.append(cle);
+    if (mv) {
+        c.ajouts.reserve(qsizetype(n - (suite ? dejaStockes : 0)));
+        for (size_t i = suite ? dejaStockes : 0; i < n; ++i) {
+            const std::string t = json::encoder((*mv)[i]);
+            c.ajouts.append({cle, qint64(i), QString(), QByteArray(t.data(), qsizetype(t.size()))});
+        }
+    }
+    std::string texte;
+    if (mv) {
+        // The text without the movements: their count in their place,
+        // the list put back right after (a move, not a copy).
+        Json mouvements = std::move(*mv);
+        *mv = qint64(n);
+        texte = json::encoder(valeur);
+        *mv = std::move(mouvements);
+    } else {
+        texte = json::encoder(valeur);
+    }
+    c.textesUtf8.append({cle, QByteArray(texte.data(), qsizetype(texte.size()))});
+    // As Local::ecrire: the cache holds the value at once, even when the
+    // store then refuses it.
+    const JsonPtr v = std::make_shared<Json>(std::move(valeur));
+    m.cache.insert(cle, v);
+    Preferences::instance().ecrireLignes(c);
+    m.stockes.insert(cle, {v, qint64(n)});
+}
+
+Json horsligne::interne::mouvementsRepris(const QString &cle, JsonPtr instantane)
+{
+    auto &m = mem();
+    const auto stocke = m.stockes.constFind(cle);
+    const Json *mv = instantane->is_object() ? json::trouver(*instantane, "mv") : nullptr;
+    if (!mv || !mv->is_array())
+        return Json::array();
+    // Values recorded in stockes were made modifiable by this file (lire,
+    // ecrireInstantane); when the cache, stockes and this call are its only
+    // holders, nobody else can see the list go.
+    const auto cache = m.cache.constFind(cle);
+    const bool seul = stocke != m.stockes.constEnd() && stocke->valeur == instantane && cache != m.cache.constEnd() &&
+                      cache.value() == instantane && instantane.use_count() == 3;
+    if (seul)
+        return std::move(const_cast<Json &>(*mv));
+    return *mv;
+}
+
 void Local::ecrire(const QString &cle, Json valeur)
 {
+    if (estInstantane(cle))
+        return interne::ecrireInstantane(cle, std::move(valeur), 0);
     if (listes::estListe(cle)) {
         // A list of operations is all or nothing, in memory as in the store.
         listes::Lot lot;
@@ -102,7 +239,7 @@ void Local::ecrireEnsemble(QList<QPair<QString, Json>> valeurs)
 
 void Local::oublierCle(const QString &cle)
 {
-    mem().cache.remove(cle);
+    oublierMemoire(cle);
     if (listes::estListe(cle))
         listes::oublier(cle);
 }
@@ -217,6 +354,7 @@ QCoro::Task<> Local::toutEffacer()
         if (estCopieOrg(cle) || cle.startsWith(QLatin1String("photo_")) || cle.startsWith(QLatin1String("ecritures_")))
             p.retirer(cle);
     mem().cache.clear();
+    mem().stockes.clear();
     listes::oublier();
     mem().fraisLe.clear();
     enAttente().definir(0);
@@ -233,7 +371,7 @@ QCoro::Task<> Local::viderCopie()
     const QStringList enMemoire = mem().cache.keys();
     for (const QString &cle : enMemoire)
         if (estCopieOrg(cle))
-            mem().cache.remove(cle);
+            oublierMemoire(cle);
     mem().fraisLe.clear();
     synchro().incrementer();
     co_return;
@@ -295,6 +433,7 @@ void Local::reinitialiserMemoire()
 {
     auto &m = mem();
     m.cache.clear();
+    m.stockes.clear();
     listes::oublier();
     m.fraisLe.clear();
     m.derniereMiseAJour = QDateTime();

@@ -1,6 +1,8 @@
 #pragma once
 // The offline store: everything the application keeps on the device lives in
-// the preferences store as JSON text, read through a memory cache. Local also
+// the preferences store as JSON text, read through a memory cache (an
+// organisation's snapshot, "org_" + id, keeps its movements as rows of their
+// own beside that text, so that a refresh appends only the new ones). Local also
 // wraps every backend call of a page (Local::net): a time-out per call and a
 // short offline period after a call that got no answer. Local holds what the
 // rest of the application calls; the inner steps (the queue's chain, the

@@ -54,6 +54,19 @@ QCoro::Task<> telechargerOrgs();
 QCoro::Task<> verifierCompte();
 
 // --- Organisation download ------------------------------------------------------
+// Stores snapshot under cle ("org_" + id) as Local::ecrire does, knowing that
+// its first dejaStockes movements are those already stored: only the rows of
+// the others are added, with the snapshot's small text, in one transaction.
+// When the store may hold anything else (the snapshot was not read or
+// written by this run, a write was refused, it is still in an earlier
+// version's form), every movement is written again.
+void ecrireInstantane(const QString &cle, Json instantane, size_t dejaStockes);
+// The movements of instantane, the snapshot cached under cle, for the new
+// snapshot that is about to replace it: moved out of it (no copy of a large
+// list) when the caller's is the only reference besides the store's memory,
+// copied otherwise. The caller gives up its references and writes the new
+// snapshot with no wait between.
+Json mouvementsRepris(const QString &cle, JsonPtr instantane);
 QCoro::Task<> telechargerOrg(QString id);
 // The one download of the organisation in progress, or a new one.
 QCoro::Task<> rafraichirOrg(QString id);

@@ -350,10 +350,19 @@ QCoro::Task<> Local::actualiserEquipe(QString id)
     auto tache = net<LecturesEquipe>(std::move(lecture), 20);
     const LecturesEquipe lu = co_await std::move(tache);
     const QString cle = QStringLiteral("org_") + id;
-    const JsonPtr instantane = lire(cle);
+    JsonPtr instantane = lire(cle);
     if (!instantane->is_object())
         co_return;
-    Json copie = *instantane;
+    // Everything but the movements is copied; they are the stored ones,
+    // taken over by the new snapshot (not copied), and not written again.
+    const Json *mv = json::trouver(*instantane, "mv");
+    const bool liste = mv && mv->is_array();
+    const size_t stockes = liste ? mv->size() : 0;
+    Json copie = horsligne::etat::carteReservee(instantane->size());
+    for (const auto &[k, v] : instantane->get_ref<const Json::object_t &>())
+        copie[k] = liste && k == "mv" ? Json() : v;
+    if (liste)
+        copie["mv"] = interne::mouvementsRepris(cle, std::move(instantane));
     copie["equipe"] = lu.equipe;
     copie["roles"] = lu.roles;
     if (lu.profils.is_array() && !lu.profils.empty()) {
@@ -363,5 +372,5 @@ QCoro::Task<> Local::actualiserEquipe(QString id)
         copie["noms"] = std::move(noms);
     }
     etat().equipeLe.insert(id, debut);
-    ecrire(cle, std::move(copie));
+    interne::ecrireInstantane(cle, std::move(copie), stockes);
 }

@@ -289,6 +289,18 @@ std::string sansMouvements(const Json &instantane)
     return t;
 }
 
+// The cached movements followed by the new ones (moved out of lus).
+Json avecNouveaux(const Json &caches, Json &lus, const std::vector<size_t> &nouveaux)
+{
+    Json mv = Json::array();
+    mv.get_ref<Json::array_t &>().reserve(caches.size() + nouveaux.size());
+    for (const Json &c : caches)
+        mv.push_back(c);
+    for (size_t i : nouveaux)
+        mv.push_back(std::move(lus[i]));
+    return mv;
+}
+
 QCoro::Task<> suivre(QString cle, QString id, std::shared_ptr<horsligne::etat::Telechargement> t)
 {
     try {
@@ -378,7 +390,7 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
     HL_ATTENDRE(interne::verifierCompte());
     const QDateTime debut = Horloge::maintenant();
     const QString cle = QStringLiteral("org_") + id;
-    const JsonPtr precedent = horsligne::etat::lireOuRien(cle);
+    JsonPtr precedent = horsligne::etat::lireOuRien(cle);
 
     // Movements never change: a snapshot of this format keeps its own and
     // only newer ones are asked for. They are read where the cache holds
@@ -464,34 +476,41 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
         }
     }
 
-    // Whether the stored snapshot changes. When it is still the one whose
-    // movements were kept and no movement is new, the movements are the same
-    // and only the rest is compared: when that is the same too, the snapshot
-    // is neither copied nor encoded nor written again. Otherwise the texts
-    // are compared whole.
-    const JsonPtr avant = horsligne::etat::lireOuRien(cle);
-    const bool memesMouvements = ajout && avant == precedent && nouveaux.empty();
+    // Whether the stored snapshot changes. When the store still holds the
+    // cached movements (nothing written since they were read, or only the
+    // rest of the snapshot: a team refresh), a new movement is a change and
+    // only its rows are added; with none, only the rest is compared. The
+    // whole texts are compared only after a full download.
+    JsonPtr avant = horsligne::etat::lireOuRien(cle);
+    const bool memesStockes =
+        ajout && avant->is_object() && (avant == precedent || json::listeOuVide(*avant, "mv") == caches);
     bool change = true;
-    if (memesMouvements && sansMouvements(instantane) == sansMouvements(*avant)) {
-        change = false;
-    } else {
-        if (ajout) {
-            Json mv = Json::array();
-            mv.get_ref<Json::array_t &>().reserve(caches.size() + nouveaux.size());
-            for (const Json &c : caches)
-                mv.push_back(c);
+    size_t dejaStockes = 0;
+    if (memesStockes) {
+        dejaStockes = caches.size();
+        change = !nouveaux.empty() || sansMouvements(instantane) != sansMouvements(*avant);
+        if (change) {
+            // The cached movements are those of avant (equal when not the
+            // same): taken from it, since it is replaced right below.
+            precedent.reset();
+            Json mv = interne::mouvementsRepris(cle, std::move(avant));
+            mv.get_ref<Json::array_t &>().reserve(mv.size() + nouveaux.size());
             for (size_t i : nouveaux)
                 mv.push_back(std::move(l.mv[i]));
             instantane["mv"] = std::move(mv);
-        } else {
-            instantane["mv"] = std::move(l.mv);
         }
-        if (!memesMouvements && !avant->is_null())
+    } else if (ajout) {
+        instantane["mv"] = avecNouveaux(caches, l.mv, nouveaux);
+        if (nouveaux.empty() && !avant->is_null())
+            change = json::encoder(instantane) != json::encoder(*avant);
+    } else {
+        instantane["mv"] = std::move(l.mv);
+        if (!avant->is_null())
             change = json::encoder(instantane) != json::encoder(*avant);
     }
     Local::marquer(cle);
     if (change)
-        Local::ecrire(cle, std::move(instantane));
+        interne::ecrireInstantane(cle, std::move(instantane), dejaStockes);
     HL_ATTENDRE(interne::oublierEnvoyes(id, debut));
     if (change)
         Local::synchro().incrementer();

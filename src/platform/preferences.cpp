@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -136,6 +137,14 @@ int executer(QSqlQuery &q, std::initializer_list<QVariant> valeurs)
     // (no lock, no read of the journal) in between.
     const QSqlError erreur = ok ? QSqlError() : q.lastError();
     q.finish();
+    // A large value (a snapshot's text) is let go now, not held by the
+    // statement until its next use.
+    const auto taille = [](const QVariant &v) {
+        return v.typeId() == QMetaType::QByteArray ? v.toByteArray().size() : v.typeId() == QMetaType::QString ? v.toString().size() : 0;
+    };
+    if (std::any_of(valeurs.begin(), valeurs.end(), [&taille](const QVariant &v) { return taille(v) > (1 << 16); }))
+        for (int j = 0; j < i; ++j)
+            q.bindValue(j, QVariant());
     if (!ok)
         throw Echec{erreur};
     return changees;
@@ -164,10 +173,12 @@ struct Preferences::Requetes
           retrait(preparee(db, QStringLiteral("DELETE FROM lignes WHERE liste = ? AND rang = ?"))),
           ajout(preparee(db, QStringLiteral("INSERT OR REPLACE INTO lignes (liste, rang, cle, valeur) VALUES (?, ?, ?, ?)"))),
           reprise(preparee(db, QStringLiteral("UPDATE OR REPLACE lignes SET liste = ?, rang = ?, cle = ?, valeur = ? "
-                                              "WHERE liste = ? AND rang = ?")))
+                                              "WHERE liste = ? AND rang = ?"))),
+          texteUtf8(preparee(db, QStringLiteral("INSERT INTO preferences (cle, type, valeur) VALUES (?, 's', CAST(? AS TEXT)) "
+                                                "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur")))
     {
     }
-    QSqlQuery debut, validation, annulation, valeur, videe, retrait, ajout, reprise;
+    QSqlQuery debut, validation, annulation, valeur, videe, retrait, ajout, reprise, texteUtf8;
 };
 
 Preferences::Requetes &Preferences::requetes()
@@ -245,6 +256,12 @@ std::optional<qint64> Preferences::nombreLignes(const QString &liste) const
 QList<Preferences::Ligne> Preferences::lignes(const QString &liste) const
 {
     QList<Ligne> out;
+    parcourirLignes(liste, [&out](const Ligne &l) { out.append(l); });
+    return out;
+}
+
+void Preferences::parcourirLignes(const QString &liste, const std::function<void(const Ligne &)> &f) const
+{
     QSqlQuery q(QSqlDatabase::database(m_connexion, false));
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT rang, valeur FROM lignes WHERE liste = ? ORDER BY rang"));
@@ -252,8 +269,7 @@ QList<Preferences::Ligne> Preferences::lignes(const QString &liste) const
     if (!q.exec())
         throw ErreurStockage(QStringLiteral("Stockage illisible : ") + q.lastError().text());
     while (q.next())
-        out.append({q.value(0).toLongLong(), q.value(1).toByteArray()});
-    return out;
+        f({q.value(0).toLongLong(), q.value(1).toByteArray()});
 }
 
 void Preferences::ecrireLignes(const ChangementLignes &c)
@@ -282,6 +298,9 @@ void Preferences::ecrireLignes(const ChangementLignes &c)
         for (const auto &[cle, texte] : c.textes)
             valeurs.append({cle, QStringLiteral("s"), texte});
         ecrireValeurs(r.valeur, valeurs);
+        // Bound as bytes, stored as text: SQLite reads them as UTF-8.
+        for (const auto &[cle, octets] : c.textesUtf8)
+            executer(r.texteUtf8, {cle, octets});
     });
 }
 

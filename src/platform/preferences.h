@@ -48,7 +48,8 @@ public:
     // is the number of its rows; each element is one row of its own, with
     // a rank giving the order and a key naming the element. Changing one
     // element writes that row only. Removing the list's key (retirer)
-    // removes its rows too.
+    // removes its rows too. A text value may also name rows of its own
+    // (written with it by ecrireLignes): they go with its key the same way.
     struct Ligne
     {
         qint64 rang = 0;
@@ -59,6 +60,9 @@ public:
     std::optional<qint64> nombreLignes(const QString &liste) const;
     // The rows of liste, by rank.
     QList<Ligne> lignes(const QString &liste) const;
+    // The same, each row handed to f as it is read (no list of every row
+    // held at once: a large list joined into one text).
+    void parcourirLignes(const QString &liste, const std::function<void(const Ligne &)> &f) const;
     // Changes of several lists (and text values) in one transaction, all
     // of them or none; applied in the order: lists emptied, rows removed,
     // rows added, then the row counts and the text values.
@@ -76,6 +80,9 @@ public:
         QList<Ajout> ajouts;
         QList<QPair<QString, qint64>> nombres; // list, its number of rows
         QList<QPair<QString, QString>> textes;
+        // Text values given as their UTF-8 bytes, kept as text without a
+        // UTF-16 copy (large values).
+        QList<QPair<QString, QByteArray>> textesUtf8;
         // False: committed without waiting for the disk. The change survives
         // the process being killed, but a crash of the machine may undo it
         // (and the changes made since). Only for a change that, undone,

@@ -5,6 +5,7 @@
 #include "core/horsligne_interne.h"
 #include "support/attente.h"
 #include "support/environnement.h"
+#include "support/piege_ecriture.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -12,34 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-// Makes the store refuse every write of one key, as a full disk would.
-class PiegeEcriture
-{
-public:
-    PiegeEcriture(const QString &chemin, const QString &cle)
-    {
-        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("piege"));
-        db.setDatabaseName(chemin);
-        db.open();
-        QSqlQuery q(db);
-        for (const char *quand : {"INSERT", "UPDATE"})
-            q.exec(QStringLiteral("CREATE TRIGGER piege_%1 BEFORE %1 ON preferences WHEN NEW.cle = '%2' "
-                                  "BEGIN SELECT RAISE(ABORT, 'disque plein'); END")
-                       .arg(QLatin1String(quand), cle));
-    }
-    ~PiegeEcriture()
-    {
-        {
-            auto db = QSqlDatabase::database(QStringLiteral("piege"));
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("DROP TRIGGER piege_INSERT"));
-            q.exec(QStringLiteral("DROP TRIGGER piege_UPDATE"));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("piege"));
-    }
-};
 
 Json mouvement(const char *id, Json details)
 {

@@ -23,7 +23,7 @@ void verifierEquipe(const Appel &a, const Json &org)
         refuser(QStringLiteral("42501"), QStringLiteral("permission denied for organisation"), 403);
 }
 
-QString nouveauCode()
+QString nouveauCodeAdhesion()
 {
     static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
     QString c;
@@ -48,7 +48,7 @@ Json lien(const Appel &a)
         if (l.value("organisation_id", Json()) == org)
             courant = &l;
     if (!courant) {
-        lignes.push_back(Json{{"organisation_id", org}, {"code", u8(nouveauCode())}, {"actif", true}, {"message", nullptr}});
+        lignes.push_back(Json{{"organisation_id", org}, {"code", u8(nouveauCodeAdhesion())}, {"actif", true}, {"message", nullptr}});
         courant = &lignes.back();
     }
     if (action == QLatin1String("message")) {
@@ -57,7 +57,7 @@ Json lien(const Appel &a)
         const QString m = json::texte(a.parametres, "p_message");
         (*courant)["message"] = m.isEmpty() ? Json() : Json(u8(m));
     } else if (action == QLatin1String("nouveau")) {
-        (*courant)["code"] = u8(nouveauCode());
+        (*courant)["code"] = u8(nouveauCodeAdhesion());
     } else if (action == QLatin1String("activer") || action == QLatin1String("desactiver")) {
         (*courant)["actif"] = action == QLatin1String("activer");
     } else if (action != QLatin1String("voir")) {
@@ -148,7 +148,7 @@ void schemaVitrineAdhesion(ServeurTest &s)
         const Json org = o.value("id", Json());
         const QString hier = QDateTime::currentDateTimeUtc().addDays(-1).toString(Qt::ISODate);
         const QString avant = QDateTime::currentDateTimeUtc().addDays(-9).toString(Qt::ISODate);
-        s.semer(QStringLiteral("liens_adhesion"), Json{{"organisation_id", org}, {"code", u8(nouveauCode())}, {"actif", true},
+        s.semer(QStringLiteral("liens_adhesion"), Json{{"organisation_id", org}, {"code", u8(nouveauCodeAdhesion())}, {"actif", true},
                                                        {"message", "Réunion chaque samedi à 10 h, à l'école."}});
         s.semer(QStringLiteral("demandes_adhesion"),
                 Json::array({Json{{"organisation_id", org}, {"nom_complet", "Furaha Mbuyi"}, {"telephone", "+243 81 234 5678"},

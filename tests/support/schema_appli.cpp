@@ -14,8 +14,6 @@ using namespace serveur_test;
 
 namespace {
 
-Json texteJ(const QString &s) { return Json(u8(s)); }
-
 void ajouter(ServeurTest &s, Table t)
 {
     if (!s.aTable(t.nom))
@@ -33,8 +31,6 @@ void filtrer(ServeurTest &s, const QString &table, const std::function<bool(cons
     if (!gardees.empty())
         s.semer(table, gardees);
 }
-
-ErreurSql refus(const QString &message) { return ErreurSql{QStringLiteral("42501"), message, {}, {}, 403}; }
 
 QString typeId(ServeurTest &s, const QString &code)
 {

@@ -14,9 +14,6 @@ using namespace serveur_test;
 
 namespace {
 
-Json texteJ(const QString &s) { return Json(u8(s)); }
-
-ErreurSql refus(const QString &message) { return ErreurSql{QStringLiteral("42501"), message, {}, {}, 403}; }
 ErreurSql invalide(const QString &message) { return ErreurSql{QStringLiteral("22023"), message, {}, {}, 400}; }
 
 const char *const kCles[] = {"nom",     "type_code", "variante", "pays_code", "devise_locale",
@@ -42,7 +39,7 @@ QList<QPair<QString, QString>> fondsDesModules(const QStringList &modules)
     return r;
 }
 
-Json creerOrganisation(const Appel &a)
+Json procedureCreerOrganisation(const Appel &a)
 {
     const Compte *c = a.serveur.compte(a.utilisateur);
     if (!c)
@@ -148,7 +145,7 @@ void schemaCreation(ServeurTest &s)
                      {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
         s.table(t);
     }
-    s.procedure(QStringLiteral("creer_organisation"), &creerOrganisation);
+    s.procedure(QStringLiteral("creer_organisation"), &procedureCreerOrganisation);
 }
 
 // Schemas install in the order of their names: this one comes after the

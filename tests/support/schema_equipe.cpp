@@ -13,9 +13,7 @@ using namespace serveur_test;
 
 namespace {
 
-ErreurSql refus(const QString &message) { return ErreurSql{QStringLiteral("42501"), message, {}, {}, 403}; }
-
-QString nouveauCode()
+QString nouveauCodeInvitation()
 {
     static const QString signes = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
     QString code;
@@ -63,7 +61,7 @@ void changer(ServeurTest &s, const QString &id, const Json &changements)
 // A fresh code for the row: the old ones stop working.
 Json emettre(ServeurTest &s, const Json &ligne)
 {
-    const QString code = nouveauCode();
+    const QString code = nouveauCodeInvitation();
     const QString lien = ServeurTest::uuid();
     const QString id = json::texte(ligne, "id");
     if (s.aTable(QStringLiteral("invitations"))) {

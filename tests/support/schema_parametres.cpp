@@ -7,8 +7,6 @@ using namespace serveur_test;
 
 namespace {
 
-ErreurSql refus(const QString &message) { return ErreurSql{QStringLiteral("42501"), message, {}, {}, 403}; }
-
 Json estAdmin(const Appel &a)
 {
     if (a.utilisateur.isEmpty())

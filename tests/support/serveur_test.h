@@ -82,6 +82,11 @@ struct ErreurSql
     int statut = 400;
 };
 
+// A procedure's refusal of a caller without the right, as the backend gives it.
+inline ErreurSql refus(const QString &message) { return ErreurSql{QStringLiteral("42501"), message, {}, {}, 403}; }
+// A text as a JSON value, for comparing with stored cells.
+inline Json texteJ(const QString &s) { return Json(u8(s)); }
+
 // What a procedure receives.
 struct Appel
 {

@@ -1,0 +1,313 @@
+// An organisation's snapshot as the store keeps it: its movements one row
+// each, the rest as one text. Round trips give back exactly what was
+// written; a refresh appends only the new rows; a snapshot written by an
+// earlier version (movements inside the text) is read as it was and moved to
+// rows by its next write; erasing the copies erases the rows.
+#include "base/erreurs.h"
+#include "core/horsligne.h"
+#include "core/horsligne_interne.h"
+#include "platform/db.h"
+#include "support/attente.h"
+#include "support/environnement.h"
+#include "support/piege_ecriture.h"
+#include "support/principal.h"
+#include "support/serveur_test.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString kCle = QStringLiteral("org_o1");
+
+Json mouvement(int i)
+{
+    char cree[32];
+    std::snprintf(cree, sizeof cree, "2024-03-01T10:%02d:%02d.000Z", (i / 60) % 60, i % 60);
+    return Json{{"id", "mv" + std::to_string(i)}, {"organisation_id", "o1"}, {"type", "epargne"},
+                {"montant", 1000 + i},         {"details", {{"appareil", "Téléphone ABC123"}}},
+                {"cree_le", cree}};
+}
+
+Json mouvements(int n)
+{
+    Json mv = Json::array();
+    for (int i = 0; i < n; ++i)
+        mv.push_back(mouvement(i));
+    return mv;
+}
+
+// A snapshot whose keys are not in alphabetical order, "mv" among them.
+Json instantane(Json mv)
+{
+    Json s = Json::object();
+    s["m"] = Json::array({{{"id", "m1"}, {"nom_complet", "Awa"}}});
+    s["mv"] = std::move(mv);
+    s["cr"] = Json::array();
+    s["cfg"] = {{"logo", "L0"}};
+    s["format"] = 13;
+    return s;
+}
+
+QStringList ids(const Json &snapshot)
+{
+    QStringList out;
+    for (const Json &m : json::liste(snapshot, "mv"))
+        out << json::texte(m, "id");
+    return out;
+}
+
+std::string texteStocke()
+{
+    return Preferences::instance().texteUtf8(kCle).value_or(std::string());
+}
+
+qsizetype lignesStockees()
+{
+    return Preferences::instance().lignes(kCle).size();
+}
+
+// Replaces the stored row of rank 0 behind Local's back: a later write that
+// rewrote the rows would put the movement back.
+void marquerPremiereLigne()
+{
+    Preferences::ChangementLignes c;
+    c.ajouts.append({kCle, 0, QString(), QByteArray(R"({"id":"marque"})")});
+    Preferences::instance().ecrireLignes(c);
+}
+
+const char *kMoi = "moi@exemple.org";
+
+} // namespace
+
+class TestInstantane : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_env = std::make_unique<EnvironnementTest>(); }
+    void cleanup()
+    {
+        QTest::qWait(50);
+        m_serveur.reset();
+        m_env.reset();
+    }
+
+    // What is written is read back after a restart as the same text: key
+    // order, 5000 against 5000.0, nested details, keys the code does not know.
+    void allerRetour_data()
+    {
+        QTest::addColumn<Json>("valeur");
+        QTest::addColumn<int>("lignes");
+        QTest::newRow("aucun mouvement") << instantane(Json::array()) << 0;
+        QTest::newRow("un mouvement") << instantane(mouvements(1)) << 1;
+        // Joined, the rows pass the size where the fast decoder takes over.
+        QTest::newRow("beaucoup") << instantane(mouvements(4000)) << 4000;
+        Json nombres = Json::array({Json{{"id", "a"}, {"montant", 5000}},
+                                    Json{{"id", "b"}, {"montant", 5000.0}},
+                                    Json{{"id", "c"}, {"montant", 0.1}, {"frais", -3}, {"taux", 1e-7}},
+                                    Json{{"id", "d"}, {"montant", 18446744073709551615ull}}});
+        QTest::newRow("décimaux et entiers") << instantane(nombres) << 4;
+        Json imbrique = Json::array({Json{{"id", "a"},
+                                          {"details", {{"z", 1}, {"a", {{"liste", {1, 2.5, "trois", nullptr, true}}}}}},
+                                          {"zinconnue", "é\"\\\n"}}});
+        Json inconnues = instantane(std::move(imbrique));
+        inconnues["cle_inconnue"] = {{"b", 2}, {"a", 1}};
+        QTest::newRow("détails imbriqués, clés inconnues") << inconnues << 1;
+        Json sansMv = instantane(Json::array());
+        sansMv.erase("mv");
+        QTest::newRow("sans mouvements") << sansMv << 0;
+        Json mvNul = instantane(Json());
+        QTest::newRow("mouvements nuls") << mvNul << 0;
+        QTest::newRow("pas une carte") << Json::array({1, 2}) << 0;
+    }
+    void allerRetour()
+    {
+        QFETCH(Json, valeur);
+        QFETCH(int, lignes);
+        Local::ecrire(kCle, valeur);
+        QCOMPARE(json::encoder(*Local::lire(kCle)), json::encoder(valeur));
+        QCOMPARE(lignesStockees(), qsizetype(lignes));
+        if (lignes > 0) {
+            // The text holds the count of the rows, not the movements.
+            QVERIFY(texteStocke().find("\"mv\":" + std::to_string(lignes) + ",") != std::string::npos);
+            QVERIFY(texteStocke().find("\"montant\"") == std::string::npos);
+        }
+        m_env->redemarrer();
+        QCOMPARE(json::encoder(*Local::lire(kCle)), json::encoder(valeur));
+    }
+
+    // A snapshot whose first movements are stored adds only the others'
+    // rows; any doubt about what the store holds writes them all.
+    void ajoutSeul_data()
+    {
+        QTest::addColumn<bool>("relu");      // read back (as after a restart) before the write
+        QTest::addColumn<int>("stockes");    // movements the caller says are stored
+        QTest::addColumn<bool>("ajoutSeul"); // rows appended, the others untouched
+        QTest::newRow("ajout après écriture") << false << 3 << true;
+        QTest::newRow("ajout après relecture") << true << 3 << true;
+        QTest::newRow("réécriture complète") << false << 0 << false;
+        QTest::newRow("nombre stocké faux") << false << 2 << false;
+    }
+    void ajoutSeul()
+    {
+        QFETCH(bool, relu);
+        QFETCH(int, stockes);
+        QFETCH(bool, ajoutSeul);
+        Local::ecrire(kCle, instantane(mouvements(3)));
+        if (relu) {
+            m_env->redemarrer();
+            QCOMPARE(ids(*Local::lire(kCle)).size(), 3);
+        }
+        marquerPremiereLigne();
+        Json suite = instantane(mouvements(5));
+        suite["cfg"] = {{"logo", "L1"}};
+        horsligne::interne::ecrireInstantane(kCle, suite, size_t(stockes));
+        QCOMPARE(lignesStockees(), qsizetype(5));
+        QVERIFY(texteStocke().find("\"mv\":5,") != std::string::npos);
+        QCOMPARE(json::encoder(*Local::lire(kCle)), json::encoder(suite));
+        m_env->redemarrer();
+        const QStringList lus = ids(*Local::lire(kCle));
+        QCOMPARE(lus.join(QLatin1Char(',')),
+                 ajoutSeul ? QStringLiteral("marque,mv1,mv2,mv3,mv4") : QStringLiteral("mv0,mv1,mv2,mv3,mv4"));
+        QCOMPARE(json::texte(Local::lire(kCle)->at("cfg"), "logo"), QStringLiteral("L1"));
+    }
+
+    // A write the store refused leaves memory ahead of the store: the next
+    // write cannot trust the count and writes every row.
+    void ecritureRefuseePuisAjout()
+    {
+        Local::ecrire(kCle, instantane(mouvements(2)));
+        {
+            PiegeEcriture piege(m_env->cheminPreferences(), kCle);
+            Json autres = Json::array({Json{{"id", "x"}}, Json{{"id", "y"}}});
+            QVERIFY_THROWS_EXCEPTION(ErreurStockage, Local::ecrire(kCle, instantane(autres)));
+        }
+        // Text and rows are one transaction: the refused write left both.
+        QCOMPARE(lignesStockees(), qsizetype(2));
+        QVERIFY(texteStocke().find("\"mv\":2,") != std::string::npos);
+        // Memory holds x, y; the store still mv0, mv1. Appending to x, y
+        // must not append to the stored rows.
+        Json suite = instantane(Json::array({Json{{"id", "x"}}, Json{{"id", "y"}}, Json{{"id", "z"}}}));
+        horsligne::interne::ecrireInstantane(kCle, suite, 2);
+        m_env->redemarrer();
+        QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("x,y,z"));
+    }
+
+    // Rows that do not match the text's count (a store damaged outside the
+    // application) make the snapshot unreadable, so that a download replaces
+    // it, rather than a snapshot missing movements.
+    void lignesManquantes()
+    {
+        Local::ecrire(kCle, instantane(mouvements(3)));
+        Preferences::ChangementLignes c;
+        c.retraits.append({kCle, 1});
+        Preferences::instance().ecrireLignes(c);
+        m_env->redemarrer();
+        QVERIFY_THROWS_EXCEPTION(ErreurDecodage, Local::lire(kCle));
+    }
+
+    // A store written by the earlier version: the movements inside the one
+    // text. Read as it was; a refresh with a new movement moves it to rows
+    // in one write; after a restart every movement is there, in order.
+    void migration()
+    {
+        demarrerServeur();
+        const Json ancien = instantane(mouvements(3));
+        Preferences::instance().ecrireTexte(kCle, QString::fromStdString(json::encoder(ancien)));
+        QCOMPARE(json::encoder(*Local::lire(kCle)), json::encoder(ancien));
+        QCOMPARE(lignesStockees(), qsizetype(0));
+
+        Json serveur = mouvements(3);
+        serveur.push_back(mouvement(3));
+        m_serveur->semer(QStringLiteral("mouvements"), serveur);
+        attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        QCOMPARE(lignesStockees(), qsizetype(4));
+        QVERIFY(texteStocke().find("\"mv\":4,") != std::string::npos);
+
+        m_env->redemarrer();
+        QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2,mv3"));
+        QCOMPARE(json::encoder(json::liste(*Local::lire(kCle), "mv")[0]), json::encoder(mouvement(0)));
+    }
+
+    // A refresh with one new movement appends its row only; a team refresh
+    // writes no movement at all. The cached movements are taken over by the
+    // new snapshot, yet one held elsewhere (a page) keeps its own.
+    void rafraichissementAjouteSeulement_data()
+    {
+        QTest::addColumn<bool>("tenu");
+        QTest::newRow("personne ne tient la copie") << false;
+        QTest::newRow("copie tenue") << true;
+    }
+    void rafraichissementAjouteSeulement()
+    {
+        QFETCH(bool, tenu);
+        demarrerServeur();
+        m_serveur->semer(QStringLiteral("mouvements"), mouvements(3));
+        attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        QCOMPARE(lignesStockees(), qsizetype(3));
+        marquerPremiereLigne();
+        const JsonPtr page = tenu ? Local::lire(kCle) : JsonPtr();
+        attendre(Local::actualiserEquipe(QStringLiteral("o1")));
+        QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2"));
+        QCOMPARE(lignesStockees(), qsizetype(3));
+        m_serveur->semer(QStringLiteral("mouvements"), mouvement(3));
+        attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        QCOMPARE(lignesStockees(), qsizetype(4));
+        if (tenu)
+            QCOMPARE(ids(*page).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2"));
+        QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2,mv3"));
+        m_env->redemarrer();
+        QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("marque,mv1,mv2,mv3"));
+    }
+
+    // Every way the copies go takes the rows with them.
+    void effacement_data()
+    {
+        QTest::addColumn<QString>("comment");
+        QTest::newRow("autre compte") << "autre compte";
+        QTest::newRow("organisation oubliée") << "oubli";
+        QTest::newRow("tout effacer") << "tout";
+    }
+    void effacement()
+    {
+        QFETCH(QString, comment);
+        demarrerServeur();
+        m_serveur->semer(QStringLiteral("mouvements"), mouvements(3));
+        attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        QCOMPARE(lignesStockees(), qsizetype(3));
+        if (comment == QLatin1String("autre compte")) {
+            attendre(main::db().deconnecter());
+            attendre(main::db().connecter(QStringLiteral("autre@exemple.org"), QStringLiteral("secret123")));
+            attendre(horsligne::interne::verifierCompte());
+        } else if (comment == QLatin1String("oubli")) {
+            Local::oublierOrg(QStringLiteral("o1"));
+        } else {
+            attendre(Local::toutEffacer());
+        }
+        QVERIFY(!Preferences::instance().contient(kCle));
+        QCOMPARE(lignesStockees(), qsizetype(0));
+        QVERIFY(Local::lire(kCle)->is_null());
+        // Written anew, the snapshot has only its own movements.
+        Local::ecrire(kCle, instantane(mouvements(1)));
+        m_env->redemarrer();
+        QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("mv0"));
+    }
+
+private:
+    void demarrerServeur()
+    {
+        m_serveur = std::make_unique<ServeurTest>();
+        const QString moi = m_serveur->creerCompte(QString::fromLatin1(kMoi), QStringLiteral("secret123"));
+        m_serveur->creerCompte(QStringLiteral("autre@exemple.org"), QStringLiteral("secret123"));
+        m_serveur->semer(QStringLiteral("organisations"),
+                         Json{{"id", "o1"}, {"nom", "Org"}, {"proprietaire_id", u8(moi)}, {"supprimee_le", nullptr}});
+        Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
+        attendre(main::db().connecter(QString::fromLatin1(kMoi), QStringLiteral("secret123")));
+        attendre(Local::orgs());
+    }
+
+    std::unique_ptr<EnvironnementTest> m_env;
+    std::unique_ptr<ServeurTest> m_serveur;
+};
+
+NUVRA_TEST_MAIN(TestInstantane)
+#include "tst_horsligne_instantane.moc"
