@@ -251,6 +251,7 @@ Json Local::liste(const Json &valeur)
         return out;
     if (!valeur.is_array())
         throw ErreurDecodage(QStringLiteral("liste attendue"));
+    out.get_ref<Json::array_t &>().reserve(valeur.size());
     for (const auto &e : valeur) {
         if (!e.is_object())
             throw ErreurDecodage(QStringLiteral("élément de liste qui n'est pas un objet"));

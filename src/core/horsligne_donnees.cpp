@@ -361,6 +361,7 @@ Json annulations(const Json &mv, Ids &annuleesVues)
 Json effectifs(const Json &mv, const Ids &annuleesVues, Json &tot)
 {
     Json e = Json::array();
+    e.get_ref<Json::array_t &>().reserve(mv.size());
     std::unordered_map<std::string_view, size_t> rangs;
     std::vector<std::pair<std::string_view, double>> soldes;
     for (const Json &l : mv) {
