@@ -208,35 +208,6 @@ void Local::ecrire(const QString &cle, Json valeur)
     Preferences::instance().ecrireTexte(cle, QString::fromStdString(texte));
 }
 
-void Local::ecrireOuRien(const QString &cle, Json valeur)
-{
-    if (listes::estListe(cle))
-        return ecrire(cle, std::move(valeur));
-    auto &m = mem();
-    const auto it = m.cache.constFind(cle);
-    const JsonPtr avant = it != m.cache.constEnd() ? it.value() : JsonPtr();
-    try {
-        ecrire(cle, std::move(valeur));
-    } catch (...) {
-        if (avant)
-            m.cache.insert(cle, avant);
-        else
-            m.cache.remove(cle);
-        throw;
-    }
-}
-
-void Local::ecrireEnsemble(QList<QPair<QString, Json>> valeurs)
-{
-    listes::Lot lot;
-    for (const auto &[cle, valeur] : valeurs)
-        lot.valeur(cle, valeur);
-    lot.appliquer();
-    for (auto &[cle, valeur] : valeurs)
-        if (!listes::estListe(cle))
-            mem().cache.insert(cle, std::make_shared<const Json>(std::move(valeur)));
-}
-
 void Local::oublierCle(const QString &cle)
 {
     oublierMemoire(cle);

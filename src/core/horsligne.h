@@ -72,13 +72,6 @@ public:
     // Tests: forget everything held in memory (as at a new start).
     static void reinitialiserMemoire();
 
-    // Like ecrire, but a refused write leaves the memory cache as it was
-    // before (the previous value, or nothing), so a change the store did not
-    // keep is not acted upon during this run either.
-    static void ecrireOuRien(const QString &cle, Json valeur);
-    // Writes several keys in one transaction of the store: all or none, in
-    // the cache as in the store.
-    static void ecrireEnsemble(QList<QPair<QString, Json>> valeurs);
     // Drops key from the memory cache only (after removing it from the store).
     static void oublierCle(const QString &cle);
 

@@ -174,13 +174,6 @@ void signerAvec(Json &operation, const std::string &appareil, const std::string 
 
 } // namespace
 
-void horsligne::interne::signerAppareil(Json &operation)
-{
-    if (!operation.is_object())
-        return;
-    signerAvec(operation, u8(Local::appareil()), u8(Horloge::maintenantUtc().toString(Qt::ISODateWithMs)));
-}
-
 namespace {
 
 // What every operation of one queueing shares: the device label (a read of

@@ -30,10 +30,6 @@ QCoro::Task<T> sousVerrou(std::function<QCoro::Task<T>()> tache)
 // Chain step: drops from "envoyes" the operations older than two days, and
 // those of org sent before depuis (the snapshot downloaded since holds them).
 QCoro::Task<> oublierEnvoyes(const QString &org, const QDateTime &depuis);
-// Sets details.appareil and details.fait_le (UTC) on every movement of the
-// operation (its list "mouvements" and its row "mouvement") where they are
-// missing or null. Local::empiler does it.
-void signerAppareil(Json &operation);
 // Chain step: removes op (by opid, else the head) from "file"; gives the
 // stored queue as it now stands.
 QCoro::Task<Json> retirer(Json op);
@@ -92,10 +88,6 @@ QCoro::Task<> appliquer(Json op);
 QStringList typesEnvoyes();
 // Inserts row with the next number of the organisation in table.
 QCoro::Task<> insererNumerote(QString table, Json row, QString org);
-// Chain step: moves op from "file" to the list vers (as the copy given) in
-// one write of the store, so that an operation is never in two lists nor in
-// none, whenever the program stops. Gives the queue as it stands.
-QCoro::Task<Json> deplacer(Json op, QString vers, Json copie);
 // A "preuve" operation without the picture of its proof row.
 Json sansImage(const Json &op);
 

@@ -252,12 +252,6 @@ bool deplacer(const Json &op, const QString &vers, Json copie)
     return true;
 }
 
-QCoro::Task<Json> deplacerEtape(Json op, QString vers, Json copie)
-{
-    deplacer(op, vers, std::move(copie));
-    co_return Local::file();
-}
-
 QCoro::Task<bool> deplacerSeulEtape(std::shared_ptr<const Json> op, QString vers, Json copie)
 {
     co_return deplacer(*op, vers, std::move(copie));
@@ -436,13 +430,6 @@ Json horsligne::interne::sansImage(const Json &op)
     Json copie = op;
     copie["preuve"].erase("image");
     return copie;
-}
-
-QCoro::Task<Json> horsligne::interne::deplacer(Json op, QString vers, Json copie)
-{
-    return interne::sousVerrou<Json>([op = std::move(op), vers = std::move(vers), copie = std::move(copie)]() {
-        return deplacerEtape(op, vers, copie);
-    });
 }
 
 QCoro::Task<> Local::synchroniser()
