@@ -289,16 +289,14 @@ std::string sansMouvements(const Json &instantane)
     return t;
 }
 
-// The cached movements followed by the new ones (moved out of lus).
-Json avecNouveaux(const Json &caches, Json &lus, const std::vector<size_t> &nouveaux)
+// The cached movements (a list) followed by the new ones, moved out of lus.
+Json avecNouveaux(Json caches, Json &lus, const std::vector<size_t> &nouveaux)
 {
-    Json mv = Json::array();
-    mv.get_ref<Json::array_t &>().reserve(caches.size() + nouveaux.size());
-    for (const Json &c : caches)
-        mv.push_back(c);
+    auto &mv = caches.get_ref<Json::array_t &>();
+    mv.reserve(mv.size() + nouveaux.size());
     for (size_t i : nouveaux)
         mv.push_back(std::move(lus[i]));
-    return mv;
+    return caches;
 }
 
 QCoro::Task<> suivre(QString cle, QString id, std::shared_ptr<horsligne::etat::Telechargement> t)
@@ -493,11 +491,7 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
             // The cached movements are those of avant (equal when not the
             // same): taken from it, since it is replaced right below.
             precedent.reset();
-            Json mv = interne::mouvementsRepris(cle, std::move(avant));
-            mv.get_ref<Json::array_t &>().reserve(mv.size() + nouveaux.size());
-            for (size_t i : nouveaux)
-                mv.push_back(std::move(l.mv[i]));
-            instantane["mv"] = std::move(mv);
+            instantane["mv"] = avecNouveaux(interne::mouvementsRepris(cle, std::move(avant)), l.mv, nouveaux);
         }
     } else if (ajout) {
         instantane["mv"] = avecNouveaux(caches, l.mv, nouveaux);
