@@ -345,10 +345,18 @@ QCoro::Task<> executerRun(QString uid)
     if (bouge)
         Local::synchro().incrementer();
     etat().synchroEnCours = false;
-    for (const QString &org : touchees) {
-        std::function<QCoro::Task<>()> t = [org]() { return interne::rafraichirOrg(org); };
-        Local::fond<void>(std::move(t));
-    }
+    if (touchees.isEmpty())
+        co_return;
+    // The organisations sent to are downloaded again from the next turn of
+    // the event loop: starting a download prepares and sends a dozen reads,
+    // which those who wait for the run (a page, the next run) need not wait
+    // for.
+    QTimer::singleShot(0, QCoreApplication::instance(), [touchees]() {
+        for (const QString &org : touchees) {
+            std::function<QCoro::Task<>()> t = [org]() { return interne::rafraichirOrg(org); };
+            Local::fond<void>(std::move(t));
+        }
+    });
 }
 
 Json sansErreur(Json op)

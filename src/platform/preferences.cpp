@@ -175,10 +175,15 @@ struct Preferences::Requetes
           reprise(preparee(db, QStringLiteral("UPDATE OR REPLACE lignes SET liste = ?, rang = ?, cle = ?, valeur = ? "
                                               "WHERE liste = ? AND rang = ?"))),
           texteUtf8(preparee(db, QStringLiteral("INSERT INTO preferences (cle, type, valeur) VALUES (?, 's', CAST(? AS TEXT)) "
-                                                "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur")))
+                                                "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur"))),
+          // A key already naming a list of rows is left as it is: moving an
+          // operation from one list to another writes its row only.
+          liste(preparee(db, QStringLiteral("INSERT INTO preferences (cle, type, valeur) VALUES (?, 'r', ?) "
+                                            "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur "
+                                            "WHERE preferences.type <> 'r'")))
     {
     }
-    QSqlQuery debut, validation, annulation, valeur, videe, retrait, ajout, reprise, texteUtf8;
+    QSqlQuery debut, validation, annulation, valeur, videe, retrait, ajout, reprise, texteUtf8, liste;
 };
 
 Preferences::Requetes &Preferences::requetes()
@@ -250,7 +255,15 @@ std::optional<qint64> Preferences::nombreLignes(const QString &liste) const
     auto v = lireBrut(liste);
     if (!v || v->first != QLatin1String("r"))
         return std::nullopt;
-    return v->second.toLongLong();
+    // Counted: the key's own value is the number its list had when it
+    // became one (a move between lists leaves the keys unwritten).
+    QSqlQuery q(QSqlDatabase::database(m_connexion, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT count(*) FROM lignes WHERE liste = ?"));
+    q.addBindValue(liste);
+    if (!q.exec() || !q.next())
+        throw ErreurStockage(QStringLiteral("Stockage illisible : ") + q.lastError().text());
+    return q.value(0).toLongLong();
 }
 
 QList<Preferences::Ligne> Preferences::lignes(const QString &liste) const
@@ -292,9 +305,9 @@ void Preferences::ecrireLignes(const ChangementLignes &c)
                 continue;
             executer(r.ajout, {a.liste, a.rang, cle, a.valeur});
         }
-        QList<std::tuple<QString, QString, QString>> valeurs;
         for (const auto &[liste, n] : c.nombres)
-            valeurs.append({liste, QStringLiteral("r"), QString::number(n)});
+            executer(r.liste, {liste, QString::number(n)});
+        QList<std::tuple<QString, QString, QString>> valeurs;
         for (const auto &[cle, texte] : c.textes)
             valeurs.append({cle, QStringLiteral("s"), texte});
         ecrireValeurs(r.valeur, valeurs);
