@@ -113,7 +113,7 @@ private:
     // Several writes in one transaction: all of them or none.
     void ecrireLot(const QList<Entree> &entrees);
     // One transaction, committed with the disk flush when durable.
-    void executerLot(bool durable, const std::function<void(QSqlDatabase &)> &ecritures);
+    void executerLot(bool durable, const std::function<void()> &ecritures);
     void synchronisation(bool durable);
     // The statements of every write, prepared once for the connection (a
     // queue of operations moves one row at a time: preparing them anew each
