@@ -14,6 +14,9 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <cstdio>
+#include <ctime>
+
 namespace interne = horsligne::interne;
 
 namespace {
@@ -25,7 +28,7 @@ constexpr int kEssaisPassagers = 12;
 
 
 
-QString maintenantIso() { return Horloge::maintenant().toString(Qt::ISODateWithMs); }
+QString maintenantIso() { return interne::momentIso(Horloge::epochMs()); }
 
 namespace listes = horsligne::listes;
 
@@ -427,6 +430,21 @@ bool horsligne::estPassagere(const ErreurBackend &erreur)
 }
 
 bool Local::synchroEnCours() { return etat().synchroEnCours; }
+
+QString horsligne::interne::momentIso(qint64 ms)
+{
+    // Local time as the C library gives it, which is what QDateTime's
+    // local time reads too; its own conversion cost a tenth of a move.
+    const qint64 secondes = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    const time_t t = time_t(secondes);
+    std::tm tm{};
+    if (qint64(t) != secondes || !localtime_r(&t, &tm) || tm.tm_year + 1900 < 1000 || tm.tm_year + 1900 > 9999)
+        return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(Qt::ISODateWithMs);
+    char texte[32];
+    std::snprintf(texte, sizeof texte, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                  tm.tm_min, tm.tm_sec, int(ms - secondes * 1000));
+    return QString::fromLatin1(texte);
+}
 
 Json horsligne::interne::sansImage(const Json &op)
 {
