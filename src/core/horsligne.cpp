@@ -213,11 +213,27 @@ void horsligne::interne::ecrireInstantane(const QString &cle, Json valeur, size_
     Preferences::ChangementLignes c;
     if (!suite)
         c.videes.append(cle);
+    // The rows' texts one after the other in one buffer, each row handed
+    // to the store as a view of its part (kept until the write is done):
+    // no text nor copy of its own per row.
+    std::string lignes;
     if (mv) {
-        c.ajouts.reserve(qsizetype(n - (suite ? dejaStockes : 0)));
-        for (size_t i = suite ? dejaStockes : 0; i < n; ++i) {
-            const std::string t = json::encoder((*mv)[i]);
-            c.ajouts.append({cle, qint64(i), QString(), QByteArray(t.data(), qsizetype(t.size()))});
+        const size_t premier = suite ? dejaStockes : 0;
+        std::vector<size_t> bornes;
+        bornes.reserve(n - premier + 1);
+        {
+            nlohmann::detail::serializer<Json> s(std::make_shared<nlohmann::detail::output_string_adapter<char>>(lignes),
+                                                 ' ', Json::error_handler_t::replace);
+            for (size_t i = premier; i < n; ++i) {
+                bornes.push_back(lignes.size());
+                s.dump((*mv)[i], false, false, 0);
+            }
+            bornes.push_back(lignes.size());
+        }
+        c.ajouts.reserve(qsizetype(n - premier));
+        for (size_t i = premier; i < n; ++i) {
+            const size_t de = bornes[i - premier], a = bornes[i - premier + 1];
+            c.ajouts.append({cle, qint64(i), QString(), QByteArray::fromRawData(lignes.data() + de, qsizetype(a - de))});
         }
     }
     std::string texte;
