@@ -140,6 +140,7 @@ struct Mesure
 {
     qint64 ms = -1;
     double clientMs = 0, serveurMs = 0; // CPU time of each side
+    long defauts = 0;                   // minor page faults of the process
     QString erreur;
     long avantKo = 0, picKo = 0;
     bool picDuProcessus = false; // the peak could not be started anew
@@ -153,6 +154,9 @@ Mesure telecharger(FilServeur &serveur)
     m.avantKo = statutKo("VmRSS");
     const bool pic = remettrePic();
     const qint64 serveurAvant = serveur.cpuNs(), processusAvant = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    m.defauts = -u.ru_minflt;
     QElapsedTimer t;
     t.start();
     try {
@@ -166,6 +170,8 @@ Mesure telecharger(FilServeur &serveur)
     const qint64 serveurNs = serveur.cpuNs() - serveurAvant;
     m.serveurMs = double(serveurNs) / 1e6;
     m.clientMs = double(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - processusAvant - serveurNs) / 1e6;
+    getrusage(RUSAGE_SELF, &u);
+    m.defauts += u.ru_minflt;
     m.picKo = picKo();
     m.picDuProcessus = !pic;
     const Json &snap = *Local::lire(QStringLiteral("org_o1"));
@@ -179,7 +185,8 @@ void afficher(const char *quoi, const Mesure &m)
     std::printf("%s : %zu membres, %zu mouvements en %lld ms (limite %lld ms)%s\n", quoi, m.membres, m.mouvements,
                 static_cast<long long>(m.ms), static_cast<long long>(kLimiteMs),
                 m.erreur.isEmpty() ? "" : qPrintable(QStringLiteral(" ; ") + m.erreur));
-    std::printf("  temps processeur : client %.0f ms, serveur %.0f ms\n", m.clientMs, m.serveurMs);
+    std::printf("  temps processeur : client %.0f ms, serveur %.0f ms ; %ld défauts de page\n", m.clientMs, m.serveurMs,
+                m.defauts);
     std::printf("  mémoire résidente avant : %ld Mo, pic %s : %ld Mo (+%ld Mo)\n", m.avantKo / 1024,
                 m.picDuProcessus ? "du processus" : "pendant", m.picKo / 1024, (m.picKo - m.avantKo) / 1024);
 }

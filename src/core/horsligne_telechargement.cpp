@@ -342,14 +342,31 @@ QCoro::Task<> telechargerPhoto(QString membre)
 QCoro::Task<Json> horsligne::interne::toutes(Page page)
 {
     Json tout = Json::array();
+    // Past two full pages the list is a long one: each page is then asked
+    // for before the one before it is awaited, so that the server prepares
+    // one while this side decodes the other (at the end, one read too many
+    // answers an empty page).
+    std::optional<QCoro::Task<Json>> avance;
     for (qint64 de = 0;; de += kPage) {
-        auto tache = page(de, de + kPage - 1);
+        QCoro::Task<Json> tache = avance ? std::move(*avance) : page(de, de + kPage - 1);
+        avance.reset();
+        if (de >= 2 * kPage)
+            avance.emplace(page(de + kPage, de + 2 * kPage - 1));
         Json lot = co_await std::move(tache);
         const size_t n = lot.is_array() ? lot.size() : 0;
         for (size_t i = 0; i < n; ++i)
             tout.push_back(std::move(lot[i]));
         if (n < size_t(kPage))
             break;
+    }
+    if (avance) {
+        // Awaited, not left running: its answer is not needed, and its
+        // failure changes nothing.
+        try {
+            QCoro::Task<Json> fin = std::move(*avance);
+            co_await std::move(fin);
+        } catch (...) {
+        }
     }
     co_return tout;
 }
