@@ -213,33 +213,35 @@ void horsligne::interne::ecrireInstantane(const QString &cle, Json valeur, size_
     Preferences::ChangementLignes c;
     if (!suite)
         c.videes.append(cle);
-    // The rows' texts one after the other in one buffer, each row handed
-    // to the store as a view of its part (kept until the write is done):
-    // no text nor copy of its own per row.
-    std::string lignes;
+    // The rows' texts one after the other in blocks of a few MB, each row
+    // handed to the store as a view of its part (the blocks are kept until
+    // the write is done and never grow past what they reserved): no text
+    // of its own per row, and no buffer copied as it grows.
+    std::vector<std::string> blocs;
     if (mv) {
+        constexpr size_t kBloc = 4 * 1024 * 1024;
         const size_t premier = suite ? dejaStockes : 0;
-        std::vector<size_t> bornes;
-        bornes.reserve(n - premier + 1);
-        {
-            nlohmann::detail::serializer<Json> s(std::make_shared<nlohmann::detail::output_string_adapter<char>>(lignes),
-                                                 ' ', Json::error_handler_t::replace);
-            for (size_t i = premier; i < n; ++i) {
-                bornes.push_back(lignes.size());
-                s.dump((*mv)[i], false, false, 0);
-            }
-            bornes.push_back(lignes.size());
-        }
+        std::string ligne;
+        nlohmann::detail::serializer<Json> s(std::make_shared<nlohmann::detail::output_string_adapter<char>>(ligne), ' ',
+                                             Json::error_handler_t::replace);
         c.ajouts.reserve(qsizetype(n - premier));
         for (size_t i = premier; i < n; ++i) {
-            const size_t de = bornes[i - premier], a = bornes[i - premier + 1];
-            c.ajouts.append({cle, qint64(i), QString(), QByteArray::fromRawData(lignes.data() + de, qsizetype(a - de))});
+            ligne.clear();
+            s.dump((*mv)[i], false, false, 0);
+            if (blocs.empty() || blocs.back().capacity() - blocs.back().size() < ligne.size()) {
+                blocs.emplace_back();
+                blocs.back().reserve(std::max(kBloc, ligne.size()));
+            }
+            std::string &bloc = blocs.back();
+            const size_t de = bloc.size();
+            bloc.append(ligne);
+            c.ajouts.append({cle, qint64(i), QString(), QByteArray::fromRawData(bloc.data() + de, qsizetype(ligne.size()))});
         }
     }
     std::string texte;
     ecrireTexte(valeur, n, std::make_shared<nlohmann::detail::output_string_adapter<char>>(texte));
     const interne::Empreinte empreinte = empreinteDe(texte);
-    c.textesUtf8.append({cle, QByteArray(texte.data(), qsizetype(texte.size()))});
+    c.textesUtf8.append({cle, QByteArray::fromRawData(texte.data(), qsizetype(texte.size()))});
     // As Local::ecrire: the cache holds the value at once, even when the
     // store then refuses it.
     const JsonPtr v = std::make_shared<Json>(std::move(valeur));
