@@ -348,6 +348,22 @@ private slots:
         QCOMPARE(texteStocke(), apres);
     }
 
+    // A long list is read with the next page asked for while the previous
+    // one is awaited: every row, once, in order; past the last page only
+    // one read too many.
+    void longueListe()
+    {
+        demarrerServeur();
+        m_serveur->semer(QStringLiteral("mouvements"), mouvements(3500));
+        attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        const QStringList lus = ids(*Local::lire(kCle));
+        QCOMPARE(lus.size(), 3500);
+        for (int i = 0; i < 3500; ++i)
+            QCOMPARE(lus[i], QStringLiteral("mv%1").arg(i));
+        QCOMPARE(m_serveur->journal(QStringLiteral("/mouvements")).size(), 5);
+        QCOMPARE(lignesStockees(), qsizetype(3500));
+    }
+
     // A snapshot written by the earlier version (movements inside the text)
     // whose refresh brings no new movement is moved to rows all the same.
     void ancienneFormeSansNouveauMouvement()
