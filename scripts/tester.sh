@@ -62,8 +62,20 @@ else
   echec=1
 fi
 
+etape "noms des tests"
+if python3 scripts/noms_tests.py --auto-test && python3 scripts/noms_tests.py; then
+  passes=$((passes + 1))
+else
+  echoues=$((echoues + 1))
+  echo "    noms des tests (scripts/noms_tests.py)" >>"$rates_liste"
+  echec=1
+fi
+
 etape "construction"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build -j"$JOBS" || exit 1
+# Line tables are enough for the backtraces of a failed test; full debug
+# information made each unit a third slower to compile.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  && cmake --build build -j"$JOBS" || exit 1
 etape "tests"
 lancer_ctest --test-dir build
 
