@@ -62,12 +62,12 @@ else
   echec=1
 fi
 
-etape "noms des tests"
-if python3 scripts/noms_tests.py --auto-test && python3 scripts/noms_tests.py; then
+etape "noms des unités"
+if python3 scripts/noms_unites.py --auto-test && python3 scripts/noms_unites.py; then
   passes=$((passes + 1))
 else
   echoues=$((echoues + 1))
-  echo "    noms des tests (scripts/noms_tests.py)" >>"$rates_liste"
+  echo "    noms des unités (scripts/noms_unites.py)" >>"$rates_liste"
   echec=1
 fi
 
