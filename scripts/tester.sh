@@ -53,23 +53,20 @@ etape() {
 etape "installation"
 bash scripts/installer.sh || exit 1
 
-etape "couches"
-if python3 scripts/couches.py --auto-test && python3 scripts/couches.py; then
-  passes=$((passes + 1))
-else
-  echoues=$((echoues + 1))
-  echo "    couches (scripts/couches.py)" >>"$rates_liste"
-  echec=1
-fi
-
-etape "noms des unités"
-if python3 scripts/noms_unites.py --auto-test && python3 scripts/noms_unites.py; then
-  passes=$((passes + 1))
-else
-  echoues=$((echoues + 1))
-  echo "    noms des unités (scripts/noms_unites.py)" >>"$rates_liste"
-  echec=1
-fi
+# A check script run with its self-test, counted as one test.
+verification() {
+  local nom="$1" script="$2"
+  etape "$nom"
+  if python3 "$script" --auto-test && python3 "$script"; then
+    passes=$((passes + 1))
+  else
+    echoues=$((echoues + 1))
+    echo "    $nom ($script)" >>"$rates_liste"
+    echec=1
+  fi
+}
+verification "couches" scripts/couches.py
+verification "noms des unités" scripts/noms_unites.py
 
 etape "construction"
 # Line tables are enough for the backtraces of a failed test; full debug
