@@ -19,7 +19,7 @@ namespace {
 
 const QString kCle = QStringLiteral("org_o1");
 
-Json mouvement(int i)
+Json mouvementHorsligneInstantane(int i)
 {
     char cree[32];
     std::snprintf(cree, sizeof cree, "2024-03-01T10:%02d:%02d.000Z", (i / 60) % 60, i % 60);
@@ -32,7 +32,7 @@ Json mouvements(int n)
 {
     Json mv = Json::array();
     for (int i = 0; i < n; ++i)
-        mv.push_back(mouvement(i));
+        mv.push_back(mouvementHorsligneInstantane(i));
     return mv;
 }
 
@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(lignesStockees(), qsizetype(0));
 
         Json serveur = mouvements(3);
-        serveur.push_back(mouvement(3));
+        serveur.push_back(mouvementHorsligneInstantane(3));
         m_serveur->semer(QStringLiteral("mouvements"), serveur);
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
         QCOMPARE(lignesStockees(), qsizetype(4));
@@ -225,7 +225,7 @@ private slots:
 
         m_env->redemarrer();
         QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2,mv3"));
-        QCOMPARE(json::encoder(json::liste(*Local::lire(kCle), "mv")[0]), json::encoder(mouvement(0)));
+        QCOMPARE(json::encoder(json::liste(*Local::lire(kCle), "mv")[0]), json::encoder(mouvementHorsligneInstantane(0)));
     }
 
     // A refresh with one new movement appends its row only; a team refresh
@@ -249,7 +249,7 @@ private slots:
         attendre(Local::actualiserEquipe(QStringLiteral("o1")));
         QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2"));
         QCOMPARE(lignesStockees(), qsizetype(3));
-        m_serveur->semer(QStringLiteral("mouvements"), mouvement(3));
+        m_serveur->semer(QStringLiteral("mouvements"), mouvementHorsligneInstantane(3));
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
         QCOMPARE(lignesStockees(), qsizetype(4));
         if (tenu)
