@@ -33,9 +33,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#ifdef NUVRA_SIMDJSON
-#include <simdjson.h>
-#endif
+#include "parcours_simdjson.h"
 
 #include <arpa/inet.h>
 #include <malloc.h>
@@ -210,20 +208,6 @@ std::vector<std::string> reponses(const Json &instantane)
 }
 
 #ifdef NUVRA_SIMDJSON
-// Visits every value, so that the parse cannot stop at the surface.
-size_t parcourir(simdjson::dom::element e)
-{
-    size_t n = 1;
-    if (auto a = e.get_array(); !a.error()) {
-        for (auto x : a.value_unsafe())
-            n += parcourir(x);
-    } else if (auto o = e.get_object(); !o.error()) {
-        for (auto champ : o.value_unsafe())
-            n += parcourir(champ.value);
-    }
-    return n;
-}
-
 bool toutLire(int fd, char *d, size_t n)
 {
     while (n > 0) {
@@ -284,7 +268,7 @@ double plancherMs(const std::vector<std::string> &pages, size_t &valeurs)
         simdjson::dom::element racine;
         reussi = reussi && parseur.parse(tampon.data(), n, false).get(racine) == simdjson::SUCCESS;
         if (reussi)
-            valeurs += parcourir(racine);
+            valeurs += parcourirSimdjson(racine);
     }
     const double ms = double(t.nsecsElapsed()) / 1e6;
     envoi.join();
