@@ -18,9 +18,7 @@
 #include <limits>
 #include <string>
 
-#ifdef NUVRA_SIMDJSON
-#include <simdjson.h>
-#endif
+#include "parcours_simdjson.h"
 
 namespace {
 
@@ -78,22 +76,6 @@ Json operations(int n, int nbMembres)
     return file;
 }
 
-#ifdef NUVRA_SIMDJSON
-// Visits every value, so that the parse cannot stop at the surface.
-size_t parcourir(simdjson::dom::element e)
-{
-    size_t n = 1;
-    if (auto a = e.get_array(); !a.error()) {
-        for (auto x : a.value_unsafe())
-            n += parcourir(x);
-    } else if (auto o = e.get_object(); !o.error()) {
-        for (auto champ : o.value_unsafe())
-            n += parcourir(champ.value);
-    }
-    return n;
-}
-#endif
-
 double ms(qint64 ns) { return double(ns) / 1e6; }
 
 } // namespace
@@ -125,7 +107,7 @@ int main(int argc, char **argv)
         simdjson::dom::element racine;
         if (parseur.parse(octets).get(racine) != simdjson::SUCCESS)
             std::fprintf(stderr, "simdjson : texte illisible\n");
-        valeurs = parcourir(racine);
+        valeurs = parcourirSimdjson(racine);
         simd = std::min(simd, t.nsecsElapsed());
 #endif
         t.start();

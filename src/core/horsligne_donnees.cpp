@@ -271,7 +271,7 @@ Json modulesParDefaut()
 namespace {
 
 // The snapshot's lists, copied once, with the sets that keep rows unique.
-void lireInstantane(Assemblage &a, const Json &instantane)
+void lireInstantaneHorsligneDonnees(Assemblage &a, const Json &instantane)
 {
     a.m = listeDe(instantane, "m");
     a.mv = listeDe(instantane, "mv");
@@ -396,7 +396,7 @@ namespace {
 Json assemblerAvec(const Json &instantane, const Operations &ops)
 {
     Assemblage a;
-    lireInstantane(a, instantane);
+    lireInstantaneHorsligneDonnees(a, instantane);
     Json mods = modulesDe(instantane);
     for (const auto &op : ops)
         a.appliquer(*op);

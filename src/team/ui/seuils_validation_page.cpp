@@ -20,7 +20,7 @@
 
 namespace {
 
-PageOrg::Options options()
+PageOrg::Options optionsSeuilsValidationPage()
 {
     PageOrg::Options o;
     o.suivreSynchro = false; // keeps what the user typed until the save
@@ -38,7 +38,7 @@ QString messageActivation(const std::exception_ptr &e)
 } // namespace
 
 SeuilsValidationPage::SeuilsValidationPage(Json org, QWidget *parent)
-    : PageOrg(std::move(org), QStringLiteral("Validation à deux personnes"), options(), parent)
+    : PageOrg(std::move(org), QStringLiteral("Validation à deux personnes"), optionsSeuilsValidationPage(), parent)
 {
     setObjectName(QStringLiteral("SeuilsValidationPage"));
 }
