@@ -8,6 +8,7 @@
 #include "core/horsligne_interne.h"
 #include "core/horsligne_etat.h"
 #include "platform/db.h"
+#include "platform/heure_locale.h"
 #include "platform/preferences.h"
 
 #include <QSet>
@@ -436,9 +437,8 @@ QString horsligne::interne::momentIso(qint64 ms)
     // Local time as the C library gives it, which is what QDateTime's
     // local time reads too; its own conversion cost a tenth of a move.
     const qint64 secondes = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-    const time_t t = time_t(secondes);
     std::tm tm{};
-    if (qint64(t) != secondes || !localtime_r(&t, &tm) || tm.tm_year + 1900 < 1000 || tm.tm_year + 1900 > 9999)
+    if (!heure_locale::decomposer(secondes, tm) || tm.tm_year + 1900 < 1000 || tm.tm_year + 1900 > 9999)
         return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(Qt::ISODateWithMs);
     char texte[32];
     std::snprintf(texte, sizeof texte, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
