@@ -103,7 +103,7 @@ QStringList devisesDe(const Json &mouvements, const QString &deviseReference)
     return cloture::devisesDesListes({&mouvements}, deviseReference);
 }
 
-Json soldesParDevise(const Json &mouvements)
+Json soldesParDevise(Lignes mouvements)
 {
     caisse::ParCle<double> soldes;
     if (mouvements.is_array())

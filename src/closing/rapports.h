@@ -15,6 +15,7 @@
 // and reads the cash and loan engines, which all live on this floor.
 
 #include "base/json.h"
+#include "base/lignes.h"
 #include "cash/caisse.h"
 #include "closing/cloture.h"
 #include "documents/recu.h"
@@ -70,7 +71,7 @@ QStringList devisesDe(const Json &mouvements, const QString &deviseReference);
 // currency → net cash of the movements (outflows subtract, the memo types
 // are skipped, any other type adds), in order of first appearance; a
 // residue of the decimal sum reads 0.
-Json soldesParDevise(const Json &mouvements);
+Json soldesParDevise(Lignes mouvements);
 
 // The currency of a cash-box key: the text after its last "|".
 QString deviseCle(const QString &cle);

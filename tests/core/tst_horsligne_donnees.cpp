@@ -1,5 +1,6 @@
 // The organisation data bundle: queued operations laid over the snapshot,
 // provisional numbers, cancellations, savings totals and the configuration.
+#include "core/donnees_org.h"
 #include "core/horsligne.h"
 #include "core/horsligne_etat.h"
 #include "core/horsligne_interne.h"
@@ -153,7 +154,7 @@ private slots:
         if (changement == QLatin1String("sans heure"))
             file.push_back({{"type", "comptage"}, {"org", "o1"}, {"comptage", {{"id", "k1"}}}});
         Local::ecrire(QStringLiteral("file"), file);
-        const JsonPtr avant = attendre(Local::orgDonneesPartagees(QStringLiteral("o1")));
+        const auto avant = attendre(Local::orgDonneesPartagees(QStringLiteral("o1")));
 
         const auto ajouter = [](const char *org, const char *id) {
             horsligne::listes::Lot lot;
@@ -170,12 +171,16 @@ private slots:
         else if (changement == QLatin1String("copie"))
             Local::ecrire(QStringLiteral("org_o1"), Json{{"mv", Json::array({mv("a", "epargne", 10), mv("d", "retrait", 1)})}});
 
-        const JsonPtr apres = attendre(Local::orgDonneesPartagees(QStringLiteral("o1")));
+        const auto apres = attendre(Local::orgDonneesPartagees(QStringLiteral("o1")));
         QCOMPARE(apres == avant, partage);
         if (changement != QLatin1String("sans heure"))
-            QCOMPARE(*apres, attendre(Local::orgDonnees(QStringLiteral("o1"))));
+            QCOMPARE(apres->complet(), attendre(Local::orgDonnees(QStringLiteral("o1"))));
         if (changement == QLatin1String("op"))
-            QCOMPARE(idsDe((*apres)["mvTous"]), (QStringList{"a", "b", "c"}));
+            QCOMPARE(idsDe(apres->complet()["mvTous"]), (QStringList{"a", "b", "c"}));
+        // The bundle held before reads the rows it was built from, whatever
+        // replaced them since (its movements are views of that snapshot).
+        QCOMPARE(idsDe(avant->tousMouvements().copie()), (QStringList{"a", "b"}));
+        QCOMPARE(avant->mouvements().size(), size_t(2));
     }
 
 private:

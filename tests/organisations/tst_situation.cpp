@@ -45,7 +45,7 @@ InfoDevises table(QStringList codes, QHash<QString, double> taux)
 }
 
 // Cash per currency as the cash engine gives it, for these fixtures.
-Json soldes(const Json &mouvements)
+Json soldes(Lignes mouvements)
 {
     Json r = Json::object();
     for (const Json &m : mouvements) {
