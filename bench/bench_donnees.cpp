@@ -123,13 +123,9 @@ bool repartirPic()
 
 // The bundle of the organisation from that snapshot, and its count of
 // movements.
-template <typename P>
-size_t assembler(const P &instantane)
+size_t assembler(const JsonPtr &instantane)
 {
-    if constexpr (requires { horsligne::interne::assembler(QStringLiteral("o1"), instantane)->tousMouvements(); })
-        return horsligne::interne::assembler(QStringLiteral("o1"), instantane)->tousMouvements().size();
-    else
-        return horsligne::interne::assembler(QStringLiteral("o1"), *instantane)["mvTous"].size();
+    return horsligne::interne::assembler(QStringLiteral("o1"), instantane)->tousMouvements().size();
 }
 
 } // namespace

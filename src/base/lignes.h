@@ -100,3 +100,17 @@ private:
     size_t m_taille = 0;
     bool m_liste = false;
 };
+
+// An organisation's bundle as an engine that reads several of its keys takes
+// it: the keys, and its movements in effect ("mv") given apart as a view, so
+// that a bundle holding them as views (DonneesOrg::vue()) is read without a
+// copy. A bundle given as one map converts to it (its own "mv"). Taken as a
+// parameter only: it refers to what it was made from.
+struct VueDonnees
+{
+    VueDonnees(const Json &bundle) : cles(bundle), mv(json::listeOuVide(bundle, "mv")) {}
+    VueDonnees(const Json &c, Lignes m) : cles(c), mv(m) {}
+
+    const Json &cles;
+    Lignes mv;
+};

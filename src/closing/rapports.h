@@ -82,9 +82,9 @@ QString deviseCle(const QString &cle);
 // profit and solidarity against the fees paid since the cycle start), what
 // they owe, then savings, shares, estimated share, fees and what the closing
 // would pay. devises may be null.
-SituationMembre situationMembre(const Json &organisation, const Json &donnees, const InfoDevises *devises,
+SituationMembre situationMembre(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises,
                                 const QString &membreId, const QDateTime &maintenant);
-SituationMembre situationMembre(const Json &organisation, const Json &donnees, const InfoDevises *devises,
+SituationMembre situationMembre(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises,
                                 const QString &membreId);
 
 // One member's share-out block of a closing; titled "7. Awa Diallo · CDF"
@@ -107,8 +107,8 @@ BlocDoc blocPonctualite(const Json &comptes);
 
 // The closing simulation of every currency of the organisation's movements
 // and loans, in report order. devises may be null (2 decimals everywhere).
-QList<SectionCloture> sectionsDe(const Json &organisation, const Json &donnees, const InfoDevises *devises,
+QList<SectionCloture> sectionsDe(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises,
                                  const QDateTime &maintenant);
-QList<SectionCloture> sectionsDe(const Json &organisation, const Json &donnees, const InfoDevises *devises);
+QList<SectionCloture> sectionsDe(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises);
 
 } // namespace rapports

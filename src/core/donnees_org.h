@@ -104,6 +104,9 @@ public:
     // The bundle's keys but the movements, which mouvements() gives: for the
     // engines that read several keys, without a copy of the movements.
     const Json &cles() const;
+    // Those keys with the movements in effect, for the engines taking a
+    // VueDonnees (base/lignes.h).
+    VueDonnees vue() const { return {cles(), mouvements()}; }
     // The bundle as its keys stand, for the engines that take it whole: one
     // map made on the first call, shared by every holder of the bundle.
     const Json &bundle() const;

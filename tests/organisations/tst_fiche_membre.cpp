@@ -38,7 +38,7 @@ DonneesOrg donnees(Json mouvements, Json mods, Json credits = Json::array(), Jso
     s["cr"] = std::move(credits);
     s["mods"] = std::move(mods);
     s["cfg"] = std::move(cfg);
-    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), s), org);
+    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), org);
 }
 
 InfoDevises devisesCdfUsd()
@@ -268,7 +268,7 @@ private slots:
                                      {"cree_le", "2024-05-10T09:00:00Z"}}});
         s["mods"] = Json::array({"reunions", "epargne", "credit", "sanctions"});
         s["cfg"] = Json{{"parts", {{"actif", true}, {"valeur", 500}, {"min", 1}}}};
-        const DonneesOrg d(horsligne::interne::assembler(QStringLiteral("o1"), s), org);
+        const DonneesOrg d(horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), org);
         const QList<Alerte> toutes = alertes::calculerAlertes(d.bundle(), nullptr);
         for (const QString id : {QStringLiteral("m1"), QStringLiteral("m2")}) {
             QList<Alerte> attendues;

@@ -36,7 +36,7 @@ DonneesOrg donnees(Json mouvements, Json credits = Json::array(), Json mods = Js
     s["cr"] = std::move(credits);
     s["mods"] = std::move(mods);
     s["cfg"] = std::move(cfg);
-    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), s), org);
+    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), org);
 }
 
 InfoDevises table(QStringList codes, QHash<QString, double> taux)
