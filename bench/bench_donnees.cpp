@@ -18,14 +18,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <malloc.h>
 #include <limits>
 #include <string>
 
-#ifdef NUVRA_SIMDJSON
-#include <simdjson.h>
-#endif
+#include "memoire_processus.h"
+#include "parcours_simdjson.h"
 
 namespace {
 
@@ -83,43 +81,7 @@ Json operations(int n, int nbMembres)
     return file;
 }
 
-#ifdef NUVRA_SIMDJSON
-// Visits every value, so that the parse cannot stop at the surface.
-size_t parcourir(simdjson::dom::element e)
-{
-    size_t n = 1;
-    if (auto a = e.get_array(); !a.error()) {
-        for (auto x : a.value_unsafe())
-            n += parcourir(x);
-    } else if (auto o = e.get_object(); !o.error()) {
-        for (auto champ : o.value_unsafe())
-            n += parcourir(champ.value);
-    }
-    return n;
-}
-#endif
-
 double ms(qint64 ns) { return double(ns) / 1e6; }
-
-// A line of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when unknown.
-long statutKo(const std::string &cle)
-{
-    std::ifstream f("/proc/self/status");
-    std::string ligne;
-    while (std::getline(f, ligne))
-        if (ligne.rfind(cle + ":", 0) == 0)
-            return std::stol(ligne.substr(cle.size() + 1));
-    return -1;
-}
-
-// Starts the peak anew from the present size (Linux: "5" to clear_refs).
-bool repartirPic()
-{
-    std::ofstream f("/proc/self/clear_refs");
-    f << "5";
-    f.flush();
-    return bool(f);
-}
 
 // The bundle of the organisation from that snapshot, and its count of
 // movements.
@@ -157,7 +119,7 @@ int main(int argc, char **argv)
         simdjson::dom::element racine;
         if (parseur.parse(octets).get(racine) != simdjson::SUCCESS)
             std::fprintf(stderr, "simdjson : texte illisible\n");
-        valeurs = parcourir(racine);
+        valeurs = parcourirSimdjson(racine);
         simd = std::min(simd, t.nsecsElapsed());
 #endif
         t.start();
@@ -183,16 +145,16 @@ int main(int argc, char **argv)
     long pic = -1;
     const long avant = statutKo("VmRSS");
     long picAssemblage = -1;
-    if (repartirPic()) {
+    if (remettrePic()) {
         const JsonPtr lu = Local::lire(QStringLiteral("org_o1"));
         mv = assembler(lu);
-        pic = statutKo("VmHWM") - avant;
+        pic = picKo() - avant;
         // The bundle alone, from the copy now decoded and held.
         malloc_trim(0);
         const long decode = statutKo("VmRSS");
-        repartirPic();
+        remettrePic();
         mv = assembler(lu);
-        picAssemblage = statutKo("VmHWM") - decode;
+        picAssemblage = picKo() - decode;
     }
 
     // A page opened while another still holds the bundle and nothing changed:

@@ -10,6 +10,14 @@
 // refresh with nothing new as a share of the full download, the refresh with
 // one new movement next to it, and the stored form (text and movement rows).
 //
+// The full download is measured against its floor, measured here too: the
+// same rows, as the server's answers of 1,000 rows encode them, sent over a
+// loopback connection and parsed by simdjson (a DOM parse and a walk of
+// every value). The ratio printed is the wall-clock time of the download,
+// what a user waits. The server runs on a thread of its own, as a backend
+// runs on its own machine; the CPU time of each side is printed next to the
+// wall-clock time, so that a figure held up by the server shows as such.
+//
 // Usage: bench_telechargement [movements (default 200000)]
 // Exit code 1 when a download fails or misses rows.
 #include "base/erreurs.h"
@@ -23,48 +31,27 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include "memoire_processus.h"
+#include "parcours_simdjson.h"
+
+#include <arpa/inet.h>
 #include <malloc.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
 constexpr qint64 kLimiteMs = 30000; // the time-out of the reads' network call
-
-// A line of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when absent.
-long statutKo(const char *cle)
-{
-    std::ifstream f("/proc/self/status");
-    const std::string debut = std::string(cle) + ':';
-    std::string ligne;
-    while (std::getline(f, ligne))
-        if (ligne.rfind(debut, 0) == 0)
-            return std::stol(ligne.substr(debut.size()));
-    return -1;
-}
-
-// Starts a new peak of the resident size from the current one; false when
-// the system does not allow it (the peak is then the process's own).
-bool remettrePic()
-{
-    std::ofstream f("/proc/self/clear_refs");
-    f << "5";
-    f.flush();
-    return bool(f);
-}
-
-long picKo()
-{
-    const long hwm = statutKo("VmHWM");
-    if (hwm >= 0)
-        return hwm;
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 Json genererMouvements(int nb, int nbMembres)
 {
@@ -81,21 +68,62 @@ Json genererMouvements(int nb, int nbMembres)
     return mouvements;
 }
 
+qint64 cpuNs(clockid_t horloge)
+{
+    timespec t{};
+    clock_gettime(horloge, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The thread the server lives on: every call on it runs there.
+class FilServeur
+{
+public:
+    FilServeur()
+    {
+        m_fil.start();
+        m_contexte.moveToThread(&m_fil);
+    }
+    ~FilServeur()
+    {
+        m_fil.quit();
+        m_fil.wait();
+    }
+    void executer(const std::function<void()> &f) { QMetaObject::invokeMethod(&m_contexte, f, Qt::BlockingQueuedConnection); }
+    // The CPU time the thread has used.
+    qint64 cpuNs()
+    {
+        qint64 ns = 0;
+        executer([&ns] { ns = ::cpuNs(CLOCK_THREAD_CPUTIME_ID); });
+        return ns;
+    }
+
+private:
+    QThread m_fil;
+    QObject m_contexte;
+};
+
 struct Mesure
 {
     qint64 ms = -1;
+    double clientMs = 0, serveurMs = 0; // CPU time of each side
+    long defauts = 0;                   // minor page faults of the process
     QString erreur;
     long avantKo = 0, picKo = 0;
     bool picDuProcessus = false; // the peak could not be started anew
     size_t membres = 0, mouvements = 0;
 };
 
-Mesure telecharger()
+Mesure telecharger(FilServeur &serveur)
 {
     Mesure m;
     malloc_trim(0);
     m.avantKo = statutKo("VmRSS");
     const bool pic = remettrePic();
+    const qint64 serveurAvant = serveur.cpuNs(), processusAvant = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    m.defauts = -u.ru_minflt;
     QElapsedTimer t;
     t.start();
     try {
@@ -104,11 +132,18 @@ Mesure telecharger()
         m.erreur = e.texte();
     }
     m.ms = t.elapsed();
+    // The client: the whole process but the server's thread (its network
+    // thread included).
+    const qint64 serveurNs = serveur.cpuNs() - serveurAvant;
+    m.serveurMs = double(serveurNs) / 1e6;
+    m.clientMs = double(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - processusAvant - serveurNs) / 1e6;
+    getrusage(RUSAGE_SELF, &u);
+    m.defauts += u.ru_minflt;
     m.picKo = picKo();
     m.picDuProcessus = !pic;
     const Json &snap = *Local::lire(QStringLiteral("org_o1"));
-    m.membres = json::liste(snap, "m").size();
-    m.mouvements = json::liste(snap, "mv").size();
+    m.membres = json::listeOuVide(snap, "m").size();
+    m.mouvements = json::listeOuVide(snap, "mv").size();
     return m;
 }
 
@@ -117,9 +152,101 @@ void afficher(const char *quoi, const Mesure &m)
     std::printf("%s : %zu membres, %zu mouvements en %lld ms (limite %lld ms)%s\n", quoi, m.membres, m.mouvements,
                 static_cast<long long>(m.ms), static_cast<long long>(kLimiteMs),
                 m.erreur.isEmpty() ? "" : qPrintable(QStringLiteral(" ; ") + m.erreur));
+    std::printf("  temps processeur : client %.0f ms, serveur %.0f ms ; %ld défauts de page\n", m.clientMs, m.serveurMs,
+                m.defauts);
     std::printf("  mémoire résidente avant : %ld Mo, pic %s : %ld Mo (+%ld Mo)\n", m.avantKo / 1024,
                 m.picDuProcessus ? "du processus" : "pendant", m.picKo / 1024, (m.picKo - m.avantKo) / 1024);
 }
+
+// The answers the full download received, as the server encodes them:
+// each list of the snapshot in pages of 1,000 rows.
+std::vector<std::string> reponses(const Json &instantane)
+{
+    std::vector<std::string> r;
+    for (const auto &[cle, liste] : instantane.items()) {
+        if (!liste.is_array())
+            continue;
+        for (size_t de = 0; de == 0 || de < liste.size(); de += 1000) {
+            Json page = Json::array();
+            for (size_t i = de; i < std::min(liste.size(), de + 1000); ++i)
+                page.push_back(liste[i]);
+            r.push_back(json::encoder(page));
+        }
+    }
+    return r;
+}
+
+#ifdef NUVRA_SIMDJSON
+bool toutLire(int fd, char *d, size_t n)
+{
+    while (n > 0) {
+        const ssize_t lu = ::read(fd, d, n);
+        if (lu <= 0)
+            return false;
+        d += lu;
+        n -= size_t(lu);
+    }
+    return true;
+}
+
+// The floor of a download of these answers in ms: sent by another thread
+// over a loopback TCP connection (each preceded by its length), received,
+// and each parsed and walked by simdjson. Negative when the connection fails.
+double plancherMs(const std::vector<std::string> &pages, size_t &valeurs)
+{
+    const int ecoute = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t taille = sizeof a;
+    if (ecoute < 0 || ::bind(ecoute, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(ecoute, 1) != 0 ||
+        ::getsockname(ecoute, reinterpret_cast<sockaddr *>(&a), &taille) != 0) {
+        if (ecoute >= 0)
+            ::close(ecoute);
+        return -1;
+    }
+    QElapsedTimer t;
+    t.start();
+    std::thread envoi([&pages, a] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0) {
+            for (const std::string &p : pages) {
+                const quint64 n = p.size();
+                if (::write(fd, &n, sizeof n) != ssize_t(sizeof n))
+                    break;
+                for (size_t fait = 0; fait < p.size();) {
+                    const ssize_t e = ::write(fd, p.data() + fait, p.size() - fait);
+                    if (e <= 0)
+                        break;
+                    fait += size_t(e);
+                }
+            }
+        }
+        ::close(fd);
+    });
+    const int fd = ::accept(ecoute, nullptr, nullptr);
+    simdjson::dom::parser parseur;
+    std::string tampon;
+    bool reussi = fd >= 0;
+    valeurs = 0;
+    for (size_t i = 0; reussi && i < pages.size(); ++i) {
+        quint64 n = 0;
+        reussi = toutLire(fd, reinterpret_cast<char *>(&n), sizeof n);
+        tampon.resize(n + simdjson::SIMDJSON_PADDING);
+        reussi = reussi && toutLire(fd, tampon.data(), n);
+        simdjson::dom::element racine;
+        reussi = reussi && parseur.parse(tampon.data(), n, false).get(racine) == simdjson::SUCCESS;
+        if (reussi)
+            valeurs += parcourirSimdjson(racine);
+    }
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    envoi.join();
+    if (fd >= 0)
+        ::close(fd);
+    ::close(ecoute);
+    return reussi ? ms : -1;
+}
+#endif
 
 } // namespace
 
@@ -132,40 +259,71 @@ int main(int argc, char **argv)
     QTemporaryDir dossier;
     Preferences::ouvrir(dossier.filePath(QStringLiteral("preferences.sqlite")));
     Local::reinitialiserMemoire();
-    ServeurTest serveur;
-    const QString uid = serveur.creerCompte(QStringLiteral("bench@exemple.org"), QStringLiteral("secret123"));
-    serveur.semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "Banc"}, {"proprietaire_id", u8(uid)}});
-    Json membres = Json::array();
-    for (int i = 0; i < nbMembres; ++i)
-        membres.push_back({{"id", "m" + std::to_string(i)}, {"organisation_id", "o1"}, {"numero", i + 1},
-                           {"nom_complet", "Membre " + std::to_string(i)}, {"telephone", "+243800000000"}, {"actif", true}});
-    serveur.semer(QStringLiteral("membres"), membres);
-    serveur.semer(QStringLiteral("mouvements"), genererMouvements(nbMouvements, nbMembres));
-    membres = Json();
-    Backend::installer(std::make_unique<Backend>(serveur.reglages()));
+    FilServeur fil;
+    std::unique_ptr<ServeurTest> serveur;
+    fil.executer([&] {
+        serveur = std::make_unique<ServeurTest>();
+        // The stand-in checks the row security of a page's table row by row
+        // against copies of its tables, for every page anew (200 pages of
+        // 200,000 rows: a cost of its own, growing with the square, that
+        // held the figure up). Here the only user owns the only
+        // organisation: its movements are declared without the check; the
+        // requests and the answers stay the same.
+        serveur_test::Table mouvements;
+        mouvements.nom = QStringLiteral("mouvements");
+        serveur->table(mouvements);
+        const QString uid = serveur->creerCompte(QStringLiteral("bench@exemple.org"), QStringLiteral("secret123"));
+        serveur->semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "Banc"}, {"proprietaire_id", u8(uid)}});
+        Json membres = Json::array();
+        for (int i = 0; i < nbMembres; ++i)
+            membres.push_back({{"id", "m" + std::to_string(i)}, {"organisation_id", "o1"}, {"numero", i + 1},
+                               {"nom_complet", "Membre " + std::to_string(i)}, {"telephone", "+243800000000"}, {"actif", true}});
+        serveur->semer(QStringLiteral("membres"), membres);
+        serveur->semer(QStringLiteral("mouvements"), genererMouvements(nbMouvements, nbMembres));
+    });
+    Backend::installer(std::make_unique<Backend>(serveur->reglages()));
     attendre(Backend::principal().connecter(QStringLiteral("bench@exemple.org"), QStringLiteral("secret123")));
 
     // 1. First opening: no snapshot on the device, every row is downloaded.
-    const Mesure complet = telecharger();
+    const Mesure complet = telecharger(fil);
     afficher("téléchargement complet", complet);
+#ifdef NUVRA_SIMDJSON
+    {
+        const std::vector<std::string> pages = reponses(*Local::lire(QStringLiteral("org_o1")));
+        size_t octets = 0, valeurs = 0;
+        for (const std::string &p : pages)
+            octets += p.size();
+        double plancher = -1;
+        for (int i = 0; i < 3; ++i) {
+            const double ms = plancherMs(pages, valeurs);
+            if (ms >= 0 && (plancher < 0 || ms < plancher))
+                plancher = ms;
+        }
+        std::printf("plancher : %zu réponses, %.1f Mo, transfert en boucle locale et analyse simdjson (%zu valeurs) : %.0f ms\n",
+                    pages.size(), double(octets) / 1e6, valeurs, plancher);
+        if (plancher > 0)
+            std::printf("téléchargement complet / plancher : %lld / %.0f ms = %.1f× (objectif ≤ 5×) ; temps processeur du client : %.1f×\n",
+                        static_cast<long long>(complet.ms), plancher, double(complet.ms) / plancher, complet.clientMs / plancher);
+    }
+#endif
 
     // 2. A refresh with that snapshot on the device, read back from the
     //    store as after a restart.
     Local::reinitialiserMemoire();
-    const Mesure suite = telecharger();
+    const Mesure suite = telecharger(fil);
     afficher("rafraîchissement avec copie (relue du stockage)", suite);
 
     // 3. The usual refresh of an open organisation, nothing new on the
     //    server: the snapshot is the one in memory.
-    const Mesure rien = telecharger();
+    const Mesure rien = telecharger(fil);
     afficher("rafraîchissement sans nouveauté", rien);
 
     // 4. The same with one new movement.
     Json nouveau = genererMouvements(1, nbMembres);
     nouveau[0]["id"] = "mv-nouveau";
     nouveau[0]["cree_le"] = "2025-01-01T00:00:00.000Z";
-    serveur.semer(QStringLiteral("mouvements"), nouveau);
-    const Mesure un = telecharger();
+    fil.executer([&] { serveur->semer(QStringLiteral("mouvements"), nouveau); });
+    const Mesure un = telecharger(fil);
     afficher("rafraîchissement avec un nouveau mouvement", un);
     std::printf("rafraîchissement sans nouveauté / téléchargement complet : %lld / %lld ms = %.1f %% (objectif ≤ 10 %%)\n",
                 static_cast<long long>(rien.ms), static_cast<long long>(complet.ms),
@@ -184,6 +342,7 @@ int main(int argc, char **argv)
                 texte ? double(texte->size()) / 1e6 : 0.0, static_cast<long long>(lignes), double(octets) / 1e6);
 
     Preferences::fermer();
+    fil.executer([&] { serveur.reset(); });
     const auto reussi = [&](const Mesure &m, int mouvements) {
         return m.erreur.isEmpty() && m.ms < kLimiteMs && m.membres == size_t(nbMembres) && m.mouvements == size_t(mouvements);
     };

@@ -27,6 +27,21 @@ lancer() {
     -timeout=30 -max_len=65536 -print_final_stats=1 -artifact_prefix="$artefacts/" "$corpus"
 }
 
-lancer fuzz_lire_fichier_texte "$FIXTURES"/*.csv "$FIXTURES"/*.txt "$FIXTURES"/*.vcf
+# Each target uses one core: on two cores or more they run side by side (the
+# bounded time is the same for each), their outputs shown one after the other.
+graines_texte=("$FIXTURES"/*.csv "$FIXTURES"/*.txt "$FIXTURES"/*.vcf)
 # The zip bomb is left out of the seeds: each run of it inflates a cap's worth.
-lancer fuzz_classeur $(ls "$FIXTURES"/*.xlsx | grep -v bombe_zip)
+mapfile -t graines_classeur < <(ls "$FIXTURES"/*.xlsx | grep -v bombe_zip)
+if [ "$(nproc)" -ge 2 ]; then
+  lancer fuzz_lire_fichier_texte "${graines_texte[@]}" >build-fuzz/fuzz_lire_fichier_texte.log 2>&1 &
+  texte=$!
+  lancer fuzz_classeur "${graines_classeur[@]}" >build-fuzz/fuzz_classeur.log 2>&1 &
+  classeur=$!
+  rc=0
+  wait "$texte" || rc=1
+  wait "$classeur" || rc=1
+  cat build-fuzz/fuzz_lire_fichier_texte.log build-fuzz/fuzz_classeur.log
+  exit "$rc"
+fi
+lancer fuzz_lire_fichier_texte "${graines_texte[@]}"
+lancer fuzz_classeur "${graines_classeur[@]}"

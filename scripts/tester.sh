@@ -53,17 +53,26 @@ etape() {
 etape "installation"
 bash scripts/installer.sh || exit 1
 
-etape "couches"
-if python3 scripts/couches.py --auto-test && python3 scripts/couches.py; then
-  passes=$((passes + 1))
-else
-  echoues=$((echoues + 1))
-  echo "    couches (scripts/couches.py)" >>"$rates_liste"
-  echec=1
-fi
+# A check script run with its self-test, counted as one test.
+verification() {
+  local nom="$1" script="$2"
+  etape "$nom"
+  if python3 "$script" --auto-test && python3 "$script"; then
+    passes=$((passes + 1))
+  else
+    echoues=$((echoues + 1))
+    echo "    $nom ($script)" >>"$rates_liste"
+    echec=1
+  fi
+}
+verification "couches" scripts/couches.py
+verification "noms des unités" scripts/noms_unites.py
 
 etape "construction"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build -j"$JOBS" || exit 1
+# Line tables are enough for the backtraces of a failed test; full debug
+# information made each unit a third slower to compile.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  && cmake --build build -j"$JOBS" || exit 1
 etape "tests"
 lancer_ctest --test-dir build
 

@@ -11,12 +11,13 @@ namespace interne = horsligne::interne;
 namespace {
 
 // What the store holds of an organisation's snapshot, as last read or
-// written by this run: the value and the number of its movements kept as
-// rows (0 while they are still inside its text).
+// written by this run: the value, the number of its movements kept as rows
+// (0 while they are still inside its text) and the fingerprint of its text.
 struct Stocke
 {
     JsonPtr valeur;
     qint64 lignes = 0;
+    interne::Empreinte texte;
 };
 
 struct Memoire
@@ -56,6 +57,73 @@ bool estCopieOrg(const QString &cle)
 bool estInstantane(const QString &cle)
 {
     return cle.startsWith(QLatin1String("org_"));
+}
+
+// FNV-1a over 64 bits, fed piece by piece: the same bytes give the same
+// value however they are cut.
+class Hachage
+{
+public:
+    void ajouter(const char *d, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            m_h ^= static_cast<unsigned char>(d[i]);
+            m_h *= 0x100000001b3ull;
+        }
+        m_octets += n;
+    }
+    interne::Empreinte empreinte() const { return {m_octets, m_h}; }
+
+private:
+    quint64 m_h = 0xcbf29ce484222325ull;
+    quint64 m_octets = 0;
+};
+
+// A sink of the JSON library's writer that only fingerprints what it gets.
+class SortieHachee : public nlohmann::detail::output_adapter_protocol<char>
+{
+public:
+    explicit SortieHachee(Hachage &h) : m_h(h) {}
+    void write_character(char c) override { m_h.ajouter(&c, 1); }
+    void write_characters(const char *s, std::size_t n) override { m_h.ajouter(s, n); }
+
+private:
+    Hachage &m_h;
+};
+
+// The text a snapshot is stored as (see estInstantane), written into sortie:
+// the compact JSON text of valeur with the count mouvements in the place of
+// its list "mv". Exactly the bytes json::encoder gives for valeur with that
+// count put in place of the list; a value without such a list is written
+// whole.
+void ecrireTexte(const Json &valeur, size_t mouvements, const nlohmann::detail::output_adapter_t<char> &sortie)
+{
+    nlohmann::detail::serializer<Json> s(sortie, ' ', Json::error_handler_t::replace);
+    const Json *mv = valeur.is_object() ? json::trouver(valeur, "mv") : nullptr;
+    if (!mv || !mv->is_array()) {
+        s.dump(valeur, false, false, 0);
+        return;
+    }
+    const Json nombre = qint64(mouvements);
+    sortie->write_character('{');
+    bool premier = true;
+    for (const auto &[cle, v] : valeur.get_ref<const Json::object_t &>()) {
+        if (!premier)
+            sortie->write_character(',');
+        premier = false;
+        // A key is written as a text value is (escapes, invalid UTF-8).
+        s.dump(Json(cle), false, false, 0);
+        sortie->write_character(':');
+        s.dump(&v == mv ? nombre : v, false, false, 0);
+    }
+    sortie->write_character('}');
+}
+
+interne::Empreinte empreinteDe(std::string_view texte)
+{
+    Hachage h;
+    h.ajouter(texte.data(), texte.size());
+    return h.empreinte();
 }
 
 void oublierMemoire(const QString &cle)
@@ -115,7 +183,7 @@ JsonPtr Local::lire(const QString &cle)
         // Made modifiable (behind a const view), see mouvementsRepris.
         JsonPtr v = std::make_shared<Json>(lireInstantane(cle, *texte, lignes));
         m.cache.insert(cle, v);
-        m.stockes.insert(cle, {v, lignes});
+        m.stockes.insert(cle, {v, lignes, empreinteDe(*texte)});
         return v;
     }
     auto v = std::make_shared<const Json>(json::decoder(*texte));
@@ -145,31 +213,58 @@ void horsligne::interne::ecrireInstantane(const QString &cle, Json valeur, size_
     Preferences::ChangementLignes c;
     if (!suite)
         c.videes.append(cle);
+    // The rows' texts one after the other in blocks of a few MB, each row
+    // handed to the store as a view of its part (the blocks are kept until
+    // the write is done and never grow past what they reserved): no text
+    // of its own per row, and no buffer copied as it grows.
+    std::vector<std::string> blocs;
     if (mv) {
-        c.ajouts.reserve(qsizetype(n - (suite ? dejaStockes : 0)));
-        for (size_t i = suite ? dejaStockes : 0; i < n; ++i) {
-            const std::string t = json::encoder((*mv)[i]);
-            c.ajouts.append({cle, qint64(i), QString(), QByteArray(t.data(), qsizetype(t.size()))});
+        constexpr size_t kBloc = 4 * 1024 * 1024;
+        const size_t premier = suite ? dejaStockes : 0;
+        std::string ligne;
+        nlohmann::detail::serializer<Json> s(std::make_shared<nlohmann::detail::output_string_adapter<char>>(ligne), ' ',
+                                             Json::error_handler_t::replace);
+        c.ajouts.reserve(qsizetype(n - premier));
+        for (size_t i = premier; i < n; ++i) {
+            ligne.clear();
+            s.dump((*mv)[i], false, false, 0);
+            if (blocs.empty() || blocs.back().capacity() - blocs.back().size() < ligne.size()) {
+                blocs.emplace_back();
+                blocs.back().reserve(std::max(kBloc, ligne.size()));
+            }
+            std::string &bloc = blocs.back();
+            const size_t de = bloc.size();
+            bloc.append(ligne);
+            c.ajouts.append({cle, qint64(i), QString(), QByteArray::fromRawData(bloc.data() + de, qsizetype(ligne.size()))});
         }
     }
     std::string texte;
-    if (mv) {
-        // The text without the movements: their count in their place,
-        // the list put back right after (a move, not a copy).
-        Json mouvements = std::move(*mv);
-        *mv = qint64(n);
-        texte = json::encoder(valeur);
-        *mv = std::move(mouvements);
-    } else {
-        texte = json::encoder(valeur);
-    }
-    c.textesUtf8.append({cle, QByteArray(texte.data(), qsizetype(texte.size()))});
+    ecrireTexte(valeur, n, std::make_shared<nlohmann::detail::output_string_adapter<char>>(texte));
+    const interne::Empreinte empreinte = empreinteDe(texte);
+    c.textesUtf8.append({cle, QByteArray::fromRawData(texte.data(), qsizetype(texte.size()))});
     // As Local::ecrire: the cache holds the value at once, even when the
     // store then refuses it.
     const JsonPtr v = std::make_shared<Json>(std::move(valeur));
     m.cache.insert(cle, v);
     Preferences::instance().ecrireLignes(c);
-    m.stockes.insert(cle, {v, qint64(n)});
+    m.stockes.insert(cle, {v, qint64(n), empreinte});
+}
+
+bool horsligne::interne::stockeTel(const QString &cle, const Json &instantane, size_t mouvements)
+{
+    auto &m = mem();
+    const auto stocke = m.stockes.constFind(cle);
+    const auto cache = m.cache.constFind(cle);
+    if (stocke == m.stockes.constEnd() || cache == m.cache.constEnd() || stocke->valeur != cache.value() ||
+        stocke->lignes != qint64(mouvements))
+        return false;
+    const Json *mv = instantane.is_object() ? json::trouver(instantane, "mv") : nullptr;
+    if (!mv || !mv->is_array())
+        return false;
+    // The text instantane would be written as, with that many movements.
+    Hachage h;
+    ecrireTexte(instantane, mouvements, std::make_shared<SortieHachee>(h));
+    return h.empreinte() == stocke->texte;
 }
 
 Json horsligne::interne::mouvementsRepris(const QString &cle, JsonPtr instantane)

@@ -51,7 +51,7 @@ std::string_view vueId(const Json &ligne, std::string &tampon)
     return tampon;
 }
 
-std::string_view typeDe(const Json &ligne)
+std::string_view typeMouvementBrut(const Json &ligne)
 {
     const Json *t = json::trouver(ligne, "type");
     return t && t->is_string() ? std::string_view(t->get_ref<const std::string &>()) : std::string_view();
@@ -294,7 +294,7 @@ namespace {
 
 // The snapshot's lists, copied once, with the sets that keep rows unique
 // (the movements apart: see mouvementsDe).
-void lireInstantane(Assemblage &a, const Json &instantane)
+void lireInstantaneHorsligneDonnees(Assemblage &a, const Json &instantane)
 {
     a.m = listeDe(instantane, "m");
     a.cr = listeDe(instantane, "cr");
@@ -350,7 +350,7 @@ Json annulations(const Lignes &mv, Ids &annuleesVues)
 {
     Ids valides, refusees;
     for (const Json &l : mv) {
-        if (typeDe(l) != "validation")
+        if (typeMouvementBrut(l) != "validation")
             continue;
         const Json *d = json::trouver(l, "details");
         if (!d || !d->is_object())
@@ -362,7 +362,7 @@ Json annulations(const Lignes &mv, Ids &annuleesVues)
     }
     Json annulees = Json::array();
     for (const Json &l : mv) {
-        if (typeDe(l) != "annulation")
+        if (typeMouvementBrut(l) != "annulation")
             continue;
         const Json *d = json::trouver(l, "details");
         if (!d || !d->is_object())
@@ -387,7 +387,7 @@ std::vector<const Json *> effectifs(const Lignes &mv, const Ids &annuleesVues, J
     std::vector<std::pair<std::string_view, double>> soldes;
     std::string tampon;
     for (const Json &l : mv) {
-        const std::string_view type = typeDe(l);
+        const std::string_view type = typeMouvementBrut(l);
         if (type == "annulation" || type == "validation" || (!annuleesVues.empty() && annuleesVues.count(vueId(l, tampon))))
             continue;
         const bool retrait = type == "retrait";
@@ -449,7 +449,7 @@ std::shared_ptr<const DonneesAssemblees> assemblerAvec(JsonPtr ptr, const Operat
         ptr = std::make_shared<const Json>(Json::object());
     const Json &instantane = *ptr;
     Assemblage a;
-    lireInstantane(a, instantane);
+    lireInstantaneHorsligneDonnees(a, instantane);
     Json mods = modulesDe(instantane);
     for (const auto &op : ops)
         a.appliquer(*op);

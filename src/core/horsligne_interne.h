@@ -57,6 +57,20 @@ QCoro::Task<> verifierCompte();
 // written by this run, a write was refused, it is still in an earlier
 // version's form), every movement is written again.
 void ecrireInstantane(const QString &cle, Json instantane, size_t dejaStockes);
+// The length and a 64-bit hash of a text.
+struct Empreinte
+{
+    quint64 octets = 0;
+    quint64 hachage = 0;
+    bool operator==(const Empreinte &) const = default;
+};
+// Whether the store holds under cle, as this run last read or wrote it and
+// as the cache still shows it, the snapshot instantane with mouvements
+// movements: the same number of movement rows, and a text of the same
+// length and hash as the one instantane would be written as (whatever its
+// own list "mv" holds, only its count goes into the text). Nothing is
+// encoded into memory nor read from the store; false when in doubt.
+bool stockeTel(const QString &cle, const Json &instantane, size_t mouvements);
 // The movements of instantane, the snapshot cached under cle, for the new
 // snapshot that is about to replace it: moved out of it (no copy of a large
 // list) when the caller's is the only reference besides the store's memory,

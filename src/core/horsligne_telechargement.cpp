@@ -271,22 +271,20 @@ std::vector<size_t> inconnus(const Json &caches, const Json &nouveaux)
     return r;
 }
 
-// The compact text of a snapshot without its movements, key names included
-// in their order: two snapshots with the same movements are the same when
-// these texts are.
-std::string sansMouvements(const Json &instantane)
+// Whether instantane (its movements in place) differs from avant, the
+// snapshot stored under cle: the number of movements and the fingerprint of
+// the rest first, then the movements row by row as text (an equal value may
+// be written otherwise: 5000 and 5000.0). Neither snapshot is encoded whole.
+bool differe(const QString &cle, const Json &instantane, const Json &avant)
 {
-    std::string t;
-    if (!instantane.is_object())
-        return json::encoder(instantane);
-    for (const auto &[cle, valeur] : instantane.get_ref<const Json::object_t &>()) {
-        t += json::encoder(Json(cle));
-        t += ':';
-        if (cle != "mv")
-            t += json::encoder(valeur);
-        t += ',';
-    }
-    return t;
+    const Json &mv = json::listeOuVide(instantane, "mv");
+    const Json &stockes = json::listeOuVide(avant, "mv");
+    if (mv.size() != stockes.size() || !interne::stockeTel(cle, instantane, mv.size()))
+        return true;
+    for (size_t i = 0; i < mv.size(); ++i)
+        if (json::encoder(mv[i]) != json::encoder(stockes[i]))
+            return true;
+    return false;
 }
 
 // The cached movements (a list) followed by the new ones, moved out of lus.
@@ -344,14 +342,31 @@ QCoro::Task<> telechargerPhoto(QString membre)
 QCoro::Task<Json> horsligne::interne::toutes(Page page)
 {
     Json tout = Json::array();
+    // Past two full pages the list is a long one: each page is then asked
+    // for before the one before it is awaited, so that the server prepares
+    // one while this side decodes the other (at the end, one read too many
+    // answers an empty page).
+    std::optional<QCoro::Task<Json>> avance;
     for (qint64 de = 0;; de += kPage) {
-        auto tache = page(de, de + kPage - 1);
+        QCoro::Task<Json> tache = avance ? std::move(*avance) : page(de, de + kPage - 1);
+        avance.reset();
+        if (de >= 2 * kPage)
+            avance.emplace(page(de + kPage, de + 2 * kPage - 1));
         Json lot = co_await std::move(tache);
         const size_t n = lot.is_array() ? lot.size() : 0;
         for (size_t i = 0; i < n; ++i)
             tout.push_back(std::move(lot[i]));
         if (n < size_t(kPage))
             break;
+    }
+    if (avance) {
+        // Awaited, not left running: its answer is not needed, and its
+        // failure changes nothing.
+        try {
+            QCoro::Task<Json> fin = std::move(*avance);
+            co_await std::move(fin);
+        } catch (...) {
+        }
     }
     co_return tout;
 }
@@ -477,8 +492,9 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
     // Whether the stored snapshot changes. When the store still holds the
     // cached movements (nothing written since they were read, or only the
     // rest of the snapshot: a team refresh), a new movement is a change and
-    // only its rows are added; with none, only the rest is compared. The
-    // whole texts are compared only after a full download.
+    // only its rows are added; with none, only the rest is compared, by the
+    // fingerprint of its stored text. The movements themselves are compared
+    // only after a full download.
     JsonPtr avant = horsligne::etat::lireOuRien(cle);
     const bool memesStockes =
         ajout && avant->is_object() && (avant == precedent || json::listeOuVide(*avant, "mv") == caches);
@@ -486,7 +502,7 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
     size_t dejaStockes = 0;
     if (memesStockes) {
         dejaStockes = caches.size();
-        change = !nouveaux.empty() || sansMouvements(instantane) != sansMouvements(*avant);
+        change = !nouveaux.empty() || !interne::stockeTel(cle, instantane, caches.size());
         if (change) {
             // The cached movements are those of avant (equal when not the
             // same): taken from it, since it is replaced right below.
@@ -496,11 +512,11 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
     } else if (ajout) {
         instantane["mv"] = avecNouveaux(caches, l.mv, nouveaux);
         if (nouveaux.empty() && !avant->is_null())
-            change = json::encoder(instantane) != json::encoder(*avant);
+            change = differe(cle, instantane, *avant);
     } else {
         instantane["mv"] = std::move(l.mv);
         if (!avant->is_null())
-            change = json::encoder(instantane) != json::encoder(*avant);
+            change = differe(cle, instantane, *avant);
     }
     Local::marquer(cle);
     if (change)

@@ -19,7 +19,7 @@ std::function<std::optional<Utilisateur>()> &sourceCompte()
 }
 
 // A row value as it prints: absent or null give the empty text.
-std::optional<QString> nonVide(const QString &t)
+std::optional<QString> nonVideRecu(const QString &t)
 {
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
@@ -243,8 +243,8 @@ DocNuvra recu::recu(const ParamsRecu &p)
         .orgNom = p.orgNom,
         .fichier = fichier,
         .blocs = blocs,
-        .telephone = nonVide(telephone),
-        .email = nonVide(email),
+        .telephone = nonVideRecu(telephone),
+        .email = nonVideRecu(email),
         .estRecu = true,
         .avecExcel = false,
         .archive = ArchiveInfo{.orgId = p.orgId,

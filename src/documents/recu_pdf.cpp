@@ -26,7 +26,7 @@ const QColor kMarine(0x16, 0x3A, 0x64);
 const QColor kOr(0xD4, 0xAF, 0x37);
 const QColor kGris(0x5B, 0x66, 0x75);
 const QColor kClair(0xE8, 0xEE, 0xF6);
-const QColor kBordeaux(0x7A, 0x1F, 0x2B);
+const QColor kBordeauxPdf(0x7A, 0x1F, 0x2B);
 const QColor kGrisPied(0x75, 0x75, 0x75);
 const QColor kNoir(Qt::black);
 const QColor kBlanc(Qt::white);
@@ -85,7 +85,7 @@ double largeur(const QRawFont &f, const QString &t)
 
 // The longest prefix of t (at least one character, never half of a
 // surrogate pair) that fits in max.
-qsizetype prefixe(const QRawFont &f, const QString &t, double max)
+qsizetype prefixeRecuPdf(const QRawFont &f, const QString &t, double max)
 {
     qsizetype n = 1;
     if (t.size() > 1 && t[0].isHighSurrogate())
@@ -116,7 +116,7 @@ QStringList couper(const QRawFont &f, const QString &t, double max)
                 lignes << ligne;
             ligne = mot;
             while (largeur(f, ligne) > max && ligne.size() > 1) {
-                const qsizetype n = prefixe(f, ligne, max);
+                const qsizetype n = prefixeRecuPdf(f, ligne, max);
                 if (n >= ligne.size())
                     break;
                 lignes << ligne.left(n);
@@ -346,7 +346,7 @@ private:
         if (!b.rangees.isEmpty())
             tableau(indice, b);
         for (const QString &n : b.notes) {
-            const QColor c = n.startsWith(QChar(0x00A4)) ? kBordeaux : kGris;
+            const QColor c = n.startsWith(QChar(0x00A4)) ? kBordeauxPdf : kGris;
             QList<Bande> bandes = bandesDe(Role::Note, x0, m_largeur, recu::sansMarque(n), 8.5, false, c);
             marquer(bandes, indice);
             placer(Unite{3, bandes, 0});
@@ -364,7 +364,7 @@ private:
 
     Unite ligne(int indice, const LigneDoc &l, double taille)
     {
-        const QColor c = l.enRouge ? kBordeaux : kNoir;
+        const QColor c = l.enRouge ? kBordeauxPdf : kNoir;
         const QRawFont &f = police(l.gras, taille);
         const QString libelle = recu::pdfTxt(l.libelle);
         const QString valeur = recu::pdfTxt(l.valeur);
@@ -401,7 +401,7 @@ private:
         for (int c = 0; c < largeurs.size(); ++c) {
             const QString brut = c < cellules.size() ? cellules[c] : QString();
             const bool g = entete || recu::_estGras(brut);
-            const QColor col = entete ? kBlanc : (recu::_estRouge(brut) ? kBordeaux : kNoir);
+            const QColor col = entete ? kBlanc : (recu::_estRouge(brut) ? kBordeauxPdf : kNoir);
             const QString t = recu::pdfTxt(entete ? brut : recu::sansMarque(brut));
             lignes << couper(police(g, 8), t, std::max(largeurs[c] - 6, 1.0));
             gras << g;
@@ -485,7 +485,7 @@ private:
         const double largeurMarque = m_largeur * 0.8;
         QString marque = recu::pdfTxt(recu::ligneMarque());
         if (largeur(f, marque) > largeurMarque)
-            marque = marque.left(prefixe(f, marque, largeurMarque));
+            marque = marque.left(prefixeRecuPdf(f, marque, largeurMarque));
         for (int i = 0; i < n; ++i) {
             const QString numero = QString::number(i + 1) + QLatin1Char('/') + QString::number(n);
             QList<recu::ElementPage> &elts = m_m.pages[i].elements;

@@ -22,7 +22,7 @@ const Json &sousCarte(const Json &cfg, std::string_view cle)
 }
 
 // The text form of a value: a text as it is, null as the empty text.
-QString texteDe(const Json &v)
+QString texteDeRegles(const Json &v)
 {
     if (v.is_null())
         return {};
@@ -71,7 +71,7 @@ std::optional<qint64> partsDe(const Json &mouvement)
     return nombreEntier(p).value_or(0);
 }
 
-double montantDe(const Json &mouvement) { return json::nombre(mouvement, "montant", 0); }
+double montantDeRegles(const Json &mouvement) { return json::nombre(mouvement, "montant", 0); }
 
 bool egalTexte(const Json &v, const QString &t) { return v.is_string() && qs(v.get_ref<const std::string &>()) == t; }
 
@@ -168,7 +168,7 @@ ConfigRetard ConfigRetard::de(const Json &cfg)
         return {};
     ConfigRetard c;
     const Json &ti = champ(r, "taux_interet");
-    if (!ti.is_null() && !texteDe(ti).isEmpty())
+    if (!ti.is_null() && !texteDeRegles(ti).isEmpty())
         c.tauxInteret = regles::_d(ti);
     c.mode = codeAccepte(champ(r, "mode"), modes(), QStringLiteral("pourcentage"));
     c.base = codeAccepte(champ(r, "base"), bases(), QStringLiteral("reste_echeance"));
@@ -374,10 +374,10 @@ Json amendesDues(Lignes mouvements)
         Json &parMembre = dues[u8(json::enTexte(membre))];
         if (parMembre.is_null())
             parMembre = Json::object();
-        const std::string devise = u8(texteDe(champ(m, "devise_code")));
+        const std::string devise = u8(texteDeRegles(champ(m, "devise_code")));
         const double avant = parMembre.contains(devise) ? parMembre[devise].get<double>() : 0.0;
         // Kept to 4 decimals so that 0.1 + 0.2 is 0.3 and a paid fine is exactly 0.
-        parMembre[devise] = std::round((avant + signe * montantDe(m)) * 10000) / 10000;
+        parMembre[devise] = std::round((avant + signe * montantDeRegles(m)) * 10000) / 10000;
     }
     Json r = Json::object();
     for (auto it = dues.begin(); it != dues.end(); ++it) {
@@ -425,7 +425,7 @@ Json partsParMembre(Lignes mouvements, const ConfigParts &parts, const std::func
                     it = indexMontants.insert(id, montants.size());
                     montants.append({u8(id), 0.0});
                 }
-                montants[*it].second += double(signe) * montantDe(m);
+                montants[*it].second += double(signe) * montantDeRegles(m);
             }
         }
     }
@@ -459,7 +459,7 @@ qint64 partsALaReunion(Lignes mouvements, const QString &reunionId, const QStrin
             if (const auto p = partsDe(m))
                 compte += *p;
             else
-                montant += montantDe(m);
+                montant += montantDeRegles(m);
         }
     }
     return parts.valeur > 0 ? compte + partsEntieres(montant, parts.valeur) : compte;
@@ -470,7 +470,7 @@ QString typeCodeDe(const Json &organisation)
     const Json &t = champ(organisation, "types_organisation");
     if (!t.is_object())
         return {};
-    return texteDe(champ(t, "code"));
+    return texteDeRegles(champ(t, "code"));
 }
 
 std::optional<QString> debutCycle(const Json &cfg)
@@ -498,7 +498,7 @@ qint64 _i(const Json &valeur, qint64 defaut)
     if (valeur.is_number())
         return nombreEntier(valeur).value_or(defaut);
     static const QRegularExpression forme(QStringLiteral("^[+-]?\\d+$"));
-    const QString t = texteDe(valeur).trimmed();
+    const QString t = texteDeRegles(valeur).trimmed();
     if (!forme.match(t).hasMatch())
         return defaut;
     std::string s = t.toStdString();
@@ -516,7 +516,7 @@ double _d(const Json &valeur)
     // Absent (a schedule line without fees): zero, without reading a text.
     if (valeur.is_null())
         return 0;
-    return credits::lireDecimal(texteDe(valeur)).value_or(0);
+    return credits::lireDecimal(texteDeRegles(valeur)).value_or(0);
 }
 
 } // namespace regles

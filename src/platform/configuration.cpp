@@ -48,7 +48,7 @@ void prendreEnv(QString &cible, const char *variable)
         cible = qEnvironmentVariable(variable).trimmed();
 }
 
-std::optional<ConfigurationApp> &enVigueur()
+std::optional<ConfigurationApp> &enVigueurConfiguration()
 {
     static std::optional<ConfigurationApp> c;
     return c;
@@ -89,14 +89,14 @@ ConfigurationApp ConfigurationApp::lire()
 
 const ConfigurationApp &ConfigurationApp::courante()
 {
-    if (!enVigueur())
+    if (!enVigueurConfiguration())
         definir(lire());
-    return *enVigueur();
+    return *enVigueurConfiguration();
 }
 
 void ConfigurationApp::definir(const ConfigurationApp &c)
 {
-    enVigueur() = c;
+    enVigueurConfiguration() = c;
     contact::definirCanaux(c.canaux);
 }
 

@@ -126,7 +126,7 @@ struct Echec
 };
 
 // Gives the number of rows the statement changed.
-int executer(QSqlQuery &q, std::initializer_list<QVariant> valeurs)
+int executerPreferences(QSqlQuery &q, std::initializer_list<QVariant> valeurs)
 {
     int i = 0;
     for (const QVariant &v : valeurs)
@@ -198,7 +198,7 @@ namespace {
 void ecrireValeurs(QSqlQuery &q, const QList<std::tuple<QString, QString, QString>> &entrees)
 {
     for (const auto &[cle, type, valeur] : entrees)
-        executer(q, {cle, type, valeur});
+        executerPreferences(q, {cle, type, valeur});
 }
 
 } // namespace
@@ -221,16 +221,16 @@ void Preferences::executerLot(bool durable, const std::function<void(QSqlDatabas
     Requetes &r = requetes();
     QSqlDatabase db = QSqlDatabase::database(m_connexion, false);
     try {
-        executer(r.debut, {});
+        executerPreferences(r.debut, {});
     } catch (const Echec &e) {
         refus(m_chemin, e.erreur);
     }
     try {
         ecritures(db);
-        executer(r.validation, {});
+        executerPreferences(r.validation, {});
     } catch (const Echec &e) {
         try {
-            executer(r.annulation, {});
+            executerPreferences(r.annulation, {});
         } catch (const Echec &) {
         }
         refus(m_chemin, e.erreur);
@@ -277,7 +277,7 @@ void Preferences::ecrireLignes(const ChangementLignes &c)
     executerLot(c.durable, [this, &c](QSqlDatabase &) {
         Requetes &r = requetes();
         for (const QString &liste : c.videes)
-            executer(r.videe, {liste});
+            executerPreferences(r.videe, {liste});
         // One row removed and one added (an operation moving from one list
         // to another): the removed row is rewritten as the added one, the
         // same result with fewer pages written; added instead when it is no
@@ -285,12 +285,12 @@ void Preferences::ecrireLignes(const ChangementLignes &c)
         const bool reecrire = c.retraits.size() == 1 && c.ajouts.size() == 1;
         if (!reecrire)
             for (const auto &[liste, rang] : c.retraits)
-                executer(r.retrait, {liste, rang});
+                executerPreferences(r.retrait, {liste, rang});
         for (const auto &a : c.ajouts) {
             const QVariant cle = a.cle.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(a.cle);
-            if (reecrire && executer(r.reprise, {a.liste, a.rang, cle, a.valeur, c.retraits[0].first, c.retraits[0].second}) > 0)
+            if (reecrire && executerPreferences(r.reprise, {a.liste, a.rang, cle, a.valeur, c.retraits[0].first, c.retraits[0].second}) > 0)
                 continue;
-            executer(r.ajout, {a.liste, a.rang, cle, a.valeur});
+            executerPreferences(r.ajout, {a.liste, a.rang, cle, a.valeur});
         }
         QList<std::tuple<QString, QString, QString>> valeurs;
         for (const auto &[liste, n] : c.nombres)
@@ -300,7 +300,7 @@ void Preferences::ecrireLignes(const ChangementLignes &c)
         ecrireValeurs(r.valeur, valeurs);
         // Bound as bytes, stored as text: SQLite reads them as UTF-8.
         for (const auto &[cle, octets] : c.textesUtf8)
-            executer(r.texteUtf8, {cle, octets});
+            executerPreferences(r.texteUtf8, {cle, octets});
     });
 }
 

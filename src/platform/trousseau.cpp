@@ -21,11 +21,11 @@ std::optional<Session> StockageSessionTrousseau::lire() { return m_session; }
 
 namespace {
 
-enum class Issue { Lue, Absente, SansService, Refusee };
+enum class IssueTrousseau { Lue, Absente, SansService, Refusee };
 
 struct Lecture
 {
-    Issue issue = Issue::Refusee;
+    IssueTrousseau issue = IssueTrousseau::Refusee;
     QString texte;
 };
 
@@ -47,19 +47,19 @@ QCoro::Task<Lecture> lireEntree()
     }
     switch (job->error()) {
     case QKeychain::NoError:
-        l.issue = Issue::Lue;
+        l.issue = IssueTrousseau::Lue;
         l.texte = job->textData();
         break;
     case QKeychain::EntryNotFound:
-        l.issue = Issue::Absente;
+        l.issue = IssueTrousseau::Absente;
         break;
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
     case QKeychain::OtherError: // what the library reports when no service is reachable
-        l.issue = Issue::SansService;
+        l.issue = IssueTrousseau::SansService;
         break;
     default:
-        l.issue = Issue::Refusee;
+        l.issue = IssueTrousseau::Refusee;
     }
     job->deleteLater();
     co_return l;
@@ -86,16 +86,16 @@ QCoro::Task<std::unique_ptr<StockageSession>> StockageSessionTrousseau::ouvrir()
 {
     const Lecture l = co_await lireEntree();
     switch (l.issue) {
-    case Issue::SansService:
+    case IssueTrousseau::SansService:
         co_return std::make_unique<StockageSessionPreferences>();
-    case Issue::Refusee:
+    case IssueTrousseau::Refusee:
         co_return std::make_unique<StockageSessionMemoire>();
-    case Issue::Lue:
-    case Issue::Absente:
+    case IssueTrousseau::Lue:
+    case IssueTrousseau::Absente:
         break;
     }
     std::optional<Session> session;
-    if (l.issue == Issue::Lue) {
+    if (l.issue == IssueTrousseau::Lue) {
         try {
             session = Session::depuisJson(json::decoder(l.texte));
         } catch (const ErreurDecodage &) {
@@ -114,7 +114,7 @@ QCoro::Task<std::unique_ptr<StockageSession>> StockageSessionTrousseau::ouvrir()
         }
     }
     auto stockage = std::make_unique<StockageSessionTrousseau>(session);
-    if (session && l.issue != Issue::Lue)
+    if (session && l.issue != IssueTrousseau::Lue)
         stockage->ecrire(*session);
     co_return stockage;
 }

@@ -7,7 +7,7 @@ namespace equipe {
 
 namespace {
 
-const QString kPerso = QStringLiteral("perso");
+const QString kPersoEquipe = QStringLiteral("perso");
 
 Messager &messagerCourant()
 {
@@ -36,7 +36,7 @@ bool verifierDroit(QObject *contexte, const Json &org, const QString &action)
 
 bool verifierLimites(QObject *contexte, const Json &org, const QString &devise, double montant)
 {
-    if (monRole(org) != kPerso)
+    if (monRole(org) != kPersoEquipe)
         return true;
     const Json limites = json::carte(org, "limites");
     if (!roles::dansHoraire(limites)) {

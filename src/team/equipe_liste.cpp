@@ -11,7 +11,7 @@ namespace equipe {
 
 namespace {
 
-const QString kPerso = QStringLiteral("perso");
+const QString kPersoEquipeListe = QStringLiteral("perso");
 const QString kPrefixePerso = QStringLiteral("perso:");
 
 // The custom role of that id among roles, or nullptr.
@@ -29,7 +29,7 @@ QString nomRolePerso(const Json &roles, const QString &id)
 {
     const Json *r = rolePerso(roles, id);
     const QString nom = r ? json::texte(*r, "nom") : QString();
-    return nom.isEmpty() ? libelleRole(kPerso) : nom;
+    return nom.isEmpty() ? libelleRole(kPersoEquipeListe) : nom;
 }
 
 } // namespace
@@ -133,7 +133,7 @@ QString nomDe(const Json &ligne, const Json &noms)
 QString roleDe(const Json &ligne, const Json &roles)
 {
     const QString code = json::texte(ligne, "role");
-    if (code != kPerso)
+    if (code != kPersoEquipeListe)
         return libelleRole(code);
     return nomRolePerso(roles, json::texte(ligne, "role_perso_id"));
 }
@@ -246,7 +246,7 @@ QList<OptionMembre> optionsMembre(const Json &ligne)
     QList<OptionMembre> o;
     o << OptionMembre{QStringLiteral("activite"), QStringLiteral("Son activité"), {}, QStringLiteral("history")};
     o << OptionMembre{QStringLiteral("role"), QStringLiteral("Changer le rôle"), {}, QStringLiteral("badge")};
-    if (json::texte(ligne, "role") == kPerso && !json::texte(ligne, "role_perso_id").isEmpty())
+    if (json::texte(ligne, "role") == kPersoEquipeListe && !json::texte(ligne, "role_perso_id").isEmpty())
         o << OptionMembre{QStringLiteral("droits"), QStringLiteral("Modifier ses droits et limites"),
                           QStringLiteral("Change le rôle sur mesure pour tous ceux qui l'ont"), QStringLiteral("tune")};
     o << OptionMembre{QStringLiteral("duree"), QStringLiteral("Durée de l'accès"), {}, QStringLiteral("timer")};
@@ -271,7 +271,7 @@ QList<OptionMembre> optionsMembre(const Json &ligne)
 std::optional<QString> choixDe(const Json &ligne)
 {
     const QString role = json::texte(ligne, "role");
-    if (role == kPerso)
+    if (role == kPersoEquipeListe)
         return kPrefixePerso + json::texte(ligne, "role_perso_id");
     if (json::estNul(ligne, "role"))
         return std::nullopt;
@@ -282,7 +282,7 @@ Json changementRole(const QString &choix)
 {
     Json c = Json::object();
     if (choix.startsWith(kPrefixePerso)) {
-        c["role"] = u8(kPerso);
+        c["role"] = u8(kPersoEquipeListe);
         c["role_perso_id"] = u8(choix.mid(kPrefixePerso.size()));
     } else {
         c["role"] = u8(choix);
@@ -323,7 +323,7 @@ Json parametresInvitation(const QString &org, const QString &choix, const Saisie
     const bool perso = choix.startsWith(kPrefixePerso);
     Json p = Json::object();
     p["p_org"] = u8(org);
-    p["p_role"] = u8(perso ? kPerso : choix);
+    p["p_role"] = u8(perso ? kPersoEquipeListe : choix);
     p["p_nom"] = u8(saisie.nom);
     p["p_email"] = saisie.email.isEmpty() ? Json() : Json(u8(saisie.email));
     const std::optional<QString> fin = finAcces(jours, maintenant);

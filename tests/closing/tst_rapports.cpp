@@ -7,9 +7,9 @@
 namespace {
 
 const QString M = QStringLiteral("\u2212 "); // the minus sign of amounts
-const QDateTime maintenant(QDate(2024, 5, 10), QTime(12, 0));
+const QDateTime kInstantRapports(QDate(2024, 5, 10), QTime(12, 0));
 
-Json mv(const char *type, double montant, const char *devise = "CDF", Json details = nullptr,
+Json mvRapport(const char *type, double montant, const char *devise = "CDF", Json details = nullptr,
         const char *membre = nullptr, const char *date = "2024-03-01")
 {
     Json m = {{"type", type}, {"montant", montant}, {"devise_code", devise}, {"date_mouvement", date}};
@@ -93,8 +93,8 @@ private slots:
 
     void bilanExempleDeReference()
     {
-        const Json mvs = Json::array({mv("epargne", 1000), mv("epargne", 1000), mv("sanction", 50), mv("depense", 200),
-                                      mv("amende_due", 30)});
+        const Json mvs = Json::array({mvRapport("epargne", 1000), mvRapport("epargne", 1000), mvRapport("sanction", 50), mvRapport("depense", 200),
+                                      mvRapport("amende_due", 30)});
         const QList<BlocDoc> b =
             rapports::blocsBilan(mvs, QStringLiteral("CDF"), deuxDecimales, nullptr, QStringLiteral("Totaux de la réunion"));
         QCOMPARE(titres(b), (QStringList{QStringLiteral("Totaux de la réunion en CDF (monnaie principale)"),
@@ -126,8 +126,8 @@ private slots:
     // they are 0, printed "+ 0,00" and never red, never a loss.
     void bilanResiduDeSomme()
     {
-        const Json mvs = Json::array({mv("sanction", 0.3), mv("depense", 0.1), mv("depense", 0.2),
-                                      mv("epargne", 0.3, "USD"), mv("retrait", 0.1, "USD"), mv("retrait", 0.2, "USD")});
+        const Json mvs = Json::array({mvRapport("sanction", 0.3), mvRapport("depense", 0.1), mvRapport("depense", 0.2),
+                                      mvRapport("epargne", 0.3, "USD"), mvRapport("retrait", 0.1, "USD"), mvRapport("retrait", 0.2, "USD")});
         const InfoDevises t = table();
         const QList<BlocDoc> b = rapports::blocsBilan(mvs, QStringLiteral("CDF"), deuxDecimales, &t, QStringLiteral("Totaux"));
         QCOMPARE(b.size(), 5);
@@ -151,7 +151,7 @@ private slots:
 
     void bilanMonnaieSansArgent()
     {
-        const Json mvs = Json::array({mv("amende_due", 30), mv("amende_annulee", 10), mv("amende_due", 5)});
+        const Json mvs = Json::array({mvRapport("amende_due", 30), mvRapport("amende_annulee", 10), mvRapport("amende_due", 5)});
         const QList<BlocDoc> b = rapports::blocsBilan(mvs, QStringLiteral("CDF"), deuxDecimales, nullptr, QStringLiteral("T"));
         QCOMPARE(b.size(), 2);
         QCOMPARE(b[0].rangees,
@@ -170,9 +170,9 @@ private slots:
     // summary but still moves the cash.
     void bilanRubriquesParticulieres()
     {
-        const Json mvs = Json::array({mv("sanction", 20, "CDF", {{"dette", true}}), mv("sanction", 5),
-                                      mv("depense", 40, "CDF", {{"cas", "c-1"}}), mv("bizarre", 1000),
-                                      mv("sanction", 7, "CDF", {{"dette", "oui"}})});
+        const Json mvs = Json::array({mvRapport("sanction", 20, "CDF", {{"dette", true}}), mvRapport("sanction", 5),
+                                      mvRapport("depense", 40, "CDF", {{"cas", "c-1"}}), mvRapport("bizarre", 1000),
+                                      mvRapport("sanction", 7, "CDF", {{"dette", "oui"}})});
         const QList<BlocDoc> b = rapports::blocsBilan(mvs, QStringLiteral("CDF"), deuxDecimales, nullptr, QStringLiteral("T"));
         QStringList libelles;
         for (const QStringList &r : b[0].rangees)
@@ -201,7 +201,7 @@ private slots:
         const QStringList deux = {QStringLiteral("T en CDF (monnaie principale)"), QStringLiteral("Résultat en CDF"),
                                   QStringLiteral("T en USD"), QStringLiteral("Résultat en USD"),
                                   QStringLiteral("Total par monnaie")};
-        const Json cdfUsd = Json::array({mv("epargne", 10, "USD"), mv("epargne", 5000), mv("depense", 12.5, "USD")});
+        const Json cdfUsd = Json::array({mvRapport("epargne", 10, "USD"), mvRapport("epargne", 5000), mvRapport("depense", 12.5, "USD")});
         QTest::newRow("taux connus") << cdfUsd << true << deux
                                      << QStringList{QStringLiteral("Solde en CDF (monnaie principale) | + 5 000,00 CDF | gras"),
                                                     QStringLiteral("Solde en USD (monnaie secondaire) | ") + M
@@ -213,7 +213,7 @@ private slots:
                                                    QStringLiteral("Solde en USD (monnaie secondaire) | ") + M
                                                        + QStringLiteral("2,50 USD | gras rouge")};
         QTest::newRow("taux manquant")
-            << Json::array({mv("epargne", 1, "EUR"), mv("epargne", 5000), mv("epargne", 1, "USD")}) << true
+            << Json::array({mvRapport("epargne", 1, "EUR"), mvRapport("epargne", 5000), mvRapport("epargne", 1, "USD")}) << true
             << QStringList{QStringLiteral("T en CDF (monnaie principale)"), QStringLiteral("Résultat en CDF"),
                            QStringLiteral("T en EUR"), QStringLiteral("Résultat en EUR"), QStringLiteral("T en USD"),
                            QStringLiteral("Résultat en USD"), QStringLiteral("Total par monnaie")}
@@ -221,8 +221,8 @@ private slots:
                            QStringLiteral("Solde en EUR (monnaie secondaire) | + 1,00 EUR | gras"),
                            QStringLiteral("Solde en USD (monnaie secondaire) | + 1,00 USD | gras")};
         QTest::newRow("référence absente")
-            << Json::array({mv("epargne", 2, "USD"), mv("epargne", 3, "USD"), mv("retrait", 1, "USD"),
-                            mv("epargne", 1, "CHF")})
+            << Json::array({mvRapport("epargne", 2, "USD"), mvRapport("epargne", 3, "USD"), mvRapport("retrait", 1, "USD"),
+                            mvRapport("epargne", 1, "CHF")})
             << true
             << QStringList{QStringLiteral("T en CHF"), QStringLiteral("Résultat en CHF"), QStringLiteral("T en USD"),
                            QStringLiteral("Résultat en USD"), QStringLiteral("Total par monnaie")}
@@ -230,7 +230,7 @@ private slots:
                            QStringLiteral("Solde en USD (monnaie secondaire) | + 4,00 USD | gras"),
                            QStringLiteral("Équivalent total en CDF (taux enregistrés) | + 14 200,00 CDF | gras")};
         QTest::newRow("une seule monnaie")
-            << Json::array({mv("epargne", 2, "USD"), mv("retrait", 1, "USD"), mv("epargne", 0.5, "USD")}) << true
+            << Json::array({mvRapport("epargne", 2, "USD"), mvRapport("retrait", 1, "USD"), mvRapport("epargne", 0.5, "USD")}) << true
             << QStringList{QStringLiteral("T en USD"), QStringLiteral("Résultat en USD")} << QStringList{};
     }
     void bilanPlusieursMonnaies()
@@ -261,7 +261,7 @@ private slots:
     void bilanDecimalesDeLaMonnaie()
     {
         const caisse::DecimalesDe decimales = [](const QString &c) { return c == u"CDF" ? 0 : 3; };
-        const QList<BlocDoc> b = rapports::blocsBilan(Json::array({mv("epargne", 1500.4), mv("epargne", 1.25, "TND")}),
+        const QList<BlocDoc> b = rapports::blocsBilan(Json::array({mvRapport("epargne", 1500.4), mvRapport("epargne", 1.25, "TND")}),
                                                       QStringLiteral("CDF"), decimales, nullptr, QStringLiteral("T"));
         QCOMPARE(b[0].rangees[0][2], QStringLiteral("+ 1 500 CDF"));
         QCOMPARE(b[2].rangees[0][2], QStringLiteral("+ 1,250 TND"));
@@ -269,8 +269,8 @@ private slots:
 
     void devisesEtSoldes()
     {
-        const Json mvs = Json::array({mv("epargne", 5, "USD"), mv("epargne", 1, "EUR"), mv("retrait", 2, "USD"),
-                                      mv("amende_due", 9, "XAF"), mv("epargne", 4, "CDF"), mv("epargne", 1, "AOA")});
+        const Json mvs = Json::array({mvRapport("epargne", 5, "USD"), mvRapport("epargne", 1, "EUR"), mvRapport("retrait", 2, "USD"),
+                                      mvRapport("amende_due", 9, "XAF"), mvRapport("epargne", 4, "CDF"), mvRapport("epargne", 1, "AOA")});
         QCOMPARE(rapports::devisesDe(mvs, QStringLiteral("CDF")),
                  (QStringList{QStringLiteral("CDF"), QStringLiteral("AOA"), QStringLiteral("EUR"), QStringLiteral("USD"),
                               QStringLiteral("XAF")}));
@@ -316,11 +316,11 @@ private slots:
                                         << QStringList{QStringLiteral("SITUATION STABLE | aucune opération pour le moment | gras")}
                                         << QStringList{QStringLiteral("Monnaie | CDF")};
         QTest::newRow("absent de la clôture")
-            << Json::array({mv("epargne", 1000, "CDF", nullptr, "a")}) << aucun << QStringLiteral("inconnu")
+            << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a")}) << aucun << QStringLiteral("inconnu")
             << QStringList{QStringLiteral("SITUATION STABLE | aucune opération pour le moment | gras")} << QStringList{};
         // The interest the member paid comes back as the whole profit.
         QTest::newRow("autant que les frais")
-            << Json::array({mv("epargne", 1000, "CDF", nullptr, "a"), mv("remboursement_interet", 100, "CDF", nullptr, "a")})
+            << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a"), mvRapport("remboursement_interet", 100, "CDF", nullptr, "a")})
             << aucun << QStringLiteral("a")
             << QStringList{QStringLiteral("SITUATION STABLE | ni gain ni perte pour le moment | gras")}
             << QStringList{QStringLiteral("Votre épargne | 1 000,00 CDF"),
@@ -329,8 +329,8 @@ private slots:
                                + QStringLiteral("100,00 CDF | rouge"),
                            QStringLiteral("Vous percevriez à la clôture | 1 100,00 CDF | gras")};
         QTest::newRow("une unité de plus")
-            << Json::array({mv("epargne", 1000, "CDF", nullptr, "a"), mv("remboursement_interet", 100, "CDF", nullptr, "a"),
-                            mv("penalite", 0.01, "CDF", nullptr, "b")})
+            << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a"), mvRapport("remboursement_interet", 100, "CDF", nullptr, "a"),
+                            mvRapport("penalite", 0.01, "CDF", nullptr, "b")})
             << aucun << QStringLiteral("a") << QStringList{QStringLiteral("VOUS GAGNEZ | + 0,01 CDF | gras")}
             << QStringList{QStringLiteral("Votre épargne | 1 000,00 CDF"),
                            QStringLiteral("Votre part des gains estimée | + 100,01 CDF"),
@@ -338,8 +338,8 @@ private slots:
                                + QStringLiteral("100,00 CDF | rouge"),
                            QStringLiteral("Vous percevriez à la clôture | 1 100,01 CDF | gras")};
         QTest::newRow("perd")
-            << Json::array({mv("epargne", 1000, "CDF", nullptr, "a"), mv("epargne", 1000, "CDF", nullptr, "b"),
-                            mv("solidarite", 50, "CDF", nullptr, "a")})
+            << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a"), mvRapport("epargne", 1000, "CDF", nullptr, "b"),
+                            mvRapport("solidarite", 50, "CDF", nullptr, "a")})
             << aucun << QStringLiteral("a") << QStringList{QStringLiteral("VOUS PERDEZ | ") + M + QStringLiteral("25,00 CDF | gras rouge")}
             << QStringList{QStringLiteral("Votre épargne | 1 000,00 CDF"),
                            QStringLiteral("Votre part des gains estimée | + 25,00 CDF"),
@@ -348,7 +348,7 @@ private slots:
                            QStringLiteral("Vous percevriez à la clôture | 1 025,00 CDF | gras")};
         // An unpaid fine is owed, and taken from the savings at the closing.
         QTest::newRow("doit")
-            << Json::array({mv("epargne", 1000, "CDF", nullptr, "a"), mv("amende_due", 30, "CDF", nullptr, "a")}) << aucun
+            << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a"), mvRapport("amende_due", 30, "CDF", nullptr, "a")}) << aucun
             << QStringLiteral("a")
             << QStringList{QStringLiteral("VOUS GAGNEZ | + 30,00 CDF | gras"),
                            QStringLiteral("VOUS DEVEZ À L'ORGANISATION | 30,00 CDF | gras rouge")}
@@ -356,15 +356,15 @@ private slots:
                            QStringLiteral("Votre part des gains estimée | + 30,00 CDF"),
                            QStringLiteral("Vous percevriez à la clôture | 1 000,00 CDF | gras")};
         QTest::newRow("doit sans rien d'autre")
-            << Json::array({mv("epargne", 1000, "CDF", nullptr, "a"), mv("amende_due", 20, "CDF", nullptr, "b")}) << aucun
+            << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a"), mvRapport("amende_due", 20, "CDF", nullptr, "b")}) << aucun
             << QStringLiteral("b")
             << QStringList{QStringLiteral("SITUATION STABLE | ni gain ni perte pour le moment | gras"),
                            QStringLiteral("VOUS DEVEZ À L'ORGANISATION | 20,00 CDF | gras rouge")}
             << QStringList{QStringLiteral("Votre épargne | 0,00 CDF"), QStringLiteral("Votre part des gains estimée | + 0,00 CDF"),
                            QStringLiteral("Vous percevriez à la clôture | 0,00 CDF | gras")};
         QTest::newRow("deux monnaies")
-            << Json::array({mv("epargne", 1000, "CDF", nullptr, "a"), mv("remboursement_interet", 100, "CDF", nullptr, "a"),
-                            mv("epargne", 10, "USD", nullptr, "a")})
+            << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a"), mvRapport("remboursement_interet", 100, "CDF", nullptr, "a"),
+                            mvRapport("epargne", 10, "USD", nullptr, "a")})
             << aucun << QStringLiteral("a")
             << QStringList{QStringLiteral("SITUATION STABLE en CDF | ni gain ni perte pour le moment | gras"),
                            QStringLiteral("SITUATION STABLE en USD | ni gain ni perte pour le moment | gras")}
@@ -378,8 +378,8 @@ private slots:
                            QStringLiteral("Vous percevriez à la clôture en USD | 10,00 USD | gras")};
         // A fee before the cycle start is neither a fee nor a profit of the cycle.
         QTest::newRow("frais avant le cycle")
-            << Json::array({mv("epargne", 1000, "CDF", nullptr, "a"),
-                            mv("remboursement_interet", 100, "CDF", nullptr, "a", "2023-12-01")})
+            << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a"),
+                            mvRapport("remboursement_interet", 100, "CDF", nullptr, "a", "2023-12-01")})
             << Json{{"cycle_debut", "2024-01-01T00:00:00"}} << QStringLiteral("a")
             << QStringList{QStringLiteral("SITUATION STABLE | ni gain ni perte pour le moment | gras")}
             << QStringList{QStringLiteral("Votre épargne | 1 000,00 CDF"),
@@ -398,7 +398,7 @@ private slots:
                               {"mv", mouvements},
                               {"cr", Json::array()},
                               {"cfg", cfg}};
-        const SituationMembre s = rapports::situationMembre(org, donnees, nullptr, membre, maintenant);
+        const SituationMembre s = rapports::situationMembre(org, donnees, nullptr, membre, kInstantRapports);
         QCOMPARE(textes(s.resume), resume);
         QCOMPARE(textes(s.details), details);
         const BlocDoc b = s.bloc();
@@ -458,10 +458,10 @@ private slots:
     {
         const Json org = {{"id", "org-1"}, {"devise_reference", "CDF"}};
         const Json donnees = {{"m", Json::array({::membre("a", 1, "Awa Diallo"), ::membre("b", 2, "Benoît Kasa")})},
-                              {"mv", Json::array({mv("epargne", 300, "CDF", nullptr, "a"), mv("epargne", 500, "CDF", nullptr, "b")})},
+                              {"mv", Json::array({mvRapport("epargne", 300, "CDF", nullptr, "a"), mvRapport("epargne", 500, "CDF", nullptr, "b")})},
                               {"cr", Json::array()},
                               {"cfg", {{"parts", {{"actif", true}, {"valeur", 100}, {"min", 1}, {"max", 5}}}}}};
-        const SituationMembre s = rapports::situationMembre(org, donnees, nullptr, QStringLiteral("a"), maintenant);
+        const SituationMembre s = rapports::situationMembre(org, donnees, nullptr, QStringLiteral("a"), kInstantRapports);
         QVERIFY2(textes(s.details).contains(QStringLiteral("Vos parts | 3 (37,5 % du total)")), qPrintable(textes(s.details).join(u'\n')));
     }
 
@@ -571,17 +571,17 @@ private slots:
         const Json org = {{"id", "org-1"}, {"devise_reference", "USD"}};
         const Json pret = {{"id", "c-1"}, {"membre_id", "a"}, {"devise_code", "XAF"}, {"montant", 5000}, {"statut", "en_cours"}};
         const Json donnees = {{"m", Json::array({::membre("a", 1, "Awa Diallo")})},
-                              {"mv", Json::array({mv("epargne", 10, "CDF", nullptr, "a"), mv("epargne", 1, "USD", nullptr, "a")})},
+                              {"mv", Json::array({mvRapport("epargne", 10, "CDF", nullptr, "a"), mvRapport("epargne", 1, "USD", nullptr, "a")})},
                               {"cr", Json::array({pret})},
                               {"cfg", Json::object()}};
         InfoDevises t({QStringLiteral("USD")}, {{QStringLiteral("USD"), 1.0}}, {{QStringLiteral("XAF"), 0}}, Json::array());
-        const QList<SectionCloture> s = rapports::sectionsDe(org, donnees, &t, maintenant);
+        const QList<SectionCloture> s = rapports::sectionsDe(org, donnees, &t, kInstantRapports);
         QStringList codes;
         for (const SectionCloture &x : s)
             codes << x.devise + u':' + QString::number(x.decimales);
         QCOMPARE(codes, (QStringList{QStringLiteral("USD:2"), QStringLiteral("CDF:2"), QStringLiteral("XAF:0")}));
         QCOMPARE(s[0].lignes.size(), 1);
-        QVERIFY(rapports::sectionsDe(org, Json{{"m", Json::array()}}, nullptr, maintenant).isEmpty());
+        QVERIFY(rapports::sectionsDe(org, Json{{"m", Json::array()}}, nullptr, kInstantRapports).isEmpty());
     }
 };
 

@@ -19,7 +19,7 @@ namespace {
 
 const QString kCle = QStringLiteral("org_o1");
 
-Json mouvement(int i)
+Json mouvementHorsligneInstantane(int i)
 {
     char cree[32];
     std::snprintf(cree, sizeof cree, "2024-03-01T10:%02d:%02d.000Z", (i / 60) % 60, i % 60);
@@ -32,7 +32,7 @@ Json mouvements(int n)
 {
     Json mv = Json::array();
     for (int i = 0; i < n; ++i)
-        mv.push_back(mouvement(i));
+        mv.push_back(mouvementHorsligneInstantane(i));
     return mv;
 }
 
@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(lignesStockees(), qsizetype(0));
 
         Json serveur = mouvements(3);
-        serveur.push_back(mouvement(3));
+        serveur.push_back(mouvementHorsligneInstantane(3));
         m_serveur->semer(QStringLiteral("mouvements"), serveur);
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
         QCOMPARE(lignesStockees(), qsizetype(4));
@@ -225,7 +225,7 @@ private slots:
 
         m_env->redemarrer();
         QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2,mv3"));
-        QCOMPARE(json::encoder(json::liste(*Local::lire(kCle), "mv")[0]), json::encoder(mouvement(0)));
+        QCOMPARE(json::encoder(json::liste(*Local::lire(kCle), "mv")[0]), json::encoder(mouvementHorsligneInstantane(0)));
     }
 
     // A refresh with one new movement appends its row only; a team refresh
@@ -249,7 +249,7 @@ private slots:
         attendre(Local::actualiserEquipe(QStringLiteral("o1")));
         QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2"));
         QCOMPARE(lignesStockees(), qsizetype(3));
-        m_serveur->semer(QStringLiteral("mouvements"), mouvement(3));
+        m_serveur->semer(QStringLiteral("mouvements"), mouvementHorsligneInstantane(3));
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
         QCOMPARE(lignesStockees(), qsizetype(4));
         if (tenu)
@@ -257,6 +257,133 @@ private slots:
         QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2,mv3"));
         m_env->redemarrer();
         QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("marque,mv1,mv2,mv3"));
+    }
+
+    // A refresh with no new movement tells a change of the rest of the
+    // snapshot from the counts and the fingerprint of the stored text: any
+    // difference that shows in the text is stored (even one that compares
+    // equal as a value: key order, 5000 against 5000.0), and nothing new
+    // writes nothing (a trap refuses every write of the key).
+    void rafraichissementSansNouveauMouvement_data()
+    {
+        QTest::addColumn<QString>("changement");
+        QTest::addColumn<QString>("present"); // in the stored text after the refresh
+        QTest::addColumn<QString>("absent");
+        QTest::newRow("rien de nouveau") << "rien" << "\"nom_complet\":\"Awa\"" << "";
+        QTest::newRow("membre renommé") << "membre" << "\"nom_complet\":\"Awa Kabeya\"" << "\"nom_complet\":\"Awa\"";
+        QTest::newRow("crédit ajouté") << "credit" << "\"id\":\"c2\"" << "";
+        QTest::newRow("configuration changée") << "cfg" << "\"cfg\":{\"logo\":\"L9\"}" << "\"L0\"";
+        QTest::newRow("ligne retirée") << "retrait" << "\"id\":\"f1\"" << "\"id\":\"f2\"";
+        QTest::newRow("ordre des clés") << "ordre" << "\"cr\":[{\"cree_le\":" << "\"cr\":[{\"id\":";
+        QTest::newRow("5000 contre 5000.0") << "decimal" << "\"montant\":5000.0" << "\"montant\":5000,";
+        // A write refused by the store leaves memory ahead of it: the next
+        // refresh, with nothing new against memory, still writes.
+        QTest::newRow("écriture refusée puis rien de nouveau") << "refus" << "\"nom_complet\":\"Awa Kabeya\"" << "";
+    }
+    void rafraichissementSansNouveauMouvement()
+    {
+        QFETCH(QString, changement);
+        QFETCH(QString, present);
+        QFETCH(QString, absent);
+        demarrerServeur();
+        semerInstantaneServeur(Json{{"logo", "L0"}});
+        m_serveur->semer(QStringLiteral("mouvements"), mouvements(3));
+        attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        const std::string avant = texteStocke();
+        QVERIFY(avant.find("\"montant\":5000,") != std::string::npos);
+
+        const auto credit = [](const char *id, Json montant) {
+            return Json{{"id", id}, {"organisation_id", "o1"}, {"montant", std::move(montant)},
+                        {"date_octroi", "2024-02-01"}, {"cree_le", "2024-02-01T08:00:00.000Z"}};
+        };
+        if (changement == QLatin1String("membre") || changement == QLatin1String("refus")) {
+            m_serveur->vider(QStringLiteral("membres"));
+            m_serveur->semer(QStringLiteral("membres"),
+                             Json{{"id", "m1"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom_complet", "Awa Kabeya"}});
+        } else if (changement == QLatin1String("credit")) {
+            Json c2 = credit("c2", 7000);
+            c2["date_octroi"] = "2024-03-01";
+            m_serveur->semer(QStringLiteral("credits"), c2);
+        } else if (changement == QLatin1String("cfg")) {
+            semerOrganisation(Json{{"logo", "L9"}});
+        } else if (changement == QLatin1String("retrait")) {
+            m_serveur->vider(QStringLiteral("fonds"));
+            m_serveur->semer(QStringLiteral("fonds"), Json{{"id", "f1"}, {"organisation_id", "o1"}, {"nom", "Caisse A"}});
+        } else if (changement == QLatin1String("ordre")) {
+            Json inverse = Json::object();
+            const Json c1 = credit("c1", 5000);
+            for (auto it = c1.rbegin(); it != c1.rend(); ++it)
+                inverse[it.key()] = it.value();
+            m_serveur->vider(QStringLiteral("credits"));
+            m_serveur->semer(QStringLiteral("credits"), inverse);
+        } else if (changement == QLatin1String("decimal")) {
+            m_serveur->vider(QStringLiteral("credits"));
+            m_serveur->semer(QStringLiteral("credits"), credit("c1", 5000.0));
+        }
+        if (changement == QLatin1String("refus")) {
+            PiegeEcriture piege(m_env->cheminPreferences(), kCle);
+            QVERIFY_THROWS_EXCEPTION(ErreurStockage, attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1"))));
+            QCOMPARE(texteStocke(), avant);
+        }
+        if (changement == QLatin1String("rien")) {
+            PiegeEcriture piege(m_env->cheminPreferences(), kCle);
+            attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        } else {
+            attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        }
+
+        const std::string apres = texteStocke();
+        QCOMPARE(apres == avant, changement == QLatin1String("rien"));
+        QVERIFY2(apres.find(u8(present)) != std::string::npos, apres.c_str());
+        if (!absent.isEmpty())
+            QVERIFY2(apres.find(u8(absent)) == std::string::npos, apres.c_str());
+        QCOMPARE(lignesStockees(), qsizetype(3));
+        // What memory holds is what the store gives back after a restart.
+        const std::string enMemoire = json::encoder(*Local::lire(kCle));
+        m_env->redemarrer();
+        QCOMPARE(json::encoder(*Local::lire(kCle)), enMemoire);
+        // And a refresh after the restart, with nothing new, writes nothing.
+        PiegeEcriture piege(m_env->cheminPreferences(), kCle);
+        attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        QCOMPARE(texteStocke(), apres);
+    }
+
+    // A long list is read with the next page asked for while the previous
+    // one is awaited: every row, once, in order; past the last page only
+    // one read too many.
+    void longueListe()
+    {
+        demarrerServeur();
+        m_serveur->semer(QStringLiteral("mouvements"), mouvements(3500));
+        attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        const QStringList lus = ids(*Local::lire(kCle));
+        QCOMPARE(lus.size(), 3500);
+        for (int i = 0; i < 3500; ++i)
+            QCOMPARE(lus[i], QStringLiteral("mv%1").arg(i));
+        QCOMPARE(m_serveur->journal(QStringLiteral("/mouvements")).size(), 5);
+        QCOMPARE(lignesStockees(), qsizetype(3500));
+    }
+
+    // A snapshot written by the earlier version (movements inside the text)
+    // whose refresh brings no new movement is moved to rows all the same.
+    void ancienneFormeSansNouveauMouvement()
+    {
+        demarrerServeur();
+        m_serveur->semer(QStringLiteral("mouvements"), mouvements(3));
+        attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        Json ancien = *Local::lire(kCle);
+        Local::oublierCle(kCle);
+        Preferences::instance().retirer(kCle);
+        Preferences::instance().ecrireTexte(kCle, QString::fromStdString(json::encoder(ancien)));
+        QCOMPARE(lignesStockees(), qsizetype(0));
+        m_env->redemarrer();
+        QCOMPARE(json::encoder(*Local::lire(kCle)), json::encoder(ancien));
+
+        attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        QCOMPARE(lignesStockees(), qsizetype(3));
+        QVERIFY(texteStocke().find("\"mv\":3,") != std::string::npos);
+        m_env->redemarrer();
+        QCOMPARE(json::encoder(*Local::lire(kCle)), json::encoder(ancien));
     }
 
     // Every way the copies go takes the rows with them.
@@ -293,6 +420,27 @@ private slots:
     }
 
 private:
+    // The organisation's own row, with its settings.
+    void semerOrganisation(const Json &config)
+    {
+        const QString moi = m_serveur->compte(QString::fromLatin1(kMoi))->id;
+        m_serveur->vider(QStringLiteral("organisations"));
+        m_serveur->semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "Org"}, {"proprietaire_id", u8(moi)},
+                                                               {"supprimee_le", nullptr}, {"config", config}});
+    }
+    // A member, a loan of 5000 and two funds, with the settings given.
+    void semerInstantaneServeur(const Json &config)
+    {
+        semerOrganisation(config);
+        m_serveur->semer(QStringLiteral("membres"),
+                         Json{{"id", "m1"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom_complet", "Awa"}});
+        m_serveur->semer(QStringLiteral("credits"),
+                         Json{{"id", "c1"}, {"organisation_id", "o1"}, {"montant", 5000}, {"date_octroi", "2024-02-01"},
+                              {"cree_le", "2024-02-01T08:00:00.000Z"}});
+        m_serveur->semer(QStringLiteral("fonds"), Json::array({Json{{"id", "f1"}, {"organisation_id", "o1"}, {"nom", "Caisse A"}},
+                                                               Json{{"id", "f2"}, {"organisation_id", "o1"}, {"nom", "Caisse B"}}}));
+    }
+
     void demarrerServeur()
     {
         m_serveur = std::make_unique<ServeurTest>();

@@ -18,7 +18,7 @@ using namespace serveur_test;
 
 namespace {
 
-const char *kMoi = "moi@exemple.org";
+const char *kMoiHorsligneOrgs = "moi@exemple.org";
 
 Json org(const QString &id, const QString &proprietaire)
 {
@@ -57,7 +57,7 @@ QCoro::Task<> deuxEnMeme(QString id)
         throw std::logic_error("un seul des deux appels a échoué");
 }
 
-Json mouvement(const char *id, const char *creeLe)
+Json mouvementHorsligneOrgs(const char *id, const char *creeLe)
 {
     return Json{{"id", id}, {"organisation_id", "o1"}, {"type", "epargne"}, {"montant", 100}, {"cree_le", creeLe}};
 }
@@ -95,10 +95,10 @@ private slots:
     {
         m_env = std::make_unique<EnvironnementTest>();
         m_serveur = std::make_unique<ServeurTest>();
-        m_moi = m_serveur->creerCompte(QString::fromLatin1(kMoi), QStringLiteral("secret123"), Json{{"nom", "Awa"}});
+        m_moi = m_serveur->creerCompte(QString::fromLatin1(kMoiHorsligneOrgs), QStringLiteral("secret123"), Json{{"nom", "Awa"}});
         m_autre = m_serveur->creerCompte(QStringLiteral("autre@exemple.org"), QStringLiteral("secret123"));
         Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
-        connecter(QString::fromLatin1(kMoi));
+        connecter(QString::fromLatin1(kMoiHorsligneOrgs));
     }
     void cleanup()
     {
@@ -369,7 +369,7 @@ private slots:
         QTest::addColumn<int>("membres");
         QTest::newRow("rien de nouveau") << Json::object() << "a,b,c" << 0 << 1;
         QTest::newRow("un mouvement de plus")
-            << Json{{"mouvements", Json::array({mouvement("d", "2024-03-01T10:07:00Z")})}} << "a,b,c,d" << 1 << 1;
+            << Json{{"mouvements", Json::array({mouvementHorsligneOrgs("d", "2024-03-01T10:07:00Z")})}} << "a,b,c,d" << 1 << 1;
         QTest::newRow("un membre de plus, aucun mouvement")
             << Json{{"membres", Json::array({membre("m2", 2)})}} << "a,b,c" << 1 << 2;
     }
@@ -382,8 +382,8 @@ private slots:
         m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
         m_serveur->semer(QStringLiteral("membres"), Json::array({membre("m1", 1)}));
         m_serveur->semer(QStringLiteral("mouvements"),
-                         Json::array({mouvement("a", "2024-03-01T09:00:00+00:00"), mouvement("b", "2024-03-01T10:00:00Z"),
-                                      mouvement("c", "2024-03-01T10:05:00.250Z")}));
+                         Json::array({mouvementHorsligneOrgs("a", "2024-03-01T09:00:00+00:00"), mouvementHorsligneOrgs("b", "2024-03-01T10:00:00Z"),
+                                      mouvementHorsligneOrgs("c", "2024-03-01T10:05:00.250Z")}));
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
         const JsonPtr avant = Local::lire(QStringLiteral("org_o1"));
         const int s = Local::synchro().valeur();

@@ -18,12 +18,12 @@ using namespace serveur_test;
 
 namespace {
 
-Json membre(const char *id)
+Json membreHorsligneSynchro(const char *id)
 {
     return Json{{"type", "membre"}, {"org", "o1"}, {"membre", {{"id", id}, {"organisation_id", "o1"}, {"nom_complet", id}}}};
 }
 
-Json mouvements(const char *id)
+Json mouvementsHorsligneSynchro(const char *id)
 {
     return Json{{"type", "mouvements"}, {"org", "o1"},
                 {"mouvements", Json::array({{{"id", id}, {"organisation_id", "o1"}, {"type", "depense"}, {"montant", 500}}})}};
@@ -91,7 +91,7 @@ private slots:
     void refusAuMilieu()
     {
         const int s = Local::synchro().valeur();
-        mettreEnFile({membre("a"), mouvements("b"), Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c"}, {"organisation_id", "o1"}}}}});
+        mettreEnFile({membreHorsligneSynchro("a"), mouvementsHorsligneSynchro("b"), Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c"}, {"organisation_id", "o1"}}}}});
         m_serveur->injecter(erreur(QStringLiteral("/mouvements"), QStringLiteral("23503"), QStringLiteral("violates foreign key constraint")));
         attendre(Local::synchroniser());
         QCOMPARE(types(QStringLiteral("envoyes")), (QStringList{"membre:a", "caisse"}));
@@ -108,7 +108,7 @@ private slots:
 
     void passagereDouzeFois()
     {
-        mettreEnFile({membre("a")});
+        mettreEnFile({membreHorsligneSynchro("a")});
         Panne p;
         p.genre = Panne::Genre::Statut;
         p.statut = 503;
@@ -128,7 +128,7 @@ private slots:
 
     void sessionRafraichie()
     {
-        mettreEnFile({membre("a")});
+        mettreEnFile({membreHorsligneSynchro("a")});
         m_serveur->injecter(erreur(QStringLiteral("/membres"), QStringLiteral("PGRST301"), QStringLiteral("JWT expired"), 401));
         attendre(Local::synchroniser());
         QCOMPARE(Local::file().size(), size_t(1));
@@ -153,7 +153,7 @@ private slots:
     {
         QFETCH(int, genre);
         QFETCH(bool, horsLigne);
-        mettreEnFile({membre("a")});
+        mettreEnFile({membreHorsligneSynchro("a")});
         m_serveur->injecter(surLesEcritures(Panne::Genre(genre), QStringLiteral("/membres")));
         attendre(Local::synchroniser());
         QCOMPARE(types(QStringLiteral("file")), QStringList{"membre:a"});
@@ -165,7 +165,7 @@ private slots:
     // is sent by that same run.
     void pendantUneSynchro()
     {
-        mettreEnFile({membre("a")});
+        mettreEnFile({membreHorsligneSynchro("a")});
         m_serveur->injecter(surLesEcritures(Panne::Genre::Retenue, QStringLiteral("/membres")));
         auto run = Local::synchroniser();
         QTRY_COMPARE(m_serveur->retenues(), 1);
@@ -220,7 +220,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, fois);
         QFETCH(bool, envoye);
-        mettreEnFile({membre("a")});
+        mettreEnFile({membreHorsligneSynchro("a")});
         m_serveur->injecter(erreur(QStringLiteral("/membres"), QStringLiteral("23505"), message, 409, fois));
         attendre(Local::synchroniser());
         QCOMPARE(Local::file(QStringLiteral("envoyes")).size(), size_t(envoye ? 1 : 0));
@@ -282,7 +282,7 @@ private slots:
 
     void personneConnecte()
     {
-        mettreEnFile({membre("a")});
+        mettreEnFile({membreHorsligneSynchro("a")});
         attendre(main::db().deconnecter());
         const int s = Local::synchro().valeur();
         attendre(Local::synchroniser());
@@ -293,10 +293,10 @@ private slots:
 
     void seulementLesMiennes()
     {
-        Json autre = membre("b");
+        Json autre = membreHorsligneSynchro("b");
         autre["utilisateur"] = "quelqu-un-d-autre";
         Json preuve = Json{{"type", "preuve"}, {"org", "o1"}, {"preuve", {{"id", "p1"}, {"reference", "TX"}, {"image", "QUJD"}}}};
-        mettreEnFile({membre("a"), autre, preuve});
+        mettreEnFile({membreHorsligneSynchro("a"), autre, preuve});
         attendre(Local::synchroniser());
         QCOMPARE(types(QStringLiteral("file")), QStringList{"membre:b"});
         QCOMPARE(types(QStringLiteral("envoyes")), (QStringList{"membre:a", "preuve"}));
@@ -310,7 +310,7 @@ private slots:
     void typeInconnuRefuse()
     {
         const Json inconnue = Json{{"type", "budget"}, {"org", "o1"}, {"budget", {{"id", "b1"}, {"montant", 10}}}};
-        mettreEnFile({membre("a"), inconnue, membre("c")});
+        mettreEnFile({membreHorsligneSynchro("a"), inconnue, membreHorsligneSynchro("c")});
         attendre(Local::synchroniser());
         QCOMPARE(types(QStringLiteral("envoyes")), (QStringList{"membre:a", "membre:c"}));
         QCOMPARE(types(QStringLiteral("echecs")), QStringList{"budget"});
@@ -331,10 +331,10 @@ private slots:
         QTest::addColumn<QString>("methode");
         QTest::addColumn<QStringList>("attendu"); // "table=rows" after the second run
         const QByteArray reu = QByteArray(reunion("r1").dump().c_str());
-        const QByteArray mvt = QByteArray(mouvements("v1").dump().c_str());
+        const QByteArray mvt = QByteArray(mouvementsHorsligneSynchro("v1").dump().c_str());
         const QByteArray credit = R"({"type":"credit","org":"o1","credit":{"id":"c1","organisation_id":"o1","montant":1000},)"
                                   R"("mouvement":{"id":"cm1","organisation_id":"o1","type":"credit","montant":1000}})";
-        QTest::newRow("membre") << QByteArray(membre("a").dump().c_str()) << "membres" << "POST" << QStringList{"membres=2"};
+        QTest::newRow("membre") << QByteArray(membreHorsligneSynchro("a").dump().c_str()) << "membres" << "POST" << QStringList{"membres=2"};
         QTest::newRow("membre_maj") << QByteArray(R"({"type":"membre_maj","org":"o1","id":"m0","champs":{"telephone":"0810000001"}})")
                                     << "membres" << "PATCH" << QStringList{"membres=1"};
         QTest::newRow("reunion : réunion") << reu << "reunions" << "POST" << QStringList{"reunions=1", "presences=1", "mouvements=1"};
@@ -415,7 +415,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("operation");
         QTest::addColumn<QStringList>("attendu");
-        QTest::newRow("membre nouveau") << QByteArray(membre("a").dump().c_str())
+        QTest::newRow("membre nouveau") << QByteArray(membreHorsligneSynchro("a").dump().c_str())
                                 << (QStringList()
                   << R"(GET /rest/v1/membres?select=id&id=eq.a)"
                   << R"(GET /rest/v1/membres?select=numero&organisation_id=eq.o1&order=numero.desc.nullslast&limit=1)"
@@ -462,7 +462,7 @@ private slots:
         QTest::newRow("remboursement vide") << QByteArray(R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[]})")
                                 << (QStringList()
                   << R"(PATCH /rest/v1/credits?id=eq.c0 [return=minimal] {"statut":"solde"})");
-        QTest::newRow("mouvements") << QByteArray(mouvements("v1").dump().c_str())
+        QTest::newRow("mouvements") << QByteArray(mouvementsHorsligneSynchro("v1").dump().c_str())
                                 << (QStringList()
                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"v1","organisation_id":"o1","type":"depense","montant":500}])");
         QTest::newRow("mouvements vide") << QByteArray(R"({"type":"mouvements","org":"o1","mouvements":[]})") << QStringList();
@@ -539,10 +539,10 @@ private slots:
     // operation, never the head of the stored queue.
     void ancienneSansOpid()
     {
-        Json autre = membre("b");
+        Json autre = membreHorsligneSynchro("b");
         autre["opid"] = "op-b";
         autre["utilisateur"] = "quelqu-un-d-autre";
-        Local::ecrire(QStringLiteral("file"), Json::array({autre, membre("a")}));
+        Local::ecrire(QStringLiteral("file"), Json::array({autre, membreHorsligneSynchro("a")}));
         attendre(Local::synchroniser());
         QCOMPARE(types(QStringLiteral("file")), QStringList{"membre:b"});
         QCOMPARE(types(QStringLiteral("envoyes")), QStringList{"membre:a"});
@@ -554,7 +554,7 @@ private slots:
         std::vector<Json> ops;
         for (int i = 0; i < 12; ++i) {
             const std::string id = "m" + std::to_string(i);
-            ops.push_back(membre(id.c_str()));
+            ops.push_back(membreHorsligneSynchro(id.c_str()));
         }
         mettreEnFile(ops);
         // 5xx answers, cut connections and a refused connection, in turn.
@@ -588,7 +588,7 @@ private slots:
     {
         Json file = Json::array();
         for (const char *id : {"a", "b", "c"}) {
-            Json op = membre(id);
+            Json op = membreHorsligneSynchro(id);
             op["opid"] = std::string("op-") + id;
             op["cree_local"] = "2024-05-10T11:00:00.000";
             op["utilisateur"] = u8(m_moi);
@@ -596,9 +596,9 @@ private slots:
         }
         // Queued before operations had an opid: sent too.
         file.push_back(Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c1"}, {"organisation_id", "o1"}, {"montant", 5000.0}}}});
-        Json envoye = membre("z");
+        Json envoye = membreHorsligneSynchro("z");
         envoye["envoye_le"] = u8(Horloge::maintenant().toString(Qt::ISODateWithMs));
-        Json refus = mouvements("r");
+        Json refus = mouvementsHorsligneSynchro("r");
         refus["erreur"] = "refusé";
         auto &p = Preferences::instance();
         p.ecrireTexte(QStringLiteral("file"), qs(json::encoder(file)));

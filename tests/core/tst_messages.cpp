@@ -10,7 +10,7 @@ namespace {
 const QString kSansConnexion = QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
 const QString kRole = QStringLiteral("Ton rôle ne permet pas cette action. Demande au propriétaire de l'organisation.");
 
-std::exception_ptr erreur(int genre, const QString &message, const QString &code = {})
+std::exception_ptr erreurMessages(int genre, const QString &message, const QString &code = {})
 {
     switch (genre) {
     case 0: return std::make_exception_ptr(ErreurBackend(message, code));
@@ -49,7 +49,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, code);
         QFETCH(QString, attendu);
-        QCOMPARE(horsligne::lisible(erreur(genre, message, code)), attendu);
+        QCOMPARE(horsligne::lisible(erreurMessages(genre, message, code)), attendu);
     }
 
     void messageConnexion_data()

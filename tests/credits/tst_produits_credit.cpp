@@ -11,7 +11,7 @@ Json scolaire()
             {"montant_min", 50}, {"montant_max", 500}, {"penalite_mode", "aucune"}};
 }
 
-Json avec(Json p, const Json &changements)
+Json avecChangements(Json p, const Json &changements)
 {
     for (auto it = changements.begin(); it != changements.end(); ++it) {
         if (it.value().is_null())
@@ -59,10 +59,10 @@ private slots:
                                  << "5 % pour toute la durée du crédit · Dégressif régulier : capital égal, intérêts en baisse"
                                     " · 6 échéance(s) chaque mois · de 50 à 500 USD";
         QTest::newRow("classique sans mode ni échéances")
-            << avec(scolaire(), {{"mode", "classique"}, {"unite", nullptr}}) << "5 % · de 50 à 500 USD";
-        QTest::newRow("minimum seul") << avec(scolaire(), {{"montant_max", nullptr}, {"taux", nullptr}, {"mode", nullptr}, {"n", nullptr}})
+            << avecChangements(scolaire(), {{"mode", "classique"}, {"unite", nullptr}}) << "5 % · de 50 à 500 USD";
+        QTest::newRow("minimum seul") << avecChangements(scolaire(), {{"montant_max", nullptr}, {"taux", nullptr}, {"mode", nullptr}, {"n", nullptr}})
                                       << "de 50 à … USD";
-        QTest::newRow("maximum seul") << avec(scolaire(), {{"montant_min", 0}, {"taux", nullptr}, {"mode", nullptr}, {"n", nullptr}})
+        QTest::newRow("maximum seul") << avecChangements(scolaire(), {{"montant_min", 0}, {"taux", nullptr}, {"mode", nullptr}, {"n", nullptr}})
                                       << "de 0 à 500 USD";
         QTest::newRow("nombres en texte et frais")
             << Json{{"taux", "2.5"}, {"unite", "mois"}, {"n", "6"}, {"frais_pct", 1.5}, {"mode", "interets_seuls"}}
@@ -86,12 +86,12 @@ private slots:
         QTest::addColumn<QString>("erreur");
         QTest::newRow("dans les bornes") << scolaire() << "USD" << 100.0 << "";
         QTest::newRow("autre devise") << scolaire() << "CDF" << 100.0 << "Le produit « Crédit scolaire » se prête en USD.";
-        QTest::newRow("devise vide : pas de contrôle") << avec(scolaire(), {{"devise", ""}}) << "CDF" << 100.0 << "";
+        QTest::newRow("devise vide : pas de contrôle") << avecChangements(scolaire(), {{"devise", ""}}) << "CDF" << 100.0 << "";
         QTest::newRow("tolérance au minimum") << scolaire() << "USD" << 49.9999995 << "";
         QTest::newRow("sous le minimum") << scolaire() << "USD" << 49.99 << "Le produit « Crédit scolaire » commence à 50 USD.";
         QTest::newRow("au-dessus du maximum") << scolaire() << "USD" << 500.01 << "Le produit « Crédit scolaire » va jusqu'à 500 USD.";
-        QTest::newRow("maximum 0 : sans borne") << avec(scolaire(), {{"montant_max", 0}}) << "USD" << 1e9 << "";
-        QTest::newRow("bornes en texte") << avec(scolaire(), {{"montant_min", "12.5"}}) << "USD" << 12.0
+        QTest::newRow("maximum 0 : sans borne") << avecChangements(scolaire(), {{"montant_max", 0}}) << "USD" << 1e9 << "";
+        QTest::newRow("bornes en texte") << avecChangements(scolaire(), {{"montant_min", "12.5"}}) << "USD" << 12.0
                                          << "Le produit « Crédit scolaire » commence à 12,5 USD.";
     }
     void controle()

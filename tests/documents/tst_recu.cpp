@@ -116,7 +116,7 @@ ClasseurLu lireClasseur(const QByteArray &octets)
 }
 
 // A receipt used by several tests.
-DocNuvra unRecu()
+DocNuvra unRecuRecu()
 {
     return recu::recu({
         .orgId = QStringLiteral("org-1"),
@@ -136,7 +136,7 @@ DocNuvra unRecu()
 
 // A report with a numbered table, a total row, a red cell, marked notes and
 // a titled block with a header and no rows.
-DocNuvra unRapport()
+DocNuvra unRapportRecu()
 {
     return DocNuvra{
         .titre = QStringLiteral("Registre des membres"),
@@ -281,7 +281,7 @@ private slots:
     {
         recu::definirCompteConnecte(unCompte);
         contact::definirCanaux({.email = QStringLiteral("aide@velmor.test")});
-        const DocNuvra d = unRecu();
+        const DocNuvra d = unRecuRecu();
         QCOMPARE(d.texte(), QStringLiteral("AVEC Espoir\n"
                                            "REÇU DE REMBOURSEMENT\n"
                                            "Reçu n° 3F2A9C1E · 10/05/2024 à 12:00\n"
@@ -350,7 +350,7 @@ private slots:
 
     void texteRapport()
     {
-        QCOMPARE(unRapport().texte(), QStringLiteral("Coopérative Lumière\n"
+        QCOMPARE(unRapportRecu().texte(), QStringLiteral("Coopérative Lumière\n"
                                                      "REGISTRE DES MEMBRES\n"
                                                      "— Membres —\n"
                                                      "N° | Nom | Épargne\n"
@@ -372,7 +372,7 @@ private slots:
     void classeurRecu()
     {
         recu::definirCompteConnecte(unCompte);
-        const ClasseurLu c = lireClasseur(recu::construireExcel(unRecu()));
+        const ClasseurLu c = lireClasseur(recu::construireExcel(unRecuRecu()));
         QCOMPARE(c.feuilles, QStringList{QStringLiteral("Fiche")});
         const QList<QPair<QString, QString>> attendu = {
             {"A1", "AVEC Espoir"}, {"A2", "Reçu de remboursement"}, {"A3", "Reçu n° 3F2A9C1E · 10/05/2024 à 12:00"},
@@ -405,7 +405,7 @@ private slots:
 
     void classeurRapport()
     {
-        const ClasseurLu c = lireClasseur(recu::construireExcel(unRapport()));
+        const ClasseurLu c = lireClasseur(recu::construireExcel(unRapportRecu()));
         QCOMPARE(c.feuilles, QStringList{QStringLiteral("Fiche")});
         const QList<QPair<QString, QString>> attendu = {
             {"A1", "Coopérative Lumière"}, {"A2", "Registre des membres"}, {"A5", "Membres"},
@@ -435,7 +435,7 @@ private slots:
     void ligneArchive()
     {
         recu::definirCompteConnecte(unCompte);
-        const DocNuvra d = unRecu();
+        const DocNuvra d = unRecuRecu();
         const Json nonEnvoye = recu::_ligneArchive(d, false);
         QStringList cles;
         for (auto it = nonEnvoye.begin(); it != nonEnvoye.end(); ++it)
@@ -469,7 +469,7 @@ private slots:
         QCOMPARE(qs(r["reference"]), QStringLiteral("REF"));
         QVERIFY(r["membre_id"].is_null() && r["cree_par"].is_null());
 
-        QVERIFY_THROWS_EXCEPTION(Erreur, recu::_ligneArchive(unRapport(), false));
+        QVERIFY_THROWS_EXCEPTION(Erreur, recu::_ligneArchive(unRapportRecu(), false));
     }
 
     void operationsArchive()
@@ -492,12 +492,12 @@ private slots:
         const DocNuvra a = recuReunion(QStringLiteral("m-1"));
         const DocNuvra b = recuReunion(QStringLiteral("m-2"));
 
-        attendre(recu::archiverRecus(QStringLiteral("org-1"), {unRapport()}));
+        attendre(recu::archiverRecus(QStringLiteral("org-1"), {unRapportRecu()}));
         QCOMPARE(Local::file().size(), size_t(0));
 
-        attendre(recu::archiverRecus(QStringLiteral("org-1"), {a, unRapport(), b}));
+        attendre(recu::archiverRecus(QStringLiteral("org-1"), {a, unRapportRecu(), b}));
         attendre(recu::marquerRecuEnvoye(a, QStringLiteral("PDF")));
-        attendre(recu::marquerRecuEnvoye(unRapport(), QStringLiteral("PDF")));
+        attendre(recu::marquerRecuEnvoye(unRapportRecu(), QStringLiteral("PDF")));
         Horloge::avancer(60);
         attendre(recu::marquerRecuEnvoye(a, QStringLiteral("SMS")));
 

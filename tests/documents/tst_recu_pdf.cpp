@@ -32,7 +32,7 @@ int compter(const recu::MiseEnPage &m, Role r)
     return n;
 }
 
-DocNuvra unRecu()
+DocNuvra unRecuRecuPdf()
 {
     return recu::recu({.orgId = QStringLiteral("org-1"),
                        .orgNom = QStringLiteral("AVEC Espoir de Kinshasa"),
@@ -119,7 +119,7 @@ private slots:
         QFETCH(double, titre);
         QFETCH(double, base);
         QFETCH(double, titreBloc);
-        DocNuvra d = unRecu();
+        DocNuvra d = unRecuRecuPdf();
         d.estRecu = estRecu;
         const recu::MiseEnPage m = recu::mettreEnPage(d, std::nullopt);
         QCOMPARE(m.page, QSizeF(largeur, hauteur));
@@ -303,7 +303,7 @@ private slots:
         QVERIFY(!attendre(recu::logoOrganisation(QStringLiteral("Inconnue"))));
         QVERIFY(!attendre(recu::logoOrganisation(QStringLiteral("Cassé"))));
 
-        DocNuvra d = unRecu();
+        DocNuvra d = unRecuRecuPdf();
         const recu::MiseEnPage m = recu::mettreEnPage(d, png);
         const auto logos = elementsDe(m.pages[0], Role::Logo);
         QCOMPARE(logos.size(), 1);
@@ -331,7 +331,7 @@ private slots:
     void imagesIllisibles()
     {
         QFETCH(QByteArray, octets);
-        DocNuvra d = unRecu();
+        DocNuvra d = unRecuRecuPdf();
         d.photo = octets;
         const recu::MiseEnPage m = recu::mettreEnPage(d, octets);
         QCOMPARE(compter(m, Role::Photo), 0);
@@ -341,7 +341,7 @@ private slots:
 
     void verification()
     {
-        DocNuvra d = unRecu();
+        DocNuvra d = unRecuRecuPdf();
         d.lienVerification = QStringLiteral("https://velmor.test/verifier/?c=AB12-CD34");
         recu::MiseEnPage m = recu::mettreEnPage(d, std::nullopt);
         const recu::PageDoc &p = m.pages[0];
@@ -363,7 +363,7 @@ private slots:
         recu::definirCompteConnecte([] {
             return std::optional<Utilisateur>(Utilisateur{.id = QStringLiteral("u"), .email = {}, .metadonnees = Json{{"nom", "Jean K."}}});
         });
-        DocNuvra r = unRecu();
+        DocNuvra r = unRecuRecuPdf();
         r.lienVerification = QStringLiteral("https://velmor.test/verifier/?c=AB12-CD34");
         const QString fr = ecrireFichier(attendre(recu::construirePdf(r)), QStringLiteral("recu.pdf"));
         recu::definirCompteConnecte({});

@@ -3,14 +3,6 @@
 
 #include <QtTest>
 
-// Days late must not depend on a change of clock time in between: the tests
-// run in a zone that has one (last Sunday of March).
-static const bool zoneFixee = [] {
-    qputenv("TZ", "Europe/Paris");
-    tzset();
-    return true;
-}();
-
 namespace {
 QDateTime jourA(int a, int m, int j, int h = 12) { return QDateTime(QDate(a, m, j), QTime(h, 0)); }
 Json mvt(const char *type, double montant, const char *date, const char *credit = "c1")
@@ -41,6 +33,16 @@ Json troisLignes(const char *methode, QList<qint64> interets)
 class TestEtatCredit : public QObject
 {
     Q_OBJECT
+public:
+    // Days late must not depend on a change of clock time in between: the
+    // tests run in a zone that has one (last Sunday of March). Set before the
+    // application starts, and only for this test (its program runs others).
+    static void initMain()
+    {
+        qputenv("TZ", "Europe/Paris");
+        tzset();
+    }
+
 private slots:
     void init() { Horloge::fixer(jourA(2024, 3, 5)); }
     void cleanup() { Horloge::reel(); }

@@ -1,3 +1,4 @@
+#include "support/json_test.h"
 #include "engine/regles.h"
 #include "engine/reglages.h"
 
@@ -5,9 +6,8 @@
 #include <QtTest>
 
 namespace {
-Json J(const char *t) { return json::decoder(std::string(t)); }
 QString enc(const Json &j) { return qs(json::encoder(j)); }
-QString S(const char16_t *t) { return QString::fromUtf16(t); }
+QString texte16(const char16_t *t) { return QString::fromUtf16(t); }
 } // namespace
 
 class TestRegles : public QObject
@@ -55,7 +55,7 @@ private slots:
         QCOMPARE(r.base, QStringLiteral("initial"));
         QCOMPARE(enc(r.versJson()),
                  QStringLiteral(R"({"taux_interet":0.0,"mode":"fixe","taux":0.0,"base":"initial","repetee":false,"montant":500.0})"));
-        QCOMPARE(ConfigRetard::bases().at(0).second, S(u"Capital + intérêt restant dû à l'échéance"));
+        QCOMPARE(ConfigRetard::bases().at(0).second, texte16(u"Capital + intérêt restant dû à l'échéance"));
 
         SeuilsAlertes s = SeuilsAlertes::de(J(R"({"alertes":{"absences_suite":" 4 ","retards_total":"x","jours_echeance":0}})"));
         QCOMPARE(enc(s.versJson()),
@@ -68,7 +68,7 @@ private slots:
             J(R"({"cas_sociaux":{"actif":true,"liste":[{"nom":"Décès","montant":"5000"},3,{"code":"m","nom":"Maladie","montant":2000,"devise":"USD"}]}})"),
             QStringLiteral("CDF"));
         QCOMPARE(enc(c.versJson()),
-                 S(uR"({"actif":true,"liste":[{"code":"Décès","nom":"Décès","montant":0.0,"devise":"CDF"},)"
+                 texte16(uR"({"actif":true,"liste":[{"code":"Décès","nom":"Décès","montant":0.0,"devise":"CDF"},)"
                    uR"({"code":"m","nom":"Maladie","montant":2000.0,"devise":"USD"}]})"));
 
         auto s = regles::sanctionsDe(J(R"({"sanctions":[],"sanction_retard":{"montant":500}})"), QStringLiteral("CDF"));
@@ -82,8 +82,8 @@ private slots:
                  QStringLiteral(R"({"code":"ancienne_2","nom":"Sanction","montant":200.0,"devise":"USD","declencheur":"aucun","gravite":"normale"})"));
         s = regles::sanctionsDe(J(R"({"sanction_retard":{"montant":"300"}})"), QStringLiteral("CDF"));
         QCOMPARE(enc(s.value(0).versJson()),
-                 S(uR"({"code":"retard","nom":"Retard à la réunion","montant":300.0,"devise":"CDF","declencheur":"retard","gravite":"normale"})"));
-        QCOMPARE(enc(s.value(0).details()), S(uR"({"categorie":"Retard à la réunion","code":"retard","gravite":"normale"})"));
+                 texte16(uR"({"code":"retard","nom":"Retard à la réunion","montant":300.0,"devise":"CDF","declencheur":"retard","gravite":"normale"})"));
+        QCOMPARE(enc(s.value(0).details()), texte16(uR"({"categorie":"Retard à la réunion","code":"retard","gravite":"normale"})"));
     }
 
     void amendes()

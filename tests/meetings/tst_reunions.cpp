@@ -25,11 +25,11 @@ Json reunionsFixture()
                         Json{{"id", "r14"}, {"numero", 14}, {"date_reunion", "2025-01-01"}}});
 }
 
-Json org() { return Json{{"id", "o1"}, {"nom", "AVEC Tujenge"}, {"devise_reference", "CDF"}}; }
+Json orgReunions() { return Json{{"id", "o1"}, {"nom", "AVEC Tujenge"}, {"devise_reference", "CDF"}}; }
 
 Json membre3() { return Json{{"id", "m3"}, {"numero", 3}, {"nom_complet", "Chantal Mbuyi"}, {"telephone", "0810000003"}}; }
 
-Json bundle(Json mods = Json::array({"reunions", "epargne", "solidarite", "sanctions"}), double valeurPart = 1000)
+Json bundleReunions(Json mods = Json::array({"reunions", "epargne", "solidarite", "sanctions"}), double valeurPart = 1000)
 {
     return Json{{"m", Json::array({membre3()})},
                 {"reun", reunionsFixture()},
@@ -104,9 +104,9 @@ private slots:
 
     void recuNumeroEtFichier()
     {
-        const Json b = bundle();
+        const Json b = bundleReunions();
         const Json r = reunionsFixture()[1];
-        const DocNuvra d = reunions::recuReunion(org(), b, nullptr, r, membre3());
+        const DocNuvra d = reunions::recuReunion(orgReunions(), b, nullptr, r, membre3());
         QCOMPARE(d.titre, QStringLiteral("Reçu de la réunion n° 12"));
         QVERIFY(d.sousTitre.startsWith(QStringLiteral("Reçu n° 12-3 · ")));
         QCOMPARE(d.fichier, QStringLiteral("RECU DU MEMBRE 3 - Chantal Mbuyi - réunion n° 12 - 12-3"));
@@ -117,14 +117,14 @@ private slots:
         QCOMPARE(d.archive->type, QStringLiteral("reunion"));
         QCOMPARE(*d.archive->reunionId, QStringLiteral("r12"));
         // Built twice: the same archive row.
-        const DocNuvra e = reunions::recuReunion(org(), b, nullptr, r, membre3());
+        const DocNuvra e = reunions::recuReunion(orgReunions(), b, nullptr, r, membre3());
         QCOMPARE(recu::_ligneArchive(e, false)["id"], recu::_ligneArchive(d, false)["id"]);
         QCOMPARE(json::texte(recu::_ligneArchive(d, false), "id"), recu::idStable(QStringLiteral("reunion|r12|m3")));
     }
 
     void recuLignes()
     {
-        const DocNuvra d = reunions::recuReunion(org(), bundle(), nullptr, reunionsFixture()[1], membre3());
+        const DocNuvra d = reunions::recuReunion(orgReunions(), bundleReunions(), nullptr, reunionsFixture()[1], membre3());
         QCOMPARE(libelles(bloc(d, "Opération")),
                  (QStringList{"Réunion du=15/03/2025 à 14:30", "Ponctualité=En retard", "Parts achetées=3 × 1 000,00 CDF",
                               "Épargne déposée=3 000,00 CDF", "Solidarité=500,00 CDF", "Sanction : Retard=− 500,00 CDF",
@@ -160,7 +160,7 @@ private slots:
         Json m = Json::array();
         for (const QString &c : mods)
             m.push_back(u8(c));
-        const DocNuvra d = reunions::recuReunion(org(), bundle(m, valeur), nullptr, reunionsFixture()[1], membre3());
+        const DocNuvra d = reunions::recuReunion(orgReunions(), bundleReunions(m, valeur), nullptr, reunionsFixture()[1], membre3());
         QCOMPARE(bool(bloc(d, "Situation avant")), situations);
         QCOMPARE(bool(bloc(d, "Situation après")), situations);
         const QString tout = libelles(bloc(d, "Opération")).join('|') + libelles(bloc(d, "Situation avant")).join('|')
@@ -172,11 +172,11 @@ private slots:
 
     void amendesRegleesEtAbsent()
     {
-        Json b = bundle();
+        Json b = bundleReunions();
         b["mv"].push_back(mv("f", "m3", "sanction", 300, "r12", "2025-03-15", Json{{"dette", true}}));
         b["mv"].push_back(mv("g", "m3", "sanction", 200, "r12", "2025-03-15", Json{{"dette", true}}));
         b["pres"] = Json::array();
-        const DocNuvra d = reunions::recuReunion(org(), b, nullptr, reunionsFixture()[1], membre3());
+        const DocNuvra d = reunions::recuReunion(orgReunions(), b, nullptr, reunionsFixture()[1], membre3());
         const QStringList l = libelles(bloc(d, "Opération"));
         QVERIFY(l.contains(QStringLiteral("Ponctualité=—")));
         QVERIFY(l.contains(QStringLiteral("Amendes réglées=− 500,00 CDF")));
@@ -200,7 +200,7 @@ private slots:
         QFETCH(bool, note);
         Json r = reunionsFixture()[1];
         r["bilan"] = json::decoder(bilan);
-        const DocNuvra d = reunions::ficheReunion(org(), bundle(), nullptr, r);
+        const DocNuvra d = reunions::ficheReunion(orgReunions(), bundleReunions(), nullptr, r);
         const QStringList notes = d.blocs.last().notes;
         QCOMPARE(notes.first().startsWith(QStringLiteral("¤Des alertes graves")), note);
         QCOMPARE(notes.last(), QStringLiteral("Réunion verrouillée : les montants ne peuvent plus être modifiés."));
@@ -208,13 +208,13 @@ private slots:
 
     void rapport()
     {
-        Json b = bundle();
+        Json b = bundleReunions();
         // A member added after the meeting has no row.
         b["m"].push_back(Json{{"id", "m9"}, {"numero", 9}, {"nom_complet", "Nouveau"}});
         b["pres"].push_back(Json{{"reunion_id", "r11"}, {"membre_id", "m9"}, {"statut", "present"}});
         Json r = reunionsFixture()[1];
         r["bilan"] = Json{{"prochaine_date", "2025-03-29"}};
-        const DocNuvra d = reunions::ficheReunion(org(), b, nullptr, r);
+        const DocNuvra d = reunions::ficheReunion(orgReunions(), b, nullptr, r);
         QCOMPARE(d.fichier, QStringLiteral("RAPPORT DE LA REUNION 12 - AVEC Tujenge - 2025-03-15"));
         QCOMPARE(d.titre, QStringLiteral("Rapport de la réunion n° 12"));
         QVERIFY(d.sousTitre.startsWith(QStringLiteral("15/03/2025 à 14:30 · établi le ")));
@@ -243,7 +243,7 @@ private slots:
 
     void historique()
     {
-        Json b = bundle();
+        Json b = bundleReunions();
         b["reun"].push_back(Json{{"id", "r15"}, {"numero", 15}, {"date_reunion", "2025-04-12"}, {"en_attente", true}});
         Json pres = Json::array();
         const char *statuts[] = {"present", "present", "present", "present", "present", "retard", "absent", "excuse"};
@@ -275,7 +275,7 @@ private slots:
     {
         QFETCH(QString, bilan);
         QFETCH(QString, titre);
-        Json b = bundle();
+        Json b = bundleReunions();
         b["reun"].back()["bilan"] = json::decoder(bilan);
         const auto c = reunions::prochaineReunion(b);
         QCOMPARE(c ? c->titre : QString(), titre);
@@ -300,25 +300,25 @@ private slots:
         Json m = Json::array();
         for (const QString &c : mods)
             m.push_back(u8(c));
-        Json o = org();
+        Json o = orgReunions();
         if (!role.isEmpty())
             o["mon_role"] = u8(role);
         QStringList l;
-        for (const reunions::Raccourci &r : reunions::raccourcis(o, bundle(m), 0, 0))
+        for (const reunions::Raccourci &r : reunions::raccourcis(o, bundleReunions(m), 0, 0))
             l << r.page;
         QCOMPARE(l, pages);
     }
 
     void raccourcis()
     {
-        Json b = bundle(Json::array({"reunions", "solidarite", "cloture"}));
+        Json b = bundleReunions(Json::array({"reunions", "solidarite", "cloture"}));
         b["rec"] = Json::array({Json{{"id", "x"}}, Json{{"id", "y"}, {"envoye_le", "2025-03-15T10:00:00Z"}}});
         QStringList t;
-        for (const reunions::Raccourci &r : reunions::raccourcis(org(), b, 3, reunions::recusAEnvoyer(b)))
+        for (const reunions::Raccourci &r : reunions::raccourcis(orgReunions(), b, 3, reunions::recusAEnvoyer(b)))
             t << r.texte;
         QCOMPARE(t, (QStringList{"Caisse et fonds", "Alertes (3)", "Cas sociaux", "Archive des reçus (1 à envoyer)",
                                  "Clôture du cycle"}));
-        QVERIFY(reunions::raccourcis(org(), b, 0, 0).last().toujours);
+        QVERIFY(reunions::raccourcis(orgReunions(), b, 0, 0).last().toujours);
     }
 
     void detail()
@@ -329,10 +329,10 @@ private slots:
         QCOMPARE(reunions::comptesPresences(p),
                  QStringLiteral("1 présent(s) · 1 en retard · 0 excusé(s) · 0 malade(s) · 2 absent(s)"));
         const auto dec = [](const QString &) { return 2; };
-        QCOMPARE(reunions::detailMembre(bundle(), "r12", "m3", "retard", dec),
+        QCOMPARE(reunions::detailMembre(bundleReunions(), "r12", "m3", "retard", dec),
                  QStringLiteral("En retard · 3 part(s) · Épargne 3 000,00 CDF · Solidarité 500,00 CDF · Sanctions 500,00 CDF · "
                                 "À payer 1 000,00 CDF"));
-        QCOMPARE(reunions::detailMembre(bundle(Json::array({"epargne"}), 0), "r11", "m9", "inconnu", dec),
+        QCOMPARE(reunions::detailMembre(bundleReunions(Json::array({"epargne"}), 0), "r11", "m9", "inconnu", dec),
                  QStringLiteral("— · Épargne 0"));
     }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-const Json org = Json{{"id", "o1"}, {"nom", "AVEC Essai"}, {"devise_reference", "CDF"}};
+const Json orgFiche = Json{{"id", "o1"}, {"nom", "AVEC Essai"}, {"devise_reference", "CDF"}};
 
 Json mvt(const char *id, const char *type, double montant, const char *devise, const char *date, Json extra = Json::object())
 {
@@ -42,7 +42,7 @@ DonneesOrg donnees(Json mouvements, Json cfg = Json::object(), Json credits = Js
     s["cr"] = std::move(credits);
     s["mods"] = std::move(mods);
     s["cfg"] = std::move(cfg);
-    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), org);
+    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), orgFiche);
 }
 
 const BlocDoc *bloc(const DocNuvra &d, const QString &titre)
@@ -82,7 +82,7 @@ private slots:
     void membreInconnu()
     {
         const DonneesOrg d = donnees(Json::array({mvt("x", "epargne", 100, "CDF", "2024-04-01")}));
-        const DocNuvra doc = fiche::ficheComplete(org, d, nullptr, QStringLiteral("disparu"), std::nullopt);
+        const DocNuvra doc = fiche::ficheComplete(orgFiche, d, nullptr, QStringLiteral("disparu"), std::nullopt);
         QCOMPARE(doc.titre, QStringLiteral("Fiche du membre n° "));
         QVERIFY(doc.sousTitre.startsWith(QStringLiteral("Membre · depuis le début · ")));
         const BlocDoc *id = bloc(doc, QStringLiteral("Identité"));
@@ -95,7 +95,7 @@ private slots:
     void identiteEtArchive()
     {
         const DonneesOrg d = donnees(Json::array());
-        const DocNuvra doc = fiche::ficheComplete(org, d, nullptr, QStringLiteral("m1"), QByteArray("png"));
+        const DocNuvra doc = fiche::ficheComplete(orgFiche, d, nullptr, QStringLiteral("m1"), QByteArray("png"));
         QCOMPARE(doc.titre, QStringLiteral("Fiche du membre n° 7"));
         QCOMPARE(doc.orgNom, QStringLiteral("AVEC Essai"));
         // Only what the sheet keeps: no identity document, contact or birth date.
@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(doc.fichier, QStringLiteral("FICHE DU MEMBRE 7 - Amani Furaha - 2024-05-10"));
         // The next day, another key.
         Horloge::avancer(24 * 3600);
-        QCOMPARE(fiche::ficheComplete(org, d, nullptr, QStringLiteral("m1"), std::nullopt).archive->cle,
+        QCOMPARE(fiche::ficheComplete(orgFiche, d, nullptr, QStringLiteral("m1"), std::nullopt).archive->cle,
                  QStringLiteral("fiche|m1|2024-05-11"));
     }
 
@@ -121,12 +121,12 @@ private slots:
         const Json mv = Json::array({mvt("a", "epargne", 1000, "CDF", "2024-02-28"), mvt("b", "epargne", 2000, "CDF", "2024-03-01"),
                                      mvt("c", "epargne", 4000, "CDF", nullptr), mvt("d", "epargne", 8000, "CDF", "2024-03-01T08:00")});
         // With a start, text comparison: the same day with a time is in, no date is out.
-        DocNuvra doc = fiche::ficheComplete(org, donnees(mv, Json{{"cycle_debut", "2024-03-01"}}), nullptr, QStringLiteral("m1"),
+        DocNuvra doc = fiche::ficheComplete(orgFiche, donnees(mv, Json{{"cycle_debut", "2024-03-01"}}), nullptr, QStringLiteral("m1"),
                                             std::nullopt);
         QVERIFY(doc.sousTitre.contains(QStringLiteral(" · cycle depuis le 01/03/2024 · ")));
         QCOMPARE(blocOuVide(doc, QStringLiteral("Mouvements du cycle")).rangees.size(), 2);
         // Without one, everything counts.
-        doc = fiche::ficheComplete(org, donnees(mv), nullptr, QStringLiteral("m1"), std::nullopt);
+        doc = fiche::ficheComplete(orgFiche, donnees(mv), nullptr, QStringLiteral("m1"), std::nullopt);
         QCOMPARE(blocOuVide(doc, QStringLiteral("Mouvements du cycle")).rangees.size(), 4);
     }
 
@@ -134,7 +134,7 @@ private slots:
     {
         const Json cr = Json::array({pret("c1", "solde", "2024-02-01"), pret("c2", "en_cours", "2024-02-01"),
                                      pret("c3", "en_cours", "2024-12-01")});
-        const DocNuvra doc = fiche::ficheComplete(org, donnees(Json::array(), Json::object(), cr), nullptr, QStringLiteral("m1"),
+        const DocNuvra doc = fiche::ficheComplete(orgFiche, donnees(Json::array(), Json::object(), cr), nullptr, QStringLiteral("m1"),
                                                   std::nullopt);
         const BlocDoc *b = bloc(doc, QStringLiteral("Crédits"));
         QVERIFY(b);
@@ -146,14 +146,14 @@ private slots:
         QCOMPARE(b->rangees[1][4], QStringLiteral("¤En retard"));
         QCOMPARE(b->rangees[2][4], QStringLiteral("En cours"));
         // No loan: no table.
-        QVERIFY(!bloc(fiche::ficheComplete(org, donnees(Json::array()), nullptr, QStringLiteral("m1"), std::nullopt),
+        QVERIFY(!bloc(fiche::ficheComplete(orgFiche, donnees(Json::array()), nullptr, QStringLiteral("m1"), std::nullopt),
                       QStringLiteral("Crédits")));
     }
 
     void situationACeJour()
     {
         const Json mv = Json::array({mvt("a", "amende_due", 500, "CDF", "2024-04-01")});
-        DocNuvra doc = fiche::ficheComplete(org, donnees(mv), nullptr, QStringLiteral("m1"), std::nullopt);
+        DocNuvra doc = fiche::ficheComplete(orgFiche, donnees(mv), nullptr, QStringLiteral("m1"), std::nullopt);
         const BlocDoc *b = bloc(doc, QStringLiteral("Situation à ce jour"));
         QVERIFY(b);
         QCOMPARE(libelles(*b), (QStringList{"Épargne = 0,00 CDF", "Crédits en cours (reste dû) = 0", "Amendes à payer = 500,00 CDF"}));
@@ -161,7 +161,7 @@ private slots:
         QVERIFY(!b->lignes[1].enRouge);
         QVERIFY(b->lignes[2].enRouge);
         // Without those modules, the block stays, empty.
-        doc = fiche::ficheComplete(org, donnees(mv, Json::object(), Json::array(), Json::array({"reunions"})), nullptr,
+        doc = fiche::ficheComplete(orgFiche, donnees(mv, Json::object(), Json::array(), Json::array({"reunions"})), nullptr,
                                    QStringLiteral("m1"), std::nullopt);
         QVERIFY(blocOuVide(doc, QStringLiteral("Situation à ce jour")).lignes.isEmpty());
     }
@@ -171,7 +171,7 @@ private slots:
         const Json mv = Json::array({mvt("a", "epargne", 1000, "CDF", "2024-04-01"), mvt("b", "sanction", 200, "CDF", "2024-04-02"),
                                      mvt("c", "solidarite", 300, "CDF", "2024-04-03"), mvt("d", "amende_due", 5, "USD", "2024-04-04"),
                                      mvt("e", "retrait", 100, "CDF", "2024-04-05")});
-        const DocNuvra doc = fiche::ficheComplete(org, donnees(mv), nullptr, QStringLiteral("m1"), std::nullopt);
+        const DocNuvra doc = fiche::ficheComplete(orgFiche, donnees(mv), nullptr, QStringLiteral("m1"), std::nullopt);
         const BlocDoc resume = fiche::resumeDevise(mv, QStringLiteral("CDF"), 2);
         const BlocDoc *cdf = &resume;
         QCOMPARE(*cdf->titre, QStringLiteral("Résumé de vos mouvements en CDF"));
@@ -200,7 +200,7 @@ private slots:
         const Json mv = Json::array({mvt("a", "epargne", 1000, "CDF", "2024-04-01"), mvt("b", "epargne", 3, "USD", "2024-04-02"),
                                      mvt("c", "epargne", 2, "EUR", "2024-04-03")});
         const DonneesOrg d = donnees(mv, Json::object(), Json::array(), Json::array({"reunions", "epargne"}));
-        DocNuvra doc = fiche::ficheComplete(org, d, nullptr, QStringLiteral("m1"), std::nullopt);
+        DocNuvra doc = fiche::ficheComplete(orgFiche, d, nullptr, QStringLiteral("m1"), std::nullopt);
         QStringList titres;
         for (const BlocDoc &b : doc.blocs)
             titres << b.titre.value_or(QString());
@@ -215,12 +215,12 @@ private slots:
                  (QStringList{"Résumé de vos mouvements en CDF", "Résumé de vos mouvements en EUR",
                               "Résumé de vos mouvements en USD", "Mouvements du cycle"}));
         // Without the meetings module, no punctuality block.
-        doc = fiche::ficheComplete(org, donnees(mv, Json::object(), Json::array(), Json::array({"epargne"})), nullptr,
+        doc = fiche::ficheComplete(orgFiche, donnees(mv, Json::object(), Json::array(), Json::array({"epargne"})), nullptr,
                                    QStringLiteral("m1"), std::nullopt);
         for (const BlocDoc &b : doc.blocs)
             QVERIFY(b.titre != QStringLiteral("Ponctualité au cours du cycle"));
         // A member without movements in the cycle: no summary, the note alone.
-        doc = fiche::ficheComplete(org, donnees(Json::array()), nullptr, QStringLiteral("m1"), std::nullopt);
+        doc = fiche::ficheComplete(orgFiche, donnees(Json::array()), nullptr, QStringLiteral("m1"), std::nullopt);
         for (const BlocDoc &b : doc.blocs)
             QVERIFY(!b.titre.value_or(QString()).startsWith(QStringLiteral("Résumé")));
     }
@@ -230,7 +230,7 @@ private slots:
         const Json mv = Json::array({mvt("a", "sanction", 700, "CDF", "2024-04-01",
                                          Json{{"details", {{"categorie", "Règlement des amendes"}, {"dette", true}}}})});
         const InfoDevises dev({QStringLiteral("CDF")}, {}, {{QStringLiteral("CDF"), 0}}, Json::array());
-        const DocNuvra doc = fiche::ficheComplete(org, donnees(mv), &dev, QStringLiteral("m1"), std::nullopt);
+        const DocNuvra doc = fiche::ficheComplete(orgFiche, donnees(mv), &dev, QStringLiteral("m1"), std::nullopt);
         QCOMPARE(blocOuVide(doc, QStringLiteral("Mouvements du cycle")).rangees[0][1], QStringLiteral("Règlement des amendes"));
         QCOMPARE(blocOuVide(doc, QStringLiteral("Mouvements du cycle")).rangees[0][2], QStringLiteral("¤+ 700 CDF"));
     }

@@ -16,9 +16,9 @@ using namespace fiche_membre;
 
 namespace {
 
-const Json org = Json{{"id", "o1"}, {"nom", "AVEC Essai"}, {"devise_reference", "CDF"}};
+const Json orgFicheMembre = Json{{"id", "o1"}, {"nom", "AVEC Essai"}, {"devise_reference", "CDF"}};
 
-Json mvt(const char *id, const char *type, double montant, const char *devise = "CDF", const char *membre = "m1",
+Json mvtFicheMembre(const char *id, const char *type, double montant, const char *devise = "CDF", const char *membre = "m1",
          Json extra = Json::object())
 {
     Json m = Json{{"id", id}, {"type", type}, {"montant", montant}, {"devise_code", devise}, {"date_mouvement", "2024-04-01"}};
@@ -29,7 +29,7 @@ Json mvt(const char *id, const char *type, double montant, const char *devise = 
     return m;
 }
 
-DonneesOrg donnees(Json mouvements, Json mods, Json credits = Json::array(), Json cfg = Json::object())
+DonneesOrg donneesFicheMembre(Json mouvements, Json mods, Json credits = Json::array(), Json cfg = Json::object())
 {
     Json s = Json::object();
     s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amani"}},
@@ -38,7 +38,7 @@ DonneesOrg donnees(Json mouvements, Json mods, Json credits = Json::array(), Jso
     s["cr"] = std::move(credits);
     s["mods"] = std::move(mods);
     s["cfg"] = std::move(cfg);
-    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), org);
+    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), orgFicheMembre);
 }
 
 InfoDevises devisesCdfUsd()
@@ -114,15 +114,15 @@ private slots:
         QTest::addColumn<QString>("titre");
         QTest::addColumn<QString>("montant");
         QTest::addColumn<int>("sens");
-        QTest::newRow("catégorie") << mvt("a", "sanction", 1500, "CDF", "m1", Json{{"details", {{"categorie", "Règlement des amendes"}}}})
+        QTest::newRow("catégorie") << mvtFicheMembre("a", "sanction", 1500, "CDF", "m1", Json{{"details", {{"categorie", "Règlement des amendes"}}}})
                                    << "Règlement des amendes" << "+ 1 500,00 CDF" << int(Sens::Entree);
-        QTest::newRow("libellé du type") << mvt("b", "epargne", 2000) << "Épargne" << "+ 2 000,00 CDF" << int(Sens::Entree);
-        QTest::newRow("sortie") << mvt("c", "retrait", 500.5) << "Retrait" << "\u2212 500,50 CDF" << int(Sens::Sortie);
-        QTest::newRow("mémo") << mvt("d", "amende_due", 1000, "USD", "m1", Json{{"details", {{"categorie", "Absence"}}}})
+        QTest::newRow("libellé du type") << mvtFicheMembre("b", "epargne", 2000) << "Épargne" << "+ 2 000,00 CDF" << int(Sens::Entree);
+        QTest::newRow("sortie") << mvtFicheMembre("c", "retrait", 500.5) << "Retrait" << "\u2212 500,50 CDF" << int(Sens::Sortie);
+        QTest::newRow("mémo") << mvtFicheMembre("d", "amende_due", 1000, "USD", "m1", Json{{"details", {{"categorie", "Absence"}}}})
                               << "Absence" << "1 000,00 USD" << int(Sens::Neutre);
-        QTest::newRow("type sans libellé") << mvt("e", "type_inconnu", 1) << "type_inconnu" << "+ 1,00 CDF" << int(Sens::Entree);
+        QTest::newRow("type sans libellé") << mvtFicheMembre("e", "type_inconnu", 1) << "type_inconnu" << "+ 1,00 CDF" << int(Sens::Entree);
         QTest::newRow("détails qui ne sont pas une carte")
-            << mvt("f", "epargne", 1, "CDF", "m1", Json{{"details", "texte"}}) << "Épargne" << "+ 1,00 CDF" << int(Sens::Entree);
+            << mvtFicheMembre("f", "epargne", 1, "CDF", "m1", Json{{"details", "texte"}}) << "Épargne" << "+ 1,00 CDF" << int(Sens::Entree);
     }
     void historiqueTitresEtSignes()
     {
@@ -142,7 +142,7 @@ private slots:
     {
         Json mv = Json::array();
         for (int i = 0; i < 30; ++i)
-            mv.push_back(mvt(("v" + std::to_string(i)).c_str(), "epargne", i + 1));
+            mv.push_back(mvtFicheMembre(("v" + std::to_string(i)).c_str(), "epargne", i + 1));
         mv[29].erase("date_mouvement");
         const QList<LigneHistorique> h = historique(mv, decimalesDe(nullptr));
         QCOMPARE(h.size(), 25);
@@ -184,12 +184,12 @@ private slots:
 
     void vueDuMembre()
     {
-        const Json mv = Json::array({mvt("e1", "epargne", 5000, "CDF", "m1", Json{{"details", {{"parts", 2}}}}),
-                                     mvt("e2", "epargne", 9000, "CDF", "m2", Json{{"details", {{"parts", 3}}}}),
-                                     mvt("a1", "amende_due", 1000, "CDF"), mvt("a2", "amende_due", 2.5, "USD"),
-                                     mvt("a3", "amende_due", 700, "CDF", "m2")});
+        const Json mv = Json::array({mvtFicheMembre("e1", "epargne", 5000, "CDF", "m1", Json{{"details", {{"parts", 2}}}}),
+                                     mvtFicheMembre("e2", "epargne", 9000, "CDF", "m2", Json{{"details", {{"parts", 3}}}}),
+                                     mvtFicheMembre("a1", "amende_due", 1000, "CDF"), mvtFicheMembre("a2", "amende_due", 2.5, "USD"),
+                                     mvtFicheMembre("a3", "amende_due", 700, "CDF", "m2")});
         const Json cfg = Json{{"parts", {{"actif", true}, {"valeur", 2500}}}};
-        const DonneesOrg d = donnees(mv, Json::array({"epargne", "sanctions"}), Json::array(), cfg);
+        const DonneesOrg d = donneesFicheMembre(mv, Json::array({"epargne", "sanctions"}), Json::array(), cfg);
         const InfoDevises dev = devisesCdfUsd();
         const Vue v = vue(d, &dev, QStringLiteral("m1"), Horloge::maintenant());
         QVERIFY(v.trouve);
@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(credits::montantsTexte(v.amendes, decimalesDe(&dev)), QStringLiteral("1 000,00 CDF + 2,50 USD"));
         QCOMPARE(ligneParts(v, decimalesDe(&dev)), QStringLiteral("2 part(s) × 2 500,00 CDF"));
         // The share rule off: no parts line.
-        const Vue sans = vue(donnees(mv, Json::array({"epargne"})), nullptr, QStringLiteral("m1"), Horloge::maintenant());
+        const Vue sans = vue(donneesFicheMembre(mv, Json::array({"epargne"})), nullptr, QStringLiteral("m1"), Horloge::maintenant());
         QVERIFY(ligneParts(sans, decimalesDe(nullptr)).isEmpty());
         QVERIFY(!vue(d, nullptr, QStringLiteral("inconnu"), Horloge::maintenant()).trouve);
         QCOMPARE(sousTitreIdentite(Json{{"numero", 4}, {"en_attente", true}}), QStringLiteral("Membre n° 4 · en attente d'envoi"));
@@ -215,9 +215,9 @@ private slots:
         const Json cr = Json::array({pret("c1", "solde", "2024-02-01"), pret("c2", "en_cours", "2024-02-01"),
                                      pret("c3", "en_cours", "2024-12-01"), pret("c4", "en_cours", "2024-12-01"),
                                      Json{{"id", "c5"}, {"membre_id", "m2"}, {"capital", 5}, {"devise_code", "CDF"}}});
-        const Json mv = Json::array({mvt("r1", "remboursement_capital", 10000, "CDF", "m2", Json{{"credit_id", "c4"}}),
-                                     mvt("r2", "remboursement_interet", 1000, "CDF", "m2", Json{{"credit_id", "c4"}})});
-        const Vue v = vue(donnees(mv, Json::array({"credit"}), cr), nullptr, QStringLiteral("m1"), Horloge::maintenant());
+        const Json mv = Json::array({mvtFicheMembre("r1", "remboursement_capital", 10000, "CDF", "m2", Json{{"credit_id", "c4"}}),
+                                     mvtFicheMembre("r2", "remboursement_interet", 1000, "CDF", "m2", Json{{"credit_id", "c4"}})});
+        const Vue v = vue(donneesFicheMembre(mv, Json::array({"credit"}), cr), nullptr, QStringLiteral("m1"), Horloge::maintenant());
         QCOMPARE(v.credits.size(), 4);
         const LigneCredit solde = ligneCredit(v.credits[0]);
         QCOMPARE(solde.reste, QStringLiteral("Soldé"));
@@ -240,17 +240,17 @@ private slots:
     {
         // Every kind of member alert, for two members: cut down to one
         // member, the data give that member's alerts exactly.
-        Json mv = Json::array({mvt("a1", "amende_due", 1000, "CDF", "m1", Json{{"details", {{"gravite", "grave"}}}}),
-                               mvt("a2", "amende_due", 500, "CDF", "m2"),
-                               mvt("d1", "decaissement_credit", 10000, "CDF", "m2", Json{{"credit_id", "c1"}}),
-                               mvt("p1", "remboursement_capital", 2000, "CDF", "m2", Json{{"credit_id", "c1"}})});
+        Json mv = Json::array({mvtFicheMembre("a1", "amende_due", 1000, "CDF", "m1", Json{{"details", {{"gravite", "grave"}}}}),
+                               mvtFicheMembre("a2", "amende_due", 500, "CDF", "m2"),
+                               mvtFicheMembre("d1", "decaissement_credit", 10000, "CDF", "m2", Json{{"credit_id", "c1"}}),
+                               mvtFicheMembre("p1", "remboursement_capital", 2000, "CDF", "m2", Json{{"credit_id", "c1"}})});
         Json reun = Json::array(), pres = Json::array();
         for (int r = 1; r <= 4; ++r) {
             const std::string id = "r" + std::to_string(r);
             reun.push_back(Json{{"id", id}, {"date_reunion", "2024-0" + std::to_string(r) + "-15"}});
             pres.push_back(Json{{"reunion_id", id}, {"membre_id", "m1"}, {"statut", r > 1 ? "absent" : "retard"}});
             pres.push_back(Json{{"reunion_id", id}, {"membre_id", "m2"}, {"statut", r % 2 ? "retard" : "present"}});
-            mv.push_back(mvt(("e" + std::to_string(r)).c_str(), "epargne", 100, "CDF", "m2",
+            mv.push_back(mvtFicheMembre(("e" + std::to_string(r)).c_str(), "epargne", 100, "CDF", "m2",
                              Json{{"reunion_id", id}, {"details", {{"parts", 0}}}}));
         }
         Json s = Json::object();
@@ -268,7 +268,7 @@ private slots:
                                      {"cree_le", "2024-05-10T09:00:00Z"}}});
         s["mods"] = Json::array({"reunions", "epargne", "credit", "sanctions"});
         s["cfg"] = Json{{"parts", {{"actif", true}, {"valeur", 500}, {"min", 1}}}};
-        const DonneesOrg d(horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), org);
+        const DonneesOrg d(horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), orgFicheMembre);
         const QList<Alerte> toutes = alertes::calculerAlertes(d.bundle(), nullptr);
         for (const QString id : {QStringLiteral("m1"), QStringLiteral("m2")}) {
             QList<Alerte> attendues;
@@ -283,7 +283,7 @@ private slots:
     void mouvementEtLignes()
     {
         const QDate jour(2024, 5, 10);
-        const Json l = mouvement(org, QStringLiteral("m1"), QStringLiteral("sanction"), QStringLiteral("CDF"), 1500.5,
+        const Json l = mouvement(orgFicheMembre, QStringLiteral("m1"), QStringLiteral("sanction"), QStringLiteral("CDF"), 1500.5,
                                  Json{{"categorie", "Retard"}}, QStringLiteral("u1"), jour);
         QStringList cles;
         for (auto it = l.begin(); it != l.end(); ++it)
@@ -296,7 +296,7 @@ private slots:
 
         // Settling: one row per currency, in the map's order, only what is owed.
         const Json amendes = Json{{"USD", 2.5}, {"CDF", 1000}, {"EUR", 0}};
-        const Json r = lignesReglement(org, QStringLiteral("m1"), amendes, QStringLiteral("u1"), jour);
+        const Json r = lignesReglement(orgFicheMembre, QStringLiteral("m1"), amendes, QStringLiteral("u1"), jour);
         QCOMPARE(r.size(), size_t(2));
         QCOMPARE(json::texte(r[0], "devise_code"), QStringLiteral("USD"));
         QCOMPARE(json::texte(r[1], "devise_code"), QStringLiteral("CDF"));
@@ -307,7 +307,7 @@ private slots:
         // Cancelling: the reason trimmed; a blank one is refused.
         QVERIFY(!motifValide(QStringLiteral("   ")).has_value());
         QCOMPARE(*motifValide(QStringLiteral("  Décision du 3 mai ")), QStringLiteral("Décision du 3 mai"));
-        const Json a = lignesAnnulation(org, QStringLiteral("m1"), amendes, QStringLiteral(" Décision "), QStringLiteral("u1"), jour);
+        const Json a = lignesAnnulation(orgFicheMembre, QStringLiteral("m1"), amendes, QStringLiteral(" Décision "), QStringLiteral("u1"), jour);
         QCOMPARE(a.size(), size_t(2));
         QCOMPARE(json::texte(a[0], "type"), QStringLiteral("amende_annulee"));
         QCOMPARE(a[0]["details"], (Json{{"categorie", "Amende annulée"}, {"motif", "Décision"}}));
@@ -348,7 +348,7 @@ private slots:
         const Json l = Json{{"id", "abcdef12-0000-4000-a000-000000000000"}};
         const InfoDevises dev = devisesCdfUsd();
         // A member who owes nothing: before and after both read "0".
-        DocNuvra doc = recu::recu(recuSanction(org, membre, s, l, Json::object(), decimalesDe(&dev)));
+        DocNuvra doc = recu::recu(recuSanction(orgFicheMembre, membre, s, l, Json::object(), decimalesDe(&dev)));
         QCOMPARE(doc.titre, QStringLiteral("Reçu de sanction"));
         QCOMPARE(doc.archive->type, QStringLiteral("sanction"));
         QCOMPARE(doc.blocs[1].lignes[0].valeur, QStringLiteral("\u2212 1 500,50 CDF"));
@@ -359,7 +359,7 @@ private slots:
         QVERIFY(doc.sousTitre.startsWith(QStringLiteral("Reçu n° ") + recu::numeroCourt(json::texte(l, "id"))));
 
         const Json amendes = Json{{"CDF", 1000}, {"USD", 2.5}};
-        doc = recu::recu(recuReglement(org, membre, amendes, l, decimalesDe(&dev)));
+        doc = recu::recu(recuReglement(orgFicheMembre, membre, amendes, l, decimalesDe(&dev)));
         QCOMPARE(doc.titre, QStringLiteral("Reçu de règlement d'amendes"));
         QCOMPARE(doc.archive->type, QStringLiteral("amendes"));
         QCOMPARE(doc.blocs[1].lignes[0].libelle, QStringLiteral("Amendes réglées"));

@@ -10,12 +10,12 @@ using namespace liste_membres;
 
 namespace {
 
-Json org(const char *type)
+Json orgListeMembres(const char *type)
 {
     return Json{{"id", "o1"}, {"devise_reference", "CDF"}, {"types_organisation", {{"code", type}}}};
 }
 
-Json membres(int n)
+Json membresListeMembres(int n)
 {
     Json m = Json::array();
     for (int i = 1; i <= n; ++i)
@@ -46,12 +46,12 @@ private slots:
         QFETCH(int, actifs);
         QFETCH(QString, cfg);
         QFETCH(QString, titre);
-        Json m = membres(actifs);
+        Json m = membresListeMembres(actifs);
         m.push_back(Json{{"id", "x"}, {"numero", 99}, {"nom_complet", "Parti"}, {"actif", false}});
-        QCOMPARE(liste_membres::titre(org(u8(type).c_str()), Json{{"m", m}, {"cfg", json::decoder(cfg)}}), titre);
+        QCOMPARE(liste_membres::titre(orgListeMembres(u8(type).c_str()), Json{{"m", m}, {"cfg", json::decoder(cfg)}}), titre);
         // While loading: no member, the type's limit.
         if (type == QLatin1String("avec") && cfg == QLatin1String("{}"))
-            QCOMPARE(liste_membres::titre(org("avec"), Json::object()), QStringLiteral("Membres (0 / 25)"));
+            QCOMPARE(liste_membres::titre(orgListeMembres("avec"), Json::object()), QStringLiteral("Membres (0 / 25)"));
     }
 
     void recherche_data()
@@ -103,7 +103,7 @@ private slots:
                   {"tot", {{"m1", 15000}}},
                   {"cfg", {{"parts", {{"actif", true}, {"valeur", 5000}}}}},
                   {"mods", Json::array({"epargne"})}};
-        const DonneesOrg d(b, org("avec"));
+        const DonneesOrg d(b, orgListeMembres("avec"));
         QList<Ligne> l = lignes(d, QString());
         QCOMPARE(l.size(), 2);
         QCOMPARE(l[0].numero, QStringLiteral("1"));
@@ -116,7 +116,7 @@ private slots:
         // Without the share rule or the savings module: neither piece.
         b["cfg"] = Json::object();
         b["mods"] = Json::array({"reunions"});
-        l = lignes(DonneesOrg(b, org("avec")), QString());
+        l = lignes(DonneesOrg(b, orgListeMembres("avec")), QString());
         QVERIFY(l[0].parts.isEmpty() && l[0].epargne.isEmpty());
         QCOMPARE(l[0].sousTitre(), QStringLiteral("0810000001"));
     }

@@ -1,6 +1,7 @@
 // The member form's rules: required fields, the missing-field check and
 // its order, the field map with its empty texts and nulls, the new row, and
 // a stored birth date that must survive an unrelated edit.
+#include "support/json_test.h"
 #include "organisations/membreform.h"
 
 #include <QtTest>
@@ -9,7 +10,6 @@ using namespace membreform;
 
 namespace {
 
-Json J(const char *t) { return json::decoder(QString::fromUtf8(t)); }
 
 } // namespace
 

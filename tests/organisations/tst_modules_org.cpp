@@ -8,7 +8,7 @@
 
 namespace {
 
-Json module(const char *code, bool sensible = false, bool disponible = true)
+Json moduleModulesOrg(const char *code, bool sensible = false, bool disponible = true)
 {
     return Json{{"code", code}, {"nom", code}, {"description", "Description"}, {"sensible", sensible}, {"disponible", disponible}};
 }
@@ -30,24 +30,24 @@ private slots:
         QTest::addColumn<bool>("utilisable");
         QTest::addColumn<QString>("sousTitre");
         const QStringList tontine = {"tontine"};
-        QTest::newRow("tontine d'une tontine") << module("tontine") << "tontine" << tontine << false << false << true << false
+        QTest::newRow("tontine d'une tontine") << moduleModulesOrg("tontine") << "tontine" << tontine << false << false << true << false
                                                << "Indispensable : c'est l'activité de la tontine rotative.";
-        QTest::newRow("tontine d'une tontine, coupée") << module("tontine") << "tontine" << QStringList{} << false << false
+        QTest::newRow("tontine d'une tontine, coupée") << moduleModulesOrg("tontine") << "tontine" << QStringList{} << false << false
                                                        << true << false << "Indispensable : c'est l'activité de la tontine rotative.";
         QTest::newRow("ancienne tontine active")
-            << module("tontine") << "avec" << tontine << false << false << true << true
+            << moduleModulesOrg("tontine") << "avec" << tontine << false << false << true << true
             << "Ancienne activation : peut être coupée, ne peut plus être réactivée ici (créer une organisation « Tontine rotative »).";
-        QTest::newRow("tontine jamais activée") << module("tontine") << "avec" << QStringList{} << false << false << false
+        QTest::newRow("tontine jamais activée") << moduleModulesOrg("tontine") << "avec" << QStringList{} << false << false << false
                                                 << false << "Ancienne activation : peut être coupée, ne peut plus être réactivée ici "
                                                             "(créer une organisation « Tontine rotative »).";
-        QTest::newRow("bientôt") << module("parts_sociales", false, false) << "avec" << QStringList{} << false << false << true
+        QTest::newRow("bientôt") << moduleModulesOrg("parts_sociales", false, false) << "avec" << QStringList{} << false << false << true
                                  << false << "Bientôt disponible";
         QTest::newRow("sensible, non vérifiée")
-            << module("credit", true) << "avec" << QStringList{} << true << false << true << true
+            << moduleModulesOrg("credit", true) << "avec" << QStringList{} << true << false << true << true
             << "Réglementé : disponible après vérification de la fiche de conformité";
-        QTest::newRow("sensible, vérifiée") << module("credit", true) << "avec" << QStringList{} << true << true << true << true
+        QTest::newRow("sensible, vérifiée") << moduleModulesOrg("credit", true) << "avec" << QStringList{} << true << true << true << true
                                             << "Description";
-        QTest::newRow("sensible, non réglementée") << module("credit", true) << "avec" << QStringList{} << false << false << true
+        QTest::newRow("sensible, non réglementée") << moduleModulesOrg("credit", true) << "avec" << QStringList{} << false << false << true
                                                    << true << "Description";
     }
     void lignes()
@@ -67,8 +67,8 @@ private slots:
 
     void puces()
     {
-        QVERIFY(modules_org::puceFonction(module("tontine")));
-        QVERIFY(!modules_org::puceFonction(module("parts_sociales", false, false)));
+        QVERIFY(modules_org::puceFonction(moduleModulesOrg("tontine")));
+        QVERIFY(!modules_org::puceFonction(moduleModulesOrg("parts_sociales", false, false)));
     }
 
     void lireFiche()

@@ -12,9 +12,9 @@
 
 namespace {
 
-const Json org = Json{{"id", "o1"}, {"nom", "AVEC Essai"}, {"devise_reference", "CDF"}};
+const Json orgSituation = Json{{"id", "o1"}, {"nom", "AVEC Essai"}, {"devise_reference", "CDF"}};
 
-Json mvt(const char *type, double montant, const char *devise, const char *membre = nullptr, Json extra = Json::object())
+Json mvtSituation(const char *type, double montant, const char *devise, const char *membre = nullptr, Json extra = Json::object())
 {
     Json m = Json{{"id", u8(horsligne::nouvelId())}, {"type", type}, {"montant", montant}, {"devise_code", devise},
                   {"date_mouvement", "2024-04-01"}};
@@ -25,7 +25,7 @@ Json mvt(const char *type, double montant, const char *devise, const char *membr
     return m;
 }
 
-DonneesOrg donnees(Json mouvements, Json credits = Json::array(), Json mods = Json::array({"epargne", "credit", "caisse"}),
+DonneesOrg donneesSituation(Json mouvements, Json credits = Json::array(), Json mods = Json::array({"epargne", "credit", "caisse"}),
                    Json cfg = Json::object())
 {
     Json s = Json::object();
@@ -36,10 +36,10 @@ DonneesOrg donnees(Json mouvements, Json credits = Json::array(), Json mods = Js
     s["cr"] = std::move(credits);
     s["mods"] = std::move(mods);
     s["cfg"] = std::move(cfg);
-    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), org);
+    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), orgSituation);
 }
 
-InfoDevises table(QStringList codes, QHash<QString, double> taux)
+InfoDevises tableSituation(QStringList codes, QHash<QString, double> taux)
 {
     return InfoDevises(std::move(codes), std::move(taux), {{"CDF", 0}, {"USD", 2}}, Json::array());
 }
@@ -97,16 +97,16 @@ private slots:
         const QStringList deux = {"CDF", "USD"};
         QTest::newRow("aucun mouvement") << Json::array() << true << deux << true << 0.0;
         QTest::newRow("référence seule, sans table")
-            << Json::array({mvt("epargne", 5000, "CDF", "m1"), mvt("depense", 1000, "CDF")}) << false << QStringList{"CDF"}
+            << Json::array({mvtSituation("epargne", 5000, "CDF", "m1"), mvtSituation("depense", 1000, "CDF")}) << false << QStringList{"CDF"}
             << true << 4000.0;
         QTest::newRow("dollars convertis")
-            << Json::array({mvt("epargne", 5000, "CDF", "m1"), mvt("epargne", 10, "USD", "m3")}) << true << deux << true
+            << Json::array({mvtSituation("epargne", 5000, "CDF", "m1"), mvtSituation("epargne", 10, "USD", "m3")}) << true << deux << true
             << 33000.0;
         QTest::newRow("dollars sans table")
-            << Json::array({mvt("epargne", 5000, "CDF", "m1"), mvt("epargne", 10, "USD", "m3")}) << false << QStringList{"CDF"}
+            << Json::array({mvtSituation("epargne", 5000, "CDF", "m1"), mvtSituation("epargne", 10, "USD", "m3")}) << false << QStringList{"CDF"}
             << false << 0.0;
         QTest::newRow("euros sans taux")
-            << Json::array({mvt("epargne", 5000, "CDF", "m1"), mvt("epargne", 10, "EUR", "m3")}) << true << deux << false << 0.0;
+            << Json::array({mvtSituation("epargne", 5000, "CDF", "m1"), mvtSituation("epargne", 10, "EUR", "m3")}) << true << deux << false << 0.0;
     }
     void totalGeneral()
     {
@@ -116,8 +116,8 @@ private slots:
         QFETCH(bool, present);
         QFETCH(double, total);
         const std::optional<InfoDevises> t =
-            avecTable ? std::optional<InfoDevises>(table({"CDF", "USD"}, {{"CDF", 1.0}, {"USD", 2800.0}})) : std::nullopt;
-        const situation::Chiffres c = calculer(donnees(mouvements), t);
+            avecTable ? std::optional<InfoDevises>(tableSituation({"CDF", "USD"}, {{"CDF", 1.0}, {"USD", 2800.0}})) : std::nullopt;
+        const situation::Chiffres c = calculer(donneesSituation(mouvements), t);
         QCOMPARE(c.codes, codes);
         QCOMPARE(c.total.has_value(), present);
         if (present)
@@ -126,16 +126,16 @@ private slots:
 
     void conversion()
     {
-        const DonneesOrg d = donnees(Json::array({mvt("epargne", 28000, "CDF", "m1"), mvt("epargne", 10, "USD", "m3")}));
-        const situation::Chiffres c = calculer(d, table({"CDF", "USD"}, {{"CDF", 1.0}, {"USD", 2800.0}}));
+        const DonneesOrg d = donneesSituation(Json::array({mvtSituation("epargne", 28000, "CDF", "m1"), mvtSituation("epargne", 10, "USD", "m3")}));
+        const situation::Chiffres c = calculer(d, tableSituation({"CDF", "USD"}, {{"CDF", 1.0}, {"USD", 2800.0}}));
         QCOMPARE(situation::deviseProposee(c), QStringLiteral("USD"));
         QCOMPARE(*situation::converti(c, "USD"), 20.0);
         QCOMPARE(*situation::converti(c, "CDF"), 56000.0);
         // Choosing another currency changes only the converted amount.
         QCOMPARE(*c.total, 56000.0);
         // One code in the table: the reference is proposed, no second currency to offer.
-        const situation::Chiffres seul = calculer(donnees(Json::array({mvt("epargne", 500, "CDF", "m1")})),
-                                                  table({"CDF"}, {{"CDF", 1.0}}));
+        const situation::Chiffres seul = calculer(donneesSituation(Json::array({mvtSituation("epargne", 500, "CDF", "m1")})),
+                                                  tableSituation({"CDF"}, {{"CDF", 1.0}}));
         QCOMPARE(seul.codes.size(), 1);
         QCOMPARE(situation::deviseProposee(seul), QStringLiteral("CDF"));
         QCOMPARE(*seul.total, 500.0);
@@ -146,15 +146,15 @@ private slots:
     void epargneEtParts()
     {
         const Json cfg = Json{{"parts", {{"actif", true}, {"valeur", 1000}, {"min", 1}, {"max", 5}}}};
-        const DonneesOrg d = donnees(Json::array({mvt("epargne", 3000, "CDF", "m1"), mvt("epargne", 2000, "CDF", "m2"),
-                                                  mvt("retrait", 500, "CDF", "m1"), mvt("epargne", 1000, "CDF", "m3")}),
+        const DonneesOrg d = donneesSituation(Json::array({mvtSituation("epargne", 3000, "CDF", "m1"), mvtSituation("epargne", 2000, "CDF", "m2"),
+                                                  mvtSituation("retrait", 500, "CDF", "m1"), mvtSituation("epargne", 1000, "CDF", "m3")}),
                                      Json::array(), Json::array({"epargne"}), cfg);
         const situation::Chiffres c = calculer(d, std::nullopt);
         // The inactive member's savings count in the total, not in the ring.
         QCOMPARE(c.epargneTotale, 5500.0);
         QCOMPARE(c.epargnesActifs, (QList<double>{2500.0, 1000.0}));
         QVERIFY(c.parts.has_value());
-        QVERIFY(!calculer(donnees(Json::array()), std::nullopt).parts.has_value());
+        QVERIFY(!calculer(donneesSituation(Json::array()), std::nullopt).parts.has_value());
     }
 
     void credits()
@@ -167,9 +167,9 @@ private slots:
         const Json cr = Json::array({pret("c1", "solde", "2024-02-01"), pret("c2", "en_cours", "2024-02-01"),
                                      pret("c3", "en_cours", "2024-12-01"), pret("c4", "en_cours", "2024-12-01")});
         // c4 is fully repaid: no balance left.
-        const Json mv = Json::array({mvt("remboursement_capital", 10000, "CDF", "m1", Json{{"credit_id", "c4"}}),
-                                     mvt("remboursement_interet", 1000, "CDF", "m1", Json{{"credit_id", "c4"}})});
-        const situation::Chiffres c = calculer(donnees(mv, cr), std::nullopt);
+        const Json mv = Json::array({mvtSituation("remboursement_capital", 10000, "CDF", "m1", Json{{"credit_id", "c4"}}),
+                                     mvtSituation("remboursement_interet", 1000, "CDF", "m1", Json{{"credit_id", "c4"}})});
+        const situation::Chiffres c = calculer(donneesSituation(mv, cr), std::nullopt);
         QCOMPARE(c.enCours, 2);
         QCOMPARE(c.enRetard, 1);
         QVERIFY(c.dus.contains("CDF"));
@@ -180,7 +180,7 @@ private slots:
     {
         const Json argent = Json{{"CDF", {{"recu", 100000}, {"utilise", 30000}, {"revenu", 0}, {"rembourse", 5000}}},
                                  {"USD", {{"recu", 0}, {"utilise", 0}, {"revenu", 12.5}, {"rembourse", 0}}}};
-        const situation::Chiffres c = calculer(donnees(Json::array({mvt("epargne", 7000, "CDF", "m1")})), std::nullopt, argent);
+        const situation::Chiffres c = calculer(donneesSituation(Json::array({mvtSituation("epargne", 7000, "CDF", "m1")})), std::nullopt, argent);
         QCOMPARE(c.bailleurs.size(), 2);
         const situation::Bailleurs b = c.bailleurs[0].second;
         QCOMPARE(b.reste(), 65000.0);

@@ -1,8 +1,10 @@
 #pragma once
 // NUVRA_TEST_MAIN(Classe): like QTEST_MAIN, for test sources that include a
-// header of the namespace main (core/main.h, core/ui/messages.h…). The
-// build gives such a source (one without QTEST_*MAIN or its own main) the
-// entry point of tests/support/lanceur/lanceur.cpp.
+// header of the namespace main (core/main.h, core/ui/messages.h…), which
+// cannot share a unit with a function main(): the source's entry goes into
+// the table of its program (see lanceur/registre.h).
+
+#include "support/lanceur/inscription.h"
 
 #include <QtTest>
 #ifdef QT_WIDGETS_LIB
@@ -13,12 +15,13 @@
 #define NUVRA_TEST_APP QGuiApplication
 #endif
 
-#define NUVRA_TEST_MAIN(Classe)                                                                     \
-    int nuvraTests(int argc, char **argv)                                                          \
+#define NUVRA_TEST_MAIN(Classe)                                                                    \
+    static int nuvraEntree_##Classe(int argc, char **argv)                                         \
     {                                                                                              \
         NUVRA_TEST_APP app(argc, argv);                                                            \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         Classe t;                                                                                  \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&t, argc, argv);                                                       \
-    }
+    }                                                                                              \
+    static const nuvra_tests::Inscription nuvraInscription_##Classe(__FILE__, &nuvraEntree_##Classe);

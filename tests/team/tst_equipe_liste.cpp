@@ -5,6 +5,7 @@
 // column), an update or delete that touches nothing is refused, and a new
 // code falls back to the older procedure.
 
+#include "support/json_test.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "core/horsligne.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-inline Json J(const char *texte) { return json::decoder(std::string(texte)); }
 
 const QString kOrg = QStringLiteral("o1");
 

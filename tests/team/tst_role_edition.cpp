@@ -1,6 +1,7 @@
 // The role editor's decisions: the checks and the row of a save, what an
 // existing role fills in, templates, the "reste visible" notice, the count
 // of holders and the sentences for the server's refusals.
+#include "support/json_test.h"
 #include "team/role_edition.h"
 
 #include <QtTest>
@@ -8,7 +9,6 @@
 namespace {
 
 // A JSON value from a literal.
-inline Json J(const char *texte) { return json::decoder(std::string(texte)); }
 
 
 roles::EtatRole etat(const QString &nom = QStringLiteral("Caissier"))

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString kOrg = QStringLiteral("org-1");
+const QString kOrgValidations = QStringLiteral("org-1");
 
 struct Annonce
 {
@@ -30,13 +30,13 @@ QCoro::Task<> noterAnnonce(QObject *contexte, QString titre, QString texte, QStr
     co_return;
 }
 
-Json org() { return Json{{"id", u8(kOrg)}, {"nom", "Groupe"}, {"devise_reference", "CDF"}}; }
+Json orgValidations() { return Json{{"id", u8(kOrgValidations)}, {"nom", "Groupe"}, {"devise_reference", "CDF"}}; }
 
 // The organisation's copy on the device, fresh, with this configuration.
 void configuration(const Json &cfg)
 {
-    Local::ecrire(QStringLiteral("org_") + kOrg, Json{{"format", 13}, {"cfg", cfg}});
-    Local::marquer(QStringLiteral("org_") + kOrg);
+    Local::ecrire(QStringLiteral("org_") + kOrgValidations, Json{{"format", 13}, {"cfg", cfg}});
+    Local::marquer(QStringLiteral("org_") + kOrgValidations);
 }
 
 Json demandesEnFile()
@@ -112,12 +112,12 @@ private slots:
     {
         const QString long250 = QStringLiteral("  ") + QString(250, QLatin1Char('a')) + QStringLiteral("  ");
         Json ligne = {{"id", "mv-1"}, {"type", "decaissement_credit"}, {"montant", 500000}, {"organisation_id", "autre"}};
-        attendre(validations::demanderValidation(org(), "CDF", long250, QStringLiteral("m-1"), 500000,
+        attendre(validations::demanderValidation(orgValidations(), "CDF", long250, QStringLiteral("m-1"), 500000,
                                                  Json::array({ligne}), "credit", QStringLiteral("cr-1")));
-        attendre(validations::demanderValidation(org(), "USD", "   ", std::nullopt, 1250.5, Json::array(), "depense"));
+        attendre(validations::demanderValidation(orgValidations(), "USD", "   ", std::nullopt, 1250.5, Json::array(), "depense"));
         const Json ops = demandesEnFile();
         QCOMPARE(ops.size(), size_t(2));
-        QCOMPARE(json::texte(ops[0], "org"), kOrg);
+        QCOMPARE(json::texte(ops[0], "org"), kOrgValidations);
         const Json v = ops[0]["validation"];
         QStringList cles;
         for (auto it = v.begin(); it != v.end(); ++it)
@@ -126,7 +126,7 @@ private slots:
                                     "libelle", "contenu"}));
         QCOMPARE(json::texte(v, "libelle"), QString(200, QLatin1Char('a')));
         QCOMPARE(v["montant"], Json(500000));
-        QCOMPARE(json::texte(v["contenu"][0], "organisation_id"), kOrg);
+        QCOMPARE(json::texte(v["contenu"][0], "organisation_id"), kOrgValidations);
         QCOMPARE(json::texte(v["contenu"][0], "id"), QStringLiteral("mv-1"));
         const Json w = ops[1]["validation"];
         QVERIFY(!w.contains("libelle") && !w.contains("membre_id") && !w.contains("credit_id"));
@@ -138,7 +138,7 @@ private slots:
     {
         // 199 letters then a character outside the basic plane: it stays whole.
         const QString texte = QString(199, QLatin1Char('b')) + QString::fromUcs4(U"\U0001F4B0") + QStringLiteral("zz");
-        attendre(validations::demanderValidation(org(), "CDF", texte, std::nullopt, 1, Json::array(), "depense"));
+        attendre(validations::demanderValidation(orgValidations(), "CDF", texte, std::nullopt, 1, Json::array(), "depense"));
         const QString libelle = json::texte(demandesEnFile()[0]["validation"], "libelle");
         QCOMPARE(libelle, QString(199, QLatin1Char('b')) + QString::fromUcs4(U"\U0001F4B0"));
     }
@@ -164,7 +164,7 @@ private slots:
         QFETCH(bool, detourne);
         configuration(seuils(Json{{"CDF", 100000}}));
         QObject page;
-        const bool r = attendre(validations::soumettreSiSeuil(&page, org(), json::decoder(mouvement), "depense",
+        const bool r = attendre(validations::soumettreSiSeuil(&page, orgValidations(), json::decoder(mouvement), "depense",
                                                               QStringLiteral("La dépense"), QStringLiteral("Loyer")));
         QCOMPARE(r, detourne);
         const Json ops = demandesEnFile();
@@ -191,26 +191,26 @@ private slots:
         // The request is queued; no notice for a page that is gone.
         configuration(seuils(Json{{"CDF", 10}}));
         Json mvt = {{"type", "depense"}, {"montant", 10}, {"devise_code", "CDF"}};
-        QVERIFY(attendre(validations::soumettreSiSeuil(nullptr, org(), mvt, "depense", QStringLiteral("La dépense"))));
+        QVERIFY(attendre(validations::soumettreSiSeuil(nullptr, orgValidations(), mvt, "depense", QStringLiteral("La dépense"))));
         QCOMPARE(json::texte(demandesEnFile()[0]["validation"], "libelle"), QStringLiteral("La dépense"));
         QVERIFY(annonces().isEmpty());
     }
 
     void liste()
     {
-        attendre(validations::demanderValidation(org(), "CDF", "déjà envoyée", std::nullopt, 10, Json::array(), "depense"));
-        attendre(validations::demanderValidation(org(), "CDF", "locale", std::nullopt, 20, Json::array(), "depense"));
+        attendre(validations::demanderValidation(orgValidations(), "CDF", "déjà envoyée", std::nullopt, 10, Json::array(), "depense"));
+        attendre(validations::demanderValidation(orgValidations(), "CDF", "locale", std::nullopt, 20, Json::array(), "depense"));
         attendre(Local::empiler(Json{{"type", "validation"}, {"org", "autre"}, {"validation", {{"id", "x"}}}}));
         const Json ops = demandesEnFile();
         const std::string envoyee = ops[0]["validation"]["id"];
         const std::string locale = ops[1]["validation"]["id"];
         m_serveur->semer("validations",
-                         Json::array({{{"id", envoyee}, {"organisation_id", u8(kOrg)}, {"statut", "approuvee"},
+                         Json::array({{{"id", envoyee}, {"organisation_id", u8(kOrgValidations)}, {"statut", "approuvee"},
                                        {"demande_le", "2024-05-10T09:00:00Z"}},
-                                      {{"id", "plus-recente"}, {"organisation_id", u8(kOrg)}, {"statut", "en_attente"},
+                                      {{"id", "plus-recente"}, {"organisation_id", u8(kOrgValidations)}, {"statut", "en_attente"},
                                        {"demande_le", "2024-05-10T10:00:00Z"}},
                                       {{"id", "ailleurs"}, {"organisation_id", "autre"}, {"demande_le", "2024-05-10T11:00:00Z"}}}));
-        const auto [liste, erreur] = attendre(validations::chargerValidations(kOrg));
+        const auto [liste, erreur] = attendre(validations::chargerValidations(kOrgValidations));
         QVERIFY(!erreur);
         QStringList ids;
         for (const Json &v : liste)
@@ -244,7 +244,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, message);
         QFETCH(QString, phrase);
-        attendre(validations::demanderValidation(org(), "CDF", "locale", std::nullopt, 20, Json::array(), "depense"));
+        attendre(validations::demanderValidation(orgValidations(), "CDF", "locale", std::nullopt, 20, Json::array(), "depense"));
         if (coupe) {
             m_serveur->suspendre();
         } else {
@@ -254,7 +254,7 @@ private slots:
             p.chemin = QStringLiteral("validations");
             m_serveur->injecter(p);
         }
-        const auto [liste, erreur] = attendre(validations::chargerValidations(kOrg));
+        const auto [liste, erreur] = attendre(validations::chargerValidations(kOrgValidations));
         QCOMPARE(liste.size(), size_t(1));
         QCOMPARE(erreur.value_or(QString()), phrase);
     }

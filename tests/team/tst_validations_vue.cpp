@@ -1,12 +1,12 @@
 // What the validations page, its hub card and the thresholds page decide:
 // statuses and buttons by requester, the decided part cut at 30, the count
 // of others' requests, and the reading of the threshold fields.
+#include "support/json_test.h"
 #include "team/validations_vue.h"
 
 #include <QtTest>
 
 // A JSON value from a literal.
-inline Json J(const char *texte) { return json::decoder(std::string(texte)); }
 
 class TestValidationsVue : public QObject
 {

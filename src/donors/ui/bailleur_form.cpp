@@ -29,7 +29,7 @@ QLabel *texte(const QString &t, double taille, QFont::Weight poids, const QColor
 }
 
 QLabel *titre(const QString &t, QWidget *parent) { return texte(t, 1.1, QFont::Bold, theme::em(), parent); }
-QLabel *note(const QString &t, QWidget *parent) { return texte(t, 0.85, QFont::Normal, theme::gris(), parent); }
+QLabel *noteBailleurForm(const QString &t, QWidget *parent) { return texte(t, 0.85, QFont::Normal, theme::gris(), parent); }
 
 QString jourFr(const QDate &d) { return credits::dateFr(credits::jour(d)); }
 
@@ -90,7 +90,7 @@ BailleurFormPage::BailleurFormPage(Json bailleur, QStringList devises, QWidget *
         auto *textes = new QVBoxLayout;
         textes->addWidget(texte(QStringLiteral("L'argent est déjà reçu : le mettre dans la caisse"), 1.0, QFont::Medium,
                                 theme::texte(), m_blocRecu));
-        m_sousTitreRecu = note(QString(), m_blocRecu);
+        m_sousTitreRecu = noteBailleurForm(QString(), m_blocRecu);
         textes->addWidget(m_sousTitreRecu);
         rangee->addLayout(textes, 1);
         auto *inter = new ui::Interrupteur(m_blocRecu);
@@ -109,7 +109,7 @@ BailleurFormPage::BailleurFormPage(Json bailleur, QStringList devises, QWidget *
         m_champRecu = ui::ajouterChampEtiquete(lr, QStringLiteral("Reçu maintenant (vide = tout le montant)"), m_champRecuBloc);
         m_champRecu->setObjectName(QStringLiteral("recu"));
         connect(m_champRecu, &QLineEdit::textChanged, this, [this](const QString &t) { m_s.recuMaintenant = t; });
-        lr->addWidget(note(QStringLiteral("L'argent ira dans la caisse en espèces du groupe dès sa création."), m_champRecuBloc));
+        lr->addWidget(noteBailleurForm(QStringLiteral("L'argent ira dans la caisse en espèces du groupe dès sa création."), m_champRecuBloc));
         l->addWidget(m_champRecuBloc);
     }
     corps()->addWidget(m_blocRecu);
@@ -170,7 +170,7 @@ BailleurFormPage::BailleurFormPage(Json bailleur, QStringList devises, QWidget *
                                        QStringLiteral("Première échéance (facultatif)"), QStringLiteral("Première échéance : ")));
         echeance->addStretch(1);
         l->addLayout(echeance);
-        l->addWidget(note(QStringLiteral("Nuvra calcule l'échéancier et te rappelle chaque échéance."), m_blocPret));
+        l->addWidget(noteBailleurForm(QStringLiteral("Nuvra calcule l'échéancier et te rappelle chaque échéance."), m_blocPret));
     }
     corps()->addWidget(m_blocPret);
     ligne(QStringLiteral("Contrepartie demandée (formation, apport…)"), QStringLiteral("contrepartie"),
@@ -201,11 +201,11 @@ BailleurFormPage::BailleurFormPage(Json bailleur, QStringList devises, QWidget *
                 m_s.acces = code;
         });
         corps()->addWidget(radio);
-        QLabel *d = note(n.description, c);
+        QLabel *d = noteBailleurForm(n.description, c);
         d->setContentsMargins(26, 0, 0, 4);
         corps()->addWidget(d);
     }
-    corps()->addWidget(note(QStringLiteral("L'accès est donné par un lien et un code (bouton « Donner son accès » dans la liste) "
+    corps()->addWidget(noteBailleurForm(QStringLiteral("L'accès est donné par un lien et un code (bouton « Donner son accès » dans la liste) "
                                            "et se ferme tout seul à la fin de la convention."),
                             c));
     ligne(QStringLiteral("Notes"), QStringLiteral("notes"), &bailleur_form::Saisie::notes);

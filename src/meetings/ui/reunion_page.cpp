@@ -47,7 +47,7 @@ QString montantRef(const ReunionModele &m, double x)
 using reunion_ui::separateur;
 using reunion_ui::teinte;
 
-QLabel *note(const QString &texte, QWidget *parent, const QColor &couleur = theme::gris())
+QLabel *noteReunionPage(const QString &texte, QWidget *parent, const QColor &couleur = theme::gris())
 {
     auto *l = new QLabel(texte, parent);
     l->setWordWrap(true);
@@ -553,14 +553,14 @@ private:
     }
     QLabel *creerAmendes()
     {
-        QLabel *a = note(QString(), this, theme::bord());
+        QLabel *a = noteReunionPage(QString(), this, theme::bord());
         a->setObjectName(QStringLiteral("amendesDues"));
         m_l->insertWidget(m_l->indexOf(m_statut), a);
         return a;
     }
     QLabel *creerAstuce()
     {
-        QLabel *a = note(QStringLiteral("Même absent, le membre peut déposer son épargne (par un proche)."), this);
+        QLabel *a = noteReunionPage(QStringLiteral("Même absent, le membre peut déposer son épargne (par un proche)."), this);
         a->setObjectName(QStringLiteral("astuceAbsent"));
         m_l->insertWidget(m_l->indexOf(m_statut) + 1, a);
         return a;
@@ -632,7 +632,7 @@ private:
     }
     QLabel *creerNoteAbsent()
     {
-        QLabel *n = note(QStringLiteral("Absent : la sanction sera notée comme amende à payer."), this, theme::bord());
+        QLabel *n = noteReunionPage(QStringLiteral("Absent : la sanction sera notée comme amende à payer."), this, theme::bord());
         n->setObjectName(QStringLiteral("noteAbsent"));
         m_l->addWidget(n);
         return n;
@@ -709,7 +709,7 @@ public:
         auto *t = new QLabel(QStringLiteral("Contrôle de caisse"), this);
         t->setProperty("role", QStringLiteral("titre"));
         m_l->addWidget(t);
-        m_l->addWidget(note(QStringLiteral("Compte l'argent en main : Nuvra le compare à ce qui était attendu."), this));
+        m_l->addWidget(noteReunionPage(QStringLiteral("Compte l'argent en main : Nuvra le compare à ce qui était attendu."), this));
         m_boites = new QWidget(this);
         m_lb = new QVBoxLayout(m_boites);
         m_lb->setContentsMargins(0, 0, 0, 0);
@@ -829,7 +829,7 @@ private:
 
 namespace {
 
-PageOrg::Options options()
+PageOrg::Options optionsReunionPage()
 {
     PageOrg::Options o;
     o.suivreSynchro = false; // a sync run must never wipe the entries being typed
@@ -864,7 +864,7 @@ Json membresActifs(const Json &membres)
 } // namespace
 
 ReunionPage::ReunionPage(Json org, Json membres, QWidget *parent)
-    : PageOrg(std::move(org), QStringLiteral("Réunion"), options(), parent), m_membresDonnes(std::move(membres)),
+    : PageOrg(std::move(org), QStringLiteral("Réunion"), optionsReunionPage(), parent), m_membresDonnes(std::move(membres)),
       m_periode(&compta_ui::verifierPeriode), m_empiler(&empilerLocal)
 {
     setObjectName(QStringLiteral("reunionPage"));
@@ -970,16 +970,16 @@ void ReunionPage::afficher(const DonneesOrg &d)
 
     const ConfigParts cp = m.cp();
     if (m.aModule(QStringLiteral("epargne")) && !cp.utilisable())
-        corps()->addWidget(note(QStringLiteral("Astuce : définis la valeur d'une part dans « Réglages protégés » pour saisir "
+        corps()->addWidget(noteReunionPage(QStringLiteral("Astuce : définis la valeur d'une part dans « Réglages protégés » pour saisir "
                                                "l'épargne en parts."),
                                 contenu()));
     m_lignePart = nullptr;
     if (m.modeParts()) {
-        m_lignePart = note(lignePart(m), contenu(), theme::texte());
+        m_lignePart = noteReunionPage(lignePart(m), contenu(), theme::texte());
         corps()->addWidget(m_lignePart);
     }
     if (m.aModule(QStringLiteral("sanctions")) && m.sanctions().isEmpty())
-        corps()->addWidget(note(QStringLiteral("Sanctions : à définir dans « Réglages protégés » (menu ⋮ de l'organisation)."),
+        corps()->addWidget(noteReunionPage(QStringLiteral("Sanctions : à définir dans « Réglages protégés » (menu ⋮ de l'organisation)."),
                                 contenu()));
 
     m_grille = new GrilleReunion(contenu());
@@ -994,7 +994,7 @@ void ReunionPage::afficher(const DonneesOrg &d)
     m_argentAttendu->setObjectName(QStringLiteral("argentAttendu"));
     m_argentAttendu->setFont(ui::police(1.05, QFont::DemiBold));
     corps()->addWidget(m_argentAttendu);
-    corps()->addWidget(note(QStringLiteral("(épargne + solidarité + sanctions payées − dépenses)"), contenu()));
+    corps()->addWidget(noteReunionPage(QStringLiteral("(épargne + solidarité + sanctions payées − dépenses)"), contenu()));
     m_caisse = new CarteCaisseReunion(&m, contenu());
     m_caisse->setMaximumWidth(640);
     corps()->addWidget(m_caisse);

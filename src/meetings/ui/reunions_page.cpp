@@ -25,7 +25,7 @@ using pages_org::etiquette;
 
 namespace {
 
-PageOrg::Options options()
+PageOrg::Options optionsReunionsPage()
 {
     PageOrg::Options o;
     o.devises = true;
@@ -83,7 +83,7 @@ QLabel *titreSection(const QString &texte, QWidget *parent)
 } // namespace
 
 ReunionsPage::ReunionsPage(Json org, QWidget *parent)
-    : PageOrg(org, QStringLiteral("Réunions · ") + json::valeurTexte(org, "nom"), options(), parent)
+    : PageOrg(org, QStringLiteral("Réunions · ") + json::valeurTexte(org, "nom"), optionsReunionsPage(), parent)
 {
     setObjectName(QStringLiteral("reunionsPage"));
     auto *nouvelle = new QAction(this);

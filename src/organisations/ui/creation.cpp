@@ -33,12 +33,12 @@
 namespace {
 
 using pages_org::etiquette;
-QLabel *texte(const QString &t, double taille, QFont::Weight poids, const QColor &couleur, QWidget *parent)
+QLabel *texteCreation(const QString &t, double taille, QFont::Weight poids, const QColor &couleur, QWidget *parent)
 {
     return etiquette(t, taille, poids, couleur, parent);
 }
 
-QLabel *note(const QString &t, QWidget *parent) { return texte(t, 0.85, QFont::Normal, theme::gris(), parent); }
+QLabel *noteCreation(const QString &t, QWidget *parent) { return texteCreation(t, 0.85, QFont::Normal, theme::gris(), parent); }
 
 // A rounded box of a note (attention or alert).
 QFrame *boite(const QString &t, const QColor &fond, const QColor &bordure, const QColor &encre, QWidget *parent)
@@ -49,7 +49,7 @@ QFrame *boite(const QString &t, const QColor &fond, const QColor &bordure, const
                          .arg(fond.name(), bordure.name()));
     auto *l = new QVBoxLayout(f);
     l->setContentsMargins(12, 10, 12, 10);
-    QLabel *e = texte(t, 0.9, QFont::Normal, encre, f);
+    QLabel *e = texteCreation(t, 0.9, QFont::Normal, encre, f);
     e->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     l->addWidget(e);
     return f;
@@ -62,9 +62,9 @@ ui::Interrupteur *ligneInterrupteur(QVBoxLayout *l, QWidget *p, const QString &t
     auto *rangee = new QHBoxLayout;
     auto *textes = new QVBoxLayout;
     textes->setSpacing(2);
-    textes->addWidget(texte(titre, 1.0, QFont::Medium, theme::texte(), p));
+    textes->addWidget(texteCreation(titre, 1.0, QFont::Medium, theme::texte(), p));
     if (!sousTitre.isEmpty()) {
-        QLabel *s = texte(sousTitre, 0.85, QFont::Normal, couleurSousTitre, p);
+        QLabel *s = texteCreation(sousTitre, 0.85, QFont::Normal, couleurSousTitre, p);
         s->setObjectName(QStringLiteral("sousTitre_") + nom);
         textes->addWidget(s);
     }
@@ -77,7 +77,7 @@ ui::Interrupteur *ligneInterrupteur(QVBoxLayout *l, QWidget *p, const QString &t
     return inter;
 }
 
-QString jourFr(const std::optional<QDate> &d, const QString &vide)
+QString jourFrCreation(const std::optional<QDate> &d, const QString &vide)
 {
     return d ? credits::dateFr(credits::jour(*d)) : vide;
 }
@@ -143,7 +143,7 @@ CreationOrg::CreationOrg(QWidget *parent) : ui::Page(parent)
     {
         auto *l = new QVBoxLayout(erreur);
         l->addStretch(1);
-        m_texteErreur = texte(QString(), 1.0, QFont::Normal, theme::texte(), erreur);
+        m_texteErreur = texteCreation(QString(), 1.0, QFont::Normal, theme::texte(), erreur);
         m_texteErreur->setObjectName(QStringLiteral("erreurChargement"));
         m_texteErreur->setAlignment(Qt::AlignCenter);
         m_texteErreur->setMaximumWidth(ui::largeurFormulaire);
@@ -336,10 +336,10 @@ QWidget *CreationOrg::titreEtape(const QString &titre, const QString &sousTitre,
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 8);
     l->setSpacing(4);
-    QLabel *t = texte(titre, 1.5, QFont::DemiBold, theme::em(), w);
+    QLabel *t = texteCreation(titre, 1.5, QFont::DemiBold, theme::em(), w);
     t->setObjectName(QStringLiteral("enteteEtape"));
     l->addWidget(t);
-    l->addWidget(texte(sousTitre, 0.9, QFont::Normal, theme::gris(), w));
+    l->addWidget(texteCreation(sousTitre, 0.9, QFont::Normal, theme::gris(), w));
     return w;
 }
 
@@ -404,7 +404,7 @@ void CreationOrg::etapeIdentite(QVBoxLayout *l, QWidget *p)
     l->addWidget(logo);
 
     l->addSpacing(6);
-    l->addWidget(texte(QStringLiteral("Type d'organisation *"), 1.0, QFont::Normal, theme::gris(), p));
+    l->addWidget(texteCreation(QStringLiteral("Type d'organisation *"), 1.0, QFont::Normal, theme::gris(), p));
     const QString choisi = json::valeurTexte(m_e.typeChoisi, "id");
     // Two cards a row on a wide window: the types are read at a glance.
     auto *grille = new QGridLayout;
@@ -423,8 +423,8 @@ void CreationOrg::etapeIdentite(QVBoxLayout *l, QWidget *p)
         lc->setContentsMargins(14, 10, 14, 10);
         auto *textes = new QVBoxLayout;
         textes->setSpacing(2);
-        textes->addWidget(texte(json::texte(t, "nom"), 1.0, QFont::DemiBold, theme::texte(), carte));
-        textes->addWidget(texte(json::texte(t, "description"), 0.85, QFont::Normal, theme::texte(), carte));
+        textes->addWidget(texteCreation(json::texte(t, "nom"), 1.0, QFont::DemiBold, theme::texte(), carte));
+        textes->addWidget(texteCreation(json::texte(t, "description"), 0.85, QFont::Normal, theme::texte(), carte));
         lc->addLayout(textes, 1);
         if (estChoisi) {
             auto *coche = new QLabel(carte);
@@ -441,7 +441,7 @@ void CreationOrg::etapeIdentite(QVBoxLayout *l, QWidget *p)
     if (m_e.typeChoisi.is_object() && !variantes.empty()) {
         auto *rangee = new QHBoxLayout;
         rangee->setSpacing(6);
-        rangee->addWidget(texte(QStringLiteral("Variante :"), 1.0, QFont::Normal, theme::texte(), p));
+        rangee->addWidget(texteCreation(QStringLiteral("Variante :"), 1.0, QFont::Normal, theme::texte(), p));
         auto *groupe = new QButtonGroup(p);
         QStringList noms = {QString()};
         for (const Json &v : variantes)
@@ -462,7 +462,7 @@ void CreationOrg::etapeIdentite(QVBoxLayout *l, QWidget *p)
     }
 
     l->addSpacing(6);
-    l->addWidget(texte(QStringLiteral("Pays (tape pour chercher)"), 1.0, QFont::Normal, theme::texte(), p));
+    l->addWidget(texteCreation(QStringLiteral("Pays (tape pour chercher)"), 1.0, QFont::Normal, theme::texte(), p));
     m_menuPays = menuFiltrant(p, QStringLiteral("pays"), QStringLiteral("Pays"));
     for (const auto &[code, nomPays] : creation::paysTries())
         m_menuPays->addItem(nomPays, code);
@@ -475,7 +475,7 @@ void CreationOrg::etapeIdentite(QVBoxLayout *l, QWidget *p)
     l->addWidget(m_menuPays);
 
     auto *date = new QHBoxLayout;
-    QLabel *ligneDate = texte(QStringLiteral("Date de création : ") + jourFr(m_e.dateDeCreation, QStringLiteral("non précisée")),
+    QLabel *ligneDate = texteCreation(QStringLiteral("Date de création : ") + jourFrCreation(m_e.dateDeCreation, QStringLiteral("non précisée")),
                               1.0, QFont::Normal, theme::texte(), p);
     ligneDate->setObjectName(QStringLiteral("dateCreation"));
     date->addWidget(ligneDate, 1);
@@ -547,7 +547,7 @@ void CreationOrg::etapeClassification(QVBoxLayout *l, QWidget *p)
     champ(l, p, QStringLiteral("Numéro d'enregistrement (si applicable)"), QStringLiteral("numero"), &creation::Etat::champNumero);
     champ(l, p, QStringLiteral("Agrément ou autorisation (si requis)"), QStringLiteral("agrement"), &creation::Etat::champAgrement);
     champ(l, p, QStringLiteral("Autorité de supervision (si applicable)"), QStringLiteral("autorite"), &creation::Etat::champAutorite);
-    l->addWidget(texte(QStringLiteral("Textes et règles applicables"), 1.0, QFont::Normal, theme::texte(), p));
+    l->addWidget(texteCreation(QStringLiteral("Textes et règles applicables"), 1.0, QFont::Normal, theme::texte(), p));
     auto *textes = new QPlainTextEdit(m_e.champTextes, p);
     textes->setObjectName(QStringLiteral("textes"));
     textes->setAccessibleName(QStringLiteral("Textes et règles applicables"));
@@ -575,7 +575,7 @@ void CreationOrg::etapeClassification(QVBoxLayout *l, QWidget *p)
     connect(verifie, &QLineEdit::textChanged, this, [this] { majAlerteVerification(); });
 
     auto *date = new QHBoxLayout;
-    QLabel *ligneDate = texte(QStringLiteral("Date de vérification : ") + jourFr(m_e.dateDeVerification, QStringLiteral("non vérifiée")),
+    QLabel *ligneDate = texteCreation(QStringLiteral("Date de vérification : ") + jourFrCreation(m_e.dateDeVerification, QStringLiteral("non vérifiée")),
                               1.0, QFont::Normal, theme::texte(), p);
     ligneDate->setObjectName(QStringLiteral("dateVerification"));
     date->addWidget(ligneDate, 1);
@@ -587,7 +587,7 @@ void CreationOrg::etapeClassification(QVBoxLayout *l, QWidget *p)
     date->addWidget(bouton);
     l->addLayout(date);
 
-    l->addWidget(texte(QStringLiteral("Statut réglementaire de l'activité"), 1.0, QFont::DemiBold, theme::texte(), p));
+    l->addWidget(texteCreation(QStringLiteral("Statut réglementaire de l'activité"), 1.0, QFont::DemiBold, theme::texte(), p));
     auto *puces = new QHBoxLayout;
     puces->setSpacing(6);
     auto *groupe = new QButtonGroup(p);
@@ -671,7 +671,7 @@ QComboBox *CreationOrg::choixDevise(const QString &libelle, const std::optional<
 void CreationOrg::etapeDevises(QVBoxLayout *l, QWidget *p)
 {
     const auto ajouter = [&](const QString &libelle, const QString &nom, QComboBox *c) {
-        l->addWidget(texte(libelle, 1.0, QFont::Normal, theme::texte(), p));
+        l->addWidget(texteCreation(libelle, 1.0, QFont::Normal, theme::texte(), p));
         c->setObjectName(nom);
         l->addWidget(c);
         l->addSpacing(6);
@@ -708,11 +708,11 @@ void CreationOrg::etapeModules(QVBoxLayout *l, QWidget *p)
         });
         l->addSpacing(4);
     }
-    l->addWidget(note(QStringLiteral("Les modules non choisis n'apparaissent pas à l'accueil du groupe. On peut les activer plus tard dans "
+    l->addWidget(noteCreation(QStringLiteral("Les modules non choisis n'apparaissent pas à l'accueil du groupe. On peut les activer plus tard dans "
                                      "« Plus › Modules et conformité » (accès protégé)."),
                       p));
     if (!creation::estTontine(m_e))
-        l->addWidget(note(QStringLiteral("Tontine rotative (likelemba) : choisis le type « Tontine rotative » à la première étape."), p));
+        l->addWidget(noteCreation(QStringLiteral("Tontine rotative (likelemba) : choisis le type « Tontine rotative » à la première étape."), p));
 }
 
 // Step 5 ------------------------------------------------------------------------
@@ -755,8 +755,8 @@ void CreationOrg::etapeRegles(QVBoxLayout *l, QWidget *p)
     }
 
     l->addSpacing(6);
-    l->addWidget(texte(QStringLiteral("Informations obligatoires pour chaque membre"), 1.0, QFont::DemiBold, theme::texte(), p));
-    l->addWidget(note(QStringLiteral("Le nom est toujours obligatoire."), p));
+    l->addWidget(texteCreation(QStringLiteral("Informations obligatoires pour chaque membre"), 1.0, QFont::DemiBold, theme::texte(), p));
+    l->addWidget(noteCreation(QStringLiteral("Le nom est toujours obligatoire."), p));
     auto *grille = new QGridLayout;
     grille->setSpacing(6);
     int i = 0;
@@ -782,14 +782,14 @@ void CreationOrg::etapeFonds(QVBoxLayout *l, QWidget *p)
 {
     const QStringList fonds = creation::fondsPrevus(m_e);
     if (fonds.isEmpty())
-        l->addWidget(texte(QStringLiteral("Aucun fonds pour le moment : active un module d'épargne, de crédit, de solidarité ou de sanctions."),
+        l->addWidget(texteCreation(QStringLiteral("Aucun fonds pour le moment : active un module d'épargne, de crédit, de solidarité ou de sanctions."),
                            1.0, QFont::Normal, theme::gris(), p));
     for (const QString &f : fonds) {
         auto *rangee = new QHBoxLayout;
         auto *icone = new QLabel(p);
         icone->setPixmap(ui::imageIcone(QStringLiteral("savings"), theme::em(), 20));
         rangee->addWidget(icone);
-        QLabel *nom = texte(f, 1.0, QFont::Normal, theme::texte(), p);
+        QLabel *nom = texteCreation(f, 1.0, QFont::Normal, theme::texte(), p);
         nom->setObjectName(QStringLiteral("fonds"));
         rangee->addWidget(nom, 1);
         l->addLayout(rangee);
@@ -814,8 +814,8 @@ void CreationOrg::etapeBailleurs(QVBoxLayout *l, QWidget *p)
         lc->addWidget(icone);
         auto *textes = new QVBoxLayout;
         textes->setSpacing(2);
-        textes->addWidget(texte(json::texte(b, "nom"), 1.0, QFont::DemiBold, theme::texte(), carte));
-        textes->addWidget(texte(creation::sousTitreBailleur(b), 0.85, QFont::Normal, theme::texte(), carte));
+        textes->addWidget(texteCreation(json::texte(b, "nom"), 1.0, QFont::DemiBold, theme::texte(), carte));
+        textes->addWidget(texteCreation(creation::sousTitreBailleur(b), 0.85, QFont::Normal, theme::texte(), carte));
         lc->addLayout(textes, 1);
         auto *supprimer = new QPushButton(carte);
         supprimer->setObjectName(QStringLiteral("supprimerBailleur"));
@@ -843,7 +843,7 @@ void CreationOrg::etapeBailleurs(QVBoxLayout *l, QWidget *p)
     ajouter->setCursor(Qt::PointingHandCursor);
     connect(ajouter, &QPushButton::clicked, this, [this] { ouvrirBailleur(std::nullopt); });
     l->addWidget(ajouter, 0, Qt::AlignLeft);
-    l->addWidget(note(QStringLiteral("Pour chaque bailleur : la convention (montant, dates, clauses), les rapports promis et l'accès qu'elle "
+    l->addWidget(noteCreation(QStringLiteral("Pour chaque bailleur : la convention (montant, dates, clauses), les rapports promis et l'accès qu'elle "
                                      "lui donne (aucun, tableau de bord sans données personnelles, ou lecture complète). Tu pourras "
                                      "compléter plus tard dans Plus › Bailleurs de fonds."),
                       p));
@@ -884,10 +884,10 @@ void CreationOrg::etapeVerification(QVBoxLayout *l, QWidget *p)
     grille->setVerticalSpacing(8);
     int ligne = 0;
     for (const auto &[libelle, valeur] : creation::resume(m_e)) {
-        QLabel *g = texte(libelle, 1.0, QFont::Normal, theme::gris(), p);
+        QLabel *g = texteCreation(libelle, 1.0, QFont::Normal, theme::gris(), p);
         g->setWordWrap(false);
         grille->addWidget(g, ligne, 0, Qt::AlignTop);
-        QLabel *v = texte(valeur, 1.0, QFont::Medium, theme::texte(), p);
+        QLabel *v = texteCreation(valeur, 1.0, QFont::Medium, theme::texte(), p);
         v->setObjectName(QStringLiteral("resume_") + libelle);
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);
         grille->addWidget(v, ligne, 1);
@@ -901,13 +901,13 @@ void CreationOrg::etapeVerification(QVBoxLayout *l, QWidget *p)
         auto *icone = new QLabel(p);
         icone->setPixmap(ui::imageIcone(QStringLiteral("info_outline"), theme::bord(), 20));
         rangee->addWidget(icone, 0, Qt::AlignTop);
-        QLabel *t = texte(a, 1.0, QFont::Normal, theme::bord(), p);
+        QLabel *t = texteCreation(a, 1.0, QFont::Normal, theme::bord(), p);
         t->setObjectName(QStringLiteral("avertissement"));
         rangee->addWidget(t, 1);
         l->addLayout(rangee);
     }
     l->addSpacing(8);
-    l->addWidget(note(QStringLiteral("Ensuite, dans Plus : l'équipe (rôles sur mesure, invitations par lien et code) et les bailleurs de fonds."),
+    l->addWidget(noteCreation(QStringLiteral("Ensuite, dans Plus : l'équipe (rôles sur mesure, invitations par lien et code) et les bailleurs de fonds."),
                       p));
 }
 

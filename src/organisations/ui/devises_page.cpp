@@ -21,7 +21,7 @@
 
 namespace {
 
-QLabel *texte(const QString &t, QWidget *parent, const QString &style = {})
+QLabel *texteDevisesPage(const QString &t, QWidget *parent, const QString &style = {})
 {
     auto *l = new QLabel(t, parent);
     l->setWordWrap(true);
@@ -60,7 +60,7 @@ QCoro::Task<> DevisesPage::chargerTable()
     QPointer<DevisesPage> garde(this);
     const int generation = ++m_generation;
     if (!m_table) {
-        auto *l = texte(QStringLiteral("Chargement…"), contenu());
+        auto *l = texteDevisesPage(QStringLiteral("Chargement…"), contenu());
         l->setAlignment(Qt::AlignCenter);
         corps()->addWidget(l);
     }
@@ -94,7 +94,7 @@ void DevisesPage::dessiner()
     m_resultat = nullptr;
     const Palette &p = theme::pal;
     if (!m_table) {
-        auto *l = texte(m_echec ? QStringLiteral("Les devises ne sont pas encore sur ce téléphone.\n"
+        auto *l = texteDevisesPage(m_echec ? QStringLiteral("Les devises ne sont pas encore sur ce téléphone.\n"
                                                  "Ouvre cette organisation une fois avec Internet.")
                                 : QStringLiteral("Chargement…"),
                         contenu());
@@ -121,7 +121,7 @@ void DevisesPage::dessiner()
     // Converter.
     auto *conv = new ui::Carte(contenu());
     auto *lc = new QVBoxLayout(conv);
-    auto *titre = texte(QStringLiteral("Convertisseur"), conv, QStringLiteral("font-weight: 600; font-size: 16px;"));
+    auto *titre = texteDevisesPage(QStringLiteral("Convertisseur"), conv, QStringLiteral("font-weight: 600; font-size: 16px;"));
     lc->addWidget(titre);
     auto *montant = ui::champSaisie(QStringLiteral("Montant"), conv);
     montant->setObjectName(QStringLiteral("montantConverti"));
@@ -140,7 +140,7 @@ void DevisesPage::dessiner()
     ligne->addWidget(new QLabel(QStringLiteral("→"), conv));
     ligne->addWidget(vers, 1);
     lc->addLayout(ligne);
-    m_resultat = texte(QString(), conv);
+    m_resultat = texteDevisesPage(QString(), conv);
     m_resultat->setObjectName(QStringLiteral("resultatConversion"));
     lc->addWidget(m_resultat);
     connect(montant, &QLineEdit::textChanged, this, [this](const QString &s) {
@@ -164,8 +164,8 @@ void DevisesPage::dessiner()
     auto *la = new QVBoxLayout(autoc);
     auto *ls = new QHBoxLayout();
     auto *textes = new QVBoxLayout();
-    textes->addWidget(texte(QStringLiteral("Taux automatiques"), autoc, QStringLiteral("font-weight: 600;")));
-    textes->addWidget(texte(QStringLiteral("Mis à jour par Internet à chaque connexion (au plus toutes les 6 heures)."), autoc,
+    textes->addWidget(texteDevisesPage(QStringLiteral("Taux automatiques"), autoc, QStringLiteral("font-weight: 600;")));
+    textes->addWidget(texteDevisesPage(QStringLiteral("Mis à jour par Internet à chaque connexion (au plus toutes les 6 heures)."), autoc,
                             couleur(p.gris)));
     ls->addLayout(textes, 1);
     auto *inter = new ui::Interrupteur(autoc);
@@ -179,7 +179,7 @@ void DevisesPage::dessiner()
     if (m_auto) {
         const QString maj = json::texte(m_infoAuto, "maj");
         if (!maj.isEmpty())
-            la->addWidget(texte(QStringLiteral("Taux du marché publiés le : ") + maj, autoc));
+            la->addWidget(texteDevisesPage(QStringLiteral("Taux du marché publiés le : ") + maj, autoc));
         auto *b = new ui::BoutonTexte(QStringLiteral("Mettre à jour maintenant"), autoc);
         b->setObjectName(QStringLiteral("majMaintenant"));
         b->setIcon(ui::icone(ui::Icone::Actualiser, p.em, 18));
@@ -187,7 +187,7 @@ void DevisesPage::dessiner()
         connect(b, &QPushButton::clicked, this, [this]() { majAuto(); });
         la->addWidget(b, 0, Qt::AlignLeft);
     }
-    la->addWidget(texte(QStringLiteral("Source : %1 (%2). Ce sont des taux internationaux indicatifs : le taux "
+    la->addWidget(texteDevisesPage(QStringLiteral("Source : %1 (%2). Ce sont des taux internationaux indicatifs : le taux "
                                        "pratiqué sur place peut être différent. Tu peux toujours corriger un taux à la "
                                        "main dans la liste. Avec les taux automatiques, un taux corrigé à la main est "
                                        "remplacé à la mise à jour suivante.")
@@ -197,10 +197,10 @@ void DevisesPage::dessiner()
     gauche->addStretch(1);
 
     // Rates.
-    droite->addWidget(texte(QStringLiteral("Taux de change (devise locale : ") + reference + u')', contenu(),
+    droite->addWidget(texteDevisesPage(QStringLiteral("Taux de change (devise locale : ") + reference + u')', contenu(),
                             QStringLiteral("font-weight: 600; font-size: 16px;")));
     if (t.codes.size() <= 1) {
-        auto *vide = texte(QStringLiteral("Aucune autre devise. Ajoute-en une pour définir un taux."), contenu(),
+        auto *vide = texteDevisesPage(QStringLiteral("Aucune autre devise. Ajoute-en une pour définir un taux."), contenu(),
                            couleur(p.gris));
         vide->setObjectName(QStringLiteral("aucuneDevise"));
         droite->addWidget(vide);
@@ -209,7 +209,7 @@ void DevisesPage::dessiner()
         const QString code = t.codes.at(i);
         auto *carte = new ui::Carte(contenu());
         auto *l = new QHBoxLayout(carte);
-        auto *lib = texte(devises_org::ligneTaux(t, code), carte);
+        auto *lib = texteDevisesPage(devises_org::ligneTaux(t, code), carte);
         lib->setObjectName(QStringLiteral("taux_") + code);
         l->addWidget(lib, 1);
         auto *b = new ui::BoutonTexte(t.taux.contains(code) ? QStringLiteral("Modifier") : QStringLiteral("Définir"), carte);

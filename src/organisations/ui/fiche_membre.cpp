@@ -44,7 +44,7 @@ using pages_org::etiquette;
 
 namespace {
 
-PageOrg::Options options()
+PageOrg::Options optionsFicheMembre()
 {
     PageOrg::Options o;
     o.devises = true;
@@ -165,7 +165,7 @@ private:
     QVBoxLayout *m_droite = nullptr;
 };
 
-QLabel *titre(const QString &texte, QWidget *parent)
+QLabel *titreFicheMembre(const QString &texte, QWidget *parent)
 {
     // The section headings: 16 pt semi-bold.
     auto *l = etiquette(texte, 16.0 / 14.0, QFont::DemiBold, theme::texte(), parent);
@@ -175,7 +175,7 @@ QLabel *titre(const QString &texte, QWidget *parent)
 
 // A detail row: the label muted in a column 130 wide, then the value, or
 // "Non renseigné" muted.
-QWidget *ligne(const QString &libelle, const std::optional<QString> &valeur, QWidget *parent)
+QWidget *ligneFicheMembre(const QString &libelle, const std::optional<QString> &valeur, QWidget *parent)
 {
     auto *w = new QWidget(parent);
     auto *h = new QHBoxLayout(w);
@@ -228,7 +228,7 @@ QWidget *carteAlerte(QWidget *parent)
 } // namespace
 
 FicheMembre::FicheMembre(Json org, QString membreId, QWidget *parent)
-    : PageOrg(std::move(org), QString(), options(), parent), m_membreId(std::move(membreId))
+    : PageOrg(std::move(org), QString(), optionsFicheMembre(), parent), m_membreId(std::move(membreId))
 {
     setObjectName(QStringLiteral("ficheMembre"));
     barre()->ajouterAction(ui::icone(QStringLiteral("description"), Qt::white), QStringLiteral("Fiche complète"),
@@ -359,7 +359,7 @@ void FicheMembre::afficher(const DonneesOrg &d)
     // Irregularities.
     const QList<Alerte> alertesMembre = alertesDuMembre(d, m_vue, tableDevises(), m_membreId);
     if (!alertesMembre.isEmpty()) {
-        g->addWidget(titre(QStringLiteral("Irrégularités"), cg));
+        g->addWidget(titreFicheMembre(QStringLiteral("Irrégularités"), cg));
         for (const Alerte &a : alertesMembre) {
             auto *w = new QWidget(cg);
             auto *h = new QHBoxLayout(w);
@@ -424,13 +424,13 @@ void FicheMembre::afficher(const DonneesOrg &d)
     }
 
     // Personal details.
-    dr->addWidget(titre(QStringLiteral("Informations personnelles"), cd));
+    dr->addWidget(titreFicheMembre(QStringLiteral("Informations personnelles"), cd));
     for (const Detail &det : details(m))
-        dr->addWidget(ligne(det.libelle, det.valeur, cd));
+        dr->addWidget(ligneFicheMembre(det.libelle, det.valeur, cd));
 
     // Punctuality.
     if (s.reunions) {
-        dr->addWidget(titre(QStringLiteral("Ponctualité au cours du cycle"), cd));
+        dr->addWidget(titreFicheMembre(QStringLiteral("Ponctualité au cours du cycle"), cd));
         auto *w = new QWidget(cd);
         auto *h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
@@ -451,7 +451,7 @@ void FicheMembre::afficher(const DonneesOrg &d)
 
     // Loans.
     if (s.credit)
-        dr->addWidget(titre(QStringLiteral("Crédits"), cd));
+        dr->addWidget(titreFicheMembre(QStringLiteral("Crédits"), cd));
     if (s.credit && m_vue.credits.isEmpty()) {
         auto *l = etiquette(QStringLiteral("Aucun crédit pour ce membre."), 1.0, QFont::Normal, theme::gris(), cd);
         l->setObjectName(QStringLiteral("aucunCredit"));
@@ -494,7 +494,7 @@ void FicheMembre::afficher(const DonneesOrg &d)
     }
 
     // Recent movements.
-    dr->addWidget(titre(QStringLiteral("Historique récent"), cd));
+    dr->addWidget(titreFicheMembre(QStringLiteral("Historique récent"), cd));
     const QList<LigneHistorique> hist = historique(m_vue.mouvements, dec);
     if (hist.isEmpty()) {
         auto *l = etiquette(QStringLiteral("Aucun mouvement."), 1.0, QFont::Normal, theme::gris(), cd);
@@ -563,13 +563,13 @@ QCoro::Task<> FicheMembre::chargerPhoto()
         prendrePhoto(Json(u8(texte)));
 }
 
-QCoro::Task<> FicheMembre::pousser(QString nom, Json cible, QString titre, bool seulementSiVrai)
+QCoro::Task<> FicheMembre::pousser(QString nom, Json cible, QString titreFicheMembre, bool seulementSiVrai)
 {
     ui::Navigateur *nav = ui::Navigateur::de(this);
     if (!nav)
         co_return;
     QPointer<FicheMembre> garde(this);
-    auto t = nav->pousser(registre::creer(nom, cible, titre));
+    auto t = nav->pousser(registre::creer(nom, cible, titreFicheMembre));
     const QVariant r = co_await std::move(t);
     if (garde && (!seulementSiVrai || r.toBool()))
         recharger();
@@ -857,9 +857,9 @@ QCoro::Task<> FicheMembre::changerPhoto()
         co_return;
     Json nouvelle; // null: removed
     if (choix == 1) {
-        organisations::OptionsImage options;
-        options.taille = 360;
-        auto choisie = organisations::choisirImage(this, options);
+        organisations::OptionsImage optionsFicheMembre;
+        optionsFicheMembre.taille = 360;
+        auto choisie = organisations::choisirImage(this, optionsFicheMembre);
         const std::optional<QString> texte = co_await std::move(choisie);
         if (!garde || !texte)
             co_return;

@@ -66,7 +66,7 @@ void apres(QObject *contexte, std::function<void()> f)
     QMetaObject::invokeMethod(contexte, std::move(f), Qt::QueuedConnection);
 }
 
-QLabel *texte(const QString &t, QWidget *parent, double taille = 1.0, QFont::Weight graisse = QFont::Normal)
+QLabel *texteLienAdhesionPage(const QString &t, QWidget *parent, double taille = 1.0, QFont::Weight graisse = QFont::Normal)
 {
     auto *l = new QLabel(t, parent);
     // Names and messages of join requests are typed by anyone on the
@@ -172,7 +172,7 @@ void LienAdhesionPage::construire()
         c->setObjectName(QStringLiteral("carteErreur"));
         auto *l = new QVBoxLayout(c);
         l->setContentsMargins(16, 12, 16, 12);
-        auto *t = texte(m_erreur, c);
+        auto *t = texteLienAdhesionPage(m_erreur, c);
         t->setObjectName(QStringLiteral("texteErreur"));
         ui::teinter(t, theme::bord());
         l->addWidget(t);
@@ -211,12 +211,12 @@ QWidget *LienAdhesionPage::carteLien(QWidget *parent)
     auto *l = new QVBoxLayout(carte);
     l->setContentsMargins(16, 16, 16, 16);
     l->setSpacing(10);
-    auto *etat = texte(actif ? QStringLiteral("Lien actif") : QStringLiteral("Lien coupé : personne ne peut demander"), carte,
+    auto *etat = texteLienAdhesionPage(actif ? QStringLiteral("Lien actif") : QStringLiteral("Lien coupé : personne ne peut demander"), carte,
                        1.0, QFont::Bold);
     etat->setObjectName(QStringLiteral("etatLien"));
     ui::teinter(etat, actif ? theme::em() : theme::bord());
     l->addWidget(etat);
-    auto *url = texte(adresse, carte, 0.93);
+    auto *url = texteLienAdhesionPage(adresse, carte, 0.93);
     url->setObjectName(QStringLiteral("adresseLien"));
     url->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     l->addWidget(url);
@@ -237,7 +237,7 @@ QWidget *LienAdhesionPage::carteLien(QWidget *parent)
     l->addLayout(boutons);
 
     auto *ligneInter = new QHBoxLayout;
-    auto *libelle = texte(QStringLiteral("Accepter de nouvelles demandes"), carte);
+    auto *libelle = texteLienAdhesionPage(QStringLiteral("Accepter de nouvelles demandes"), carte);
     ligneInter->addWidget(libelle, 1);
     auto *inter = new ui::Interrupteur(carte);
     inter->setObjectName(QStringLiteral("interrupteurLien"));
@@ -266,10 +266,10 @@ QWidget *LienAdhesionPage::carteLien(QWidget *parent)
     enregistrer->setToolTip(QStringLiteral("Enregistrer"));
     enregistrer->setProperty("bloqueOccupe", true);
     auto *aide = new QHBoxLayout;
-    auto *note = texte(QStringLiteral("Visible sur la page de demande (jour de réunion, conditions…)"), carte, 0.86);
+    auto *note = texteLienAdhesionPage(QStringLiteral("Visible sur la page de demande (jour de réunion, conditions…)"), carte, 0.86);
     ui::teinter(note, theme::gris());
     aide->addWidget(note, 1);
-    auto *compteur = texte(QStringLiteral("%1/%2").arg(champ->text().size()).arg(kMessageMax), carte, 0.86);
+    auto *compteur = texteLienAdhesionPage(QStringLiteral("%1/%2").arg(champ->text().size()).arg(kMessageMax), carte, 0.86);
     compteur->setObjectName(QStringLiteral("compteurMessage"));
     compteur->setWordWrap(false);
     ui::teinter(compteur, theme::gris());
@@ -301,7 +301,7 @@ QWidget *LienAdhesionPage::colonneDemandes(QWidget *parent)
     titre->setProperty("role", "entete");
     l->addWidget(titre);
     if (d.attente.empty()) {
-        auto *vide = texte(QStringLiteral("Aucune demande pour le moment."), colonne);
+        auto *vide = texteLienAdhesionPage(QStringLiteral("Aucune demande pour le moment."), colonne);
         ui::teinter(vide, theme::gris());
         l->addWidget(vide);
     }
@@ -313,15 +313,15 @@ QWidget *LienAdhesionPage::colonneDemandes(QWidget *parent)
         cl->setContentsMargins(16, 12, 12, 12);
         auto *textes = new QVBoxLayout;
         textes->setSpacing(2);
-        textes->addWidget(texte(json::texte(demande, "nom_complet"), carte, 1.0, QFont::DemiBold));
-        auto *contact = texte(adhesion::contactDe(demande), carte, 0.93);
+        textes->addWidget(texteLienAdhesionPage(json::texte(demande, "nom_complet"), carte, 1.0, QFont::DemiBold));
+        auto *contact = texteLienAdhesionPage(adhesion::contactDe(demande), carte, 0.93);
         contact->setObjectName(QStringLiteral("contactDemande"));
         ui::teinter(contact, theme::gris());
         textes->addWidget(contact);
         const QString message = json::texte(demande, "message");
         if (!message.isEmpty())
-            textes->addWidget(texte(QStringLiteral("« ") + message + QStringLiteral(" »"), carte, 0.93));
-        auto *recue = texte(adhesion::ligneRecue(demande), carte, 0.79);
+            textes->addWidget(texteLienAdhesionPage(QStringLiteral("« ") + message + QStringLiteral(" »"), carte, 0.93));
+        auto *recue = texteLienAdhesionPage(adhesion::ligneRecue(demande), carte, 0.79);
         ui::teinter(recue, theme::gris());
         textes->addWidget(recue);
         cl->addLayout(textes, 1);
@@ -356,8 +356,8 @@ QWidget *LienAdhesionPage::colonneDemandes(QWidget *parent)
             rl->addWidget(icone, 0, Qt::AlignTop);
             auto *textes = new QVBoxLayout;
             textes->setSpacing(0);
-            textes->addWidget(texte(json::texte(demande, "nom_complet"), ligne));
-            auto *quand = texte(adhesion::ligneTraitee(demande), ligne, 0.86);
+            textes->addWidget(texteLienAdhesionPage(json::texte(demande, "nom_complet"), ligne));
+            auto *quand = texteLienAdhesionPage(adhesion::ligneTraitee(demande), ligne, 0.86);
             ui::teinter(quand, theme::gris());
             textes->addWidget(quand);
             rl->addLayout(textes, 1);
@@ -365,7 +365,7 @@ QWidget *LienAdhesionPage::colonneDemandes(QWidget *parent)
         }
     }
     l->addSpacing(8);
-    auto *note = texte(QStringLiteral("Ne mets jamais de paiement dans ce lien. Le serveur limite les demandes répétées et ne "
+    auto *note = texteLienAdhesionPage(QStringLiteral("Ne mets jamais de paiement dans ce lien. Le serveur limite les demandes répétées et ne "
                                       "montre au public que le nom et le type du groupe."),
                        colonne, 0.79);
     ui::teinter(note, theme::gris());

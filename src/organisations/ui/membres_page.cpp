@@ -48,9 +48,9 @@ namespace {
 constexpr int kLignesDabord = 300;
 constexpr int kLignesParTour = 1000;
 
-enum Colonne { Numero, Nom, Telephone, Parts, Epargne, Etat, NbColonnes };
+enum ColonneMembresPage { Numero, Nom, Telephone, Parts, Epargne, Etat, NbColonnes };
 
-PageOrg::Options options()
+PageOrg::Options optionsMembresPage()
 {
     PageOrg::Options o;
     o.largeurMax = 1200;
@@ -65,7 +65,7 @@ PageOrg::Options options()
 class Cellule : public QTableWidgetItem
 {
 public:
-    Cellule(std::shared_ptr<const LignesMembres> contenu, int ligne, Colonne colonne)
+    Cellule(std::shared_ptr<const LignesMembres> contenu, int ligne, ColonneMembresPage colonne)
         : QTableWidgetItem(UserType), m_contenu(std::move(contenu)), m_ligne(ligne), m_colonne(colonne)
     {
     }
@@ -123,7 +123,7 @@ private:
 
     std::shared_ptr<const LignesMembres> m_contenu;
     int m_ligne;
-    Colonne m_colonne;
+    ColonneMembresPage m_colonne;
 };
 
 QString cheminLocal(const QMimeData *m)
@@ -136,7 +136,7 @@ QString cheminLocal(const QMimeData *m)
 } // namespace
 
 MembresPage::MembresPage(Json org, QWidget *parent)
-    : PageOrg(org, liste_membres::titre(org, Json::object()), options(), parent)
+    : PageOrg(org, liste_membres::titre(org, Json::object()), optionsMembresPage(), parent)
 {
     setObjectName(QStringLiteral("membresPage"));
     setAcceptDrops(true);
@@ -285,7 +285,7 @@ void MembresPage::construire(int jusqua)
         const QSignalBlocker silence(m_table->model());
         for (int r = m_construites; r < n; ++r)
             for (int c = 0; c < NbColonnes; ++c)
-                m_table->setItem(r, c, new Cellule(m_lignes, r, Colonne(c)));
+                m_table->setItem(r, c, new Cellule(m_lignes, r, ColonneMembresPage(c)));
     }
     m_construites = n;
     m_table->viewport()->update();

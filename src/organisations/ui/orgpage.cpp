@@ -30,7 +30,7 @@
 
 namespace {
 
-PageOrg::Options options()
+PageOrg::Options optionsOrgpage()
 {
     PageOrg::Options o;
     o.devises = true;
@@ -39,7 +39,7 @@ PageOrg::Options options()
 }
 
 // An icon drawn as a glyph of the application font.
-QLabel *glyphe(const QString &nom, const QColor &c, int px, QWidget *parent)
+QLabel *glypheOrgpage(const QString &nom, const QColor &c, int px, QWidget *parent)
 {
     auto *l = new QLabel(parent);
     l->setPixmap(ui::imageIcone(nom, c, px));
@@ -72,7 +72,7 @@ public:
         l->setContentsMargins(10, 14, 10, 12);
         l->setSpacing(6);
         l->addStretch(1);
-        l->addWidget(glyphe(e.icone, e.rouge ? theme::bord() : theme::em(), 30, this));
+        l->addWidget(glypheOrgpage(e.icone, e.rouge ? theme::bord() : theme::em(), 30, this));
         auto *nom = etiquette(e.libelle, 1.0, QFont::Medium, theme::texte(), this);
         nom->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         nom->setMaximumHeight(nom->fontMetrics().lineSpacing() * 2 + 2);
@@ -114,7 +114,7 @@ private:
 
 } // namespace
 
-OrgPage::OrgPage(Json org, QWidget *parent) : PageOrg(org, json::texte(org, "nom"), options(), parent)
+OrgPage::OrgPage(Json org, QWidget *parent) : PageOrg(org, json::texte(org, "nom"), optionsOrgpage(), parent)
 {
     setObjectName(QStringLiteral("orgPage"));
     m_contexte.org = this->org();
@@ -217,7 +217,7 @@ void OrgPage::construireAccueil(const DonneesOrg *d, const QString &, bool echec
                              .arg(feuilleFond(irr.grave ? theme::couleurFondAlerte() : theme::couleurFondAttention())));
         auto *l = new QHBoxLayout(c);
         l->setContentsMargins(16, 12, 16, 12);
-        l->addWidget(glyphe(irr.grave ? QStringLiteral("error") : QStringLiteral("warning"),
+        l->addWidget(glypheOrgpage(irr.grave ? QStringLiteral("error") : QStringLiteral("warning"),
                             irr.grave ? theme::bord() : theme::couleurAttention(), 26, c));
         auto *textes = new QVBoxLayout();
         auto *titre = etiquette(irr.titre, 1.05, QFont::DemiBold, theme::texte(), c);
@@ -227,7 +227,7 @@ void OrgPage::construireAccueil(const DonneesOrg *d, const QString &, bool echec
         textes->addWidget(titre);
         textes->addWidget(sous);
         l->addLayout(textes, 1);
-        l->addWidget(glyphe(QStringLiteral("chevron_right"), theme::gris(), 24, c));
+        l->addWidget(glypheOrgpage(QStringLiteral("chevron_right"), theme::gris(), 24, c));
         connect(c, &ui::Carte::touchee, this, [this]() {
             ouvrir(registre::creer(QStringLiteral("AlertesPage"), org(), QStringLiteral("Alertes")));
         });
@@ -318,7 +318,7 @@ QWidget *OrgPage::ligne(const moyeu::Entree &e)
     auto *l = new QHBoxLayout(c);
     l->setContentsMargins(14, 10, 14, 10);
     l->setSpacing(12);
-    auto *rond = glyphe(e.icone, theme::em(), 20, c);
+    auto *rond = glypheOrgpage(e.icone, theme::em(), 20, c);
     rond->setFixedSize(40, 40);
     rond->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 20px;").arg(theme::couleurDoux().name()));
     l->addWidget(rond);
@@ -328,7 +328,7 @@ QWidget *OrgPage::ligne(const moyeu::Entree &e)
     if (!e.sousTitre.isEmpty())
         textes->addWidget(etiquette(e.sousTitre, 0.92, QFont::Normal, theme::gris(), c));
     l->addLayout(textes, 1);
-    l->addWidget(glyphe(QStringLiteral("chevron_right"), theme::gris(), 22, c));
+    l->addWidget(glypheOrgpage(QStringLiteral("chevron_right"), theme::gris(), 22, c));
     connect(c, &ui::Carte::touchee, this, [this, e]() { activer(e); });
     return c;
 }
@@ -340,7 +340,7 @@ void OrgPage::construirePlus()
     auto *l = new QHBoxLayout(role);
     l->setContentsMargins(14, 12, 14, 12);
     l->setSpacing(12);
-    l->addWidget(glyphe(QStringLiteral("badge"), theme::em(), 24, role));
+    l->addWidget(glypheOrgpage(QStringLiteral("badge"), theme::em(), 24, role));
     auto *textes = new QVBoxLayout();
     auto *titre = etiquette(moyeu::titreRole(org()), 1.0, QFont::DemiBold, theme::texte(), role);
     titre->setObjectName(QStringLiteral("titreRole"));

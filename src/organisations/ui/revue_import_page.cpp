@@ -24,7 +24,7 @@
 
 namespace {
 
-enum Colonne { Coche, Nom, Telephone, Email, Raison, Crayon, NbColonnes };
+enum ColonneRevueImportPage { Coche, Nom, Telephone, Email, Raison, Crayon, NbColonnes };
 
 } // namespace
 

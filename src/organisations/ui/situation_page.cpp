@@ -20,7 +20,7 @@
 
 namespace {
 
-PageOrg::Options options()
+PageOrg::Options optionsSituationPage()
 {
     PageOrg::Options o;
     o.devises = true;
@@ -79,7 +79,7 @@ using pages_org::etiquette;
 } // namespace
 
 SituationPage::SituationPage(Json org, QWidget *parent)
-    : PageOrg(std::move(org), QStringLiteral("Situation financière"), options(), parent)
+    : PageOrg(std::move(org), QStringLiteral("Situation financière"), optionsSituationPage(), parent)
 {
     setObjectName(QStringLiteral("situationPage"));
 }

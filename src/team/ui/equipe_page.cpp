@@ -69,7 +69,7 @@ QColor couleurOption(equipe::OptionMembre::Couleur c)
 }
 
 // A card with an avatar, a title and a muted subtitle.
-ui::Carte *carte(QWidget *avatar, const QString &titre, const QString &sous, QWidget *parent)
+ui::Carte *carteEquipePage(QWidget *avatar, const QString &titre, const QString &sous, QWidget *parent)
 {
     auto *c = new ui::Carte(parent);
     auto *rang = new QHBoxLayout(c);
@@ -251,7 +251,7 @@ void EquipePage::afficher(const DonneesOrg &d)
     const Json &roles = d.roles();
     const Json lignes = equipe::lignesAffichees(d.equipe(), m_retires, m_surcouche);
 
-    ui::Carte *proprio = carte(equipe_ui::avatar(theme::em(), QStringLiteral("military_tech"), theme::blanc(), nullptr),
+    ui::Carte *proprio = carteEquipePage(equipe_ui::avatar(theme::em(), QStringLiteral("military_tech"), theme::blanc(), nullptr),
                                equipe::titreProprietaire(org(), noms, Local::utilisateurActuel()),
                                QStringLiteral("Propriétaire · tous les droits ; gère l'équipe de l'organisation"), contenu());
     proprio->setObjectName(QStringLiteral("proprietaire"));
@@ -272,7 +272,7 @@ void EquipePage::afficher(const DonneesOrg &d)
     for (const Json &ligne : lignes) {
         const equipe::Acces a = equipe::acces(ligne, maintenant);
         const QString icone = equipe::iconeAcces(ligne, maintenant);
-        ui::Carte *c = carte(equipe_ui::avatar(couleurAcces(a), icone, theme::blanc(), nullptr), equipe::nomDe(ligne, noms),
+        ui::Carte *c = carteEquipePage(equipe_ui::avatar(couleurAcces(a), icone, theme::blanc(), nullptr), equipe::nomDe(ligne, noms),
                              equipe::sousTitre(ligne, roles, maintenant), contenu());
         c->setObjectName(QStringLiteral("ligne_") + json::texte(ligne, "id"));
         c->setProperty("icone", icone);
@@ -293,7 +293,7 @@ void EquipePage::afficher(const DonneesOrg &d)
 
     if (m_gere) {
         const QString portail = equipe::adressePortail();
-        ui::Carte *p = carte(equipe_ui::avatar(theme::couleurDoux(), QStringLiteral("public"), theme::em(), nullptr),
+        ui::Carte *p = carteEquipePage(equipe_ui::avatar(theme::couleurDoux(), QStringLiteral("public"), theme::em(), nullptr),
                              QStringLiteral("Portail web de l'équipe"),
                              QStringLiteral("Tes invités peuvent travailler depuis n'importe quel navigateur, sur ordinateur ou "
                                             "téléphone, sans installer Nuvra :\n")

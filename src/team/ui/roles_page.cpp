@@ -28,7 +28,7 @@ namespace {
 
 using equipe_ui::etiquette;
 
-QLabel *titre(const QString &t, QWidget *parent)
+QLabel *titreRolesPage(const QString &t, QWidget *parent)
 {
     auto *l = etiquette(t, parent, theme::em(), true);
     l->setContentsMargins(0, 12, 0, 0);
@@ -229,7 +229,7 @@ RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
         m_etat = roles::etatDe(m_role);
 
     if (!m_role.is_object()) {
-        corps()->addWidget(titre(QStringLiteral("Partir d'un modèle"), contenu()));
+        corps()->addWidget(titreRolesPage(QStringLiteral("Partir d'un modèle"), contenu()));
         auto *puces = new QWidget(contenu());
         auto *grille = new QGridLayout(puces);
         grille->setContentsMargins(0, 0, 0, 0);
@@ -242,7 +242,7 @@ RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
         corps()->addWidget(puces);
     }
 
-    corps()->addWidget(titre(QStringLiteral("Nom du rôle"), contenu()));
+    corps()->addWidget(titreRolesPage(QStringLiteral("Nom du rôle"), contenu()));
     m_nom = new QLineEdit(m_etat.nom, contenu());
     m_nom->setObjectName(QStringLiteral("nom"));
     m_nom->setPlaceholderText(QStringLiteral("Ex. Caissier du marché"));
@@ -253,7 +253,7 @@ RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
     m_description->setPlaceholderText(QStringLiteral("À quoi sert ce rôle (facultatif)"));
     corps()->addWidget(m_description);
 
-    corps()->addWidget(titre(QStringLiteral("Ce que la personne peut voir et faire"), contenu()));
+    corps()->addWidget(titreRolesPage(QStringLiteral("Ce que la personne peut voir et faire"), contenu()));
     corps()->addWidget(etiquette(QStringLiteral("Pour chaque rubrique : aucun accès, voir seulement, ou saisir. La personne ne "
                                             "voit RIEN d'autre : les autres rubriques sont cachées et le serveur ne lui "
                                             "envoie pas leurs données."),
@@ -265,7 +265,7 @@ RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
     m_droits = new QWidget(contenu());
     corps()->addWidget(m_droits);
 
-    corps()->addWidget(titre(QStringLiteral("Plafonds d'argent"), contenu()));
+    corps()->addWidget(titreRolesPage(QStringLiteral("Plafonds d'argent"), contenu()));
     corps()->addWidget(etiquette(QStringLiteral("Montant maximum par opération et total maximum par jour, pour chaque devise. "
                                             "Laisse vide pour « sans plafond ». Au-delà, le serveur refuse l'opération et "
                                             "la personne doit s'adresser à toi."),
@@ -273,7 +273,7 @@ RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
     m_plafonds = new QWidget(contenu());
     corps()->addWidget(m_plafonds);
 
-    corps()->addWidget(titre(QStringLiteral("Heures et jours de service"), contenu()));
+    corps()->addWidget(titreRolesPage(QStringLiteral("Heures et jours de service"), contenu()));
     m_horaire = new QWidget(contenu());
     corps()->addWidget(m_horaire);
     corps()->addWidget(etiquette(QStringLiteral("Une opération faite hors ligne pendant les heures de service est acceptée quand "

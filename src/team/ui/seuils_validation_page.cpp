@@ -21,7 +21,7 @@
 
 namespace {
 
-PageOrg::Options options()
+PageOrg::Options optionsSeuilsValidationPage()
 {
     PageOrg::Options o;
     o.suivreSynchro = false; // keeps what the user typed until the save
@@ -39,7 +39,7 @@ QString messageActivation(const std::exception_ptr &e)
 } // namespace
 
 SeuilsValidationPage::SeuilsValidationPage(Json org, QWidget *parent)
-    : PageOrg(std::move(org), QStringLiteral("Validation à deux personnes"), options(), parent)
+    : PageOrg(std::move(org), QStringLiteral("Validation à deux personnes"), optionsSeuilsValidationPage(), parent)
 {
     setObjectName(QStringLiteral("SeuilsValidationPage"));
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-PageOrg::Options options()
+PageOrg::Options optionsValidationsPage()
 {
     PageOrg::Options o;
     o.actualisation = false; // the page's own button reloads the requests only
@@ -56,7 +56,7 @@ QCoro::Task<> actualiserCopie(QString id)
 } // namespace
 
 ValidationsPage::ValidationsPage(Json org, QWidget *parent)
-    : PageOrg(std::move(org), QStringLiteral("À valider"), options(), parent)
+    : PageOrg(std::move(org), QStringLiteral("À valider"), optionsValidationsPage(), parent)
 {
     setObjectName(QStringLiteral("ValidationsPage"));
     m_actualiser = barre()->ajouterActualisation([this]() {

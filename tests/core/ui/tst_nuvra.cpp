@@ -108,7 +108,7 @@ QString semerDemo(ServeurTest &serveur)
 // Every file of the folder with a digest of its bytes.
 // The store's files by content. SQLite's shared-memory index is left out:
 // the first program's own reads change it while the second one runs.
-QStringList empreintes(const QString &dossier)
+QStringList empreintesFichiers(const QString &dossier)
 {
     QStringList r;
     for (const QFileInfo &f : QDir(dossier).entryInfoList(QDir::Files, QDir::Name)) {
@@ -208,11 +208,11 @@ private slots:
             // held still while the second one runs, whatever changes the
             // store is the second one's doing.
             premier.geler();
-            const QStringList avant = empreintes(dossier.path());
+            const QStringList avant = empreintesFichiers(dossier.path());
             Programme second(serveur, prefs, false);
             QVERIFY(second.demarre());
             QCOMPARE(second.attendreFin(15000), 0);
-            const QStringList apresSecond = empreintes(dossier.path());
+            const QStringList apresSecond = empreintesFichiers(dossier.path());
             premier.degeler();
             QCOMPARE(apresSecond, avant);
             ETAPE(premier, "attendre Se connecter");

@@ -61,13 +61,13 @@ QCoro::Task<> fileEnPanne(Json)
 }
 
 // A window with a navigator (the hub at its root) and a message area over it.
-struct Fenetre
+struct FenetreReunionPage
 {
     ui::Navigateur nav;
     ui::ZoneMessages *zone;
     ReunionPage *page = nullptr;
 
-    explicit Fenetre(const Json &org, QSize taille = {1400, 900})
+    explicit FenetreReunionPage(const Json &org, QSize taille = {1400, 900})
     {
         nav.definirRacine(new ui::Page);
         zone = new ui::ZoneMessages(&nav);
@@ -100,7 +100,7 @@ struct BureauDeTest : ui::Bureau
 };
 
 // Hands the member's receipt out through one channel of the share sheet.
-void remettre(Fenetre &f, const QString &membre, const QString &canal)
+void remettre(FenetreReunionPage &f, const QString &membre, const QString &canal)
 {
     auto *detail = qobject_cast<ReunionDetail *>(f.nav.courante());
     QVERIFY(detail);
@@ -170,7 +170,7 @@ private slots:
     void ecranEtClavier()
     {
         const Json org = pages::semerOrg(scenario::org(), scenario::copie(25));
-        Fenetre f(org);
+        FenetreReunionPage f(org);
         ReunionModele *m = f.page->modele();
         QCOMPARE(int(m->ids().size()), 25);
         QCOMPARE(f.page->barre()->titre(), QStringLiteral("Réunion · AVEC Tujenge"));
@@ -242,7 +242,7 @@ private slots:
     void controlesConstruitsAuBesoin()
     {
         const Json org = pages::semerOrg(scenario::org(), scenario::copie(6));
-        Fenetre f(org);
+        FenetreReunionPage f(org);
         QWidget *carte = f.carte("m1");
         const auto y = [&carte](const char *nom) {
             auto *w = carte->findChild<QWidget *>(QLatin1String(nom));
@@ -284,7 +284,7 @@ private slots:
         // the status, in the tab order.
         Json copie = scenario::copie(6);
         copie["cfg"]["parts"]["actif"] = false;
-        Fenetre libre(pages::semerOrg(scenario::org(), copie));
+        FenetreReunionPage libre(pages::semerOrg(scenario::org(), copie));
         carte = libre.carte("m1");
         QTRY_VERIFY(y("epargne") > y("choixStatut"));
         QCOMPARE(y("compteurParts"), -1);
@@ -295,7 +295,7 @@ private slots:
     void carteCaisse()
     {
         const Json org = pages::semerOrg(scenario::org(), scenario::copie(3));
-        Fenetre f(org);
+        FenetreReunionPage f(org);
         // 3 shares and 3 contributions: 3,000 in the main box, 1,500 in solidarity.
         QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("attendu_CDF"))->text(), QStringLiteral("3 000,00 CDF"));
         QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("attendu_solidarite|CDF"))->text(), QStringLiteral("1 500,00 CDF"));
@@ -334,7 +334,7 @@ private slots:
         cfgMontants.erase("parts");
         copie["cfg"] = cfgMontants;
         const Json org = pages::semerOrg(scenario::org(), copie);
-        Fenetre f(org);
+        FenetreReunionPage f(org);
         f.page->modele()->textesEpargne["m2"] = QStringLiteral("10");
         f.page->modele()->devisesEpargne["m2"] = QStringLiteral("USD");
         const QString reunionId = f.page->modele()->reunionId;
@@ -366,7 +366,7 @@ private slots:
     void uneSeuleOperation()
     {
         const Json org = pages::semerOrg(scenario::org(), scenario::copie(2));
-        Fenetre f(org);
+        FenetreReunionPage f(org);
         f.page->definirEtapes(&periodeLente, [](Json op) { return Local::empiler(std::move(op)); });
         const QString reunionId = f.page->modele()->reunionId;
         auto *valider = f.page->findChild<QPushButton *>(QStringLiteral("boutonValider"));
@@ -389,7 +389,7 @@ private slots:
     void pannes()
     {
         const Json org = pages::semerOrg(scenario::org(), scenario::copie(2));
-        Fenetre f(org);
+        FenetreReunionPage f(org);
         f.page->modele()->parts["m1"] = 4;
         // The period check cannot load the data: its sentence, the guard freed.
         f.page->definirEtapes(&periodeEnPanne, [](Json op) { return Local::empiler(std::move(op)); });
@@ -451,7 +451,7 @@ private slots:
         serveur.semer(QStringLiteral("reunions"), Json{{"id", "r4"}, {"organisation_id", "o1"}, {"numero", 4}});
         attendre(main::db().connecter(QStringLiteral("tresoriere@exemple.org"), QStringLiteral("secret123")));
         const Json org = pages::semerOrg(scenario::org(u8(uid)), scenario::copie());
-        Fenetre f(org);
+        FenetreReunionPage f(org);
         f.page->definirEtapes([](QWidget *c, Json o, QDate d) { return compta_ui::verifierPeriode(c, std::move(o), d); },
                               [](Json op) { return Local::empiler(std::move(op)); });
         QTest::mouseClick(f.dans<QPushButton>("m2", "statut_retard"), Qt::LeftButton);

@@ -45,7 +45,7 @@ const Json kSanctions = Json::array({Json{{"code", "retard"}, {"nom", "Retard"},
                                      Json{{"code", "bagarre"}, {"nom", "Bagarre"}, {"montant", 10000}, {"gravite", "grave"}},
                                      Json{{"code", "tel"}, {"nom", "Téléphone en réunion"}, {"montant", 2}, {"devise", "USD"}}});
 
-Json snapshot(bool complet)
+Json snapshotFicheMembre(bool complet)
 {
     Json s = Json::object();
     s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 4}, {"nom_complet", "Amani Furaha"}, {"sexe", complet ? "F" : "X"},
@@ -84,7 +84,7 @@ void semerDevises()
     Local::marquer(QStringLiteral("devises_org-f"));
 }
 
-QString texte(QWidget *w, const QString &nom)
+QString texteFicheMembre(QWidget *w, const QString &nom)
 {
     auto *l = w->findChild<QLabel *>(nom);
     return l ? l->text() : QStringLiteral("(absent)");
@@ -138,25 +138,25 @@ private slots:
 
     void pageComplete()
     {
-        pages::semerOrg(kOrg, snapshot(true));
+        pages::semerOrg(kOrg, snapshotFicheMembre(true));
         semerDevises();
         FicheMembre *p = ouvrir();
         QCOMPARE(p->barre()->titre(), QStringLiteral("Amani Furaha"));
-        QCOMPARE(texte(p, "numeroMembre"), QStringLiteral("Membre n° 4"));
-        QCOMPARE(texte(p, "montantEpargne"), QStringLiteral("17 500,00 CDF"));
-        QCOMPARE(texte(p, "ligneParts"), QStringLiteral("7 part(s) × 2 500,00 CDF"));
-        QCOMPARE(texte(p, "texteAmendes"), QStringLiteral("Amendes à payer : 1 000,00 CDF + 2,00 USD"));
+        QCOMPARE(texteFicheMembre(p, "numeroMembre"), QStringLiteral("Membre n° 4"));
+        QCOMPARE(texteFicheMembre(p, "montantEpargne"), QStringLiteral("17 500,00 CDF"));
+        QCOMPARE(texteFicheMembre(p, "ligneParts"), QStringLiteral("7 part(s) × 2 500,00 CDF"));
+        QCOMPARE(texteFicheMembre(p, "texteAmendes"), QStringLiteral("Amendes à payer : 1 000,00 CDF + 2,00 USD"));
         QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("carteSituation")));
-        QCOMPARE(texte(p, "detail_Sexe"), QStringLiteral("Féminin"));
-        QCOMPARE(texte(p, "detail_N° pièce d'identité"), QStringLiteral("Non renseigné"));
-        QCOMPARE(texte(p, "detail_E-mail"), QStringLiteral("Non renseigné"));
+        QCOMPARE(texteFicheMembre(p, "detail_Sexe"), QStringLiteral("Féminin"));
+        QCOMPARE(texteFicheMembre(p, "detail_N° pièce d'identité"), QStringLiteral("Non renseigné"));
+        QCOMPARE(texteFicheMembre(p, "detail_E-mail"), QStringLiteral("Non renseigné"));
         QVERIFY(p->findChild<QLabel *>(QStringLiteral("titre_Irrégularités")));
         QVERIFY(!p->findChildren<QLabel *>(QStringLiteral("alerteMembre")).isEmpty());
-        QCOMPARE(texte(p, "ponctualite_absent"), QStringLiteral("Absent injustifié : 1"));
+        QCOMPARE(texteFicheMembre(p, "ponctualite_absent"), QStringLiteral("Absent injustifié : 1"));
         QVERIFY(p->findChild<QLabel *>(QStringLiteral("ponctualite_absent"))->property("alerte").toBool());
         QVERIFY(p->findChild<QLabel *>(QStringLiteral("titre_Crédits")));
         QVERIFY(p->findChild<QWidget *>(QStringLiteral("credit_c1")));
-        QCOMPARE(texte(p->findChild<QWidget *>(QStringLiteral("credit_c0")), "resteCredit"), QStringLiteral("Soldé"));
+        QCOMPARE(texteFicheMembre(p->findChild<QWidget *>(QStringLiteral("credit_c0")), "resteCredit"), QStringLiteral("Soldé"));
         QVERIFY(aBouton(p, QStringLiteral("Nouveau crédit pour ce membre")));
         QVERIFY(aBouton(p, QStringLiteral("Appliquer une sanction")));
         QVERIFY(aBouton(p, QStringLiteral("Fiche complète (imprimer, PDF, SMS, e-mail)")));
@@ -174,7 +174,7 @@ private slots:
     void pageSimple()
     {
         // Modules off: no savings card, fines, loans heading or actions but the sheet.
-        pages::semerOrg(kOrg, snapshot(false));
+        pages::semerOrg(kOrg, snapshotFicheMembre(false));
         FicheMembre *p = ouvrir();
         QVERIFY(!p->findChild<QWidget *>(QStringLiteral("carteEpargne")));
         QVERIFY(!p->findChild<QWidget *>(QStringLiteral("carteAmendes")));
@@ -185,22 +185,22 @@ private slots:
         QVERIFY(aBouton(p, QStringLiteral("Fiche complète (imprimer, PDF, SMS, e-mail)")));
         // No alert for the member: no heading at all.
         QVERIFY(!p->findChild<QLabel *>(QStringLiteral("titre_Irrégularités")));
-        QCOMPARE(texte(p, "detail_Sexe"), QStringLiteral("Non renseigné"));
+        QCOMPARE(texteFicheMembre(p, "detail_Sexe"), QStringLiteral("Non renseigné"));
         QVERIFY(!p->findChild<QLabel *>(QStringLiteral("ponctualite_absent"))->property("alerte").toBool());
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("fiche_membre_sans_credit_ni_amende")));
     }
 
     void membreIntrouvable()
     {
-        pages::semerOrg(kOrg, snapshot(false));
+        pages::semerOrg(kOrg, snapshotFicheMembre(false));
         FicheMembre *p = ouvrir(QStringLiteral("parti"));
-        QCOMPARE(texte(p, "etatPage"), QStringLiteral("Membre introuvable."));
+        QCOMPARE(texteFicheMembre(p, "etatPage"), QStringLiteral("Membre introuvable."));
         QCOMPARE(p->barre()->titre(), QString());
     }
 
     void registreEtEnAttente()
     {
-        pages::semerOrg(kOrg, snapshot(false));
+        pages::semerOrg(kOrg, snapshotFicheMembre(false));
         attendre(Local::empiler(operations::membre(QStringLiteral("org-f"), Json{{"id", "nouveau"}, {"nom_complet", "Nadine"}})));
         Json cible = kOrg;
         cible["membre_id"] = "nouveau";
@@ -210,13 +210,13 @@ private slots:
         QVERIFY(!p->org().contains("membre_id"));
         m_nav->empiler(p);
         QTRY_VERIFY(p->estCharge());
-        QVERIFY(texte(p, "numeroMembre").endsWith(QStringLiteral(" · en attente d'envoi")));
+        QVERIFY(texteFicheMembre(p, "numeroMembre").endsWith(QStringLiteral(" · en attente d'envoi")));
     }
 
     void dernierChargementGagne()
     {
         ServeurInstalle serveur;
-        pages::semerOrg(kOrg, snapshot(false));
+        pages::semerOrg(kOrg, snapshotFicheMembre(false));
         // The first load waits for the currencies from the server.
         serveur.injecter(serveur_test::Panne{.genre = serveur_test::Panne::Genre::Retenue, .chemin = QStringLiteral("devise"), .fois = 100});
         auto *p = new FicheMembre(kOrg, QStringLiteral("m1"));
@@ -224,7 +224,7 @@ private slots:
         QTest::qWait(100);
         QVERIFY(!p->estCharge());
         // A second, fast load with the currencies on the device and a renamed member.
-        Json s = snapshot(false);
+        Json s = snapshotFicheMembre(false);
         s["m"][0]["nom_complet"] = "Deuxième";
         pages::semerOrg(kOrg, s);
         semerDevises();
@@ -240,7 +240,7 @@ private slots:
 
     void amendePayeeMaintenant()
     {
-        pages::semerOrg(kOrg, snapshot(true));
+        pages::semerOrg(kOrg, snapshotFicheMembre(true));
         semerDevises();
         FicheMembre *p = ouvrir();
         DocNuvra quittance;
@@ -277,7 +277,7 @@ private slots:
 
     void amendeDiffereeEtSansChoix()
     {
-        pages::semerOrg(kOrg, snapshot(true));
+        pages::semerOrg(kOrg, snapshotFicheMembre(true));
         FicheMembre *p = ouvrir();
         // "Valider" without a fine chosen writes nothing.
         dialogues_test::quand(QStringLiteral("dialogueSanction"), [](QDialog *d) { d->accept(); });
@@ -295,7 +295,7 @@ private slots:
 
     void sansSanctionDefinie()
     {
-        Json s = snapshot(true);
+        Json s = snapshotFicheMembre(true);
         s["cfg"].erase("sanctions");
         pages::semerOrg(kOrg, s);
         FicheMembre *p = ouvrir();
@@ -306,7 +306,7 @@ private slots:
 
     void reglementDeuxDevises()
     {
-        pages::semerOrg(kOrg, snapshot(true));
+        pages::semerOrg(kOrg, snapshotFicheMembre(true));
         semerDevises();
         FicheMembre *p = ouvrir();
         DocNuvra quittance;
@@ -338,7 +338,7 @@ private slots:
         org["mon_role"] = "perso";
         org["permissions"] = Json{{"epargne", true}, {"membres", true}};
         org["limites"] = Json{{"plafonds", {{"CDF", {{"operation", 5000}}}, {"USD", {{"operation", 1}}}}}};
-        pages::semerOrg(org, snapshot(true));
+        pages::semerOrg(org, snapshotFicheMembre(true));
         FicheMembre *p = ouvrir(QStringLiteral("m1"), org);
         QStringList refus;
         equipe::definirMessager([&refus](QObject *, const QString &t) { refus << t; });
@@ -350,7 +350,7 @@ private slots:
 
     void annulationSansMotif()
     {
-        pages::semerOrg(kOrg, snapshot(true));
+        pages::semerOrg(kOrg, snapshotFicheMembre(true));
         FicheMembre *p = ouvrir();
         dialogues_test::quand(QStringLiteral("dialogueAnnulation"), [](QDialog *d) {
             dialogues_test::remplir(d, QStringLiteral("Motif (décision du groupe)"), QStringLiteral("   "));
@@ -374,7 +374,7 @@ private slots:
 
     void photoRetiree()
     {
-        pages::semerOrg(kOrg, snapshot(true));
+        pages::semerOrg(kOrg, snapshotFicheMembre(true));
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(Qt::darkGreen);
         QByteArray png;
@@ -410,7 +410,7 @@ private slots:
     void photoIllisible()
     {
         // Text that is base64 but not a picture: the avatar keeps the number.
-        pages::semerOrg(kOrg, snapshot(false));
+        pages::semerOrg(kOrg, snapshotFicheMembre(false));
         Local::ecrire(QStringLiteral("photo_m1"), Json(QByteArray("pas une image").toBase64().toStdString()));
         Local::marquer(QStringLiteral("photo_m1"));
         FicheMembre *p = ouvrir();
@@ -427,7 +427,7 @@ private slots:
 
     void ficheComplete()
     {
-        pages::semerOrg(kOrg, snapshot(true));
+        pages::semerOrg(kOrg, snapshotFicheMembre(true));
         semerDevises();
         FicheMembre *p = ouvrir();
         DocNuvra doc;

@@ -44,7 +44,7 @@ Json demande(int i, const char *statut, const char *creeLe, Json extra = Json::o
     return d;
 }
 
-QString texte(QWidget *p, const char *nom)
+QString texteLienAdhesionPage(QWidget *p, const char *nom)
 {
     auto *l = p->findChild<QLabel *>(QLatin1String(nom));
     return l ? l->text() : QStringLiteral("(absent)");
@@ -129,10 +129,10 @@ private slots:
         LienAdhesionPage *p = f.ouvrir(orgDe());
         QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("carteLien")));
         QVERIFY(!p->occupe());
-        QCOMPARE(texte(p, "etatLien"), QStringLiteral("Lien actif"));
-        QCOMPARE(texte(p, "adresseLien"), QStringLiteral("https://nuvra.example/adherer/?g=Ab%2B3%2Fx%26y"));
+        QCOMPARE(texteLienAdhesionPage(p, "etatLien"), QStringLiteral("Lien actif"));
+        QCOMPARE(texteLienAdhesionPage(p, "adresseLien"), QStringLiteral("https://nuvra.example/adherer/?g=Ab%2B3%2Fx%26y"));
         QCOMPARE(p->findChild<QLineEdit *>(QStringLiteral("messageAccueil"))->text(), QStringLiteral("Réunion le samedi à 10 h"));
-        QCOMPARE(texte(p, "titreAttente"), QStringLiteral("Demandes en attente (2)"));
+        QCOMPARE(texteLienAdhesionPage(p, "titreAttente"), QStringLiteral("Demandes en attente (2)"));
         const auto attente = p->findChildren<ui::Carte *>(QStringLiteral("demandeAttente"));
         QCOMPARE(attente.size(), 2);
         QCOMPARE(attente[0]->findChild<QLabel *>(QStringLiteral("contactDemande"))->text(),
@@ -190,19 +190,19 @@ private slots:
         QTRY_COMPARE(appels(*m_serveur, "lien_adhesion").size(), 3);
         QTRY_VERIFY(!p->occupe());
         QCOMPARE(appels(*m_serveur, "lien_adhesion").last(), Json({{"p_org", "o1"}, {"p_action", "desactiver"}}));
-        QCOMPARE(texte(p, "etatLien"), QStringLiteral("Lien coupé : personne ne peut demander"));
+        QCOMPARE(texteLienAdhesionPage(p, "etatLien"), QStringLiteral("Lien coupé : personne ne peut demander"));
         QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("envoyerLien"))->isEnabled());
         QVERIFY(p->findChild<QPushButton *>(QStringLiteral("copierLien"))->isEnabled());
         QCOMPARE(p->findChild<QLineEdit *>(QStringLiteral("messageAccueil"))->text(), QStringLiteral("Texte en cours"));
 
         // A new link: asked, then the old address is gone.
-        const QString avant = texte(p, "adresseLien");
+        const QString avant = texteLienAdhesionPage(p, "adresseLien");
         dialogues_test::quand(QStringLiteral("nouveauLien"), [](QDialog *d) { d->accept(); });
         p->findChild<QPushButton *>(QStringLiteral("changerLien"))->click();
         QTRY_COMPARE(appels(*m_serveur, "lien_adhesion").size(), 4);
         QTRY_VERIFY(!p->occupe());
         QCOMPARE(appels(*m_serveur, "lien_adhesion").last(), Json({{"p_org", "o1"}, {"p_action", "nouveau"}}));
-        QVERIFY(texte(p, "adresseLien") != avant);
+        QVERIFY(texteLienAdhesionPage(p, "adresseLien") != avant);
         // Cancelled: nothing sent.
         dialogues_test::quand(QStringLiteral("nouveauLien"), [](QDialog *d) { d->reject(); });
         p->findChild<QPushButton *>(QStringLiteral("changerLien"))->click();
@@ -211,7 +211,7 @@ private slots:
 
         BureauInstalle bureau;
         p->findChild<QPushButton *>(QStringLiteral("copierLien"))->click();
-        QCOMPARE(bureau->copies, QStringList{texte(p, "adresseLien")});
+        QCOMPARE(bureau->copies, QStringList{texteLienAdhesionPage(p, "adresseLien")});
         QVERIFY(pages::messages(&f.nav).contains(QStringLiteral("Lien copié.")));
     }
 
@@ -253,7 +253,7 @@ private slots:
         QTRY_VERIFY(!p->occupe());
         const QString attendu =
             message == QLatin1String("__sans_connexion__") ? horsligne::lisible(std::make_exception_ptr(ErreurReseau(QString()))) : message;
-        QCOMPARE(texte(p, "texteErreur"), attendu);
+        QCOMPARE(texteLienAdhesionPage(p, "texteErreur"), attendu);
         QVERIFY(!p->findChild<QWidget *>(QStringLiteral("carteLien")));
         QVERIFY(!p->findChild<QWidget *>(QStringLiteral("colonneDemandes")));
         if (panne == 1) {
@@ -338,7 +338,7 @@ private slots:
         Fenetre f;
         LienAdhesionPage *p = f.ouvrir(orgDe());
         QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("carteLien")));
-        QCOMPARE(texte(p, "titreAttente"), QStringLiteral("Demandes en attente (100)"));
+        QCOMPARE(texteLienAdhesionPage(p, "titreAttente"), QStringLiteral("Demandes en attente (100)"));
         QVERIFY(p->findChildren<QWidget *>(QStringLiteral("demandeTraitee")).isEmpty());
         QCOMPARE(attendre(DemandesAdhesionCarte::compter(orgDe())), 120);
         m_serveur->viderJournal();

@@ -47,7 +47,7 @@ Json membresSemes(int n)
     return m;
 }
 
-Json snapshot(int n)
+Json snapshotMembresPage(int n)
 {
     Json s = Json::object();
     s["m"] = membresSemes(n);
@@ -113,7 +113,7 @@ private slots:
 
     void liste()
     {
-        const Json org = pages::semerOrg(orgAvec(), snapshot(12));
+        const Json org = pages::semerOrg(orgAvec(), snapshotMembresPage(12));
         attendre(Local::empiler(operations::membre(QStringLiteral("org-test"), Json{{"nom_complet", "Nadine Pending"}})));
         auto *p = ouvrirListe(org);
         QCOMPARE(p->barre()->titre(), QStringLiteral("Membres (13 / 25)"));
@@ -148,7 +148,7 @@ private slots:
     // and a reload or a search during the building starts it over.
     void longueListe()
     {
-        Json s = snapshot(1500);
+        Json s = snapshotMembresPage(1500);
         s["cfg"]["regles_groupe"] = {{"membres_max", 2000}};
         const Json org = pages::semerOrg(orgAvec(), s);
         attendre(Local::empiler(operations::membre(QStringLiteral("org-test"), Json{{"nom_complet", "Nadine Pending"}})));
@@ -182,7 +182,7 @@ private slots:
 
     void peuDeMembres()
     {
-        Json s = snapshot(6);
+        Json s = snapshotMembresPage(6);
         s["mods"] = Json::array({"reunions"});
         s["cfg"] = Json::object();
         auto *p = ouvrirListe(pages::semerOrg(orgAvec(), s));
@@ -211,7 +211,7 @@ private slots:
 
     void formulaire()
     {
-        auto *p = ouvrirListe(pages::semerOrg(orgAvec(), snapshot(3)));
+        auto *p = ouvrirListe(pages::semerOrg(orgAvec(), snapshotMembresPage(3)));
         dialogues_test::quand(QStringLiteral("feuilleSources"), [](QDialog *d) {
             QVERIFY(pages::capturer(d, QStringLiteral("membres_feuille_sources")));
             d->findChild<QPushButton *>(QStringLiteral("source_saisie"))->click();
@@ -270,7 +270,7 @@ private slots:
 
     void listeColleeVide()
     {
-        auto *p = ouvrirListe(pages::semerOrg(orgAvec(), snapshot(3)));
+        auto *p = ouvrirListe(pages::semerOrg(orgAvec(), snapshotMembresPage(3)));
         // Blank text: nothing at all; text yielding nobody: the message.
         dialogues_test::quand(QStringLiteral("dialogueListe"), [](QDialog *d) {
             d->findChild<QPlainTextEdit *>(QStringLiteral("champListe"))->setPlainText(QStringLiteral("  \n \n"));
@@ -292,7 +292,7 @@ private slots:
         Json org = orgAvec();
         org["proprietaire_id"] = u8(moi);
         serveur.semer(QStringLiteral("organisations"), Json{{"id", "org-test"}, {"nom", "AVEC Tujenge"}, {"proprietaire_id", u8(moi)}});
-        Json s = snapshot(5);
+        Json s = snapshotMembresPage(5);
         s["cfg"]["regles_groupe"] = {{"membres_max", 50}};
         for (const Json &m : s["m"])
             serveur.semer(QStringLiteral("membres"), m);

@@ -20,7 +20,7 @@ using namespace serveur_test;
 
 namespace {
 
-Json orgDe(const char *type = "avec", const char *role = nullptr)
+Json orgDeModulesPage(const char *type = "avec", const char *role = nullptr)
 {
     Json o = Json{{"id", "org-m"}, {"nom", "AVEC Tujenge"}, {"types_organisation", {{"code", type}, {"nom", "AVEC"}}}};
     if (role)
@@ -100,7 +100,7 @@ private slots:
               Json{{"organisation_id", "org-m"}, {"statut_juridique", "Association"}, {"date_verification", "2024-03-01"},
                    {"verifie_par", nullptr}, {"statut_activite", "declaree"}, {"fonctions_desactivees", {"credit"}},
                    {"juridiction", nullptr}, {"note_reglementaire", nullptr}});
-        ModulesPage p(orgDe());
+        ModulesPage p(orgDeModulesPage());
         pages::montrer(&p, {1000, 900});
         QTRY_VERIFY(p.estCharge());
         QVERIFY(p.fiche().nouvellesColonnes);
@@ -136,7 +136,7 @@ private slots:
     {
         sansNouvellesColonnes(*m_serveur);
         semer(*m_serveur, false);
-        ModulesPage p(orgDe());
+        ModulesPage p(orgDeModulesPage());
         pages::montrer(&p, {1000, 900});
         QTRY_VERIFY(p.estCharge());
         QVERIFY(!p.fiche().nouvellesColonnes);
@@ -159,7 +159,7 @@ private slots:
         semer(*m_serveur, false);
         QWidget hote;
         auto *messages = new ui::ZoneMessages(&hote);
-        auto *p = new ModulesPage(orgDe());
+        auto *p = new ModulesPage(orgDeModulesPage());
         p->setParent(&hote);
         pages::montrer(&hote, {1000, 900});
         p->resize(1000, 900);
@@ -188,7 +188,7 @@ private slots:
     void droitVerifieSurLAppareil()
     {
         semer(*m_serveur, false);
-        ModulesPage p(orgDe("avec", "lecteur"));
+        ModulesPage p(orgDeModulesPage("avec", "lecteur"));
         pages::montrer(&p);
         QTRY_VERIFY(p.estCharge());
         m_serveur->viderJournal();
@@ -201,7 +201,7 @@ private slots:
     void tontine()
     {
         semer(*m_serveur, false);
-        ModulesPage p(orgDe("tontine"));
+        ModulesPage p(orgDeModulesPage("tontine"));
         pages::montrer(&p);
         QTRY_VERIFY(p.estCharge());
         QCOMPARE(sousTitre(&p, "tontine"), QStringLiteral("Indispensable : c'est l'activité de la tontine rotative."));
@@ -211,7 +211,7 @@ private slots:
     void dateAvant2020()
     {
         semer(*m_serveur, false, Json{{"organisation_id", "org-m"}, {"date_verification", "2018-06-01"}, {"verifie_par", "Kalala"}});
-        ModulesPage p(orgDe());
+        ModulesPage p(orgDeModulesPage());
         pages::montrer(&p);
         QTRY_VERIFY(p.estCharge());
         QDate vue;
@@ -227,7 +227,7 @@ private slots:
     void chargementEnEchec()
     {
         m_serveur->suspendre();
-        ModulesPage p(orgDe());
+        ModulesPage p(orgDeModulesPage());
         pages::montrer(&p);
         QTRY_VERIFY(p.findChild<QLabel *>(QStringLiteral("etatPage")));
         QVERIFY(!p.findChild<QLabel *>(QStringLiteral("etatPage"))->text().isEmpty());

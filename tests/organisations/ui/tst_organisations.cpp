@@ -22,10 +22,10 @@
 
 namespace {
 
-const QString kEmail = QStringLiteral("moi@exemple.org");
+const QString kEmailOrganisations = QStringLiteral("moi@exemple.org");
 const QString kMotDePasse = QStringLiteral("secret123");
 
-Json orgDe(const char *id, const char *nom, const char *role = nullptr)
+Json orgDeOrganisations(const char *id, const char *nom, const char *role = nullptr)
 {
     Json o = {{"id", id}, {"nom", nom}, {"pays_code", "CD"}, {"devise_reference", "CDF"}};
     if (role)
@@ -62,11 +62,11 @@ QStringList nomsBoutons(QWidget *w)
 }
 
 // A navigator with a root page, its message area, shown.
-struct Fenetre
+struct FenetreOrganisations
 {
     ui::Navigateur nav;
     ui::Page *racine = new ui::Page;
-    Fenetre()
+    FenetreOrganisations()
     {
         nav.definirRacine(racine);
         new ui::ZoneMessages(&nav);
@@ -86,8 +86,8 @@ class TestOrganisations : public QObject
     void connecter()
     {
         m_serveur = std::make_unique<ServeurInstalle>();
-        m_uid = m_serveur->creerCompte(kEmail, kMotDePasse);
-        attendre(main::db().connecter(kEmail, kMotDePasse));
+        m_uid = m_serveur->creerCompte(kEmailOrganisations, kMotDePasse);
+        attendre(main::db().connecter(kEmailOrganisations, kMotDePasse));
         m_serveur->semer(QStringLiteral("organisations"),
                          Json{{"id", "o1"}, {"nom", "Coopérative Étoile"}, {"proprietaire_id", u8(m_uid)}});
     }
@@ -120,10 +120,10 @@ private slots:
         QFETCH(QString, role);
         QFETCH(QStringList, actions);
         QFETCH(QString, ligneRole);
-        Json logo = orgDe("o1", "Coopérative Étoile", role.toUtf8().constData());
+        Json logo = orgDeOrganisations("o1", "Coopérative Étoile", role.toUtf8().constData());
         logo["logo"] = u8(QString::fromLatin1(images_test::image(80, 80, QColor(30, 120, 60)).toBase64()));
         pages::semerOrg(logo);
-        Fenetre f;
+        FenetreOrganisations f;
         QStringList vus;
         QString role2;
         dialogues_test::quand(QStringLiteral("feuilleActionsOrg"), [&](QDialog *d) {
@@ -147,8 +147,8 @@ private slots:
     // "Modifier le nom et le logo" opens the page and completes once it closed.
     void feuilleOuvreLaPageDeRenommage()
     {
-        const Json o = pages::semerOrg(orgDe("o1", "AVEC Umoja"));
-        Fenetre f;
+        const Json o = pages::semerOrg(orgDeOrganisations("o1", "AVEC Umoja"));
+        FenetreOrganisations f;
         dialogues_test::quand(QStringLiteral("feuilleActionsOrg"),
                               [](QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("action_modifier"))->click(); });
         auto tache = organisations::actionsOrg(f.racine, o);
@@ -186,8 +186,8 @@ private slots:
         QFETCH(bool, horsLigne);
         QFETCH(QString, message);
         connecter();
-        const Json o = pages::semerOrg(orgDe("o1", "Coopérative Étoile", "proprietaire"));
-        Fenetre f;
+        const Json o = pages::semerOrg(orgDeOrganisations("o1", "Coopérative Étoile", "proprietaire"));
+        FenetreOrganisations f;
         if (horsLigne)
             m_serveur->suspendre();
         dialogues_test::quand(QStringLiteral("feuilleActionsOrg"),
@@ -227,7 +227,7 @@ private slots:
     {
         connecter();
         m_serveur->injecter({.genre = serveur_test::Panne::Genre::Delai, .delaiMs = 300, .chemin = QStringLiteral("token")});
-        Fenetre f;
+        FenetreOrganisations f;
         auto *page = new QWidget(&f.nav);
         page->show();
         dialogues_test::quand(QStringLiteral("confirmationSecurisee"), [](QDialog *d) {
@@ -248,8 +248,8 @@ private slots:
 
     void renommageRefuseUnNomVide()
     {
-        const Json o = pages::semerOrg(orgDe("o1", "AVEC Umoja"));
-        Fenetre f;
+        const Json o = pages::semerOrg(orgDeOrganisations("o1", "AVEC Umoja"));
+        FenetreOrganisations f;
         auto *p = new ModifierOrgPage(o);
         f.nav.empiler(p);
         p->findChild<QLineEdit *>(QStringLiteral("champNom"))->setText(QStringLiteral("   "));
@@ -279,7 +279,7 @@ private slots:
         QFETCH(bool, avecConfig);
         BureauInstalle bureau;
         QTemporaryDir dossier;
-        Json o = orgDe("o1", "AVEC Umoja");
+        Json o = orgDeOrganisations("o1", "AVEC Umoja");
         o["variante"] = "Femmes";
         if (!logoLigne.isEmpty())
             o["logo"] = json::decoder(logoLigne);
@@ -288,7 +288,7 @@ private slots:
         if (!logoLigne.isEmpty())
             snap["cfg"]["logo"] = json::decoder(logoLigne);
         pages::semerOrg(o, snap);
-        Fenetre f;
+        FenetreOrganisations f;
         auto *p = new ModifierOrgPage(o);
         auto resultat = f.nav.pousser(p);
         QTRY_COMPARE(f.nav.courante(), p);
@@ -336,7 +336,7 @@ private slots:
 
     void corbeilleVide()
     {
-        pages::semerOrg(orgDe("o1", "AVEC Umoja"));
+        pages::semerOrg(orgDeOrganisations("o1", "AVEC Umoja"));
         CorbeillePage p;
         pages::montrer(&p);
         QCOMPARE(p.findChild<QLabel *>(QStringLiteral("corbeilleVide"))->text(), QStringLiteral("La corbeille est vide."));
@@ -347,12 +347,12 @@ private slots:
     // shorter than a day shows the dash.
     void corbeilleListe()
     {
-        Json a = orgDe("o1", "Coopérative Étoile", "proprietaire");
+        Json a = orgDeOrganisations("o1", "Coopérative Étoile", "proprietaire");
         a["supprimee_le"] = "2024-05-08T09:15:00.000Z";
         a["logo"] = u8(QString::fromLatin1(images_test::image(80, 80, QColor(30, 120, 60)).toBase64()));
-        Json b = orgDe("o2", "Mutuelle Amani", "tresorier");
+        Json b = orgDeOrganisations("o2", "Mutuelle Amani", "tresorier");
         b["supprimee_le"] = "2024";
-        Json c = orgDe("o3", "AVEC Umoja");
+        Json c = orgDeOrganisations("o3", "AVEC Umoja");
         Local::ecrire(QStringLiteral("orgs"), Json::array({a, b, c}));
         CorbeillePage p;
         pages::montrer(&p, {1000, 600});
@@ -373,10 +373,10 @@ private slots:
     // Offline: queued at once, with its message, the card gone.
     void restaurerHorsLigne()
     {
-        Json a = orgDe("o1", "Coopérative Étoile", "proprietaire");
+        Json a = orgDeOrganisations("o1", "Coopérative Étoile", "proprietaire");
         a["supprimee_le"] = "2024-05-08T09:15:00.000Z";
         pages::semerOrg(a);
-        Fenetre f;
+        FenetreOrganisations f;
         auto *p = new CorbeillePage;
         f.nav.empiler(p);
         p->findChild<QPushButton *>(QStringLiteral("restaurer"))->click();
@@ -403,7 +403,7 @@ private slots:
         QFETCH(int, panne);
         QFETCH(QString, message);
         connecter();
-        Json a = orgDe("o1", "Coopérative Étoile", "proprietaire");
+        Json a = orgDeOrganisations("o1", "Coopérative Étoile", "proprietaire");
         a["supprimee_le"] = "2024-05-08T09:15:00.000Z";
         pages::semerOrg(a);
         if (panne == 1)
@@ -412,7 +412,7 @@ private slots:
             m_serveur->injecter({.genre = serveur_test::Panne::Genre::Erreur,
                                  .erreur = {QStringLiteral("P0001"), QStringLiteral("Suppression refusée"), {}, {}, 400},
                                  .chemin = QStringLiteral("supprimer_organisation")});
-        Fenetre f;
+        FenetreOrganisations f;
         auto *p = new CorbeillePage;
         f.nav.empiler(p);
         dialogues_test::quand(QStringLiteral("confirmationSecurisee"), [](QDialog *d) {

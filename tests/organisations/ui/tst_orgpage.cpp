@@ -18,7 +18,7 @@
 
 namespace {
 
-Json orgDe(const char *type, const char *role = nullptr, const char *nom = "AVEC Tujenge")
+Json orgDeOrgpage(const char *type, const char *role = nullptr, const char *nom = "AVEC Tujenge")
 {
     Json o = Json{{"id", "org-hub"}, {"nom", nom}, {"pays_code", "CD"}, {"devise_reference", "CDF"},
                   {"types_organisation", {{"code", type}, {"nom", type == std::string("avec") ? "AVEC" : type}}}};
@@ -27,7 +27,7 @@ Json orgDe(const char *type, const char *role = nullptr, const char *nom = "AVEC
     return o;
 }
 
-Json snapshot(Json mods = Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"}))
+Json snapshotOrgpage(Json mods = Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"}))
 {
     Json s = Json::object();
     s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amani"}},
@@ -54,7 +54,7 @@ ui::Carte *tuile(QWidget *w, const QString &page)
     return w->findChild<ui::Carte *>(QStringLiteral("tuile_") + page);
 }
 
-QString texteDe(QWidget *w, const char *nom)
+QString texteDeOrgpage(QWidget *w, const char *nom)
 {
     auto *l = w->findChild<QLabel *>(QString::fromUtf8(nom));
     return l ? l->text() : QString();
@@ -107,14 +107,14 @@ private slots:
     void avantEtSansChargement()
     {
         // No copy on the device and no server: header, tiles and tabs stay usable.
-        OrgPage hub(orgDe("avec"));
-        QCOMPARE(texteDe(&hub, "ligneMembres"), QStringLiteral("0 membre(s) actif(s)"));
+        OrgPage hub(orgDeOrgpage("avec"));
+        QCOMPARE(texteDeOrgpage(&hub, "ligneMembres"), QStringLiteral("0 membre(s) actif(s)"));
         QVERIFY(hub.findChild<QWidget *>(QStringLiteral("progression")));
         QVERIFY(tuiles(&hub).contains(QStringLiteral("ReunionsPage")));
         QVERIFY(!hub.findChild<QWidget *>(QStringLiteral("carteIrregularites")));
         pages::montrer(&hub);
         QTRY_VERIFY(!hub.erreur().isEmpty());
-        QCOMPARE(texteDe(&hub, "etatPage"),
+        QCOMPARE(texteDeOrgpage(&hub, "etatPage"),
                  QStringLiteral("Données indisponibles hors ligne. Ouvre cette organisation une fois avec Internet."));
         QVERIFY(!hub.findChild<QWidget *>(QStringLiteral("progression")));
         QCOMPARE(tuiles(&hub).size(), 13);
@@ -123,12 +123,12 @@ private slots:
 
     void accueilAvec()
     {
-        const Json org = pages::semerOrg(orgDe("avec"), snapshot());
+        const Json org = pages::semerOrg(orgDeOrgpage("avec"), snapshotOrgpage());
         Pile p(org);
         QTRY_VERIFY(p.hub->estCharge());
-        QCOMPARE(texteDe(p.hub, "ligneMembres"), QStringLiteral("2 membre(s) actif(s) · cycle depuis le 01/02/2024"));
-        QCOMPARE(texteDe(p.hub, "ligneType"), QStringLiteral("AVEC"));
-        QCOMPARE(texteDe(p.hub, "ligneRole"), QStringLiteral("Ton rôle : Propriétaire"));
+        QCOMPARE(texteDeOrgpage(p.hub, "ligneMembres"), QStringLiteral("2 membre(s) actif(s) · cycle depuis le 01/02/2024"));
+        QCOMPARE(texteDeOrgpage(p.hub, "ligneType"), QStringLiteral("AVEC"));
+        QCOMPARE(texteDeOrgpage(p.hub, "ligneRole"), QStringLiteral("Ton rôle : Propriétaire"));
         const QStringList t = tuiles(p.hub);
         QCOMPARE(t.first(), QStringLiteral("ReunionsPage"));
         QVERIFY(t.contains(QStringLiteral("ArchiveRecusPage"))); // one receipt waits
@@ -149,7 +149,7 @@ private slots:
     {
         Json mods = Json::array({"reunions", "epargne", "caisse", "tontine"});
         {
-            const Json org = pages::semerOrg(orgDe("tontine", nullptr, "Tontine Umoja"), snapshot(mods));
+            const Json org = pages::semerOrg(orgDeOrgpage("tontine", nullptr, "Tontine Umoja"), snapshotOrgpage(mods));
             Pile p(org);
             QTRY_VERIFY(p.hub->estCharge());
             QCOMPARE(tuiles(p.hub).first(), QStringLiteral("TontinesPage"));
@@ -157,8 +157,8 @@ private slots:
             QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_tontine")));
         }
         {
-            const Json org = pages::semerOrg(orgDe("credit_prive", nullptr, "Prêts Kalala"),
-                                             snapshot(Json::array({"credit", "caisse"})));
+            const Json org = pages::semerOrg(orgDeOrgpage("credit_prive", nullptr, "Prêts Kalala"),
+                                             snapshotOrgpage(Json::array({"credit", "caisse"})));
             Pile p(org);
             QTRY_VERIFY(p.hub->estCharge());
             QVERIFY(tuiles(p.hub).contains(QStringLiteral("EspaceCreancierPage")));
@@ -171,7 +171,7 @@ private slots:
 
     void pageNonConstruite()
     {
-        const Json org = pages::semerOrg(orgDe("avec"), snapshot());
+        const Json org = pages::semerOrg(orgDeOrgpage("avec"), snapshotOrgpage());
         Pile p(org);
         QTRY_VERIFY(p.hub->estCharge());
         const int avant = p.affichages;
@@ -187,7 +187,7 @@ private slots:
 
     void clotureDemandeToujoursLeCode()
     {
-        const Json org = pages::semerOrg(orgDe("avec"), snapshot());
+        const Json org = pages::semerOrg(orgDeOrgpage("avec"), snapshotOrgpage());
         Pile p(org);
         QTRY_VERIFY(p.hub->estCharge());
         const int avant = p.affichages;
@@ -202,7 +202,7 @@ private slots:
     void reglagesRefuses()
     {
         // A reader sees the rules entries but lacks the right to change them.
-        const Json org = pages::semerOrg(orgDe("avec", "lecteur"), snapshot());
+        const Json org = pages::semerOrg(orgDeOrgpage("avec", "lecteur"), snapshotOrgpage());
         Pile p(org);
         QTRY_VERIFY(p.hub->estCharge());
         const int vus = dialogues_test::vus();
@@ -217,7 +217,7 @@ private slots:
 
     void ongletMembresProtege()
     {
-        const Json org = pages::semerOrg(orgDe("avec"), snapshot());
+        const Json org = pages::semerOrg(orgDeOrgpage("avec"), snapshotOrgpage());
         Protection::verrous = {QStringLiteral("membres")};
         Pile p(org);
         QTRY_VERIFY(p.hub->estCharge());
@@ -236,13 +236,13 @@ private slots:
 
     void ongletReunionsRetombe()
     {
-        const Json org = pages::semerOrg(orgDe("avec"), snapshot());
+        const Json org = pages::semerOrg(orgDeOrgpage("avec"), snapshotOrgpage());
         Pile p(org);
         QTRY_VERIFY(p.hub->estCharge());
         attendre(p.hub->choisirDestination(1));
         QCOMPARE(p.hub->onglet(), 1);
         // The meetings module is switched off: after the reload the home tab is back.
-        pages::semerOrg(org, snapshot(Json::array({"epargne", "caisse"})));
+        pages::semerOrg(org, snapshotOrgpage(Json::array({"epargne", "caisse"})));
         p.hub->recharger();
         QTRY_COMPARE(p.hub->onglet(), 0);
         QCOMPARE(moyeu::onglets(p.hub->contexte()), (QList<int>{0, 2, 3}));
@@ -251,13 +251,13 @@ private slots:
 
     void plus()
     {
-        const Json org = pages::semerOrg(orgDe("avec", "tresorier"), snapshot());
+        const Json org = pages::semerOrg(orgDeOrgpage("avec", "tresorier"), snapshotOrgpage());
         Pile p(org);
         QTRY_VERIFY(p.hub->estCharge());
         attendre(p.hub->choisirDestination(3));
         QCOMPARE(p.hub->onglet(), 3);
-        QCOMPARE(texteDe(p.hub, "titreRole"), QStringLiteral("Ton rôle : Trésorier(ère)"));
-        QCOMPARE(texteDe(p.hub, "sousTitreRole"), QStringLiteral("Réunions, crédits, caisse, devises et validations"));
+        QCOMPARE(texteDeOrgpage(p.hub, "titreRole"), QStringLiteral("Ton rôle : Trésorier(ère)"));
+        QCOMPARE(texteDeOrgpage(p.hub, "sousTitreRole"), QStringLiteral("Réunions, crédits, caisse, devises et validations"));
         QVERIFY(p.hub->findChild<ui::Carte *>(QStringLiteral("ligne_ParametresPage")));
         QVERIFY(tuiles(p.hub).isEmpty());
         QTest::qWait(40); // the new rows are shown from the event loop
@@ -270,11 +270,11 @@ private slots:
 
     void carteBailleur()
     {
-        const Json org = pages::semerOrg(orgDe("avec", "partenaire"), snapshot());
+        const Json org = pages::semerOrg(orgDeOrgpage("avec", "partenaire"), snapshotOrgpage());
         Pile p(org);
         QTRY_VERIFY(p.hub->estCharge());
         QVERIFY(p.hub->findChild<QWidget *>(QStringLiteral("espaceBailleur")));
-        QVERIFY(texteDe(p.hub, "texteBailleur").startsWith(QStringLiteral("Vous suivez AVEC Tujenge : chiffres clés")));
+        QVERIFY(texteDeOrgpage(p.hub, "texteBailleur").startsWith(QStringLiteral("Vous suivez AVEC Tujenge : chiffres clés")));
         QTest::qWait(40);
         QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_bailleur")));
         auto *b = p.hub->findChild<QPushButton *>();

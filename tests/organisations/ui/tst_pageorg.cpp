@@ -19,7 +19,7 @@
 
 namespace {
 
-Json snapshot()
+Json snapshotPageorg()
 {
     Json s = Json::object();
     s["m"] = Json::array({Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Béatrice"}},
@@ -72,8 +72,8 @@ private slots:
 
     void donnees()
     {
-        const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}}, snapshot());
-        const Json b = horsligne::interne::assembler(QStringLiteral("o1"), snapshot());
+        const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}}, snapshotPageorg());
+        const Json b = horsligne::interne::assembler(QStringLiteral("o1"), snapshotPageorg());
         const DonneesOrg d(b, org);
         QCOMPARE(d.orgId(), QStringLiteral("o1"));
         QCOMPARE(d.membres().size(), size_t(2));
@@ -93,7 +93,7 @@ private slots:
 
     void chargeEtSuitLaSynchro()
     {
-        const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}}, snapshot());
+        const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}}, snapshotPageorg());
         PageEssai p(org);
         QCOMPARE(p.findChild<QLabel *>(QStringLiteral("etatPage"))->text(), QStringLiteral("Chargement…"));
         pages::montrer(&p);
@@ -111,7 +111,7 @@ private slots:
 
     void droitRefuse()
     {
-        const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}, {"mon_role", "lecteur"}}, snapshot());
+        const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}, {"mon_role", "lecteur"}}, snapshotPageorg());
         PageEssai p(org);
         pages::montrer(&p);
         QTRY_COMPARE(p.affichages, 1);
@@ -121,7 +121,7 @@ private slots:
 
     void actionEnEchec()
     {
-        const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}}, snapshot());
+        const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}}, snapshotPageorg());
         PageEssai p(org);
         pages::montrer(&p);
         QTRY_COMPARE(p.affichages, 1);

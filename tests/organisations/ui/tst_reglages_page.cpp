@@ -18,12 +18,12 @@
 
 namespace {
 
-Json orgAvec()
+Json orgAvecReglagesPage()
 {
     return Json{{"id", "o1"}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"types_organisation", {{"code", "avec"}}}};
 }
 
-Json snapshot(Json cfg)
+Json snapshotReglagesPage(Json cfg)
 {
     Json s = Json::object();
     s["m"] = Json::array();
@@ -67,7 +67,7 @@ private slots:
 
     void creationDuCode()
     {
-        const Json org = pages::semerOrg(orgAvec(), snapshot(Json{{"logo", "l.png"}}));
+        const Json org = pages::semerOrg(orgAvecReglagesPage(), snapshotReglagesPage(Json{{"logo", "l.png"}}));
         {
             ReglagesPage p(org);
             new ui::ZoneMessages(&p);
@@ -113,7 +113,7 @@ private slots:
 
     void essaisRetenus()
     {
-        const Json org = pages::semerOrg(orgAvec(), snapshot(Json{{"code", u8(reglages::empreinte(QStringLiteral("4321")))}}));
+        const Json org = pages::semerOrg(orgAvecReglagesPage(), snapshotReglagesPage(Json{{"code", u8(reglages::empreinte(QStringLiteral("4321")))}}));
         ReglagesPage p(org);
         new ui::ZoneMessages(&p);
         pages::montrer(&p);
@@ -134,7 +134,7 @@ private slots:
     void enregistrement()
     {
         const Json cfg = {{"code", u8(reglages::empreinte(QStringLiteral("4321")))}, {"plan_comptable", {{"571", "Caisse"}}}};
-        const Json org = pages::semerOrg(orgAvec(), snapshot(cfg));
+        const Json org = pages::semerOrg(orgAvecReglagesPage(), snapshotReglagesPage(cfg));
         ReglagesPage p(org);
         new ui::ZoneMessages(&p);
         pages::montrer(&p, {1000, 900});
@@ -165,7 +165,7 @@ private slots:
 
     void editeurs()
     {
-        const Json org = pages::semerOrg(orgAvec(), snapshot(Json{{"code", u8(reglages::empreinte(QStringLiteral("4321")))},
+        const Json org = pages::semerOrg(orgAvecReglagesPage(), snapshotReglagesPage(Json{{"code", u8(reglages::empreinte(QStringLiteral("4321")))},
                                                                   {"cas_sociaux", {{"actif", true}}}}));
         ReglagesPage p(org);
         new ui::ZoneMessages(&p);

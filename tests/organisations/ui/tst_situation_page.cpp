@@ -14,9 +14,9 @@
 
 namespace {
 
-const Json org = Json{{"id", "org-s"}, {"nom", "AVEC Tujenge"}, {"devise_reference", "CDF"}};
+const Json orgSituationPage = Json{{"id", "org-s"}, {"nom", "AVEC Tujenge"}, {"devise_reference", "CDF"}};
 
-Json mvt(const char *id, const char *type, double montant, const char *devise, Json extra = Json::object())
+Json mvtSituationPage(const char *id, const char *type, double montant, const char *devise, Json extra = Json::object())
 {
     Json m = Json{{"id", id}, {"type", type}, {"montant", montant}, {"devise_code", devise}, {"date_mouvement", "2024-04-01"}};
     for (auto &[k, v] : extra.items())
@@ -24,26 +24,26 @@ Json mvt(const char *id, const char *type, double montant, const char *devise, J
     return m;
 }
 
-Json snapshot(bool dollars)
+Json snapshotSituationPage(bool dollars)
 {
     Json s = Json::object();
     s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amani"}},
                           Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Béatrice"}},
                           Json{{"id", "m3"}, {"numero", 3}, {"nom_complet", "Chantal"}}});
-    Json mv = Json::array({mvt("v1", "epargne", 120000, "CDF", Json{{"membre_id", "m1"}}),
-                           mvt("v2", "epargne", 80000, "CDF", Json{{"membre_id", "m2"}}),
-                           mvt("v3", "epargne", 50000, "CDF", Json{{"membre_id", "m3"}}),
-                           mvt("v4", "subvention_recue", 300000, "CDF", Json{{"fonds_id", "f1"}}),
-                           mvt("v5", "depense", 45000, "CDF", Json{{"fonds_id", "f1"}}),
-                           mvt("v6", "amende_due", 9999, "CDF", Json{{"membre_id", "m2"}})});
+    Json mv = Json::array({mvtSituationPage("v1", "epargne", 120000, "CDF", Json{{"membre_id", "m1"}}),
+                           mvtSituationPage("v2", "epargne", 80000, "CDF", Json{{"membre_id", "m2"}}),
+                           mvtSituationPage("v3", "epargne", 50000, "CDF", Json{{"membre_id", "m3"}}),
+                           mvtSituationPage("v4", "subvention_recue", 300000, "CDF", Json{{"fonds_id", "f1"}}),
+                           mvtSituationPage("v5", "depense", 45000, "CDF", Json{{"fonds_id", "f1"}}),
+                           mvtSituationPage("v6", "amende_due", 9999, "CDF", Json{{"membre_id", "m2"}})});
     if (dollars)
-        mv.push_back(mvt("v7", "autre", 40, "USD"));
+        mv.push_back(mvtSituationPage("v7", "autre", 40, "USD"));
     s["mv"] = mv;
     s["mods"] = Json::array({"epargne", "caisse"});
     return s;
 }
 
-void semerDevises(QStringList codes, Json taux)
+void semerDevisesSituationPage(QStringList codes, Json taux)
 {
     Json c = Json::array();
     for (const QString &x : codes)
@@ -52,7 +52,7 @@ void semerDevises(QStringList codes, Json taux)
     Local::marquer(QStringLiteral("devises_org-s"));
 }
 
-QString texte(QWidget *w, const QString &nom)
+QString texteSituationPage(QWidget *w, const QString &nom)
 {
     auto *l = w->findChild<QLabel *>(nom);
     return l ? l->text() : QStringLiteral("(absent)");
@@ -75,7 +75,7 @@ private slots:
 
     void soldesEtBailleurs()
     {
-        const Json mv = snapshot(true)["mv"];
+        const Json mv = snapshotSituationPage(true)["mv"];
         const Json s = rapports::soldesParDevise(mv);
         // Memo movements move no money; outflows are taken off.
         QCOMPARE(json::nombre(s, "CDF"), 505000.0);
@@ -86,25 +86,25 @@ private slots:
         QCOMPARE(json::nombre(b["CDF"], "recu"), 300000.0);
         QCOMPARE(json::nombre(b["CDF"], "utilise"), 45000.0);
         // A donor type without a fund counts too; a fund's other movements count as income.
-        const Json c = hub_donnees::argentBailleurs(Json::array({mvt("a", "pret_recu", 100, "USD"),
-                                                                 mvt("b", "remboursement_interet", 7, "USD", Json{{"fonds_id", "f2"}}),
-                                                                 mvt("c", "pret_recu", 50, "USD", Json{{"fonds_id", "f2"}})}));
+        const Json c = hub_donnees::argentBailleurs(Json::array({mvtSituationPage("a", "pret_recu", 100, "USD"),
+                                                                 mvtSituationPage("b", "remboursement_interet", 7, "USD", Json{{"fonds_id", "f2"}}),
+                                                                 mvtSituationPage("c", "pret_recu", 50, "USD", Json{{"fonds_id", "f2"}})}));
         QCOMPARE(json::nombre(c["USD"], "recu"), 150.0);
         QCOMPARE(json::nombre(c["USD"], "revenu"), 7.0);
     }
 
     void deuxDevises()
     {
-        pages::semerOrg(org, snapshot(true));
-        semerDevises({"CDF", "USD"}, Json{{"CDF", 1}, {"USD", 2500}});
-        SituationPage p(org);
+        pages::semerOrg(orgSituationPage, snapshotSituationPage(true));
+        semerDevisesSituationPage({"CDF", "USD"}, Json{{"CDF", 1}, {"USD", 2500}});
+        SituationPage p(orgSituationPage);
         pages::montrer(&p, {1100, 760});
         QTRY_VERIFY(p.estCharge());
-        QCOMPARE(texte(&p, "caisse_CDF"), QStringLiteral("505 000,00 CDF"));
-        QCOMPARE(texte(&p, "bailleurs_CDF"), QStringLiteral("255 000,00 CDF"));
-        QCOMPARE(texte(&p, "totalGeneral"), QStringLiteral("Total général : 605 000,00 CDF"));
-        QCOMPARE(texte(&p, "converti"), QStringLiteral("Ce qui équivaut à : 242,00 "));
-        QCOMPARE(texte(&p, "epargneTotale"), QStringLiteral("250 000"));
+        QCOMPARE(texteSituationPage(&p, "caisse_CDF"), QStringLiteral("505 000,00 CDF"));
+        QCOMPARE(texteSituationPage(&p, "bailleurs_CDF"), QStringLiteral("255 000,00 CDF"));
+        QCOMPARE(texteSituationPage(&p, "totalGeneral"), QStringLiteral("Total général : 605 000,00 CDF"));
+        QCOMPARE(texteSituationPage(&p, "converti"), QStringLiteral("Ce qui équivaut à : 242,00 "));
+        QCOMPARE(texteSituationPage(&p, "epargneTotale"), QStringLiteral("250 000"));
         QVERIFY(p.findChild<QWidget *>(QStringLiteral("carteBailleurs")));
         QVERIFY(!p.findChild<QWidget *>(QStringLiteral("carteCredits")));
         QTest::qWait(40);
@@ -112,30 +112,30 @@ private slots:
 
         // Another currency in the drop-down: only the converted line changes.
         p.findChild<QComboBox *>(QStringLiteral("choixDevise"))->setCurrentText(QStringLiteral("CDF"));
-        QTRY_COMPARE(texte(&p, "converti"), QStringLiteral("Ce qui équivaut à : 605 000,00 "));
-        QCOMPARE(texte(&p, "totalGeneral"), QStringLiteral("Total général : 605 000,00 CDF"));
+        QTRY_COMPARE(texteSituationPage(&p, "converti"), QStringLiteral("Ce qui équivaut à : 605 000,00 "));
+        QCOMPARE(texteSituationPage(&p, "totalGeneral"), QStringLiteral("Total général : 605 000,00 CDF"));
         QCOMPARE(p.deviseChoisie(), QStringLiteral("CDF"));
     }
 
     void tauxManquant()
     {
         // No currency table on the device and no server: the page still shows.
-        pages::semerOrg(org, snapshot(true));
-        SituationPage p(org);
+        pages::semerOrg(orgSituationPage, snapshotSituationPage(true));
+        SituationPage p(orgSituationPage);
         pages::montrer(&p);
         QTRY_VERIFY(p.estCharge());
-        QCOMPARE(texte(&p, "tauxManquant"), QStringLiteral("Taux de change manquant : définis-le dans « Devises et taux »."));
+        QCOMPARE(texteSituationPage(&p, "tauxManquant"), QStringLiteral("Taux de change manquant : définis-le dans « Devises et taux »."));
         QVERIFY(!p.findChild<QComboBox *>(QStringLiteral("choixDevise")));
     }
 
     void uneSeuleDevise()
     {
-        pages::semerOrg(org, snapshot(false));
-        semerDevises({"CDF"}, Json{{"CDF", 1}});
-        SituationPage p(org);
+        pages::semerOrg(orgSituationPage, snapshotSituationPage(false));
+        semerDevisesSituationPage({"CDF"}, Json{{"CDF", 1}});
+        SituationPage p(orgSituationPage);
         pages::montrer(&p);
         QTRY_VERIFY(p.estCharge());
-        QCOMPARE(texte(&p, "totalGeneral"), QStringLiteral("Total général : 505 000,00 CDF"));
+        QCOMPARE(texteSituationPage(&p, "totalGeneral"), QStringLiteral("Total général : 505 000,00 CDF"));
         QVERIFY(!p.findChild<QComboBox *>(QStringLiteral("choixDevise")));
     }
 

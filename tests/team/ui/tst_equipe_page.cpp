@@ -2,6 +2,7 @@
 // member see, the actions on a person with the change shown at once, the
 // invitation from the form to the dialog and the send dialog (links opened,
 // text copied), and a person's activity page.
+#include "support/json_test.h"
 #include "core/horsligne.h"
 #include "documents/recu.h"
 #include "platform/configuration.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-inline Json J(const char *texte) { return json::decoder(std::string(texte)); }
 
 const QString kOrg = QStringLiteral("o1");
 

@@ -2,6 +2,7 @@
 // a role still held is refused on the device without a dialog, a role gone
 // meanwhile and a role the server still sees held give their sentences, and
 // the editor checks, creates, refuses a duplicate name and updates.
+#include "support/json_test.h"
 #include "core/horsligne.h"
 #include "platform/db.h"
 #include "platform/preferences_app.h"
@@ -20,14 +21,13 @@
 namespace {
 
 // A JSON value from a literal.
-inline Json J(const char *texte) { return json::decoder(std::string(texte)); }
 
 
-const QString kOrg = QStringLiteral("o1");
+const QString kOrgRolesPage = QStringLiteral("o1");
 
 Json role(const char *id, const char *nom)
 {
-    return Json{{"id", id}, {"organisation_id", u8(kOrg)}, {"nom", nom}, {"description", "Au guichet"},
+    return Json{{"id", id}, {"organisation_id", u8(kOrgRolesPage)}, {"nom", nom}, {"description", "Au guichet"},
                 {"permissions", Json{{"caisse", true}, {"voir_caisse", true}}},
                 {"limites", Json{{"plafonds", Json{{"CDF", Json{{"operation", 100000}}}}}, {"heure_debut", 7}, {"heure_fin", 18}}}};
 }
@@ -63,7 +63,7 @@ private slots:
         const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
         attendre(main::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         // The signed-in user owns the organisation on the server too.
-        m_serveur->semer("organisations", Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(uid)}});
+        m_serveur->semer("organisations", Json{{"id", u8(kOrgRolesPage)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(uid)}});
     }
     void cleanup()
     {
@@ -74,10 +74,10 @@ private slots:
 
     void suppressions()
     {
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}}, snapshot());
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrgRolesPage)}, {"nom", "AVEC Umoja"}}, snapshot());
         // r3 is held on the server by a row the device does not know yet.
         m_serveur->semer("roles_org", Json::array({role("r3", "Contrôleur")}));
-        m_serveur->semer("equipe_org", Json{{"id", "e9"}, {"organisation_id", u8(kOrg)}, {"role", "perso"}, {"role_perso_id", "r3"}});
+        m_serveur->semer("equipe_org", Json{{"id", "e9"}, {"organisation_id", u8(kOrgRolesPage)}, {"role", "perso"}, {"role_perso_id", "r3"}});
 
         ui::Navigateur nav;
         auto *p = new RolesPage(org);
@@ -131,7 +131,7 @@ private slots:
 
     void editeurCreeEtRefuse()
     {
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshot());
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrgRolesPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshot());
         ui::Navigateur nav;
         auto *racine = new ui::Page;
         nav.definirRacine(racine);

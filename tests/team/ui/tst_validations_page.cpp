@@ -2,6 +2,7 @@
 // local test server: who sees which button, a local request, deciding and
 // withdrawing through the procedures, the card's count, and the thresholds
 // saved on the latest configuration (probing the backend only to enable).
+#include "support/json_test.h"
 #include "core/horsligne.h"
 #include "platform/db.h"
 #include "platform/preferences_app.h"
@@ -22,12 +23,11 @@
 namespace {
 
 // A JSON value from a literal.
-inline Json J(const char *texte) { return json::decoder(std::string(texte)); }
 
 
-const QString kOrg = QStringLiteral("o1");
+const QString kOrgValidationsPage = QStringLiteral("o1");
 
-Json snapshot(bool equipier)
+Json snapshotValidationsPage(bool equipier)
 {
     Json s = Json::object();
     s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 4}, {"nom_complet", "Amani Furaha"}}});
@@ -81,7 +81,7 @@ private slots:
 
     void boutonsSelonLeDemandeur()
     {
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshot(true));
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshotValidationsPage(true));
         // Queued before signing in: it stays in this device's queue.
         attendre(validations::demanderValidation(org, "CDF", "Achat de chaises", QStringLiteral("m1"), 90000,
                                                  Json::array({Json{{"type", "depense"}, {"montant", 90000}, {"devise_code", "CDF"}}}),
@@ -145,7 +145,7 @@ private slots:
     // and nothing of the closed page is read afterwards.
     void fermeePendantLAppel()
     {
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshot(true));
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshotValidationsPage(true));
         ui::Navigateur nav;
         ValidationsPage *p = ouvrirAvecDemandes(nav, org);
         QVERIFY(p);
@@ -164,7 +164,7 @@ private slots:
 
     void sansDroitDeValider()
     {
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"mon_role", "secretaire"}}, snapshot(true));
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"mon_role", "secretaire"}}, snapshotValidationsPage(true));
         const QString moi = connecter();
         semerDemandes(moi);
         ValidationsPage p(org);
@@ -186,7 +186,7 @@ private slots:
 
     void carteEnAttente()
     {
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}}, snapshot(true));
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}}, snapshotValidationsPage(true));
         const QString moi = connecter();
         semerDemandes(moi);
         // Only others' waiting requests count (one of others, one own, one decided).
@@ -208,7 +208,7 @@ private slots:
 
     void seuilsEnregistres()
     {
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshot(false));
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshotValidationsPage(false));
         connecter();
         SeuilsValidationPage p(org);
         new ui::ZoneMessages(&p);
@@ -226,9 +226,9 @@ private slots:
         QVERIFY(Local::file().empty());
 
         // The configuration changed since the page opened: the save keeps it.
-        Json s = snapshot(false);
+        Json s = snapshotValidationsPage(false);
         s["cfg"]["penalite"] = 200;
-        Local::ecrire(QStringLiteral("org_") + kOrg, s);
+        Local::ecrire(QStringLiteral("org_") + kOrgValidationsPage, s);
         m_serveur->viderJournal();
         cdf->setText(QStringLiteral("100 000"));
         attendre(p.enregistrer());
@@ -242,7 +242,7 @@ private slots:
 
     void seuilsHorsLigne()
     {
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshot(true));
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshotValidationsPage(true));
         SeuilsValidationPage p(org);
         new ui::ZoneMessages(&p);
         pages::montrer(&p, {900, 600});
@@ -270,13 +270,13 @@ private slots:
     {
         // The organisation's copy is gone and the backend unreachable: the
         // save fails and says so instead of doing nothing.
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshot(true));
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshotValidationsPage(true));
         SeuilsValidationPage p(org);
         new ui::ZoneMessages(&p);
         pages::montrer(&p, {900, 600});
         QTRY_VERIFY(p.estPrete());
         m_serveur->suspendre();
-        Local::ecrire(QStringLiteral("org_") + kOrg, Json());
+        Local::ecrire(QStringLiteral("org_") + kOrgValidationsPage, Json());
         for (auto *e : p.findChildren<QLineEdit *>())
             e->clear();
         attendre(p.enregistrer());
@@ -291,7 +291,7 @@ private:
         const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
         attendre(main::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         // The signed-in user owns the organisation on the server too.
-        m_serveur->semer("organisations", Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(uid)}});
+        m_serveur->semer("organisations", Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(uid)}});
         return uid;
     }
     // Signs in, seeds the requests and shows the page once its cards are
@@ -309,14 +309,14 @@ private:
     void semerDemandes(const QString &moi)
     {
         m_serveur->semer("validations",
-                         Json::array({Json{{"id", "v-autre"}, {"organisation_id", u8(kOrg)}, {"nature", "credit"}, {"montant", 250000},
+                         Json::array({Json{{"id", "v-autre"}, {"organisation_id", u8(kOrgValidationsPage)}, {"nature", "credit"}, {"montant", 250000},
                                            {"devise_code", "CDF"}, {"libelle", "Crédit à Amani"}, {"membre_id", "m1"},
                                            {"contenu", Json::array({Json{{"type", "credit"}, {"montant", 250000}, {"devise_code", "CDF"}}})},
                                            {"statut", "en_attente"}, {"demande_par", "u-autre"}, {"demande_le", "2026-12-10T09:00:00Z"}},
-                                      Json{{"id", "v-moi"}, {"organisation_id", u8(kOrg)}, {"nature", "depense"}, {"montant", 80000},
+                                      Json{{"id", "v-moi"}, {"organisation_id", u8(kOrgValidationsPage)}, {"nature", "depense"}, {"montant", 80000},
                                            {"devise_code", "CDF"}, {"libelle", "Loyer du local"}, {"statut", "en_attente"},
                                            {"demande_par", u8(moi)}, {"demande_le", "2026-12-11T09:00:00Z"}},
-                                      Json{{"id", "v-vieille"}, {"organisation_id", u8(kOrg)}, {"nature", "capital"}, {"montant", 10},
+                                      Json{{"id", "v-vieille"}, {"organisation_id", u8(kOrgValidationsPage)}, {"nature", "capital"}, {"montant", 10},
                                            {"devise_code", "USD"}, {"libelle", "Ancienne"}, {"statut", "approuvee"},
                                            {"motif", "Pièce vue"}, {"demande_par", "u-autre"}, {"demande_le", "2026-12-01T09:00:00Z"}}}));
     }
