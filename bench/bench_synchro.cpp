@@ -58,9 +58,11 @@ QCoro::Task<qint64> synchro()
 }
 
 // Lets the background refresh a run starts end before the next measure
-// (its requests would otherwise weigh on the next one, direct or not).
+// (its requests would otherwise weigh on the next one, direct or not). The
+// run starts it from the next turn of the event loop: that turn comes first.
 QCoro::Task<> laisserFinir()
 {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     for (int i = 0; i < 500 && !horsligne::etat::etat().telechargements.isEmpty(); ++i)
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     co_await QCoro::sleepFor(std::chrono::milliseconds(20));

@@ -106,5 +106,9 @@ QStringList typesEnvoyes();
 QCoro::Task<> insererNumerote(QString table, Json row, QString org);
 // A "preuve" operation without the picture of its proof row.
 Json sansImage(const Json &op);
+// The moment ms (milliseconds since 1970, UTC) in local time as
+// QDateTime's Qt::ISODateWithMs writes it ("2024-05-10T11:00:00.000"): the
+// sending and refusal stamps of operations.
+QString momentIso(qint64 ms);
 
 } // namespace horsligne::interne

@@ -8,11 +8,15 @@
 #include "core/horsligne_interne.h"
 #include "core/horsligne_etat.h"
 #include "platform/db.h"
+#include "platform/heure_locale.h"
 #include "platform/preferences.h"
 
 #include <QSet>
 #include <QCoreApplication>
 #include <QTimer>
+
+#include <cstdio>
+#include <ctime>
 
 namespace interne = horsligne::interne;
 
@@ -25,7 +29,7 @@ constexpr int kEssaisPassagers = 12;
 
 
 
-QString maintenantIso() { return Horloge::maintenant().toString(Qt::ISODateWithMs); }
+QString maintenantIso() { return interne::momentIso(Horloge::epochMs()); }
 
 namespace listes = horsligne::listes;
 
@@ -345,10 +349,18 @@ QCoro::Task<> executerRun(QString uid)
     if (bouge)
         Local::synchro().incrementer();
     etat().synchroEnCours = false;
-    for (const QString &org : touchees) {
-        std::function<QCoro::Task<>()> t = [org]() { return interne::rafraichirOrg(org); };
-        Local::fond<void>(std::move(t));
-    }
+    if (touchees.isEmpty())
+        co_return;
+    // The organisations sent to are downloaded again from the next turn of
+    // the event loop: starting a download prepares and sends a dozen reads,
+    // which those who wait for the run (a page, the next run) need not wait
+    // for.
+    QTimer::singleShot(0, QCoreApplication::instance(), [touchees]() {
+        for (const QString &org : touchees) {
+            std::function<QCoro::Task<>()> t = [org]() { return interne::rafraichirOrg(org); };
+            Local::fond<void>(std::move(t));
+        }
+    });
 }
 
 Json sansErreur(Json op)
@@ -419,6 +431,20 @@ bool horsligne::estPassagere(const ErreurBackend &erreur)
 }
 
 bool Local::synchroEnCours() { return etat().synchroEnCours; }
+
+QString horsligne::interne::momentIso(qint64 ms)
+{
+    // Local time as the C library gives it, which is what QDateTime's
+    // local time reads too; its own conversion cost a tenth of a move.
+    const qint64 secondes = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    std::tm tm{};
+    if (!heure_locale::decomposer(secondes, tm) || tm.tm_year + 1900 < 1000 || tm.tm_year + 1900 > 9999)
+        return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(Qt::ISODateWithMs);
+    char texte[32];
+    std::snprintf(texte, sizeof texte, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                  tm.tm_min, tm.tm_sec, int(ms - secondes * 1000));
+    return QString::fromLatin1(texte);
+}
 
 Json horsligne::interne::sansImage(const Json &op)
 {

@@ -8,7 +8,9 @@
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <sqlite3.h>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <algorithm>
@@ -125,67 +127,127 @@ struct Echec
     QSqlError erreur;
 };
 
-// Gives the number of rows the statement changed.
-int executerPreferences(QSqlQuery &q, std::initializer_list<QVariant> valeurs)
+// The connection's SQLite handle (QtSql's driver uses the system library
+// this program is linked with); null when the driver is not SQLite's.
+sqlite3 *poignee(const QSqlDatabase &db)
 {
-    int i = 0;
-    for (const QVariant &v : valeurs)
-        q.bindValue(i++, v);
-    const bool ok = q.exec();
-    const int changees = ok ? q.numRowsAffected() : 0;
-    // Reset at once: a statement kept for the next write holds nothing
-    // (no lock, no read of the journal) in between.
-    const QSqlError erreur = ok ? QSqlError() : q.lastError();
-    q.finish();
-    // A large value (a snapshot's text) is let go now, not held by the
-    // statement until its next use.
-    const auto taille = [](const QVariant &v) {
-        return v.typeId() == QMetaType::QByteArray ? v.toByteArray().size() : v.typeId() == QMetaType::QString ? v.toString().size() : 0;
-    };
-    if (std::any_of(valeurs.begin(), valeurs.end(), [&taille](const QVariant &v) { return taille(v) > (1 << 16); }))
-        for (int j = 0; j < i; ++j)
-            q.bindValue(j, QVariant());
-    if (!ok)
-        throw Echec{erreur};
-    return changees;
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
 }
 
-QSqlQuery preparee(const QSqlDatabase &db, const QString &sql)
+// The refusal of a statement, as QtSql reports it (the store's reason, and
+// SQLite's primary result code as native code: 13 for a full disk).
+QSqlError erreurSqlite(sqlite3 *db, int code)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw Echec{q.lastError()};
-    return q;
+    return QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(db)),
+                     QSqlError::StatementError, QString::number(code & 0xff));
 }
+
+// A statement of the writes, prepared once on the connection's SQLite
+// handle. A move of an operation runs five of them: through QtSql's layer
+// (results, error objects, value conversions) each cost several times
+// SQLite's own work.
+class Instruction
+{
+public:
+    Instruction(sqlite3 *db, const char *sql) : m_db(db)
+    {
+        const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
+        if (rc != SQLITE_OK)
+            throw Echec{erreurSqlite(db, rc)};
+    }
+    ~Instruction() { sqlite3_finalize(m_stmt); }
+    Instruction(const Instruction &) = delete;
+    Instruction &operator=(const Instruction &) = delete;
+
+    // Gives the number of rows the statement changed. Values are bound as
+    // QtSql binds them: a null text or null bytes as NULL, texts as
+    // UTF-16 (stored as UTF-8), bytes as a blob, integers as 64 bits.
+    int executer(std::initializer_list<QVariant> valeurs)
+    {
+        int i = 0, rc = SQLITE_OK;
+        for (const QVariant &v : valeurs) {
+            ++i;
+            if (rc != SQLITE_OK)
+                break;
+            switch (v.typeId()) {
+            case QMetaType::QString: {
+                const QString &t = *static_cast<const QString *>(v.constData());
+                rc = t.isNull() ? sqlite3_bind_null(m_stmt, i)
+                                : sqlite3_bind_text16(m_stmt, i, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::QByteArray: {
+                const QByteArray &o = *static_cast<const QByteArray *>(v.constData());
+                rc = o.isNull() ? sqlite3_bind_null(m_stmt, i)
+                                : sqlite3_bind_blob64(m_stmt, i, o.constData(), sqlite3_uint64(o.size()), SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::LongLong:
+            case QMetaType::Int:
+                rc = sqlite3_bind_int64(m_stmt, i, v.toLongLong());
+                break;
+            default:
+                rc = v.isNull() ? sqlite3_bind_null(m_stmt, i) : sqlite3_bind_text16(m_stmt, i, v.toString().utf16(), -1, SQLITE_TRANSIENT);
+            }
+        }
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(m_stmt);
+            if (rc == SQLITE_ROW)
+                rc = SQLITE_DONE;
+        }
+        const int changees = rc == SQLITE_DONE ? sqlite3_changes(m_db) : 0;
+        // Reset at once: a statement kept for the next write holds nothing
+        // (no lock, no read of the journal, no value: the bound ones belong
+        // to the caller) in between.
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        if (rc != SQLITE_DONE)
+            throw Echec{erreurSqlite(m_db, rc)};
+        return changees;
+    }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
 
 } // namespace
 
 struct Preferences::Requetes
 {
-    explicit Requetes(const QSqlDatabase &db)
-        : debut(preparee(db, QStringLiteral("BEGIN"))),
-          validation(preparee(db, QStringLiteral("COMMIT"))),
-          annulation(preparee(db, QStringLiteral("ROLLBACK"))),
-          valeur(preparee(db, QStringLiteral("INSERT INTO preferences (cle, type, valeur) VALUES (?, ?, ?) "
-                                             "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur"))),
-          videe(preparee(db, QStringLiteral("DELETE FROM lignes WHERE liste = ?"))),
-          retrait(preparee(db, QStringLiteral("DELETE FROM lignes WHERE liste = ? AND rang = ?"))),
-          ajout(preparee(db, QStringLiteral("INSERT OR REPLACE INTO lignes (liste, rang, cle, valeur) VALUES (?, ?, ?, ?)"))),
-          reprise(preparee(db, QStringLiteral("UPDATE OR REPLACE lignes SET liste = ?, rang = ?, cle = ?, valeur = ? "
-                                              "WHERE liste = ? AND rang = ?"))),
-          texteUtf8(preparee(db, QStringLiteral("INSERT INTO preferences (cle, type, valeur) VALUES (?, 's', CAST(? AS TEXT)) "
-                                                "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur")))
+    explicit Requetes(sqlite3 *db)
+        : debut(db, "BEGIN"),
+          validation(db, "COMMIT"),
+          annulation(db, "ROLLBACK"),
+          valeur(db, "INSERT INTO preferences (cle, type, valeur) VALUES (?, ?, ?) "
+                     "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur"),
+          videe(db, "DELETE FROM lignes WHERE liste = ?"),
+          retrait(db, "DELETE FROM lignes WHERE liste = ? AND rang = ?"),
+          ajout(db, "INSERT OR REPLACE INTO lignes (liste, rang, cle, valeur) VALUES (?, ?, ?, ?)"),
+          reprise(db, "UPDATE OR REPLACE lignes SET liste = ?, rang = ?, cle = ?, valeur = ? WHERE liste = ? AND rang = ?"),
+          texteUtf8(db, "INSERT INTO preferences (cle, type, valeur) VALUES (?, 's', CAST(? AS TEXT)) "
+                        "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur"),
+          // A key already naming a list of rows is left as it is: moving an
+          // operation from one list to another writes its row only.
+          liste(db, "INSERT INTO preferences (cle, type, valeur) VALUES (?, 'r', ?) "
+                    "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur "
+                    "WHERE preferences.type <> 'r'")
     {
     }
-    QSqlQuery debut, validation, annulation, valeur, videe, retrait, ajout, reprise, texteUtf8;
+    Instruction debut, validation, annulation, valeur, videe, retrait, ajout, reprise, texteUtf8, liste;
 };
 
 Preferences::Requetes &Preferences::requetes()
 {
     if (!m_requetes) {
         try {
-            m_requetes = std::make_unique<Requetes>(QSqlDatabase::database(m_connexion, false));
+            sqlite3 *db = poignee(QSqlDatabase::database(m_connexion, false));
+            if (!db)
+                throw ErreurStockage(QStringLiteral("Stockage illisible : connexion SQLite introuvable"));
+            m_requetes = std::make_unique<Requetes>(db);
         } catch (const Echec &e) {
             refus(m_chemin, e.erreur);
         }
@@ -195,10 +257,10 @@ Preferences::Requetes &Preferences::requetes()
 
 namespace {
 
-void ecrireValeurs(QSqlQuery &q, const QList<std::tuple<QString, QString, QString>> &entrees)
+void ecrireValeurs(Instruction &q, const QList<std::tuple<QString, QString, QString>> &entrees)
 {
     for (const auto &[cle, type, valeur] : entrees)
-        executerPreferences(q, {cle, type, valeur});
+        q.executer({cle, type, valeur});
 }
 
 } // namespace
@@ -215,22 +277,21 @@ void Preferences::synchronisation(bool durable)
         m_complete = durable;
 }
 
-void Preferences::executerLot(bool durable, const std::function<void(QSqlDatabase &)> &ecritures)
+void Preferences::executerLot(bool durable, const std::function<void()> &ecritures)
 {
     synchronisation(durable);
     Requetes &r = requetes();
-    QSqlDatabase db = QSqlDatabase::database(m_connexion, false);
     try {
-        executerPreferences(r.debut, {});
+        r.debut.executer({});
     } catch (const Echec &e) {
         refus(m_chemin, e.erreur);
     }
     try {
-        ecritures(db);
-        executerPreferences(r.validation, {});
+        ecritures();
+        r.validation.executer({});
     } catch (const Echec &e) {
         try {
-            executerPreferences(r.annulation, {});
+            r.annulation.executer({});
         } catch (const Echec &) {
         }
         refus(m_chemin, e.erreur);
@@ -242,7 +303,7 @@ void Preferences::ecrireLot(const QList<Entree> &entrees)
     QList<std::tuple<QString, QString, QString>> valeurs;
     for (const Entree &e : entrees)
         valeurs.append({e.cle, e.type, e.valeur});
-    executerLot(true, [this, &valeurs](QSqlDatabase &) { ecrireValeurs(requetes().valeur, valeurs); });
+    executerLot(true, [this, &valeurs]() { ecrireValeurs(requetes().valeur, valeurs); });
 }
 
 std::optional<qint64> Preferences::nombreLignes(const QString &liste) const
@@ -250,7 +311,15 @@ std::optional<qint64> Preferences::nombreLignes(const QString &liste) const
     auto v = lireBrut(liste);
     if (!v || v->first != QLatin1String("r"))
         return std::nullopt;
-    return v->second.toLongLong();
+    // Counted: the key's own value is the number its list had when it
+    // became one (a move between lists leaves the keys unwritten).
+    QSqlQuery q(QSqlDatabase::database(m_connexion, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT count(*) FROM lignes WHERE liste = ?"));
+    q.addBindValue(liste);
+    if (!q.exec() || !q.next())
+        throw ErreurStockage(QStringLiteral("Stockage illisible : ") + q.lastError().text());
+    return q.value(0).toLongLong();
 }
 
 QList<Preferences::Ligne> Preferences::lignes(const QString &liste) const
@@ -274,10 +343,10 @@ void Preferences::parcourirLignes(const QString &liste, const std::function<void
 
 void Preferences::ecrireLignes(const ChangementLignes &c)
 {
-    executerLot(c.durable, [this, &c](QSqlDatabase &) {
+    executerLot(c.durable, [this, &c]() {
         Requetes &r = requetes();
         for (const QString &liste : c.videes)
-            executerPreferences(r.videe, {liste});
+            r.videe.executer({liste});
         // One row removed and one added (an operation moving from one list
         // to another): the removed row is rewritten as the added one, the
         // same result with fewer pages written; added instead when it is no
@@ -285,22 +354,22 @@ void Preferences::ecrireLignes(const ChangementLignes &c)
         const bool reecrire = c.retraits.size() == 1 && c.ajouts.size() == 1;
         if (!reecrire)
             for (const auto &[liste, rang] : c.retraits)
-                executerPreferences(r.retrait, {liste, rang});
+                r.retrait.executer({liste, rang});
         for (const auto &a : c.ajouts) {
             const QVariant cle = a.cle.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(a.cle);
-            if (reecrire && executerPreferences(r.reprise, {a.liste, a.rang, cle, a.valeur, c.retraits[0].first, c.retraits[0].second}) > 0)
+            if (reecrire && r.reprise.executer({a.liste, a.rang, cle, a.valeur, c.retraits[0].first, c.retraits[0].second}) > 0)
                 continue;
-            executerPreferences(r.ajout, {a.liste, a.rang, cle, a.valeur});
+            r.ajout.executer({a.liste, a.rang, cle, a.valeur});
         }
-        QList<std::tuple<QString, QString, QString>> valeurs;
         for (const auto &[liste, n] : c.nombres)
-            valeurs.append({liste, QStringLiteral("r"), QString::number(n)});
+            r.liste.executer({liste, QString::number(n)});
+        QList<std::tuple<QString, QString, QString>> valeurs;
         for (const auto &[cle, texte] : c.textes)
             valeurs.append({cle, QStringLiteral("s"), texte});
         ecrireValeurs(r.valeur, valeurs);
         // Bound as bytes, stored as text: SQLite reads them as UTF-8.
         for (const auto &[cle, octets] : c.textesUtf8)
-            executerPreferences(r.texteUtf8, {cle, octets});
+            r.texteUtf8.executer({cle, octets});
     });
 }
 

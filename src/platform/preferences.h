@@ -44,10 +44,11 @@ public:
     void retirer(const QString &cle);
 
     // --- Lists kept one row per element ---------------------------------
-    // A list is named by a key of the store whose value (of its own kind)
-    // is the number of its rows; each element is one row of its own, with
-    // a rank giving the order and a key naming the element. Changing one
-    // element writes that row only. Removing the list's key (retirer)
+    // A list is named by a key of the store whose value is of its own kind
+    // (its number of rows is counted, not kept: a change of a list that
+    // already has its key writes the changed rows only); each element is one
+    // row of its own, with a rank giving the order and a key naming the
+    // element. Changing one element writes that row only. Removing the list's key (retirer)
     // removes its rows too. A text value may also name rows of its own
     // (written with it by ecrireLignes): they go with its key the same way.
     struct Ligne
@@ -65,7 +66,7 @@ public:
     void parcourirLignes(const QString &liste, const std::function<void(const Ligne &)> &f) const;
     // Changes of several lists (and text values) in one transaction, all
     // of them or none; applied in the order: lists emptied, rows removed,
-    // rows added, then the row counts and the text values.
+    // rows added, then the lists' keys and the text values.
     struct ChangementLignes
     {
         struct Ajout
@@ -78,7 +79,9 @@ public:
         QStringList videes;
         QList<QPair<QString, qint64>> retraits; // list, rank
         QList<Ajout> ajouts;
-        QList<QPair<QString, qint64>> nombres; // list, its number of rows
+        // list, its number of rows: its key is written when it does not
+        // name a list of rows yet.
+        QList<QPair<QString, qint64>> nombres;
         QList<QPair<QString, QString>> textes;
         // Text values given as their UTF-8 bytes, kept as text without a
         // UTF-16 copy (large values).
@@ -110,7 +113,7 @@ private:
     // Several writes in one transaction: all of them or none.
     void ecrireLot(const QList<Entree> &entrees);
     // One transaction, committed with the disk flush when durable.
-    void executerLot(bool durable, const std::function<void(QSqlDatabase &)> &ecritures);
+    void executerLot(bool durable, const std::function<void()> &ecritures);
     void synchronisation(bool durable);
     // The statements of every write, prepared once for the connection (a
     // queue of operations moves one row at a time: preparing them anew each

@@ -639,6 +639,45 @@ private slots:
         QCOMPARE(r.lignes(QStringLiteral("echecs")).size(), 0);
     }
 
+    // The sending and refusal stamps: local time written as QDateTime
+    // writes it, in zones with and without summer time, across their
+    // changes, before 1970 and past year 9999.
+    void momentIso_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("texte"); // empty: as QDateTime writes it
+        const auto utc = [](const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toMSecsSinceEpoch(); };
+        QTest::newRow("Kinshasa") << QByteArray("Africa/Kinshasa") << utc("2024-05-10T10:00:00.123Z") << QStringLiteral("2024-05-10T11:00:00.123");
+        QTest::newRow("Paris, avant l'heure d'été") << QByteArray("Europe/Paris") << utc("2024-03-31T00:59:59.999Z") << QStringLiteral("2024-03-31T01:59:59.999");
+        QTest::newRow("Paris, heure d'été") << QByteArray("Europe/Paris") << utc("2024-03-31T01:00:00.000Z") << QStringLiteral("2024-03-31T03:00:00.000");
+        QTest::newRow("Paris, retour à l'heure d'hiver") << QByteArray("Europe/Paris") << utc("2024-10-27T01:00:00.001Z") << QStringLiteral("2024-10-27T02:00:00.001");
+        QTest::newRow("New York, fin d'année") << QByteArray("America/New_York") << utc("2025-01-01T04:59:59.500Z") << QStringLiteral("2024-12-31T23:59:59.500");
+        QTest::newRow("UTC") << QByteArray("UTC") << utc("2026-12-15T23:59:59.999Z") << QStringLiteral("2026-12-15T23:59:59.999");
+        QTest::newRow("avant 1970") << QByteArray("Europe/Paris") << qint64(-1) << QStringLiteral("1970-01-01T00:59:59.999");
+        QTest::newRow("après l'an 9999") << QByteArray("UTC") << utc("9999-12-31T23:00:00.000Z") + 7200000 << QStringLiteral("");
+    }
+    void momentIso()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(qint64, ms);
+        QFETCH(QString, texte);
+        const QByteArray avant = qgetenv("TZ");
+        const bool avaitZone = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const QString attendu = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(Qt::ISODateWithMs);
+        const QString obtenu = horsligne::interne::momentIso(ms);
+        if (avaitZone)
+            qputenv("TZ", avant);
+        else
+            qunsetenv("TZ");
+        tzset();
+        QCOMPARE(obtenu, attendu);
+        if (!texte.isEmpty())
+            QCOMPARE(obtenu, texte);
+    }
+
 private:
     // Queues without starting runs, as the store of a previous start would
     // hold them (the author is the signed-in user unless set).

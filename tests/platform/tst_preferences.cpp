@@ -125,6 +125,81 @@ private slots:
         Preferences::fermer();
     }
 
+    // The number of rows of a list after a series of changes, each one
+    // transaction ("+a3": row 3 added to a, "-a0": row 0 removed, "va": a
+    // emptied, "ta": a's key set to a text, "ra": a's key removed), each
+    // giving the lists it changed with their new number of rows: the count
+    // follows the rows, also after the store is opened again, whatever the
+    // key held before ("-": not a list of rows).
+    void nombreDeLignes_data()
+    {
+        QTest::addColumn<QStringList>("etapes");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("créée") << QStringList{"+a0 +a1 +a2"} << "a:3 b:-";
+        QTest::newRow("déplacements un par un") << QStringList{"+a0 +a1 +a2", "-a0 +b0", "-a1 +b1"} << "a:1 b:2";
+        QTest::newRow("tout déplacé") << QStringList{"+a0 +a1", "-a0 +b0", "-a1 +b1"} << "a:0 b:2";
+        QTest::newRow("vidée puis remplie") << QStringList{"+a0 +a1 +a2", "va +a5"} << "a:1 b:-";
+        QTest::newRow("devenue un texte") << QStringList{"+a0 +a1", "ta"} << "a:- b:-";
+        QTest::newRow("texte redevenu liste") << QStringList{"+a0 +a1", "ta", "va +a0"} << "a:1 b:-";
+        QTest::newRow("clé retirée") << QStringList{"+a0 +a1", "-a0 +b0", "ra"} << "a:- b:1";
+        QTest::newRow("clé retirée puis liste") << QStringList{"+a0 +a1", "ra", "+a4"} << "a:1 b:-";
+    }
+    void nombreDeLignes()
+    {
+        QFETCH(QStringList, etapes);
+        QFETCH(QString, attendu);
+        QTemporaryDir d;
+        const QString chemin = d.filePath(QStringLiteral("p.sqlite"));
+        Preferences::ouvrir(chemin);
+        QHash<QString, QSet<qint64>> rangs;
+        for (const QString &etape : etapes) {
+            Preferences::ChangementLignes c;
+            QStringList touchees;
+            for (const QString &pas : etape.split(QLatin1Char(' '))) {
+                const QString liste = pas.mid(1, 1);
+                const qint64 rang = pas.mid(2).toLongLong();
+                if (pas.startsWith(QLatin1Char('t'))) {
+                    c.textes.append({liste, QStringLiteral("texte")});
+                    rangs.remove(liste);
+                    continue;
+                }
+                if (pas.startsWith(QLatin1Char('r'))) {
+                    Preferences::instance().retirer(liste);
+                    rangs.remove(liste);
+                    continue;
+                }
+                if (pas.startsWith(QLatin1Char('v'))) {
+                    c.videes.append(liste);
+                    rangs[liste].clear();
+                } else if (pas.startsWith(QLatin1Char('+'))) {
+                    c.ajouts.append({liste, rang, QString(), QByteArray("x")});
+                    rangs[liste].insert(rang);
+                } else {
+                    c.retraits.append({liste, rang});
+                    rangs[liste].remove(rang);
+                }
+                if (!touchees.contains(liste))
+                    touchees << liste;
+            }
+            for (const QString &liste : touchees)
+                c.nombres.append({liste, qint64(rangs.value(liste).size())});
+            c.durable = false;
+            Preferences::instance().ecrireLignes(c);
+        }
+        const auto lu = [] {
+            QStringList out;
+            for (const char *nom : {"a", "b"}) {
+                const auto n = Preferences::instance().nombreLignes(QString::fromLatin1(nom));
+                out << QString::fromLatin1(nom) + QLatin1Char(':') + (n ? QString::number(*n) : QStringLiteral("-"));
+            }
+            return out.join(QLatin1Char(' '));
+        };
+        QCOMPARE(lu(), attendu);
+        Preferences::ouvrir(chemin); // as after a restart
+        QCOMPARE(lu(), attendu);
+        Preferences::fermer();
+    }
+
     // Rows of lists: a change that removes one row and adds one (a move from
     // list to list) rewrites the removed row; the rows read back are those
     // of removing then adding, also right after the store is opened again
