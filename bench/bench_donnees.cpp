@@ -3,7 +3,10 @@
 // parse the snapshot's JSON text alone (what any read of the stored copy
 // costs at least): with the project's own decoder, and with simdjson (a DOM
 // parse and a walk of every value of the same bytes), the floor the bundle
-// is measured against. Rounds alternate, the minimum of each is kept.
+// is measured against. Rounds alternate, the minimum of each is kept. Then
+// the peak memory growth of a cold bundle (stored copy read, decoded,
+// bundle built), against the size of the text.
+#include "core/donnees_org.h"
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
 #include "platform/preferences.h"
@@ -15,9 +18,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <limits>
 #include <string>
 
+#include "memoire_processus.h"
 #include "parcours_simdjson.h"
 
 namespace {
@@ -78,6 +83,13 @@ Json operations(int n, int nbMembres)
 
 double ms(qint64 ns) { return double(ns) / 1e6; }
 
+// The bundle of the organisation from that snapshot, and its count of
+// movements.
+size_t assembler(const JsonPtr &instantane)
+{
+    return horsligne::interne::assembler(QStringLiteral("o1"), instantane)->tousMouvements().size();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -87,11 +99,11 @@ int main(int argc, char **argv)
     Preferences::ouvrir(dossier.filePath(QStringLiteral("preferences.sqlite")));
     Local::reinitialiserMemoire();
 
-    const Json snap = instantane(2000, 200000);
-    const std::string texte = json::encoder(snap);
+    const JsonPtr snap = std::make_shared<const Json>(instantane(2000, 200000));
+    const std::string texte = json::encoder(*snap);
     Local::ecrire(QStringLiteral("file"), operations(500, 2000));
 
-    Local::ecrire(QStringLiteral("org_o1"), snap);
+    Local::ecrire(QStringLiteral("org_o1"), *snap);
 
     constexpr int tours = 5;
     qint64 analyse = std::numeric_limits<qint64>::max(), assemblage = analyse, depuisStockage = analyse, simd = analyse;
@@ -115,25 +127,44 @@ int main(int argc, char **argv)
         analyse = std::min(analyse, t.nsecsElapsed());
 
         t.start();
-        mv = horsligne::interne::assembler(QStringLiteral("o1"), snap)["mvTous"].size();
+        mv = assembler(snap);
         assemblage = std::min(assemblage, t.nsecsElapsed());
 
         // A cold read: the stored copy read and decoded, then the bundle.
         Local::oublierCle(QStringLiteral("org_o1"));
         t.start();
         const JsonPtr lu = Local::lire(QStringLiteral("org_o1"));
-        mv = horsligne::interne::assembler(QStringLiteral("o1"), *lu)["mvTous"].size();
+        mv = assembler(lu);
         depuisStockage = std::min(depuisStockage, t.nsecsElapsed());
+    }
+
+    // Peak growth of a cold bundle: what the process takes on top of what it
+    // held, while the stored copy is read and decoded and the bundle built.
+    Local::oublierCle(QStringLiteral("org_o1"));
+    malloc_trim(0);
+    long pic = -1;
+    const long avant = statutKo("VmRSS");
+    long picAssemblage = -1;
+    if (remettrePic()) {
+        const JsonPtr lu = Local::lire(QStringLiteral("org_o1"));
+        mv = assembler(lu);
+        pic = picKo() - avant;
+        // The bundle alone, from the copy now decoded and held.
+        malloc_trim(0);
+        const long decode = statutKo("VmRSS");
+        remettrePic();
+        mv = assembler(lu);
+        picAssemblage = picKo() - decode;
     }
 
     // A page opened while another still holds the bundle and nothing changed:
     // the bundle is checked against the snapshot and the queue, then shared.
     Local::marquer(QStringLiteral("org_o1"));
-    const JsonPtr tenu = QCoro::waitFor(Local::orgDonneesPartagees(QStringLiteral("o1")));
+    const auto tenu = QCoro::waitFor(Local::orgDonneesPartagees(QStringLiteral("o1")));
     qint64 partage = std::numeric_limits<qint64>::max();
     for (int i = 0; i < tours; ++i) {
         t.start();
-        const JsonPtr b = QCoro::waitFor(Local::orgDonneesPartagees(QStringLiteral("o1")));
+        const auto b = QCoro::waitFor(Local::orgDonneesPartagees(QStringLiteral("o1")));
         partage = std::min(partage, t.nsecsElapsed());
         if (b != tenu)
             std::fprintf(stderr, "données non partagées\n");
@@ -145,6 +176,12 @@ int main(int argc, char **argv)
     std::printf("assemblage depuis le stockage (lecture, décodage, assemblage) : %.0f ms\n", ms(depuisStockage));
     std::printf("rapport assemblage / analyse : %.2f\n", double(assemblage) / double(analyse));
     std::printf("données partagées avec une page ouverte, rien de changé : %.3f ms\n", ms(partage));
+    if (pic >= 0) {
+        std::printf("croissance de pointe d'un assemblage à froid (lecture, décodage, assemblage) : %.1f Mo (%.2f × le texte)\n",
+                    double(pic) / 1e3, double(pic) * 1e3 / double(texte.size()));
+        std::printf("croissance de pointe de l'assemblage seul, copie décodée : %.1f Mo (%.2f × le texte)\n",
+                    double(picAssemblage) / 1e3, double(picAssemblage) * 1e3 / double(texte.size()));
+    }
 #ifdef NUVRA_SIMDJSON
     std::printf("simdjson, analyse et parcours des mêmes octets (%zu valeurs) : %.1f ms\n", valeurs, ms(simd));
     std::printf("rapport analyse du projet / simdjson : %.1f\n", double(analyse) / double(simd));

@@ -120,7 +120,7 @@ int main(int argc, char **argv)
         const auto a = fiche_membre::alertesDuMembre(d, v, nullptr, QStringLiteral("m0"));
         alertes.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
-        const SituationMembre s = rapports::situationMembre(org, d.bundle(), nullptr, QStringLiteral("m0"));
+        const SituationMembre s = rapports::situationMembre(org, d.vue(), nullptr, QStringLiteral("m0"));
         situations.push_back(double(t.nsecsElapsed()) / 1e6);
         if (v.mouvements.size() != 2000 || s.resume.isEmpty() || a.isEmpty())
             std::printf("données inattendues\n");

@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "memoire_processus.h"
 #include "parcours_simdjson.h"
 
 #include <arpa/inet.h>
@@ -51,38 +52,6 @@
 namespace {
 
 constexpr qint64 kLimiteMs = 30000; // the time-out of the reads' network call
-
-// A line of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when absent.
-long statutKo(const char *cle)
-{
-    std::ifstream f("/proc/self/status");
-    const std::string debut = std::string(cle) + ':';
-    std::string ligne;
-    while (std::getline(f, ligne))
-        if (ligne.rfind(debut, 0) == 0)
-            return std::stol(ligne.substr(debut.size()));
-    return -1;
-}
-
-// Starts a new peak of the resident size from the current one; false when
-// the system does not allow it (the peak is then the process's own).
-bool remettrePic()
-{
-    std::ofstream f("/proc/self/clear_refs");
-    f << "5";
-    f.flush();
-    return bool(f);
-}
-
-long picKo()
-{
-    const long hwm = statutKo("VmHWM");
-    if (hwm >= 0)
-        return hwm;
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 Json genererMouvements(int nb, int nbMembres)
 {

@@ -94,7 +94,7 @@ bool entreEnCaisse(std::string_view t)
 
 bool sortDeCaisse(std::string_view t) { return estSortie(t); }
 
-ParCle<Caisse> calculerCaisse(const Json &mouvements, const DecimalesDe &decimales, const Filtre &garder)
+ParCle<Caisse> calculerCaisse(Lignes mouvements, const DecimalesDe &decimales, const Filtre &garder)
 {
     ParDevise<Caisse> r(decimales);
     if (!mouvements.is_array())

@@ -11,6 +11,7 @@
 // decimals make 3 units, not the 2 their decimal sum would give.
 
 #include "base/json.h"
+#include "base/lignes.h"
 
 #include <QList>
 #include <QPair>
@@ -120,7 +121,7 @@ bool sortDeCaisse(std::string_view type);
 // garder, when given, picks the movements to count (a cycle, say) without
 // copying them.
 using Filtre = std::function<bool(const Json &)>;
-ParCle<Caisse> calculerCaisse(const Json &mouvements, const DecimalesDe &decimales, const Filtre &garder = {});
+ParCle<Caisse> calculerCaisse(Lignes mouvements, const DecimalesDe &decimales, const Filtre &garder = {});
 
 // fund id → (currency → balance). Every listed fund has an entry; a movement
 // naming a fund not listed makes one. A movement without fund goes to the

@@ -84,15 +84,15 @@ std::optional<double> Consolide::aPercevoirDe(const QString &membreId) const
 
 namespace cloture {
 
-SectionCloture calculerSection(const QString &devise, int decimales, const Json &donnees, const ConfigParts &parts,
+SectionCloture calculerSection(const QString &devise, int decimales, const VueDonnees &donnees, const ConfigParts &parts,
                                const QString &deviseReference, const QDateTime &maintenant)
 {
     SectionCloture s;
     s.devise = devise;
     s.decimales = decimales;
     const std::string code = u8(devise);
-    const Json &mv = json::listeOuVide(donnees, "mv");
-    const std::optional<QString> debut = regles::debutCycle(json::champ(donnees, "cfg"));
+    const Lignes &mv = donnees.mv;
+    const std::optional<QString> debut = regles::debutCycle(json::champ(donnees.cles, "cfg"));
     const std::string debutTexte = debut ? u8(*debut) : std::string();
     const auto dansCycle = [&](const Json &m) {
         if (!debut)
@@ -157,7 +157,7 @@ SectionCloture calculerSection(const QString &devise, int decimales, const Json 
     // Step 6: loans of this currency.
     QHash<QString, Dettes> dettes;
     const QHash<QString, Json> parCredit = credits::mouvementsParCredit(mv);
-    for (const Json &pret : json::listeOuVide(donnees, "cr")) {
+    for (const Json &pret : json::listeOuVide(donnees.cles, "cr")) {
         if (json::vue(pret, "devise_code") != code || json::vue(pret, "statut") == "solde"sv)
             continue;
         const EtatCredit e = credits::etatCredit(pret, credits::mouvementsDe(parCredit, pret), decimales, maintenant);
@@ -197,7 +197,7 @@ SectionCloture calculerSection(const QString &devise, int decimales, const Json 
         Imputation imputation;
     };
     QList<Membre> membres;
-    for (const Json &m : json::listeOuVide(donnees, "m")) {
+    for (const Json &m : json::listeOuVide(donnees.cles, "m")) {
         if (!actif(m))
             continue;
         const QString id = json::valeurTexte(m, "id");
@@ -254,25 +254,23 @@ SectionCloture calculerSection(const QString &devise, int decimales, const Json 
     return s;
 }
 
-SectionCloture calculerSection(const QString &devise, int decimales, const Json &donnees, const ConfigParts &parts,
+SectionCloture calculerSection(const QString &devise, int decimales, const VueDonnees &donnees, const ConfigParts &parts,
                                const QString &deviseReference)
 {
     return calculerSection(devise, decimales, donnees, parts, deviseReference, Horloge::maintenant());
 }
 
-QStringList devisesSections(const Json &donnees, const QString &deviseReference)
+QStringList devisesSections(const VueDonnees &donnees, const QString &deviseReference)
 {
-    return devisesDesListes({&json::listeOuVide(donnees, "mv"), &json::listeOuVide(donnees, "cr")}, deviseReference);
+    return devisesDesListes({donnees.mv, json::listeOuVide(donnees.cles, "cr")}, deviseReference);
 }
 
-QStringList devisesDesListes(const QList<const Json *> &listes, const QString &deviseReference)
+QStringList devisesDesListes(const QList<Lignes> &listes, const QString &deviseReference)
 {
     QStringList codes;
     QSet<QString> vus;
-    for (const Json *liste : listes) {
-        if (!liste || !liste->is_array())
-            continue;
-        for (const Json &l : *liste) {
+    for (const Lignes &liste : listes) {
+        for (const Json &l : liste) {
             const QString c = json::valeurTexte(l, "devise_code");
             if (!vus.contains(c)) {
                 vus.insert(c);
@@ -288,10 +286,10 @@ QStringList devisesDesListes(const QList<const Json *> &listes, const QString &d
     return codes;
 }
 
-QList<SectionCloture> sections(const Json &donnees, const InfoDevises *devises, const QString &deviseReference,
+QList<SectionCloture> sections(const VueDonnees &donnees, const InfoDevises *devises, const QString &deviseReference,
                                const QDateTime &maintenant)
 {
-    const ConfigParts parts = ConfigParts::de(json::champ(donnees, "cfg"));
+    const ConfigParts parts = ConfigParts::de(json::champ(donnees.cles, "cfg"));
     QList<SectionCloture> r;
     for (const QString &code : devisesSections(donnees, deviseReference))
         r.append(calculerSection(code, devises ? devises->decimalesDe(code) : 2, donnees, parts, deviseReference,

@@ -11,6 +11,7 @@
 // that is exact integer arithmetic.
 
 #include "base/json.h"
+#include "base/lignes.h"
 #include "documents/recu.h"
 #include "engine/regles.h"
 
@@ -82,21 +83,21 @@ namespace cloture {
 // reference currency's savings (plus any movement with an explicit numeric
 // details.parts): amounts of other currencies are not units of a share value.
 // maintenant is the moment the loan states are computed at.
-SectionCloture calculerSection(const QString &devise, int decimales, const Json &donnees, const ConfigParts &parts,
+SectionCloture calculerSection(const QString &devise, int decimales, const VueDonnees &donnees, const ConfigParts &parts,
                                const QString &deviseReference, const QDateTime &maintenant);
 // The same at the clock's moment.
-SectionCloture calculerSection(const QString &devise, int decimales, const Json &donnees, const ConfigParts &parts,
+SectionCloture calculerSection(const QString &devise, int decimales, const VueDonnees &donnees, const ConfigParts &parts,
                                const QString &deviseReference);
 
 // The currencies that get a section: those of the whole mv, then of cr, the
 // reference first, the others in text order.
-QStringList devisesSections(const Json &donnees, const QString &deviseReference);
+QStringList devisesSections(const VueDonnees &donnees, const QString &deviseReference);
 // The same over the rows of any lists (each a list of rows, or not a list:
 // nothing).
-QStringList devisesDesListes(const QList<const Json *> &listes, const QString &deviseReference);
+QStringList devisesDesListes(const QList<Lignes> &listes, const QString &deviseReference);
 // Every section of the organisation, in that order, with the currency
 // table's decimals (2 without a table or entry).
-QList<SectionCloture> sections(const Json &donnees, const InfoDevises *devises, const QString &deviseReference,
+QList<SectionCloture> sections(const VueDonnees &donnees, const InfoDevises *devises, const QString &deviseReference,
                                const QDateTime &maintenant);
 
 // The value of one share at the end of the cycle, in minor units:

@@ -100,10 +100,10 @@ QString _signe(const QString &code, int decimales, double x)
 
 QStringList devisesDe(const Json &mouvements, const QString &deviseReference)
 {
-    return cloture::devisesDesListes({&mouvements}, deviseReference);
+    return cloture::devisesDesListes({Lignes(mouvements)}, deviseReference);
 }
 
-Json soldesParDevise(const Json &mouvements)
+Json soldesParDevise(Lignes mouvements)
 {
     caisse::ParCle<double> soldes;
     if (mouvements.is_array())
@@ -243,7 +243,7 @@ bool estFrais(std::string_view type)
 
 // The fees the member paid in one currency since the cycle start, in minor
 // units (every date counts without a cycle start).
-qint64 fraisPayes(const Json &mouvements, const QString &membreId, const QString &devise, int decimales,
+qint64 fraisPayes(const Lignes &mouvements, const QString &membreId, const QString &devise, int decimales,
                   const std::optional<QString> &debut)
 {
     const std::string id = u8(membreId), code = u8(devise);
@@ -270,15 +270,15 @@ const LigneCloture *ligneDe(const SectionCloture &s, const QString &membreId)
 
 } // namespace
 
-SituationMembre situationMembre(const Json &organisation, const Json &donnees, const InfoDevises *devises,
+SituationMembre situationMembre(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises,
                                 const QString &membreId, const QDateTime &maintenant)
 {
-    const Json &mv = json::listeOuVide(donnees, "mv");
-    const std::optional<QString> debut = regles::debutCycle(json::champ(donnees, "cfg"));
+    const Lignes &mv = donnees.mv;
+    const std::optional<QString> debut = regles::debutCycle(json::champ(donnees.cles, "cfg"));
     const QString reference = json::valeurTexte(organisation, "devise_reference");
     const QList<SectionCloture> sections = sectionsDe(organisation, donnees, devises, maintenant);
     const caisse::DecimalesDe decimales = caisse::decimalesDe(devises);
-    const Json dus = credits::resteDuMembre(membreId, json::listeOuVide(donnees, "cr"), mv, decimales, maintenant);
+    const Json dus = credits::resteDuMembre(membreId, json::listeOuVide(donnees.cles, "cr"), mv, decimales, maintenant);
     const Json amendes = json::carte(regles::amendesDues(mv), u8(membreId));
 
     SituationMembre s;
@@ -327,7 +327,7 @@ SituationMembre situationMembre(const Json &organisation, const Json &donnees, c
     return s;
 }
 
-SituationMembre situationMembre(const Json &organisation, const Json &donnees, const InfoDevises *devises,
+SituationMembre situationMembre(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises,
                                 const QString &membreId)
 {
     return situationMembre(organisation, donnees, devises, membreId, Horloge::maintenant());
@@ -432,13 +432,13 @@ BlocDoc blocPonctualite(const Json &comptes)
     return b;
 }
 
-QList<SectionCloture> sectionsDe(const Json &organisation, const Json &donnees, const InfoDevises *devises,
+QList<SectionCloture> sectionsDe(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises,
                                  const QDateTime &maintenant)
 {
     return cloture::sections(donnees, devises, json::valeurTexte(organisation, "devise_reference"), maintenant);
 }
 
-QList<SectionCloture> sectionsDe(const Json &organisation, const Json &donnees, const InfoDevises *devises)
+QList<SectionCloture> sectionsDe(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises)
 {
     return sectionsDe(organisation, donnees, devises, Horloge::maintenant());
 }

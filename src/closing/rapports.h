@@ -15,6 +15,7 @@
 // and reads the cash and loan engines, which all live on this floor.
 
 #include "base/json.h"
+#include "base/lignes.h"
 #include "cash/caisse.h"
 #include "closing/cloture.h"
 #include "documents/recu.h"
@@ -70,7 +71,7 @@ QStringList devisesDe(const Json &mouvements, const QString &deviseReference);
 // currency → net cash of the movements (outflows subtract, the memo types
 // are skipped, any other type adds), in order of first appearance; a
 // residue of the decimal sum reads 0.
-Json soldesParDevise(const Json &mouvements);
+Json soldesParDevise(Lignes mouvements);
 
 // The currency of a cash-box key: the text after its last "|".
 QString deviseCle(const QString &cle);
@@ -81,9 +82,9 @@ QString deviseCle(const QString &cle);
 // profit and solidarity against the fees paid since the cycle start), what
 // they owe, then savings, shares, estimated share, fees and what the closing
 // would pay. devises may be null.
-SituationMembre situationMembre(const Json &organisation, const Json &donnees, const InfoDevises *devises,
+SituationMembre situationMembre(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises,
                                 const QString &membreId, const QDateTime &maintenant);
-SituationMembre situationMembre(const Json &organisation, const Json &donnees, const InfoDevises *devises,
+SituationMembre situationMembre(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises,
                                 const QString &membreId);
 
 // One member's share-out block of a closing; titled "7. Awa Diallo · CDF"
@@ -106,8 +107,8 @@ BlocDoc blocPonctualite(const Json &comptes);
 
 // The closing simulation of every currency of the organisation's movements
 // and loans, in report order. devises may be null (2 decimals everywhere).
-QList<SectionCloture> sectionsDe(const Json &organisation, const Json &donnees, const InfoDevises *devises,
+QList<SectionCloture> sectionsDe(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises,
                                  const QDateTime &maintenant);
-QList<SectionCloture> sectionsDe(const Json &organisation, const Json &donnees, const InfoDevises *devises);
+QList<SectionCloture> sectionsDe(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises);
 
 } // namespace rapports

@@ -4,7 +4,7 @@
 
 struct DonneesOrg::Etat
 {
-    std::shared_ptr<const Json> bundle;
+    std::shared_ptr<const DonneesAssemblees> bundle;
     Json org;
     QHash<QString, qsizetype> membres;
 };
@@ -33,20 +33,69 @@ const Json &champ(const Json &b, std::string_view cle, bool carte = false)
 
 } // namespace
 
-DonneesOrg::DonneesOrg() : DonneesOrg(Json::object(), Json::object()) {}
-
-DonneesOrg::DonneesOrg(Json bundle, Json org)
-    : DonneesOrg(std::make_shared<const Json>(std::move(bundle)), std::move(org))
+DonneesAssemblees::DonneesAssemblees(Json bundle)
+    : m_autres(bundle.is_object() ? std::move(bundle) : Json::object()), m_entier(true)
 {
 }
 
-DonneesOrg::DonneesOrg(std::shared_ptr<const Json> bundle, Json org)
+DonneesAssemblees::DonneesAssemblees(std::shared_ptr<const Json> instantane, std::vector<Json> ajoutes,
+                                     std::vector<const Json *> tous, std::vector<const Json *> effectifs, Json autres)
+    : m_instantane(std::move(instantane)), m_ajoutes(std::move(ajoutes)), m_tous(std::move(tous)),
+      m_effectifs(std::move(effectifs)), m_autres(std::move(autres))
+{
+}
+
+Lignes DonneesAssemblees::mouvements() const
+{
+    return m_entier ? Lignes(champ(m_autres, "mv")) : Lignes(m_effectifs);
+}
+
+Lignes DonneesAssemblees::tousMouvements() const
+{
+    return m_entier ? Lignes(champ(m_autres, "mvTous")) : Lignes(m_tous);
+}
+
+Json DonneesAssemblees::materialiser() const
+{
+    if (m_entier)
+        return m_autres;
+    // The keys in the order the bundle always had: the movements right
+    // after the members.
+    Json b = Json::object();
+    auto &paires = b.get_ref<Json::object_t &>();
+    paires.reserve(m_autres.size() + 2);
+    for (auto it = m_autres.begin(); it != m_autres.end(); ++it) {
+        paires.emplace_back(it.key(), it.value());
+        if (it.key() == "m") {
+            paires.emplace_back("mv", mouvements().copie());
+            paires.emplace_back("mvTous", tousMouvements().copie());
+        }
+    }
+    return b;
+}
+
+const Json &DonneesAssemblees::complet() const
+{
+    if (m_entier)
+        return m_autres;
+    std::call_once(m_fait, [this] { m_complet = materialiser(); });
+    return m_complet;
+}
+
+DonneesOrg::DonneesOrg() : DonneesOrg(Json::object(), Json::object()) {}
+
+DonneesOrg::DonneesOrg(Json bundle, Json org)
+    : DonneesOrg(std::make_shared<const DonneesAssemblees>(std::move(bundle)), std::move(org))
+{
+}
+
+DonneesOrg::DonneesOrg(std::shared_ptr<const DonneesAssemblees> bundle, Json org)
 {
     auto e = std::make_shared<Etat>();
-    static const auto vide = std::make_shared<const Json>(Json::object());
-    e->bundle = bundle && bundle->is_object() ? std::move(bundle) : vide;
+    static const auto vide = std::make_shared<const DonneesAssemblees>(Json::object());
+    e->bundle = bundle ? std::move(bundle) : vide;
     e->org = org.is_object() ? std::move(org) : Json::object();
-    const Json &ms = champ(*e->bundle, "m");
+    const Json &ms = champ(e->bundle->carte(), "m");
     e->membres.reserve(qsizetype(ms.size()));
     for (qsizetype i = 0; i < qsizetype(ms.size()); ++i)
         e->membres.insert(json::valeurTexte(ms[size_t(i)], "id"), i);
@@ -56,18 +105,18 @@ DonneesOrg::DonneesOrg(std::shared_ptr<const Json> bundle, Json org)
 QCoro::Task<DonneesOrg> DonneesOrg::charger(Json org)
 {
     auto lecture = Local::orgDonneesPartagees(json::texte(org, "id"));
-    std::shared_ptr<const Json> b = co_await std::move(lecture);
+    std::shared_ptr<const DonneesAssemblees> b = co_await std::move(lecture);
     co_return DonneesOrg(std::move(b), std::move(org));
 }
 
-bool DonneesOrg::estVide() const { return m->bundle->empty(); }
+bool DonneesOrg::estVide() const { return m->bundle->carte().empty(); }
 const Json &DonneesOrg::org() const { return m->org; }
 QString DonneesOrg::orgId() const { return json::texte(m->org, "id"); }
-const Json &DonneesOrg::membres() const { return champ(*m->bundle, "m"); }
-const Json &DonneesOrg::mouvements() const { return champ(*m->bundle, "mv"); }
-const Json &DonneesOrg::tousMouvements() const { return champ(*m->bundle, "mvTous"); }
-const Json &DonneesOrg::annulees() const { return champ(*m->bundle, "annulees"); }
-const Json &DonneesOrg::credits() const { return champ(*m->bundle, "cr"); }
+const Json &DonneesOrg::membres() const { return champ(m->bundle->carte(), "m"); }
+Lignes DonneesOrg::mouvements() const { return m->bundle->mouvements(); }
+Lignes DonneesOrg::tousMouvements() const { return m->bundle->tousMouvements(); }
+const Json &DonneesOrg::annulees() const { return champ(m->bundle->carte(), "annulees"); }
+const Json &DonneesOrg::credits() const { return champ(m->bundle->carte(), "cr"); }
 std::shared_ptr<const Json> DonneesOrg::credit(qsizetype i) const
 {
     const Json &l = credits();
@@ -76,26 +125,27 @@ std::shared_ptr<const Json> DonneesOrg::credit(qsizetype i) const
     // Shares ownership of the bundle, points at the row.
     return std::shared_ptr<const Json>(m, &l[size_t(i)]);
 }
-const Json &DonneesOrg::creditsEnAttente() const { return champ(*m->bundle, "crAttente"); }
-const Json &DonneesOrg::ecritures() const { return champ(*m->bundle, "ecr"); }
-const Json &DonneesOrg::clotures() const { return champ(*m->bundle, "clot"); }
-const Json &DonneesOrg::totaux() const { return champ(*m->bundle, "tot", true); }
-const Json &DonneesOrg::cfg() const { return champ(*m->bundle, "cfg", true); }
-const Json &DonneesOrg::modules() const { return champ(*m->bundle, "mods"); }
-const Json &DonneesOrg::fonds() const { return champ(*m->bundle, "fonds"); }
-const Json &DonneesOrg::caisses() const { return champ(*m->bundle, "caisses"); }
-const Json &DonneesOrg::comptages() const { return champ(*m->bundle, "cpt"); }
-const Json &DonneesOrg::reunions() const { return champ(*m->bundle, "reun"); }
-const Json &DonneesOrg::presences() const { return champ(*m->bundle, "pres"); }
-const Json &DonneesOrg::recus() const { return champ(*m->bundle, "rec"); }
-const Json &DonneesOrg::noms() const { return champ(*m->bundle, "noms", true); }
-const Json &DonneesOrg::equipe() const { return champ(*m->bundle, "equipe"); }
-const Json &DonneesOrg::roles() const { return champ(*m->bundle, "roles"); }
-const Json &DonneesOrg::bundle() const { return *m->bundle; }
+const Json &DonneesOrg::creditsEnAttente() const { return champ(m->bundle->carte(), "crAttente"); }
+const Json &DonneesOrg::ecritures() const { return champ(m->bundle->carte(), "ecr"); }
+const Json &DonneesOrg::clotures() const { return champ(m->bundle->carte(), "clot"); }
+const Json &DonneesOrg::totaux() const { return champ(m->bundle->carte(), "tot", true); }
+const Json &DonneesOrg::cfg() const { return champ(m->bundle->carte(), "cfg", true); }
+const Json &DonneesOrg::modules() const { return champ(m->bundle->carte(), "mods"); }
+const Json &DonneesOrg::fonds() const { return champ(m->bundle->carte(), "fonds"); }
+const Json &DonneesOrg::caisses() const { return champ(m->bundle->carte(), "caisses"); }
+const Json &DonneesOrg::comptages() const { return champ(m->bundle->carte(), "cpt"); }
+const Json &DonneesOrg::reunions() const { return champ(m->bundle->carte(), "reun"); }
+const Json &DonneesOrg::presences() const { return champ(m->bundle->carte(), "pres"); }
+const Json &DonneesOrg::recus() const { return champ(m->bundle->carte(), "rec"); }
+const Json &DonneesOrg::noms() const { return champ(m->bundle->carte(), "noms", true); }
+const Json &DonneesOrg::equipe() const { return champ(m->bundle->carte(), "equipe"); }
+const Json &DonneesOrg::roles() const { return champ(m->bundle->carte(), "roles"); }
+const Json &DonneesOrg::bundle() const { return m->bundle->complet(); }
+const Json &DonneesOrg::cles() const { return m->bundle->carte(); }
 
 bool DonneesOrg::aModule(const QString &code) const
 {
-    return horsligne::aModule(*m->bundle, code);
+    return horsligne::aModule(m->bundle->carte(), code);
 }
 
 const Json *DonneesOrg::membre(const QString &id) const

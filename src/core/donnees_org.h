@@ -7,10 +7,50 @@
 
 #include "base/asynchrone.h"
 #include "base/json.h"
+#include "base/lignes.h"
 
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <mutex>
+#include <vector>
+
+// The bundle as Local builds it: the snapshot's movement rows viewed in
+// place (the snapshot is held, its rows never copied), the rows the pending
+// operations add kept beside them, and every other key of the bundle in one
+// small map. Shared read-only between the pages that hold it.
+class DonneesAssemblees
+{
+public:
+    // A bundle given as one map (built by hand, or from an older form).
+    explicit DonneesAssemblees(Json bundle);
+    // instantane: keeps alive the rows tous and effectifs point into, with
+    // ajoutes (never resized afterwards); autres: the keys but "mv" and "mvTous".
+    DonneesAssemblees(std::shared_ptr<const Json> instantane, std::vector<Json> ajoutes,
+                      std::vector<const Json *> tous, std::vector<const Json *> effectifs, Json autres);
+    DonneesAssemblees(const DonneesAssemblees &) = delete;
+    DonneesAssemblees &operator=(const DonneesAssemblees &) = delete;
+
+    Lignes mouvements() const;     // "mv": in effect
+    Lignes tousMouvements() const; // "mvTous"
+    // Every other key ("m", "cr", "tot", "cfg", "mods"…); may hold the two
+    // above as well when the bundle was given as one map.
+    const Json &carte() const { return m_autres; }
+    // The bundle as one map with every key in its place, for what takes it
+    // whole: made on the first call only, then kept.
+    const Json &complet() const;
+    // A new copy of that map (for a caller that keeps it).
+    Json materialiser() const;
+
+private:
+    std::shared_ptr<const Json> m_instantane;
+    std::vector<Json> m_ajoutes;
+    std::vector<const Json *> m_tous, m_effectifs;
+    Json m_autres;
+    bool m_entier = false; // m_autres is the whole bundle
+    mutable std::once_flag m_fait;
+    mutable Json m_complet;
+};
 
 class DonneesOrg
 {
@@ -19,7 +59,7 @@ public:
     // bundle: what Local::orgDonnees gave; org: the organisation's row.
     DonneesOrg(Json bundle, Json org);
     // A bundle shared with other holders (Local::orgDonneesPartagees).
-    DonneesOrg(std::shared_ptr<const Json> bundle, Json org);
+    DonneesOrg(std::shared_ptr<const DonneesAssemblees> bundle, Json org);
 
     // Loads the bundle of the organisation (downloading it when the device
     // has none); throws as Local::orgDonnees does.
@@ -30,8 +70,9 @@ public:
     QString orgId() const;
 
     const Json &membres() const;             // ordered by number; pending ones "en_attente"
-    const Json &mouvements() const;          // in effect: cancelled ones and cancellations left out
-    const Json &tousMouvements() const;      // every movement, cancellations included
+    // The movements are views of rows held once by the bundle.
+    Lignes mouvements() const;               // in effect: cancelled ones and cancellations left out
+    Lignes tousMouvements() const;           // every movement, cancellations included
     const Json &annulees() const;            // ids of cancelled movements
     const Json &credits() const;             // loans granted
     const Json &creditsEnAttente() const;    // loans waiting for approval or refused
@@ -60,7 +101,14 @@ public:
     // The savings balance of a member (0 when none).
     double epargneDe(const QString &membreId) const;
 
-    // The bundle as its keys stand, for the engines that take it whole.
+    // The bundle's keys but the movements, which mouvements() gives: for the
+    // engines that read several keys, without a copy of the movements.
+    const Json &cles() const;
+    // Those keys with the movements in effect, for the engines taking a
+    // VueDonnees (base/lignes.h).
+    VueDonnees vue() const { return {cles(), mouvements()}; }
+    // The bundle as its keys stand, for the engines that take it whole: one
+    // map made on the first call, shared by every holder of the bundle.
     const Json &bundle() const;
 
 private:

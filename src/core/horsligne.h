@@ -21,6 +21,7 @@
 #include <optional>
 
 using JsonPtr = std::shared_ptr<const Json>;
+class DonneesAssemblees; // core/donnees_org.h
 
 class Local
 {
@@ -146,8 +147,8 @@ public:
     // The same bundle, shared: as long as a bundle given earlier is still
     // held by someone and neither the stored snapshot nor the organisation's
     // operations laid over it changed, that one is given again instead of
-    // being built anew.
-    static QCoro::Task<JsonPtr> orgDonneesPartagees(QString id);
+    // being built anew. Its movements are views of the snapshot's rows.
+    static QCoro::Task<std::shared_ptr<const DonneesAssemblees>> orgDonneesPartagees(QString id);
 
     // --- Sync run --------------------------------------------------------
     // Sends the current user's pending operations head first; returns at

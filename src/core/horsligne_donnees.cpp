@@ -3,6 +3,7 @@
 // snapshot, then those still pending), so that a change shows on every page
 // as soon as it is queued.
 #include "base/erreurs.h"
+#include "core/donnees_org.h"
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
 #include "core/fraicheur.h"
@@ -18,8 +19,14 @@ namespace interne = horsligne::interne;
 namespace {
 
 // Ids compared as the UTF-8 text of the value (a text as it is, any other
-// value as its JSON), never converted to UTF-16.
-using Ids = std::unordered_set<std::string>;
+// value as its JSON), never converted to UTF-16; looked up from a view of
+// the row's text, without a copy.
+struct HachageTexte
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using Ids = std::unordered_set<std::string, HachageTexte, std::equal_to<>>;
 
 std::string texteDe(const Json *v)
 {
@@ -33,6 +40,23 @@ std::string texteId(const Json &ligne, std::string_view cle = "id")
     return texteDe(json::trouver(ligne, cle));
 }
 
+// The same text viewed in place when the id is a text (the usual case),
+// else made in tampon.
+std::string_view vueId(const Json &ligne, std::string &tampon)
+{
+    const Json *v = json::trouver(ligne, "id");
+    if (v && v->is_string())
+        return v->get_ref<const std::string &>();
+    tampon = texteDe(v);
+    return tampon;
+}
+
+std::string_view typeMouvementBrut(const Json &ligne)
+{
+    const Json *t = json::trouver(ligne, "type");
+    return t && t->is_string() ? std::string_view(t->get_ref<const std::string &>()) : std::string_view();
+}
+
 // A copy of the snapshot's list (maps only are kept as rows; one copy, not
 // two: the snapshot of a large organisation holds 200,000 movements).
 Json listeDe(const Json &instantane, std::string_view cle)
@@ -41,12 +65,6 @@ Json listeDe(const Json &instantane, std::string_view cle)
     if (!l || !l->is_array())
         return Json::array();
     return Local::liste(*l);
-}
-
-bool estType(const Json &ligne, std::string_view type)
-{
-    const Json *t = json::trouver(ligne, "type");
-    return t && t->is_string() && t->get_ref<const std::string &>() == type;
 }
 
 Ids ids(const Json &lignes)
@@ -78,20 +96,24 @@ void trierParNumero(Json &lignes)
 }
 
 // Everything laid over the snapshot, with the sets that keep rows unique.
+// The snapshot's movements are not copied: the movements of the operations
+// are gathered apart (unique among themselves), and those whose id the
+// snapshot already has are dropped in one pass over it at the end.
 struct Assemblage
 {
-    Json m, mv, cr, fonds, caisses, cpt, reun, pres, rec, ecr, cfg;
-    Ids idsM, idsMv, idsCr, idsReun, idsCpt, idsCaisses, clesPres;
+    Json m, cr, fonds, caisses, cpt, reun, pres, rec, ecr, cfg;
+    std::vector<Json> mvAjoutes;
+    Ids idsM, idsMvAjoutes, idsCr, idsReun, idsCpt, idsCaisses, clesPres;
     qint64 q = 0;
 
     void mouvement(const Json &ligne, const Json &dateParDefaut)
     {
-        if (!idsMv.insert(texteId(ligne)).second)
+        if (!idsMvAjoutes.insert(texteId(ligne)).second)
             return;
         Json copie = ligne;
         if (json::estNul(copie, "date_mouvement") && !dateParDefaut.is_null())
             copie["date_mouvement"] = dateParDefaut;
-        mv.push_back(std::move(copie));
+        mvAjoutes.push_back(std::move(copie));
     }
 
     // Each type's overlay: what a queued or sent operation of that type
@@ -270,11 +292,11 @@ Json modulesParDefaut()
 
 namespace {
 
-// The snapshot's lists, copied once, with the sets that keep rows unique.
+// The snapshot's lists, copied once, with the sets that keep rows unique
+// (the movements apart: see mouvementsDe).
 void lireInstantaneHorsligneDonnees(Assemblage &a, const Json &instantane)
 {
     a.m = listeDe(instantane, "m");
-    a.mv = listeDe(instantane, "mv");
     a.cr = listeDe(instantane, "cr");
     a.fonds = listeDe(instantane, "fonds");
     a.caisses = listeDe(instantane, "caisses");
@@ -285,7 +307,6 @@ void lireInstantaneHorsligneDonnees(Assemblage &a, const Json &instantane)
     a.ecr = listeDe(instantane, "ecr");
     a.cfg = json::carte(instantane, "cfg");
     a.idsM = ids(a.m);
-    a.idsMv = ids(a.mv);
     a.idsCr = ids(a.cr);
     a.idsReun = ids(a.reun);
     a.idsCpt = ids(a.cpt);
@@ -325,11 +346,11 @@ Operations operationsDe(const QString &id, const QString &uid)
 
 // The cancelled movements, in order of their cancellations. Cancellations
 // take effect when automatic or approved, never when refused.
-Json annulations(const Json &mv, Ids &annuleesVues)
+Json annulations(const Lignes &mv, Ids &annuleesVues)
 {
     Ids valides, refusees;
     for (const Json &l : mv) {
-        if (!estType(l, "validation"))
+        if (typeMouvementBrut(l) != "validation")
             continue;
         const Json *d = json::trouver(l, "details");
         if (!d || !d->is_object())
@@ -341,7 +362,7 @@ Json annulations(const Json &mv, Ids &annuleesVues)
     }
     Json annulees = Json::array();
     for (const Json &l : mv) {
-        if (!estType(l, "annulation"))
+        if (typeMouvementBrut(l) != "annulation")
             continue;
         const Json *d = json::trouver(l, "details");
         if (!d || !d->is_object())
@@ -358,17 +379,19 @@ Json annulations(const Json &mv, Ids &annuleesVues)
 // The movements in effect (no cancellation, validation or cancelled row)
 // and each member's savings balance (members in order of their first
 // movement).
-Json effectifs(const Json &mv, const Ids &annuleesVues, Json &tot)
+std::vector<const Json *> effectifs(const Lignes &mv, const Ids &annuleesVues, Json &tot)
 {
-    Json e = Json::array();
-    e.get_ref<Json::array_t &>().reserve(mv.size());
+    std::vector<const Json *> e;
+    e.reserve(mv.size());
     std::unordered_map<std::string_view, size_t> rangs;
     std::vector<std::pair<std::string_view, double>> soldes;
+    std::string tampon;
     for (const Json &l : mv) {
-        if (estType(l, "annulation") || estType(l, "validation") || (!annuleesVues.empty() && annuleesVues.count(texteId(l))))
+        const std::string_view type = typeMouvementBrut(l);
+        if (type == "annulation" || type == "validation" || (!annuleesVues.empty() && annuleesVues.count(vueId(l, tampon))))
             continue;
-        const bool retrait = estType(l, "retrait");
-        if (retrait || estType(l, "epargne")) {
+        const bool retrait = type == "retrait";
+        if (retrait || type == "epargne") {
             const Json *membre = json::trouver(l, "membre_id");
             if (membre && membre->is_string()) {
                 const double montant = json::nombre(l, "montant");
@@ -379,7 +402,7 @@ Json effectifs(const Json &mv, const Ids &annuleesVues, Json &tot)
                 soldes[it->second].second += retrait ? -montant : montant;
             }
         }
-        e.push_back(l);
+        e.push_back(&l);
     }
     // Keys unique by construction: appended without the map's search.
     tot = horsligne::etat::carteReservee(soldes.size());
@@ -393,18 +416,49 @@ Json effectifs(const Json &mv, const Ids &annuleesVues, Json &tot)
 
 namespace {
 
-Json assemblerAvec(const Json &instantane, const Operations &ops)
+// Every movement: the snapshot's rows where they are, then those of the
+// operations whose id the snapshot does not have. A snapshot list holding
+// anything but maps is refused as a copy of it would be.
+std::vector<const Json *> mouvementsDe(const Json &instantane, std::vector<Json> &ajoutes, const Ids &idsAjoutes)
 {
+    const Lignes base = json::listeOuVide(instantane, "mv");
+    std::vector<const Json *> tous;
+    tous.reserve(base.size() + ajoutes.size());
+    Ids dejaLa;
+    std::string tampon;
+    for (const Json &l : base) {
+        if (!l.is_object())
+            throw ErreurDecodage(QStringLiteral("élément de liste qui n'est pas un objet"));
+        if (!idsAjoutes.empty()) {
+            const auto it = idsAjoutes.find(vueId(l, tampon));
+            if (it != idsAjoutes.end())
+                dejaLa.insert(*it);
+        }
+        tous.push_back(&l);
+    }
+    if (!dejaLa.empty())
+        std::erase_if(ajoutes, [&](const Json &l) { return dejaLa.count(vueId(l, tampon)) > 0; });
+    for (const Json &l : ajoutes)
+        tous.push_back(&l);
+    return tous;
+}
+
+std::shared_ptr<const DonneesAssemblees> assemblerAvec(JsonPtr ptr, const Operations &ops)
+{
+    if (!ptr)
+        ptr = std::make_shared<const Json>(Json::object());
+    const Json &instantane = *ptr;
     Assemblage a;
     lireInstantaneHorsligneDonnees(a, instantane);
     Json mods = modulesDe(instantane);
     for (const auto &op : ops)
         a.appliquer(*op);
+    std::vector<const Json *> tous = mouvementsDe(instantane, a.mvAjoutes, a.idsMvAjoutes);
 
     Ids annuleesVues;
-    Json annulees = annulations(a.mv, annuleesVues);
+    Json annulees = annulations(Lignes(tous), annuleesVues);
     Json tot = Json::object();
-    Json enVigueur = effectifs(a.mv, annuleesVues, tot);
+    std::vector<const Json *> enVigueur = effectifs(Lignes(tous), annuleesVues, tot);
 
     trierParNumero(a.m);
     trierParNumero(a.reun);
@@ -417,8 +471,6 @@ Json assemblerAvec(const Json &instantane, const Operations &ops)
 
     Json b = horsligne::etat::carteReservee(24);
     b["m"] = std::move(a.m);
-    b["mv"] = std::move(enVigueur);
-    b["mvTous"] = std::move(a.mv);
     b["annulees"] = std::move(annulees);
     b["cr"] = std::move(cr);
     b["crAttente"] = std::move(crAttente);
@@ -436,7 +488,8 @@ Json assemblerAvec(const Json &instantane, const Operations &ops)
     b["noms"] = noms && noms->is_object() ? *noms : Json::object();
     b["equipe"] = listeDe(instantane, "equipe");
     b["roles"] = listeDe(instantane, "roles");
-    return b;
+    return std::make_shared<const DonneesAssemblees>(ptr, std::move(a.mvAjoutes), std::move(tous), std::move(enVigueur),
+                                                     std::move(b));
 }
 
 // The last bundle built for each organisation, with what it was built from.
@@ -448,7 +501,7 @@ struct Partage
     QString uid;
     std::weak_ptr<const Json> instantane;
     std::vector<std::weak_ptr<const Json>> ops;
-    std::weak_ptr<const Json> bundle;
+    std::weak_ptr<const DonneesAssemblees> bundle;
 
     bool vaut(const QString &u, const JsonPtr &i, const Operations &o) const
     {
@@ -495,19 +548,24 @@ QCoro::Task<JsonPtr> instantaneDe(QString id)
 
 } // namespace
 
-Json horsligne::interne::assembler(const QString &id, const Json &instantane)
+std::shared_ptr<const DonneesAssemblees> horsligne::interne::assembler(const QString &id, JsonPtr instantane)
 {
     return assemblerAvec(instantane, operationsDe(id, Local::utilisateurActuel()));
+}
+
+Json horsligne::interne::assembler(const QString &id, const Json &instantane)
+{
+    return assembler(id, std::make_shared<const Json>(instantane))->materialiser();
 }
 
 QCoro::Task<Json> Local::orgDonnees(QString id)
 {
     auto lecture = instantaneDe(id);
     const JsonPtr instantane = co_await std::move(lecture);
-    co_return interne::assembler(id, *instantane);
+    co_return interne::assembler(id, instantane)->materialiser();
 }
 
-QCoro::Task<JsonPtr> Local::orgDonneesPartagees(QString id)
+QCoro::Task<std::shared_ptr<const DonneesAssemblees>> Local::orgDonneesPartagees(QString id)
 {
     auto lecture = instantaneDe(id);
     const JsonPtr instantane = co_await std::move(lecture);
@@ -515,9 +573,9 @@ QCoro::Task<JsonPtr> Local::orgDonneesPartagees(QString id)
     Operations ops = operationsDe(id, uid);
     const auto it = partages().constFind(id);
     if (it != partages().cend() && it->vaut(uid, instantane, ops))
-        if (JsonPtr b = it->bundle.lock())
+        if (auto b = it->bundle.lock())
             co_return b;
-    auto b = std::make_shared<const Json>(assemblerAvec(*instantane, ops));
+    auto b = assemblerAvec(instantane, ops);
     if (sansHeure(ops)) {
         partages().remove(id);
         co_return b;

@@ -90,7 +90,9 @@ QCoro::Task<Json> equipeOrg(QString id);
 
 // --- Organisation data bundle ------------------------------------------------------
 // The snapshot of organisation id with its sent and pending operations laid
-// over it.
+// over it: views of the snapshot's rows, which it keeps alive.
+std::shared_ptr<const DonneesAssemblees> assembler(const QString &id, JsonPtr instantane);
+// The same bundle as one map (a copy of the snapshot is taken first).
 Json assembler(const QString &id, const Json &instantane);
 
 // --- Sending ---------------------------------------------------------------------

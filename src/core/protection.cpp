@@ -1,6 +1,7 @@
 #include "core/protection.h"
 
 #include "base/erreurs.h"
+#include "core/donnees_org.h"
 #include "base/horloge.h"
 #include "core/horsligne.h"
 #include "base/empreinte.h"
@@ -111,8 +112,8 @@ QCoro::Task<QString> codeStocke(Json org)
         // The configuration the organisation's pages see, queued changes
         // included (a code just set counts at once).
         auto lecture = Local::orgDonneesPartagees(id);
-        const JsonPtr donnees = co_await std::move(lecture);
-        const Json *cfg = json::trouver(*donnees, "cfg");
+        const auto donnees = co_await std::move(lecture);
+        const Json *cfg = json::trouver(donnees->carte(), "cfg");
         if (!cfg || !cfg->is_object())
             co_return QString();
         const Json *code = json::trouver(*cfg, "code");

@@ -6,7 +6,7 @@
 
 namespace credits {
 
-QHash<QString, Json> mouvementsParCredit(const Json &mouvements)
+QHash<QString, Json> mouvementsParCredit(Lignes mouvements)
 {
     QHash<QString, Json> r;
     if (!mouvements.is_array())
@@ -30,7 +30,7 @@ const Json &mouvementsDe(const QHash<QString, Json> &parCredit, const Json &pret
     return it == parCredit.constEnd() ? vide : *it;
 }
 
-Json resteDuMembre(const QString &membre, const Json &prets, const Json &mouvements,
+Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
                    const std::function<int(const QString &)> &decimalesDe, const QDateTime &maintenant)
 {
     // Summed in minor units, turned into an amount once per currency, so that
@@ -64,7 +64,7 @@ Json resteDuMembre(const QString &membre, const Json &prets, const Json &mouveme
     return r;
 }
 
-Json resteDuMembre(const QString &membre, const Json &prets, const Json &mouvements,
+Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
                    const std::function<int(const QString &)> &decimalesDe)
 {
     return resteDuMembre(membre, prets, mouvements, decimalesDe, Horloge::maintenant());

@@ -4,6 +4,7 @@
 // that lets a page compute many loan states in one pass over the movements.
 
 #include "base/json.h"
+#include "base/lignes.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -16,7 +17,7 @@ namespace credits {
 // loan id → the movements that name it (credit_id), in their order. The loan
 // engine only reads these, so handing each loan its own list spares a scan
 // of every movement per loan.
-QHash<QString, Json> mouvementsParCredit(const Json &mouvements);
+QHash<QString, Json> mouvementsParCredit(Lignes mouvements);
 // The movements of one loan in that grouping (an empty list when none).
 const Json &mouvementsDe(const QHash<QString, Json> &parCredit, const Json &pret);
 
@@ -25,10 +26,10 @@ const Json &mouvementsDe(const QHash<QString, Json> &parCredit, const Json &pret
 // of each of the member's loans not settled, currencies in order of first
 // appearance; an empty map for a member without debt. Suitable for
 // credits::montantsTexte.
-Json resteDuMembre(const QString &membre, const Json &prets, const Json &mouvements,
+Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
                    const std::function<int(const QString &)> &decimalesDe, const QDateTime &maintenant);
 // The same at the clock's moment.
-Json resteDuMembre(const QString &membre, const Json &prets, const Json &mouvements,
+Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
                    const std::function<int(const QString &)> &decimalesDe);
 
 } // namespace credits

@@ -38,7 +38,7 @@ TypeMvt typeDe(std::string_view t)
 // Calls f(movement, type) for each of the loan's own movements of a type
 // that counts, in order.
 template <typename F>
-void pourSesMouvements(const Json &credit, const Json &mouvements, F f)
+void pourSesMouvements(const Json &credit, const Lignes &mouvements, F f)
 {
     const Json &id = champ(credit, "id");
     if (!mouvements.is_array() || id.is_null())
@@ -146,7 +146,7 @@ namespace credits {
 
 namespace {
 
-EtatCredit etatSansEcheancier(std::shared_ptr<const Json> ligne, const Json &mouvements, int decimales,
+EtatCredit etatSansEcheancier(std::shared_ptr<const Json> ligne, const Lignes &mouvements, int decimales,
                               const QDateTime &reference)
 {
     const Json &credit = *ligne;
@@ -205,7 +205,7 @@ EtatCredit etatSansEcheancier(std::shared_ptr<const Json> ligne, const Json &mou
     return e;
 }
 
-EtatCredit etatEcheancier(std::shared_ptr<const Json> ligne, const Json &mouvements, int decimales,
+EtatCredit etatEcheancier(std::shared_ptr<const Json> ligne, const Lignes &mouvements, int decimales,
                           const QDateTime &reference, const QList<LigneEch> &lignes, bool degressif, int d)
 {
     const Json &credit = *ligne;
@@ -263,7 +263,7 @@ EtatCredit etatEcheancier(std::shared_ptr<const Json> ligne, const Json &mouveme
 
 } // namespace
 
-EtatCredit etatCredit(std::shared_ptr<const Json> credit, const Json &mouvements, int decimales,
+EtatCredit etatCredit(std::shared_ptr<const Json> credit, Lignes mouvements, int decimales,
                       const QDateTime &reference)
 {
     if (!credit)
@@ -275,7 +275,7 @@ EtatCredit etatCredit(std::shared_ptr<const Json> credit, const Json &mouvements
     return etatSansEcheancier(std::move(credit), mouvements, decimales, reference);
 }
 
-EtatCredit etatCredit(const Json &credit, const Json &mouvements, int decimales, const QDateTime &reference)
+EtatCredit etatCredit(const Json &credit, Lignes mouvements, int decimales, const QDateTime &reference)
 {
     return etatCredit(std::make_shared<const Json>(credit), mouvements, decimales, reference);
 }

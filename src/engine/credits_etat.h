@@ -4,6 +4,7 @@
 // periods and, for a loan with a schedule, the state of every instalment.
 
 #include "base/json.h"
+#include "base/lignes.h"
 #include "engine/avec.h"
 #include "engine/echeancier_credit.h"
 
@@ -45,9 +46,9 @@ namespace credits {
 
 // Only the movements whose credit_id is the loan's id count; callers may pass
 // all movements of the organisation or only the loan's own.
-EtatCredit etatCredit(const Json &credit, const Json &mouvements, int decimales, const QDateTime &reference);
+EtatCredit etatCredit(const Json &credit, Lignes mouvements, int decimales, const QDateTime &reference);
 // The same for a row shared with its holder (the state keeps it, not a copy).
-EtatCredit etatCredit(std::shared_ptr<const Json> credit, const Json &mouvements, int decimales,
+EtatCredit etatCredit(std::shared_ptr<const Json> credit, Lignes mouvements, int decimales,
                       const QDateTime &reference);
 EtatCredit _etatCreditEcheancier(const Json &credit, const Json &mouvements, int decimales, const QDateTime &reference,
                                  const QList<LigneEch> &lignes);

@@ -352,7 +352,7 @@ QList<Sanction> sanctionsDe(const Json &cfg, const QString &deviseParDefaut)
     return r;
 }
 
-Json amendesDues(const Json &mouvements)
+Json amendesDues(Lignes mouvements)
 {
     Json dues = Json::object();
     if (!mouvements.is_array())
@@ -391,7 +391,7 @@ Json amendesDues(const Json &mouvements)
     return r;
 }
 
-Json partsParMembre(const Json &mouvements, const ConfigParts &parts, const std::function<bool(const Json &)> &garder)
+Json partsParMembre(Lignes mouvements, const ConfigParts &parts, const std::function<bool(const Json &)> &garder)
 {
     // Members are found through a hash, not by a search of the result map:
     // an organisation of thousands of members has hundreds of thousands of
@@ -446,7 +446,7 @@ Json partsParMembre(const Json &mouvements, const ConfigParts &parts, const std:
     return r;
 }
 
-qint64 partsALaReunion(const Json &mouvements, const QString &reunionId, const QString &membreId,
+qint64 partsALaReunion(Lignes mouvements, const QString &reunionId, const QString &membreId,
                        const ConfigParts &parts)
 {
     qint64 compte = 0;

@@ -4,6 +4,7 @@
 // as maps of the same keys; plus small readers of movements and loose values.
 
 #include "base/json.h"
+#include "base/lignes.h"
 
 #include <QList>
 #include <QPair>
@@ -105,11 +106,11 @@ namespace regles {
 
 QList<Sanction> sanctionsDe(const Json &cfg, const QString &deviseParDefaut);
 // member id → (currency → fines still owed), members and currencies in order of appearance.
-Json amendesDues(const Json &mouvements);
+Json amendesDues(Lignes mouvements);
 // member id → whole shares held.
-Json partsParMembre(const Json &mouvements, const ConfigParts &parts,
+Json partsParMembre(Lignes mouvements, const ConfigParts &parts,
                     const std::function<bool(const Json &)> &garder = {});
-qint64 partsALaReunion(const Json &mouvements, const QString &reunionId, const QString &membreId,
+qint64 partsALaReunion(Lignes mouvements, const QString &reunionId, const QString &membreId,
                        const ConfigParts &parts);
 QString typeCodeDe(const Json &organisation);
 std::optional<QString> debutCycle(const Json &cfg);

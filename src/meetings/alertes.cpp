@@ -61,6 +61,7 @@ Statut statutDe(std::string_view s)
 struct Contexte
 {
     const Json &donnees;
+    Lignes mv; // "mv" of the bundle
     const InfoDevises *devises;
     const Interrupteurs &interrupteurs;
     QDateTime maintenant;
@@ -79,7 +80,7 @@ void prets(const Contexte &c, QList<Alerte> &r)
 {
     if (!c.modules.contains(QStringLiteral("credit")))
         return;
-    const Json &mv = json::listeOuVide(c.donnees, "mv");
+    const Lignes &mv = c.mv;
     const QHash<QString, Json> parCredit = credits::mouvementsParCredit(mv);
     for (const Json &pret : json::listeOuVide(c.donnees, "cr")) {
         if (json::valeurTexte(pret, "statut") == u"solde")
@@ -118,7 +119,7 @@ void prets(const Contexte &c, QList<Alerte> &r)
 
 void amendes(const Contexte &c, QList<Alerte> &r)
 {
-    const Json dues = regles::amendesDues(json::listeOuVide(c.donnees, "mv"));
+    const Json dues = regles::amendesDues(c.mv);
     const auto dec = [&c](const QString &code) { return c.decimales(code); };
     for (auto it = dues.begin(); it != dues.end(); ++it)
         ajouter(r, qs(it.key()), Niveau::attention, IconeAlerte::marteau,
@@ -226,7 +227,7 @@ void presences(const Contexte &c, QList<Alerte> &r)
         return;
     std::vector<qint64> nbParts(statuts.size(), 0);
     std::vector<double> montants(statuts.size(), 0.0);
-    for (const Json &mv : json::listeOuVide(c.donnees, "mv")) {
+    for (const Json &mv : c.mv) {
         if (json::vue(mv, "type") != "epargne"sv)
             continue;
         const qsizetype i = case_(mv);
@@ -258,7 +259,7 @@ void atteintes(const Contexte &c, QList<Alerte> &r)
 {
     QList<QPair<QString, qint64>> comptes;
     QHash<QString, qsizetype> index;
-    for (const Json &mv : json::listeOuVide(c.donnees, "mv")) {
+    for (const Json &mv : c.mv) {
         const std::string_view t = json::vue(mv, "type");
         if (t != "sanction"sv && t != "amende_due"sv)
             continue;
@@ -337,8 +338,14 @@ Interrupteurs Interrupteurs::depuisPreferences()
 QList<Alerte> calculerAlertes(const Json &donnees, const InfoDevises *devises, const Interrupteurs &interrupteurs,
                               const QDateTime &maintenant)
 {
+    return calculerAlertes(donnees, json::listeOuVide(donnees, "mv"), devises, interrupteurs, maintenant);
+}
+
+QList<Alerte> calculerAlertes(const Json &donnees, Lignes mouvements, const InfoDevises *devises,
+                              const Interrupteurs &interrupteurs, const QDateTime &maintenant)
+{
     const Json &cfg = json::champ(donnees, "cfg");
-    Contexte c{donnees, devises, interrupteurs, maintenant, maintenant.date(), {}, SeuilsAlertes::de(cfg),
+    Contexte c{donnees, mouvements, devises, interrupteurs, maintenant, maintenant.date(), {}, SeuilsAlertes::de(cfg),
                regles::debutCycle(cfg), {}, {}};
     for (const Json &code : json::listeOuVide(donnees, "mods"))
         c.modules.insert(code.is_null() ? QString() : json::enTexte(code));
@@ -368,6 +375,11 @@ QList<Alerte> calculerAlertes(const Json &donnees, const InfoDevises *devises, c
 QList<Alerte> calculerAlertes(const Json &donnees, const InfoDevises *devises)
 {
     return calculerAlertes(donnees, devises, Interrupteurs::depuisPreferences(), Horloge::maintenant());
+}
+
+QList<Alerte> calculerAlertes(const Json &cles, Lignes mouvements, const InfoDevises *devises)
+{
+    return calculerAlertes(cles, mouvements, devises, Interrupteurs::depuisPreferences(), Horloge::maintenant());
 }
 
 QList<AlertesMembre> parMembre(const QList<Alerte> &liste)

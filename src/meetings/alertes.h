@@ -6,6 +6,7 @@
 // and a gap at the last count of a cash box.
 
 #include "base/json.h"
+#include "base/lignes.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -63,6 +64,11 @@ QList<Alerte> calculerAlertes(const Json &donnees, const InfoDevises *devises, c
                               const QDateTime &maintenant);
 // The same with the switches of the preferences and the clock's moment.
 QList<Alerte> calculerAlertes(const Json &donnees, const InfoDevises *devises);
+// The same from the bundle's keys and its movements in effect given apart
+// (DonneesOrg's cles() and mouvements(): no copy of the movements).
+QList<Alerte> calculerAlertes(const Json &cles, Lignes mouvements, const InfoDevises *devises,
+                              const Interrupteurs &interrupteurs, const QDateTime &maintenant);
+QList<Alerte> calculerAlertes(const Json &cles, Lignes mouvements, const InfoDevises *devises);
 
 // One member's alerts (membreId none: the organisation-wide ones).
 struct AlertesMembre

@@ -4,10 +4,10 @@
 
 namespace reunion {
 
-QList<AlerteReunion> alertesOrg(const Json &bundle, const InfoDevises *devises)
+QList<AlerteReunion> alertesOrg(const VueDonnees &bundle, const InfoDevises *devises)
 {
     QList<AlerteReunion> r;
-    for (const Alerte &a : alertes::calculerAlertes(bundle, devises))
+    for (const Alerte &a : alertes::calculerAlertes(bundle.cles, bundle.mv, devises))
         r.append(AlerteReunion{a.membreId.value_or(QString()), int(a.niveau), a.message});
     return r;
 }

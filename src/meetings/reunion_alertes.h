@@ -3,11 +3,12 @@
 // read them (member, level, sentence).
 
 #include "base/json.h"
+#include "base/lignes.h"
 #include "engine/devises.h"
 #include "meetings/reunion_modele.h"
 
 namespace reunion {
 
-QList<AlerteReunion> alertesOrg(const Json &bundle, const InfoDevises *devises);
+QList<AlerteReunion> alertesOrg(const VueDonnees &bundle, const InfoDevises *devises);
 
 } // namespace reunion

@@ -136,26 +136,24 @@ void ReunionModele::appliquerDevises(InfoDevises d)
     devises = std::move(d);
 }
 
-void ReunionModele::appliquerDonnees(const Json &bundle, QList<AlerteReunion> a)
+void ReunionModele::appliquerDonnees(const VueDonnees &bundle, QList<AlerteReunion> a)
 {
-    m_cfg = json::carte(bundle, "cfg");
+    m_cfg = json::carte(bundle.cles, "cfg");
     m_mods.clear();
-    for (const Json &v : json::liste(bundle, "mods"))
+    for (const Json &v : json::listeOuVide(bundle.cles, "mods"))
         m_mods << json::commeTexte(v);
-    static const Json aucun = Json::array();
-    const Json *lus = json::trouver(bundle, "mv");
-    const Json &mv = lus && lus->is_array() ? *lus : aucun;
+    const Lignes &mv = bundle.mv;
     amendesDues = regles::amendesDues(mv);
     alertes = std::move(a);
     const std::optional<QString> debut = regles::debutCycle(cfg());
     const ConfigParts regle = cp();
-    // Without a cycle start every movement counts: no copy of the list.
-    Json depuisDebut = Json::array();
+    // The rows of the cycle are pointed at, never copied.
+    std::vector<const Json *> depuisDebut;
     if (debut)
         for (const Json &x : mv)
             if (json::texte(x, "date_mouvement") >= *debut)
-                depuisDebut.push_back(x);
-    const Json &cycle = debut ? depuisDebut : mv;
+                depuisDebut.push_back(&x);
+    const Lignes cycle = debut ? Lignes(depuisDebut) : mv;
     partsCycle.clear();
     const Json pc = regles::partsParMembre(cycle, regle);
     for (auto it = pc.begin(); it != pc.end(); ++it)

@@ -7,6 +7,7 @@
 // every rule is exercised without a screen.
 
 #include "base/json.h"
+#include "base/lignes.h"
 #include "closing/rapports.h"
 #include "engine/devises.h"
 #include "engine/regles.h"
@@ -89,7 +90,7 @@ public:
     // The bundle has arrived: fines due, alerts, the cycle's shares and, in
     // share mode, every member's default count. Only the settings and the
     // modules are kept: the bundle of a large group is heavy to copy.
-    void appliquerDonnees(const Json &bundle, QList<AlerteReunion> alertes);
+    void appliquerDonnees(const VueDonnees &bundle, QList<AlerteReunion> alertes);
     bool estCharge() const { return m_cfg.has_value(); }
 
     // --- Entries -------------------------------------------------------------------------

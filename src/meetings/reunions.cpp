@@ -38,7 +38,7 @@ Json bilanDe(const Json &reunion)
 }
 
 // The summary lines of the member's present situation.
-QList<LigneDoc> lignesSituation(const Json &org, const Json &bundle, const InfoDevises *devises, const QString &membreId)
+QList<LigneDoc> lignesSituation(const Json &org, const VueDonnees &bundle, const InfoDevises *devises, const QString &membreId)
 {
     return rapports::situationMembre(org, bundle, devises, membreId).resume;
 }
@@ -140,9 +140,9 @@ QString libelleStatut(const QString &code)
     return l.isEmpty() ? code : l;
 }
 
-QStringList modules(const Json &bundle)
+QStringList modules(const VueDonnees &bundle)
 {
-    const Json &m = json::champ(bundle, "mods");
+    const Json &m = json::champ(bundle.cles, "mods");
     if (!m.is_array())
         return reunion::modulesParDefaut();
     QStringList l;
@@ -162,18 +162,18 @@ QString dateEtHeure(const Json &reunion)
 
 // --- One meeting -------------------------------------------------------------------------
 
-Json reunionDe(const Json &bundle, const QString &reunionId)
+Json reunionDe(const VueDonnees &bundle, const QString &reunionId)
 {
-    for (const Json &r : json::listeOuVide(bundle, "reun"))
+    for (const Json &r : json::listeOuVide(bundle.cles, "reun"))
         if (idDe(r, "id") == reunionId)
             return r;
     return Json();
 }
 
-Json mouvementsDe(const Json &bundle, const QString &reunionId)
+Json mouvementsDe(const VueDonnees &bundle, const QString &reunionId)
 {
     Json l = Json::array();
-    for (const Json &m : json::listeOuVide(bundle, "mv"))
+    for (const Json &m : bundle.mv)
         if (!json::estNul(m, "reunion_id") && idDe(m, "reunion_id") == reunionId)
             l.push_back(m);
     return l;
@@ -188,33 +188,33 @@ Json duType(const Json &mouvements, const QString &type, const QString &membreId
     return l;
 }
 
-QHash<QString, QString> presencesDe(const Json &bundle, const QString &reunionId)
+QHash<QString, QString> presencesDe(const VueDonnees &bundle, const QString &reunionId)
 {
     QHash<QString, QString> p;
-    for (const Json &r : json::listeOuVide(bundle, "pres"))
+    for (const Json &r : json::listeOuVide(bundle.cles, "pres"))
         if (idDe(r, "reunion_id") == reunionId)
             p.insert(idDe(r, "membre_id"), json::texte(r, "statut"));
     return p;
 }
 
-Json membresDe(const Json &bundle, const QString &reunionId)
+Json membresDe(const VueDonnees &bundle, const QString &reunionId)
 {
     const QHash<QString, QString> p = presencesDe(bundle, reunionId);
     Json l = Json::array();
-    for (const Json &m : json::listeOuVide(bundle, "m"))
+    for (const Json &m : json::listeOuVide(bundle.cles, "m"))
         if (p.contains(idDe(m, "id")))
             l.push_back(m);
     return l;
 }
 
-bool partsUtilisees(const Json &bundle)
+bool partsUtilisees(const VueDonnees &bundle)
 {
-    return modules(bundle).contains(QStringLiteral("epargne")) && ConfigParts::de(json::champ(bundle, "cfg")).utilisable();
+    return modules(bundle).contains(QStringLiteral("epargne")) && ConfigParts::de(json::champ(bundle.cles, "cfg")).utilisable();
 }
 
 // --- The receipt -------------------------------------------------------------------------
 
-DocNuvra recuReunion(const Json &org, const Json &bundle, const InfoDevises *devises, const Json &reunion,
+DocNuvra recuReunion(const Json &org, const VueDonnees &bundle, const InfoDevises *devises, const Json &reunion,
                      const Json &membre)
 {
     const Decimales dec = caisse::decimalesDe(devises);
@@ -222,11 +222,11 @@ DocNuvra recuReunion(const Json &org, const Json &bundle, const InfoDevises *dev
     const QStringList mods = modules(bundle);
     const bool epargne = mods.contains(QStringLiteral("epargne"));
     const bool sanctions = mods.contains(QStringLiteral("sanctions"));
-    const ConfigParts cp = ConfigParts::de(json::champ(bundle, "cfg"));
+    const ConfigParts cp = ConfigParts::de(json::champ(bundle.cles, "cfg"));
     const bool parts = epargne && cp.utilisable();
     const QString reunionId = idDe(reunion, "id");
     const QString membreId = idDe(membre, "id");
-    const Json &mv = json::listeOuVide(bundle, "mv");
+    const Lignes &mv = bundle.mv;
     Json duMembre = Json::array();
     for (const Json &m : mouvementsDe(bundle, reunionId))
         if (idDe(m, "membre_id") == membreId)
@@ -234,7 +234,7 @@ DocNuvra recuReunion(const Json &org, const Json &bundle, const InfoDevises *dev
 
     // Attendance: the member's last row at the meeting.
     QString ponctualite = QStringLiteral("—");
-    for (const Json &p : json::listeOuVide(bundle, "pres"))
+    for (const Json &p : json::listeOuVide(bundle.cles, "pres"))
         if (idDe(p, "reunion_id") == reunionId && idDe(p, "membre_id") == membreId)
             ponctualite = libelleStatut(json::texte(p, "statut"));
 
@@ -275,7 +275,7 @@ DocNuvra recuReunion(const Json &org, const Json &bundle, const InfoDevises *dev
     }
 
     // The member's situation just before the meeting and just after it.
-    const _Moment moment(reunion, json::champ(bundle, "reun"));
+    const _Moment moment(reunion, json::champ(bundle.cles, "reun"));
     auto situation = [&](bool apres) {
         Json lignes = Json::array();
         for (const Json &m : mv)
@@ -318,7 +318,7 @@ DocNuvra recuReunion(const Json &org, const Json &bundle, const InfoDevises *dev
 
 // --- The report --------------------------------------------------------------------------
 
-DocNuvra ficheReunion(const Json &org, const Json &bundle, const InfoDevises *devises, const Json &reunion)
+DocNuvra ficheReunion(const Json &org, const VueDonnees &bundle, const InfoDevises *devises, const Json &reunion)
 {
     const Decimales dec = caisse::decimalesDe(devises);
     const QString reference = json::texte(org, "devise_reference");
@@ -326,10 +326,10 @@ DocNuvra ficheReunion(const Json &org, const Json &bundle, const InfoDevises *de
     const bool epargne = mods.contains(QStringLiteral("epargne"));
     const bool solidarite = mods.contains(QStringLiteral("solidarite"));
     const bool sanctions = mods.contains(QStringLiteral("sanctions"));
-    const ConfigParts cp = ConfigParts::de(json::champ(bundle, "cfg"));
+    const ConfigParts cp = ConfigParts::de(json::champ(bundle.cles, "cfg"));
     const bool parts = epargne && cp.utilisable();
     const QString reunionId = idDe(reunion, "id");
-    const Json &mv = json::listeOuVide(bundle, "mv");
+    const Lignes &mv = bundle.mv;
     const Json duJour = mouvementsDe(bundle, reunionId);
     const QHash<QString, QString> presences = presencesDe(bundle, reunionId);
     const Json membres = membresDe(bundle, reunionId);
@@ -338,7 +338,7 @@ DocNuvra ficheReunion(const Json &org, const Json &bundle, const InfoDevises *de
 
     qint64 totalParts = 0;
     QHash<QString, qint64> partsDe;
-    for (const Json &m : json::listeOuVide(bundle, "m")) {
+    for (const Json &m : json::listeOuVide(bundle.cles, "m")) {
         const qint64 n = regles::partsALaReunion(mv, reunionId, idDe(m, "id"), cp);
         partsDe.insert(idDe(m, "id"), n);
         totalParts += n;
@@ -445,7 +445,7 @@ DocNuvra ficheReunion(const Json &org, const Json &bundle, const InfoDevises *de
     };
 }
 
-QList<DocNuvra> recusAArchiver(const Json &org, const Json &bundle, const InfoDevises *devises, const QString &reunionId)
+QList<DocNuvra> recusAArchiver(const Json &org, const VueDonnees &bundle, const InfoDevises *devises, const QString &reunionId)
 {
     QList<DocNuvra> docs;
     const Json reunion = reunionDe(bundle, reunionId);
@@ -456,10 +456,10 @@ QList<DocNuvra> recusAArchiver(const Json &org, const Json &bundle, const InfoDe
     return docs;
 }
 
-bool recuEnvoye(const Json &bundle, const Json &reunion, const Json &membre)
+bool recuEnvoye(const VueDonnees &bundle, const Json &reunion, const Json &membre)
 {
     const QString id = recu::idStable(cleRecuReunion(reunion, membre));
-    for (const Json &r : json::listeOuVide(bundle, "rec"))
+    for (const Json &r : json::listeOuVide(bundle.cles, "rec"))
         if (idDe(r, "id") == id && !json::valeurTexte(r, "envoye_le").isEmpty())
             return true;
     return false;
@@ -485,7 +485,7 @@ QString comptesPresences(const QHash<QString, QString> &presences)
         + QStringLiteral(" absent(s)");
 }
 
-QList<SectionResume> resume(const Json &bundle, const QString &reference, const QString &reunionId)
+QList<SectionResume> resume(const VueDonnees &bundle, const QString &reference, const QString &reunionId)
 {
     QList<SectionResume> sections;
     const QStringList mods = modules(bundle);
@@ -546,7 +546,7 @@ QString titreMembres(int envoyes, int total)
         + QString::number(total) + QStringLiteral(". Touche le nom pour la fiche, l'icône pour le reçu.");
 }
 
-QString detailMembre(const Json &bundle, const QString &reunionId, const QString &membreId, const QString &statut,
+QString detailMembre(const VueDonnees &bundle, const QString &reunionId, const QString &membreId, const QString &statut,
                      const Decimales &dec)
 {
     const QStringList mods = modules(bundle);
@@ -555,8 +555,8 @@ QString detailMembre(const Json &bundle, const QString &reunionId, const QString
     const QString l = libelleStatutConnu(statut);
     p << (l.isEmpty() ? QStringLiteral("—") : l);
     if (partsUtilisees(bundle))
-        p << QString::number(regles::partsALaReunion(json::listeOuVide(bundle, "mv"), reunionId, membreId,
-                                                     ConfigParts::de(json::champ(bundle, "cfg"))))
+        p << QString::number(regles::partsALaReunion(bundle.mv, reunionId, membreId,
+                                                     ConfigParts::de(json::champ(bundle.cles, "cfg"))))
                  + QStringLiteral(" part(s)");
     if (mods.contains(QStringLiteral("epargne")))
         p << QStringLiteral("Épargne ") + totaux(duType(duJour, QStringLiteral("epargne"), membreId), dec);
@@ -573,19 +573,19 @@ QString detailMembre(const Json &bundle, const QString &reunionId, const QString
 
 // --- The meetings hub --------------------------------------------------------------------
 
-QList<LigneHistorique> historique(const Json &bundle, const Decimales &dec)
+QList<LigneHistorique> historique(const VueDonnees &bundle, const Decimales &dec)
 {
     QList<LigneHistorique> l;
-    const Json &reun = json::listeOuVide(bundle, "reun");
+    const Json &reun = json::listeOuVide(bundle.cles, "reun");
     const bool epargne = modules(bundle).contains(QStringLiteral("epargne"));
     QHash<QString, QPair<int, int>> presents; // meeting → (present, rows)
-    for (const Json &p : json::listeOuVide(bundle, "pres")) {
+    for (const Json &p : json::listeOuVide(bundle.cles, "pres")) {
         auto &c = presents[idDe(p, "reunion_id")];
         c.first += regles::estPresent(json::texte(p, "statut"));
         c.second += 1;
     }
     QHash<QString, Json> epargnes;
-    for (const Json &m : json::listeOuVide(bundle, "mv"))
+    for (const Json &m : bundle.mv)
         if (json::texte(m, "type") == u"epargne" && !json::estNul(m, "reunion_id")) {
             Json &e = epargnes[idDe(m, "reunion_id")];
             if (e.is_null())
@@ -608,9 +608,9 @@ QList<LigneHistorique> historique(const Json &bundle, const Decimales &dec)
     return l;
 }
 
-std::optional<CarteProchaine> prochaineReunion(const Json &bundle)
+std::optional<CarteProchaine> prochaineReunion(const VueDonnees &bundle)
 {
-    const Json &reun = json::listeOuVide(bundle, "reun");
+    const Json &reun = json::listeOuVide(bundle.cles, "reun");
     if (reun.empty())
         return std::nullopt;
     const Json bilan = bilanDe(reun.back());
@@ -624,10 +624,10 @@ std::optional<CarteProchaine> prochaineReunion(const Json &bundle)
     return CarteProchaine{titre, taches};
 }
 
-Json membresActifs(const Json &bundle)
+Json membresActifs(const VueDonnees &bundle)
 {
     Json l = Json::array();
-    for (const Json &m : json::listeOuVide(bundle, "m")) {
+    for (const Json &m : json::listeOuVide(bundle.cles, "m")) {
         const Json &a = json::champ(m, "actif");
         if (!(a.is_boolean() && !a.get<bool>()))
             l.push_back(m);
@@ -635,19 +635,19 @@ Json membresActifs(const Json &bundle)
     return l;
 }
 
-QString ligneEpargneMembre(const Json &bundle, const QString &reference, const QString &membreId, const Decimales &dec,
+QString ligneEpargneMembre(const VueDonnees &bundle, const QString &reference, const QString &membreId, const Decimales &dec,
                            const Json &parts)
 {
     if (!modules(bundle).contains(QStringLiteral("epargne")))
         return {};
-    const ConfigParts cp = ConfigParts::de(json::champ(bundle, "cfg"));
-    QString t = montant(json::nombre(json::champ(bundle, "tot"), u8(membreId)), reference, dec);
+    const ConfigParts cp = ConfigParts::de(json::champ(bundle.cles, "cfg"));
+    QString t = montant(json::nombre(json::champ(bundle.cles, "tot"), u8(membreId)), reference, dec);
     if (cp.utilisable())
         t += QStringLiteral(" · ") + QString::number(json::entier(parts, u8(membreId))) + QStringLiteral(" part(s)");
     return t;
 }
 
-QList<Raccourci> raccourcis(const Json &org, const Json &bundle, int alertes, int aEnvoyer)
+QList<Raccourci> raccourcis(const Json &org, const VueDonnees &bundle, int alertes, int aEnvoyer)
 {
     const QStringList mods = modules(bundle);
     auto a = [&](const char *m) { return mods.contains(QLatin1String(m)); };
@@ -677,10 +677,10 @@ QList<Raccourci> raccourcis(const Json &org, const Json &bundle, int alertes, in
     return l;
 }
 
-int recusAEnvoyer(const Json &bundle)
+int recusAEnvoyer(const VueDonnees &bundle)
 {
     int n = 0;
-    for (const Json &r : json::listeOuVide(bundle, "rec"))
+    for (const Json &r : json::listeOuVide(bundle.cles, "rec"))
         n += json::valeurTexte(r, "envoye_le").isEmpty();
     return n;
 }

@@ -5,6 +5,7 @@
 // organisation's data bundle and returns values; the pages only lay them out.
 
 #include "base/json.h"
+#include "base/lignes.h"
 #include "cash/caisse.h"
 #include "documents/recu.h"
 #include "engine/devises.h"
@@ -58,37 +59,37 @@ QString libelleStatut(const QString &code);
 // The label, empty when the code has none.
 QString libelleStatutConnu(const QString &code);
 // The active modules of the bundle (the defaults when none is stored).
-QStringList modules(const Json &bundle);
+QStringList modules(const VueDonnees &bundle);
 // "15/03/2025", then " à 14:30" when the meeting has an hour.
 QString dateEtHeure(const Json &reunion);
 
 // --- One meeting inside the bundle -------------------------------------------------
 // The meeting row of that id; null when the bundle has none.
-Json reunionDe(const Json &bundle, const QString &reunionId);
+Json reunionDe(const VueDonnees &bundle, const QString &reunionId);
 // The movements of the meeting, in the bundle's order.
-Json mouvementsDe(const Json &bundle, const QString &reunionId);
+Json mouvementsDe(const VueDonnees &bundle, const QString &reunionId);
 // The rows of one type among them, of one member when given.
 Json duType(const Json &mouvements, const QString &type, const QString &membreId = {});
 // member id → status of the meeting's attendance rows (the last row wins).
-QHash<QString, QString> presencesDe(const Json &bundle, const QString &reunionId);
+QHash<QString, QString> presencesDe(const VueDonnees &bundle, const QString &reunionId);
 // The members with an attendance row at the meeting, in the bundle's order,
 // inactive ones included.
-Json membresDe(const Json &bundle, const QString &reunionId);
+Json membresDe(const VueDonnees &bundle, const QString &reunionId);
 // Whether the meeting's shares are counted (module epargne, an active rule
 // with a share value above 0).
-bool partsUtilisees(const Json &bundle);
+bool partsUtilisees(const VueDonnees &bundle);
 
 // --- Documents ---------------------------------------------------------------------
-DocNuvra recuReunion(const Json &org, const Json &bundle, const InfoDevises *devises, const Json &reunion,
+DocNuvra recuReunion(const Json &org, const VueDonnees &bundle, const InfoDevises *devises, const Json &reunion,
                      const Json &membre);
-DocNuvra ficheReunion(const Json &org, const Json &bundle, const InfoDevises *devises, const Json &reunion);
+DocNuvra ficheReunion(const Json &org, const VueDonnees &bundle, const InfoDevises *devises, const Json &reunion);
 // The receipts the detail page archives once after a validation: one per
 // member with an attendance row at the meeting; none when the meeting is
 // not in the bundle.
-QList<DocNuvra> recusAArchiver(const Json &org, const Json &bundle, const InfoDevises *devises,
+QList<DocNuvra> recusAArchiver(const Json &org, const VueDonnees &bundle, const InfoDevises *devises,
                                const QString &reunionId);
 // Whether the member's receipt of the meeting was handed out.
-bool recuEnvoye(const Json &bundle, const Json &reunion, const Json &membre);
+bool recuEnvoye(const VueDonnees &bundle, const Json &reunion, const Json &membre);
 // The transient message of a receipts archive that could not be queued.
 QString messageArchiveImpossible(const QString &raison);
 
@@ -110,7 +111,7 @@ struct SectionResume
     QString titre; // "En CDF (monnaie principale)"
     QList<LigneResume> lignes;
 };
-QList<SectionResume> resume(const Json &bundle, const QString &reference, const QString &reunionId);
+QList<SectionResume> resume(const VueDonnees &bundle, const QString &reference, const QString &reunionId);
 // One cash box of the cash control.
 struct LigneCaisse
 {
@@ -127,7 +128,7 @@ QList<LigneCaisse> controleCaisse(const Json &reunion);
 // "Membres · 1 reçu(s) envoyé(s) sur 8. Touche le nom pour la fiche, l'icône pour le reçu."
 QString titreMembres(int envoyes, int total);
 // The second line of a member's row on the detail page.
-QString detailMembre(const Json &bundle, const QString &reunionId, const QString &membreId, const QString &statut,
+QString detailMembre(const VueDonnees &bundle, const QString &reunionId, const QString &membreId, const QString &statut,
                      const Decimales &dec);
 
 // --- The meetings hub ----------------------------------------------------------------
@@ -139,18 +140,18 @@ struct LigneHistorique
     QString epargne;   // per-currency savings of the meeting
 };
 // Newest first: the queued meetings (at the end of reun) come first.
-QList<LigneHistorique> historique(const Json &bundle, const Decimales &dec);
+QList<LigneHistorique> historique(const VueDonnees &bundle, const Decimales &dec);
 // "À faire à la prochaine réunion" with " (date)"; none without tasks.
 struct CarteProchaine
 {
     QString titre;
     QString taches;
 };
-std::optional<CarteProchaine> prochaineReunion(const Json &bundle);
+std::optional<CarteProchaine> prochaineReunion(const VueDonnees &bundle);
 // The active members, in the bundle's order.
-Json membresActifs(const Json &bundle);
+Json membresActifs(const VueDonnees &bundle);
 // "12 500,00 CDF · 3 part(s)" of an active member; empty without module epargne.
-QString ligneEpargneMembre(const Json &bundle, const QString &reference, const QString &membreId, const Decimales &dec,
+QString ligneEpargneMembre(const VueDonnees &bundle, const QString &reference, const QString &membreId, const Decimales &dec,
                            const Json &parts);
 
 // One shortcut chip of the hub.
@@ -165,8 +166,8 @@ struct Raccourci
 // The chips in their order, each under its condition (modules, visible
 // sections). alertes: the alerts that are not info; aEnvoyer: receipts of
 // the archive not yet handed out.
-QList<Raccourci> raccourcis(const Json &org, const Json &bundle, int alertes, int aEnvoyer);
+QList<Raccourci> raccourcis(const Json &org, const VueDonnees &bundle, int alertes, int aEnvoyer);
 // Rows of the archive without envoye_le.
-int recusAEnvoyer(const Json &bundle);
+int recusAEnvoyer(const VueDonnees &bundle);
 
 } // namespace reunions

@@ -144,7 +144,7 @@ DocNuvra ficheComplete(const Json &org, const DonneesOrg &d, const InfoDevises *
             duCycle.push_back(m);
 
     QList<BlocDoc> blocs;
-    blocs << rapports::situationMembre(org, d.bundle(), devises, membreId, maintenant).bloc();
+    blocs << rapports::situationMembre(org, d.vue(), devises, membreId, maintenant).bloc();
 
     // Identity.
     {
@@ -190,7 +190,7 @@ DocNuvra ficheComplete(const Json &org, const DonneesOrg &d, const InfoDevises *
 
     // The estimated share at the closing, in each currency where the member
     // has savings, something to receive or something still owed.
-    for (const SectionCloture &section : rapports::sectionsDe(org, d.bundle(), devises, maintenant))
+    for (const SectionCloture &section : rapports::sectionsDe(org, d.vue(), devises, maintenant))
         for (const LigneCloture &ligne : section.lignes)
             if (json::valeurTexte(ligne.membre, "id") == membreId
                 && (ligne.epargne > 0 || ligne.aPercevoir > 0 || ligne.resteDu > 0))

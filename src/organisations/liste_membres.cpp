@@ -83,7 +83,7 @@ QString Ligne::sousTitre() const
 QHash<QString, Pastille> pastilles(const DonneesOrg &d)
 {
     QHash<QString, Pastille> r;
-    for (const alertes::AlertesMembre &g : alertes::parMembre(alertes::calculerAlertes(d.bundle(), nullptr))) {
+    for (const alertes::AlertesMembre &g : alertes::parMembre(alertes::calculerAlertes(d.cles(), d.mouvements(), nullptr))) {
         if (!g.membreId)
             continue;
         Pastille p = Pastille::Aucune;

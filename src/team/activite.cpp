@@ -4,11 +4,11 @@
 
 namespace equipe {
 
-Activite activite(const Json &tous, const Json &effectifs, const Json &ligneEquipe, int limite)
+Activite activite(Lignes tous, Lignes effectifs, const Json &ligneEquipe, int limite)
 {
     Activite a;
     const QString uid = json::texte(ligneEquipe, "user_id");
-    const Json &source = tous.is_array() ? tous : effectifs;
+    const Lignes &source = tous.is_array() ? tous : effectifs;
     if (uid.isEmpty() || !source.is_array())
         return a;
     const std::string cle = u8(uid);

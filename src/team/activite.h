@@ -3,6 +3,7 @@
 // movements: how many operations, of which types, and the newest of them.
 
 #include "base/json.h"
+#include "base/lignes.h"
 
 #include <QList>
 #include <QPair>
@@ -23,7 +24,7 @@ struct Activite
 
 // The operations of the team row's user_id among tous (the bundle's mvTous),
 // or among effectifs (mv) when tous is not a list. None without a user_id.
-Activite activite(const Json &tous, const Json &effectifs, const Json &ligneEquipe, int limite = 200);
+Activite activite(Lignes tous, Lignes effectifs, const Json &ligneEquipe, int limite = 200);
 // A movement type for reading: its underscores as spaces.
 QString typeLisible(const QString &type);
 // The line of an operation: type, " · ", the amount as stored, the currency.

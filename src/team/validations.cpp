@@ -1,6 +1,7 @@
 #include "team/validations.h"
 
 #include "team/role_edition.h"
+#include "core/donnees_org.h"
 #include "core/operations.h"
 
 #include "base/erreurs.h"
@@ -143,8 +144,8 @@ QCoro::Task<bool> soumettreSiSeuil(QPointer<QObject> contexte, Json org, Json mo
     if (!json::estNul(mouvement, "reunion_id"))
         co_return false;
     auto lecture = Local::orgDonneesPartagees(json::texte(org, "id"));
-    const JsonPtr bundle = co_await std::move(lecture);
-    const Json cfg = json::carte(*bundle, "cfg");
+    const auto bundle = co_await std::move(lecture);
+    const Json cfg = json::carte(bundle->carte(), "cfg");
     const double montant = json::nombre(mouvement, "montant", 0);
     const QString code = json::estNul(mouvement, "devise_code") ? QString() : json::enTexte(mouvement["devise_code"]);
     const QString type = json::estNul(mouvement, "type") ? QString() : json::enTexte(mouvement["type"]);

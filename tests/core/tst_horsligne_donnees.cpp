@@ -1,5 +1,7 @@
 // The organisation data bundle: queued operations laid over the snapshot,
 // provisional numbers, cancellations, savings totals and the configuration.
+#include "base/erreurs.h"
+#include "core/donnees_org.h"
 #include "core/horsligne.h"
 #include "core/horsligne_etat.h"
 #include "core/horsligne_interne.h"
@@ -119,6 +121,38 @@ private slots:
         QCOMPARE(json::texte(b["cpt"][0], "cree_le"), QStringLiteral("2024-05-10T09:00:00"));
     }
 
+    // The bundle's movements are the snapshot's own rows, not copies; read
+    // through DonneesOrg they are what the bundle as one map holds. A
+    // queued movement the snapshot already has is laid over once only, and
+    // a movement list holding anything but maps is refused.
+    void mouvementsPartages()
+    {
+        const auto snap = std::make_shared<const Json>(Json{
+            {"m", Json::array({{{"id", "m1"}, {"numero", 1}}})},
+            {"mv", Json::array({mv("a", "epargne", 100), mv("b", "retrait", 30), mv("x", "annulation", 0, Json{{"annule", "b"}, {"auto", true}})})}});
+        Local::ecrire(QStringLiteral("file"),
+                      Json::array({{{"type", "mouvements"}, {"org", "o1"}, {"cree_local", "2024-05-10T09:00:00"},
+                                    {"mouvements", Json::array({mv("b", "retrait", 30), mv("c", "epargne", 5), mv("c", "epargne", 7)})}}}));
+        const auto b = horsligne::interne::assembler(QStringLiteral("o1"), snap);
+        QCOMPARE(&b->tousMouvements()[0], &(*snap)["mv"][0]);
+        QCOMPARE(&b->mouvements()[0], &(*snap)["mv"][0]);
+        QCOMPARE(idsDe(b->tousMouvements().copie()), (QStringList{"a", "b", "x", "c"}));
+        QCOMPARE(idsDe(b->mouvements().copie()), (QStringList{"a", "c"}));
+        QCOMPARE(b->mouvements()[1]["montant"], Json(5.0));
+
+        const Json org = {{"id", "o1"}};
+        const DonneesOrg vues(b, org), carte(b->materialiser(), org);
+        QCOMPARE(vues.mouvements().copie(), carte.mouvements().copie());
+        QCOMPARE(vues.tousMouvements().copie(), carte.tousMouvements().copie());
+        QCOMPARE(vues.totaux(), carte.totaux());
+        QCOMPARE(vues.epargneDe(QStringLiteral("m1")), 105.0);
+        QCOMPARE(vues.bundle(), carte.bundle());
+        QCOMPARE(&vues.bundle(), &vues.bundle()); // made once
+
+        const auto mauvaise = std::make_shared<const Json>(Json{{"mv", Json::array({mv("a", "epargne", 1), 5})}});
+        QVERIFY_THROWS_EXCEPTION(ErreurDecodage, horsligne::interne::assembler(QStringLiteral("o1"), mauvaise));
+    }
+
     void telechargeQuandAbsente()
     {
         // Without a stored copy and without a backend, the download's failure
@@ -153,7 +187,7 @@ private slots:
         if (changement == QLatin1String("sans heure"))
             file.push_back({{"type", "comptage"}, {"org", "o1"}, {"comptage", {{"id", "k1"}}}});
         Local::ecrire(QStringLiteral("file"), file);
-        const JsonPtr avant = attendre(Local::orgDonneesPartagees(QStringLiteral("o1")));
+        const auto avant = attendre(Local::orgDonneesPartagees(QStringLiteral("o1")));
 
         const auto ajouter = [](const char *org, const char *id) {
             horsligne::listes::Lot lot;
@@ -170,12 +204,16 @@ private slots:
         else if (changement == QLatin1String("copie"))
             Local::ecrire(QStringLiteral("org_o1"), Json{{"mv", Json::array({mv("a", "epargne", 10), mv("d", "retrait", 1)})}});
 
-        const JsonPtr apres = attendre(Local::orgDonneesPartagees(QStringLiteral("o1")));
+        const auto apres = attendre(Local::orgDonneesPartagees(QStringLiteral("o1")));
         QCOMPARE(apres == avant, partage);
         if (changement != QLatin1String("sans heure"))
-            QCOMPARE(*apres, attendre(Local::orgDonnees(QStringLiteral("o1"))));
+            QCOMPARE(apres->complet(), attendre(Local::orgDonnees(QStringLiteral("o1"))));
         if (changement == QLatin1String("op"))
-            QCOMPARE(idsDe((*apres)["mvTous"]), (QStringList{"a", "b", "c"}));
+            QCOMPARE(idsDe(apres->complet()["mvTous"]), (QStringList{"a", "b", "c"}));
+        // The bundle held before reads the rows it was built from, whatever
+        // replaced them since (its movements are views of that snapshot).
+        QCOMPARE(idsDe(avant->tousMouvements().copie()), (QStringList{"a", "b"}));
+        QCOMPARE(avant->mouvements().size(), size_t(2));
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "base/json.h"
 #include "base/erreurs.h"
+#include "base/lignes.h"
 #include <QtTest>
 
 class TestJson : public QObject
@@ -13,6 +14,43 @@ private slots:
         QVERIFY(json::estEntier(j["m"]));
         QVERIFY(!json::estEntier(j["a"]));
     }
+    // A view of rows reads the same whether it views a list or pointers to
+    // rows held elsewhere; anything but a list gives no rows and says so.
+    void vueDeLignes_data()
+    {
+        QTest::addColumn<bool>("parPointeurs");
+        QTest::newRow("liste") << false;
+        QTest::newRow("pointeurs") << true;
+    }
+    void vueDeLignes()
+    {
+        QFETCH(bool, parPointeurs);
+        const Json liste = Json::array({{{"id", "a"}}, {{"id", "b"}}, {{"id", "c"}}});
+        std::vector<const Json *> pointeurs;
+        for (const Json &l : liste)
+            pointeurs.push_back(&l);
+        const Lignes v = parPointeurs ? Lignes(pointeurs) : Lignes(liste);
+        QVERIFY(v.is_array());
+        QCOMPARE(v.size(), size_t(3));
+        QCOMPARE(v[1]["id"], Json("b"));
+        QCOMPARE(v.back()["id"], Json("c"));
+        QCOMPARE(v.end() - v.begin(), 3);
+        QCOMPARE((v.begin() + 2)->at("id"), Json("c"));
+        QStringList ids;
+        for (const Json &l : v)
+            ids << json::texte(l, "id");
+        QCOMPARE(ids, (QStringList{"a", "b", "c"}));
+        QCOMPARE(v.copie(), liste);
+        // Copies are views of the same rows, not of the first view.
+        const Lignes copie = v;
+        QCOMPARE(&copie[0], &liste[0]);
+
+        const Lignes rien(Json::object());
+        QVERIFY(!rien.is_array());
+        QVERIFY(rien.empty() && rien.begin() == rien.end());
+        QCOMPARE(rien.copie(), Json::array());
+    }
+
     void lecteursTolerants()
     {
         const Json j = json::decoder(std::string(R"({"n":"12","b":1,"l":{},"m":[]})"));

@@ -42,7 +42,7 @@ DonneesOrg donnees(Json mouvements, Json cfg = Json::object(), Json credits = Js
     s["cr"] = std::move(credits);
     s["mods"] = std::move(mods);
     s["cfg"] = std::move(cfg);
-    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), s), orgFiche);
+    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), orgFiche);
 }
 
 const BlocDoc *bloc(const DocNuvra &d, const QString &titre)

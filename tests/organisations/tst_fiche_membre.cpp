@@ -38,7 +38,7 @@ DonneesOrg donneesFicheMembre(Json mouvements, Json mods, Json credits = Json::a
     s["cr"] = std::move(credits);
     s["mods"] = std::move(mods);
     s["cfg"] = std::move(cfg);
-    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), s), orgFicheMembre);
+    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), orgFicheMembre);
 }
 
 InfoDevises devisesCdfUsd()
@@ -268,7 +268,7 @@ private slots:
                                      {"cree_le", "2024-05-10T09:00:00Z"}}});
         s["mods"] = Json::array({"reunions", "epargne", "credit", "sanctions"});
         s["cfg"] = Json{{"parts", {{"actif", true}, {"valeur", 500}, {"min", 1}}}};
-        const DonneesOrg d(horsligne::interne::assembler(QStringLiteral("o1"), s), orgFicheMembre);
+        const DonneesOrg d(horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), orgFicheMembre);
         const QList<Alerte> toutes = alertes::calculerAlertes(d.bundle(), nullptr);
         for (const QString id : {QStringLiteral("m1"), QStringLiteral("m2")}) {
             QList<Alerte> attendues;

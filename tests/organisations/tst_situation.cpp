@@ -36,7 +36,7 @@ DonneesOrg donneesSituation(Json mouvements, Json credits = Json::array(), Json 
     s["cr"] = std::move(credits);
     s["mods"] = std::move(mods);
     s["cfg"] = std::move(cfg);
-    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), s), orgSituation);
+    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), orgSituation);
 }
 
 InfoDevises tableSituation(QStringList codes, QHash<QString, double> taux)
@@ -45,7 +45,7 @@ InfoDevises tableSituation(QStringList codes, QHash<QString, double> taux)
 }
 
 // Cash per currency as the cash engine gives it, for these fixtures.
-Json soldes(const Json &mouvements)
+Json soldes(Lignes mouvements)
 {
     Json r = Json::object();
     for (const Json &m : mouvements) {

@@ -1,5 +1,6 @@
 #include "documents/ui/archive_recus.h"
 
+#include "core/donnees_org.h"
 #include "core/horsligne.h"
 #include "base/theme.h"
 #include "documents/ui/partage.h"
@@ -170,8 +171,11 @@ QCoro::Task<> ArchiveRecusPage::charger()
     Json donnees;
     std::exception_ptr erreur;
     try {
-        auto lecture = Local::orgDonnees(json::texte(m_org, "id"));
-        donnees = co_await std::move(lecture);
+        // The receipts and members only: the shared bundle's keys, without
+        // a copy of its movements.
+        auto lecture = Local::orgDonneesPartagees(json::texte(m_org, "id"));
+        const auto bundle = co_await std::move(lecture);
+        donnees = bundle->carte();
     } catch (...) {
         erreur = std::current_exception();
     }

@@ -106,7 +106,7 @@ ReunionDetail::ReunionDetail(Json org, QString reunionId, bool justeValidee, QWi
 
 void ReunionDetail::afficher(const DonneesOrg &d)
 {
-    const Json &bundle = d.bundle();
+    const VueDonnees bundle = d.vue();
     const Json reunion = reunions::reunionDe(bundle, m_reunionId);
     auto *barreBas = findChild<QFrame *>(QStringLiteral("barreDetail"));
     if (reunion.is_null()) {
@@ -306,7 +306,7 @@ QCoro::Task<> ReunionDetail::archiver()
 {
     QPointer<ReunionDetail> garde(this);
     const QList<DocNuvra> docs =
-        reunions::recusAArchiver(org(), donnees().bundle(), &devises(), m_reunionId);
+        reunions::recusAArchiver(org(), donnees().vue(), &devises(), m_reunionId);
     try {
         auto tache = m_archiver(orgId(), docs);
         co_await std::move(tache);
@@ -324,7 +324,7 @@ QCoro::Task<> ReunionDetail::archiver()
 
 QCoro::Task<> ReunionDetail::partagerRecu(QString membreId)
 {
-    const Json &bundle = donnees().bundle();
+    const VueDonnees bundle = donnees().vue();
     const Json reunion = reunions::reunionDe(bundle, m_reunionId);
     const Json *membre = donnees().membre(membreId);
     if (reunion.is_null() || !membre)
@@ -338,10 +338,10 @@ QCoro::Task<> ReunionDetail::partagerRecu(QString membreId)
 
 QCoro::Task<> ReunionDetail::partagerRapport()
 {
-    const Json reunion = reunions::reunionDe(donnees().bundle(), m_reunionId);
+    const Json reunion = reunions::reunionDe(donnees().vue(), m_reunionId);
     if (reunion.is_null())
         co_return;
-    auto feuille = recu::partagerDoc(this, reunions::ficheReunion(org(), donnees().bundle(), &devises(), reunion));
+    auto feuille = recu::partagerDoc(this, reunions::ficheReunion(org(), donnees().vue(), &devises(), reunion));
     co_await std::move(feuille);
 }
 

@@ -951,7 +951,7 @@ void ReunionPage::afficher(const DonneesOrg &d)
     ReunionModele &m = *m_modele;
     if (m_devises)
         m.appliquerDevises(*m_devises);
-    m.appliquerDonnees(d.bundle(), reunion::alertesOrg(d.bundle(), m.devises ? &*m.devises : nullptr));
+    m.appliquerDonnees(d.vue(), reunion::alertesOrg(d.vue(), m.devises ? &*m.devises : nullptr));
     barre()->definirTitre(QStringLiteral("Réunion · ") + json::texte(org(), "nom"));
 
     auto *quand = new QHBoxLayout();

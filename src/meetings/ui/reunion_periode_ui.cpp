@@ -14,7 +14,7 @@ QCoro::Task<bool> verifierPeriode(QWidget *contexte, Json org, QDate date)
     QPointer<QWidget> garde(contexte);
     auto chargement = DonneesOrg::charger(std::move(org));
     const DonneesOrg d = co_await std::move(chargement);
-    const std::optional<QString> refus = refusPeriode(d.bundle(), date);
+    const std::optional<QString> refus = refusPeriode(d.cles(), date);
     if (!refus)
         co_return true;
     if (garde)

@@ -98,11 +98,11 @@ ReunionsPage::ReunionsPage(Json org, QWidget *parent)
 
 void ReunionsPage::afficher(const DonneesOrg &d)
 {
-    const Json &bundle = d.bundle();
+    const VueDonnees bundle = d.vue();
     const reunions::Decimales dec = caisse::decimalesDe(&devises());
     const QString reference = json::texte(org(), "devise_reference");
     const Json actifs = reunions::membresActifs(bundle);
-    const QList<Alerte> alertes = alertes::calculerAlertes(bundle, &devises());
+    const QList<Alerte> alertes = alertes::calculerAlertes(bundle.cles, bundle.mv, &devises());
     const QList<alertes::AlertesMembre> parMembre = alertes::parMembre(alertes);
     int nonInfo = 0;
     for (const Alerte &a : alertes)
@@ -208,7 +208,7 @@ QCoro::Task<> ReunionsPage::nouvelleReunion()
 {
     if (!equipe::verifierDroit(this, org(), QStringLiteral("reunion")))
         co_return;
-    auto t = ouvrir(new ReunionPage(org(), reunions::membresActifs(donnees().bundle())));
+    auto t = ouvrir(new ReunionPage(org(), reunions::membresActifs(donnees().vue())));
     co_await std::move(t);
 }
 

@@ -117,7 +117,7 @@ QString texteContacts()
 
 QCoro::Task<bool> _placeDisponible(QWidget *contexte, Json org, DonneesOrg donnees)
 {
-    const std::optional<qint64> libres = placesLibres(org, donnees.bundle());
+    const std::optional<qint64> libres = placesLibres(org, donnees.cles());
     if (libres && *libres == 0) {
         auto t = _limiteAtteinte(contexte, std::move(org), std::move(donnees));
         co_await std::move(t);
@@ -158,7 +158,7 @@ QCoro::Task<> ajouterDesMembres(QWidget *contexte, Json org, DonneesOrg donnees)
 
 QCoro::Task<> _limiteAtteinte(QWidget *contexte, Json org, DonneesOrg donnees)
 {
-    auto t = notice(contexte, titreLimite(), texteLimite(org, donnees.bundle()), QStringLiteral("dialogueLimite"));
+    auto t = notice(contexte, titreLimite(), texteLimite(org, donnees.cles()), QStringLiteral("dialogueLimite"));
     co_await std::move(t);
 }
 

@@ -350,7 +350,7 @@ void FicheMembre::afficher(const DonneesOrg &d)
             if (dessin != m_dessins)
                 return;
             QWidget *carte = rapports::carteSituation(
-                rapports::situationMembre(org(), donnees().bundle(), tableDevises(), m_membreId, Horloge::maintenant()), place);
+                rapports::situationMembre(org(), donnees().vue(), tableDevises(), m_membreId, Horloge::maintenant()), place);
             carte->setObjectName(QStringLiteral("carteSituation"));
             place->layout()->addWidget(carte);
         });

@@ -13,7 +13,7 @@ QList<Alerte> alertes(const DonneesOrg &d, const std::optional<InfoDevises> &dev
 {
     QList<Alerte> r;
     const InfoDevises *table = devises ? &*devises : nullptr;
-    for (const ::Alerte &a : ::alertes::calculerAlertes(d.bundle(), table)) {
+    for (const ::Alerte &a : ::alertes::calculerAlertes(d.cles(), d.mouvements(), table)) {
         const QString niveau = a.niveau == Niveau::grave       ? QStringLiteral("grave")
                                : a.niveau == Niveau::attention ? QStringLiteral("attention")
                                                                : QStringLiteral("info");
@@ -38,7 +38,7 @@ double ajouter(const Json &m, const char *cle, double v)
 }
 } // namespace
 
-Json argentBailleurs(const Json &mouvements)
+Json argentBailleurs(Lignes mouvements)
 {
     Json r = Json::object();
     if (!mouvements.is_array())

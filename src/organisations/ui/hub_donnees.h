@@ -22,6 +22,6 @@ struct Alerte
 QList<Alerte> alertes(const DonneesOrg &d, const std::optional<InfoDevises> &devises);
 
 // Donors' money per currency ({code: {recu, utilise, revenu, rembourse}}).
-Json argentBailleurs(const Json &mouvements);
+Json argentBailleurs(Lignes mouvements);
 
 } // namespace hub_donnees

@@ -180,7 +180,7 @@ void MembresPage::afficher(const DonneesOrg &d)
     if (m_differe)
         return;
     corps()->setAlignment(Qt::Alignment());
-    barre()->definirTitre(liste_membres::titre(org(), d.bundle()));
+    barre()->definirTitre(liste_membres::titre(org(), d.cles()));
     const bool avaitFocus = m_focusRecherche;
 
     const qint64 actifs = liste_membres::nombreActifs(d.membres());

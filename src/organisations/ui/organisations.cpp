@@ -2,6 +2,7 @@
 
 #include "base/horloge.h"
 #include "base/theme.h"
+#include "core/donnees_org.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "core/protection.h"
@@ -307,8 +308,8 @@ QCoro::Task<> ModifierOrgPage::enregistrer()
             // The rest of the configuration goes as the bundle shows it,
             // changes still queued included.
             auto lecture = Local::orgDonneesPartagees(id);
-            const JsonPtr bundle = co_await std::move(lecture);
-            Json op = operations::orgConfig(id, organisations::cfgAvecLogo(json::carte(*bundle, "cfg"), logo));
+            const auto bundle = co_await std::move(lecture);
+            Json op = operations::orgConfig(id, organisations::cfgAvecLogo(json::carte(bundle->carte(), "cfg"), logo));
             auto file = Local::empiler(std::move(op));
             co_await std::move(file);
         }

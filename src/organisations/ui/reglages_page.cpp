@@ -2,6 +2,7 @@
 
 #include "base/horloge.h"
 #include "base/theme.h"
+#include "core/donnees_org.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "core/protection.h"
@@ -201,8 +202,8 @@ QCoro::Task<Json> ReglagesPage::configurationCourante()
 {
     const Json copie = m_cfg;
     auto lecture = Local::orgDonneesPartagees(orgId());
-    const JsonPtr b = co_await std::move(lecture);
-    co_return fusionner(copie, json::carte(*b, "cfg"));
+    const auto b = co_await std::move(lecture);
+    co_return fusionner(copie, json::carte(b->carte(), "cfg"));
 }
 
 QCoro::Task<> ReglagesPage::sauver(QString org, Json cfg)
@@ -689,11 +690,11 @@ QCoro::Task<> ReglagesPage::ouvrirLien(QString nom, QString titre, bool recharge
         co_return;
     try {
         auto lecture = Local::orgDonneesPartagees(orgId());
-        const JsonPtr b = co_await std::move(lecture);
+        const auto b = co_await std::move(lecture);
         if (!garde)
             co_return;
         m_modules.clear();
-        for (const Json &m : json::liste(*b, "mods"))
+        for (const Json &m : json::liste(b->carte(), "mods"))
             m_modules << json::commeTexte(m);
         dessiner();
     } catch (...) {

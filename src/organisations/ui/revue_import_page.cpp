@@ -213,7 +213,7 @@ QCoro::Task<> RevueImportPage::ajouter()
     }
     if (!equipe::verifierDroit(this, m_org, QStringLiteral("membres")))
         co_return;
-    if (const auto m = revue_import::messageCapacite(ajout_membres::placesLibres(m_org, m_donnees.bundle()),
+    if (const auto m = revue_import::messageCapacite(ajout_membres::placesLibres(m_org, m_donnees.cles()),
                                                      int(personnes.size()))) {
         main::msg(this, *m);
         co_return;

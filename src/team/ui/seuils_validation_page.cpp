@@ -1,6 +1,7 @@
 #include "team/ui/seuils_validation_page.h"
 
 #include "base/theme.h"
+#include "core/donnees_org.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "core/ui/messages.h"
@@ -163,8 +164,8 @@ QCoro::Task<> SeuilsValidationPage::enregistrer()
         // The configuration as it stands now, not the copy of the opening:
         // another change made meanwhile is kept.
         auto lectureDonnees = Local::orgDonneesPartagees(idOrg);
-        const JsonPtr bundle = co_await std::move(lectureDonnees);
-        const Json cfg = validations::cfgAvecSeuils(json::carte(*bundle, "cfg"), lecture.seuils);
+        const auto bundle = co_await std::move(lectureDonnees);
+        const Json cfg = validations::cfgAvecSeuils(json::carte(bundle->carte(), "cfg"), lecture.seuils);
         auto ecriture = Local::empiler(operations::orgConfig(idOrg, cfg));
         co_await std::move(ecriture);
     } catch (...) {
