@@ -118,7 +118,8 @@ void Preferences::ecrireBrut(const QString &cle, const QString &type, const QStr
     ecrireLot({{cle, type, valeur}});
 }
 
-namespace {
+// Named rather than anonymous: the store's statement set below holds them.
+namespace preferences_sqlite {
 
 // A statement of a transaction that failed: thrown to the transaction,
 // which rolls back and reports it.
@@ -214,7 +215,7 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
-} // namespace
+} // namespace preferences_sqlite
 
 struct Preferences::Requetes
 {
@@ -237,18 +238,18 @@ struct Preferences::Requetes
                     "WHERE preferences.type <> 'r'")
     {
     }
-    Instruction debut, validation, annulation, valeur, videe, retrait, ajout, reprise, texteUtf8, liste;
+    preferences_sqlite::Instruction debut, validation, annulation, valeur, videe, retrait, ajout, reprise, texteUtf8, liste;
 };
 
 Preferences::Requetes &Preferences::requetes()
 {
     if (!m_requetes) {
         try {
-            sqlite3 *db = poignee(QSqlDatabase::database(m_connexion, false));
+            sqlite3 *db = preferences_sqlite::poignee(QSqlDatabase::database(m_connexion, false));
             if (!db)
                 throw ErreurStockage(QStringLiteral("Stockage illisible : connexion SQLite introuvable"));
             m_requetes = std::make_unique<Requetes>(db);
-        } catch (const Echec &e) {
+        } catch (const preferences_sqlite::Echec &e) {
             refus(m_chemin, e.erreur);
         }
     }
@@ -257,7 +258,7 @@ Preferences::Requetes &Preferences::requetes()
 
 namespace {
 
-void ecrireValeurs(Instruction &q, const QList<std::tuple<QString, QString, QString>> &entrees)
+void ecrireValeurs(preferences_sqlite::Instruction &q, const QList<std::tuple<QString, QString, QString>> &entrees)
 {
     for (const auto &[cle, type, valeur] : entrees)
         q.executer({cle, type, valeur});
@@ -283,16 +284,16 @@ void Preferences::executerLot(bool durable, const std::function<void()> &ecritur
     Requetes &r = requetes();
     try {
         r.debut.executer({});
-    } catch (const Echec &e) {
+    } catch (const preferences_sqlite::Echec &e) {
         refus(m_chemin, e.erreur);
     }
     try {
         ecritures();
         r.validation.executer({});
-    } catch (const Echec &e) {
+    } catch (const preferences_sqlite::Echec &e) {
         try {
             r.annulation.executer({});
-        } catch (const Echec &) {
+        } catch (const preferences_sqlite::Echec &) {
         }
         refus(m_chemin, e.erreur);
     }
