@@ -9,8 +9,8 @@ fails, naming both lines, when
 - two sources of the engine (src/, outside ui/ folders), or two of the
   pages (src/*/ui/), define one internal name (in an anonymous namespace,
   or static) at file level.
-A source with a file-level "using namespace" (other than the standard
-literals) is compiled on its own (CMakeLists.txt), and not checked here.
+A source with a file-level "using namespace" (other than one of the
+standard library's, "std::…") is compiled on its own (CMakeLists.txt), and not checked here.
 
   noms_unites.py [racine]   (the checkout by default)
   noms_unites.py --auto-test   plants clashes and checks they are found
