@@ -43,25 +43,23 @@ std::shared_ptr<const Json> prochaine(const QString &uid)
     return nullptr;
 }
 
-QCoro::Task<> executer(Requete r)
+// The writes give the request's own task, no coroutine of their own: the
+// request takes its copy of what it sends when it is made, so nothing here
+// has to outlive the call (one frame and one copy of the rows less per
+// request sent).
+QCoro::Task<Json> inserer(const QString &table, const Json &lignes)
 {
-    auto t = r.executer();
-    co_await std::move(t);
+    return main::db().table(table).insert(lignes).executer();
 }
 
-QCoro::Task<> inserer(QString table, Json lignes)
+QCoro::Task<Json> upsert(const QString &table, const Json &lignes, Doublons doublons = Doublons::Ignorer)
 {
-    HL_ATTENDRE(executer(main::db().table(table).insert(lignes)));
+    return main::db().table(table).upsert(lignes, doublons).executer();
 }
 
-QCoro::Task<> upsert(QString table, Json lignes, Doublons doublons = Doublons::Ignorer)
+QCoro::Task<Json> mettreAJour(const QString &table, const Json &valeurs, const QString &id)
 {
-    HL_ATTENDRE(executer(main::db().table(table).upsert(lignes, doublons)));
-}
-
-QCoro::Task<> mettreAJour(QString table, Json valeurs, QString id)
-{
-    HL_ATTENDRE(executer(main::db().table(table).update(valeurs).eq(QStringLiteral("id"), u8(id))));
+    return main::db().table(table).update(valeurs).eq(QStringLiteral("id"), u8(id)).executer();
 }
 
 QCoro::Task<bool> existe(QString table, Json id)
@@ -194,17 +192,41 @@ const Envoi *envoiDe(const QString &type)
     return nullptr;
 }
 
-// (envoi points into kEnvois, which outlives every run.)
-QCoro::Task<> versSaTable(const Envoi *envoi, Json op)
+QCoro::Task<Json> rienAEnvoyer()
 {
-    const QString table = QString::fromLatin1(envoi->table);
-    if (envoi->forme == Envoi::Ligne) {
-        HL_ATTENDRE(upsert(table, json::carte(op, envoi->cle), envoi->doublons));
-        co_return;
+    co_return Json::array();
+}
+
+// The request of a type sent to its table, made from op as it is (no copy
+// of the operation; the request copies the rows it sends).
+QCoro::Task<Json> versSaTable(const Envoi &envoi, const Json &op)
+{
+    const QString table = QString::fromLatin1(envoi.table);
+    if (envoi.forme == Envoi::Ligne)
+        return upsert(table, json::carte(op, envoi.cle), envoi.doublons);
+    const Json *lignes = json::trouver(op, envoi.cle);
+    if (!lignes || !lignes->is_array() || lignes->empty())
+        return rienAEnvoyer();
+    return upsert(table, *lignes, envoi.doublons);
+}
+
+// The requests of op, which the caller shares: read in place while they are
+// sent (the run's operation stays in the queue's memory until moved).
+QCoro::Task<> appliquerPartagee(std::shared_ptr<const Json> op)
+{
+    const QString type = json::texte(*op, "type");
+    const Envoi *envoi = envoiDe(type);
+    if (!envoi) {
+        // Queued by a newer version of the application: this one cannot
+        // send it. Refused with its reason, it stays in the refused list
+        // (never lost) until a version that knows it sends it again.
+        throw ErreurBackend(QStringLiteral("Opération inconnue de cette version de Nuvra (« %1 ») : mets l'application à jour, puis renvoie-la.").arg(type),
+                            QStringLiteral("type_inconnu"));
     }
-    const Json lignes = json::liste(op, envoi->cle);
-    if (!lignes.empty())
-        HL_ATTENDRE(upsert(table, lignes, envoi->doublons));
+    if (envoi->propre)
+        HL_ATTENDRE(envoi->propre(*op));
+    else
+        HL_ATTENDRE(versSaTable(*envoi, *op));
 }
 
 Json avecRefus(Json op, const ErreurBackend &e)
@@ -281,7 +303,7 @@ QCoro::Task<Issue> appliquerAvecDelai(std::shared_ptr<const Json> op)
 {
     Issue i;
     try {
-        std::function<QCoro::Task<>()> t = [op]() { return interne::appliquer(*op); };
+        std::function<QCoro::Task<>()> t = [op]() { return appliquerPartagee(op); };
         auto attente = asynchrone::avecDelai<void>(std::move(t), 30000, QStringLiteral("délai dépassé"));
         co_await std::move(attente);
     } catch (const ErreurBackend &e) {
@@ -333,12 +355,19 @@ QCoro::Task<> executerRun(QString uid)
             copie = avecRefus(op, *issue.erreur);
         }
         // Only the moved operation is written, whatever the queue's length.
-        // (Called once: the copy moves on into the step.)
-        std::function<QCoro::Task<bool>()> etape = [courante, vers, copie = std::move(copie)]() mutable {
-            return deplacerSeulEtape(courante, vers, std::move(copie));
-        };
-        auto deplacement = interne::sousVerrou<bool>(std::move(etape));
-        co_await std::move(deplacement);
+        if (!interne::chaine().occupee()) {
+            // No step holds the lists: the move, which never waits, is made
+            // at once, as the chain would make it (nothing can take the
+            // chain meanwhile), without a step's coroutines.
+            deplacer(op, vers, std::move(copie));
+        } else {
+            // (Called once: the copy moves on into the step.)
+            std::function<QCoro::Task<bool>()> etape = [courante, vers, copie = std::move(copie)]() mutable {
+                return deplacerSeulEtape(courante, vers, std::move(copie));
+            };
+            auto deplacement = interne::sousVerrou<bool>(std::move(etape));
+            co_await std::move(deplacement);
+        }
         suivante = prochaine(uid);
         bouge = true;
         const Json *opid = json::trouver(op, "opid");
@@ -505,19 +534,7 @@ QCoro::Task<> horsligne::interne::insererNumerote(QString table, Json row, QStri
 
 QCoro::Task<> horsligne::interne::appliquer(Json op)
 {
-    const QString type = json::texte(op, "type");
-    const Envoi *envoi = envoiDe(type);
-    if (!envoi) {
-        // Queued by a newer version of the application: this one cannot
-        // send it. Refused with its reason, it stays in the refused list
-        // (never lost) until a version that knows it sends it again.
-        throw ErreurBackend(QStringLiteral("Opération inconnue de cette version de Nuvra (« %1 ») : mets l'application à jour, puis renvoie-la.").arg(type),
-                            QStringLiteral("type_inconnu"));
-    }
-    if (envoi->propre)
-        HL_ATTENDRE(envoi->propre(std::move(op)));
-    else
-        HL_ATTENDRE(versSaTable(envoi, std::move(op)));
+    HL_ATTENDRE(appliquerPartagee(std::make_shared<const Json>(std::move(op))));
 }
 
 QStringList horsligne::interne::typesEnvoyes()

@@ -55,6 +55,13 @@ Panne erreur(const QString &chemin, const QString &code, const QString &message,
     return p;
 }
 
+// A step of the lists' chain that holds them until tenue fires.
+QCoro::Task<> tenirLesListes(std::shared_ptr<asynchrone::Signal> tenue)
+{
+    if (!tenue->emis)
+        co_await qCoro(tenue.get(), &asynchrone::Signal::fini);
+}
+
 QStringList types(const QString &liste)
 {
     QStringList r;
@@ -179,6 +186,32 @@ private slots:
         QCOMPARE(types(QStringLiteral("envoyes")), (QStringList{"membre:a", "caisse"}));
         QCOMPARE(Local::file().size(), size_t(0));
         QCOMPARE(m_serveur->lignes(QStringLiteral("caisses")).size(), size_t(1));
+    }
+
+    // A step that holds the lists when an operation's answer comes: its
+    // move waits for the step, and the next operation's request waits for
+    // the move.
+    void deplacementApresLEtapeEnCours()
+    {
+        mettreEnFile({Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c1"}, {"organisation_id", "o1"}}}},
+                      Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c2"}, {"organisation_id", "o1"}}}}});
+        auto tenue = std::make_shared<asynchrone::Signal>();
+        std::function<QCoro::Task<>()> etape = [tenue]() { return tenirLesListes(tenue); };
+        auto etapeEnCours = horsligne::interne::sousVerrou<void>(std::move(etape));
+        QVERIFY(horsligne::interne::chaine().occupee());
+        auto run = Local::synchroniser();
+        QTRY_COMPARE(m_serveur->lignes(QStringLiteral("caisses")).size(), size_t(1));
+        QTest::qWait(100);
+        QCOMPARE(m_serveur->lignes(QStringLiteral("caisses")).size(), size_t(1));
+        QCOMPARE(Local::file().size(), size_t(2));
+        QCOMPARE(types(QStringLiteral("envoyes")), QStringList());
+        tenue->declencher();
+        attendre(std::move(etapeEnCours));
+        attendre(std::move(run));
+        QCOMPARE(types(QStringLiteral("envoyes")), (QStringList{"caisse", "caisse"}));
+        QCOMPARE(Local::file().size(), size_t(0));
+        QCOMPARE(m_serveur->lignes(QStringLiteral("caisses")).size(), size_t(2));
+        QVERIFY(!horsligne::interne::chaine().occupee());
     }
 
     void passagere_data()
