@@ -334,7 +334,7 @@ int main(int argc, char **argv)
                 static_cast<long long>(un.ms), static_cast<long long>(rien.ms));
     const auto texte = Preferences::instance().texteUtf8(QStringLiteral("org_o1"));
     qint64 lignes = 0, octets = 0;
-    Preferences::instance().parcourirLignes(QStringLiteral("org_o1"), [&](const Preferences::Ligne &l) {
+    Preferences::instance().parcourirLignes(QStringLiteral("org_o1"), [&](const Preferences::LigneLue &l) {
         ++lignes;
         octets += l.valeur.size();
     });

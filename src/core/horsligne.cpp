@@ -1,6 +1,7 @@
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
 #include "base/erreurs.h"
+#include "base/json_lots.h"
 #include "core/horsligne_etat.h"
 #include "platform/preferences.h"
 
@@ -132,8 +133,8 @@ void oublierMemoire(const QString &cle)
     mem().stockes.remove(cle);
 }
 
-// The snapshot stored under cle from its text: the movements' rows joined
-// into one list text, decoded in one call, put back under "mv".
+// The snapshot stored under cle from its text, its movements' rows decoded
+// as they are read (a lot at a time) and put back under "mv".
 Json lireInstantane(const QString &cle, const std::string &texte, qint64 &lignes)
 {
     Json v = json::decoder(texte);
@@ -145,17 +146,15 @@ Json lireInstantane(const QString &cle, const std::string &texte, qint64 &lignes
     if (mv == carte.end() || !mv->second.is_number_integer())
         return v;
     const qint64 n = mv->second.get<qint64>();
-    std::string liste = "[";
+    json::ListeParLots lots(n > 0 ? size_t(n) : 0);
     qint64 lus = 0;
     bool enOrdre = true;
-    Preferences::instance().parcourirLignes(cle, [&](const Preferences::Ligne &l) {
+    Preferences::instance().parcourirLignes(cle, [&](const Preferences::LigneLue &l) {
         enOrdre = enOrdre && l.rang == lus;
-        if (lus++ > 0)
-            liste += ',';
-        liste.append(l.valeur.constData(), size_t(l.valeur.size()));
+        ++lus;
+        lots.ajouter(l.valeur);
     });
-    liste += ']';
-    Json mouvements = json::decoder(liste);
+    Json mouvements(lots.fin());
     if (!enOrdre || lus != n || mouvements.size() != size_t(n))
         throw ErreurDecodage(QStringLiteral("mouvements de la copie incomplets"));
     mv->second = std::move(mouvements);
