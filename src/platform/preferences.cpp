@@ -296,6 +296,15 @@ void Preferences::executerLot(bool durable, const std::function<void()> &ecritur
         } catch (const preferences_sqlite::Echec &) {
         }
         refus(m_chemin, e.erreur);
+    } catch (...) {
+        // Whatever stopped the writes (a value that could not be made),
+        // the transaction is not left open: the next write would fail to
+        // begin its own.
+        try {
+            r.annulation.executer({});
+        } catch (const preferences_sqlite::Echec &) {
+        }
+        throw;
     }
 }
 
@@ -372,12 +381,18 @@ void Preferences::ecrireLignes(const ChangementLignes &c)
         if (!reecrire)
             for (const auto &[liste, rang] : c.retraits)
                 r.retrait.executer({liste, rang});
+        const auto cleDe = [](const ChangementLignes::Ajout &a) {
+            return a.cle.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(a.cle);
+        };
         for (const auto &a : c.ajouts) {
-            const QVariant cle = a.cle.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(a.cle);
+            const QVariant cle = cleDe(a);
             if (reecrire && r.reprise.executer({a.liste, a.rang, cle, a.valeur, c.retraits[0].first, c.retraits[0].second}) > 0)
                 continue;
             r.ajout.executer({a.liste, a.rang, cle, a.valeur});
         }
+        if (c.ajoutsSuivants)
+            for (ChangementLignes::Ajout a; c.ajoutsSuivants(a);)
+                r.ajout.executer({a.liste, a.rang, cleDe(a), a.valeur});
         for (const auto &[liste, n] : c.nombres)
             r.liste.executer({liste, QString::number(n)});
         QList<std::tuple<QString, QString, QString>> valeurs;

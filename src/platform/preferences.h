@@ -86,6 +86,12 @@ public:
         QStringList videes;
         QList<QPair<QString, qint64>> retraits; // list, rank
         QList<Ajout> ajouts;
+        // Further rows added after those, made one at a time as they are
+        // written: each call fills the next one and gives true, or gives
+        // false when there are no more. Its value may be a view of a buffer
+        // the next call reuses: a list of 200,000 rows is written without
+        // all of their texts held at once.
+        std::function<bool(Ajout &)> ajoutsSuivants;
         // list, its number of rows: its key is written when it does not
         // name a list of rows yet.
         QList<QPair<QString, qint64>> nombres;
