@@ -157,6 +157,23 @@ int main(int argc, char **argv)
         picAssemblage = picKo() - decode;
     }
 
+    // The same cold read in a process that gave its free memory back to
+    // the system, as one just started: every value lands on a new page.
+    Local::oublierCle(QStringLiteral("org_o1"));
+    malloc_trim(0);
+    const double coutPage = coutPageNeuveUs();
+    rusage avantFroid{};
+    getrusage(RUSAGE_SELF, &avantFroid);
+    t.start();
+    {
+        const JsonPtr lu = Local::lire(QStringLiteral("org_o1"));
+        mv = assembler(lu);
+    }
+    const qint64 froid = t.nsecsElapsed();
+    rusage apresFroid{};
+    getrusage(RUSAGE_SELF, &apresFroid);
+    const long defautsFroid = apresFroid.ru_minflt - avantFroid.ru_minflt;
+
     // A page opened while another still holds the bundle and nothing changed:
     // the bundle is checked against the snapshot and the queue, then shared.
     Local::marquer(QStringLiteral("org_o1"));
@@ -175,6 +192,9 @@ int main(int argc, char **argv)
     std::printf("assemblage des données (500 opérations en attente, %zu mouvements) : %.0f ms\n", mv, ms(assemblage));
     std::printf("assemblage depuis le stockage (lecture, décodage, assemblage) : %.0f ms\n", ms(depuisStockage));
     std::printf("rapport assemblage / analyse : %.2f\n", double(assemblage) / double(analyse));
+    std::printf("assemblage depuis le stockage, mémoire neuve (processus qui vient de démarrer) : %.0f ms, "
+                "dont %ld défauts de page ≈ %.0f ms à %.1f µs chacun sur cette machine\n",
+                ms(froid), defautsFroid, double(defautsFroid) * coutPage / 1e3, coutPage);
     std::printf("données partagées avec une page ouverte, rien de changé : %.3f ms\n", ms(partage));
     if (pic >= 0) {
         std::printf("croissance de pointe d'un assemblage à froid (lecture, décodage, assemblage) : %.1f Mo (%.2f × le texte)\n",

@@ -152,8 +152,9 @@ void afficher(const char *quoi, const Mesure &m)
     std::printf("%s : %zu membres, %zu mouvements en %lld ms (limite %lld ms)%s\n", quoi, m.membres, m.mouvements,
                 static_cast<long long>(m.ms), static_cast<long long>(kLimiteMs),
                 m.erreur.isEmpty() ? "" : qPrintable(QStringLiteral(" ; ") + m.erreur));
-    std::printf("  temps processeur : client %.0f ms, serveur %.0f ms ; %ld défauts de page\n", m.clientMs, m.serveurMs,
-                m.defauts);
+    static const double coutPage = coutPageNeuveUs();
+    std::printf("  temps processeur : client %.0f ms, serveur %.0f ms ; %ld défauts de page (≈ %.0f ms à %.1f µs chacun)\n",
+                m.clientMs, m.serveurMs, m.defauts, double(m.defauts) * coutPage / 1e3, coutPage);
     std::printf("  mémoire résidente avant : %ld Mo, pic %s : %ld Mo (+%ld Mo)\n", m.avantKo / 1024,
                 m.picDuProcessus ? "du processus" : "pendant", m.picKo / 1024, (m.picKo - m.avantKo) / 1024);
 }
@@ -334,7 +335,7 @@ int main(int argc, char **argv)
                 static_cast<long long>(un.ms), static_cast<long long>(rien.ms));
     const auto texte = Preferences::instance().texteUtf8(QStringLiteral("org_o1"));
     qint64 lignes = 0, octets = 0;
-    Preferences::instance().parcourirLignes(QStringLiteral("org_o1"), [&](const Preferences::Ligne &l) {
+    Preferences::instance().parcourirLignes(QStringLiteral("org_o1"), [&](const Preferences::LigneLue &l) {
         ++lignes;
         octets += l.valeur.size();
     });

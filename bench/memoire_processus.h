@@ -39,3 +39,32 @@ inline long picKo()
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
 }
+
+// What the system takes, in microseconds, to give the process one page
+// (4 KiB) of new memory: the first write to each page of 64 MiB freshly
+// mapped, the best of three. Decoding builds hundreds of MB of new values:
+// on a virtual machine where a fault costs ten times what it costs on the
+// hardware, those faults are a large part of what a benchmark measures.
+#include <sys/mman.h>
+#include <algorithm>
+#include <chrono>
+
+inline double coutPageNeuveUs()
+{
+    constexpr size_t taille = size_t(64) << 20, page = 4096;
+    double meilleur = -1;
+    for (int i = 0; i < 3; ++i) {
+        void *p = mmap(nullptr, taille, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return -1;
+        volatile char *c = static_cast<char *>(p);
+        const auto debut = std::chrono::steady_clock::now();
+        for (size_t o = 0; o < taille; o += page)
+            c[o] = 1;
+        const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - debut).count();
+        munmap(p, taille);
+        const double parPage = us / double(taille / page);
+        meilleur = meilleur < 0 ? parPage : std::min(meilleur, parPage);
+    }
+    return meilleur;
+}

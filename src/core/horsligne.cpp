@@ -1,6 +1,7 @@
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
 #include "base/erreurs.h"
+#include "base/json_lots.h"
 #include "core/horsligne_etat.h"
 #include "platform/preferences.h"
 
@@ -132,8 +133,8 @@ void oublierMemoire(const QString &cle)
     mem().stockes.remove(cle);
 }
 
-// The snapshot stored under cle from its text: the movements' rows joined
-// into one list text, decoded in one call, put back under "mv".
+// The snapshot stored under cle from its text, its movements' rows decoded
+// as they are read (a lot at a time) and put back under "mv".
 Json lireInstantane(const QString &cle, const std::string &texte, qint64 &lignes)
 {
     Json v = json::decoder(texte);
@@ -145,17 +146,15 @@ Json lireInstantane(const QString &cle, const std::string &texte, qint64 &lignes
     if (mv == carte.end() || !mv->second.is_number_integer())
         return v;
     const qint64 n = mv->second.get<qint64>();
-    std::string liste = "[";
+    json::ListeParLots lots(n > 0 ? size_t(n) : 0);
     qint64 lus = 0;
     bool enOrdre = true;
-    Preferences::instance().parcourirLignes(cle, [&](const Preferences::Ligne &l) {
+    Preferences::instance().parcourirLignes(cle, [&](const Preferences::LigneLue &l) {
         enOrdre = enOrdre && l.rang == lus;
-        if (lus++ > 0)
-            liste += ',';
-        liste.append(l.valeur.constData(), size_t(l.valeur.size()));
+        ++lus;
+        lots.ajouter(l.valeur);
     });
-    liste += ']';
-    Json mouvements = json::decoder(liste);
+    Json mouvements(lots.fin());
     if (!enOrdre || lus != n || mouvements.size() != size_t(n))
         throw ErreurDecodage(QStringLiteral("mouvements de la copie incomplets"));
     mv->second = std::move(mouvements);
@@ -213,31 +212,6 @@ void horsligne::interne::ecrireInstantane(const QString &cle, Json valeur, size_
     Preferences::ChangementLignes c;
     if (!suite)
         c.videes.append(cle);
-    // The rows' texts one after the other in blocks of a few MB, each row
-    // handed to the store as a view of its part (the blocks are kept until
-    // the write is done and never grow past what they reserved): no text
-    // of its own per row, and no buffer copied as it grows.
-    std::vector<std::string> blocs;
-    if (mv) {
-        constexpr size_t kBloc = 4 * 1024 * 1024;
-        const size_t premier = suite ? dejaStockes : 0;
-        std::string ligne;
-        nlohmann::detail::serializer<Json> s(std::make_shared<nlohmann::detail::output_string_adapter<char>>(ligne), ' ',
-                                             Json::error_handler_t::replace);
-        c.ajouts.reserve(qsizetype(n - premier));
-        for (size_t i = premier; i < n; ++i) {
-            ligne.clear();
-            s.dump((*mv)[i], false, false, 0);
-            if (blocs.empty() || blocs.back().capacity() - blocs.back().size() < ligne.size()) {
-                blocs.emplace_back();
-                blocs.back().reserve(std::max(kBloc, ligne.size()));
-            }
-            std::string &bloc = blocs.back();
-            const size_t de = bloc.size();
-            bloc.append(ligne);
-            c.ajouts.append({cle, qint64(i), QString(), QByteArray::fromRawData(bloc.data() + de, qsizetype(ligne.size()))});
-        }
-    }
     std::string texte;
     ecrireTexte(valeur, n, std::make_shared<nlohmann::detail::output_string_adapter<char>>(texte));
     const interne::Empreinte empreinte = empreinteDe(texte);
@@ -246,6 +220,25 @@ void horsligne::interne::ecrireInstantane(const QString &cle, Json valeur, size_
     // store then refuses it.
     const JsonPtr v = std::make_shared<Json>(std::move(valeur));
     m.cache.insert(cle, v);
+    // Each row's text made as the store writes it, into one buffer reused
+    // from row to row: no text of every row held at once (60 MB for
+    // 200,000 movements).
+    const Json *lignes = mv ? &v->at("mv") : nullptr;
+    size_t i = suite ? dejaStockes : 0;
+    std::string ligne;
+    nlohmann::detail::serializer<Json> s(std::make_shared<nlohmann::detail::output_string_adapter<char>>(ligne), ' ',
+                                         Json::error_handler_t::replace);
+    c.ajoutsSuivants = [&](Preferences::ChangementLignes::Ajout &a) {
+        if (!lignes || i >= n)
+            return false;
+        ligne.clear();
+        s.dump((*lignes)[i], false, false, 0);
+        a.liste = cle;
+        a.rang = qint64(i);
+        a.valeur = QByteArray::fromRawData(ligne.data(), qsizetype(ligne.size()));
+        ++i;
+        return true;
+    };
     Preferences::instance().ecrireLignes(c);
     m.stockes.insert(cle, {v, qint64(n), empreinte});
 }

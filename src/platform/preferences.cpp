@@ -296,6 +296,15 @@ void Preferences::executerLot(bool durable, const std::function<void()> &ecritur
         } catch (const preferences_sqlite::Echec &) {
         }
         refus(m_chemin, e.erreur);
+    } catch (...) {
+        // Whatever stopped the writes (a value that could not be made),
+        // the transaction is not left open: the next write would fail to
+        // begin its own.
+        try {
+            r.annulation.executer({});
+        } catch (const preferences_sqlite::Echec &) {
+        }
+        throw;
     }
 }
 
@@ -326,20 +335,36 @@ std::optional<qint64> Preferences::nombreLignes(const QString &liste) const
 QList<Preferences::Ligne> Preferences::lignes(const QString &liste) const
 {
     QList<Ligne> out;
-    parcourirLignes(liste, [&out](const Ligne &l) { out.append(l); });
+    parcourirLignes(liste, [&out](const LigneLue &l) {
+        out.append({l.rang, QByteArray(l.valeur.data(), qsizetype(l.valeur.size()))});
+    });
     return out;
 }
 
-void Preferences::parcourirLignes(const QString &liste, const std::function<void(const Ligne &)> &f) const
+void Preferences::parcourirLignes(const QString &liste, const std::function<void(const LigneLue &)> &f) const
 {
-    QSqlQuery q(QSqlDatabase::database(m_connexion, false));
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT rang, valeur FROM lignes WHERE liste = ? ORDER BY rang"));
-    q.addBindValue(liste);
-    if (!q.exec())
-        throw ErreurStockage(QStringLiteral("Stockage illisible : ") + q.lastError().text());
-    while (q.next())
-        f({q.value(0).toLongLong(), q.value(1).toByteArray()});
+    // Read on the connection's SQLite handle: through QtSql each row would
+    // be copied into a value of its own first (200,000 of them for a large
+    // organisation's movements).
+    sqlite3 *db = preferences_sqlite::poignee(QSqlDatabase::database(m_connexion, false));
+    if (!db)
+        throw ErreurStockage(QStringLiteral("Stockage illisible : connexion SQLite introuvable"));
+    sqlite3_stmt *brut = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT rang, valeur FROM lignes WHERE liste = ? ORDER BY rang", -1, &brut, nullptr);
+    // Finalized however the reading ends (f may throw).
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(brut, sqlite3_finalize);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_text16(brut, 1, liste.utf16(), int(liste.size() * sizeof(QChar)), SQLITE_STATIC);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(brut);
+        if (rc != SQLITE_ROW)
+            break;
+        const auto *octets = static_cast<const char *>(sqlite3_column_blob(brut, 1));
+        const int taille = sqlite3_column_bytes(brut, 1);
+        f({sqlite3_column_int64(brut, 0), std::string_view(octets ? octets : "", size_t(taille))});
+    }
+    if (rc != SQLITE_DONE)
+        throw ErreurStockage(QStringLiteral("Stockage illisible : ") + QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 void Preferences::ecrireLignes(const ChangementLignes &c)
@@ -356,12 +381,18 @@ void Preferences::ecrireLignes(const ChangementLignes &c)
         if (!reecrire)
             for (const auto &[liste, rang] : c.retraits)
                 r.retrait.executer({liste, rang});
+        const auto cleDe = [](const ChangementLignes::Ajout &a) {
+            return a.cle.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(a.cle);
+        };
         for (const auto &a : c.ajouts) {
-            const QVariant cle = a.cle.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(a.cle);
+            const QVariant cle = cleDe(a);
             if (reecrire && r.reprise.executer({a.liste, a.rang, cle, a.valeur, c.retraits[0].first, c.retraits[0].second}) > 0)
                 continue;
             r.ajout.executer({a.liste, a.rang, cle, a.valeur});
         }
+        if (c.ajoutsSuivants)
+            for (ChangementLignes::Ajout a; c.ajoutsSuivants(a);)
+                r.ajout.executer({a.liste, a.rang, cleDe(a), a.valeur});
         for (const auto &[liste, n] : c.nombres)
             r.liste.executer({liste, QString::number(n)});
         QList<std::tuple<QString, QString, QString>> valeurs;

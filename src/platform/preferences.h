@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <string_view>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,9 +62,15 @@ public:
     std::optional<qint64> nombreLignes(const QString &liste) const;
     // The rows of liste, by rank.
     QList<Ligne> lignes(const QString &liste) const;
-    // The same, each row handed to f as it is read (no list of every row
-    // held at once: a large list joined into one text).
-    void parcourirLignes(const QString &liste, const std::function<void(const Ligne &)> &f) const;
+    // The same, each row handed to f as it is read, as a view of its UTF-8
+    // bytes valid during the call only (no list of every row held at once,
+    // no copy per row: a large list is decoded as it is read).
+    struct LigneLue
+    {
+        qint64 rang = 0;
+        std::string_view valeur;
+    };
+    void parcourirLignes(const QString &liste, const std::function<void(const LigneLue &)> &f) const;
     // Changes of several lists (and text values) in one transaction, all
     // of them or none; applied in the order: lists emptied, rows removed,
     // rows added, then the lists' keys and the text values.
@@ -79,6 +86,12 @@ public:
         QStringList videes;
         QList<QPair<QString, qint64>> retraits; // list, rank
         QList<Ajout> ajouts;
+        // Further rows added after those, made one at a time as they are
+        // written: each call fills the next one and gives true, or gives
+        // false when there are no more. Its value may be a view of a buffer
+        // the next call reuses: a list of 200,000 rows is written without
+        // all of their texts held at once.
+        std::function<bool(Ajout &)> ajoutsSuivants;
         // list, its number of rows: its key is written when it does not
         // name a list of rows yet.
         QList<QPair<QString, qint64>> nombres;

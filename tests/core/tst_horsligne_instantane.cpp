@@ -101,6 +101,12 @@ private slots:
         QTest::newRow("un mouvement") << instantane(mouvements(1)) << 1;
         // Joined, the rows pass the size where the fast decoder takes over.
         QTest::newRow("beaucoup") << instantane(mouvements(4000)) << 4000;
+        // Read back in several lots, the kinds of numbers in the last one.
+        Json lots = mouvements(15000);
+        for (const Json &n : {Json{{"id", "a"}, {"montant", 5000}}, Json{{"id", "b"}, {"montant", 5000.0}},
+                              Json{{"id", "c"}, {"montant", -7}, {"taux", 1e-7}}})
+            lots.push_back(n);
+        QTest::newRow("plusieurs lots") << instantane(std::move(lots)) << 15003;
         Json nombres = Json::array({Json{{"id", "a"}, {"montant", 5000}},
                                     Json{{"id", "b"}, {"montant", 5000.0}},
                                     Json{{"id", "c"}, {"montant", 0.1}, {"frais", -3}, {"taux", 1e-7}},
@@ -192,14 +198,32 @@ private slots:
         QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("x,y,z"));
     }
 
-    // Rows that do not match the text's count (a store damaged outside the
-    // application) make the snapshot unreadable, so that a download replaces
-    // it, rather than a snapshot missing movements.
+    // Rows that do not match the text's count, or a row that is not one
+    // movement (a store damaged outside the application), make the snapshot
+    // unreadable, so that a download replaces it, rather than a snapshot
+    // missing movements or with movements shifted.
+    void lignesManquantes_data()
+    {
+        QTest::addColumn<int>("mouvements");
+        QTest::addColumn<QByteArray>("ligne"); // replaces a row (rank 1; near the end of a long list); empty: removed
+        QTest::newRow("ligne retirée") << 3 << QByteArray();
+        QTest::newRow("deux valeurs dans une ligne") << 3 << QByteArray(R"({"id":"a"},{"id":"b"})");
+        QTest::newRow("ligne illisible") << 3 << QByteArray(R"({"id":)");
+        QTest::newRow("ligne vide") << 3 << QByteArray(" ");
+        // Past the first lot of rows read.
+        QTest::newRow("deux valeurs, lots suivants") << 15000 << QByteArray(R"({"id":"a"},{"id":"b"})");
+    }
     void lignesManquantes()
     {
-        Local::ecrire(kCle, instantane(mouvements(3)));
+        QFETCH(int, mouvements);
+        QFETCH(QByteArray, ligne);
+        Local::ecrire(kCle, instantane(::mouvements(mouvements)));
         Preferences::ChangementLignes c;
-        c.retraits.append({kCle, 1});
+        const qint64 rang = mouvements > 3 ? mouvements - 2 : 1;
+        if (ligne.isEmpty())
+            c.retraits.append({kCle, rang});
+        else
+            c.ajouts.append({kCle, rang, QString(), ligne});
         Preferences::instance().ecrireLignes(c);
         m_env->redemarrer();
         QVERIFY_THROWS_EXCEPTION(ErreurDecodage, Local::lire(kCle));

@@ -1,4 +1,5 @@
 #include "base/json.h"
+#include "base/json_lots.h"
 #include "base/erreurs.h"
 #include "base/lignes.h"
 #include <QtTest>
@@ -100,6 +101,55 @@ private slots:
         const Json lu = json::decoder(texte);
         QCOMPARE(qs(lu.dump()), qs(attendu->dump()));
         QCOMPARE(genres(lu), genres(*attendu));
+    }
+
+    // A list decoded a lot at a time from its elements' texts is the list
+    // one decode of the joined text gives: every element, in order, the
+    // kinds of numbers kept, across lot boundaries; a text that is not
+    // exactly one value is refused wherever it falls.
+    void listeParLots_data()
+    {
+        QTest::addColumn<int>("nombre");      // elements
+        QTest::addColumn<int>("fautive");     // index of the faulty text, -1: none
+        QTest::addColumn<QByteArray>("texte"); // the faulty text
+        QTest::newRow("vide") << 0 << -1 << QByteArray();
+        QTest::newRow("un lot") << 50 << -1 << QByteArray();
+        QTest::newRow("plusieurs lots") << 30000 << -1 << QByteArray();
+        QTest::newRow("deux valeurs, premier lot") << 30000 << 3 << QByteArray("1,2");
+        QTest::newRow("deux valeurs, dernier lot") << 30000 << 29990 << QByteArray("{},{}");
+        QTest::newRow("illisible, lot du milieu") << 30000 << 15000 << QByteArray("{\"a\":");
+        QTest::newRow("texte vide") << 30000 << 20000 << QByteArray("");
+        QTest::newRow("deux valeurs, seul élément") << 1 << 0 << QByteArray("[1],[2]");
+    }
+    void listeParLots()
+    {
+        QFETCH(int, nombre);
+        QFETCH(int, fautive);
+        QFETCH(QByteArray, texte);
+        std::vector<std::string> elements;
+        for (int i = 0; i < nombre; ++i)
+            elements.push_back(i == fautive ? texte.toStdString()
+                                            : "{\"id\":\"mv" + std::to_string(i) + "\",\"montant\":" +
+                                                  (i % 3 == 0 ? "5000.0" : i % 3 == 1 ? "-5" : "18446744073709551615") +
+                                                  ",\"details\":{\"appareil\":\"Téléphone\"}}");
+        json::ListeParLots lots{size_t(nombre)};
+        const auto lire = [&] {
+            for (const std::string &e : elements)
+                lots.ajouter(e);
+            return Json(lots.fin());
+        };
+        if (fautive >= 0) {
+            QVERIFY_THROWS_EXCEPTION(ErreurDecodage, lire());
+            return;
+        }
+        std::string joint = "[";
+        for (size_t i = 0; i < elements.size(); ++i)
+            joint += (i ? "," : "") + elements[i];
+        const Json attendu = Json::parse(joint + "]");
+        const Json lu = lire();
+        QCOMPARE(lu.size(), size_t(nombre));
+        QCOMPARE(qs(lu.dump()), qs(attendu.dump()));
+        QCOMPARE(genres(lu), genres(attendu));
     }
 
 private:

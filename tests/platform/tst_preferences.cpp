@@ -254,6 +254,52 @@ private slots:
         Preferences::fermer();
     }
 
+    // Rows made one at a time as they are written, each a view of one
+    // buffer reused for the next: all written, in their ranks, after the
+    // given ones. A row that cannot be made stops the change: nothing of it
+    // is kept, and the store takes the next write as usual.
+    void lignesProduites()
+    {
+        QTemporaryDir d;
+        Preferences::ouvrir(d.filePath(QStringLiteral("p.sqlite")));
+        auto &p = Preferences::instance();
+        const auto lu = [] {
+            QStringList lignes;
+            for (const auto &l : Preferences::instance().lignes(QStringLiteral("a")))
+                lignes << QStringLiteral("%1=%2").arg(l.rang).arg(QString::fromUtf8(l.valeur));
+            return lignes.join(QLatin1Char(','));
+        };
+        const auto produites = [](int jusqua, int echec) {
+            return [i = 0, jusqua, echec, tampon = std::string()](Preferences::ChangementLignes::Ajout &a) mutable {
+                if (i == echec)
+                    throw std::runtime_error("ligne impossible");
+                if (i == jusqua)
+                    return false;
+                tampon = "p" + std::to_string(i);
+                a.liste = QStringLiteral("a");
+                a.rang = i++;
+                a.valeur = QByteArray::fromRawData(tampon.data(), qsizetype(tampon.size()));
+                return true;
+            };
+        };
+        Preferences::ChangementLignes c;
+        c.ajouts.append({QStringLiteral("a"), 3, QString(), QByteArray("x")});
+        c.ajoutsSuivants = produites(3, -1);
+        p.ecrireLignes(c);
+        QCOMPARE(lu(), QStringLiteral("0=p0,1=p1,2=p2,3=x"));
+
+        Preferences::ChangementLignes refuse;
+        refuse.videes.append(QStringLiteral("a"));
+        refuse.ajoutsSuivants = produites(3, 2);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, p.ecrireLignes(refuse));
+        QCOMPARE(lu(), QStringLiteral("0=p0,1=p1,2=p2,3=x"));
+        p.ecrireTexte(QStringLiteral("apres"), QStringLiteral("écrit"));
+        Preferences::ouvrir(d.filePath(QStringLiteral("p.sqlite")));
+        QCOMPARE(lu(), QStringLiteral("0=p0,1=p1,2=p2,3=x"));
+        QCOMPARE(Preferences::instance().texte(QStringLiteral("apres")), std::optional<QString>(QStringLiteral("écrit")));
+        Preferences::fermer();
+    }
+
     // A write that may be undone by a crash of the machine leaves the
     // connection without the disk flush only until the next durable write,
     // whichever kind of write that is.

@@ -1,0 +1,37 @@
+#pragma once
+// A list decoded from the texts of its elements, given one after the other
+// (an organisation's 200,000 stored movements), a lot of about a megabyte at
+// a time as the texts come: never the whole list's text at once, nor the
+// fast decoder's buffers for it (several times the text), and each lot
+// decoded while it is still in the processor's cache. The elements come out
+// in the order given, exactly as one decode of the whole list would give
+// them.
+
+#include "base/json.h"
+
+#include <string>
+#include <string_view>
+
+namespace json {
+
+class ListeParLots
+{
+public:
+    explicit ListeParLots(size_t attendus = 0);
+
+    // The JSON text of the next element (copied: it may go once this returns).
+    // Throws ErreurDecodage when a lot's texts are not JSON, or not exactly
+    // one value each.
+    void ajouter(std::string_view element);
+    // Every element decoded, in order; throws as ajouter.
+    Json::array_t fin();
+
+private:
+    void decoderLot();
+
+    std::string m_lot;
+    size_t m_dansLot = 0;
+    Json::array_t m_elements;
+};
+
+} // namespace json
