@@ -264,8 +264,7 @@ void Accueil::construireOnglet0()
     // Anonymous accounts (joined by code) cannot create an organisation.
     const auto u = main::db().utilisateur();
     if (!(u && u->anonyme)) {
-        m_flottant = new ui::BoutonFlottant(QStringLiteral("Nouvelle organisation"), m_page0);
-        m_flottant->setIcon(ui::icone(QStringLiteral("add"), QColor(0x14, 0x21, 0x3D)));
+        m_flottant = new ui::BoutonFlottant(QStringLiteral("Nouvelle organisation"), m_page0, QStringLiteral("add"));
         m_flottant->setObjectName(QStringLiteral("nouvelleOrganisation"));
         connect(m_flottant, &QPushButton::clicked, this, [this] { creer(); });
         // Not in a layout: a button made in a page already on screen is

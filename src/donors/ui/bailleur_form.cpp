@@ -212,9 +212,8 @@ BailleurFormPage::BailleurFormPage(Json bailleur, QStringList devises, QWidget *
     corps()->addSpacing(72);
     corps()->addStretch(1);
 
-    auto *ajouter = new ui::BoutonFlottant(QStringLiteral("Ajouter"), this);
+    auto *ajouter = new ui::BoutonFlottant(QStringLiteral("Ajouter"), this, QStringLiteral("check"));
     ajouter->setObjectName(QStringLiteral("ajouter"));
-    ajouter->setIcon(ui::icone(QStringLiteral("check"), theme::texte(), 20));
     ajouter->setToolTip(QStringLiteral("Ajouter (Ctrl+Entrée)"));
     connect(ajouter, &QPushButton::clicked, this, [this] { enregistrer(); });
     auto *raccourci = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);

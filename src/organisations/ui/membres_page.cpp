@@ -241,7 +241,7 @@ void MembresPage::afficher(const DonneesOrg &d)
     }
 
     if (!m_bouton && equipe::peut(org(), QStringLiteral("membres"))) {
-        m_bouton = new ui::BoutonFlottant(QStringLiteral("+  Ajouter"), this);
+        m_bouton = new ui::BoutonFlottant(QStringLiteral("Ajouter"), this, QStringLiteral("person_add"));
         m_bouton->setObjectName(QStringLiteral("ajouterMembres"));
         m_bouton->setToolTip(QStringLiteral("Ajouter des membres (Ctrl+N)"));
         connect(m_bouton, &QPushButton::clicked, this, [this] { ajouter(); });

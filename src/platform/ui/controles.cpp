@@ -266,9 +266,11 @@ void Puce::actualiserMarque(bool choisie)
         setIcon(choisie ? icone(Icone::Coche, theme::texte(), 18) : QIcon());
 }
 
-BoutonFlottant::BoutonFlottant(const QString &texte, QWidget *parent) : QPushButton(texte, parent)
+BoutonFlottant::BoutonFlottant(const QString &texte, QWidget *parent, const QString &icone) : QPushButton(texte, parent)
 {
     setProperty("classe", QStringLiteral("fab"));
+    if (!icone.isEmpty())
+        setIcon(ui::icone(icone, encreSurOr(), 20));
     setCursor(Qt::PointingHandCursor);
     parent->installEventFilter(this);
     placer();

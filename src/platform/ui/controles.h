@@ -117,12 +117,14 @@ private:
     Genre m_genre;
 };
 
-// The floating action button, kept at the bottom-right corner of its parent.
+// The floating action button, kept at the bottom-right corner of its parent,
+// with the icon of the icon font named icone ("add", "check"…) in the
+// button's own ink.
 class BoutonFlottant : public QPushButton
 {
     Q_OBJECT
 public:
-    BoutonFlottant(const QString &texte, QWidget *parent);
+    BoutonFlottant(const QString &texte, QWidget *parent, const QString &icone = {});
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

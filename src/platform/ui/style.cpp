@@ -31,12 +31,14 @@ QString css(const QColor &c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
+QColor encreSurOr() { return QColor(0x14, 0x21, 0x3D); }
+
 QString feuilleStyle(const Palette &p, double facteur)
 {
     const auto pt = [&](double relatif) {
         return QString::number(policeDeBase().pointSizeF() * facteur * relatif, 'f', 1) + QStringLiteral("pt");
     };
-    const QString marine = QStringLiteral("#14213D"); // dark text on gold, fixed
+    const QString marine = encreSurOr().name().toUpper();
     QString s;
     s += QStringLiteral("QWidget[classe=\"page\"] { background: %1; }\n").arg(css(p.couleurFond));
     s += QStringLiteral("QScrollArea { background: transparent; border: none; }\n"

@@ -25,6 +25,9 @@ void appliquerPreferences(bool redessiner = true);
 QFont police(double relatif = 1.0, QFont::Weight graisse = QFont::Normal);
 // "#rrggbb" (or rgba) for a style sheet.
 QString css(const QColor &c);
+// The ink of filled gold buttons (text and icons), the same in every
+// palette: dark on gold.
+QColor encreSurOr();
 // Gives w the text colour c (and optionally a font), through its own sheet.
 void teinter(QWidget *w, const QColor &c);
 

@@ -230,9 +230,8 @@ EquipePage::EquipePage(Json org, QWidget *parent)
         QToolButton *roles = barre()->ajouterAction(ui::icone(QStringLiteral("tune"), Qt::white), QStringLiteral("Rôles sur mesure"),
                                                     [this]() { ouvrirRoles(); });
         roles->setObjectName(QStringLiteral("rolesSurMesure"));
-        m_inviter = new ui::BoutonFlottant(QStringLiteral("Inviter"), this);
+        m_inviter = new ui::BoutonFlottant(QStringLiteral("Inviter"), this, QStringLiteral("person_add"));
         m_inviter->setObjectName(QStringLiteral("inviter"));
-        m_inviter->setIcon(ui::icone(QStringLiteral("person_add"), theme::texte(), 20));
         m_inviter->setToolTip(QStringLiteral("Inviter une personne (Ctrl+N)"));
         connect(m_inviter, &QPushButton::clicked, this, [this]() { inviter(); });
         auto *raccourci = new QShortcut(QKeySequence::New, this);

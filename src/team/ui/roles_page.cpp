@@ -51,7 +51,7 @@ RolesPage::RolesPage(Json org, QWidget *parent) : PageOrg(std::move(org), QStrin
 {
     setObjectName(QStringLiteral("RolesPage"));
     barre()->ajouterActualisation([this]() { actualiserTout(true); });
-    auto *nouveau = new ui::BoutonFlottant(QStringLiteral("+  Nouveau rôle"), this);
+    auto *nouveau = new ui::BoutonFlottant(QStringLiteral("Nouveau rôle"), this, QStringLiteral("add"));
     nouveau->setObjectName(QStringLiteral("nouveauRole"));
     connect(nouveau, &QPushButton::clicked, this, [this]() { ouvrirEditeur(Json()); });
     auto *raccourci = new QShortcut(QKeySequence::New, this);
@@ -76,11 +76,12 @@ void RolesPage::afficher(const DonneesOrg &d)
         c->setObjectName(QStringLiteral("role_") + id);
         c->definirCliquable(true);
         auto *rang = new QHBoxLayout(c);
-        auto *avatar = new QLabel(QStringLiteral("⚙"), c);
+        // The tuning icon the team page shows beside a role of this kind.
+        auto *avatar = new QLabel(c);
+        avatar->setPixmap(ui::imageIcone(QStringLiteral("tune"), theme::em(), 22));
         avatar->setFixedSize(40, 40);
         avatar->setAlignment(Qt::AlignCenter);
-        avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 20px; font-size: 18px;")
-                                  .arg(theme::couleurDoux().name(), theme::em().name()));
+        avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(theme::couleurDoux().name()));
         rang->addWidget(avatar, 0, Qt::AlignTop);
         auto *textes = new QVBoxLayout;
         textes->addWidget(etiquette(json::texte(role, "nom"), c, {}, true));
@@ -282,7 +283,7 @@ RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
     corps()->addSpacing(64);
     corps()->addStretch(1);
 
-    m_enregistrer = new ui::BoutonFlottant(QStringLiteral("✓  Enregistrer"), this);
+    m_enregistrer = new ui::BoutonFlottant(QStringLiteral("Enregistrer"), this, QStringLiteral("check"));
     m_enregistrer->setObjectName(QStringLiteral("enregistrer"));
     connect(m_enregistrer, &QPushButton::clicked, this, [this]() { enregistrer(); });
     auto *raccourci = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
@@ -426,10 +427,8 @@ void RoleEditeurPage::dessinerDroits()
         segments->setSpacing(0);
         auto *groupe = new QButtonGroup(c);
         auto ajouter = [&](const QString &libelle, int n) {
-            auto *b = new QPushButton(libelle, c);
-            b->setCheckable(true);
+            auto *b = new ui::Puce(libelle, ui::Puce::Choix, c);
             b->setChecked(n == niveau);
-            b->setProperty("classe", "puce");
             b->setObjectName(QStringLiteral("niveau_%1").arg(n));
             groupe->addButton(b, n);
             segments->addWidget(b);
@@ -595,5 +594,5 @@ QCoro::Task<> RoleEditeurPage::enregistrer()
         co_return;
     m_enregistrement = false;
     m_enregistrer->setEnabled(true);
-    m_enregistrer->setText(QStringLiteral("✓  Enregistrer"));
+    m_enregistrer->setText(QStringLiteral("Enregistrer"));
 }
