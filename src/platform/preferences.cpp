@@ -395,10 +395,8 @@ void Preferences::ecrireLignes(const ChangementLignes &c)
                 r.ajout.executer({a.liste, a.rang, cleDe(a), a.valeur});
         for (const auto &[liste, n] : c.nombres)
             r.liste.executer({liste, QString::number(n)});
-        QList<std::tuple<QString, QString, QString>> valeurs;
         for (const auto &[cle, texte] : c.textes)
-            valeurs.append({cle, QStringLiteral("s"), texte});
-        ecrireValeurs(r.valeur, valeurs);
+            r.valeur.executer({cle, QStringLiteral("s"), texte});
         // Bound as bytes, stored as text: SQLite reads them as UTF-8.
         for (const auto &[cle, octets] : c.textesUtf8)
             r.texteUtf8.executer({cle, octets});
