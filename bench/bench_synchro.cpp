@@ -1,7 +1,9 @@
 // Sync rate of the queue against the local test server, at 20, 100, 500 and
 // 1,000 queued operations, as a ratio to the rate of the very same requests
 // sent directly by the backend client (what a sync run costs at least). The
-// queue's own cost per operation must not grow with its length.
+// queue's own cost per operation must not grow with its length. The server
+// answers from a thread of its own, as a hosted backend works while the
+// client does.
 //   bench_synchro
 #include "core/horsligne.h"
 #include "core/horsligne_etat.h"
@@ -11,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
@@ -19,6 +22,36 @@
 #include <string>
 
 namespace {
+
+// The test server on a thread of its own; what the benchmark asks of it is
+// done on that thread, the caller waiting.
+class ServeurAPart
+{
+public:
+    ServeurAPart()
+    {
+        m_fil.start();
+        m_contexte.moveToThread(&m_fil);
+        faire([this] { m_serveur = std::make_unique<ServeurTest>(); });
+    }
+    ~ServeurAPart()
+    {
+        faire([this] { m_serveur.reset(); });
+        m_fil.quit();
+        m_fil.wait();
+    }
+    template <typename F>
+    void faire(F f)
+    {
+        QMetaObject::invokeMethod(&m_contexte, [&] { f(); }, Qt::BlockingQueuedConnection);
+    }
+    ServeurTest &operator*() { return *m_serveur; }
+
+private:
+    QThread m_fil;
+    QObject m_contexte;
+    std::unique_ptr<ServeurTest> m_serveur;
+};
 
 Json caisse(const std::string &id)
 {
@@ -80,10 +113,13 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     EnvironnementTest env; // a store of its own, in a temporary folder
-    ServeurTest serveur;
-    const QString uid = serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
-    serveur.semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "O"}, {"proprietaire_id", u8(uid)}});
-    Backend::installer(std::make_unique<Backend>(serveur.reglages()));
+    ServeurAPart serveur;
+    QString uid;
+    serveur.faire([&] {
+        uid = (*serveur).creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
+        (*serveur).semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "O"}, {"proprietaire_id", u8(uid)}});
+    });
+    Backend::installer(std::make_unique<Backend>((*serveur).reglages()));
     QCoro::waitFor(connecter());
 
     // Warm-up.
@@ -97,18 +133,20 @@ int main(int argc, char **argv)
         // which a moment of load distorts most). Each measure starts from an
         // empty table (the test server's own cost grows with its tables).
         qint64 tDirect = std::numeric_limits<qint64>::max(), tSynchro = tDirect;
-        const int tours = n <= 20 ? 15 : n <= 100 ? 9 : n <= 500 ? 5 : 3;
+        const int tours = n <= 20 ? 15 : n <= 100 ? 9 : n <= 500 ? 7 : 5;
         for (int tour = 0; tour < tours; ++tour) {
             const std::string p = "n" + std::to_string(n) + "-" + std::to_string(tour) + "-";
-            serveur.vider(QStringLiteral("caisses"));
+            serveur.faire([&] { (*serveur).vider(QStringLiteral("caisses")); });
             tDirect = std::min(tDirect, QCoro::waitFor(directes(p + "d", n)));
-            serveur.vider(QStringLiteral("caisses"));
-            serveur.viderJournal();
+            serveur.faire([&] {
+                (*serveur).vider(QStringLiteral("caisses"));
+                (*serveur).viderJournal();
+            });
             Local::ecrire(QStringLiteral("file"), file(p + "s", n, uid));
             Local::ecrire(QStringLiteral("envoyes"), Json::array());
             tSynchro = std::min(tSynchro, QCoro::waitFor(synchro()));
             QCoro::waitFor(laisserFinir());
-            serveur.viderJournal();
+            serveur.faire([&] { (*serveur).viderJournal(); });
             if (!Local::file().empty())
                 std::fprintf(stderr, "file non vide après la synchro (%zu)\n", Local::file().size());
         }

@@ -35,11 +35,12 @@ namespace listes = horsligne::listes;
 
 // The first pending operation of the user uid (shared, not copied); null
 // when none waits.
-std::shared_ptr<const Json> prochaine(const QString &uid)
+std::shared_ptr<const Json> prochaine(const QString &uid, std::optional<size_t> sauf = std::nullopt)
 {
-    for (const auto &e : listes::entrees(QStringLiteral("file")))
-        if (horsligne::etat::estDe(*e.op, uid))
-            return e.op;
+    const listes::Entrees &file = listes::entrees(QStringLiteral("file"));
+    for (size_t i = 0; i < file.size(); ++i)
+        if (i != sauf && horsligne::etat::estDe(*file[i].op, uid))
+            return file[i].op;
     return nullptr;
 }
 
@@ -316,16 +317,29 @@ QCoro::Task<Issue> appliquerAvecDelai(std::shared_ptr<const Json> op)
     co_return i;
 }
 
+// True when b is a with the same opid: an operation that was not removed
+// from the queue, not to be applied twice in one run.
+bool memeOpid(const Json &a, const Json &b)
+{
+    const Json *opid = json::trouver(a, "opid");
+    const Json *autre = json::trouver(b, "opid");
+    return opid && !opid->is_null() && autre && *autre == *opid;
+}
+
 QCoro::Task<> executerRun(QString uid)
 {
     QSet<QString> touchees;
     bool bouge = false;
     std::shared_ptr<const Json> suivante = prochaine(uid);
+    // The next operation's sending, when it was started before the current
+    // one's move was written (below).
+    std::optional<QCoro::Task<Issue>> envoiSuivant;
     while (suivante) {
         // Shared, not copied: the queue's entry stays as it is until moved.
         const std::shared_ptr<const Json> courante = suivante;
         const Json &op = *courante;
-        auto application = appliquerAvecDelai(courante);
+        auto application = envoiSuivant ? std::move(*envoiSuivant) : appliquerAvecDelai(courante);
+        envoiSuivant.reset();
         const Issue issue = co_await std::move(application);
         Json copie;
         QString vers;
@@ -358,8 +372,37 @@ QCoro::Task<> executerRun(QString uid)
         if (!interne::chaine().occupee()) {
             // No step holds the lists: the move, which never waits, is made
             // at once, as the chain would make it (nothing can take the
-            // chain meanwhile), without a step's coroutines.
-            deplacer(op, vers, std::move(copie));
+            // chain meanwhile), without a step's coroutines. The queue's
+            // next head is then known before the move is written: its
+            // request leaves first and the store writes while the backend
+            // works on it. Should the write fail, the run ends with that
+            // failure and the sent operation stays queued, to be sent again
+            // as after a power cut (its requests are safe to repeat).
+            const auto i = listes::position(listes::entrees(QStringLiteral("file")), op);
+            std::shared_ptr<const Json> apres = i ? prochaine(uid, i) : nullptr;
+            if (apres && !memeOpid(op, *apres))
+                envoiSuivant.emplace(appliquerAvecDelai(apres));
+            std::exception_ptr echec;
+            try {
+                deplacer(op, vers, std::move(copie));
+            } catch (...) {
+                echec = std::current_exception();
+            }
+            if (echec) {
+                // The request already sent is answered before the failure
+                // goes on: nothing is left running after the run.
+                if (envoiSuivant) {
+                    auto reste = std::move(*envoiSuivant);
+                    envoiSuivant.reset();
+                    co_await std::move(reste);
+                }
+                std::rethrow_exception(echec);
+            }
+            if (envoiSuivant) {
+                suivante = std::move(apres);
+                bouge = true;
+                continue;
+            }
         } else {
             // (Called once: the copy moves on into the step.)
             std::function<QCoro::Task<bool>()> etape = [courante, vers, copie = std::move(copie)]() mutable {
@@ -370,8 +413,7 @@ QCoro::Task<> executerRun(QString uid)
         }
         suivante = prochaine(uid);
         bouge = true;
-        const Json *opid = json::trouver(op, "opid");
-        if (suivante && opid && !opid->is_null() && json::trouver(*suivante, "opid") && (*suivante)["opid"] == *opid)
+        if (suivante && memeOpid(op, *suivante))
             break;
     }
     interne::compteurs();

@@ -8,6 +8,7 @@
 #include "platform/db.h"
 #include "support/attente.h"
 #include "support/environnement.h"
+#include "support/piege_ecriture.h"
 #include "support/principal.h"
 #include "support/serveur_test.h"
 
@@ -212,6 +213,33 @@ private slots:
         QCOMPARE(Local::file().size(), size_t(0));
         QCOMPARE(m_serveur->lignes(QStringLiteral("caisses")).size(), size_t(2));
         QVERIFY(!horsligne::interne::chaine().occupee());
+    }
+
+    // The next operation's request leaves before the sent one's move is
+    // written. When the store refuses that write, the run ends with the
+    // failure once the request already sent is answered; both operations
+    // stay queued and the next run sends them again (safe to repeat), each
+    // then moved once.
+    void deplacementRefuse()
+    {
+        mettreEnFile({Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c1"}, {"organisation_id", "o1"}}}},
+                      Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c2"}, {"organisation_id", "o1"}}}},
+                      Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c3"}, {"organisation_id", "o1"}}}}});
+        {
+            PiegeEcriture piege(m_env->cheminPreferences(), QStringLiteral("envoyes"), true);
+            QVERIFY(attente::echoueAvec<ErreurStockage>(Local::synchroniser()));
+            QVERIFY(!Local::synchroEnCours());
+            QCOMPARE(m_serveur->journal(QStringLiteral("/caisses")).size(), 2);
+            QCOMPARE(m_serveur->lignes(QStringLiteral("caisses")).size(), size_t(2));
+            QCOMPARE(Local::file().size(), size_t(3));
+            QCOMPARE(types(QStringLiteral("envoyes")), QStringList());
+        }
+        m_env->redemarrer();
+        QCOMPARE(Local::file().size(), size_t(3));
+        attendre(Local::synchroniser());
+        QCOMPARE(Local::file().size(), size_t(0));
+        QCOMPARE(types(QStringLiteral("envoyes")), (QStringList{"caisse", "caisse", "caisse"}));
+        QCOMPARE(m_serveur->lignes(QStringLiteral("caisses")).size(), size_t(3));
     }
 
     void passagere_data()
