@@ -9,6 +9,7 @@
 #include "core/donnees_org.h"
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
+#include "base/json_lots.h"
 #include "platform/preferences.h"
 
 #include <QCoreApplication>
@@ -107,6 +108,11 @@ int main(int argc, char **argv)
 
     constexpr int tours = 5;
     qint64 analyse = std::numeric_limits<qint64>::max(), assemblage = analyse, depuisStockage = analyse, simd = analyse;
+    // What reading from the store costs at least, step by step: the walk of
+    // the stored movement rows alone (SQLite's own bytes, nothing copied),
+    // then the same walk with the rows decoded into values.
+    qint64 parcoursLignes = analyse, lignesDecodees = analyse;
+    size_t octetsLignes = 0;
     size_t n = 0, mv = 0, valeurs = 0;
 #ifdef NUVRA_SIMDJSON
     simdjson::dom::parser parseur;
@@ -129,6 +135,22 @@ int main(int argc, char **argv)
         t.start();
         mv = assembler(snap);
         assemblage = std::min(assemblage, t.nsecsElapsed());
+
+        t.start();
+        size_t octets = 0;
+        Preferences::instance().parcourirLignes(QStringLiteral("org_o1"),
+                                                [&](const Preferences::LigneLue &l) { octets += l.valeur.size(); });
+        parcoursLignes = std::min(parcoursLignes, t.nsecsElapsed());
+        octetsLignes = octets;
+
+        t.start();
+        {
+            json::ListeParLots lots(mv);
+            Preferences::instance().parcourirLignes(QStringLiteral("org_o1"),
+                                                    [&](const Preferences::LigneLue &l) { lots.ajouter(l.valeur); });
+            const Json decodees(lots.fin());
+            lignesDecodees = std::min(lignesDecodees, t.nsecsElapsed());
+        }
 
         // A cold read: the stored copy read and decoded, then the bundle.
         Local::oublierCle(QStringLiteral("org_o1"));
@@ -191,6 +213,10 @@ int main(int argc, char **argv)
     std::printf("analyse du texte JSON seule (décodeur du projet) : %.0f ms\n", ms(analyse));
     std::printf("assemblage des données (500 opérations en attente, %zu mouvements) : %.0f ms\n", mv, ms(assemblage));
     std::printf("assemblage depuis le stockage (lecture, décodage, assemblage) : %.0f ms\n", ms(depuisStockage));
+    std::printf("  dont parcours des lignes stockées seul (%.1f Mo, rien de copié) : %.0f ms = %.1f × simdjson ; "
+                "avec leur décodage en valeurs : %.0f ms = %.1f × simdjson\n",
+                double(octetsLignes) / 1e6, ms(parcoursLignes), double(parcoursLignes) / double(simd), ms(lignesDecodees),
+                double(lignesDecodees) / double(simd));
     std::printf("rapport assemblage / analyse : %.2f\n", double(assemblage) / double(analyse));
     std::printf("assemblage depuis le stockage, mémoire neuve (processus qui vient de démarrer) : %.0f ms, "
                 "dont %ld défauts de page ≈ %.0f ms à %.1f µs chacun sur cette machine\n",
