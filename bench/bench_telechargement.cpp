@@ -288,6 +288,7 @@ int main(int argc, char **argv)
     // 1. First opening: no snapshot on the device, every row is downloaded.
     const Mesure complet = telecharger(fil);
     afficher("téléchargement complet", complet);
+    double plancherTelechargement = -1;
 #ifdef NUVRA_SIMDJSON
     {
         const std::vector<std::string> pages = reponses(*Local::lire(QStringLiteral("org_o1")));
@@ -302,6 +303,7 @@ int main(int argc, char **argv)
         }
         std::printf("plancher : %zu réponses, %.1f Mo, transfert en boucle locale et analyse simdjson (%zu valeurs) : %.0f ms\n",
                     pages.size(), double(octets) / 1e6, valeurs, plancher);
+        plancherTelechargement = plancher;
         if (plancher > 0)
             std::printf("téléchargement complet / plancher : %lld / %.0f ms = %.1f× (objectif ≤ 5×) ; temps processeur du client : %.1f×\n",
                         static_cast<long long>(complet.ms), plancher, double(complet.ms) / plancher, complet.clientMs / plancher);
@@ -341,6 +343,38 @@ int main(int argc, char **argv)
     });
     std::printf("copie stockée : texte de %.1f Mo, %lld mouvements en lignes (%.1f Mo)\n",
                 texte ? double(texte->size()) / 1e6 : 0.0, static_cast<long long>(lignes), double(octets) / 1e6);
+
+    // What keeping the movements on the device costs at least: their stored
+    // texts written again, as rows of a list of their own, in one durable
+    // transaction (no value made, no text encoded).
+    {
+        std::vector<std::string> textes;
+        textes.reserve(size_t(lignes));
+        Preferences::instance().parcourirLignes(QStringLiteral("org_o1"),
+                                                [&](const Preferences::LigneLue &l) { textes.emplace_back(l.valeur); });
+        Preferences::ChangementLignes c;
+        const QString liste = QStringLiteral("plancher_ecriture");
+        size_t i = 0;
+        c.ajoutsSuivants = [&](Preferences::ChangementLignes::Ajout &a) {
+            if (i == textes.size())
+                return false;
+            a.liste = liste;
+            a.rang = qint64(i);
+            a.valeur = QByteArray::fromRawData(textes[i].data(), qsizetype(textes[i].size()));
+            ++i;
+            return true;
+        };
+        c.nombres.append({liste, qint64(textes.size())});
+        QElapsedTimer t;
+        t.start();
+        Preferences::instance().ecrireLignes(c);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        Preferences::instance().retirer(liste);
+        std::printf("écriture seule des %zu lignes stockées (une transaction) : %.0f ms", textes.size(), ms);
+        if (plancherTelechargement > 0)
+            std::printf(" = %.1f× le plancher du téléchargement", ms / plancherTelechargement);
+        std::printf("\n");
+    }
 
     Preferences::fermer();
     fil.executer([&] { serveur.reset(); });
