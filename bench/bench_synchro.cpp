@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -126,32 +127,41 @@ int main(int argc, char **argv)
     QCoro::waitFor(directes("echauffement", 50));
 
     std::printf("envoi de la file (opérations « caisse », un upsert chacune) comparé aux mêmes requêtes directes\n");
-    std::printf("%8s %14s %14s %8s\n", "file", "synchro op/s", "directes req/s", "rapport");
+    std::printf("%8s %14s %14s %8s %8s\n", "file", "synchro op/s", "directes req/s", "rapport", "médian");
     for (int n : {20, 100, 500, 1000}) {
-        // Alternating rounds, the fastest of each kept: the machine's load
-        // weighs on both the same way (more rounds for the short measures,
-        // which a moment of load distorts most). Each measure starts from an
-        // empty table (the test server's own cost grows with its tables).
+        // Alternating rounds: the machine's load weighs on both the same
+        // way (more rounds for the short measures, which a moment of load
+        // distorts most). Given: the ratio of the fastest of each kind, and
+        // the median of each round's ratio (a direct measure and the run
+        // right after it), which one slow or fast moment moves least. Each
+        // measure starts from an empty table (the test server's own cost
+        // grows with its tables).
         qint64 tDirect = std::numeric_limits<qint64>::max(), tSynchro = tDirect;
-        const int tours = n <= 20 ? 15 : n <= 100 ? 9 : n <= 500 ? 7 : 5;
+        std::vector<double> rapports;
+        const int tours = n <= 20 ? 21 : n <= 100 ? 11 : n <= 500 ? 7 : 5;
         for (int tour = 0; tour < tours; ++tour) {
             const std::string p = "n" + std::to_string(n) + "-" + std::to_string(tour) + "-";
             serveur.faire([&] { (*serveur).vider(QStringLiteral("caisses")); });
-            tDirect = std::min(tDirect, QCoro::waitFor(directes(p + "d", n)));
+            const qint64 direct = QCoro::waitFor(directes(p + "d", n));
             serveur.faire([&] {
                 (*serveur).vider(QStringLiteral("caisses"));
                 (*serveur).viderJournal();
             });
             Local::ecrire(QStringLiteral("file"), file(p + "s", n, uid));
             Local::ecrire(QStringLiteral("envoyes"), Json::array());
-            tSynchro = std::min(tSynchro, QCoro::waitFor(synchro()));
+            const qint64 run = QCoro::waitFor(synchro());
             QCoro::waitFor(laisserFinir());
             serveur.faire([&] { (*serveur).viderJournal(); });
             if (!Local::file().empty())
                 std::fprintf(stderr, "file non vide après la synchro (%zu)\n", Local::file().size());
+            tDirect = std::min(tDirect, direct);
+            tSynchro = std::min(tSynchro, run);
+            rapports.push_back(double(direct) / double(run));
         }
+        std::sort(rapports.begin(), rapports.end());
+        const double median = rapports[rapports.size() / 2];
         const double opsSynchro = n / (tSynchro / 1e9), reqDirectes = n / (tDirect / 1e9);
-        std::printf("%8d %14.0f %14.0f %7.0f %%\n", n, opsSynchro, reqDirectes, 100.0 * opsSynchro / reqDirectes);
+        std::printf("%8d %14.0f %14.0f %7.0f %% %6.0f %%\n", n, opsSynchro, reqDirectes, 100.0 * opsSynchro / reqDirectes, 100.0 * median);
         std::fflush(stdout);
     }
     return 0;
