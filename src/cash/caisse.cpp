@@ -15,9 +15,9 @@ namespace {
 using namespace std::string_view_literals;
 
 // The value under key k of the row's details (null when none or not a map).
-const Json &detail(const Json &ligne, std::string_view cle) { return json::champ(json::champ(ligne, "details"), cle); }
+Valeur detail(Valeur ligne, std::string_view cle) { return json::champ(json::champ(ligne, "details"), cle); }
 
-double nombre(const Json &v) { return json::commeNombre(v).value_or(0); }
+double nombre(Valeur v) { return json::commeNombre(v).value_or(0); }
 
 bool estNeutre(std::string_view t)
 {
@@ -69,7 +69,7 @@ private:
     std::vector<Entree> m_entrees;
 };
 
-qint64 unites(const Json &ligne, int decimales) { return credits::_u(json::nombre(ligne, "montant"), decimales); }
+qint64 unites(Valeur ligne, int decimales) { return credits::_u(json::nombre(ligne, "montant"), decimales); }
 
 } // namespace
 
@@ -99,7 +99,7 @@ ParCle<Caisse> calculerCaisse(Lignes mouvements, const DecimalesDe &decimales, c
     ParDevise<Caisse> r(decimales);
     if (!mouvements.is_array())
         return {};
-    for (const Json &m : mouvements) {
+    for (const Valeur m : mouvements) {
         if (garder && !garder(m))
             continue;
         auto &e = r.de(json::vue(m, "devise_code"));
@@ -352,9 +352,9 @@ Json fondsDesBailleurs(const QString &organisationId)
     return r;
 }
 
-QString libelleDepense(const Json &mouvement)
+QString libelleDepense(Valeur mouvement)
 {
-    const Json &motif = detail(mouvement, "motif");
+    const Valeur motif = detail(mouvement, "motif");
     QString l = motif.is_null() ? QStringLiteral("Dépense") : json::enTexte(motif);
     const QString note = json::enTexte(detail(mouvement, "note")).trimmed();
     if (!detail(mouvement, "note").is_null() && !note.isEmpty())

@@ -120,7 +120,7 @@ bool sortDeCaisse(std::string_view type);
 // An expense adds its details.sur_solidarite / sur_amendes, never its montant.
 // garder, when given, picks the movements to count (a cycle, say) without
 // copying them.
-using Filtre = std::function<bool(const Json &)>;
+using Filtre = std::function<bool(Valeur)>;
 ParCle<Caisse> calculerCaisse(Lignes mouvements, const DecimalesDe &decimales, const Filtre &garder = {});
 
 // fund id → (currency → balance). Every listed fund has an entry; a movement
@@ -163,6 +163,6 @@ ParCle<ArgentBailleurs> argentBailleurs(const Json &mouvements);
 Json fondsDesBailleurs(const QString &organisationId);
 
 // details.motif (else "Dépense"), then " · " and the trimmed details.note.
-QString libelleDepense(const Json &mouvement);
+QString libelleDepense(Valeur mouvement);
 
 } // namespace caisse

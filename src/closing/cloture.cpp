@@ -94,12 +94,12 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
     const Lignes &mv = donnees.mv;
     const std::optional<QString> debut = regles::debutCycle(json::champ(donnees.cles, "cfg"));
     const std::string debutTexte = debut ? u8(*debut) : std::string();
-    const auto dansCycle = [&](const Json &m) {
+    const auto dansCycle = [&](Valeur m) {
         if (!debut)
             return true;
-        const Json &d = json::champ(m, "date_mouvement");
+        const Valeur d = json::champ(m, "date_mouvement");
         if (d.is_string())
-            return std::string_view(d.get_ref<const std::string &>()) >= std::string_view(debutTexte);
+            return d.vue() >= std::string_view(debutTexte);
         return (d.is_null() ? std::string() : u8(json::enTexte(d))) >= debutTexte;
     };
 
@@ -112,7 +112,7 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
         qint64 total = 0;
     };
     std::vector<ParType> parType; // a few types: searched, not hashed
-    for (const Json &m : mv) {
+    for (const Valeur m : mv) {
         if (json::vue(m, "devise_code") != code || !dansCycle(m))
             continue;
         const qint64 u = credits::_u(json::nombre(m, "montant"), decimales);
@@ -123,7 +123,7 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
         ++pt->nombre;
         pt->total += u;
         if (t == "depense"sv) {
-            const Json &motif = json::champ(json::champ(m, "details"), "motif");
+            const Valeur motif = json::champ(json::champ(m, "details"), "motif");
             entree(s.depensesParMotif, motif.is_null() ? QStringLiteral("Autre") : json::enTexte(motif)) += u;
         } else if (t == "decaissement_credit"sv) {
             ++s.creditsAccordes;
@@ -145,7 +145,7 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
     Json parts_ = Json::object();
     if (devise == deviseReference && parts.actif && parts.valeur > 0) {
         const std::string reference = u8(deviseReference);
-        parts_ = regles::partsParMembre(mv, parts, [&](const Json &m) {
+        parts_ = regles::partsParMembre(mv, parts, [&](Valeur m) {
             if (!dansCycle(m))
                 return false;
             if (json::vue(m, "devise_code") == reference)
@@ -183,7 +183,7 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
     // Step 8: the pots of the cycle.
     const caisse::DecimalesDe decimalesDe = [&](const QString &c) { return c == devise ? decimales : 2; };
     const caisse::Caisse pots =
-        caisse::calculerCaisse(mv, decimalesDe, [&](const Json &m) { return json::vue(m, "devise_code") == code && dansCycle(m); })
+        caisse::calculerCaisse(mv, decimalesDe, [&](Valeur m) { return json::vue(m, "devise_code") == code && dansCycle(m); })
             .valeur(devise);
     s.interetsEncaisses = pots.interets;
     s.amendesNettes = pots.amendes - pots.depensesAmendes;
@@ -245,7 +245,7 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
     }
 
     // Step 15: the money the boxes should hold, over every date.
-    for (const Json &m : mv) {
+    for (const Valeur m : mv) {
         if (json::vue(m, "devise_code") != code)
             continue;
         if (const int sens = sensAttendu(json::vue(m, "type")))
@@ -270,7 +270,7 @@ QStringList devisesDesListes(const QList<Lignes> &listes, const QString &deviseR
     QStringList codes;
     QSet<QString> vus;
     for (const Lignes &liste : listes) {
-        for (const Json &l : liste) {
+        for (const Valeur l : liste) {
             const QString c = json::valeurTexte(l, "devise_code");
             if (!vus.contains(c)) {
                 vus.insert(c);

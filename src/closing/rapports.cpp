@@ -107,7 +107,7 @@ Json soldesParDevise(Lignes mouvements)
 {
     caisse::ParCle<double> soldes;
     if (mouvements.is_array())
-        for (const Json &m : mouvements) {
+        for (const Valeur m : mouvements) {
             const QString type = json::valeurTexte(m, "type");
             if (credits::estNeutre(type))
                 continue;
@@ -250,7 +250,7 @@ qint64 fraisPayes(const Lignes &mouvements, const QString &membreId, const QStri
     qint64 total = 0;
     if (!mouvements.is_array())
         return 0;
-    for (const Json &m : mouvements) {
+    for (const Valeur m : mouvements) {
         if (json::vue(m, "membre_id") != id || json::vue(m, "devise_code") != code || !estFrais(json::vue(m, "type")))
             continue;
         if (debut && json::valeurTexte(m, "date_mouvement") < *debut)

@@ -39,7 +39,7 @@ DonneesAssemblees::DonneesAssemblees(Json bundle)
 }
 
 DonneesAssemblees::DonneesAssemblees(std::shared_ptr<const Json> instantane, std::vector<Json> ajoutes,
-                                     std::vector<const Json *> tous, std::vector<const Json *> effectifs, Json autres)
+                                     std::vector<Valeur> tous, std::vector<Valeur> effectifs, Json autres)
     : m_instantane(std::move(instantane)), m_ajoutes(std::move(ajoutes)), m_tous(std::move(tous)),
       m_effectifs(std::move(effectifs)), m_autres(std::move(autres))
 {

@@ -27,7 +27,7 @@ public:
     // instantane: keeps alive the rows tous and effectifs point into, with
     // ajoutes (never resized afterwards); autres: the keys but "mv" and "mvTous".
     DonneesAssemblees(std::shared_ptr<const Json> instantane, std::vector<Json> ajoutes,
-                      std::vector<const Json *> tous, std::vector<const Json *> effectifs, Json autres);
+                      std::vector<Valeur> tous, std::vector<Valeur> effectifs, Json autres);
     DonneesAssemblees(const DonneesAssemblees &) = delete;
     DonneesAssemblees &operator=(const DonneesAssemblees &) = delete;
 
@@ -45,7 +45,7 @@ public:
 private:
     std::shared_ptr<const Json> m_instantane;
     std::vector<Json> m_ajoutes;
-    std::vector<const Json *> m_tous, m_effectifs;
+    std::vector<Valeur> m_tous, m_effectifs;
     Json m_autres;
     bool m_entier = false; // m_autres is the whole bundle
     mutable std::once_flag m_fait;

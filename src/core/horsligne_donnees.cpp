@@ -28,34 +28,29 @@ struct HachageTexte
 };
 using Ids = std::unordered_set<std::string, HachageTexte, std::equal_to<>>;
 
-std::string texteDe(const Json *v)
+std::string texteDe(Valeur v)
 {
-    if (!v || v->is_null())
+    if (v.is_null())
         return {};
-    return v->is_string() ? v->get_ref<const std::string &>() : v->dump();
+    return v.is_string() ? std::string(v.vue()) : v.json()->dump();
 }
 
-std::string texteId(const Json &ligne, std::string_view cle = "id")
-{
-    return texteDe(json::trouver(ligne, cle));
-}
+std::string texteDe(const Json *v) { return v ? texteDe(Valeur(*v)) : std::string(); }
+
+std::string texteId(Valeur ligne, std::string_view cle = "id") { return texteDe(json::trouver(ligne, cle)); }
 
 // The same text viewed in place when the id is a text (the usual case),
 // else made in tampon.
-std::string_view vueId(const Json &ligne, std::string &tampon)
+std::string_view vueId(Valeur ligne, std::string &tampon)
 {
-    const Json *v = json::trouver(ligne, "id");
-    if (v && v->is_string())
-        return v->get_ref<const std::string &>();
+    const Valeur v = json::trouver(ligne, "id");
+    if (v.is_string())
+        return v.vue();
     tampon = texteDe(v);
     return tampon;
 }
 
-std::string_view typeMouvementBrut(const Json &ligne)
-{
-    const Json *t = json::trouver(ligne, "type");
-    return t && t->is_string() ? std::string_view(t->get_ref<const std::string &>()) : std::string_view();
-}
+std::string_view typeMouvementBrut(Valeur ligne) { return json::vue(ligne, "type"); }
 
 // A copy of the snapshot's list (maps only are kept as rows; one copy, not
 // two: the snapshot of a large organisation holds 200,000 movements).
@@ -349,27 +344,27 @@ Operations operationsDe(const QString &id, const QString &uid)
 Json annulations(const Lignes &mv, Ids &annuleesVues)
 {
     Ids valides, refusees;
-    for (const Json &l : mv) {
+    for (const Valeur l : mv) {
         if (typeMouvementBrut(l) != "validation")
             continue;
-        const Json *d = json::trouver(l, "details");
-        if (!d || !d->is_object())
+        const Valeur d = json::trouver(l, "details");
+        if (!d.is_object())
             continue;
-        if (const Json *v = json::trouver(*d, "valide"); v && !v->is_null())
+        if (const Valeur v = json::trouver(d, "valide"); !v.is_null())
             valides.insert(texteDe(v));
-        if (const Json *r = json::trouver(*d, "refuse"); r && !r->is_null())
+        if (const Valeur r = json::trouver(d, "refuse"); !r.is_null())
             refusees.insert(texteDe(r));
     }
     Json annulees = Json::array();
-    for (const Json &l : mv) {
+    for (const Valeur l : mv) {
         if (typeMouvementBrut(l) != "annulation")
             continue;
-        const Json *d = json::trouver(l, "details");
-        if (!d || !d->is_object())
+        const Valeur d = json::trouver(l, "details");
+        if (!d.is_object())
             continue;
         const std::string moi = texteId(l);
-        const bool prise = (json::booleen(*d, "auto") || valides.count(moi)) && !refusees.count(moi);
-        const std::string cible = texteDe(json::trouver(*d, "annule"));
+        const bool prise = (json::booleen(d, "auto") || valides.count(moi)) && !refusees.count(moi);
+        const std::string cible = texteDe(json::trouver(d, "annule"));
         if (prise && !cible.empty() && annuleesVues.insert(cible).second)
             annulees.push_back(cible);
     }
@@ -379,30 +374,30 @@ Json annulations(const Lignes &mv, Ids &annuleesVues)
 // The movements in effect (no cancellation, validation or cancelled row)
 // and each member's savings balance (members in order of their first
 // movement).
-std::vector<const Json *> effectifs(const Lignes &mv, const Ids &annuleesVues, Json &tot)
+std::vector<Valeur> effectifs(const Lignes &mv, const Ids &annuleesVues, Json &tot)
 {
-    std::vector<const Json *> e;
+    std::vector<Valeur> e;
     e.reserve(mv.size());
     std::unordered_map<std::string_view, size_t> rangs;
     std::vector<std::pair<std::string_view, double>> soldes;
     std::string tampon;
-    for (const Json &l : mv) {
+    for (const Valeur l : mv) {
         const std::string_view type = typeMouvementBrut(l);
         if (type == "annulation" || type == "validation" || (!annuleesVues.empty() && annuleesVues.count(vueId(l, tampon))))
             continue;
         const bool retrait = type == "retrait";
         if (retrait || type == "epargne") {
-            const Json *membre = json::trouver(l, "membre_id");
-            if (membre && membre->is_string()) {
+            const Valeur membre = json::trouver(l, "membre_id");
+            if (membre.is_string()) {
                 const double montant = json::nombre(l, "montant");
-                const std::string_view cle = membre->get_ref<const std::string &>();
+                const std::string_view cle = membre.vue();
                 const auto [it, nouveau] = rangs.try_emplace(cle, soldes.size());
                 if (nouveau)
                     soldes.push_back({cle, 0.0});
                 soldes[it->second].second += retrait ? -montant : montant;
             }
         }
-        e.push_back(&l);
+        e.push_back(l);
     }
     // Keys unique by construction: appended without the map's search.
     tot = horsligne::etat::carteReservee(soldes.size());
@@ -419,14 +414,14 @@ namespace {
 // Every movement: the snapshot's rows where they are, then those of the
 // operations whose id the snapshot does not have. A snapshot list holding
 // anything but maps is refused as a copy of it would be.
-std::vector<const Json *> mouvementsDe(const Json &instantane, std::vector<Json> &ajoutes, const Ids &idsAjoutes)
+std::vector<Valeur> mouvementsDe(const Json &instantane, std::vector<Json> &ajoutes, const Ids &idsAjoutes)
 {
     const Lignes base = json::listeOuVide(instantane, "mv");
-    std::vector<const Json *> tous;
+    std::vector<Valeur> tous;
     tous.reserve(base.size() + ajoutes.size());
     Ids dejaLa;
     std::string tampon;
-    for (const Json &l : base) {
+    for (const Valeur l : base) {
         if (!l.is_object())
             throw ErreurDecodage(QStringLiteral("élément de liste qui n'est pas un objet"));
         if (!idsAjoutes.empty()) {
@@ -434,12 +429,12 @@ std::vector<const Json *> mouvementsDe(const Json &instantane, std::vector<Json>
             if (it != idsAjoutes.end())
                 dejaLa.insert(*it);
         }
-        tous.push_back(&l);
+        tous.push_back(l);
     }
     if (!dejaLa.empty())
         std::erase_if(ajoutes, [&](const Json &l) { return dejaLa.count(vueId(l, tampon)) > 0; });
     for (const Json &l : ajoutes)
-        tous.push_back(&l);
+        tous.push_back(l);
     return tous;
 }
 
@@ -453,12 +448,12 @@ std::shared_ptr<const DonneesAssemblees> assemblerAvec(JsonPtr ptr, const Operat
     Json mods = modulesDe(instantane);
     for (const auto &op : ops)
         a.appliquer(*op);
-    std::vector<const Json *> tous = mouvementsDe(instantane, a.mvAjoutes, a.idsMvAjoutes);
+    std::vector<Valeur> tous = mouvementsDe(instantane, a.mvAjoutes, a.idsMvAjoutes);
 
     Ids annuleesVues;
     Json annulees = annulations(Lignes(tous), annuleesVues);
     Json tot = Json::object();
-    std::vector<const Json *> enVigueur = effectifs(Lignes(tous), annuleesVues, tot);
+    std::vector<Valeur> enVigueur = effectifs(Lignes(tous), annuleesVues, tot);
 
     trierParNumero(a.m);
     trierParNumero(a.reun);

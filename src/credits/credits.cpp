@@ -11,14 +11,14 @@ QHash<QString, Json> mouvementsParCredit(Lignes mouvements)
     QHash<QString, Json> r;
     if (!mouvements.is_array())
         return r;
-    for (const Json &m : mouvements) {
-        const Json &c = json::champ(m, "credit_id");
+    for (const Valeur m : mouvements) {
+        const Valeur c = json::champ(m, "credit_id");
         if (c.is_null())
             continue;
         Json &liste = r[json::enTexte(c)];
         if (liste.is_null())
             liste = Json::array();
-        liste.push_back(m);
+        liste.push_back(m.enJson());
     }
     return r;
 }

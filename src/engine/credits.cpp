@@ -322,19 +322,21 @@ std::optional<QDate> lireJour(const QString &texte)
     return QDateTime(d, QTime(h, mi, se), Qt::UTC).addSecs(-decalage).date();
 }
 
-std::optional<QDate> lireJour(const Json &valeur)
+std::optional<QDate> lireJour(Valeur valeur)
 {
     if (valeur.is_null())
         return std::nullopt;
     // The common day text read from its UTF-8 bytes, without a QString;
     // anything else takes the general reading.
     if (valeur.is_string()) {
-        const std::string &t = valeur.get_ref<const std::string &>();
+        const std::string_view t = valeur.vue();
         if (const auto iso = jourIso(t.data(), qsizetype(t.size())))
             return *iso;
     }
     return lireJour(json::enTexte(valeur));
 }
+
+std::optional<QDate> lireJour(const Json &valeur) { return lireJour(Valeur(valeur)); }
 
 QString montantsTexte(const Json &montants, const std::function<int(const QString &)> &decimalesDe)
 {

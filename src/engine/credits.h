@@ -5,6 +5,7 @@
 // All pure; only aujourdhui() reads the (injectable) clock.
 
 #include "base/json.h"
+#include "base/lignes.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -64,6 +65,7 @@ std::optional<double> lireNombre(const QString &texte);
 std::optional<QDate> lireJour(const QString &texte);
 // The same on a stored value, read by its text form.
 std::optional<QDate> lireJour(const Json &valeur);
+std::optional<QDate> lireJour(Valeur valeur);
 
 // "1 500 CDF + 2,50 USD" of a map code → amount; "0" when nothing is left.
 QString montantsTexte(const Json &montants, const std::function<int(const QString &)> &decimalesDe);

@@ -43,9 +43,9 @@ void pourSesMouvements(const Json &credit, const Lignes &mouvements, F f)
     const Json &id = champ(credit, "id");
     if (!mouvements.is_array() || id.is_null())
         return;
-    for (const Json &m : mouvements) {
-        const Json *c = json::trouver(m, "credit_id");
-        if (!c || *c != id)
+    for (const Valeur m : mouvements) {
+        const Valeur c = json::trouver(m, "credit_id");
+        if (!c || !(c == id))
             continue;
         const TypeMvt type = typeDe(json::vue(m, "type"));
         if (type != TypeMvt::autre)
@@ -53,13 +53,13 @@ void pourSesMouvements(const Json &credit, const Lignes &mouvements, F f)
     }
 }
 
-qint64 montantDe(const Json &m, int decimales) { return credits::_u(json::nombre(m, "montant", 0), decimales); }
+qint64 montantDe(Valeur m, int decimales) { return credits::_u(json::nombre(m, "montant", 0), decimales); }
 
 // A movement's day: its date_mouvement, else the loan's grant day.
-std::optional<QDate> jourDu(const Json &m, const Json &credit)
+std::optional<QDate> jourDu(Valeur m, const Json &credit)
 {
-    const Json &d = champ(m, "date_mouvement");
-    return credits::lireJour(d.is_null() ? champ(credit, "date_octroi") : d);
+    const Valeur d = json::champ(m, "date_mouvement");
+    return credits::lireJour(d.is_null() ? Valeur(champ(credit, "date_octroi")) : d);
 }
 
 enum class ModePenalite { aucune, fixe, pourcentage };
@@ -160,7 +160,7 @@ EtatCredit etatSansEcheancier(std::shared_ptr<const Json> ligne, const Lignes &m
 
     qint64 cd = c, id = i;
     qint64 capitalPaye = 0, interetPaye = 0, retardPaye = 0, penalitePaye = 0;
-    pourSesMouvements(credit, mouvements, [&](const Json &m, TypeMvt type) {
+    pourSesMouvements(credit, mouvements, [&](Valeur m, TypeMvt type) {
         const qint64 u = montantDe(m, decimales);
         const auto avantEcheance = [&] {
             const auto jour = jourDu(m, credit);
@@ -213,7 +213,7 @@ EtatCredit etatEcheancier(std::shared_ptr<const Json> ligne, const Lignes &mouve
     // The movements are usually the loan's own: a handful.
     paiements.reserve(std::min<qsizetype>(qsizetype(mouvements.size()), 64));
     qint64 retardPaye = 0, penalitePaye = 0;
-    pourSesMouvements(credit, mouvements, [&](const Json &m, TypeMvt type) {
+    pourSesMouvements(credit, mouvements, [&](Valeur m, TypeMvt type) {
         const qint64 u = montantDe(m, decimales);
         const auto jour = [&] { return jourDu(m, credit).value_or(reference.date()); };
         switch (type) {

@@ -22,7 +22,7 @@ const Json &sousCarte(const Json &cfg, std::string_view cle)
 }
 
 // The text form of a value: a text as it is, null as the empty text.
-QString texteDeRegles(const Json &v)
+QString texteDeRegles(Valeur v)
 {
     if (v.is_null())
         return {};
@@ -45,35 +45,36 @@ std::optional<qint64> partieEntiere(double v)
     return qint64(t);
 }
 
-std::optional<qint64> nombreEntier(const Json &v)
+std::optional<qint64> nombreEntier(Valeur v)
 {
-    if (json::estEntier(v)) {
-        if (v.is_number_unsigned() && v.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
-            return std::nullopt;
-        return v.get<qint64>();
-    }
+    if (json::estEntier(v))
+        return v.commeEntier();
     if (v.is_number_float())
-        return partieEntiere(v.get<double>());
+        return partieEntiere(*json::commeNombre(v));
     return std::nullopt;
 }
 
-bool estVrai(const Json &v) { return v.is_boolean() && v.get<bool>(); }
+bool estVrai(Valeur v) { return v.vrai(); }
 
 // A share count held in details.parts, when it is a number.
-std::optional<qint64> partsDe(const Json &mouvement)
+std::optional<qint64> partsDe(Valeur mouvement)
 {
-    const Json &d = champ(mouvement, "details");
+    const Valeur d = champ(mouvement, "details");
     if (!d.is_object())
         return std::nullopt;
-    const Json &p = champ(d, "parts");
+    const Valeur p = champ(d, "parts");
     if (!p.is_number())
         return std::nullopt;
     return nombreEntier(p).value_or(0);
 }
 
-double montantDeRegles(const Json &mouvement) { return json::nombre(mouvement, "montant", 0); }
+double montantDeRegles(Valeur mouvement) { return json::nombre(mouvement, "montant", 0); }
 
-bool egalTexte(const Json &v, const QString &t) { return v.is_string() && qs(v.get_ref<const std::string &>()) == t; }
+bool egalTexte(Valeur v, const QString &t)
+{
+    const std::string_view s = v.vue();
+    return v.is_string() && QString::fromUtf8(s.data(), qsizetype(s.size())) == t;
+}
 
 // floor(total / valeur) as an integer, 0 when it cannot be one.
 qint64 partsEntieres(double total, double valeur) { return partieEntiere(std::floor(total / valeur)).value_or(0); }
@@ -357,8 +358,8 @@ Json amendesDues(Lignes mouvements)
     Json dues = Json::object();
     if (!mouvements.is_array())
         return dues;
-    for (const Json &m : mouvements) {
-        const Json &membre = champ(m, "membre_id");
+    for (const Valeur m : mouvements) {
+        const Valeur membre = champ(m, "membre_id");
         if (membre.is_null())
             continue;
         const QString type = json::texte(m, "type");
@@ -391,7 +392,7 @@ Json amendesDues(Lignes mouvements)
     return r;
 }
 
-Json partsParMembre(Lignes mouvements, const ConfigParts &parts, const std::function<bool(const Json &)> &garder)
+Json partsParMembre(Lignes mouvements, const ConfigParts &parts, const std::function<bool(Valeur)> &garder)
 {
     // Members are found through a hash, not by a search of the result map:
     // an organisation of thousands of members has hundreds of thousands of
@@ -401,8 +402,8 @@ Json partsParMembre(Lignes mouvements, const ConfigParts &parts, const std::func
     QList<std::pair<std::string, double>> montants;
     QHash<QString, qsizetype> indexComptes, indexMontants;
     if (mouvements.is_array()) {
-        for (const Json &m : mouvements) {
-            const Json &membre = champ(m, "membre_id");
+        for (const Valeur m : mouvements) {
+            const Valeur membre = champ(m, "membre_id");
             if (membre.is_null())
                 continue;
             const QString type = json::texte(m, "type");
@@ -452,7 +453,7 @@ qint64 partsALaReunion(Lignes mouvements, const QString &reunionId, const QStrin
     qint64 compte = 0;
     double montant = 0;
     if (mouvements.is_array()) {
-        for (const Json &m : mouvements) {
+        for (const Valeur m : mouvements) {
             if (!egalTexte(champ(m, "reunion_id"), reunionId) || !egalTexte(champ(m, "membre_id"), membreId)
                 || json::texte(m, "type") != u"epargne")
                 continue;

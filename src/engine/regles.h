@@ -109,7 +109,7 @@ QList<Sanction> sanctionsDe(const Json &cfg, const QString &deviseParDefaut);
 Json amendesDues(Lignes mouvements);
 // member id → whole shares held.
 Json partsParMembre(Lignes mouvements, const ConfigParts &parts,
-                    const std::function<bool(const Json &)> &garder = {});
+                    const std::function<bool(Valeur)> &garder = {});
 qint64 partsALaReunion(Lignes mouvements, const QString &reunionId, const QString &membreId,
                        const ConfigParts &parts);
 QString typeCodeDe(const Json &organisation);

@@ -181,7 +181,7 @@ void presences(const Contexte &c, QList<Alerte> &r)
     if (nbReunions == 0 || nbMembres == 0)
         return;
     std::vector<quint8> statuts(size_t(nbReunions * nbMembres), aucun);
-    const auto case_ = [&](const Json &ligne) -> qsizetype {
+    const auto case_ = [&](Valeur ligne) -> qsizetype {
         const auto m = c.indexActif.constFind(json::valeurTexte(ligne, "membre_id"));
         if (m == c.indexActif.constEnd())
             return -1;
@@ -227,15 +227,15 @@ void presences(const Contexte &c, QList<Alerte> &r)
         return;
     std::vector<qint64> nbParts(statuts.size(), 0);
     std::vector<double> montants(statuts.size(), 0.0);
-    for (const Json &mv : c.mv) {
+    for (const Valeur mv : c.mv) {
         if (json::vue(mv, "type") != "epargne"sv)
             continue;
         const qsizetype i = case_(mv);
         if (i < 0)
             continue;
-        const Json &p = json::champ(json::champ(mv, "details"), "parts");
+        const Valeur p = json::champ(json::champ(mv, "details"), "parts");
         if (p.is_number())
-            nbParts[size_t(i)] += qint64(std::trunc(p.get<double>()));
+            nbParts[size_t(i)] += qint64(std::trunc(*json::commeNombre(p)));
         else
             montants[size_t(i)] += json::nombre(mv, "montant");
     }
@@ -259,16 +259,16 @@ void atteintes(const Contexte &c, QList<Alerte> &r)
 {
     QList<QPair<QString, qint64>> comptes;
     QHash<QString, qsizetype> index;
-    for (const Json &mv : c.mv) {
+    for (const Valeur mv : c.mv) {
         const std::string_view t = json::vue(mv, "type");
         if (t != "sanction"sv && t != "amende_due"sv)
             continue;
-        const Json &d = json::champ(mv, "details");
+        const Valeur d = json::champ(mv, "details");
         if (!d.is_object() || json::vue(d, "gravite") != "grave"sv)
             continue;
-        if (const Json &dette = json::champ(d, "dette"); dette.is_boolean() && dette.get<bool>())
+        if (json::champ(d, "dette").vrai())
             continue;
-        const Json &membre = json::champ(mv, "membre_id");
+        const Valeur membre = json::champ(mv, "membre_id");
         if (membre.is_null())
             continue;
         if (c.debutCycle && json::valeurTexte(mv, "date_mouvement") < *c.debutCycle)

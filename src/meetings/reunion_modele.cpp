@@ -148,11 +148,11 @@ void ReunionModele::appliquerDonnees(const VueDonnees &bundle, QList<AlerteReuni
     const std::optional<QString> debut = regles::debutCycle(cfg());
     const ConfigParts regle = cp();
     // The rows of the cycle are pointed at, never copied.
-    std::vector<const Json *> depuisDebut;
+    std::vector<Valeur> depuisDebut;
     if (debut)
-        for (const Json &x : mv)
+        for (const Valeur x : mv)
             if (json::texte(x, "date_mouvement") >= *debut)
-                depuisDebut.push_back(&x);
+                depuisDebut.push_back(x);
     const Lignes cycle = debut ? Lignes(depuisDebut) : mv;
     partsCycle.clear();
     const Json pc = regles::partsParMembre(cycle, regle);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double seuil = 0.00001;
 
-QString idDe(const Json &ligne, std::string_view cle) { return json::valeurTexte(ligne, cle); }
+QString idDe(Valeur ligne, std::string_view cle) { return json::valeurTexte(ligne, cle); }
 
 bool estVrai(const Json &v) { return v.is_boolean() && v.get<bool>(); }
 
@@ -61,20 +61,20 @@ _Moment::_Moment(Json reunion, const Json &reunions) : m_reunion(std::move(reuni
         m_numero = m_numeros.value(m_id);
 }
 
-bool _Moment::avant(const Json &mouvement) const
+bool _Moment::avant(Valeur mouvement) const
 {
-    const Json &r = json::champ(mouvement, "reunion_id");
+    const Valeur r = json::champ(mouvement, "reunion_id");
     if (r.is_null())
         return json::texte(mouvement, "date_mouvement") < m_date;
     const auto it = m_numeros.constFind(json::enTexte(r));
     return it != m_numeros.cend() && m_numero && *it < *m_numero;
 }
 
-bool _Moment::jusqua(const Json &mouvement) const
+bool _Moment::jusqua(Valeur mouvement) const
 {
     if (avant(mouvement))
         return true;
-    const Json &r = json::champ(mouvement, "reunion_id");
+    const Valeur r = json::champ(mouvement, "reunion_id");
     return !r.is_null() && json::enTexte(r) == m_id;
 }
 
@@ -173,9 +173,9 @@ Json reunionDe(const VueDonnees &bundle, const QString &reunionId)
 Json mouvementsDe(const VueDonnees &bundle, const QString &reunionId)
 {
     Json l = Json::array();
-    for (const Json &m : bundle.mv)
+    for (const Valeur m : bundle.mv)
         if (!json::estNul(m, "reunion_id") && idDe(m, "reunion_id") == reunionId)
-            l.push_back(m);
+            l.push_back(m.enJson());
     return l;
 }
 
@@ -278,16 +278,16 @@ DocNuvra recuReunion(const Json &org, const VueDonnees &bundle, const InfoDevise
     const _Moment moment(reunion, json::champ(bundle.cles, "reun"));
     auto situation = [&](bool apres) {
         Json lignes = Json::array();
-        for (const Json &m : mv)
+        for (const Valeur m : mv)
             if (apres ? moment.jusqua(m) : moment.avant(m))
-                lignes.push_back(m);
+                lignes.push_back(m.enJson());
         QList<LigneDoc> l;
         if (epargne)
             l << LigneDoc{.libelle = QStringLiteral("Épargne"),
                           .valeur = montant(_epargne(lignes, membreId), reference, dec),
                           .gras = apres};
         if (parts) {
-            const auto garder = [&moment, apres](const Json &m) { return apres ? moment.jusqua(m) : moment.avant(m); };
+            const auto garder = [&moment, apres](Valeur m) { return apres ? moment.jusqua(m) : moment.avant(m); };
             const Json pm = regles::partsParMembre(mv, cp, garder);
             l << LigneDoc{.libelle = QStringLiteral("Parts"),
                           .valeur = QString::number(json::entier(pm, u8(membreId))),
@@ -585,12 +585,12 @@ QList<LigneHistorique> historique(const VueDonnees &bundle, const Decimales &dec
         c.second += 1;
     }
     QHash<QString, Json> epargnes;
-    for (const Json &m : bundle.mv)
+    for (const Valeur m : bundle.mv)
         if (json::texte(m, "type") == u"epargne" && !json::estNul(m, "reunion_id")) {
             Json &e = epargnes[idDe(m, "reunion_id")];
             if (e.is_null())
                 e = Json::array();
-            e.push_back(m);
+            e.push_back(m.enJson());
         }
     for (auto it = reun.rbegin(); it != reun.rend(); ++it) {
         const Json &r = *it;

@@ -33,8 +33,8 @@ class _Moment
 {
 public:
     _Moment(Json reunion, const Json &reunions);
-    bool avant(const Json &mouvement) const;
-    bool jusqua(const Json &mouvement) const;
+    bool avant(Valeur mouvement) const;
+    bool jusqua(Valeur mouvement) const;
 
 private:
     Json m_reunion;

@@ -231,16 +231,16 @@ Vue vue(const DonneesOrg &d, const InfoDevises *devises, const QString &membreId
         if (json::vue(c, "membre_id") == id)
             prets.insert(json::valeurTexte(c, "id"));
     Json desPrets = Json::array();
-    for (const Json &mv : d.mouvements()) {
+    for (const Valeur mv : d.mouvements()) {
         const bool siens = json::vue(mv, "membre_id") == id;
         const bool dUnPret =
             !prets.isEmpty() && !json::estNul(mv, "credit_id") && prets.contains(json::valeurTexte(mv, "credit_id"));
         if (siens)
-            v.mouvements.push_back(mv);
+            v.mouvements.push_back(mv.enJson());
         if (dUnPret)
-            desPrets.push_back(mv);
+            desPrets.push_back(mv.enJson());
         if (siens || dUnPret)
-            v.lies.push_back(mv);
+            v.lies.push_back(mv.enJson());
     }
     const Json parts = regles::partsParMembre(v.mouvements, v.parts);
     v.partsDetenues = json::entier(parts, id);

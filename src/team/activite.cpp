@@ -12,15 +12,15 @@ Activite activite(Lignes tous, Lignes effectifs, const Json &ligneEquipe, int li
     if (uid.isEmpty() || !source.is_array())
         return a;
     const std::string cle = u8(uid);
-    std::vector<const Json *> siennes;
-    for (const Json &m : source)
+    std::vector<Valeur> siennes;
+    for (const Valeur m : source)
         if (m.is_object() && json::vue(m, "cree_par") == cle)
-            siennes.push_back(&m);
+            siennes.push_back(m);
     std::stable_sort(siennes.begin(), siennes.end(),
-                     [](const Json *x, const Json *y) { return json::vue(*x, "cree_le") > json::vue(*y, "cree_le"); });
+                     [](Valeur x, Valeur y) { return json::vue(x, "cree_le") > json::vue(y, "cree_le"); });
     a.total = int(siennes.size());
-    for (const Json *m : siennes) {
-        const QString type = json::texte(*m, "type");
+    for (const Valeur m : siennes) {
+        const QString type = json::texte(m, "type");
         auto it = std::find_if(a.parType.begin(), a.parType.end(), [&](const auto &p) { return p.first == type; });
         if (it == a.parType.end())
             a.parType.append({type, 1});
@@ -28,7 +28,7 @@ Activite activite(Lignes tous, Lignes effectifs, const Json &ligneEquipe, int li
             ++it->second;
     }
     for (int i = 0; i < int(siennes.size()) && i < limite; ++i)
-        a.lignes.push_back(*siennes[size_t(i)]);
+        a.lignes.push_back(siennes[size_t(i)].enJson());
     return a;
 }
 

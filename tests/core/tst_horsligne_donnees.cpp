@@ -134,11 +134,11 @@ private slots:
                       Json::array({{{"type", "mouvements"}, {"org", "o1"}, {"cree_local", "2024-05-10T09:00:00"},
                                     {"mouvements", Json::array({mv("b", "retrait", 30), mv("c", "epargne", 5), mv("c", "epargne", 7)})}}}));
         const auto b = horsligne::interne::assembler(QStringLiteral("o1"), snap);
-        QCOMPARE(&b->tousMouvements()[0], &(*snap)["mv"][0]);
-        QCOMPARE(&b->mouvements()[0], &(*snap)["mv"][0]);
+        QCOMPARE(b->tousMouvements()[0].json(), &(*snap)["mv"][0]);
+        QCOMPARE(b->mouvements()[0].json(), &(*snap)["mv"][0]);
         QCOMPARE(idsDe(b->tousMouvements().copie()), (QStringList{"a", "b", "x", "c"}));
         QCOMPARE(idsDe(b->mouvements().copie()), (QStringList{"a", "c"}));
-        QCOMPARE(b->mouvements()[1]["montant"], Json(5.0));
+        QCOMPARE(b->mouvements()[1].enJson()["montant"], Json(5.0));
 
         const Json org = {{"id", "o1"}};
         const DonneesOrg vues(b, org), carte(b->materialiser(), org);

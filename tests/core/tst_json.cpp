@@ -27,24 +27,24 @@ private slots:
     {
         QFETCH(bool, parPointeurs);
         const Json liste = Json::array({{{"id", "a"}}, {{"id", "b"}}, {{"id", "c"}}});
-        std::vector<const Json *> pointeurs;
+        std::vector<Valeur> vues;
         for (const Json &l : liste)
-            pointeurs.push_back(&l);
-        const Lignes v = parPointeurs ? Lignes(pointeurs) : Lignes(liste);
+            vues.push_back(l);
+        const Lignes v = parPointeurs ? Lignes(vues) : Lignes(liste);
         QVERIFY(v.is_array());
         QCOMPARE(v.size(), size_t(3));
-        QCOMPARE(v[1]["id"], Json("b"));
-        QCOMPARE(v.back()["id"], Json("c"));
+        QCOMPARE(json::texte(v[1], "id"), QStringLiteral("b"));
+        QCOMPARE(json::texte(v.back(), "id"), QStringLiteral("c"));
         QCOMPARE(v.end() - v.begin(), 3);
-        QCOMPARE((v.begin() + 2)->at("id"), Json("c"));
+        QCOMPARE(json::texte(*(v.begin() + 2), "id"), QStringLiteral("c"));
         QStringList ids;
-        for (const Json &l : v)
+        for (const Valeur l : v)
             ids << json::texte(l, "id");
         QCOMPARE(ids, (QStringList{"a", "b", "c"}));
         QCOMPARE(v.copie(), liste);
         // Copies are views of the same rows, not of the first view.
         const Lignes copie = v;
-        QCOMPARE(&copie[0], &liste[0]);
+        QCOMPARE(copie[0].json(), &liste[0]);
 
         const Lignes rien(Json::object());
         QVERIFY(!rien.is_array());
@@ -52,6 +52,78 @@ private slots:
         QCOMPARE(rien.copie(), Json::array());
     }
 
+    // Every reader gives over a view of a row what it gives over the row
+    // itself, for each field of rows of every kind of value, and for a
+    // missing field; nested fields (details) read the same way.
+    void lecteursDeVue_data()
+    {
+        QTest::addColumn<QString>("ligne");
+        QTest::newRow("textes") << R"({"id":"mv1","type":"epargne","membre_id":"m1","devise_code":"CDF"})";
+        QTest::newRow("nombres") << R"({"a":5000,"b":5000.0,"c":-3,"d":18446744073709551615,"e":0.1,"f":9223372036854775807})";
+        QTest::newRow("nul, booléens") << R"({"a":null,"b":true,"c":false})";
+        QTest::newRow("détails") << R"({"details":{"parts":3,"motif":"Transport","dette":true,"n":{"x":[1,"2"]}},"l":[1,2]})";
+        QTest::newRow("textes spéciaux") << R"({"a":"","b":"Téléphone \u0022ABC\u0022","c":"2024-05-01","d":"5000"})";
+        QTest::newRow("pas une carte") << R"([1,2])";
+    }
+    void lecteursDeVue()
+    {
+        QFETCH(QString, ligne);
+        const Json j = json::decoder(ligne);
+        const Valeur v(j);
+        std::vector<std::string> cles = {"absente"};
+        if (j.is_object())
+            for (auto it = j.begin(); it != j.end(); ++it)
+                cles.push_back(it.key());
+        const auto memes = [](const Json &m, Valeur w, const std::string &k) {
+            QCOMPARE(json::texte(w, k, QStringLiteral("?")), json::texte(m, k, QStringLiteral("?")));
+            QCOMPARE(json::nombre(w, k, -1), json::nombre(m, k, -1));
+            QCOMPARE(json::entier(w, k, -1), json::entier(m, k, -1));
+            QCOMPARE(json::booleen(w, k, true), json::booleen(m, k, true));
+            QCOMPARE(json::carte(w, k), json::carte(m, k));
+            QCOMPARE(json::liste(w, k), json::liste(m, k));
+            QCOMPARE(json::estNul(w, k), json::estNul(m, k));
+            QCOMPARE(json::valeurTexte(w, k), json::valeurTexte(m, k));
+            QCOMPARE(json::vue(w, k), json::vue(m, k));
+            const Valeur c = json::champ(w, k);
+            const Json &d = json::champ(m, k);
+            QCOMPARE(bool(json::trouver(w, k)), json::trouver(m, k) != nullptr);
+            QVERIFY(c == d);
+            QCOMPARE(c.enJson(), d);
+            QCOMPARE(json::enTexte(c), json::enTexte(d));
+            QCOMPARE(json::commeTexte(c, QStringLiteral("?")), json::commeTexte(d, QStringLiteral("?")));
+            QCOMPARE(json::commeNombre(c), json::commeNombre(d));
+            QCOMPARE(json::estEntier(c), json::estEntier(d));
+            QCOMPARE(c.is_null(), d.is_null());
+            QCOMPARE(c.is_string(), d.is_string());
+            QCOMPARE(c.is_number(), d.is_number());
+            QCOMPARE(c.is_number_integer(), d.is_number_integer());
+            QCOMPARE(c.is_number_float(), d.is_number_float());
+            QCOMPARE(c.is_object(), d.is_object());
+            QCOMPARE(c.is_array(), d.is_array());
+            QCOMPARE(c.vrai(), d.is_boolean() && d.get<bool>());
+            QCOMPARE(c.vue(), d.is_string() ? std::string_view(d.get_ref<const std::string &>()) : std::string_view());
+            const std::optional<qint64> entier = c.commeEntier();
+            if (d.is_number_unsigned() ? d.get<quint64>() <= quint64(std::numeric_limits<qint64>::max()) : d.is_number_integer())
+                QCOMPARE(entier, std::optional<qint64>(d.get<qint64>()));
+            else
+                QCOMPARE(entier, std::nullopt);
+        };
+        for (const std::string &k : cles) {
+            memes(j, v, k);
+            if (QTest::currentTestFailed())
+                return;
+            const Json &d = json::champ(j, k);
+            if (d.is_object())
+                for (auto it = d.begin(); it != d.end(); ++it) {
+                    memes(d, json::champ(v, k), it.key());
+                    if (QTest::currentTestFailed())
+                        return;
+                }
+        }
+        // A missing row reads as null.
+        QVERIFY(Valeur() == Json());
+        QCOMPARE(json::enTexte(Valeur()), QStringLiteral("null"));
+    }
     void lecteursTolerants()
     {
         const Json j = json::decoder(std::string(R"({"n":"12","b":1,"l":{},"m":[]})"));

@@ -114,7 +114,7 @@ private slots:
             {"membre_id":"c","type":"sanction","montant":1000}])");
         QCOMPARE(enc(regles::partsParMembre(m, p)), QStringLiteral(R"({"b":1,"a":3})"));
         QCOMPARE(enc(regles::partsParMembre(m, ConfigParts::de(Json::object()))), QStringLiteral(R"({"b":1})"));
-        QCOMPARE(enc(regles::partsParMembre(m, p, [](const Json &x) { return x.value("type", "") == "epargne"; })),
+        QCOMPARE(enc(regles::partsParMembre(m, p, [](Valeur x) { return json::vue(x, "type") == "epargne"; })),
                  QStringLiteral(R"({"b":3,"a":3})"));
         QCOMPARE(regles::partsALaReunion(m, QStringLiteral("r1"), QStringLiteral("a"), p), 3);
         QCOMPARE(regles::partsALaReunion(m, QStringLiteral("r1"), QStringLiteral("b"), p), 3);

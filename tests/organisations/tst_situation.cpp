@@ -48,7 +48,7 @@ InfoDevises tableSituation(QStringList codes, QHash<QString, double> taux)
 Json soldes(Lignes mouvements)
 {
     Json r = Json::object();
-    for (const Json &m : mouvements) {
+    for (const Valeur m : mouvements) {
         const std::string code = u8(json::texte(m, "devise_code"));
         const double v = json::nombre(m, "montant") * (credits::estSortie(json::texte(m, "type")) ? -1 : 1);
         r[code] = json::nombre(r, code) + v;

@@ -46,10 +46,10 @@ Json argentBailleurs(Lignes mouvements)
     static const QSet<QString> typesBailleur = {QStringLiteral("subvention_recue"), QStringLiteral("pret_recu"),
                                                 QStringLiteral("remboursement_bailleur")};
     QSet<QString> fonds;
-    for (const Json &m : mouvements)
+    for (const Valeur m : mouvements)
         if (typesBailleur.contains(json::texte(m, "type")) && !json::estNul(m, "fonds_id"))
             fonds.insert(json::texte(m, "fonds_id"));
-    for (const Json &m : mouvements) {
+    for (const Valeur m : mouvements) {
         const QString type = json::texte(m, "type");
         if (memo(type))
             continue;
