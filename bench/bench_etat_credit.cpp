@@ -5,6 +5,7 @@
 // on rows the states copy. Prints loans per second.
 
 #include "engine/credits.h"
+#include "credits/credits.h"
 #include "engine/credits_etat.h"
 
 #include <QCoreApplication>
@@ -56,21 +57,13 @@ void mesurer(int prets, int lignesParPret, int paiements)
     // loan once, then computes every loan from its own movements.
     QElapsedTimer chrono;
     chrono.start();
-    QHash<std::string, Json> parCredit;
-    for (const Json &m : mouvements) {
-        Json &l = parCredit[m["credit_id"].get<std::string>()];
-        if (l.is_null())
-            l = Json::array();
-        l.push_back(m);
-    }
+    const credits::ParCredit parCredit = credits::mouvementsParCredit(mouvements);
     const double groupement = double(chrono.nsecsElapsed()) / 1e9;
     chrono.restart();
     qint64 controle = 0;
-    const Json aucun = Json::array();
     for (const Json &c : *portefeuille) {
-        const auto it = parCredit.constFind(c["id"].get<std::string>());
         const EtatCredit e = credits::etatCredit(std::shared_ptr<const Json>(portefeuille, &c),
-                                                 it == parCredit.cend() ? aucun : *it, 2, reference);
+                                                 credits::mouvementsDe(parCredit, c), 2, reference);
         controle += e.reste.total() + e.joursRetard();
     }
     const double calcul = double(chrono.nsecsElapsed()) / 1e9;
@@ -78,8 +71,7 @@ void mesurer(int prets, int lignesParPret, int paiements)
     chrono.restart();
     qint64 controleCopie = 0;
     for (const Json &c : *portefeuille) {
-        const auto it = parCredit.constFind(c["id"].get<std::string>());
-        const EtatCredit e = credits::etatCredit(c, it == parCredit.cend() ? aucun : *it, 2, reference);
+        const EtatCredit e = credits::etatCredit(c, credits::mouvementsDe(parCredit, c), 2, reference);
         controleCopie += e.reste.total() + e.joursRetard();
     }
     const double calculCopie = double(chrono.nsecsElapsed()) / 1e9;

@@ -156,7 +156,7 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
 
     // Step 6: loans of this currency.
     QHash<QString, Dettes> dettes;
-    const QHash<QString, Json> parCredit = credits::mouvementsParCredit(mv);
+    const credits::ParCredit parCredit = credits::mouvementsParCredit(mv);
     for (const Json &pret : json::listeOuVide(donnees.cles, "cr")) {
         if (json::vue(pret, "devise_code") != code || json::vue(pret, "statut") == "solde"sv)
             continue;

@@ -6,28 +6,24 @@
 
 namespace credits {
 
-QHash<QString, Json> mouvementsParCredit(Lignes mouvements)
+ParCredit mouvementsParCredit(Lignes mouvements)
 {
-    QHash<QString, Json> r;
+    ParCredit r;
     if (!mouvements.is_array())
         return r;
     for (const Valeur m : mouvements) {
         const Valeur c = json::champ(m, "credit_id");
-        if (c.is_null())
-            continue;
-        Json &liste = r[json::enTexte(c)];
-        if (liste.is_null())
-            liste = Json::array();
-        liste.push_back(m.enJson());
+        if (!c.is_null())
+            r[json::enTexte(c)].push_back(m);
     }
     return r;
 }
 
-const Json &mouvementsDe(const QHash<QString, Json> &parCredit, const Json &pret)
+Lignes mouvementsDe(const ParCredit &parCredit, const Json &pret)
 {
-    static const Json vide = Json::array();
+    static const std::vector<Valeur> aucun;
     const auto it = parCredit.constFind(json::valeurTexte(pret, "id"));
-    return it == parCredit.constEnd() ? vide : *it;
+    return Lignes(it == parCredit.constEnd() ? aucun : *it);
 }
 
 Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,

@@ -11,15 +11,19 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace credits {
 
-// loan id → the movements that name it (credit_id), in their order. The loan
-// engine only reads these, so handing each loan its own list spares a scan
-// of every movement per loan.
-QHash<QString, Json> mouvementsParCredit(Lignes mouvements);
-// The movements of one loan in that grouping (an empty list when none).
-const Json &mouvementsDe(const QHash<QString, Json> &parCredit, const Json &pret);
+// loan id → the movements that name it (credit_id), in their order, as
+// views of the rows given (not copies: valid as long as those rows). The
+// loan engine only reads these, so handing each loan its own list spares a
+// scan of every movement per loan.
+using ParCredit = QHash<QString, std::vector<Valeur>>;
+ParCredit mouvementsParCredit(Lignes mouvements);
+// The movements of one loan in that grouping (no rows when none), valid as
+// long as the grouping.
+Lignes mouvementsDe(const ParCredit &parCredit, const Json &pret);
 
 // currency → what the member still owes, as a decimal amount: the sum of the
 // five remaining balances (capital, interest, late interest, penalty, fees)

@@ -81,7 +81,7 @@ void prets(const Contexte &c, QList<Alerte> &r)
     if (!c.modules.contains(QStringLiteral("credit")))
         return;
     const Lignes &mv = c.mv;
-    const QHash<QString, Json> parCredit = credits::mouvementsParCredit(mv);
+    const credits::ParCredit parCredit = credits::mouvementsParCredit(mv);
     for (const Json &pret : json::listeOuVide(c.donnees, "cr")) {
         if (json::valeurTexte(pret, "statut") == u"solde")
             continue;

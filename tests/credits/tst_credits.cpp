@@ -63,8 +63,11 @@ private slots:
                                      paiement("c2", "remboursement_capital", 2), paiement("c1", "penalite", 3)});
         const auto g = credits::mouvementsParCredit(mv);
         QCOMPARE(g.size(), 2);
-        QCOMPARE(credits::mouvementsDe(g, Json{{"id", "c1"}}).size(), size_t(2));
-        QCOMPARE(credits::mouvementsDe(g, Json{{"id", "c9"}}), Json::array());
+        QCOMPARE(credits::mouvementsDe(g, Json{{"id", "c1"}}).copie(),
+                 Json::array({paiement("c1", "remboursement_capital", 1), paiement("c1", "penalite", 3)}));
+        // Views of the rows given, not copies.
+        QCOMPARE(credits::mouvementsDe(g, Json{{"id", "c2"}})[0].json(), &mv[2]);
+        QCOMPARE(credits::mouvementsDe(g, Json{{"id", "c9"}}).copie(), Json::array());
     }
 };
 
