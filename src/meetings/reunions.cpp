@@ -27,7 +27,7 @@ QString montant(double v, const QString &devise, const Decimales &dec)
     return credits::fmtd(v, dec(devise)) + QLatin1Char(' ') + devise;
 }
 
-QString totaux(const Json &lignes, const Decimales &dec) { return credits::montantsTexte(_somme(lignes), dec); }
+QString totaux(Lignes lignes, const Decimales &dec) { return credits::montantsTexte(_somme(lignes), dec); }
 
 QString moins(const QString &t) { return QStringLiteral("− ") + t; }
 
@@ -80,12 +80,12 @@ bool _Moment::jusqua(Valeur mouvement) const
 
 // --- Helpers -----------------------------------------------------------------------------
 
-Json _somme(const Json &lignes)
+Json _somme(Lignes lignes)
 {
     Json s = Json::object();
     if (!lignes.is_array())
         return s;
-    for (const Json &l : lignes) {
+    for (const Valeur l : lignes) {
         const std::string code = u8(json::texte(l, "devise_code"));
         const double avant = s.contains(code) ? s[code].get<double>() : 0.0;
         s[code] = avant + json::nombre(l, "montant");
@@ -93,12 +93,12 @@ Json _somme(const Json &lignes)
     return s;
 }
 
-double _epargne(const Json &lignes, const QString &membreId)
+double _epargne(Lignes lignes, const QString &membreId)
 {
     double total = 0;
     if (!lignes.is_array())
         return total;
-    for (const Json &l : lignes) {
+    for (const Valeur l : lignes) {
         if (idDe(l, "membre_id") != membreId)
             continue;
         const QString type = json::texte(l, "type");
@@ -277,10 +277,13 @@ DocNuvra recuReunion(const Json &org, const VueDonnees &bundle, const InfoDevise
     // The member's situation just before the meeting and just after it.
     const _Moment moment(reunion, json::champ(bundle.cles, "reun"));
     auto situation = [&](bool apres) {
-        Json lignes = Json::array();
+        // Views of the rows in effect by then, not copies (every movement
+        // of the organisation's history, for each receipt).
+        std::vector<Valeur> vues;
         for (const Valeur m : mv)
             if (apres ? moment.jusqua(m) : moment.avant(m))
-                lignes.push_back(m.enJson());
+                vues.push_back(m);
+        const Lignes lignes(vues);
         QList<LigneDoc> l;
         if (epargne)
             l << LigneDoc{.libelle = QStringLiteral("Épargne"),
@@ -584,14 +587,11 @@ QList<LigneHistorique> historique(const VueDonnees &bundle, const Decimales &dec
         c.first += regles::estPresent(json::texte(p, "statut"));
         c.second += 1;
     }
-    QHash<QString, Json> epargnes;
+    QHash<QString, std::vector<Valeur>> epargnes; // views of the bundle's rows
     for (const Valeur m : bundle.mv)
-        if (json::texte(m, "type") == u"epargne" && !json::estNul(m, "reunion_id")) {
-            Json &e = epargnes[idDe(m, "reunion_id")];
-            if (e.is_null())
-                e = Json::array();
-            e.push_back(m.enJson());
-        }
+        if (json::texte(m, "type") == u"epargne" && !json::estNul(m, "reunion_id"))
+            epargnes[idDe(m, "reunion_id")].push_back(m);
+    const std::vector<Valeur> aucune;
     for (auto it = reun.rbegin(); it != reun.rend(); ++it) {
         const Json &r = *it;
         const QString id = idDe(r, "id");
@@ -601,8 +601,10 @@ QList<LigneHistorique> historique(const VueDonnees &bundle, const Decimales &dec
                                    + (json::booleen(r, "en_attente") ? QStringLiteral(" · en attente d'envoi") : QString()),
                           .sousTitre = dateEtHeure(r) + QStringLiteral(" · ") + QString::number(c.first)
                                        + QStringLiteral(" présent(s) sur ") + QString::number(c.second)};
-        if (epargne)
-            h.epargne = totaux(epargnes.value(id, Json::array()), dec);
+        if (epargne) {
+            const auto e = epargnes.constFind(id);
+            h.epargne = totaux(Lignes(e == epargnes.cend() ? aucune : *e), dec);
+        }
         l << h;
     }
     return l;

@@ -45,9 +45,9 @@ private:
 };
 
 // currency → sum of montant, currencies in order of first appearance.
-Json _somme(const Json &lignes);
+Json _somme(Lignes lignes);
 // Savings less withdrawals of one member, whatever the currency.
-double _epargne(const Json &lignes, const QString &membreId);
+double _epargne(Lignes lignes, const QString &membreId);
 // "14:30" of 14:30 or 14:30:00; empty when absent or too short.
 QString _heure(const Json &valeur);
 // "reunion|<meeting id>|<member id>": the receipt's archive key.
