@@ -32,7 +32,7 @@ std::string texteDe(Valeur v)
 {
     if (v.is_null())
         return {};
-    return v.is_string() ? std::string(v.vue()) : v.json()->dump();
+    return v.is_string() ? std::string(v.vue()) : v.enJson().dump();
 }
 
 std::string texteDe(const Json *v) { return v ? texteDe(Valeur(*v)) : std::string(); }
