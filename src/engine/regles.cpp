@@ -362,13 +362,14 @@ Json amendesDues(Lignes mouvements)
         const Valeur membre = champ(m, "membre_id");
         if (membre.is_null())
             continue;
-        const QString type = json::texte(m, "type");
+        // Read in place: one text fewer made per movement.
+        const std::string_view type = json::vue(m, "type");
         double signe = 0;
-        if (type == u"amende_due")
+        if (type == "amende_due")
             signe = 1;
-        else if (type == u"amende_annulee")
+        else if (type == "amende_annulee")
             signe = -1;
-        else if (type == u"sanction" && estVrai(champ(champ(m, "details"), "dette")))
+        else if (type == "sanction" && estVrai(champ(champ(m, "details"), "dette")))
             signe = -1;
         else
             continue;
@@ -406,12 +407,12 @@ Json partsParMembre(Lignes mouvements, const ConfigParts &parts, const std::func
             const Valeur membre = champ(m, "membre_id");
             if (membre.is_null())
                 continue;
-            const QString type = json::texte(m, "type");
-            if (type != u"epargne" && type != u"retrait")
+            const std::string_view type = json::vue(m, "type");
+            if (type != "epargne" && type != "retrait")
                 continue;
             if (garder && !garder(m))
                 continue;
-            const qint64 signe = type == u"retrait" ? -1 : 1;
+            const qint64 signe = type == "retrait" ? -1 : 1;
             const QString id = json::enTexte(membre);
             if (const auto p = partsDe(m)) {
                 auto it = indexComptes.constFind(id);
@@ -455,7 +456,7 @@ qint64 partsALaReunion(Lignes mouvements, const QString &reunionId, const QStrin
     if (mouvements.is_array()) {
         for (const Valeur m : mouvements) {
             if (!egalTexte(champ(m, "reunion_id"), reunionId) || !egalTexte(champ(m, "membre_id"), membreId)
-                || json::texte(m, "type") != u"epargne")
+                || json::vue(m, "type") != "epargne")
                 continue;
             if (const auto p = partsDe(m))
                 compte += *p;

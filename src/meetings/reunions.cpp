@@ -101,10 +101,10 @@ double _epargne(Lignes lignes, const QString &membreId)
     for (const Valeur l : lignes) {
         if (idDe(l, "membre_id") != membreId)
             continue;
-        const QString type = json::texte(l, "type");
-        if (type == u"epargne")
+        const std::string_view type = json::vue(l, "type");
+        if (type == "epargne")
             total += json::nombre(l, "montant");
-        else if (type == u"retrait")
+        else if (type == "retrait")
             total -= json::nombre(l, "montant");
     }
     return total;
