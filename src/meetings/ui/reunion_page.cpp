@@ -70,7 +70,9 @@ void elargir(QPushButton *b, bool marque = false)
             largeurs.clear();
         it = largeurs.insert(cle, QFontMetrics(gras).horizontalAdvance(b->text()));
     }
-    b->setMinimumWidth(*it + 28 + (marque ? 24 : 0));
+    // The chip's padding and borders, and for a chip that shows a check mark
+    // when selected, the mark and the room the style keeps around it.
+    b->setMinimumWidth(*it + 28 + (marque ? 34 : 0));
 }
 
 void repolir(QWidget *w, const char *propriete, bool valeur)
@@ -394,7 +396,7 @@ public:
         m_zoneSanctions = new QHBoxLayout();
         m_zoneSanctions->setSpacing(6);
         m_puces->addLayout(m_zoneSanctions);
-        m_ajouterSanction = new ui::BoutonTexte(QStringLiteral("+ Sanction"), this);
+        m_ajouterSanction = new ui::BoutonTexte(QStringLiteral("Sanction"), this, QStringLiteral("add"));
         m_ajouterSanction->setObjectName(QStringLiteral("ajouterSanction"));
         connect(m_ajouterSanction, &QPushButton::clicked, this, [this]() { m_page->choisirSanction(m_id); });
         m_puces->addWidget(m_ajouterSanction);
@@ -656,10 +658,8 @@ private:
             delete b;
         m_chips.clear();
         for (const Sanction &s : montrees) {
-            auto *b = new QPushButton(s.nom + QLatin1Char(' ') + reunion::montantSanction(s.montant) + QLatin1Char(' ') + s.devise
-                                          + QStringLiteral("  ✕"),
-                                      this);
-            b->setProperty("classe", QStringLiteral("puce"));
+            auto *b = new ui::PuceRetirable(s.nom + QLatin1Char(' ') + reunion::montantSanction(s.montant) + QLatin1Char(' ') + s.devise,
+                                            this);
             b->setObjectName(QStringLiteral("sanction_") + s.code);
             b->setToolTip(QStringLiteral("Retirer"));
             b->setIcon(ui::icone(QStringLiteral("gavel"), due ? theme::bord() : theme::em(), 18));

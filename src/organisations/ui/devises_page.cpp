@@ -218,7 +218,7 @@ void DevisesPage::dessiner()
         l->addWidget(b);
         droite->addWidget(carte);
     }
-    auto *ajout = new ui::BoutonTexte(QStringLiteral("+ Ajouter une devise"), contenu());
+    auto *ajout = new ui::BoutonTexte(QStringLiteral("Ajouter une devise"), contenu(), QStringLiteral("add"));
     ajout->setObjectName(QStringLiteral("ajouterDevise"));
     connect(ajout, &QPushButton::clicked, this, [this]() {
         if (m_table)

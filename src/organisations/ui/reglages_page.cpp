@@ -299,7 +299,7 @@ Section section(QWidget *parent, const QString &titre, const QString &texte)
 void finDeListe(Section &s, QObject *cible, const QString &texteAjout, const QString &nomAjout, std::function<void()> ajouter,
                 const QStringList &suggestions, int colonnes, std::function<void(int)> choisir)
 {
-    auto *ajout = new ui::BoutonTexte(texteAjout, s.carte);
+    auto *ajout = new ui::BoutonTexte(texteAjout, s.carte, QStringLiteral("add"));
     ajout->setObjectName(nomAjout);
     QObject::connect(ajout, &QPushButton::clicked, cible, std::move(ajouter));
     s.l->addWidget(ajout, 0, Qt::AlignLeft);
@@ -487,7 +487,7 @@ void ReglagesPage::formulaire()
         for (const auto &m : sugg)
             noms << m.nom;
         finDeListe(
-            s, this, QStringLiteral("+ Ajouter une sanction"), QStringLiteral("ajouterSanction"),
+            s, this, QStringLiteral("Ajouter une sanction"), QStringLiteral("ajouterSanction"),
             [this]() { editerSanction(std::nullopt, std::nullopt); }, noms, 3,
             [this, sugg](int k) { editerSanction(std::nullopt, sugg[k]); });
         corps()->addWidget(s.carte);
@@ -632,7 +632,7 @@ void ReglagesPage::formulaire()
             }
             const QStringList sugg = suggestionsCasRestantes(m_form.cas);
             finDeListe(
-                s, this, QStringLiteral("+ Ajouter un cas social"), QStringLiteral("ajouterCas"),
+                s, this, QStringLiteral("Ajouter un cas social"), QStringLiteral("ajouterCas"),
                 [this]() { editerCas(std::nullopt, std::nullopt); }, sugg, 4,
                 [this, sugg](int k) { editerCas(std::nullopt, sugg[k]); });
         }

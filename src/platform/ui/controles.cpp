@@ -233,9 +233,11 @@ BoutonPlein::BoutonPlein(const QString &texte, QWidget *parent) : QPushButton(te
     setCursor(Qt::PointingHandCursor);
 }
 
-BoutonTexte::BoutonTexte(const QString &texte, QWidget *parent) : QPushButton(texte, parent)
+BoutonTexte::BoutonTexte(const QString &texte, QWidget *parent, const QString &icone) : QPushButton(texte, parent)
 {
     setProperty("classe", QStringLiteral("texte"));
+    if (!icone.isEmpty())
+        setIcon(ui::icone(icone, theme::em(), 18));
     setCursor(Qt::PointingHandCursor);
     setFlat(true);
 }
@@ -264,6 +266,29 @@ void Puce::actualiserMarque(bool choisie)
 {
     if (m_genre == Filtre)
         setIcon(choisie ? icone(Icone::Coche, theme::texte(), 18) : QIcon());
+}
+
+namespace {
+// The close mark of a removable chip, and the room kept for it at the end.
+constexpr int kMarqueRetrait = 16;
+constexpr int kPlaceRetrait = kMarqueRetrait + 14;
+} // namespace
+
+PuceRetirable::PuceRetirable(const QString &texte, QWidget *parent) : QPushButton(texte, parent)
+{
+    setProperty("classe", QStringLiteral("puce"));
+    setCursor(Qt::PointingHandCursor);
+    // The label keeps clear of the mark drawn in that room.
+    setStyleSheet(QStringLiteral("QPushButton { padding-right: %1px; }").arg(kPlaceRetrait));
+}
+
+void PuceRetirable::paintEvent(QPaintEvent *e)
+{
+    QPushButton::paintEvent(e);
+    QPainter p(this);
+    const QRect r(width() - kPlaceRetrait + (kPlaceRetrait - kMarqueRetrait) / 2 - 4, (height() - kMarqueRetrait) / 2,
+                  kMarqueRetrait, kMarqueRetrait);
+    icone(QStringLiteral("close"), theme::texte(), kMarqueRetrait).paint(&p, r);
 }
 
 BoutonFlottant::BoutonFlottant(const QString &texte, QWidget *parent, const QString &icone) : QPushButton(texte, parent)

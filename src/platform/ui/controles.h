@@ -95,7 +95,9 @@ class BoutonTexte : public QPushButton
 {
     Q_OBJECT
 public:
-    explicit BoutonTexte(const QString &texte, QWidget *parent = nullptr);
+    // With icone ("add"…), that icon of the icon font before the label, in
+    // the label's colour.
+    explicit BoutonTexte(const QString &texte, QWidget *parent = nullptr, const QString &icone = {});
     // An irreversible action: drawn in the losses colour.
     void definirDanger(bool oui);
 };
@@ -115,6 +117,18 @@ private:
     void actualiserMarque(bool choisie);
     QString m_texte;
     Genre m_genre;
+};
+
+// A chip that can be taken away: its icon and label, then a close mark at
+// its end; clicking it removes what it stands for.
+class PuceRetirable : public QPushButton
+{
+    Q_OBJECT
+public:
+    PuceRetirable(const QString &texte, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
 };
 
 // The floating action button, kept at the bottom-right corner of its parent,
