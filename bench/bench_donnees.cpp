@@ -112,6 +112,10 @@ int main(int argc, char **argv)
     // the stored movement rows alone (SQLite's own bytes, nothing copied),
     // then the same walk with the rows decoded into values.
     qint64 parcoursLignes = analyse, lignesDecodees = analyse;
+    // The bundle again from the copy as a cold read left it in memory (its
+    // movements in a block of rows, as the application holds them after a
+    // start), beside the one from the list a download leaves.
+    qint64 assemblageBloc = analyse;
     size_t octetsLignes = 0;
     size_t n = 0, mv = 0, valeurs = 0;
 #ifdef NUVRA_SIMDJSON
@@ -158,6 +162,9 @@ int main(int argc, char **argv)
         const JsonPtr lu = Local::lire(QStringLiteral("org_o1"));
         mv = assembler(lu);
         depuisStockage = std::min(depuisStockage, t.nsecsElapsed());
+        t.start();
+        mv = assembler(lu);
+        assemblageBloc = std::min(assemblageBloc, t.nsecsElapsed());
     }
 
     // Peak growth of a cold bundle: what the process takes on top of what it
@@ -212,6 +219,7 @@ int main(int argc, char **argv)
     std::printf("texte de la copie : %.1f Mo, %zu clés\n", double(texte.size()) / 1e6, n);
     std::printf("analyse du texte JSON seule (décodeur du projet) : %.0f ms\n", ms(analyse));
     std::printf("assemblage des données (500 opérations en attente, %zu mouvements) : %.0f ms\n", mv, ms(assemblage));
+    std::printf("assemblage depuis la copie lue du stockage (mouvements en lignes compactes) : %.0f ms\n", ms(assemblageBloc));
     std::printf("assemblage depuis le stockage (lecture, décodage, assemblage) : %.0f ms\n", ms(depuisStockage));
     std::printf("  dont parcours des lignes stockées seul (%.1f Mo, rien de copié) : %.0f ms = %.1f × simdjson ; "
                 "avec leur décodage en valeurs : %.0f ms = %.1f × simdjson\n",
@@ -232,6 +240,7 @@ int main(int argc, char **argv)
     std::printf("simdjson, analyse et parcours des mêmes octets (%zu valeurs) : %.1f ms\n", valeurs, ms(simd));
     std::printf("rapport analyse du projet / simdjson : %.1f\n", double(analyse) / double(simd));
     std::printf("rapport assemblage (copie en mémoire) / simdjson : %.1f\n", double(assemblage) / double(simd));
+    std::printf("rapport assemblage (copie lue, lignes compactes) / simdjson : %.1f\n", double(assemblageBloc) / double(simd));
     std::printf("rapport assemblage depuis le stockage / simdjson : %.1f\n", double(depuisStockage) / double(simd));
     std::printf("rapport données partagées / simdjson : %.3f\n", double(partage) / double(simd));
 #endif

@@ -20,6 +20,7 @@
 //
 // Usage: bench_telechargement [movements (default 200000)]
 // Exit code 1 when a download fails or misses rows.
+#include "base/lignes.h"
 #include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
@@ -143,7 +144,7 @@ Mesure telecharger(FilServeur &serveur)
     m.picDuProcessus = !pic;
     const Json &snap = *Local::lire(QStringLiteral("org_o1"));
     m.membres = json::listeOuVide(snap, "m").size();
-    m.mouvements = json::listeOuVide(snap, "mv").size();
+    m.mouvements = lignesDe(snap, "mv").size();
     return m;
 }
 
@@ -291,7 +292,7 @@ int main(int argc, char **argv)
     double plancherTelechargement = -1;
 #ifdef NUVRA_SIMDJSON
     {
-        const std::vector<std::string> pages = reponses(*Local::lire(QStringLiteral("org_o1")));
+        const std::vector<std::string> pages = reponses(enClair(*Local::lire(QStringLiteral("org_o1"))));
         size_t octets = 0, valeurs = 0;
         for (const std::string &p : pages)
             octets += p.size();

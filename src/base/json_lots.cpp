@@ -32,8 +32,12 @@ void ListeParLots::decoderLot()
     // A text holding two values ("1,2") would shift every element after it.
     if (!lot.is_array() || lot.size() != m_dansLot)
         throw ErreurDecodage(QStringLiteral("élément de liste illisible"));
-    for (Json &e : lot.get_ref<Json::array_t &>())
-        m_elements.push_back(std::move(e));
+    for (Json &e : lot.get_ref<Json::array_t &>()) {
+        if (m_vers)
+            m_vers(std::move(e));
+        else
+            m_elements.push_back(std::move(e));
+    }
     m_lot.clear();
     m_dansLot = 0;
 }

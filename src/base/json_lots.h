@@ -9,6 +9,7 @@
 
 #include "base/json.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ class ListeParLots
 {
 public:
     explicit ListeParLots(size_t attendus = 0);
+    // Each element handed to vers as soon as its lot is decoded, in order,
+    // instead of kept: fin() then gives none.
+    explicit ListeParLots(std::function<void(Json &&)> vers) : m_vers(std::move(vers)) {}
 
     // The JSON text of the next element (copied: it may go once this returns).
     // Throws ErreurDecodage when a lot's texts are not JSON, or not exactly
@@ -32,6 +36,7 @@ private:
     std::string m_lot;
     size_t m_dansLot = 0;
     Json::array_t m_elements;
+    std::function<void(Json &&)> m_vers;
 };
 
 } // namespace json

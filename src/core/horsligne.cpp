@@ -2,6 +2,7 @@
 #include "core/horsligne_interne.h"
 #include "base/erreurs.h"
 #include "base/json_lots.h"
+#include "base/lignes.h"
 #include "core/horsligne_etat.h"
 #include "platform/preferences.h"
 
@@ -54,11 +55,18 @@ bool estCopieOrg(const QString &cle)
 // new movements' rows and rewrites the small text, never the whole. A text
 // whose "mv" is still a list was written by an earlier version: it is read
 // as it is, and its next write stores it in the new form, text and rows in
-// one transaction.
+// one transaction. In memory, the movements of a snapshot read or written
+// by this run are a block of rows (lignes_compactes.h); a snapshot given
+// with a list (a download, a test) is read as it is until it is written.
 bool estInstantane(const QString &cle)
 {
     return cle.startsWith(QLatin1String("org_"));
 }
+
+// A snapshot's movements in memory: a list, or the block of rows a
+// snapshot read from the store holds them in (about the size of their text,
+// where a list of JSON values takes four to five times it).
+bool estMouvements(const Json &mv) { return mv.is_array() || compact::estBloc(mv); }
 
 // FNV-1a over 64 bits, fed piece by piece: the same bytes give the same
 // value however they are cut.
@@ -101,7 +109,7 @@ void ecrireTexte(const Json &valeur, size_t mouvements, const nlohmann::detail::
 {
     nlohmann::detail::serializer<Json> s(sortie, ' ', Json::error_handler_t::replace);
     const Json *mv = valeur.is_object() ? json::trouver(valeur, "mv") : nullptr;
-    if (!mv || !mv->is_array()) {
+    if (!mv || !estMouvements(*mv)) {
         s.dump(valeur, false, false, 0);
         return;
     }
@@ -134,7 +142,8 @@ void oublierMemoire(const QString &cle)
 }
 
 // The snapshot stored under cle from its text, its movements' rows decoded
-// as they are read (a lot at a time) and put back under "mv".
+// as they are read (a lot at a time) and put back under "mv" as a block of
+// rows.
 Json lireInstantane(const QString &cle, const std::string &texte, qint64 &lignes)
 {
     Json v = json::decoder(texte);
@@ -146,7 +155,9 @@ Json lireInstantane(const QString &cle, const std::string &texte, qint64 &lignes
     if (mv == carte.end() || !mv->second.is_number_integer())
         return v;
     const qint64 n = mv->second.get<qint64>();
-    json::ListeParLots lots(n > 0 ? size_t(n) : 0);
+    compact::Ecrivain bloc;
+    bloc.prevoir(n > 0 ? size_t(n) : 0);
+    json::ListeParLots lots([&bloc](Json &&ligne) { bloc.ajouter(ligne); });
     qint64 lus = 0;
     bool enOrdre = true;
     Preferences::instance().parcourirLignes(cle, [&](const Preferences::LigneLue &l) {
@@ -154,10 +165,10 @@ Json lireInstantane(const QString &cle, const std::string &texte, qint64 &lignes
         ++lus;
         lots.ajouter(l.valeur);
     });
-    Json mouvements(lots.fin());
-    if (!enOrdre || lus != n || mouvements.size() != size_t(n))
+    lots.fin();
+    if (!enOrdre || lus != n || bloc.lignes() != size_t(n))
         throw ErreurDecodage(QStringLiteral("mouvements de la copie incomplets"));
-    mv->second = std::move(mouvements);
+    mv->second = bloc.fin();
     lignes = n;
     return v;
 }
@@ -199,10 +210,10 @@ void horsligne::interne::ecrireInstantane(const QString &cle, Json valeur, size_
     if (valeur.is_object()) {
         auto &carte = valeur.get_ref<Json::object_t &>();
         const auto it = carte.find("mv");
-        if (it != carte.end() && it->second.is_array())
+        if (it != carte.end() && estMouvements(it->second))
             mv = &it->second;
     }
-    const size_t n = mv ? mv->size() : 0;
+    const size_t n = mv ? Lignes(*mv).size() : 0;
     // Rows are only appended when the store holds exactly the first
     // dejaStockes movements of what this run has in memory; any doubt (a
     // snapshot never read, an earlier write the store refused, the old
@@ -218,21 +229,35 @@ void horsligne::interne::ecrireInstantane(const QString &cle, Json valeur, size_
     c.textesUtf8.append({cle, QByteArray::fromRawData(texte.data(), qsizetype(texte.size()))});
     // As Local::ecrire: the cache holds the value at once, even when the
     // store then refuses it.
-    const JsonPtr v = std::make_shared<Json>(std::move(valeur));
+    const auto modifiable = std::make_shared<Json>(std::move(valeur));
+    const JsonPtr v = modifiable;
     m.cache.insert(cle, v);
     // Each row's text made as the store writes it, into one buffer reused
     // from row to row: no text of every row held at once (60 MB for
     // 200,000 movements).
-    const Json *lignes = mv ? &v->at("mv") : nullptr;
+    const Lignes lignes = mv ? Lignes(v->at("mv")) : Lignes();
     size_t i = suite ? dejaStockes : 0;
+    // A list's rows put in a block as they are written (each row is then
+    // read once, while it is in the processor's cache).
+    compact::Ecrivain bloc;
+    const bool versBloc = mv && lignes.size() && !suite && lignes[0].json();
+    if (versBloc)
+        bloc.prevoir(n);
     std::string ligne;
     nlohmann::detail::serializer<Json> s(std::make_shared<nlohmann::detail::output_string_adapter<char>>(ligne), ' ',
                                          Json::error_handler_t::replace);
     c.ajoutsSuivants = [&](Preferences::ChangementLignes::Ajout &a) {
-        if (!lignes || i >= n)
+        if (i >= n)
             return false;
         ligne.clear();
-        s.dump((*lignes)[i], false, false, 0);
+        const Valeur l = lignes[i];
+        // (Not a conditional expression: it would copy a row held as JSON.)
+        if (l.json()) {
+            s.dump(*l.json(), false, false, 0);
+            if (versBloc)
+                bloc.ajouter(*l.json());
+        } else
+            s.dump(l.enJson(), false, false, 0);
         a.liste = cle;
         a.rang = qint64(i);
         a.valeur = QByteArray::fromRawData(ligne.data(), qsizetype(ligne.size()));
@@ -240,6 +265,13 @@ void horsligne::interne::ecrireInstantane(const QString &cle, Json valeur, size_
         return true;
     };
     Preferences::instance().ecrireLignes(c);
+    // Kept from now on as a block of rows, as a read from the store gives
+    // them: about the size of their text, where the list took four to five
+    // times it. Nobody holds a view of the list yet.
+    if (mv && v->at("mv").is_array()) {
+        Json &liste = modifiable->at("mv");
+        liste = versBloc && bloc.lignes() == n ? bloc.fin() : compact::enBloc(liste);
+    }
     m.stockes.insert(cle, {v, qint64(n), empreinte});
 }
 
@@ -252,7 +284,7 @@ bool horsligne::interne::stockeTel(const QString &cle, const Json &instantane, s
         stocke->lignes != qint64(mouvements))
         return false;
     const Json *mv = instantane.is_object() ? json::trouver(instantane, "mv") : nullptr;
-    if (!mv || !mv->is_array())
+    if (!mv || !estMouvements(*mv))
         return false;
     // The text instantane would be written as, with that many movements.
     Hachage h;
@@ -265,7 +297,7 @@ Json horsligne::interne::mouvementsRepris(const QString &cle, JsonPtr instantane
     auto &m = mem();
     const auto stocke = m.stockes.constFind(cle);
     const Json *mv = instantane->is_object() ? json::trouver(*instantane, "mv") : nullptr;
-    if (!mv || !mv->is_array())
+    if (!mv || !estMouvements(*mv))
         return Json::array();
     // Values recorded in stockes were made modifiable by this file (lire,
     // ecrireInstantane); when the cache, stockes and this call are its only

@@ -416,7 +416,7 @@ namespace {
 // anything but maps is refused as a copy of it would be.
 std::vector<Valeur> mouvementsDe(const Json &instantane, std::vector<Json> &ajoutes, const Ids &idsAjoutes)
 {
-    const Lignes base = json::listeOuVide(instantane, "mv");
+    const Lignes base = lignesDe(instantane, "mv");
     std::vector<Valeur> tous;
     tous.reserve(base.size() + ajoutes.size());
     Ids dejaLa;

@@ -71,7 +71,8 @@ struct Empreinte
 // own list "mv" holds, only its count goes into the text). Nothing is
 // encoded into memory nor read from the store; false when in doubt.
 bool stockeTel(const QString &cle, const Json &instantane, size_t mouvements);
-// The movements of instantane, the snapshot cached under cle, for the new
+// The movements of instantane (a list, or a block of rows as read from the
+// store), the snapshot cached under cle, for the new
 // snapshot that is about to replace it: moved out of it (no copy of a large
 // list) when the caller's is the only reference besides the store's memory,
 // copied otherwise. The caller gives up its references and writes the new

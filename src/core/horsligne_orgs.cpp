@@ -2,6 +2,7 @@
 // on the device with the user's role, and the refresh of the team rows of one
 // stored snapshot.
 #include "base/erreurs.h"
+#include "base/lignes.h"
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
 #include "core/fraicheur.h"
@@ -356,8 +357,8 @@ QCoro::Task<> Local::actualiserEquipe(QString id)
     // Everything but the movements is copied; they are the stored ones,
     // taken over by the new snapshot (not copied), and not written again.
     const Json *mv = json::trouver(*instantane, "mv");
-    const bool liste = mv && mv->is_array();
-    const size_t stockes = liste ? mv->size() : 0;
+    const bool liste = mv && (mv->is_array() || compact::estBloc(*mv));
+    const size_t stockes = liste ? Lignes(*mv).size() : 0;
     Json copie = horsligne::etat::carteReservee(instantane->size());
     for (const auto &[k, v] : instantane->get_ref<const Json::object_t &>())
         copie[k] = liste && k == "mv" ? Json() : v;

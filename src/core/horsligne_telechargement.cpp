@@ -2,6 +2,7 @@
 // shared by everyone who asks for it at the same time, and the member photos
 // kept apart under "photo_" + member id.
 #include "base/erreurs.h"
+#include "base/lignes.h"
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
 #include "core/fraicheur.h"
@@ -131,7 +132,7 @@ QCoro::Task<Json> lirePresences(std::vector<Json> groupes)
 }
 
 // A creation moment of the backend (ISO 8601 with a zone) as a moment.
-QDateTime moment(const Json &v);
+QDateTime moment(Valeur v);
 
 // The milliseconds since the epoch of the backend's usual creation moment,
 // read from its UTF-8 bytes: "AAAA-MM-JJTHH:MM:SS", an optional ".mmm",
@@ -179,18 +180,18 @@ std::optional<qint64> msDepuisEpoque(std::string_view t)
 // The newest creation moment of the rows (null when none is readable). Read
 // from the bytes: a moment object per cached movement would cost more than
 // the refresh's own reads.
-QDateTime plusRecent(const Json &lignes)
+QDateTime plusRecent(Lignes lignes)
 {
-    const Json *plusRecente = nullptr;
+    Valeur plusRecente;
     std::optional<qint64> ms;
     QDateTime d;
-    for (const Json &mv : lignes) {
-        const Json *c = json::trouver(mv, "cree_le");
+    for (const Valeur mv : lignes) {
+        const Valeur c = json::trouver(mv, "cree_le");
         if (!c)
             continue;
-        std::optional<qint64> x = c->is_string() ? msDepuisEpoque(c->get_ref<const std::string &>()) : std::nullopt;
+        std::optional<qint64> x = c.is_string() ? msDepuisEpoque(c.vue()) : std::nullopt;
         if (!x) {
-            const QDateTime m = moment(*c);
+            const QDateTime m = moment(c);
             if (!m.isValid())
                 continue;
             x = m.toMSecsSinceEpoch();
@@ -200,14 +201,14 @@ QDateTime plusRecent(const Json &lignes)
             plusRecente = c;
         }
     }
-    return plusRecente ? moment(*plusRecente) : QDateTime();
+    return plusRecente ? moment(plusRecente) : QDateTime();
 }
 
-QDateTime moment(const Json &v)
+QDateTime moment(Valeur v)
 {
     if (!v.is_string())
         return {};
-    QString t = qs(v.get_ref<const std::string &>());
+    QString t = json::commeTexte(v);
     if (t.size() > 10 && t.at(10) == QLatin1Char(' '))
         t[10] = QLatin1Char('T');
     return QDateTime::fromString(t, Qt::ISODateWithMs);
@@ -216,7 +217,7 @@ QDateTime moment(const Json &v)
 // Movements created at or after the newest cached one less ten minutes (rows
 // written by other devices a little before may arrive late). The newest is
 // found by comparing moments: texts with "+00:00" and "Z" do not sort together.
-QString depuisMouvements(const Json &caches)
+QString depuisMouvements(Lignes caches)
 {
     const QDateTime d = plusRecent(caches);
     if (!d.isValid())
@@ -232,21 +233,21 @@ QString cleId(const Json &ligne)
 
 // The text of a row's id as cleId gives it, in UTF-8: the text itself, the
 // JSON text of any other value; empty when the row has none.
-std::string_view cleUtf8(const Json &ligne, std::string &tampon)
+std::string_view cleUtf8(Valeur ligne, std::string &tampon)
 {
-    const Json *id = json::trouver(ligne, "id");
+    const Valeur id = json::trouver(ligne, "id");
     if (!id)
         return {};
-    if (id->is_string())
-        return id->get_ref<const std::string &>();
-    tampon = id->dump();
+    if (id.is_string())
+        return id.vue();
+    tampon = id.enJson().dump();
     return tampon;
 }
 
 // The rows of nouveaux whose id no cached row has, in their order. Only the
 // few new ids are kept in a set; the cached rows are looked up in it, never
 // copied nor converted.
-std::vector<size_t> inconnus(const Json &caches, const Json &nouveaux)
+std::vector<size_t> inconnus(Lignes caches, const Json &nouveaux)
 {
     std::vector<std::string> textes(nouveaux.size());
     std::unordered_map<std::string_view, std::vector<size_t>> parCle;
@@ -254,7 +255,7 @@ std::vector<size_t> inconnus(const Json &caches, const Json &nouveaux)
         parCle[cleUtf8(nouveaux[i], textes[i])].push_back(i);
     std::vector<bool> connu(nouveaux.size(), false);
     std::string tampon;
-    for (const Json &c : caches) {
+    for (const Valeur c : caches) {
         if (parCle.empty())
             break;
         const auto it = parCle.find(cleUtf8(c, tampon));
@@ -277,19 +278,36 @@ std::vector<size_t> inconnus(const Json &caches, const Json &nouveaux)
 // be written otherwise: 5000 and 5000.0). Neither snapshot is encoded whole.
 bool differe(const QString &cle, const Json &instantane, const Json &avant)
 {
-    const Json &mv = json::listeOuVide(instantane, "mv");
-    const Json &stockes = json::listeOuVide(avant, "mv");
+    const Lignes mv = lignesDe(instantane, "mv");
+    const Lignes stockes = lignesDe(avant, "mv");
     if (mv.size() != stockes.size() || !interne::stockeTel(cle, instantane, mv.size()))
         return true;
+    const auto texte = [](Valeur l) { return l.json() ? json::encoder(*l.json()) : json::encoder(l.enJson()); };
     for (size_t i = 0; i < mv.size(); ++i)
-        if (json::encoder(mv[i]) != json::encoder(stockes[i]))
+        if (texte(mv[i]) != texte(stockes[i]))
             return true;
     return false;
 }
 
-// The cached movements (a list) followed by the new ones, moved out of lus.
+// A snapshot's movements (a list, or the block of rows it was read as);
+// an empty list when it has none.
+const Json &mouvementsDe(const Json &instantane)
+{
+    static const Json aucun = Json::array();
+    const Json *mv = json::trouver(instantane, "mv");
+    return mv && (mv->is_array() || compact::estBloc(*mv)) ? *mv : aucun;
+}
+
+// The cached movements (a list or a block of rows) followed by the new
+// ones, moved out of lus.
 Json avecNouveaux(Json caches, Json &lus, const std::vector<size_t> &nouveaux)
 {
+    if (compact::estBloc(caches)) {
+        compact::Ecrivain bloc(std::move(caches));
+        for (size_t i : nouveaux)
+            bloc.ajouter(lus[i]);
+        return bloc.fin();
+    }
     auto &mv = caches.get_ref<Json::array_t &>();
     mv.reserve(mv.size() + nouveaux.size());
     for (size_t i : nouveaux)
@@ -410,8 +428,8 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
     // them, and copied only when the snapshot is written again.
     static const Json aucun = Json::array();
     const bool incrementiel = precedent->is_object() && json::entier(*precedent, "format") == kFormat;
-    const Json &caches = incrementiel ? json::listeOuVide(*precedent, "mv") : aucun;
-    for (const Json &e : caches)
+    const Json &caches = incrementiel ? mouvementsDe(*precedent) : aucun;
+    for (const Valeur e : Lignes(caches))
         if (!e.is_object())
             throw ErreurDecodage(QStringLiteral("élément de liste qui n'est pas un objet"));
     const QString depuis = incrementiel ? depuisMouvements(caches) : QString();
@@ -497,12 +515,12 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
     // only after a full download.
     JsonPtr avant = horsligne::etat::lireOuRien(cle);
     const bool memesStockes =
-        ajout && avant->is_object() && (avant == precedent || json::listeOuVide(*avant, "mv") == caches);
+        ajout && avant->is_object() && (avant == precedent || mouvementsDe(*avant) == caches);
     bool change = true;
     size_t dejaStockes = 0;
     if (memesStockes) {
-        dejaStockes = caches.size();
-        change = !nouveaux.empty() || !interne::stockeTel(cle, instantane, caches.size());
+        dejaStockes = Lignes(caches).size();
+        change = !nouveaux.empty() || !interne::stockeTel(cle, instantane, dejaStockes);
         if (change) {
             // The cached movements are those of avant (equal when not the
             // same): taken from it, since it is replaced right below.

@@ -338,7 +338,7 @@ Interrupteurs Interrupteurs::depuisPreferences()
 QList<Alerte> calculerAlertes(const Json &donnees, const InfoDevises *devises, const Interrupteurs &interrupteurs,
                               const QDateTime &maintenant)
 {
-    return calculerAlertes(donnees, json::listeOuVide(donnees, "mv"), devises, interrupteurs, maintenant);
+    return calculerAlertes(donnees, lignesDe(donnees, "mv"), devises, interrupteurs, maintenant);
 }
 
 QList<Alerte> calculerAlertes(const Json &donnees, Lignes mouvements, const InfoDevises *devises,

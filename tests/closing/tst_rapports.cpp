@@ -1,6 +1,7 @@
 #include "closing/rapports.h"
 
 #include "engine/devises.h"
+#include "base/lignes.h"
 
 #include <QtTest>
 
@@ -401,6 +402,12 @@ private slots:
         const SituationMembre s = rapports::situationMembre(org, donnees, nullptr, membre, kInstantRapports);
         QCOMPARE(textes(s.resume), resume);
         QCOMPARE(textes(s.details), details);
+        // The same with the movements read in a block of rows.
+        Json enBloc = donnees;
+        enBloc["mv"] = compact::enBloc(mouvements);
+        const SituationMembre sb = rapports::situationMembre(org, enBloc, nullptr, membre, kInstantRapports);
+        QCOMPARE(textes(sb.resume), resume);
+        QCOMPARE(textes(sb.details), details);
         const BlocDoc b = s.bloc();
         QCOMPARE(b.titre, std::optional<QString>(QStringLiteral("VOTRE SITUATION")));
         QCOMPARE(textes(b.lignes), resume + details);

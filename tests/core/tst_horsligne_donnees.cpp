@@ -1,6 +1,7 @@
 // The organisation data bundle: queued operations laid over the snapshot,
 // provisional numbers, cancellations, savings totals and the configuration.
 #include "base/erreurs.h"
+#include "base/lignes.h"
 #include "core/donnees_org.h"
 #include "core/horsligne.h"
 #include "core/horsligne_etat.h"
@@ -94,6 +95,10 @@ private slots:
         QCOMPARE(b["mvTous"].size(), mvs.size());
         QCOMPARE(b["annulees"], annule ? Json::array({"e2"}) : Json::array());
         QCOMPARE(b["tot"]["m1"].get<double>(), annule ? 3500.0 : 5500.0);
+        // The same snapshot as read from the store (its movements in a block
+        // of rows) gives the same bundle, byte for byte.
+        const Json c = horsligne::interne::assembler(QStringLiteral("o1"), Json{{"mv", compact::enBloc(mvs)}});
+        QCOMPARE(json::encoder(c), json::encoder(b));
     }
 
     void operationsSurLaCopie()

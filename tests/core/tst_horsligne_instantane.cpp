@@ -3,6 +3,7 @@
 // written; a refresh appends only the new rows; a snapshot written by an
 // earlier version (movements inside the text) is read as it was and moved to
 // rows by its next write; erasing the copies erases the rows.
+#include "base/lignes.h"
 #include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
@@ -51,7 +52,7 @@ Json instantane(Json mv)
 QStringList ids(const Json &snapshot)
 {
     QStringList out;
-    for (const Json &m : json::liste(snapshot, "mv"))
+    for (const Valeur m : lignesDe(snapshot, "mv"))
         out << json::texte(m, "id");
     return out;
 }
@@ -130,7 +131,7 @@ private slots:
         QFETCH(Json, valeur);
         QFETCH(int, lignes);
         Local::ecrire(kCle, valeur);
-        QCOMPARE(json::encoder(*Local::lire(kCle)), json::encoder(valeur));
+        QCOMPARE(json::encoder(enClair(*Local::lire(kCle))), json::encoder(valeur));
         QCOMPARE(lignesStockees(), qsizetype(lignes));
         if (lignes > 0) {
             // The text holds the count of the rows, not the movements.
@@ -138,7 +139,7 @@ private slots:
             QVERIFY(texteStocke().find("\"montant\"") == std::string::npos);
         }
         m_env->redemarrer();
-        QCOMPARE(json::encoder(*Local::lire(kCle)), json::encoder(valeur));
+        QCOMPARE(json::encoder(enClair(*Local::lire(kCle))), json::encoder(valeur));
     }
 
     // A snapshot whose first movements are stored adds only the others'
@@ -161,7 +162,7 @@ private slots:
         Local::ecrire(kCle, instantane(mouvements(3)));
         if (relu) {
             m_env->redemarrer();
-            QCOMPARE(ids(*Local::lire(kCle)).size(), 3);
+            QCOMPARE(ids(enClair(*Local::lire(kCle))).size(), 3);
         }
         marquerPremiereLigne();
         Json suite = instantane(mouvements(5));
@@ -169,9 +170,9 @@ private slots:
         horsligne::interne::ecrireInstantane(kCle, suite, size_t(stockes));
         QCOMPARE(lignesStockees(), qsizetype(5));
         QVERIFY(texteStocke().find("\"mv\":5,") != std::string::npos);
-        QCOMPARE(json::encoder(*Local::lire(kCle)), json::encoder(suite));
+        QCOMPARE(json::encoder(enClair(*Local::lire(kCle))), json::encoder(suite));
         m_env->redemarrer();
-        const QStringList lus = ids(*Local::lire(kCle));
+        const QStringList lus = ids(enClair(*Local::lire(kCle)));
         QCOMPARE(lus.join(QLatin1Char(',')),
                  ajoutSeul ? QStringLiteral("marque,mv1,mv2,mv3,mv4") : QStringLiteral("mv0,mv1,mv2,mv3,mv4"));
         QCOMPARE(json::texte(Local::lire(kCle)->at("cfg"), "logo"), QStringLiteral("L1"));
@@ -195,7 +196,7 @@ private slots:
         Json suite = instantane(Json::array({Json{{"id", "x"}}, Json{{"id", "y"}}, Json{{"id", "z"}}}));
         horsligne::interne::ecrireInstantane(kCle, suite, 2);
         m_env->redemarrer();
-        QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("x,y,z"));
+        QCOMPARE(ids(enClair(*Local::lire(kCle))).join(QLatin1Char(',')), QStringLiteral("x,y,z"));
     }
 
     // Rows that do not match the text's count, or a row that is not one
@@ -237,7 +238,7 @@ private slots:
         demarrerServeur();
         const Json ancien = instantane(mouvements(3));
         Preferences::instance().ecrireTexte(kCle, QString::fromStdString(json::encoder(ancien)));
-        QCOMPARE(json::encoder(*Local::lire(kCle)), json::encoder(ancien));
+        QCOMPARE(json::encoder(enClair(*Local::lire(kCle))), json::encoder(ancien));
         QCOMPARE(lignesStockees(), qsizetype(0));
 
         Json serveur = mouvements(3);
@@ -248,8 +249,8 @@ private slots:
         QVERIFY(texteStocke().find("\"mv\":4,") != std::string::npos);
 
         m_env->redemarrer();
-        QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2,mv3"));
-        QCOMPARE(json::encoder(json::liste(*Local::lire(kCle), "mv")[0]), json::encoder(mouvementHorsligneInstantane(0)));
+        QCOMPARE(ids(enClair(*Local::lire(kCle))).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2,mv3"));
+        QCOMPARE(json::encoder(json::liste(enClair(*Local::lire(kCle)), "mv")[0]), json::encoder(mouvementHorsligneInstantane(0)));
     }
 
     // A refresh with one new movement appends its row only; a team refresh
@@ -271,16 +272,16 @@ private slots:
         marquerPremiereLigne();
         const JsonPtr page = tenu ? Local::lire(kCle) : JsonPtr();
         attendre(Local::actualiserEquipe(QStringLiteral("o1")));
-        QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2"));
+        QCOMPARE(ids(enClair(*Local::lire(kCle))).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2"));
         QCOMPARE(lignesStockees(), qsizetype(3));
         m_serveur->semer(QStringLiteral("mouvements"), mouvementHorsligneInstantane(3));
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
         QCOMPARE(lignesStockees(), qsizetype(4));
         if (tenu)
             QCOMPARE(ids(*page).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2"));
-        QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2,mv3"));
+        QCOMPARE(ids(enClair(*Local::lire(kCle))).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2,mv3"));
         m_env->redemarrer();
-        QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("marque,mv1,mv2,mv3"));
+        QCOMPARE(ids(enClair(*Local::lire(kCle))).join(QLatin1Char(',')), QStringLiteral("marque,mv1,mv2,mv3"));
     }
 
     // A refresh with no new movement tells a change of the rest of the
@@ -363,9 +364,9 @@ private slots:
             QVERIFY2(apres.find(u8(absent)) == std::string::npos, apres.c_str());
         QCOMPARE(lignesStockees(), qsizetype(3));
         // What memory holds is what the store gives back after a restart.
-        const std::string enMemoire = json::encoder(*Local::lire(kCle));
+        const std::string enMemoire = json::encoder(enClair(*Local::lire(kCle)));
         m_env->redemarrer();
-        QCOMPARE(json::encoder(*Local::lire(kCle)), enMemoire);
+        QCOMPARE(json::encoder(enClair(*Local::lire(kCle))), enMemoire);
         // And a refresh after the restart, with nothing new, writes nothing.
         PiegeEcriture piege(m_env->cheminPreferences(), kCle);
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
@@ -380,7 +381,7 @@ private slots:
         demarrerServeur();
         m_serveur->semer(QStringLiteral("mouvements"), mouvements(3500));
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
-        const QStringList lus = ids(*Local::lire(kCle));
+        const QStringList lus = ids(enClair(*Local::lire(kCle)));
         QCOMPARE(lus.size(), 3500);
         for (int i = 0; i < 3500; ++i)
             QCOMPARE(lus[i], QStringLiteral("mv%1").arg(i));
@@ -395,19 +396,19 @@ private slots:
         demarrerServeur();
         m_serveur->semer(QStringLiteral("mouvements"), mouvements(3));
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
-        Json ancien = *Local::lire(kCle);
+        Json ancien = enClair(*Local::lire(kCle));
         Local::oublierCle(kCle);
         Preferences::instance().retirer(kCle);
         Preferences::instance().ecrireTexte(kCle, QString::fromStdString(json::encoder(ancien)));
         QCOMPARE(lignesStockees(), qsizetype(0));
         m_env->redemarrer();
-        QCOMPARE(json::encoder(*Local::lire(kCle)), json::encoder(ancien));
+        QCOMPARE(json::encoder(enClair(*Local::lire(kCle))), json::encoder(ancien));
 
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
         QCOMPARE(lignesStockees(), qsizetype(3));
         QVERIFY(texteStocke().find("\"mv\":3,") != std::string::npos);
         m_env->redemarrer();
-        QCOMPARE(json::encoder(*Local::lire(kCle)), json::encoder(ancien));
+        QCOMPARE(json::encoder(enClair(*Local::lire(kCle))), json::encoder(ancien));
     }
 
     // Every way the copies go takes the rows with them.
@@ -440,7 +441,7 @@ private slots:
         // Written anew, the snapshot has only its own movements.
         Local::ecrire(kCle, instantane(mouvements(1)));
         m_env->redemarrer();
-        QCOMPARE(ids(*Local::lire(kCle)).join(QLatin1Char(',')), QStringLiteral("mv0"));
+        QCOMPARE(ids(enClair(*Local::lire(kCle))).join(QLatin1Char(',')), QStringLiteral("mv0"));
     }
 
 private:

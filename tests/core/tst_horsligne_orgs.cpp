@@ -2,6 +2,7 @@
 // server: roles, overlays of queued changes, paging, attendance groups,
 // incremental movements, refreshes with and without anything new, shared downloads, team refreshes, photos, and
 // another account signing in on the same device.
+#include "base/lignes.h"
 #include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
@@ -293,7 +294,7 @@ private slots:
         QCOMPARE(tailles, (QList<int>{80, 80, 80, 80, 10}));
         // Two calls: a read that comes with none waiting starts a call.
         QCOMPARE(enCours, (QList<int>{1, 2, 3, 4, 1}));
-        const Json snap = *Local::lire(QStringLiteral("org_o1"));
+        const Json snap = enClair(*Local::lire(QStringLiteral("org_o1")));
         QCOMPARE(json::liste(snap, "pres").size(), size_t(330));
         QCOMPARE(json::texte(json::liste(snap, "pres")[0], "reunion_id"), QStringLiteral("r0"));
         // The keys of the snapshot, in their order.
@@ -353,7 +354,7 @@ private slots:
         else
             QVERIFY2(requete.contains(filtre), qPrintable(requete));
         QStringList ids;
-        for (const Json &m : json::liste(*Local::lire(QStringLiteral("org_o1")), "mv"))
+        for (const Json &m : json::liste(enClair(*Local::lire(QStringLiteral("org_o1"))), "mv"))
             ids << json::texte(m, "id");
         QCOMPARE(ids.join(QLatin1Char(',')), format == 13 ? QStringLiteral("a,b,c") : QStringLiteral("b,c"));
     }
@@ -367,11 +368,17 @@ private slots:
         QTest::addColumn<QString>("ids");
         QTest::addColumn<int>("ecrit");
         QTest::addColumn<int>("membres");
-        QTest::newRow("rien de nouveau") << Json::object() << "a,b,c" << 0 << 1;
-        QTest::newRow("un mouvement de plus")
-            << Json{{"mouvements", Json::array({mouvementHorsligneOrgs("d", "2024-03-01T10:07:00Z")})}} << "a,b,c,d" << 1 << 1;
-        QTest::newRow("un membre de plus, aucun mouvement")
-            << Json{{"membres", Json::array({membre("m2", 2)})}} << "a,b,c" << 1 << 2;
+        // After a restart: the copy read back from the store (its movements
+        // in a block of rows) is the one the refresh adds to.
+        QTest::addColumn<bool>("redemarrage");
+        for (const bool r : {false, true}) {
+            const char *apres = r ? " (après redémarrage)" : "";
+            QTest::addRow("rien de nouveau%s", apres) << Json::object() << "a,b,c" << 0 << 1 << r;
+            QTest::addRow("un mouvement de plus%s", apres)
+                << Json{{"mouvements", Json::array({mouvementHorsligneOrgs("d", "2024-03-01T10:07:00Z")})}} << "a,b,c,d" << 1 << 1 << r;
+            QTest::addRow("un membre de plus, aucun mouvement%s", apres)
+                << Json{{"membres", Json::array({membre("m2", 2)})}} << "a,b,c" << 1 << 2 << r;
+        }
     }
     void rafraichissement()
     {
@@ -379,12 +386,15 @@ private slots:
         QFETCH(QString, ids);
         QFETCH(int, ecrit);
         QFETCH(int, membres);
+        QFETCH(bool, redemarrage);
         m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
         m_serveur->semer(QStringLiteral("membres"), Json::array({membre("m1", 1)}));
         m_serveur->semer(QStringLiteral("mouvements"),
                          Json::array({mouvementHorsligneOrgs("a", "2024-03-01T09:00:00+00:00"), mouvementHorsligneOrgs("b", "2024-03-01T10:00:00Z"),
                                       mouvementHorsligneOrgs("c", "2024-03-01T10:05:00.250Z")}));
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        if (redemarrage)
+            Local::reinitialiserMemoire();
         const JsonPtr avant = Local::lire(QStringLiteral("org_o1"));
         const int s = Local::synchro().valeur();
 
@@ -401,7 +411,7 @@ private slots:
         Local::reinitialiserMemoire();
         const JsonPtr lu = Local::lire(QStringLiteral("org_o1"));
         QStringList lus;
-        for (const Json &m : json::liste(*lu, "mv"))
+        for (const Valeur m : lignesDe(*lu, "mv"))
             lus << json::texte(m, "id");
         QCOMPARE(lus.join(QLatin1Char(',')), ids);
         QCOMPARE(int(json::liste(*lu, "m").size()), membres);
@@ -475,7 +485,7 @@ private slots:
         p.chemin = QStringLiteral("roles_org");
         m_serveur->injecter(p);
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
-        const Json snap = *Local::lire(QStringLiteral("org_o1"));
+        const Json snap = enClair(*Local::lire(QStringLiteral("org_o1")));
         QCOMPARE(json::liste(snap, "roles").size(), size_t(0));
         const Json e = json::liste(snap, "equipe").at(0);
         QStringList cles;

@@ -69,7 +69,21 @@ private slots:
     {
         QFETCH(QString, ligne);
         const Json j = json::decoder(ligne);
-        const Valeur v(j);
+        // The same row held in a block of rows, between two others.
+        compact::Ecrivain e;
+        e.ajouter(Json{{"avant", 1}});
+        e.ajouter(j);
+        e.ajouter(Json::array());
+        const Json bloc = e.fin();
+        const Lignes rangees(bloc);
+        QCOMPARE(rangees.size(), size_t(3));
+        QVERIFY(rangees.is_array());
+        QCOMPARE(json::encoder(rangees[1].enJson()), json::encoder(j));
+        QVERIFY(rangees[1] == j);
+        QVERIFY(rangees[1] == Valeur(j));
+        QVERIFY(Valeur(j) == rangees[1]);
+        QVERIFY(!(rangees[0] == j));
+        for (const Valeur v : {Valeur(j), rangees[1]}) {
         std::vector<std::string> cles = {"absente"};
         if (j.is_object())
             for (auto it = j.begin(); it != j.end(); ++it)
@@ -120,9 +134,67 @@ private slots:
                         return;
                 }
         }
+        }
         // A missing row reads as null.
         QVERIFY(Valeur() == Json());
         QCOMPARE(json::enTexte(Valeur()), QStringLiteral("null"));
+    }
+    // A block of rows gives back every row exactly as it was given (kinds of
+    // numbers, key order, bytes of texts), also after rows were appended to
+    // a block taken over.
+    void blocDeLignes()
+    {
+        Json grand = Json::array();
+        for (int i = 0; i < 300; ++i)
+            grand.push_back(i % 2 ? Json(i) : Json(std::string(size_t(i), 'x')));
+        Json ordre = Json::object();
+        for (const char *k : {"z", "a", "m", ""})
+            ordre[k] = k;
+        const Json lignes = Json::array({
+            Json{{"entier", qint64(5)}, {"non_signe", 5u}, {"decimal", 5.0}},
+            Json{{"min", std::numeric_limits<qint64>::min()}, {"max", std::numeric_limits<quint64>::max()}, {"moins", -1}},
+            Json{{"zero", -0.0}, {"grand", 1.7976931348623157e308}, {"petit", 5e-324}},
+            Json{{"nul", std::string("a\0b", 3)}, {"invalide", std::string("\xff\xfe")}, {"long", std::string(200, 'e')}},
+            Json{{"vide", Json::object()}, {"liste", Json::array()}, {"grand", grand}, {"ordre", ordre}},
+            Json(nullptr), Json(true), Json("texte"), Json(3.25),
+        });
+        compact::Ecrivain tout;
+        for (const Json &l : lignes)
+            tout.ajouter(l);
+        const Json bloc = tout.fin();
+        QVERIFY(compact::estBloc(bloc));
+        QVERIFY(!compact::estBloc(Json::binary({1, 2, 3})));
+        const auto pareil = [&](const Json &b) {
+            const Lignes r(b);
+            QCOMPARE(r.size(), lignes.size());
+            for (size_t i = 0; i < lignes.size(); ++i) {
+                const Json l = r[i].enJson();
+                QCOMPARE(l, lignes[i]);
+                QCOMPARE(l.type(), lignes[i].type());
+                QCOMPARE(json::encoder(l), json::encoder(lignes[i]));
+                if (l.is_object())
+                    for (auto it = l.begin(); it != l.end(); ++it)
+                        QCOMPARE(json::champ(r[i], it.key()).enJson().type(), lignes[i][it.key()].type());
+            }
+            QCOMPARE(r.copie(), lignes);
+        };
+        pareil(bloc);
+        if (QTest::currentTestFailed())
+            return;
+        // Appended in two steps to a block taken over.
+        compact::Ecrivain debut;
+        for (size_t i = 0; i < 4; ++i)
+            debut.ajouter(lignes[i]);
+        compact::Ecrivain suite(debut.fin());
+        QCOMPARE(suite.lignes(), size_t(4));
+        for (size_t i = 4; i < lignes.size(); ++i)
+            suite.ajouter(lignes[i]);
+        const Json repris = suite.fin();
+        pareil(repris);
+        QCOMPARE(repris, bloc);
+        const Json vide = compact::Ecrivain().fin();
+        QVERIFY(Lignes(vide).is_array());
+        QCOMPARE(Lignes(vide).size(), size_t(0));
     }
     void lecteursTolerants()
     {

@@ -1,0 +1,107 @@
+#pragma once
+// Rows held compactly: a list of JSON rows (an organisation's 200,000
+// movements) kept as one byte block instead of one JSON value per field,
+// about as large as their text instead of four to five times it. Every row
+// keeps exactly the value it was given (key order, 5000 apart from 5000.0,
+// unsigned beyond 2^63), and is read in place through a Valeur.
+//
+// The block is a JSON binary value (its subtype marks it), so that it goes
+// where a list of rows went (a snapshot's "mv"), is copied, moved and
+// compared as one value. Layout: the rows one after the other, then the
+// offset of each row (4 bytes each), then their number (4 bytes). A value
+// is a tag then its content: numbers as variable-length integers (or the 8
+// bytes of a double), texts as their length then their bytes, lists and maps
+// as the size of their content, their number of elements, then the elements
+// (a map's keys as texts before their values).
+
+#include "base/json.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace compact {
+
+enum Etiquette : unsigned char {
+    kNul = 0,
+    kFaux = 1,
+    kVrai = 2,
+    kNonSigne = 3, // an unsigned integer (what the parser gives for 0 and above)
+    kEntier = 4,   // a signed integer
+    kDecimal = 5,
+    kTexte = 6,
+    kListe = 7,
+    kCarte = 8,
+};
+
+using Octet = unsigned char;
+
+// Whether v is a block of rows.
+bool estBloc(const Json &v);
+
+// The number of rows of a block, the start of its rows' area and of its
+// offset table (read with ligne()).
+struct Vue
+{
+    const Octet *debut = nullptr;
+    const Octet *decalages = nullptr;
+    size_t taille = 0;
+};
+Vue vueDe(const Json &bloc);
+inline const Octet *ligne(const Vue &b, size_t i)
+{
+    std::uint32_t d;
+    std::memcpy(&d, b.decalages + 4 * i, 4);
+    return b.debut + d;
+}
+
+// Builds a block row after row; fin() gives it. A block taken over (its
+// table set apart) has rows appended to it without a copy of its rows.
+class Ecrivain
+{
+public:
+    Ecrivain() = default;
+    // Takes over bloc's rows (bloc must be a block).
+    explicit Ecrivain(Json &&bloc);
+    // Room for about that many more bytes of rows, so that growing does not
+    // copy what is written.
+    void reserver(size_t octets) { m_octets.reserve(m_octets.size() + octets); }
+    // That many rows in all are coming: once the first thousands are
+    // written, room is kept for the rest from their average size (a block
+    // of tens of megabytes grown by doubling would be copied, twice its size
+    // held for a moment).
+    void prevoir(size_t lignes)
+    {
+        m_prevues = lignes;
+        m_decalages.reserve(lignes);
+    }
+    void ajouter(const Json &ligne);
+    size_t lignes() const { return m_decalages.size(); }
+    size_t octets() const { return m_octets.size(); }
+    Json fin();
+
+private:
+    std::vector<std::uint8_t> m_octets;
+    std::vector<std::uint32_t> m_decalages;
+    size_t m_prevues = 0;
+};
+
+// The rows of a list as a block (a list's rows, in order; anything else
+// gives an empty block).
+Json enBloc(const Json &liste);
+
+// Reading a value at p (a tag).
+inline Etiquette etiquette(const Octet *p) { return Etiquette(*p); }
+std::uint64_t nonSigne(const Octet *p);
+std::int64_t entier(const Octet *p);
+double decimal(const Octet *p);
+std::string_view texte(const Octet *p);
+// The value of key k in the map at p, or nullptr.
+const Octet *trouver(const Octet *p, std::string_view k);
+// The value made a JSON value again, exactly as it was given.
+Json enJson(const Octet *p);
+// Whether the value at p equals v as JSON values.
+bool egal(const Octet *p, const Json &v);
+
+} // namespace compact
