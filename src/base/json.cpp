@@ -1,5 +1,9 @@
 #include "base/json.h"
 #include "base/erreurs.h"
+#include "base/json_lots.h"
+#include "base/lignes_compactes.h"
+
+#include <unordered_set>
 
 #ifdef NUVRA_SIMDJSON
 #include <simdjson.h>
@@ -71,6 +75,69 @@ Json versJson(simdjson::dom::element e)
         break;
     }
     return Json(nullptr);
+}
+
+// Whether the map's keys are all different (the JSON library keeps one of
+// a repeated key: such a map is written through versJson).
+bool clesUniques(simdjson::dom::object o)
+{
+    std::string_view cles[16];
+    size_t n = 0;
+    for (const simdjson::dom::key_value_pair kv : o) {
+        if (n == std::size(cles)) {
+            std::unordered_set<std::string_view> vues;
+            for (const simdjson::dom::key_value_pair x : o)
+                if (!vues.insert(x.key).second)
+                    return false;
+            return true;
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (cles[i] == kv.key)
+                return false;
+        cles[n++] = kv.key;
+    }
+    return true;
+}
+
+// The value written into a block exactly as versJson would make it.
+void versBloc(simdjson::dom::element e, compact::Ecrivain &bloc)
+{
+    using simdjson::dom::element_type;
+    switch (e.type()) {
+    case element_type::ARRAY: {
+        const simdjson::dom::array a = e.get_array().value_unsafe();
+        const size_t o = bloc.ouvrir(false, a.size());
+        for (simdjson::dom::element x : a)
+            versBloc(x, bloc);
+        return bloc.fermer(o);
+    }
+    case element_type::OBJECT: {
+        const simdjson::dom::object m = e.get_object().value_unsafe();
+        if (!clesUniques(m))
+            return bloc.valeur(versJson(e));
+        const size_t o = bloc.ouvrir(true, m.size());
+        for (const simdjson::dom::key_value_pair kv : m) {
+            bloc.cle(kv.key);
+            versBloc(kv.value, bloc);
+        }
+        return bloc.fermer(o);
+    }
+    case element_type::INT64: {
+        const int64_t v = e.get_int64().value_unsafe();
+        return v < 0 ? bloc.entier(v) : bloc.nonSigne(uint64_t(v));
+    }
+    case element_type::UINT64:
+        return bloc.nonSigne(e.get_uint64().value_unsafe());
+    case element_type::DOUBLE:
+        return bloc.decimal(e.get_double().value_unsafe());
+    case element_type::STRING:
+        return bloc.texte(e.get_string().value_unsafe());
+    case element_type::BOOL:
+        return bloc.booleen(e.get_bool().value_unsafe());
+    case element_type::NULL_VALUE:
+        break;
+    }
+    bloc.nul();
 }
 
 std::optional<Json> decoderRapide(const std::string &texte)
@@ -212,6 +279,45 @@ Json decoder(const std::string &texte)
 }
 
 Json decoder(const QString &texte) { return decoder(texte.toStdString()); }
+
+#ifdef NUVRA_SIMDJSON
+struct DecodeurBloc::Parseur
+{
+    simdjson::dom::parser p;
+};
+#else
+struct DecodeurBloc::Parseur
+{
+};
+#endif
+
+DecodeurBloc::DecodeurBloc() : m_parseur(std::make_unique<Parseur>()) {}
+DecodeurBloc::~DecodeurBloc() = default;
+
+size_t DecodeurBloc::decoder(const std::string &liste, compact::Ecrivain &bloc)
+{
+#ifdef NUVRA_SIMDJSON
+    // The fast decoder's case (see decoderRapide), written straight into the
+    // block: no JSON value made.
+    simdjson::dom::element racine;
+    if (liste.size() >= kSeuilRapide && !lectureIncertaine(liste) &&
+        m_parseur->p.parse(liste).get(racine) == simdjson::SUCCESS && racine.is_array()) {
+        size_t n = 0;
+        for (simdjson::dom::element x : racine.get_array().value_unsafe()) {
+            bloc.commencer();
+            versBloc(x, bloc);
+            ++n;
+        }
+        return n;
+    }
+#endif
+    const Json l = json::decoder(liste);
+    if (!l.is_array())
+        return 0;
+    for (const Json &x : l.get_ref<const Json::array_t &>())
+        bloc.ajouter(x);
+    return l.size();
+}
 
 std::string encoder(const Json &v)
 {

@@ -28,14 +28,16 @@ void ListeParLots::decoderLot()
     if (m_dansLot == 0)
         return;
     m_lot += ']';
-    Json lot = decoder(m_lot);
     // A text holding two values ("1,2") would shift every element after it.
-    if (!lot.is_array() || lot.size() != m_dansLot)
-        throw ErreurDecodage(QStringLiteral("élément de liste illisible"));
-    for (Json &e : lot.get_ref<Json::array_t &>()) {
-        if (m_vers)
-            m_vers(std::move(e));
-        else
+    const auto illisible = [] { return ErreurDecodage(QStringLiteral("élément de liste illisible")); };
+    if (m_bloc) {
+        if (m_decodeur.decoder(m_lot, *m_bloc) != m_dansLot)
+            throw illisible();
+    } else {
+        Json lot = decoder(m_lot);
+        if (!lot.is_array() || lot.size() != m_dansLot)
+            throw illisible();
+        for (Json &e : lot.get_ref<Json::array_t &>())
             m_elements.push_back(std::move(e));
     }
     m_lot.clear();

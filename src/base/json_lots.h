@@ -9,19 +9,40 @@
 
 #include "base/json.h"
 
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+namespace compact {
+class Ecrivain;
+}
+
 namespace json {
+
+// Decodes JSON list texts into a block of rows, one after the other, each
+// element exactly as decoder() gives it, with the fast decoder's buffers
+// kept from one text to the next.
+class DecodeurBloc
+{
+public:
+    DecodeurBloc();
+    ~DecodeurBloc();
+    // Appends liste's elements to bloc; gives how many (0 for a value that
+    // is not a list). Throws as decoder().
+    size_t decoder(const std::string &liste, compact::Ecrivain &bloc);
+
+private:
+    struct Parseur;
+    std::unique_ptr<Parseur> m_parseur;
+};
 
 class ListeParLots
 {
 public:
     explicit ListeParLots(size_t attendus = 0);
-    // Each element handed to vers as soon as its lot is decoded, in order,
+    // Each element written into bloc as soon as its lot is decoded, in order,
     // instead of kept: fin() then gives none.
-    explicit ListeParLots(std::function<void(Json &&)> vers) : m_vers(std::move(vers)) {}
+    explicit ListeParLots(compact::Ecrivain &bloc) : m_bloc(&bloc) {}
 
     // The JSON text of the next element (copied: it may go once this returns).
     // Throws ErreurDecodage when a lot's texts are not JSON, or not exactly
@@ -36,7 +57,8 @@ private:
     std::string m_lot;
     size_t m_dansLot = 0;
     Json::array_t m_elements;
-    std::function<void(Json &&)> m_vers;
+    compact::Ecrivain *m_bloc = nullptr;
+    DecodeurBloc m_decodeur;
 };
 
 } // namespace json

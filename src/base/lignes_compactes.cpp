@@ -8,15 +8,6 @@ constexpr std::uint64_t kSousTypeBloc = 0x4c67; // "Lg"
 
 using compact::Octet;
 
-void ecrireVarint(std::vector<std::uint8_t> &o, std::uint64_t v)
-{
-    while (v >= 0x80) {
-        o.push_back(std::uint8_t(v | 0x80));
-        v >>= 7;
-    }
-    o.push_back(std::uint8_t(v));
-}
-
 std::uint64_t lireVarint(const Octet *&p)
 {
     std::uint64_t v = 0;
@@ -35,71 +26,6 @@ std::uint32_t lire32(const Octet *p)
     std::uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
-}
-
-void ecrireTexteCompact(std::vector<std::uint8_t> &o, std::string_view t)
-{
-    ecrireVarint(o, t.size());
-    o.insert(o.end(), t.begin(), t.end());
-}
-
-void ecrireValeur(std::vector<std::uint8_t> &o, const Json &v)
-{
-    switch (v.type()) {
-    case Json::value_t::boolean:
-        o.push_back(v.get<bool>() ? compact::kVrai : compact::kFaux);
-        return;
-    case Json::value_t::number_unsigned:
-        o.push_back(compact::kNonSigne);
-        ecrireVarint(o, v.get<std::uint64_t>());
-        return;
-    case Json::value_t::number_integer: {
-        const std::int64_t i = v.get<std::int64_t>();
-        o.push_back(compact::kEntier);
-        ecrireVarint(o, (std::uint64_t(i) << 1) ^ std::uint64_t(i >> 63));
-        return;
-    }
-    case Json::value_t::number_float: {
-        const double d = v.get<double>();
-        o.push_back(compact::kDecimal);
-        std::uint8_t b[8];
-        std::memcpy(b, &d, 8);
-        o.insert(o.end(), b, b + 8);
-        return;
-    }
-    case Json::value_t::string:
-        o.push_back(compact::kTexte);
-        ecrireTexteCompact(o, v.get_ref<const std::string &>());
-        return;
-    case Json::value_t::array:
-    case Json::value_t::object: {
-        const bool carte = v.is_object();
-        o.push_back(carte ? compact::kCarte : compact::kListe);
-        const size_t taille = o.size();
-        o.resize(o.size() + 4);
-        const size_t debut = o.size();
-        ecrireVarint(o, v.size());
-        if (carte) {
-            for (const auto &[k, x] : v.get_ref<const Json::object_t &>()) {
-                ecrireTexteCompact(o, k);
-                ecrireValeur(o, x);
-            }
-        } else {
-            for (const Json &x : v.get_ref<const Json::array_t &>())
-                ecrireValeur(o, x);
-        }
-        if (o.size() - debut > 0xffffffffu)
-            throw ErreurDecodage(QStringLiteral("ligne trop grande"));
-        ecrire32(o.data() + taille, std::uint32_t(o.size() - debut));
-        return;
-    }
-    case Json::value_t::null:
-    case Json::value_t::binary:
-    case Json::value_t::discarded:
-        // Rows come from JSON texts: neither of the last two is ever one.
-        o.push_back(compact::kNul);
-        return;
-    }
 }
 
 // Past the value at p.
@@ -158,15 +84,108 @@ Ecrivain::Ecrivain(Json &&bloc)
     bloc = Json();
 }
 
-void Ecrivain::ajouter(const Json &ligne)
+void Ecrivain::varint(std::uint64_t v)
+{
+    while (v >= 0x80) {
+        m_octets.push_back(std::uint8_t(v | 0x80));
+        v >>= 7;
+    }
+    m_octets.push_back(std::uint8_t(v));
+}
+
+void Ecrivain::nonSigne(std::uint64_t v)
+{
+    m_octets.push_back(kNonSigne);
+    varint(v);
+}
+
+void Ecrivain::entier(std::int64_t v)
+{
+    m_octets.push_back(kEntier);
+    varint((std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63));
+}
+
+void Ecrivain::decimal(double d)
+{
+    m_octets.push_back(kDecimal);
+    std::uint8_t b[8];
+    std::memcpy(b, &d, 8);
+    m_octets.insert(m_octets.end(), b, b + 8);
+}
+
+void Ecrivain::texte(std::string_view t)
+{
+    m_octets.push_back(kTexte);
+    varint(t.size());
+    octets(t);
+}
+
+size_t Ecrivain::ouvrir(bool carte, size_t elements)
+{
+    m_octets.push_back(carte ? kCarte : kListe);
+    const size_t taille = m_octets.size();
+    m_octets.resize(taille + 4);
+    varint(elements);
+    return taille;
+}
+
+void Ecrivain::fermer(size_t ouvert)
+{
+    const size_t contenu = m_octets.size() - ouvert - 4;
+    if (contenu > 0xffffffffu)
+        throw ErreurDecodage(QStringLiteral("ligne trop grande"));
+    ecrire32(m_octets.data() + ouvert, std::uint32_t(contenu));
+}
+
+void Ecrivain::valeur(const Json &v)
+{
+    switch (v.type()) {
+    case Json::value_t::boolean:
+        return booleen(v.get<bool>());
+    case Json::value_t::number_unsigned:
+        return nonSigne(v.get<std::uint64_t>());
+    case Json::value_t::number_integer:
+        return entier(v.get<std::int64_t>());
+    case Json::value_t::number_float:
+        return decimal(v.get<double>());
+    case Json::value_t::string:
+        return texte(v.get_ref<const std::string &>());
+    case Json::value_t::array: {
+        const size_t o = ouvrir(false, v.size());
+        for (const Json &x : v.get_ref<const Json::array_t &>())
+            valeur(x);
+        return fermer(o);
+    }
+    case Json::value_t::object: {
+        const size_t o = ouvrir(true, v.size());
+        for (const auto &[k, x] : v.get_ref<const Json::object_t &>()) {
+            cle(k);
+            valeur(x);
+        }
+        return fermer(o);
+    }
+    case Json::value_t::null:
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
+        // Rows come from JSON texts: neither of the last two is ever one.
+        return nul();
+    }
+}
+
+void Ecrivain::commencer()
 {
     if (m_octets.size() > 0xffffffffu)
         throw ErreurDecodage(QStringLiteral("lignes trop nombreuses"));
     m_decalages.push_back(std::uint32_t(m_octets.size()));
-    ecrireValeur(m_octets, ligne);
     constexpr size_t kEchantillon = 4096;
-    if (m_prevues > kEchantillon && m_decalages.size() == kEchantillon)
+    if (m_prevues > kEchantillon && m_decalages.size() == kEchantillon + 1)
         reserver(m_octets.size() / kEchantillon * (m_prevues - kEchantillon) * 5 / 4);
+}
+
+void Ecrivain::ajouter(const Json &ligne)
+{
+    commencer();
+    valeur(ligne);
 }
 
 Json Ecrivain::fin()

@@ -78,10 +78,35 @@ public:
     }
     void ajouter(const Json &ligne);
     size_t lignes() const { return m_decalages.size(); }
+
+    // A row written value by value, for a decoder that makes no JSON value:
+    // commencer(), then one value (a list or map: ouvrir(), its elements,
+    // each of a map's preceded by cle(), then fermer() with what ouvrir()
+    // gave), or a JSON value (valeur()).
+    void commencer();
+    void nul() { m_octets.push_back(kNul); }
+    void booleen(bool b) { m_octets.push_back(b ? kVrai : kFaux); }
+    void nonSigne(std::uint64_t v);
+    void entier(std::int64_t v);
+    void decimal(double d);
+    void texte(std::string_view t);
+    size_t ouvrir(bool carte, size_t elements);
+    void cle(std::string_view k)
+    {
+        varint(k.size());
+        octets(k);
+    }
+    void fermer(size_t ouvert);
     size_t octets() const { return m_octets.size(); }
     Json fin();
 
+    // A JSON value, as part of the row being written.
+    void valeur(const Json &v);
+
 private:
+    void varint(std::uint64_t v);
+    void octets(std::string_view t) { m_octets.insert(m_octets.end(), t.begin(), t.end()); }
+
     std::vector<std::uint8_t> m_octets;
     std::vector<std::uint32_t> m_decalages;
     size_t m_prevues = 0;

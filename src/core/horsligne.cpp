@@ -157,7 +157,7 @@ Json lireInstantane(const QString &cle, const std::string &texte, qint64 &lignes
     const qint64 n = mv->second.get<qint64>();
     compact::Ecrivain bloc;
     bloc.prevoir(n > 0 ? size_t(n) : 0);
-    json::ListeParLots lots([&bloc](Json &&ligne) { bloc.ajouter(ligne); });
+    json::ListeParLots lots(bloc);
     qint64 lus = 0;
     bool enOrdre = true;
     Preferences::instance().parcourirLignes(cle, [&](const Preferences::LigneLue &l) {

@@ -271,29 +271,47 @@ private slots:
         QFETCH(int, fautive);
         QFETCH(QByteArray, texte);
         std::vector<std::string> elements;
-        for (int i = 0; i < nombre; ++i)
-            elements.push_back(i == fautive ? texte.toStdString()
-                                            : "{\"id\":\"mv" + std::to_string(i) + "\",\"montant\":" +
-                                                  (i % 3 == 0 ? "5000.0" : i % 3 == 1 ? "-5" : "18446744073709551615") +
-                                                  ",\"details\":{\"appareil\":\"Téléphone\"}}");
-        json::ListeParLots lots{size_t(nombre)};
-        const auto lire = [&] {
-            for (const std::string &e : elements)
-                lots.ajouter(e);
-            return Json(lots.fin());
+        const auto element = [](int i) -> std::string {
+            const std::string id = "\"id\":\"mv" + std::to_string(i) + "\"";
+            // A repeated key keeps its first place and its last value.
+            if (i % 7 == 0)
+                return "{" + id + ",\"x\":1,\"x\":{\"y\":[1,2.5,true,null,\"\\u00e9\"]}}";
+            if (i % 1000 == 1) {
+                std::string m = "{" + id;
+                for (int k = 0; k < 20; ++k)
+                    m += ",\"k" + std::to_string(k) + "\":" + std::to_string(k);
+                return m + ",\"k3\":\"encore\"}";
+            }
+            return "{" + id + ",\"montant\":" + (i % 3 == 0 ? "5000.0" : i % 3 == 1 ? "-5" : "18446744073709551615") +
+                   ",\"details\":{\"appareil\":\"Téléphone\"}}";
         };
-        if (fautive >= 0) {
-            QVERIFY_THROWS_EXCEPTION(ErreurDecodage, lire());
-            return;
+        for (int i = 0; i < nombre; ++i)
+            elements.push_back(i == fautive ? texte.toStdString() : element(i));
+        // Also read into a block of rows, as a stored copy is read.
+        for (const bool enBloc : {false, true}) {
+            json::ListeParLots lots{size_t(nombre)};
+            compact::Ecrivain bloc;
+            json::ListeParLots versBloc{bloc};
+            const auto lire = [&] {
+                json::ListeParLots &l = enBloc ? versBloc : lots;
+                for (const std::string &e : elements)
+                    l.ajouter(e);
+                Json r(l.fin());
+                return enBloc ? Lignes(bloc.fin()).copie() : r;
+            };
+            if (fautive >= 0) {
+                QVERIFY_THROWS_EXCEPTION(ErreurDecodage, lire());
+                continue;
+            }
+            std::string joint = "[";
+            for (size_t i = 0; i < elements.size(); ++i)
+                joint += (i ? "," : "") + elements[i];
+            const Json attendu = Json::parse(joint + "]");
+            const Json lu = lire();
+            QCOMPARE(lu.size(), size_t(nombre));
+            QCOMPARE(qs(lu.dump()), qs(attendu.dump()));
+            QCOMPARE(genres(lu), genres(attendu));
         }
-        std::string joint = "[";
-        for (size_t i = 0; i < elements.size(); ++i)
-            joint += (i ? "," : "") + elements[i];
-        const Json attendu = Json::parse(joint + "]");
-        const Json lu = lire();
-        QCOMPARE(lu.size(), size_t(nombre));
-        QCOMPARE(qs(lu.dump()), qs(attendu.dump()));
-        QCOMPARE(genres(lu), genres(attendu));
     }
 
 private:
