@@ -1,0 +1,88 @@
+// Any bytes, cut at each line break into the texts of stored rows, read as a
+// copy's movements are read: into JSON values and into a block of rows. The
+// two readings refuse the same rows, or give the same values (same kinds of
+// numbers, same keys in the same order), with the fast decoder's path taken
+// (the rows repeated past its threshold) and without it.
+
+#include "base/erreurs.h"
+#include "base/json_lots.h"
+#include "base/lignes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string genres(const Json &v)
+{
+    std::string r(1, char('0' + int(v.type())));
+    if (v.is_structured())
+        for (const Json &x : v)
+            r += genres(x);
+    return r;
+}
+
+std::optional<Json> enValeurs(const std::vector<std::string> &lignes)
+{
+    try {
+        json::ListeParLots l(lignes.size());
+        for (const std::string &t : lignes)
+            l.ajouter(t);
+        return Json(l.fin());
+    } catch (const ErreurDecodage &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Json> enBloc(const std::vector<std::string> &lignes)
+{
+    try {
+        compact::Ecrivain bloc;
+        json::ListeParLots l(bloc);
+        for (const std::string &t : lignes)
+            l.ajouter(t);
+        l.fin();
+        const Json b = bloc.fin();
+        return Lignes(b).copie();
+    } catch (const ErreurDecodage &) {
+        return std::nullopt;
+    }
+}
+
+void comparer(const std::vector<std::string> &lignes)
+{
+    const std::optional<Json> a = enValeurs(lignes), b = enBloc(lignes);
+    if (a.has_value() != b.has_value())
+        __builtin_trap();
+    if (a && (a->dump(-1, ' ', false, Json::error_handler_t::replace) != b->dump(-1, ' ', false, Json::error_handler_t::replace) ||
+              genres(*a) != genres(*b)))
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    std::vector<std::string> lignes;
+    const std::string texte(reinterpret_cast<const char *>(data), size);
+    size_t debut = 0;
+    for (size_t i = 0; i <= texte.size(); ++i)
+        if (i == texte.size() || texte[i] == '\n') {
+            lignes.push_back(texte.substr(debut, i - debut));
+            debut = i + 1;
+        }
+    comparer(lignes);
+    // Past the size from which the fast decoder reads a lot.
+    std::vector<std::string> repetees;
+    size_t octets = 0;
+    while (octets < 260 * 1024 && size > 0)
+        for (const std::string &l : lignes) {
+            repetees.push_back(l);
+            octets += l.size() + 1;
+        }
+    comparer(repetees);
+    return 0;
+}
