@@ -303,7 +303,8 @@ size_t DecodeurBloc::decoder(const std::string &liste, compact::Ecrivain &bloc)
     if (liste.size() >= kSeuilRapide && !lectureIncertaine(liste) &&
         m_parseur->p.parse(liste).get(racine) == simdjson::SUCCESS && racine.is_array()) {
         size_t n = 0;
-        for (simdjson::dom::element x : racine.get_array().value_unsafe()) {
+        const simdjson::dom::array lignes = racine.get_array().value_unsafe();
+        for (simdjson::dom::element x : lignes) {
             bloc.commencer();
             versBloc(x, bloc);
             ++n;
