@@ -3,6 +3,7 @@
 // meetings, attendance, boxes and counts), each against the time to build
 // that bundle: balances, alerts and the closing sections should each cost
 // less than the bundle they read.
+#include "base/lignes.h"
 #include "cash/caisse.h"
 #include "closing/cloture.h"
 #include "core/horsligne.h"
@@ -119,13 +120,30 @@ int main(int argc, char **argv)
     }, temoin);
     const QDateTime maintenant(QDate(2024, 5, 10), QTime(12, 0));
     size_t nbAlertes = 0;
-    const double alertes = mesurer(tours, [&] {
-        nbAlertes = size_t(alertes::calculerAlertes(donnees, nullptr, {}, maintenant).size());
-        return nbAlertes;
-    }, temoin);
-    const double cloture = mesurer(tours, [&] {
-        return size_t(cloture::sections(donnees, nullptr, QStringLiteral("CDF"), maintenant).size());
-    }, temoin);
+    // The engines that take a bundle's rows, over the movements as a list
+    // of JSON values (a bundle made whole), then as the block of rows the
+    // application holds.
+    struct Temps
+    {
+        double caisse, alertes, cloture;
+    };
+    const auto moteurs = [&](const Json &d) {
+        Temps t{};
+        t.caisse = mesurer(tours, [&] { return caisse::calculerCaisse(lignesDe(d, "mv"), deux).size(); }, temoin);
+        t.alertes = mesurer(tours, [&] {
+            nbAlertes = size_t(alertes::calculerAlertes(d, nullptr, {}, maintenant).size());
+            return nbAlertes;
+        }, temoin);
+        t.cloture = mesurer(tours, [&] {
+            return size_t(cloture::sections(d, nullptr, QStringLiteral("CDF"), maintenant).size());
+        }, temoin);
+        return t;
+    };
+    const Temps liste = moteurs(donnees);
+    Json enBloc = donnees;
+    enBloc["mv"] = compact::enBloc(donnees["mv"]);
+    const Temps bloc = moteurs(enBloc);
+    const double alertes = liste.alertes, cloture = liste.cloture;
 
     std::printf("organisation : 2000 membres, %zu mouvements, %zu crédits, %zu présences\n", mv.size(),
                 donnees["cr"].size(), donnees["pres"].size());
@@ -133,6 +151,8 @@ int main(int argc, char **argv)
     std::printf("soldes (pots, fonds, total, 2 caisses, bailleurs) : %.0f ms (rapport %.2f)\n", soldes, soldes / bundle);
     std::printf("alertes (%zu) : %.0f ms (rapport %.2f)\n", nbAlertes, alertes, alertes / bundle);
     std::printf("sections de clôture (2 devises) : %.0f ms (rapport %.2f)\n", cloture, cloture / bundle);
+    std::printf("pots : %.0f ms ; sur les mouvements en bloc de lignes : pots %.0f ms, alertes %.0f ms, clôture %.0f ms\n",
+                liste.caisse, bloc.caisse, bloc.alertes, bloc.cloture);
     std::printf("(témoin %zu)\n", temoin);
     Preferences::fermer();
     return 0;
