@@ -291,7 +291,7 @@ bool differe(const QString &cle, const Json &instantane, const Json &avant)
 
 // A snapshot's movements (a list, or the block of rows it was read as);
 // an empty list when it has none.
-const Json &mouvementsDe(const Json &instantane)
+const Json &mouvementsInstantane(const Json &instantane)
 {
     static const Json aucun = Json::array();
     const Json *mv = json::trouver(instantane, "mv");
@@ -428,7 +428,7 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
     // them, and copied only when the snapshot is written again.
     static const Json aucun = Json::array();
     const bool incrementiel = precedent->is_object() && json::entier(*precedent, "format") == kFormat;
-    const Json &caches = incrementiel ? mouvementsDe(*precedent) : aucun;
+    const Json &caches = incrementiel ? mouvementsInstantane(*precedent) : aucun;
     for (const Valeur e : Lignes(caches))
         if (!e.is_object())
             throw ErreurDecodage(QStringLiteral("élément de liste qui n'est pas un objet"));
@@ -515,7 +515,7 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
     // only after a full download.
     JsonPtr avant = horsligne::etat::lireOuRien(cle);
     const bool memesStockes =
-        ajout && avant->is_object() && (avant == precedent || mouvementsDe(*avant) == caches);
+        ajout && avant->is_object() && (avant == precedent || mouvementsInstantane(*avant) == caches);
     bool change = true;
     size_t dejaStockes = 0;
     if (memesStockes) {
