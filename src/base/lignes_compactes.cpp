@@ -188,6 +188,12 @@ void Ecrivain::ajouter(const Json &ligne)
     valeur(ligne);
 }
 
+void Ecrivain::ajouterCompacte(const Octet *ligne)
+{
+    commencer();
+    m_octets.insert(m_octets.end(), ligne, apres(ligne));
+}
+
 Json Ecrivain::fin()
 {
     const size_t n = m_decalages.size();

@@ -77,6 +77,8 @@ public:
         m_decalages.reserve(lignes);
     }
     void ajouter(const Json &ligne);
+    // A row of another block (a value at its tag), its bytes copied.
+    void ajouterCompacte(const Octet *ligne);
     size_t lignes() const { return m_decalages.size(); }
 
     // A row written value by value, for a decoder that makes no JSON value:

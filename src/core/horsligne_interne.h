@@ -82,8 +82,9 @@ QCoro::Task<> telechargerOrg(QString id);
 // The one download of the organisation in progress, or a new one.
 QCoro::Task<> rafraichirOrg(QString id);
 using Page = std::function<QCoro::Task<Json>(qint64 de, qint64 a)>;
-// All rows, asked 1000 at a time.
-QCoro::Task<Json> toutes(Page page);
+// All rows, asked 1000 at a time: a list, or with enBloc a block of rows
+// (each page's rows put in it as the page comes, the page then let go).
+QCoro::Task<Json> toutes(Page page, bool enBloc = false);
 // The rows of a read, or an empty list when it fails.
 QCoro::Task<Json> sur(QCoro::Task<Json> lecture);
 // Team rows of an organisation, with fewer columns on older servers.

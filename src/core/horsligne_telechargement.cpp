@@ -66,7 +66,9 @@ QCoro::Task<Lectures> lireTout(QString id, QString depuis)
                               "profession, personne_contact, actif"),
                id)
             .order(QStringLiteral("numero"))));
-    auto mv = interne::toutes(pagine(mouvements));
+    // Movements, by far the most rows, are kept as a block of rows from the
+    // start: about the size of their text, where values take five times it.
+    auto mv = interne::toutes(pagine(mouvements), true);
     auto cr = interne::toutes(pagine(deLOrg(QStringLiteral("credits"), QStringLiteral("*"), id).order(QStringLiteral("date_octroi"))));
     auto cfg = db.table(QStringLiteral("organisations")).select(QStringLiteral("config")).eq(QStringLiteral("id"), u8(id)).limit(1).executer();
     auto mods = deLOrg(QStringLiteral("organisation_modules"), QStringLiteral("module_code"), id).eq(QStringLiteral("actif"), true).executer();
@@ -247,7 +249,7 @@ std::string_view cleUtf8(Valeur ligne, std::string &tampon)
 // The rows of nouveaux whose id no cached row has, in their order. Only the
 // few new ids are kept in a set; the cached rows are looked up in it, never
 // copied nor converted.
-std::vector<size_t> inconnus(Lignes caches, const Json &nouveaux)
+std::vector<size_t> inconnus(Lignes caches, Lignes nouveaux)
 {
     std::vector<std::string> textes(nouveaux.size());
     std::unordered_map<std::string_view, std::vector<size_t>> parCle;
@@ -299,19 +301,24 @@ const Json &mouvementsInstantane(const Json &instantane)
 }
 
 // The cached movements (a list or a block of rows) followed by the new
-// ones, moved out of lus.
-Json avecNouveaux(Json caches, Json &lus, const std::vector<size_t> &nouveaux)
+// ones, those of lus (a list or a block) that nouveaux gives.
+Json avecNouveaux(Json caches, const Json &lus, const std::vector<size_t> &nouveaux)
 {
+    const Lignes l(lus);
     if (compact::estBloc(caches)) {
         compact::Ecrivain bloc(std::move(caches));
-        for (size_t i : nouveaux)
-            bloc.ajouter(lus[i]);
+        for (size_t i : nouveaux) {
+            if (l[i].compacte())
+                bloc.ajouterCompacte(l[i].compacte());
+            else
+                bloc.ajouter(*l[i].json());
+        }
         return bloc.fin();
     }
     auto &mv = caches.get_ref<Json::array_t &>();
     mv.reserve(mv.size() + nouveaux.size());
     for (size_t i : nouveaux)
-        mv.push_back(std::move(lus[i]));
+        mv.push_back(l[i].enJson());
     return caches;
 }
 
@@ -357,9 +364,10 @@ QCoro::Task<> telechargerPhoto(QString membre)
 
 } // namespace
 
-QCoro::Task<Json> horsligne::interne::toutes(Page page)
+QCoro::Task<Json> horsligne::interne::toutes(Page page, bool enBloc)
 {
     Json tout = Json::array();
+    compact::Ecrivain bloc;
     // Past two full pages the list is a long one: each page is then asked
     // for before the one before it is awaited, so that the server prepares
     // one while this side decodes the other (at the end, one read too many
@@ -372,8 +380,12 @@ QCoro::Task<Json> horsligne::interne::toutes(Page page)
             avance.emplace(page(de + kPage, de + 2 * kPage - 1));
         Json lot = co_await std::move(tache);
         const size_t n = lot.is_array() ? lot.size() : 0;
-        for (size_t i = 0; i < n; ++i)
-            tout.push_back(std::move(lot[i]));
+        for (size_t i = 0; i < n; ++i) {
+            if (enBloc)
+                bloc.ajouter(lot[i]);
+            else
+                tout.push_back(std::move(lot[i]));
+        }
         if (n < size_t(kPage))
             break;
     }
@@ -386,7 +398,7 @@ QCoro::Task<Json> horsligne::interne::toutes(Page page)
         } catch (...) {
         }
     }
-    co_return tout;
+    co_return enBloc ? bloc.fin() : std::move(tout);
 }
 
 QCoro::Task<Json> horsligne::interne::sur(QCoro::Task<Json> lecture)
