@@ -294,7 +294,7 @@ struct DecodeurBloc::Parseur
 DecodeurBloc::DecodeurBloc() : m_parseur(std::make_unique<Parseur>()) {}
 DecodeurBloc::~DecodeurBloc() = default;
 
-size_t DecodeurBloc::decoder(const std::string &liste, compact::Ecrivain &bloc)
+std::optional<size_t> DecodeurBloc::decoder(const std::string &liste, compact::Ecrivain &bloc)
 {
 #ifdef NUVRA_SIMDJSON
     // The fast decoder's case (see decoderRapide), written straight into the
@@ -314,7 +314,7 @@ size_t DecodeurBloc::decoder(const std::string &liste, compact::Ecrivain &bloc)
 #endif
     const Json l = json::decoder(liste);
     if (!l.is_array())
-        return 0;
+        return std::nullopt;
     for (const Json &x : l.get_ref<const Json::array_t &>())
         bloc.ajouter(x);
     return l.size();

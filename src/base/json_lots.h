@@ -10,6 +10,7 @@
 #include "base/json.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,9 +28,9 @@ class DecodeurBloc
 public:
     DecodeurBloc();
     ~DecodeurBloc();
-    // Appends liste's elements to bloc; gives how many (0 for a value that
-    // is not a list). Throws as decoder().
-    size_t decoder(const std::string &liste, compact::Ecrivain &bloc);
+    // Appends liste's elements to bloc; gives how many (none for a value
+    // that is not a list). Throws as decoder().
+    std::optional<size_t> decoder(const std::string &liste, compact::Ecrivain &bloc);
 
 private:
     struct Parseur;

@@ -68,7 +68,7 @@ QCoro::Task<Lectures> lireTout(QString id, QString depuis)
             .order(QStringLiteral("numero"))));
     // Movements, by far the most rows, are kept as a block of rows from the
     // start: about the size of their text, where values take five times it.
-    auto mv = interne::toutes(pagine(mouvements), true);
+    auto mv = interne::toutes(pagine(mouvements.enBloc()), true);
     auto cr = interne::toutes(pagine(deLOrg(QStringLiteral("credits"), QStringLiteral("*"), id).order(QStringLiteral("date_octroi"))));
     auto cfg = db.table(QStringLiteral("organisations")).select(QStringLiteral("config")).eq(QStringLiteral("id"), u8(id)).limit(1).executer();
     auto mods = deLOrg(QStringLiteral("organisation_modules"), QStringLiteral("module_code"), id).eq(QStringLiteral("actif"), true).executer();
@@ -379,12 +379,16 @@ QCoro::Task<Json> horsligne::interne::toutes(Page page, bool enBloc)
         if (de >= 2 * kPage)
             avance.emplace(page(de + kPage, de + 2 * kPage - 1));
         Json lot = co_await std::move(tache);
-        const size_t n = lot.is_array() ? lot.size() : 0;
+        const Lignes lignes(lot);
+        const size_t n = lignes.size();
         for (size_t i = 0; i < n; ++i) {
-            if (enBloc)
-                bloc.ajouter(lot[i]);
+            const Valeur l = lignes[i];
+            if (!enBloc)
+                tout.push_back(l.json() ? std::move(lot[i]) : l.enJson());
+            else if (l.compacte())
+                bloc.ajouterCompacte(l.compacte());
             else
-                tout.push_back(std::move(lot[i]));
+                bloc.ajouter(*l.json());
         }
         if (n < size_t(kPage))
             break;

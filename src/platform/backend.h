@@ -156,6 +156,10 @@ public:
 
     // Runs the request: the list of rows (empty for a write without select()).
     QCoro::Task<Json> executer() const;
+    // The rows executer() then gives come as a block of rows
+    // (base/lignes_compactes.h) instead of a list: a long read kept in
+    // memory at about the size of its text.
+    Requete &enBloc();
     // Exactly one row (a map); otherwise ErreurBackend with code "PGRST116".
     QCoro::Task<Json> single() const;
     // One row (a map) or null; two or more: ErreurBackend "PGRST116".
@@ -176,6 +180,7 @@ public:
         Doublons doublons = Doublons::Fusionner;
         QString surConflit;
         int delaiTransfertMs = 0;
+        bool enBloc = false;
     };
     const Donnees &donnees() const { return m_d; }
 

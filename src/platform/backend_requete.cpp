@@ -1,6 +1,8 @@
 // REST requests on the tables and remote procedures.
 #include "platform/backend.h"
 #include "platform/backend_interne.h"
+#include "base/json_lots.h"
+#include "base/lignes_compactes.h"
 
 #include <QUrl>
 
@@ -23,6 +25,23 @@ Json decoderReponse(const QByteArray &corps)
     } catch (const ErreurDecodage &) {
         throw ErreurDecodage(QStringLiteral("Réponse illisible du serveur : ") + extrait(corps));
     }
+}
+
+Json decoderEnBloc(const QByteArray &corps)
+{
+    compact::Ecrivain bloc;
+    if (corps.trimmed().isEmpty())
+        return bloc.fin();
+    std::optional<size_t> n;
+    try {
+        json::DecodeurBloc d;
+        n = d.decoder(corps.toStdString(), bloc);
+    } catch (const ErreurDecodage &) {
+        throw ErreurDecodage(QStringLiteral("Réponse illisible du serveur : ") + extrait(corps));
+    }
+    if (!n)
+        throw ErreurDecodage(QStringLiteral("Réponse inattendue du serveur : ") + extrait(corps));
+    return bloc.fin();
 }
 
 ErreurBackend erreurBackend(int statut, const QByteArray &corps)
@@ -198,6 +217,12 @@ Requete &Requete::supprimer()
 }
 
 QCoro::Task<Json> Requete::executer() const { return m_backend->executer(m_d, false); }
+
+Requete &Requete::enBloc()
+{
+    m_d.enBloc = true;
+    return *this;
+}
 QCoro::Task<Json> Requete::single() const { return m_backend->executer(m_d, true); }
 
 namespace {
@@ -284,6 +309,8 @@ QCoro::Task<Json> Backend::executer(Requete::Donnees d, bool objetUnique)
                                        entetes, corps, d.delaiTransfertMs);
     if (r.statut >= 300)
         throw erreurBackend(r.statut, r.corps);
+    if (d.enBloc && !objetUnique)
+        co_return decoderEnBloc(r.corps);
     Json resultat = decoderReponse(r.corps);
     if (objetUnique)
         co_return resultat;

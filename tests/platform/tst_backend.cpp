@@ -3,6 +3,7 @@
 // kind of failure, authentication and the session kept across objects.
 #include "base/asynchrone.h"
 #include "base/erreurs.h"
+#include "base/lignes.h"
 #include "platform/backend.h"
 #include "support/attente.h"
 #include "support/environnement.h"
@@ -331,6 +332,35 @@ private slots:
         QCOMPARE(genreEchec(attente::echec(db->rpc(QStringLiteral("additionner"), Json::object()))),
                  qMakePair(QStringLiteral("backend"), QStringLiteral("P0001")));
         QCOMPARE(genreEchec(attente::echec(db->rpc(QStringLiteral("absente")))), qMakePair(QStringLiteral("backend"), QStringLiteral("PGRST202")));
+    }
+
+    // A read asked as a block of rows gives the rows the list gives, each
+    // exactly (kinds of numbers, keys in order), for a short answer and for
+    // one past the fast decoder's threshold; an unreadable answer is refused
+    // as for a list.
+    void lectureEnBloc_data()
+    {
+        QTest::addColumn<int>("lignes");
+        QTest::newRow("aucune") << 0;
+        QTest::newRow("quelques-unes") << 3;
+        QTest::newRow("longue réponse") << 1000;
+    }
+    void lectureEnBloc()
+    {
+        QFETCH(int, lignes);
+        for (int i = 0; i < lignes; ++i)
+            serveur->semer(QStringLiteral("membres"),
+                           Json{{"id", "m" + std::to_string(i)}, {"organisation_id", "o1"}, {"numero", i + 1},
+                                {"nom_complet", std::string(300, 'a') + "\u00e9"}});
+        const auto requete = [this] { return db->table(QStringLiteral("membres")).select().order(QStringLiteral("numero")); };
+        const Json liste = attendre(requete().executer());
+        const Json bloc = attendre(requete().enBloc().executer());
+        QVERIFY(compact::estBloc(bloc));
+        QCOMPARE(Lignes(bloc).size(), size_t(lignes));
+        QCOMPARE(json::encoder(Lignes(bloc).copie()), json::encoder(liste));
+
+        serveur->injecter({Panne::Genre::CorpsMalforme});
+        QVERIFY_THROWS_EXCEPTION(ErreurDecodage, attendre(requete().enBloc().executer()));
     }
 
     // --- Failures ------------------------------------------------------------------
