@@ -110,7 +110,7 @@ int main(int argc, char **argv)
     qint64 analyse = std::numeric_limits<qint64>::max(), assemblage = analyse, depuisStockage = analyse, simd = analyse;
     // What reading from the store costs at least, step by step: the walk of
     // the stored movement rows alone (SQLite's own bytes, nothing copied),
-    // then the same walk with the rows decoded into values.
+    // then the same walk with the rows decoded into a block of rows.
     qint64 parcoursLignes = analyse, lignesDecodees = analyse;
     // The bundle again from the copy as a cold read left it in memory (its
     // movements in a block of rows, as the application holds them after a
@@ -149,10 +149,12 @@ int main(int argc, char **argv)
 
         t.start();
         {
-            json::ListeParLots lots(mv);
+            compact::Ecrivain bloc;
+            json::ListeParLots lots(bloc);
             Preferences::instance().parcourirLignes(QStringLiteral("org_o1"),
                                                     [&](const Preferences::LigneLue &l) { lots.ajouter(l.valeur); });
-            const Json decodees(lots.fin());
+            lots.fin();
+            const Json decodees = bloc.fin();
             lignesDecodees = std::min(lignesDecodees, t.nsecsElapsed());
         }
 
@@ -222,7 +224,7 @@ int main(int argc, char **argv)
     std::printf("assemblage depuis la copie lue du stockage (mouvements en lignes compactes) : %.0f ms\n", ms(assemblageBloc));
     std::printf("assemblage depuis le stockage (lecture, décodage, assemblage) : %.0f ms\n", ms(depuisStockage));
     std::printf("  dont parcours des lignes stockées seul (%.1f Mo, rien de copié) : %.0f ms = %.1f × simdjson ; "
-                "avec leur décodage en valeurs : %.0f ms = %.1f × simdjson\n",
+                "avec leur décodage en bloc de lignes : %.0f ms = %.1f × simdjson\n",
                 double(octetsLignes) / 1e6, ms(parcoursLignes), double(parcoursLignes) / double(simd), ms(lignesDecodees),
                 double(lignesDecodees) / double(simd));
     std::printf("rapport assemblage / analyse : %.2f\n", double(assemblage) / double(analyse));

@@ -10,8 +10,6 @@ constexpr size_t kTailleLot = 1024 * 1024;
 
 namespace json {
 
-ListeParLots::ListeParLots(size_t attendus) { m_elements.reserve(attendus); }
-
 void ListeParLots::ajouter(std::string_view element)
 {
     if (m_dansLot == 0)
@@ -29,25 +27,12 @@ void ListeParLots::decoderLot()
         return;
     m_lot += ']';
     // A text holding two values ("1,2") would shift every element after it.
-    const auto illisible = [] { return ErreurDecodage(QStringLiteral("élément de liste illisible")); };
-    if (m_bloc) {
-        if (m_decodeur.decoder(m_lot, *m_bloc) != m_dansLot)
-            throw illisible();
-    } else {
-        Json lot = decoder(m_lot);
-        if (!lot.is_array() || lot.size() != m_dansLot)
-            throw illisible();
-        for (Json &e : lot.get_ref<Json::array_t &>())
-            m_elements.push_back(std::move(e));
-    }
+    if (m_decodeur.decoder(m_lot, m_bloc) != m_dansLot)
+        throw ErreurDecodage(QStringLiteral("élément de liste illisible"));
     m_lot.clear();
     m_dansLot = 0;
 }
 
-Json::array_t ListeParLots::fin()
-{
-    decoderLot();
-    return std::move(m_elements);
-}
+void ListeParLots::fin() { decoderLot(); }
 
 } // namespace json

@@ -1,11 +1,11 @@
 #pragma once
-// A list decoded from the texts of its elements, given one after the other
-// (an organisation's 200,000 stored movements), a lot of about a megabyte at
-// a time as the texts come: never the whole list's text at once, nor the
-// fast decoder's buffers for it (several times the text), and each lot
-// decoded while it is still in the processor's cache. The elements come out
-// in the order given, exactly as one decode of the whole list would give
-// them.
+// A list decoded into a block of rows from the texts of its elements, given
+// one after the other (an organisation's 200,000 stored movements), a lot of
+// about a megabyte at a time as the texts come: never the whole list's text
+// at once, nor the fast decoder's buffers for it (several times the text),
+// and each lot decoded while it is still in the processor's cache. The
+// elements come out in the order given, exactly as one decode of the whole
+// list would give them.
 
 #include "base/json.h"
 
@@ -40,25 +40,22 @@ private:
 class ListeParLots
 {
 public:
-    explicit ListeParLots(size_t attendus = 0);
-    // Each element written into bloc as soon as its lot is decoded, in order,
-    // instead of kept: fin() then gives none.
-    explicit ListeParLots(compact::Ecrivain &bloc) : m_bloc(&bloc) {}
+    // Each element is written into bloc as soon as its lot is decoded.
+    explicit ListeParLots(compact::Ecrivain &bloc) : m_bloc(bloc) {}
 
     // The JSON text of the next element (copied: it may go once this returns).
     // Throws ErreurDecodage when a lot's texts are not JSON, or not exactly
     // one value each.
     void ajouter(std::string_view element);
-    // Every element decoded, in order; throws as ajouter.
-    Json::array_t fin();
+    // The last lot decoded; throws as ajouter.
+    void fin();
 
 private:
     void decoderLot();
 
     std::string m_lot;
     size_t m_dansLot = 0;
-    Json::array_t m_elements;
-    compact::Ecrivain *m_bloc = nullptr;
+    compact::Ecrivain &m_bloc;
     DecodeurBloc m_decodeur;
 };
 

@@ -35,8 +35,6 @@ std::string texteDe(Valeur v)
     return v.is_string() ? std::string(v.vue()) : v.enJson().dump();
 }
 
-std::string texteDe(const Json *v) { return v ? texteDe(Valeur(*v)) : std::string(); }
-
 std::string texteId(Valeur ligne, std::string_view cle = "id") { return texteDe(json::trouver(ligne, cle)); }
 
 // The same text viewed in place when the id is a text (the usual case),

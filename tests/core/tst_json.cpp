@@ -287,31 +287,26 @@ private slots:
         };
         for (int i = 0; i < nombre; ++i)
             elements.push_back(i == fautive ? texte.toStdString() : element(i));
-        // Also read into a block of rows, as a stored copy is read.
-        for (const bool enBloc : {false, true}) {
-            json::ListeParLots lots{size_t(nombre)};
-            compact::Ecrivain bloc;
-            json::ListeParLots versBloc{bloc};
-            const auto lire = [&] {
-                json::ListeParLots &l = enBloc ? versBloc : lots;
-                for (const std::string &e : elements)
-                    l.ajouter(e);
-                Json r(l.fin());
-                return enBloc ? Lignes(bloc.fin()).copie() : r;
-            };
-            if (fautive >= 0) {
-                QVERIFY_THROWS_EXCEPTION(ErreurDecodage, lire());
-                continue;
-            }
-            std::string joint = "[";
-            for (size_t i = 0; i < elements.size(); ++i)
-                joint += (i ? "," : "") + elements[i];
-            const Json attendu = Json::parse(joint + "]");
-            const Json lu = lire();
-            QCOMPARE(lu.size(), size_t(nombre));
-            QCOMPARE(qs(lu.dump()), qs(attendu.dump()));
-            QCOMPARE(genres(lu), genres(attendu));
+        compact::Ecrivain bloc;
+        json::ListeParLots lots{bloc};
+        const auto lire = [&] {
+            for (const std::string &e : elements)
+                lots.ajouter(e);
+            lots.fin();
+            return Lignes(bloc.fin()).copie();
+        };
+        if (fautive >= 0) {
+            QVERIFY_THROWS_EXCEPTION(ErreurDecodage, lire());
+            return;
         }
+        std::string joint = "[";
+        for (size_t i = 0; i < elements.size(); ++i)
+            joint += (i ? "," : "") + elements[i];
+        const Json attendu = Json::parse(joint + "]");
+        const Json lu = lire();
+        QCOMPARE(lu.size(), size_t(nombre));
+        QCOMPARE(qs(lu.dump()), qs(attendu.dump()));
+        QCOMPARE(genres(lu), genres(attendu));
     }
 
 private:

@@ -1,8 +1,8 @@
 // Any bytes, cut at each line break into the texts of stored rows, read as a
-// copy's movements are read: into JSON values and into a block of rows. The
-// two readings refuse the same rows, or give the same values (same kinds of
-// numbers, same keys in the same order), with the fast decoder's path taken
-// (the rows repeated past its threshold) and without it.
+// copy's movements are read, into a block of rows, and by the JSON library
+// as one list. The two readings refuse the same rows, or give the same
+// values (same kinds of numbers, same keys in the same order), with the fast
+// decoder's path taken (the rows repeated past its threshold) and without it.
 
 #include "base/erreurs.h"
 #include "base/json_lots.h"
@@ -25,14 +25,20 @@ std::string genres(const Json &v)
     return r;
 }
 
+// The rows as the JSON library reads them joined into one list; none when
+// that is not exactly one value per row.
 std::optional<Json> enValeurs(const std::vector<std::string> &lignes)
 {
+    std::string joint = "[";
+    for (size_t i = 0; i < lignes.size(); ++i)
+        joint += (i ? "," : "") + lignes[i];
+    joint += ']';
     try {
-        json::ListeParLots l(lignes.size());
-        for (const std::string &t : lignes)
-            l.ajouter(t);
-        return Json(l.fin());
-    } catch (const ErreurDecodage &) {
+        Json l = Json::parse(joint);
+        if (l.size() != lignes.size())
+            return std::nullopt;
+        return l;
+    } catch (const Json::exception &) {
         return std::nullopt;
     }
 }
