@@ -116,6 +116,26 @@ int main(int argc, char **argv)
     // movements in a block of rows, as the application holds them after a
     // start), beside the one from the list a download leaves.
     qint64 assemblageBloc = analyse;
+    // The least any store of the movements as text could cost: their text
+    // already in lists of about a megabyte each, as a store holding many
+    // movements per row would give them (no row of the store to step over,
+    // no lot to assemble), decoded into a block of rows by one decoder.
+    qint64 texteEntier = analyse;
+    std::vector<std::string> lotsMouvements(1, "[");
+    size_t octetsMouvements = 0;
+    for (const Json &l : snap->at("mv")) {
+        std::string &lot = lotsMouvements.back();
+        if (lot.size() > 1)
+            lot += ',';
+        lot += json::encoder(l);
+        if (lot.size() >= (1u << 20)) {
+            lot += ']';
+            octetsMouvements += lot.size();
+            lotsMouvements.emplace_back("[");
+        }
+    }
+    lotsMouvements.back() += ']';
+    octetsMouvements += lotsMouvements.back().size();
     size_t octetsLignes = 0;
     size_t n = 0, mv = 0, valeurs = 0;
 #ifdef NUVRA_SIMDJSON
@@ -156,6 +176,19 @@ int main(int argc, char **argv)
             lots.fin();
             const Json decodees = bloc.fin();
             lignesDecodees = std::min(lignesDecodees, t.nsecsElapsed());
+        }
+
+        t.start();
+        {
+            compact::Ecrivain bloc;
+            bloc.prevoir(snap->at("mv").size());
+            json::DecodeurBloc decodeur;
+            for (const std::string &lot : lotsMouvements)
+                decodeur.decoder(lot, bloc);
+            if (bloc.lignes() != snap->at("mv").size())
+                std::fprintf(stderr, "texte des mouvements mal décodé\n");
+            const Json decodees = bloc.fin();
+            texteEntier = std::min(texteEntier, t.nsecsElapsed());
         }
 
         // A cold read: the stored copy read and decoded, then the bundle.
@@ -227,6 +260,10 @@ int main(int argc, char **argv)
                 "avec leur décodage en bloc de lignes : %.0f ms = %.1f × simdjson\n",
                 double(octetsLignes) / 1e6, ms(parcoursLignes), double(parcoursLignes) / double(simd), ms(lignesDecodees),
                 double(lignesDecodees) / double(simd));
+    std::printf("  au mieux pour des mouvements stockés en texte : leur texte en %zu listes (%.1f Mo) décodé en bloc de lignes "
+                "%.0f ms = %.1f × simdjson, puis l'assemblage : %.0f ms = %.1f × simdjson\n",
+                lotsMouvements.size(), double(octetsMouvements) / 1e6, ms(texteEntier), double(texteEntier) / double(simd),
+                ms(texteEntier + assemblageBloc), double(texteEntier + assemblageBloc) / double(simd));
     std::printf("rapport assemblage / analyse : %.2f\n", double(assemblage) / double(analyse));
     std::printf("assemblage depuis le stockage, mémoire neuve (processus qui vient de démarrer) : %.0f ms, "
                 "dont %ld défauts de page ≈ %.0f ms à %.1f µs chacun sur cette machine\n",
