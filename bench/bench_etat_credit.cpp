@@ -2,7 +2,8 @@
 // their repayments, then 50,000 loans with 12-line schedules and 11
 // movements each (a group's usual loan), each recomputed with
 // credits::etatCredit on rows shared with the list that holds them, then
-// on rows the states copy. Prints loans per second.
+// on rows the states copy. Prints loans per second (shared rows: the
+// fastest of three rounds).
 
 #include "engine/credits.h"
 #include "credits/credits.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -59,14 +61,21 @@ void mesurer(int prets, int lignesParPret, int paiements)
     chrono.start();
     const credits::ParCredit parCredit = credits::mouvementsParCredit(mouvements);
     const double groupement = double(chrono.nsecsElapsed()) / 1e9;
-    chrono.restart();
+    // The fastest of three rounds: one round is a fraction of a second, which
+    // a busy machine stretches.
+    double calcul = 0;
     qint64 controle = 0;
-    for (const Json &c : *portefeuille) {
-        const EtatCredit e = credits::etatCredit(std::shared_ptr<const Json>(portefeuille, &c),
-                                                 credits::mouvementsDe(parCredit, c), 2, reference);
-        controle += e.reste.total() + e.joursRetard();
+    for (int tour = 0; tour < 3; ++tour) {
+        chrono.restart();
+        controle = 0;
+        for (const Json &c : *portefeuille) {
+            const EtatCredit e = credits::etatCredit(std::shared_ptr<const Json>(portefeuille, &c),
+                                                     credits::mouvementsDe(parCredit, c), 2, reference);
+            controle += e.reste.total() + e.joursRetard();
+        }
+        const double t = double(chrono.nsecsElapsed()) / 1e9;
+        calcul = tour == 0 ? t : std::min(calcul, t);
     }
-    const double calcul = double(chrono.nsecsElapsed()) / 1e9;
     // A caller holding a lone row: the state keeps a copy of it.
     chrono.restart();
     qint64 controleCopie = 0;
