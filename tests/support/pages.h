@@ -13,8 +13,11 @@
 #include "support/environnement.h"
 #include "support/serveur_test.h"
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 // The device fixture, its pages drawn in the light palette at normal size.
@@ -107,6 +110,37 @@ inline QStringList messages(QWidget *w)
     for (auto *b : w->findChildren<ui::BarreMessage *>())
         t << b->texte();
     return t;
+}
+
+// Whether nothing inside w scrolls sideways (a page must fit the width of
+// the smallest window).
+inline bool sansDefilementLateral(QWidget *w)
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    for (const QAbstractScrollArea *zone : w->findChildren<QAbstractScrollArea *>())
+        if (zone->isVisible() && zone->horizontalScrollBar()->isVisible()) {
+            qWarning() << "défilement latéral :" << zone->parentWidget() << zone->horizontalScrollBar()->maximum() << "px";
+            return false;
+        }
+    return true;
+}
+
+// How a treasurer may see a page: in a desktop window and in the smallest
+// window the application allows, in the light and the dark palette. f
+// shows the page at that size (its pictures take the suffix); the light
+// palette is put back after.
+inline void pourChaqueAffichage(const std::function<void(QSize taille, const QString &suffixe)> &f)
+{
+    for (const QString &cle : {QStringLiteral("clair"), QStringLiteral("sombre")}) {
+        theme::pal = theme::palettes().value(cle);
+        ui::appliquerStyle(theme::pal, 1.0);
+        // (400 × 600: NuvraApp::tailleMinimum, the smallest window.)
+        for (const QSize taille : {QSize(1280, 800), QSize(400, 600)})
+            f(taille, QStringLiteral("_%1_%2x%3").arg(cle).arg(taille.width()).arg(taille.height()));
+    }
+    theme::pal = theme::palettes().value(QStringLiteral("clair"));
+    ui::appliquerStyle(theme::pal, 1.0);
 }
 
 } // namespace pages

@@ -12,6 +12,7 @@
 #include "meetings/ui/reunion_periode_ui.h"
 #include "organisations/ui/registre.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/flux.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
 
@@ -107,9 +108,10 @@ public:
         setObjectName(QStringLiteral("choixStatut"));
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(QStringLiteral("Statut"));
-        auto *l = new QHBoxLayout(this);
+        // Wraps in a narrow window (two lines of choices) rather than
+        // making the page scroll sideways.
+        auto *l = new ui::Flux(this, 6);
         l->setContentsMargins(4, 4, 4, 4);
-        l->setSpacing(6);
         auto *groupe = new QButtonGroup(this);
         for (const StatutPresence &s : reunion::statuts()) {
             auto *b = new ui::Puce(s.libelleCarte, ui::Puce::Choix, this);
@@ -122,7 +124,6 @@ public:
             l->addWidget(b);
             m_boutons << b;
         }
-        l->addStretch(1);
     }
 
     void montrer(const QString &code)
@@ -298,8 +299,9 @@ public:
         placer(colonnesPour(width()));
     }
     int colonnes() const { return m_colonnes; }
-    // One column's width: a narrow window scrolls the cards, not the page sideways.
-    QSize minimumSizeHint() const override { return {m_largeurCarte, QWidget::minimumSizeHint().height()}; }
+    // One column of cards as narrow as they go (their rows of choices
+    // wrapped): a narrow window scrolls the cards, not the page sideways.
+    QSize minimumSizeHint() const override { return {m_largeurMinimum, QWidget::minimumSizeHint().height()}; }
 
 protected:
     void resizeEvent(QResizeEvent *e) override
@@ -314,10 +316,14 @@ protected:
 private:
     int colonnesPour(int largeur)
     {
-        // Measured once the cards are styled (their chips' fonts come from the sheet).
+        // Measured once the cards are styled (their chips' fonts come from the
+        // sheet). A column is as wide as a card whose choices hold on one line.
         m_largeurCarte = 360;
-        for (QWidget *c : std::as_const(m_cartes))
-            m_largeurCarte = std::max(m_largeurCarte, c->minimumSizeHint().width());
+        m_largeurMinimum = 0;
+        for (QWidget *c : std::as_const(m_cartes)) {
+            m_largeurCarte = std::max(m_largeurCarte, c->sizeHint().width());
+            m_largeurMinimum = std::max(m_largeurMinimum, c->minimumSizeHint().width());
+        }
         return std::clamp((largeur + m_rangee->spacing()) / (m_largeurCarte + m_rangee->spacing()), 1, 3);
     }
     void placer(int n)
@@ -343,6 +349,7 @@ private:
     QList<QWidget *> m_cartes;
     int m_colonnes = 0;
     int m_largeurCarte = 360;
+    int m_largeurMinimum = 0;
 };
 
 // One member's card. A control once built stays and is shown or hidden, so
@@ -384,8 +391,7 @@ public:
         };
         m_l->addWidget(m_compteur);
 
-        m_puces = new QHBoxLayout();
-        m_puces->setSpacing(6);
+        m_puces = new ui::Flux(nullptr, 6);
         m_solidarite = new ui::Puce(QString(), ui::Puce::Filtre, this);
         m_solidarite->setObjectName(QStringLiteral("solidarite"));
         connect(m_solidarite, &QPushButton::clicked, this, [this](bool oui) {
@@ -393,19 +399,13 @@ public:
             m_page->actualiserMembre(m_id);
         });
         m_puces->addWidget(m_solidarite);
-        m_zoneSanctions = new QHBoxLayout();
-        m_zoneSanctions->setSpacing(6);
-        m_puces->addLayout(m_zoneSanctions);
         m_ajouterSanction = new ui::BoutonTexte(QStringLiteral("Sanction"), this, QStringLiteral("add"));
         m_ajouterSanction->setObjectName(QStringLiteral("ajouterSanction"));
         connect(m_ajouterSanction, &QPushButton::clicked, this, [this]() { m_page->choisirSanction(m_id); });
         m_puces->addWidget(m_ajouterSanction);
-        m_puces->addStretch(1);
         m_l->addLayout(m_puces);
 
-        m_choix = new QHBoxLayout();
-        m_choix->setSpacing(6);
-        m_choix->addStretch(1);
+        m_choix = new ui::Flux(nullptr, 6);
         m_l->addLayout(m_choix);
         actualiser();
     }
@@ -616,7 +616,7 @@ private:
             m_page->modele()->payerPlusTard[m_id] = oui;
             m_page->actualiserMembre(m_id);
         });
-        m_choix->insertWidget(0, b);
+        m_choix->insererWidget(0, b);
         m_structureChangee = true;
         return b;
     }
@@ -628,7 +628,7 @@ private:
             m_page->modele()->reglerAmendes[m_id] = oui;
             m_page->actualiserMembre(m_id);
         });
-        m_choix->insertWidget(m_plusTard ? m_choix->indexOf(m_plusTard) + 1 : 0, b);
+        m_choix->insererWidget(m_plusTard ? m_choix->indexOf(m_plusTard) + 1 : 0, b);
         m_structureChangee = true;
         return b;
     }
@@ -668,7 +668,8 @@ private:
                 m_page->modele()->retirerSanction(m_id, code);
                 m_page->actualiserMembre(m_id);
             });
-            m_zoneSanctions->addWidget(b);
+            // The chosen fines go between the solidarity chip and the button that adds one.
+            m_puces->insererWidget(m_puces->indexOf(m_ajouterSanction), b);
             b->show(); // drawn with this change, not at the next turn of the loop
             m_chips << b;
         }
@@ -678,7 +679,8 @@ private:
     ReunionPage *m_page;
     QString m_id;
     QVBoxLayout *m_l;
-    QHBoxLayout *m_tete, *m_puces, *m_zoneSanctions, *m_choix;
+    QHBoxLayout *m_tete;
+    ui::Flux *m_puces, *m_choix;
     ChoixStatut *m_statut;
     CompteurParts *m_compteur;
     ui::Puce *m_solidarite;
@@ -883,6 +885,7 @@ ReunionPage::ReunionPage(Json org, Json membres, QWidget *parent)
     m_resume = new QLabel(barreBas);
     m_resume->setObjectName(QStringLiteral("resume"));
     m_resume->setTextFormat(Qt::PlainText);
+    m_resume->setWordWrap(true);
     b->addWidget(m_resume, 1);
     m_valider = new ui::BoutonPlein(QStringLiteral("Valider la réunion"), barreBas);
     m_valider->setObjectName(QStringLiteral("boutonValider"));

@@ -7,6 +7,7 @@
 #include "organisations/reglages_org.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
+#include "platform/ui/flux.h"
 #include "team/equipe.h"
 
 #include <QComboBox>
@@ -108,14 +109,14 @@ void DevisesPage::dessiner()
     const InfoDevises &t = *m_table;
     const QString reference = t.codes.value(0);
 
-    auto *colonnes = new QHBoxLayout();
-    colonnes->setSpacing(16);
+    // Side by side in a wide window, one under the other in a narrow one.
+    auto *colonnes = ui::Flux::colonnes(320, 16);
     auto *gauche = new QVBoxLayout();
     auto *droite = new QVBoxLayout();
     gauche->setSpacing(16);
     droite->setSpacing(8);
-    colonnes->addLayout(gauche, 1);
-    colonnes->addLayout(droite, 1);
+    colonnes->ajouterLayout(gauche);
+    colonnes->ajouterLayout(droite);
     corps()->addLayout(colonnes);
 
     // Converter.

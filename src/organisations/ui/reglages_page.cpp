@@ -11,13 +11,13 @@
 #include "organisations/ui/registre.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
+#include "platform/ui/flux.h"
 #include "platform/ui/navigation.h"
 
 #include <functional>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -295,9 +295,10 @@ Section section(QWidget *parent, const QString &titre, const QString &texte)
 }
 
 // The end of an editable list: its add button, then the suggestions not yet
-// taken, as chips in rows of colonnes; choisir gets a suggestion's index.
+// taken, as chips in columns at least largeurColonne wide (fewer per row in
+// a narrow window); choisir gets a suggestion's index.
 void finDeListe(Section &s, QObject *cible, const QString &texteAjout, const QString &nomAjout, std::function<void()> ajouter,
-                const QStringList &suggestions, int colonnes, std::function<void(int)> choisir)
+                const QStringList &suggestions, int largeurColonne, std::function<void(int)> choisir)
 {
     auto *ajout = new ui::BoutonTexte(texteAjout, s.carte, QStringLiteral("add"));
     ajout->setObjectName(nomAjout);
@@ -306,11 +307,11 @@ void finDeListe(Section &s, QObject *cible, const QString &texteAjout, const QSt
     if (suggestions.isEmpty())
         return;
     s.l->addWidget(etiquette(QStringLiteral("Suggestions (touche pour ajouter) :"), s.carte, muet()));
-    auto *puces = new QGridLayout();
+    auto *puces = ui::Flux::colonnes(largeurColonne, 8);
     for (int k = 0; k < suggestions.size(); ++k) {
         auto *c = new ui::Puce(suggestions[k], ui::Puce::Choix, s.carte);
         QObject::connect(c, &QPushButton::clicked, cible, [choisir, k]() { choisir(k); });
-        puces->addWidget(c, k / colonnes, k % colonnes);
+        puces->addWidget(c);
     }
     s.l->addLayout(puces);
 }
@@ -403,28 +404,27 @@ void ReglagesPage::formulaire()
         ouvrirLien(QStringLiteral("ModulesPage"), QStringLiteral("Rubriques de l'organisation (modules)"), true);
     });
     corps()->addWidget(modules);
-    auto *liens = new QGridLayout();
+    auto *liens = ui::Flux::colonnes(240);
     auto *seuils = lien(p, QStringLiteral("Validation à deux personnes"),
                         QStringLiteral("Au-dessus d'un seuil, une deuxième personne approuve avant que l'argent sorte."));
     connect(seuils, &ui::Carte::touchee, this, [this]() {
         ouvrirLien(QStringLiteral("SeuilsValidationPage"), QStringLiteral("Validation à deux personnes"), false);
     });
-    liens->addWidget(seuils, 0, 0);
-    int col = 1;
+    liens->addWidget(seuils);
     if (a("credit")) {
         auto *produits = lien(p, QStringLiteral("Produits de crédit"),
                               QStringLiteral("Crédit scolaire, commerce… : conditions prêtes à l'emploi, montants minimum et maximum."));
         connect(produits, &ui::Carte::touchee, this, [this]() {
             ouvrirLien(QStringLiteral("ProduitsCreditPage"), QStringLiteral("Produits de crédit"), false);
         });
-        liens->addWidget(produits, 0, col++);
+        liens->addWidget(produits);
     }
     auto *plan = lien(p, QStringLiteral("Plan comptable"),
                       QStringLiteral("Numéros et noms des comptes (inspiré du SYSCOHADA, à faire relire par un comptable)."));
     connect(plan, &ui::Carte::touchee, this, [this]() {
         ouvrirLien(QStringLiteral("PlanComptablePage"), QStringLiteral("Plan comptable"), false);
     });
-    liens->addWidget(plan, 0, col);
+    liens->addWidget(plan);
     corps()->addLayout(liens);
 
     // 3. Shares.
@@ -488,7 +488,7 @@ void ReglagesPage::formulaire()
             noms << m.nom;
         finDeListe(
             s, this, QStringLiteral("Ajouter une sanction"), QStringLiteral("ajouterSanction"),
-            [this]() { editerSanction(std::nullopt, std::nullopt); }, noms, 3,
+            [this]() { editerSanction(std::nullopt, std::nullopt); }, noms, 260,
             [this, sugg](int k) { editerSanction(std::nullopt, sugg[k]); });
         corps()->addWidget(s.carte);
     }
@@ -500,7 +500,7 @@ void ReglagesPage::formulaire()
                                         "retard compte dès le lendemain de l'échéance."));
         s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Intérêt de retard (%) par période"), &m_form.retardInteret),
                                 QStringLiteral("Vide = même taux que le crédit · 0 = aucun")));
-        auto *modes = new QHBoxLayout();
+        auto *modes = new ui::Flux(nullptr, 6);
         modes->addWidget(new QLabel(QStringLiteral("Pénalité :"), s.carte));
         auto *groupe = new QButtonGroup(s.carte);
         for (const auto &[cle, libelle] : ConfigRetard::modes()) {
@@ -515,13 +515,12 @@ void ReglagesPage::formulaire()
             });
             modes->addWidget(c);
         }
-        modes->addStretch(1);
         s.l->addLayout(modes);
         if (m_form.penMode == QStringLiteral("pourcentage")) {
             s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Pourcentage de la pénalité (%)"), &m_form.penTaux), {}));
             s.l->addWidget(etiquette(QStringLiteral("Calculée sur :"), s.carte, muet()));
             for (const auto &[cle, libelle] : ConfigRetard::bases()) {
-                auto *r = new QRadioButton(libelle, s.carte);
+                auto *r = new ui::RadioLong(libelle, s.carte);
                 r->setChecked(m_form.penBase == cle);
                 const QString k = cle;
                 connect(r, &QRadioButton::toggled, this, [this, k](bool v) {
@@ -549,12 +548,8 @@ void ReglagesPage::formulaire()
     // 7. Alerts.
     {
         auto s = section(p, QStringLiteral("Alertes sur les irrégularités"), QStringLiteral("Seuils à partir desquels Nuvra signale un membre."));
-        auto *g = new QGridLayout();
-        int n = 0;
-        auto ajouter = [&](const QString &libelle, int i) {
-            g->addWidget(avecAide(s.carte, champ(s.carte, libelle, &m_form.alertes[i]), {}), n / 2, n % 2);
-            ++n;
-        };
+        auto *g = ui::Flux::colonnes(300);
+        auto ajouter = [&](const QString &libelle, int i) { g->addWidget(avecAide(s.carte, champ(s.carte, libelle, &m_form.alertes[i]), {})); };
         if (a("reunions")) {
             ajouter(QStringLiteral("Absences injustifiées de suite (alerte rouge)"), 0);
             ajouter(QStringLiteral("Absences injustifiées dans le cycle"), 1);
@@ -588,7 +583,7 @@ void ReglagesPage::formulaire()
                 {QStringLiteral("fin"), QStringLiteral("Avec le capital, au remboursement")},
                 {QStringLiteral("octroi"), QStringLiteral("Payé dès la remise du crédit (il ne reste que le capital)")}};
             for (const auto &[cle, libelle] : modes) {
-                auto *r = new QRadioButton(libelle, s.carte);
+                auto *r = new ui::RadioLong(libelle, s.carte);
                 r->setChecked(m_form.interetMode == cle);
                 const QString k = cle;
                 connect(r, &QRadioButton::toggled, this, [this, k](bool v) {
@@ -633,7 +628,7 @@ void ReglagesPage::formulaire()
             const QStringList sugg = suggestionsCasRestantes(m_form.cas);
             finDeListe(
                 s, this, QStringLiteral("Ajouter un cas social"), QStringLiteral("ajouterCas"),
-                [this]() { editerCas(std::nullopt, std::nullopt); }, sugg, 4,
+                [this]() { editerCas(std::nullopt, std::nullopt); }, sugg, 190,
                 [this, sugg](int k) { editerCas(std::nullopt, sugg[k]); });
         }
         corps()->addWidget(s.carte);

@@ -21,6 +21,7 @@
 #include <QPainterPath>
 #include <QShortcut>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QVariantAnimation>
 
 // Outside any namespace, as the resource initialiser requires.
@@ -585,6 +586,61 @@ void Apparition::showEvent(QShowEvent *e)
     });
     poser(0.0);
     m_animation->start();
+}
+
+RadioLong::RadioLong(const QString &texte, QWidget *parent) : QRadioButton(texte, parent)
+{
+    // Narrower than its one-line text, and as tall as its lines.
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred, QSizePolicy::RadioButton);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+}
+
+int RadioLong::retrait() const
+{
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    return style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &opt, this) +
+           style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &opt, this);
+}
+
+QSize RadioLong::minimumSizeHint() const
+{
+    // As narrow as its longest word.
+    int mot = 0;
+    for (const QString &m : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        mot = std::max(mot, fontMetrics().horizontalAdvance(m));
+    return {retrait() + mot + 4, QRadioButton::minimumSizeHint().height()};
+}
+
+int RadioLong::heightForWidth(int largeur) const
+{
+    const QRect r = fontMetrics().boundingRect(QRect(0, 0, std::max(1, largeur - retrait()), 100000), Qt::TextWordWrap, text());
+    return std::max(QRadioButton::sizeHint().height(), r.height() + 4);
+}
+
+void RadioLong::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    // The round mark beside the first line.
+    const int lw = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &opt, this);
+    const int lh = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &opt, this);
+    const int premiereLigne = fontMetrics().height() + 4;
+    QStyleOptionButton marque = opt;
+    marque.rect = QRect(0, std::max(0, (premiereLigne - lh) / 2), lw, lh);
+    style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &marque, &p, this);
+    const QRect zone(retrait(), 2, std::max(1, width() - retrait()), std::max(1, height() - 4));
+    const QRect texte = fontMetrics().boundingRect(zone, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
+    style()->drawItemText(&p, zone, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, opt.palette, isEnabled(), text(),
+                          foregroundRole());
+    if (hasFocus()) {
+        // The application's focus ring, around the label.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(theme::em(), 2));
+        p.drawRoundedRect(QRectF(texte.adjusted(-4, -2, 4, 2)).intersected(QRectF(rect()).adjusted(1, 1, -1, -1)), 4, 4);
+    }
 }
 
 } // namespace ui

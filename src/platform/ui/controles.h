@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <functional>
 
@@ -199,6 +200,26 @@ private:
     QToolButton *m_retour;
     QLabel *m_titre;
     QHBoxLayout *m_actions;
+};
+
+// A radio button whose label wraps in a narrow window instead of widening
+// the page. Its text stays its own (what screen readers and tests read).
+class RadioLong : public QRadioButton
+{
+public:
+    explicit RadioLong(const QString &texte, QWidget *parent = nullptr);
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int largeur) const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    // The whole label answers a click, every line of it.
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+
+private:
+    // The room of the round mark and the space after it.
+    int retrait() const;
 };
 
 // An on/off switch in the Material manner: the track in the action colour

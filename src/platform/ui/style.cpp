@@ -115,6 +115,15 @@ QString feuilleStyle(const Palette &p, double facteur)
                         "QToolButton:focus { border: 2px solid %2; border-radius: 6px; }\n"
                         "QWidget[classe=\"barreapp\"] QToolButton:focus { border: 2px solid white; }\n")
              .arg(css(p.texte), css(p.em), css(p.couleurDoux));
+    // Radio buttons whose mark shows in every palette: a ring, filled with
+    // the action colour around a dot once chosen.
+    s += QStringLiteral("QRadioButton { color: %3; }\n"
+                        "QRadioButton::indicator { width: 14px; height: 14px; border: 2px solid %1; border-radius: 9px;"
+                        " background: %2; }\n"
+                        "QRadioButton::indicator:checked { border-color: %4; background: qradialgradient(cx: 0.5, cy: 0.5,"
+                        " radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 %4, stop: 0.5 %4, stop: 0.6 %2, stop: 1 %2); }\n"
+                        "QRadioButton::indicator:disabled { border-color: %5; }\n")
+             .arg(css(p.gris), css(p.beige), css(p.texte), css(p.em), css(p.couleurBordure));
     // A rail on the side of a wide window: entries one under the other.
     s += QStringLiteral("QWidget[classe=\"navbas\"][laterale=\"true\"] { border-top: none; border-right: 1px solid %1; }\n"
                         "QToolButton[classe=\"onglet\"][laterale=\"true\"] { padding: 10px 16px; text-align: left; }\n")

@@ -236,6 +236,27 @@ private slots:
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunion_etroite")));
     }
 
+    // The page in both palettes, in a desktop window and at the smallest
+    // window the application allows: nothing scrolls sideways, and a fine
+    // chosen for an absent member shows as its chip.
+    void capturesPalettes()
+    {
+        const Json org = pages::semerOrg(scenario::org(), scenario::copie(25));
+        pages::pourChaqueAffichage([&](QSize taille, const QString &suffixe) {
+            FenetreReunionPage f(org, taille);
+            QTest::mouseClick(f.dans<QPushButton>("m3", "statut_absent"), Qt::LeftButton);
+            QVERIFY(f.dans<QLabel>("m3", "noteAbsent")->isVisible());
+            QTest::qWait(30);
+            QVERIFY(pages::sansDefilementLateral(&f.nav));
+            // A row of choices wrapped on two lines gets the height of both.
+            for (const char *rangee : {"choixStatut", "compteurParts"}) {
+                auto *w = f.dans<QWidget>("m3", QLatin1String(rangee));
+                QVERIFY2(w->height() >= (w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height()), rangee);
+            }
+            QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunion") + suffixe));
+        });
+    }
+
     // The controls a card builds only once the member's state shows them
     // take their place in the card and in the tab order, and leave no room
     // once hidden again.

@@ -98,6 +98,13 @@ private slots:
         p.findChild<QLineEdit *>(QStringLiteral("montantConverti"))->setText(QStringLiteral("12,5"));
         QCOMPARE(texte(&p, QStringLiteral("resultatConversion")), QStringLiteral("35000.00 CDF"));
         QVERIFY(pages::capturer(&p, QStringLiteral("devises_page")));
+        pages::pourChaqueAffichage([](QSize taille, const QString &suffixe) {
+            DevisesPage vue(org());
+            pages::montrer(&vue, taille);
+            QTRY_COMPARE(texte(&vue, QStringLiteral("taux_USD")), QStringLiteral("1 USD = 2800.0 CDF"));
+            QVERIFY(pages::capturer(&vue, QStringLiteral("devises_page") + suffixe));
+            QVERIFY(pages::sansDefilementLateral(&vue));
+        });
     }
 
     void sansCopieNiReseau()

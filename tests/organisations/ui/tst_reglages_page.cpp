@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
 
 namespace {
 
@@ -161,6 +163,26 @@ private slots:
         QVERIFY(pages::messages(&p).contains(QStringLiteral("Réglages enregistrés.")));
         QVERIFY(p.cfg() == op.at("cfg"));
         QVERIFY(pages::capturer(&p, QStringLiteral("reglages_ouverte")));
+        pages::pourChaqueAffichage([&org](QSize taille, const QString &suffixe) {
+            ReglagesPage vue(org);
+            pages::montrer(&vue, taille);
+            QTRY_VERIFY(vue.findChild<QLineEdit *>(QStringLiteral("Code")));
+            taper(&vue, QStringLiteral("Code"), QStringLiteral("4321"));
+            vue.ouvrir();
+            QTRY_VERIFY(vue.findChild<QPushButton *>(QStringLiteral("enregistrer")));
+            QVERIFY(pages::capturer(&vue, QStringLiteral("reglages_ouverte") + suffixe));
+            QVERIFY(pages::sansDefilementLateral(&vue));
+            // Further down, the long choices of the group's rules, wrapped.
+            QRadioButton *choix = nullptr;
+            for (QRadioButton *r : vue.findChildren<QRadioButton *>())
+                if (r->text().startsWith(QStringLiteral("Payé dès la remise")))
+                    choix = r;
+            QVERIFY(choix);
+            QVERIFY(choix->height() >= choix->heightForWidth(choix->width()));
+            vue.findChild<QScrollArea *>()->ensureWidgetVisible(choix);
+            choix->setFocus(); // its ring in the picture
+            QVERIFY(pages::capturer(&vue, QStringLiteral("reglages_ouverte_bas") + suffixe));
+        });
     }
 
     void editeurs()
