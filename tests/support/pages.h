@@ -13,10 +13,12 @@
 #include "support/environnement.h"
 #include "support/serveur_test.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -113,17 +115,39 @@ inline QStringList messages(QWidget *w)
 }
 
 // Whether nothing inside w scrolls sideways (a page must fit the width of
-// the smallest window).
+// the smallest window); a table may scroll its own columns. A failure names
+// the narrowest widgets too wide for the page, to say where to look.
 inline bool sansDefilementLateral(QWidget *w)
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-    for (const QAbstractScrollArea *zone : w->findChildren<QAbstractScrollArea *>())
-        if (zone->isVisible() && zone->horizontalScrollBar()->isVisible()) {
-            qWarning() << "défilement latéral :" << zone->parentWidget() << zone->horizontalScrollBar()->maximum() << "px";
-            return false;
+    for (const QAbstractScrollArea *zone : w->findChildren<QAbstractScrollArea *>()) {
+        if (!zone->isVisible() || !zone->horizontalScrollBar()->isVisible() || qobject_cast<const QAbstractItemView *>(zone))
+            continue;
+        qWarning() << "défilement latéral :" << zone->parentWidget() << zone->horizontalScrollBar()->maximum() << "px";
+        const int place = zone->viewport()->width();
+        const auto tropLarge = [place](const QWidget *x) {
+            return x->isVisible() && std::max(x->minimumSizeHint().width(), x->minimumWidth()) > place;
+        };
+        for (const QWidget *x : zone->findChildren<QWidget *>()) {
+            const QList<QWidget *> enfants = x->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+            if (tropLarge(x) && std::none_of(enfants.begin(), enfants.end(), tropLarge))
+                qWarning() << "  trop large :" << x << x->minimumSizeHint().width() << "px";
         }
+        return false;
+    }
     return true;
+}
+
+// The window w shown at the smallest size the application allows, pictured
+// as <nom>_400x600: gives whether nothing scrolls sideways.
+inline bool aLaPlusPetiteTaille(QWidget *w, const QString &nom)
+{
+    w->resize(400, 600);
+    QTest::qWait(30);
+    const bool ok = sansDefilementLateral(w);
+    capturer(w, nom + QStringLiteral("_400x600"));
+    return ok;
 }
 
 // How a treasurer may see a page: in a desktop window and in the smallest

@@ -16,9 +16,11 @@ namespace {
 QLabel *texte(const QString &t, double points, QFont::Weight poids, const QColor &couleur, Qt::Alignment alignement,
               QWidget *parent)
 {
-    auto *l = new QLabel(t, parent);
-    // Labels wrap; values keep their width on one line.
-    l->setWordWrap(!(alignement & Qt::AlignRight));
+    // Labels and values wrap in a narrow window (a value such as "ni gain
+    // ni perte pour le moment" is wider than a phone-sized card); a value
+    // stays on one line where there is room.
+    auto *l = alignement & Qt::AlignRight ? new ui::TexteSouple(t, parent) : new QLabel(t, parent);
+    l->setWordWrap(true);
     l->setFont(ui::police(points / 14.0, poids));
     l->setAlignment(alignement | Qt::AlignVCenter);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -11,6 +11,7 @@
 #include "organisations/ui/etiquette.h"
 #include "organisations/ui/registre.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/flux.h"
 #include "platform/ui/style.h"
 #include "team/equipe.h"
 
@@ -48,9 +49,9 @@ ui::Carte *rangee(const QString &nom, QWidget *badgeW, const QString &titre, QWi
     textes->setSpacing(2);
     auto *ligneTitre = new QHBoxLayout();
     ligneTitre->setSpacing(6);
-    auto *t = etiquette(titre, 1.0, QFont::DemiBold, theme::texte(), r);
+    // On one line where there is room, wrapped in a narrow window.
+    auto *t = etiquette<ui::TexteSouple>(titre, 1.0, QFont::DemiBold, theme::texte(), r);
     t->setObjectName(QStringLiteral("titre"));
-    t->setWordWrap(false);
     ligneTitre->addWidget(t);
     if (apresTitre) {
         apresTitre->setParent(r);
@@ -121,8 +122,7 @@ void ReunionsPage::afficher(const DonneesOrg &d)
     }
 
     // 3. Shortcuts to the pages that exist.
-    auto *puces = new QHBoxLayout();
-    puces->setSpacing(8);
+    auto *puces = new ui::Flux(nullptr, 8);
     for (const reunions::Raccourci &r :
          reunions::raccourcis(org(), bundle, nonInfo, reunions::recusAEnvoyer(bundle))) {
         if (!registre::existe(r.page))
@@ -138,7 +138,6 @@ void ReunionsPage::afficher(const DonneesOrg &d)
         connect(p, &QPushButton::clicked, this, [this, page, rubrique, toujours]() { ouvrirRaccourci(page, rubrique, toujours); });
         puces->addWidget(p);
     }
-    puces->addStretch(1);
     corps()->addLayout(puces);
 
     // 4. What the last meeting planned.
@@ -153,9 +152,9 @@ void ReunionsPage::afficher(const DonneesOrg &d)
         corps()->addWidget(carte);
     }
 
-    // 5 to 8: members and history side by side.
-    auto *colonnes = new QHBoxLayout();
-    colonnes->setSpacing(20);
+    // 5 to 8: members and history side by side (one under the other in a
+    // narrow window).
+    auto *colonnes = ui::Flux::colonnes(300, 20);
     auto *gauche = new QVBoxLayout();
     gauche->setSpacing(6);
     gauche->addWidget(titreSection(QStringLiteral("Membres (touche pour ouvrir la fiche)"), contenu()));
@@ -198,8 +197,8 @@ void ReunionsPage::afficher(const DonneesOrg &d)
         droite->addWidget(r);
     }
     droite->addStretch(1);
-    colonnes->addLayout(gauche, 1);
-    colonnes->addLayout(droite, 1);
+    colonnes->ajouterLayout(gauche);
+    colonnes->ajouterLayout(droite);
     corps()->addLayout(colonnes);
     corps()->addStretch(1);
 }

@@ -138,7 +138,9 @@ void DevisesPage::dessiner()
     de->setCurrentText(m_de);
     vers->setCurrentText(m_vers);
     ligne->addWidget(de, 1);
-    ligne->addWidget(new QLabel(QStringLiteral("→"), conv));
+    auto *fleche = new QLabel(conv);
+    fleche->setPixmap(ui::imageIcone(QStringLiteral("arrow_forward"), theme::gris(), 18));
+    ligne->addWidget(fleche);
     ligne->addWidget(vers, 1);
     lc->addLayout(ligne);
     m_resultat = texteDevisesPage(QString(), conv);

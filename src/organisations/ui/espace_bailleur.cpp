@@ -2,6 +2,7 @@
 
 #include "base/theme.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/flux.h"
 #include "platform/ui/style.h"
 
 #include <QHBoxLayout>
@@ -42,19 +43,24 @@ EspaceBailleurCarte::EspaceBailleurCarte(const Json &org, QWidget *parent) : QFr
     t->setWordWrap(true);
     ui::teinter(t, theme::texte());
     l->addWidget(t);
-    auto *boutons = new QHBoxLayout();
-    boutons->setSpacing(8);
+    // Side by side, on the next line when the width is short.
+    auto *boutons = new ui::Flux(nullptr, 8);
     struct Bouton
     {
-        const char *texte;
-        const char *page;
+        QString texte, icone, page;
         bool plein;
     };
-    for (const Bouton &b : {Bouton{"◔  Tableau de bord et mon financement", "TableauBordPage", true},
-                            Bouton{"✔  Confiance du groupe", "IndiceConfiancePage", false},
-                            Bouton{"▤  Tous mes groupes financés", "RapportConsolidePage", false}}) {
-        QPushButton *p = b.plein ? static_cast<QPushButton *>(new ui::BoutonPlein(QString::fromUtf8(b.texte), this))
-                                 : new QPushButton(QString::fromUtf8(b.texte), this);
+    for (const Bouton &b : {Bouton{QStringLiteral("Tableau de bord et mon financement"), QStringLiteral("dashboard"),
+                                   QStringLiteral("TableauBordPage"), true},
+                            Bouton{QStringLiteral("Confiance du groupe"), QStringLiteral("verified"),
+                                   QStringLiteral("IndiceConfiancePage"), false},
+                            Bouton{QStringLiteral("Tous mes groupes financés"), QStringLiteral("stacked_bar_chart"),
+                                   QStringLiteral("RapportConsolidePage"), false}}) {
+        QPushButton *p = b.plein ? static_cast<QPushButton *>(new ui::BoutonPlein(b.texte, this))
+                                 : new QPushButton(b.texte, this);
+        // The icon in the label's colour: dark on the filled button, the
+        // action colour on the outlined ones.
+        p->setIcon(ui::icone(b.icone, b.plein ? ui::encreSurOr() : theme::em(), 18));
         if (!b.plein) {
             p->setCursor(Qt::PointingHandCursor);
             p->setMinimumHeight(40);
@@ -62,11 +68,9 @@ EspaceBailleurCarte::EspaceBailleurCarte(const Json &org, QWidget *parent) : QFr
                                             "border-radius: 20px; padding: 8px 18px; font-weight: 600; }")
                                  .arg(theme::em().name()));
         }
-        const QString nom = QString::fromUtf8(b.page);
-        const QString titreBouton = QString::fromUtf8(b.texte).mid(3);
+        const QString nom = b.page, titreBouton = b.texte;
         connect(p, &QPushButton::clicked, this, [this, nom, titreBouton]() { emit ouvrirPage(nom, titreBouton); });
         boutons->addWidget(p);
     }
-    boutons->addStretch(1);
     l->addLayout(boutons);
 }

@@ -10,9 +10,12 @@
 
 namespace pages_org {
 
-inline QLabel *etiquette(const QString &texte, double taille, QFont::Weight poids, const QColor &couleur, QWidget *parent)
+// (Label: QLabel, or ui::TexteSouple for a line that wraps only when the
+// room runs out.)
+template <class Label = QLabel>
+inline Label *etiquette(const QString &texte, double taille, QFont::Weight poids, const QColor &couleur, QWidget *parent)
 {
-    auto *l = new QLabel(texte, parent);
+    auto *l = new Label(texte, parent);
     l->setWordWrap(true);
     l->setFont(ui::police(taille, poids));
     ui::teinter(l, couleur);

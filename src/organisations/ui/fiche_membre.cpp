@@ -19,6 +19,7 @@
 #include "organisations/ui/registre.h"
 #include "organisations/ui/tableau.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/flux.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
 #include "team/equipe.h"
@@ -213,6 +214,9 @@ QPushButton *boutonAction(const QString &texte, const QString &icone, QWidget *p
 {
     auto *b = new QPushButton(ui::icone(icone, theme::em(), 20), texte, parent);
     ui::definirPropriete(b, "classe", QStringLiteral("contour"));
+    // Less padding than other outlined buttons: the longest action fits the
+    // smallest window.
+    b->setStyleSheet(QStringLiteral("QPushButton { padding: 0 12px; }"));
     b->setObjectName(QStringLiteral("action_") + texte);
     b->setCursor(Qt::PointingHandCursor);
     return b;
@@ -384,7 +388,7 @@ void FicheMembre::afficher(const DonneesOrg &d)
                             QFont::Bold, theme::bord(), c);
         t->setObjectName(QStringLiteral("texteAmendes"));
         v->addWidget(t);
-        auto *h = new QHBoxLayout;
+        auto *h = new ui::Flux(nullptr, 6);
         auto *encaisser = new ui::BoutonPlein(QStringLiteral("Encaisser"), c);
         encaisser->setObjectName(QStringLiteral("encaisserAmendes"));
         auto *annuler = new ui::BoutonTexte(QStringLiteral("Annuler (décision du groupe)"), c);
@@ -394,7 +398,6 @@ void FicheMembre::afficher(const DonneesOrg &d)
         connect(annuler, &QPushButton::clicked, this, [this, amendes] { annulerAmendes(amendes); });
         h->addWidget(encaisser);
         h->addWidget(annuler);
-        h->addStretch(1);
         v->addLayout(h);
         g->addWidget(c);
     }
@@ -432,9 +435,8 @@ void FicheMembre::afficher(const DonneesOrg &d)
     if (s.reunions) {
         dr->addWidget(titreFicheMembre(QStringLiteral("Ponctualité au cours du cycle"), cd));
         auto *w = new QWidget(cd);
-        auto *h = new QHBoxLayout(w);
+        auto *h = new ui::Flux(w, 6);
         h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(6);
         for (const Ponctualite &p : ponctualite(m_vue.presences)) {
             auto *tag = new QLabel(p.texte, w);
             tag->setObjectName(QStringLiteral("ponctualite_") + p.statut);
@@ -445,7 +447,6 @@ void FicheMembre::afficher(const DonneesOrg &d)
                                         theme::texte().name()));
             h->addWidget(tag);
         }
-        h->addStretch(1);
         dr->addWidget(w);
     }
 

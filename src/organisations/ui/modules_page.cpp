@@ -12,6 +12,7 @@
 #include "engine/regles.h"
 #include "platform/db.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/flux.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
 #include "team/equipe.h"
@@ -208,7 +209,7 @@ void ModulesPage::dessiner()
         m_date = etiquette(QString(), 1.0, QFont::Normal, theme::texte(), contenu());
         m_date->setObjectName(QStringLiteral("dateVerification"));
         r->addWidget(m_date, 1);
-        auto *b = new ui::BoutonTexte(QStringLiteral("▦  Choisir la date"), contenu());
+        auto *b = new ui::BoutonTexte(QStringLiteral("Choisir la date"), contenu(), QStringLiteral("calendar_month"));
         b->setObjectName(QStringLiteral("boutonDate"));
         connect(b, &QPushButton::clicked, this, [this]() { choisirDate(); });
         r->addWidget(b);
@@ -216,7 +217,7 @@ void ModulesPage::dessiner()
     }
     if (m_fiche.nouvellesColonnes) {
         corps()->addWidget(etiquette(QStringLiteral("Statut réglementaire de l'activité"), 1.0, QFont::DemiBold, theme::texte(), contenu()));
-        auto *rangee = new QHBoxLayout();
+        auto *rangee = new ui::Flux(nullptr, 6);
         auto *groupe = new QButtonGroup(contenu());
         groupe->setExclusive(true);
         for (const auto &[code, libelle] : modules_org::statutsActivite()) {
@@ -232,12 +233,11 @@ void ModulesPage::dessiner()
             });
             rangee->addWidget(p);
         }
-        rangee->addStretch(1);
         corps()->addLayout(rangee);
         champ(QStringLiteral("Pays et juridiction (province, ville…)"), &m_fiche.juridiction, "juridiction", 1);
         corps()->addWidget(etiquette(QStringLiteral("Fonctions désactivées (interdites ou non autorisées ici)"), 1.0,
                                      QFont::DemiBold, theme::texte(), contenu()));
-        auto *puces = new QHBoxLayout();
+        auto *puces = new ui::Flux(nullptr, 6);
         for (const Json &m : m_modules) {
             if (!modules_org::puceFonction(m))
                 continue;
@@ -253,7 +253,6 @@ void ModulesPage::dessiner()
             });
             puces->addWidget(p);
         }
-        puces->addStretch(1);
         corps()->addLayout(puces);
         champ(QStringLiteral("Note réglementaire (source, référence du texte)"), &m_fiche.noteReglementaire,
               "note_reglementaire", 2);

@@ -13,11 +13,11 @@
 #include "organisations/ui/registre.h"
 #include "team/ui/validations_page.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/flux.h"
 #include "platform/ui/style.h"
 #include "settings/ui/parametres.h"
 #include "team/equipe.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -291,20 +291,16 @@ QWidget *OrgPage::grille(const QList<moyeu::Entree> &entrees)
 {
     auto *g = new QWidget(contenu());
     g->setObjectName(QStringLiteral("grilleTuiles"));
-    auto *l = new QGridLayout(g);
+    // Three columns on a narrow window, up to six on a wide one, following
+    // the window as it is resized.
+    auto *l = ui::Flux::colonnes(170, 10);
+    l->bornerColonnes(3, 6);
+    g->setLayout(l);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(10);
-    // Three columns on a narrow window, up to six on a wide one.
-    const int largeur = qMin(width() > 0 ? width() : 1100, 1200);
-    const int colonnes = qBound(3, largeur / 180, 6);
-    for (int i = 0; i < colonnes; ++i)
-        l->setColumnStretch(i, 1);
-    int i = 0;
     for (const moyeu::Entree &e : entrees) {
         auto *t = new Tuile(e, g);
         connect(t, &ui::Carte::touchee, this, [this, e]() { activer(e); });
-        l->addWidget(t, i / colonnes, i % colonnes);
-        ++i;
+        l->addWidget(t);
     }
     return g;
 }

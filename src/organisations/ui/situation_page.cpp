@@ -6,6 +6,7 @@
 #include "organisations/ui/etiquette.h"
 #include "organisations/ui/hub_donnees.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/flux.h"
 #include "platform/ui/style.h"
 
 #include <QComboBox>
@@ -101,8 +102,9 @@ void SituationPage::dessiner()
     const QString ref = c.reference;
 
     // The savings ring beside the cash card on a wide window.
-    auto *rangee = new QHBoxLayout();
-    rangee->setSpacing(16);
+    // (Under it on a narrow one.)
+    auto *rangee = new ui::Flux(nullptr, 16);
+    rangee->alignerEnHaut();
     if (c.modules.contains(QStringLiteral("epargne"))) {
         auto *bloc = new QWidget(contenu());
         bloc->setObjectName(QStringLiteral("blocEpargne"));
@@ -128,7 +130,7 @@ void SituationPage::dessiner()
                     "partsTotal");
         pile->addLayout(centre, 0, 0, Qt::AlignCenter);
         bloc->setFixedWidth(230);
-        rangee->addWidget(bloc, 0, Qt::AlignTop);
+        rangee->addWidget(bloc);
     }
 
     auto *caisse = new ui::Carte(contenu());
@@ -192,7 +194,7 @@ void SituationPage::dessiner()
             lc->addLayout(r);
         }
     }
-    rangee->addWidget(caisse, 1, Qt::AlignTop);
+    rangee->ajouterEtire(caisse);
     corps()->addLayout(rangee);
 
     bool bailleurs = false;

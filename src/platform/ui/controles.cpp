@@ -588,6 +588,12 @@ void Apparition::showEvent(QShowEvent *e)
     m_animation->start();
 }
 
+QSize TexteSouple::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return {fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2, QLabel::sizeHint().height()};
+}
+
 RadioLong::RadioLong(const QString &texte, QWidget *parent) : QRadioButton(texte, parent)
 {
     // Narrower than its one-line text, and as tall as its lines.

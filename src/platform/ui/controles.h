@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QFrame>
 #include <QIcon>
+#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -200,6 +201,16 @@ private:
     QToolButton *m_retour;
     QLabel *m_titre;
     QHBoxLayout *m_actions;
+};
+
+// A label on one line where there is room, on several where there is not:
+// a wrapping label otherwise asks for less than its line and wraps early
+// beside a stretch.
+class TexteSouple : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override;
 };
 
 // A radio button whose label wraps in a narrow window instead of widening

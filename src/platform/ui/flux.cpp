@@ -32,6 +32,12 @@ void Flux::insererWidget(int index, QWidget *w)
     invalidate();
 }
 
+void Flux::ajouterEtire(QWidget *w)
+{
+    addWidget(w);
+    m_etires.append(m_items.last());
+}
+
 void Flux::ajouterLayout(QLayout *l)
 {
     addChildLayout(l);
@@ -42,6 +48,7 @@ QLayoutItem *Flux::takeAt(int i)
 {
     if (i < 0 || i >= m_items.size())
         return nullptr;
+    m_etires.removeOne(m_items[i]);
     return m_items.takeAt(i);
 }
 
@@ -123,7 +130,8 @@ int Flux::poser(const QRect &r, bool appliquer) const
     const int n = int(visibles.size());
     int parLigne = 0;
     if (m_largeurColonne > 0) {
-        parLigne = std::clamp((disponible + spacing()) / (colonne + spacing()), 1, std::max(1, n));
+        const int maximum = m_maxColonnes > 0 ? m_maxColonnes : std::max(1, n);
+        parLigne = std::clamp((disponible + spacing()) / (colonne + spacing()), std::min(m_minColonnes, maximum), maximum);
         for (int i = 0; i < n; i += parLigne)
             debuts.append(i);
     } else {
@@ -143,12 +151,22 @@ int Flux::poser(const QRect &r, bool appliquer) const
     int y = zone.y();
     for (int k = 0; k < debuts.size(); ++k) {
         const int fin = k + 1 < debuts.size() ? debuts[k + 1] : n;
+        // In a row, what the line leaves goes to its stretched items.
+        int reste = disponible, etires = 0;
+        if (parLigne == 0)
+            for (int i = debuts[k]; i < fin; ++i) {
+                reste -= std::max(visibles[i]->minimumSize().width(), std::min(largeurDe(visibles[i]), disponible)) +
+                         (i > debuts[k] ? spacing() : 0);
+                etires += m_etires.contains(visibles[i]) ? 1 : 0;
+            }
         QList<QSize> tailles;
         int hauteur = 0;
         for (int i = debuts[k]; i < fin; ++i) {
             QLayoutItem *item = visibles[i];
-            const int l = parLigne > 0 ? largeurColonne(i - debuts[k])
-                                       : std::max(item->minimumSize().width(), std::min(largeurDe(item), disponible));
+            int l = parLigne > 0 ? largeurColonne(i - debuts[k])
+                                 : std::max(item->minimumSize().width(), std::min(largeurDe(item), disponible));
+            if (parLigne == 0 && etires > 0 && reste > 0 && m_etires.contains(item))
+                l += reste / etires;
             const int h = item->hasHeightForWidth() ? item->heightForWidth(l)
                                                     : item->sizeHint().expandedTo(item->minimumSize()).height();
             tailles.append({l, h});
@@ -160,7 +178,7 @@ int Flux::poser(const QRect &r, bool appliquer) const
             for (int i = debuts[k]; i < fin; ++i) {
                 const QSize t = tailles[i - debuts[k]];
                 visibles[i]->setGeometry(parLigne > 0 ? QRect(x, y, t.width(), hauteur)
-                                                      : QRect(QPoint(x, y + (hauteur - t.height()) / 2), t));
+                                                      : QRect(QPoint(x, y + (m_enHaut ? 0 : (hauteur - t.height()) / 2)), t));
                 x += t.width() + spacing();
             }
         }

@@ -22,9 +22,23 @@ public:
     ~Flux() override;
     // A grid whose columns are at least largeurColonne wide.
     static Flux *colonnes(int largeurColonne, int espacement = 12);
+    // A grid of no fewer than minimum columns, nor more than maximum (0: as
+    // many as it has items), empty ones keeping their place.
+    void bornerColonnes(int minimum, int maximum)
+    {
+        m_minColonnes = minimum;
+        m_maxColonnes = maximum;
+        invalidate();
+    }
 
     // w put at index (the end when out of range).
     void insererWidget(int index, QWidget *w);
+    // w at the end, taking the room its line leaves (a card beside a fixed
+    // block: the rest of the line in a wide window, the whole line alone).
+    void ajouterEtire(QWidget *w);
+    // Items at the top of their line instead of centred on it (cards of
+    // unequal heights side by side).
+    void alignerEnHaut() { m_enHaut = true; }
     // A layout as one item.
     void ajouterLayout(QLayout *l);
 
@@ -47,6 +61,9 @@ private:
     int poser(const QRect &r, bool appliquer) const;
     QList<QLayoutItem *> m_items;
     int m_largeurColonne = 0; // 0: items at their own width
+    int m_minColonnes = 1, m_maxColonnes = 0;
+    bool m_enHaut = false;
+    QList<const QLayoutItem *> m_etires;
     // The last height measured for a width (layouts ask it again and again
     // while a page is laid out), until an item changes.
     mutable int m_largeurMesuree = -1, m_hauteurMesuree = 0;

@@ -29,10 +29,12 @@ PageDefilante::PageDefilante(const QString &titre, QWidget *parent, int largeurM
     m_corps = new QVBoxLayout(m_contenu);
     m_corps->setContentsMargins(16, 16, 16, 24);
     m_corps->setSpacing(12);
-    m_corps->setAlignment(Qt::AlignTop);
     // Centred, at most largeurMax wide: the side stretches take the rest.
+    // At the top, as tall as its content for its width: a layout aligned to
+    // the top would size its content from one-line heights, and content
+    // that wraps in a narrow window (text, rows of chips) would overlap.
     rangee->addStretch(1);
-    rangee->addWidget(m_contenu, 100);
+    rangee->addWidget(m_contenu, 100, Qt::AlignTop);
     rangee->addStretch(1);
     m_defilement->setWidget(porteur);
     m_colonne->addWidget(m_defilement, 1);

@@ -417,8 +417,8 @@ void RoleEditeurPage::dessinerDroits()
         c->setObjectName(QStringLiteral("rubrique_%1").arg(i));
         auto *l = new QVBoxLayout(c);
         auto *tete = new QHBoxLayout;
-        auto *pastille = new QLabel(QStringLiteral("●"), c);
-        pastille->setStyleSheet(QStringLiteral("color: %1;").arg((niveau == 0 ? theme::gris() : theme::em()).name()));
+        auto *pastille = new QLabel(c);
+        pastille->setPixmap(ui::imageIcone(QStringLiteral("circle"), niveau == 0 ? theme::gris() : theme::em(), 12));
         tete->addWidget(pastille);
         tete->addWidget(etiquette(r.titre, c, {}, true), 1);
         l->addLayout(tete);

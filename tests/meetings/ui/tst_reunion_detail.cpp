@@ -248,6 +248,7 @@ private slots:
         QVERIFY(archive);
         QCOMPARE(archive->text(), QStringLiteral("Archive des reçus"));
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunions_hub")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&f.nav, QStringLiteral("reunions_hub")));
         // A meeting of the history opens its detail, which archives nothing.
         QTest::mouseClick(r4, Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<ReunionDetail *>(f.nav.courante()));

@@ -169,6 +169,7 @@ private slots:
         QCOMPARE(h->item(4, 2)->text(), QStringLiteral("+ 5 000,00 CDF"));
         QCOMPARE(h->item(4, 2)->foreground().color(), theme::em());
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("fiche_membre")));
+        QVERIFY(pages::aLaPlusPetiteTaille(m_nav.get(), QStringLiteral("fiche_membre")));
     }
 
     void pageSimple()

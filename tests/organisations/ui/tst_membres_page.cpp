@@ -124,6 +124,7 @@ private slots:
         QCOMPARE(t->item(0, 4)->text(), QStringLiteral("12 500 CDF"));
         QCOMPARE(t->item(12, 5)->text(), QStringLiteral("en attente d'envoi"));
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("membres_liste")));
+        QVERIFY(pages::aLaPlusPetiteTaille(m_nav.get(), QStringLiteral("membres_liste")));
 
         auto *recherche = p->findChild<QLineEdit *>(QStringLiteral("recherche"));
         QVERIFY(recherche);

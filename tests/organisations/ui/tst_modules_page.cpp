@@ -118,6 +118,7 @@ private slots:
         QVERIFY(interrupteur(&p, "credit")->isEnabled());
         QTest::qWait(40);
         QVERIFY(pages::capturer(&p, QStringLiteral("modules_page")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&p, QStringLiteral("modules_page")));
 
         p.findChild<QLineEdit *>(QStringLiteral("verifie_par"))->setText(QStringLiteral("Maître Kalala"));
         QCOMPARE(sousTitre(&p, "credit"), json::texte(module(*m_serveur, "credit"), "description"));

@@ -138,6 +138,7 @@ private slots:
         QVERIFY(!tuile(p.hub, "MembresPage")->property("cadenas").toBool());
         QTest::qWait(40);
         QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_avec")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&p.nav, QStringLiteral("hub_avec")));
 
         // A section protected on this device shows its padlock at the next render.
         Protection::verrous = {QStringLiteral("membres")};

@@ -109,6 +109,7 @@ private slots:
         QVERIFY(!p.findChild<QWidget *>(QStringLiteral("carteCredits")));
         QTest::qWait(40);
         QVERIFY(pages::capturer(&p, QStringLiteral("situation_page")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&p, QStringLiteral("situation_page")));
 
         // Another currency in the drop-down: only the converted line changes.
         p.findChild<QComboBox *>(QStringLiteral("choixDevise"))->setCurrentText(QStringLiteral("CDF"));

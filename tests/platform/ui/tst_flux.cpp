@@ -80,6 +80,43 @@ private slots:
         QCOMPARE(h, hauteur);
     }
 
+    // A grid kept between three and six columns (the hub's tiles), empty
+    // columns keeping their place; a stretched item takes what its line
+    // leaves, alone on its line the whole line.
+    void bornesEtEtirement()
+    {
+        QWidget hote;
+        auto *grille = ui::Flux::colonnes(170, 10);
+        grille->bornerColonnes(3, 6);
+        hote.setLayout(grille);
+        grille->setContentsMargins(0, 0, 0, 0);
+        QList<QWidget *> tuiles;
+        for (int i = 0; i < 2; ++i) {
+            tuiles << new QWidget(&hote);
+            tuiles.last()->setMinimumSize(60, 30);
+            grille->addWidget(tuiles.last());
+        }
+        grille->setGeometry(QRect(0, 0, 1130, 30)); // six fit
+        QCOMPARE(tuiles[1]->geometry(), QRect(190, 0, 180, 30));
+        grille->setGeometry(QRect(0, 0, 300, 70)); // one would fit: three
+        QCOMPARE(tuiles[1]->geometry(), QRect(104, 0, 93, 30));
+
+        QWidget hote2;
+        auto *rangee = new ui::Flux(&hote2, 10);
+        rangee->setContentsMargins(0, 0, 0, 0);
+        auto *fixe = new QWidget(&hote2), *etire = new QWidget(&hote2);
+        fixe->setMinimumSize(200, 50);
+        etire->setMinimumSize(150, 30);
+        rangee->alignerEnHaut();
+        rangee->addWidget(fixe);
+        rangee->ajouterEtire(etire);
+        rangee->setGeometry(QRect(0, 0, 500, 50));
+        QCOMPARE(etire->geometry(), QRect(210, 0, 290, 30));
+        QCOMPARE(rangee->heightForWidth(300), 50 + 10 + 30);
+        rangee->setGeometry(QRect(0, 0, 300, 90));
+        QCOMPARE(etire->geometry(), QRect(0, 60, 300, 30));
+    }
+
     // One line is its comfortable size; the widest item alone its smallest.
     void tailles()
     {

@@ -182,6 +182,7 @@ private slots:
         QCOMPARE(fini->findChild<QLabel *>(QStringLiteral("titre"))->text(), QStringLiteral("esther@exemple.cd"));
         QTRY_VERIFY(apparitionsFinies(*p));
         QVERIFY(pages::capturer(&nav, QStringLiteral("equipe_page_gerant")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("equipe_page_gerant")));
 
         // The portal card copies the portal's address.
         emit static_cast<ui::Carte *>(p->findChild<QWidget *>(QStringLiteral("portail")))->touchee();

@@ -88,6 +88,7 @@ private slots:
         QVERIFY(p->findChild<QWidget *>(QStringLiteral("role_r1"))->findChild<QLabel *>(QStringLiteral("resume"))->text().endsWith(
             QStringLiteral("2 personne(s)")));
         QVERIFY(pages::capturer(&nav, QStringLiteral("roles_page")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("roles_page")));
 
         // Held by 2 (every status counts): refused at once, no dialog, no request.
         m_serveur->viderJournal();

@@ -109,6 +109,7 @@ private slots:
         QVERIFY(locale->findChild<QLabel *>(QStringLiteral("demandee"))->text().endsWith(QStringLiteral(" (par toi)")));
         QCOMPARE(statutDe(carteDe(p, QStringLiteral("Ancienne"))), QStringLiteral("Approuvée"));
         QVERIFY(pages::capturer(&nav, QStringLiteral("validations_page")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("validations_page")));
 
         // Approving with a remark: the procedure, the copy downloaded again, the list reloaded.
         dialogues_test::quand(QStringLiteral("decision"), [](QDialog *d) {
@@ -218,6 +219,7 @@ private slots:
         QLineEdit *cdf = p.champ(QStringLiteral("CDF"));
         QVERIFY(cdf);
         QVERIFY(pages::capturer(&p, QStringLiteral("seuils_validation_page")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&p, QStringLiteral("seuils_validation_page")));
 
         // A wrong field stops the save, naming its currency.
         cdf->setText(QStringLiteral("0"));
