@@ -132,7 +132,14 @@ inline bool sansDefilementLateral(QWidget *w)
         for (const QWidget *x : zone->findChildren<QWidget *>()) {
             const QList<QWidget *> enfants = x->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
             if (tropLarge(x) && std::none_of(enfants.begin(), enfants.end(), tropLarge))
-                qWarning() << "  trop large :" << x << x->minimumSizeHint().width() << "px";
+            {
+                QStringList t;
+                for (const QWidget *e : enfants)
+                    if (e->isVisible())
+                        t << QStringLiteral("%1 %2").arg(QLatin1String(e->metaObject()->className()), e->objectName()) +
+                                 QStringLiteral(" %1").arg(e->minimumSizeHint().width());
+                qWarning() << "  trop large :" << x << x->minimumSizeHint().width() << "px, dans :" << t;
+            }
         }
         return false;
     }
@@ -140,13 +147,17 @@ inline bool sansDefilementLateral(QWidget *w)
 }
 
 // The window w shown at the smallest size the application allows, pictured
-// as <nom>_400x600: gives whether nothing scrolls sideways.
+// as <nom>_400x600, then given its size back: gives whether nothing
+// scrolls sideways.
 inline bool aLaPlusPetiteTaille(QWidget *w, const QString &nom)
 {
+    const QSize avant = w->size();
     w->resize(400, 600);
     QTest::qWait(30);
     const bool ok = sansDefilementLateral(w);
     capturer(w, nom + QStringLiteral("_400x600"));
+    w->resize(avant);
+    QTest::qWait(30);
     return ok;
 }
 

@@ -12,11 +12,11 @@
 #include "organisations/ui/etiquette.h"
 #include "organisations/ui/registre.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/flux.h"
 #include "platform/ui/style.h"
 
 #include <QAction>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -146,9 +146,9 @@ void ReunionDetail::afficher(const DonneesOrg &d)
         corps()->addWidget(bandeau);
     }
 
-    // 2 and 3 side by side: the summary and the cash control.
-    auto *haut = new QHBoxLayout();
-    haut->setSpacing(16);
+    // 2 and 3 side by side: the summary and the cash control (one under the
+    // other in a narrow window).
+    auto *haut = ui::Flux::colonnes(300, 16);
     auto *resume = carte(contenu(), QStringLiteral("carteResume"));
     colonne(resume)->addWidget(etiquette(reunions::dateEtHeure(reunion), 1.1, QFont::Bold, theme::texte(), resume));
     auto *comptes = etiquette(reunions::comptesPresences(presences), 0.95, QFont::Normal, theme::gris(), resume);
@@ -178,7 +178,7 @@ void ReunionDetail::afficher(const DonneesOrg &d)
                                                  1.0, QFont::Normal, theme::bord(), resume));
     }
     colonne(resume)->addStretch(1);
-    haut->addWidget(resume, 3);
+    haut->addWidget(resume);
 
     auto *caisse = carte(contenu(), QStringLiteral("carteCaisse"));
     colonne(caisse)->addWidget(etiquette(QStringLiteral("Contrôle de caisse"), 1.1, QFont::Bold, theme::texte(), caisse));
@@ -209,7 +209,7 @@ void ReunionDetail::afficher(const DonneesOrg &d)
         colonne(caisse)->addWidget(ecart);
     }
     colonne(caisse)->addStretch(1);
-    haut->addWidget(caisse, 2);
+    haut->addWidget(caisse);
     corps()->addLayout(haut);
 
     // 4. What the next meeting was given.

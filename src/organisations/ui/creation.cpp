@@ -11,6 +11,7 @@
 #include "engine/credits.h"
 #include "platform/db.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/flux.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
 
@@ -406,10 +407,10 @@ void CreationOrg::etapeIdentite(QVBoxLayout *l, QWidget *p)
     l->addSpacing(6);
     l->addWidget(texteCreation(QStringLiteral("Type d'organisation *"), 1.0, QFont::Normal, theme::gris(), p));
     const QString choisi = json::valeurTexte(m_e.typeChoisi, "id");
-    // Two cards a row on a wide window: the types are read at a glance.
-    auto *grille = new QGridLayout;
-    grille->setSpacing(8);
-    int i = 0;
+    // Two cards a row on a wide window: the types are read at a glance (one
+    // a row in a narrow one).
+    auto *grille = ui::Flux::colonnes(260, 8);
+    grille->bornerColonnes(1, 2);
     for (const Json &t : m_e.typesDispo) {
         const bool estChoisi = m_e.typeChoisi.is_object() && json::valeurTexte(t, "id") == choisi;
         auto *carte = new ui::Carte(p);
@@ -432,15 +433,13 @@ void CreationOrg::etapeIdentite(QVBoxLayout *l, QWidget *p)
             lc->addWidget(coche, 0, Qt::AlignVCenter);
         }
         connect(carte, &ui::Carte::touchee, this, [this, t] { choisirType(t); });
-        grille->addWidget(carte, i / 2, i % 2);
-        ++i;
+        grille->addWidget(carte);
     }
     l->addLayout(grille);
 
     const Json variantes = json::liste(m_e.typeChoisi, "variantes");
     if (m_e.typeChoisi.is_object() && !variantes.empty()) {
-        auto *rangee = new QHBoxLayout;
-        rangee->setSpacing(6);
+        auto *rangee = new ui::Flux(nullptr, 6);
         rangee->addWidget(texteCreation(QStringLiteral("Variante :"), 1.0, QFont::Normal, theme::texte(), p));
         auto *groupe = new QButtonGroup(p);
         QStringList noms = {QString()};
@@ -457,7 +456,6 @@ void CreationOrg::etapeIdentite(QVBoxLayout *l, QWidget *p)
             });
             rangee->addWidget(puce);
         }
-        rangee->addStretch(1);
         l->addLayout(rangee);
     }
 
@@ -588,8 +586,7 @@ void CreationOrg::etapeClassification(QVBoxLayout *l, QWidget *p)
     l->addLayout(date);
 
     l->addWidget(texteCreation(QStringLiteral("Statut réglementaire de l'activité"), 1.0, QFont::DemiBold, theme::texte(), p));
-    auto *puces = new QHBoxLayout;
-    puces->setSpacing(6);
+    auto *puces = new ui::Flux(nullptr, 6);
     auto *groupe = new QButtonGroup(p);
     const QList<QPair<QString, QString>> statuts = {
         {QStringLiteral("a_verifier"), QStringLiteral("À vérifier")},
@@ -608,7 +605,6 @@ void CreationOrg::etapeClassification(QVBoxLayout *l, QWidget *p)
         });
         puces->addWidget(puce);
     }
-    puces->addStretch(1);
     l->addLayout(puces);
 
     if (creation::typeCode(m_e) == QLatin1String("credit_prive")) {
@@ -757,9 +753,9 @@ void CreationOrg::etapeRegles(QVBoxLayout *l, QWidget *p)
     l->addSpacing(6);
     l->addWidget(texteCreation(QStringLiteral("Informations obligatoires pour chaque membre"), 1.0, QFont::DemiBold, theme::texte(), p));
     l->addWidget(noteCreation(QStringLiteral("Le nom est toujours obligatoire."), p));
-    auto *grille = new QGridLayout;
-    grille->setSpacing(6);
-    int i = 0;
+    // Four a row, fewer in a narrow window.
+    auto *grille = ui::Flux::colonnes(150, 6);
+    grille->bornerColonnes(1, 4);
     for (const QString &cle : creation::champsMembre()) {
         auto *puce = new ui::Puce(creation::libelleChamp(cle), ui::Puce::Filtre, p);
         puce->setObjectName(QStringLiteral("champ_") + cle);
@@ -770,8 +766,7 @@ void CreationOrg::etapeRegles(QVBoxLayout *l, QWidget *p)
                 m_e.champsObligatoires << cle;
             m_saisie = true;
         });
-        grille->addWidget(puce, i / 4, i % 4);
-        ++i;
+        grille->addWidget(puce);
     }
     l->addLayout(grille);
 }

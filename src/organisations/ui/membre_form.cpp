@@ -3,14 +3,13 @@
 #include "core/horsligne.h"
 #include "core/ui/messages.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/flux.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QFontMetrics>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,30 +36,47 @@ MembreForm::MembreForm(QString orgId, qint64 numero, Json ligne, QStringList req
         m_depart = membreform::depuisLigne(m_ligne);
     m_naissance = m_depart.naissance;
 
+    // The name across the card, then the other fields two by two (one
+    // under the other in a narrow window).
     auto *carte = new ui::Carte(contenu());
-    auto *grille = new QGridLayout(carte);
-    grille->setContentsMargins(20, 20, 20, 20);
-    grille->setHorizontalSpacing(20);
-    grille->setVerticalSpacing(6);
+    auto *pile = new QVBoxLayout(carte);
+    pile->setContentsMargins(20, 20, 20, 20);
+    pile->setSpacing(6);
+    auto *grille = ui::Flux::colonnes(260, 14);
     corps()->addWidget(carte);
 
-    auto ajouter = [&](int ligneGrille, int colonne, QLineEdit *c, const QString &libelle, int etendue = 1) {
-        auto *l = new QLabel(libelle, carte);
-        l->setBuddy(c);
-        grille->addWidget(l, ligneGrille * 2, colonne, 1, etendue);
-        grille->addWidget(c, ligneGrille * 2 + 1, colonne, 1, etendue);
+    // A field under its label.
+    const auto bloc = [carte](QWidget *c, const QString &libelle) {
+        auto *b = new QWidget(carte);
+        auto *v = new QVBoxLayout(b);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(6);
+        if (!libelle.isEmpty()) {
+            auto *l = new QLabel(libelle, b);
+            l->setWordWrap(true);
+            l->setBuddy(c);
+            v->addWidget(l);
+        }
+        c->setParent(b);
+        v->addWidget(c);
+        v->addStretch(1);
+        return b;
     };
 
     m_nom = champ(QStringLiteral("nom"), QStringLiteral("Noms complets *"), m_depart.nom);
-    ajouter(0, 0, m_nom, QStringLiteral("Noms complets *"), 2);
+    pile->addWidget(bloc(m_nom, QStringLiteral("Noms complets *")));
+    pile->addSpacing(8);
+    pile->addLayout(grille);
 
     // Sex (cannot be cleared once chosen) and date of birth.
-    auto *sexeLigne = new QHBoxLayout;
-    sexeLigne->addWidget(new QLabel(QStringLiteral("Sexe :") + etoile(QStringLiteral("sexe")), carte));
+    auto *sexe = new QWidget(carte);
+    auto *sexeLigne = new ui::Flux(sexe, 6);
+    sexeLigne->setContentsMargins(0, 0, 0, 0);
+    sexeLigne->addWidget(new QLabel(QStringLiteral("Sexe :") + etoile(QStringLiteral("sexe")), sexe));
     m_sexe = new QButtonGroup(this);
     m_sexe->setExclusive(true);
     for (const auto &[code, texte] : {std::pair{"F", "Féminin"}, std::pair{"M", "Masculin"}}) {
-        auto *p = new ui::Puce(QString::fromUtf8(texte), ui::Puce::Choix, carte);
+        auto *p = new ui::Puce(QString::fromUtf8(texte), ui::Puce::Choix, sexe);
         p->setObjectName(QStringLiteral("sexe_") + QLatin1String(code));
         p->setCheckable(true);
         p->setChecked(m_depart.sexe == QLatin1String(code));
@@ -72,14 +88,13 @@ MembreForm::MembreForm(QString orgId, qint64 numero, Json ligne, QStringList req
         m_sexe->addButton(p);
         sexeLigne->addWidget(p);
     }
-    sexeLigne->addStretch(1);
-    grille->addLayout(sexeLigne, 2, 0, 2, 1);
+    grille->addWidget(sexe);
     m_date = new QPushButton(carte);
     m_date->setObjectName(QStringLiteral("date"));
     m_date->setProperty("classe", QStringLiteral("contour"));
     m_date->setIcon(ui::icone(QStringLiteral("calendar_today"), theme::em(), 18));
     connect(m_date, &QPushButton::clicked, this, [this] { choisirDate(); });
-    grille->addWidget(m_date, 2, 1, 2, 1);
+    grille->addWidget(bloc(m_date, QString()));
     montrerDate();
 
     const QString c = QStringLiteral("telephone"), e = QStringLiteral("email"), d = QStringLiteral("domicile"),
@@ -93,12 +108,8 @@ MembreForm::MembreForm(QString orgId, qint64 numero, Json ligne, QStringList req
     m_piece = champ(pi, QStringLiteral("N° de pièce d'identité") + etoile(pi), m_depart.pieceIdentite);
     m_profession = champ(pr, QStringLiteral("Profession") + etoile(pr), m_depart.profession);
     m_contact = champ(pc, QStringLiteral("Personne à contacter (nom et téléphone)") + etoile(pc), m_depart.personneContact);
-    ajouter(2, 0, m_tel, m_tel->placeholderText());
-    ajouter(2, 1, m_email, m_email->placeholderText());
-    ajouter(3, 0, m_domicile, m_domicile->placeholderText());
-    ajouter(3, 1, m_piece, m_piece->placeholderText());
-    ajouter(4, 0, m_profession, m_profession->placeholderText());
-    ajouter(4, 1, m_contact, m_contact->placeholderText());
+    for (QLineEdit *c : {m_tel, m_email, m_domicile, m_piece, m_profession, m_contact})
+        grille->addWidget(bloc(c, c->placeholderText()));
 
     m_bouton = new ui::BoutonPlein(m_ligne.is_object() ? QStringLiteral("Enregistrer les modifications")
                                                        : QStringLiteral("Enregistrer le membre"),

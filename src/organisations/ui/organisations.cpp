@@ -11,6 +11,7 @@
 #include "organisations/ui/orgpage.h"
 #include "platform/db.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/flux.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
 #include "team/equipe.h"
@@ -370,11 +371,14 @@ void CorbeillePage::recharger()
     for (const Json &org : orgs) {
         auto *carte = new ui::Carte(contenu());
         carte->setObjectName(QStringLiteral("carteCorbeille"));
-        auto *rangee = new QHBoxLayout(carte);
+        // One line in a wide window; in a narrow one the actions go under
+        // the name.
+        auto *rangee = new ui::Flux(carte, 12);
         rangee->setContentsMargins(16, 12, 12, 12);
-        rangee->setSpacing(12);
         rangee->addWidget(organisations::avatarOrg(org, 22, carte));
-        auto *textes = new QVBoxLayout;
+        auto *bloc = new QWidget(carte);
+        auto *textes = new QVBoxLayout(bloc);
+        textes->setContentsMargins(0, 0, 0, 0);
         textes->setSpacing(2);
         auto *nom = new QLabel(json::valeurTexte(org, "nom"), carte);
         nom->setFont(ui::police(1.0, QFont::DemiBold));
@@ -382,9 +386,10 @@ void CorbeillePage::recharger()
         textes->addWidget(nom);
         auto *date = new QLabel(organisations::ligneCorbeille(org), carte);
         date->setObjectName(QStringLiteral("dateCorbeille"));
+        date->setWordWrap(true);
         ui::teinter(date, theme::gris());
         textes->addWidget(date);
-        rangee->addLayout(textes, 1);
+        rangee->ajouterEtire(bloc);
         if (organisations::actionsCorbeille(org)) {
             auto *restaurer = new ui::BoutonTexte(QStringLiteral("Restaurer"), carte);
             ui::definirPropriete(restaurer, "classe", QStringLiteral("contour"));
@@ -417,7 +422,7 @@ void CorbeillePage::recharger()
             role->setWordWrap(true);
             role->setFont(ui::police(0.86));
             ui::teinter(role, theme::gris());
-            rangee->addWidget(role, 1);
+            rangee->ajouterEtire(role);
         }
         corps()->addWidget(new ui::Apparition(carte, i++, contenu()));
     }

@@ -138,9 +138,9 @@ void ReglagesPage::verrou()
     const bool avecCode = !json::texte(m_cfg, "code").isEmpty();
     auto *carte = new ui::Carte(contenu());
     carte->setObjectName(QStringLiteral("verrou"));
-    // Centred, a card takes only its hint's width: fix it, so that the
-    // wrapped explanation gets its lines.
-    carte->setFixedWidth(440);
+    // Centred between two stretches, at most 440 wide: the wrapped
+    // explanation gets its lines, and a narrow window the whole card.
+    carte->setMaximumWidth(440);
     auto *l = new QVBoxLayout(carte);
     l->setSpacing(12);
     auto *icone = new QLabel(carte);
@@ -182,7 +182,11 @@ void ReglagesPage::verrou()
     b->setObjectName(QStringLiteral("actionVerrou"));
     l->addWidget(b);
     corps()->addSpacing(24);
-    corps()->addWidget(carte, 0, Qt::AlignHCenter);
+    auto *centre = new QHBoxLayout();
+    centre->addStretch(1);
+    centre->addWidget(carte, 1000);
+    centre->addStretch(1);
+    corps()->addLayout(centre);
     corps()->addStretch(1);
 }
 

@@ -6,6 +6,7 @@
 #include "core/ui/messages.h"
 #include "engine/devises.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/flux.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/navigation.h"
 #include "team/ui/elements.h"
@@ -232,13 +233,16 @@ RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
     if (!m_role.is_object()) {
         corps()->addWidget(titreRolesPage(QStringLiteral("Partir d'un modèle"), contenu()));
         auto *puces = new QWidget(contenu());
-        auto *grille = new QGridLayout(puces);
+        // Three to a row, fewer in a narrow window.
+        auto *grille = ui::Flux::colonnes(170, 6);
+        grille->bornerColonnes(1, 3);
+        puces->setLayout(grille);
         grille->setContentsMargins(0, 0, 0, 0);
         for (int i = 0; i < roles::modeles().size(); ++i) {
             auto *p = new ui::Puce(roles::modeles()[i].nom, ui::Puce::Choix, puces);
             p->setCheckable(false);
             connect(p, &QPushButton::clicked, this, [this, i]() { appliquerModele(i); });
-            grille->addWidget(p, i / 3, i % 3);
+            grille->addWidget(p);
         }
         corps()->addWidget(puces);
     }
@@ -407,7 +411,10 @@ void RoleEditeurPage::dessinerDroits()
     m_avisLabel->setText(avis);
     m_avisLabel->setVisible(!avis.isEmpty());
 
-    auto *grille = new QGridLayout(m_droits);
+    // Two to a row, one in a narrow window.
+    auto *grille = ui::Flux::colonnes(260, 6);
+    grille->bornerColonnes(1, 2);
+    m_droits->setLayout(grille);
     grille->setContentsMargins(0, 0, 0, 0);
     const auto &rubriques = roles::rubriques();
     for (int i = 0; i < rubriques.size(); ++i) {
@@ -449,7 +456,7 @@ void RoleEditeurPage::dessinerDroits()
             l->addWidget(case_);
         }
         l->addStretch(1);
-        grille->addWidget(c, i / 2, i % 2);
+        grille->addWidget(c);
     }
 }
 
@@ -533,7 +540,8 @@ void RoleEditeurPage::dessinerHoraire()
         l->addLayout(heures);
     }
 
-    auto *jours = new QHBoxLayout;
+    // The days wrap in a narrow window.
+    auto *jours = new ui::Flux(nullptr, 6);
     static const char *noms[] = {"lun", "mar", "mer", "jeu", "ven", "sam", "dim"};
     for (int j = 1; j <= 7; ++j) {
         auto *p = new ui::Puce(QString::fromLatin1(noms[j - 1]), ui::Puce::Filtre, m_horaire);
@@ -543,7 +551,6 @@ void RoleEditeurPage::dessinerHoraire()
         connect(p, &QPushButton::clicked, this, [this, j](bool oui) { basculerJour(j, oui); });
         jours->addWidget(p);
     }
-    jours->addStretch(1);
     l->addLayout(jours);
 
     auto *fuseau = new QComboBox(m_horaire);

@@ -184,6 +184,7 @@ private slots:
         QVERIFY(page->findChild<QPushButton *>(QStringLiteral("boutonRapport"))->isVisible());
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("section_CDF"))->text(), QStringLiteral("En CDF (monnaie principale)"));
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunion_detail")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&f.nav, QStringLiteral("reunion_detail")));
     }
 
     void archiveImpossible()

@@ -338,6 +338,7 @@ private slots:
         f.page->defilement()->ensureWidgetVisible(f.page->findChild<QWidget *>(QStringLiteral("carteCaisse")));
         QTest::qWait(20);
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunion_caisse")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&f.nav, QStringLiteral("reunion_caisse")));
         // F5 rebuilds the page (its date and hour row is a nested layout).
         QSignalSpy affichee(f.page, &PageOrg::affichee);
         f.page->recharger();
@@ -452,6 +453,7 @@ private slots:
         c->choisirDate(QDate(2025, 3, 22));
         c->findChild<QPlainTextEdit *>(QStringLiteral("taches"))->setPlainText(QStringLiteral("  Apporter les carnets  "));
         QVERIFY(pages::capturer(&nav, QStringLiteral("reunion_controle_fin")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("reunion_controle_fin")));
         QCOMPARE(QString::fromStdString(json::encoder(c->resultat())),
                  QStringLiteral(R"({"prochaine_date":"2025-03-22","taches":"Apporter les carnets","graves":11,"graves_vues":false,"points_ouverts":1})"));
         c->findChild<QCheckBox *>(QStringLiteral("gravesVues"))->setChecked(true);

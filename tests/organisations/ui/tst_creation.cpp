@@ -29,7 +29,7 @@ namespace {
 bool capturer(QWidget &w, const QString &nom)
 {
     QTest::qWait(50);
-    return pages::capturer(&w, nom);
+    return pages::capturer(&w, nom) && pages::aLaPlusPetiteTaille(&w, nom);
 }
 
 QString texteDe(QWidget *w, const QString &nom)

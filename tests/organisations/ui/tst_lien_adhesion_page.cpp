@@ -150,6 +150,7 @@ private slots:
         QVERIFY(p->findChild<QPushButton *>(QStringLiteral("envoyerLien"))->isEnabled());
         QTRY_VERIFY(apparitionsFinies(*p));
         QVERIFY(pages::capturer(p, QStringLiteral("lien_adhesion")));
+        QVERIFY(pages::aLaPlusPetiteTaille(p, QStringLiteral("lien_adhesion")));
         // The read asked the newest 100 of this organisation.
         const auto lectures = m_serveur->journal(QStringLiteral("/rest/v1/demandes_adhesion"));
         QVERIFY(!lectures.isEmpty());
@@ -370,6 +371,7 @@ private slots:
         QVERIFY(c->isVisible());
         QCOMPARE(c->findChild<QLabel *>(QStringLiteral("texteDemandes"))->text(), QStringLiteral("2 demande(s) d'adhésion à examiner"));
         QVERIFY(pages::capturer(&nav, QStringLiteral("demandes_adhesion_carte")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("demandes_adhesion_carte")));
         QTest::keyClick(c, Qt::Key_Return);
         QTRY_VERIFY(qobject_cast<LienAdhesionPage *>(nav.courante()));
         auto *p = qobject_cast<LienAdhesionPage *>(nav.courante());

@@ -234,6 +234,7 @@ private slots:
         champ("domicile")->setText(QStringLiteral("Bukavu"));
         f->findChild<QPushButton *>(QStringLiteral("sexe_F"))->click();
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("membre_form")));
+        QVERIFY(pages::aLaPlusPetiteTaille(m_nav.get(), QStringLiteral("membre_form")));
         f->findChild<QPushButton *>(QStringLiteral("enregistrer"))->click();
         QTRY_COMPARE(m_nav->profondeur(), 1);
         const Json op = pages::derniereOp();
@@ -339,6 +340,7 @@ private slots:
         recherche->clear();
         revue->table()->scrollToBottom();
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("membres_revue_import")));
+        QVERIFY(pages::aLaPlusPetiteTaille(m_nav.get(), QStringLiteral("membres_revue_import")));
 
         QString resume;
         dialogues_test::quand(QStringLiteral("dialogueResume"), [&resume](QDialog *d) {

@@ -306,6 +306,7 @@ private slots:
         if (action.isEmpty() && !logoLigne.isEmpty() && logoLigne != QLatin1String("\"\"")) {
             QTest::qWait(30);
             QVERIFY(pages::capturer(p, QStringLiteral("modifier_org")));
+            QVERIFY(pages::aLaPlusPetiteTaille(p, QStringLiteral("modifier_org")));
         }
         p->findChild<QLineEdit *>(QStringLiteral("champNom"))->setText(QStringLiteral("  AVEC Umoja Nord "));
         p->findChild<QLineEdit *>(QStringLiteral("champVariante"))->setText(QStringLiteral("  "));
@@ -368,6 +369,7 @@ private slots:
         QVERIFY(cartes[1]->findChild<QLabel *>(QStringLiteral("ligneRole"))->text().startsWith(QStringLiteral("Ton rôle : Trésorier")));
         QTRY_VERIFY(apparitionsFinies(p));
         QVERIFY(pages::capturer(&p, QStringLiteral("corbeille")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&p, QStringLiteral("corbeille")));
     }
 
     // Offline: queued at once, with its message, the card gone.

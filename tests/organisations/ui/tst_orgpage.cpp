@@ -263,6 +263,7 @@ private slots:
         QVERIFY(tuiles(p.hub).isEmpty());
         QTest::qWait(40); // the new rows are shown from the event loop
         QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_plus")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&p.nav, QStringLiteral("hub_plus")));
         // The application settings open from the last row.
         p.hub->findChild<ui::Carte *>(QStringLiteral("ligne_ParametresPage"))->touchee();
         QTRY_COMPARE(p.nav.profondeur(), 2);

@@ -102,6 +102,7 @@ private slots:
         QCOMPARE(p.noms, (QStringList{"Amani", "Béatrice"}));
         QVERIFY(!p.findChild<QLabel *>(QStringLiteral("etatPage")));
         QVERIFY(pages::capturer(&p, QStringLiteral("page_org_base")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&p, QStringLiteral("page_org_base")));
 
         // A queued member shows after the reload the queue's change causes.
         QVERIFY(attendre(p.mettre(operations::membre(QStringLiteral("o1"), Json{{"nom_complet", "Chantal"}}), QString())));

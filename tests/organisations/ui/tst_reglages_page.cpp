@@ -104,6 +104,7 @@ private slots:
         pages::montrer(&p);
         QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Code")));
         QVERIFY(pages::capturer(&p, QStringLiteral("reglages_verrouillee")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&p, QStringLiteral("reglages_verrouillee")));
         taper(&p, QStringLiteral("Code"), QStringLiteral("abcd"));
         p.ouvrir();
         QVERIFY(!p.estOuverte());

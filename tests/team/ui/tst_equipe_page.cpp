@@ -446,6 +446,7 @@ private slots:
         QCOMPARE(t->item(199, 0)->text(), QStringLiteral("epargne · 5050 CDF"));
         QVERIFY(!p->findChild<QLabel *>(QStringLiteral("jamais")));
         QVERIFY(pages::capturer(&nav, QStringLiteral("equipe_activite")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("equipe_activite")));
 
         // Someone who never used the code.
         auto *q = new ActiviteMembrePage(org, equipeDemo()[1], QStringLiteral("Chantal Mwamba"));

@@ -155,6 +155,7 @@ private slots:
         QCOMPARE(e->avis(), QStringLiteral("« Membres » reste visible : une autre rubrique ouverte en a besoin."));
         QTest::qWait(50); // the redrawn rubric cards show from the event loop
         QVERIFY(pages::capturer(&nav, QStringLiteral("role_editeur")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("role_editeur")));
 
         // Daily ceiling below the per-operation one: refused, nothing sent.
         e->champPlafond(QStringLiteral("CDF"), false)->setText(QStringLiteral("100000"));
