@@ -122,7 +122,12 @@ QString feuilleStyle(const Palette &p, double facteur)
                         " background: %2; }\n"
                         "QRadioButton::indicator:checked { border-color: %4; background: qradialgradient(cx: 0.5, cy: 0.5,"
                         " radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 %4, stop: 0.5 %4, stop: 0.6 %2, stop: 1 %2); }\n"
-                        "QRadioButton::indicator:disabled { border-color: %5; }\n")
+                        "QRadioButton::indicator:disabled { border-color: %5; }\n"
+                        "QCheckBox { color: %3; }\n"
+                        "QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid %1; border-radius: 3px;"
+                        " background: %2; }\n"
+                        "QCheckBox::indicator:checked { border-color: %4; background: %4; }\n"
+                        "QCheckBox::indicator:disabled { border-color: %5; }\n")
              .arg(css(p.gris), css(p.beige), css(p.texte), css(p.em), css(p.couleurBordure));
     // A rail on the side of a wide window: entries one under the other.
     s += QStringLiteral("QWidget[classe=\"navbas\"][laterale=\"true\"] { border-top: none; border-right: 1px solid %1; }\n"
