@@ -4,11 +4,15 @@
 // procedure checks its parameter as the backend does (every one of its
 // fifteen keys, a known type, known modules, a cycle of 1 to 120 months) and
 // makes the organisation with its owner, modules, currencies, funds, main
-// cash box and conformity sheet. With NUVRA_SERVEUR_DEMO=1 the reference
-// lists are seeded as well.
+// cash box and conformity sheet. Given the organisation's id ("id", made by
+// the client), a request sent again gets the first one's answer and creates
+// nothing more. With NUVRA_SERVEUR_DEMO=1 the reference lists are seeded as
+// well.
 #include "support/schema_creation.h"
 
 #include "support/serveur_test.h"
+
+#include <QUuid>
 
 using namespace serveur_test;
 
@@ -47,6 +51,18 @@ Json procedureCreerOrganisation(const Appel &a)
     if (c->anonyme)
         throw refus(QStringLiteral("Un accès par code ne peut pas créer d'organisation"));
     const Json p = json::carte(a.parametres, "p");
+    const QString idDemande = json::texte(p, "id");
+    if (!idDemande.isEmpty()) {
+        if (QUuid::fromString(idDemande).isNull())
+            throw invalide(QStringLiteral("Identifiant d'organisation invalide"));
+        const Json deja = a.serveur.lignesOu(QStringLiteral("organisations"), QStringLiteral("id"), texteJ(idDemande));
+        if (!deja.empty()) {
+            if (json::texte(deja[0], "proprietaire_id") != a.utilisateur)
+                throw ErreurSql{QStringLiteral("23505"),
+                                QStringLiteral("duplicate key value violates unique constraint \"organisations_pkey\""), {}, {}, 409};
+            return texteJ(idDemande);
+        }
+    }
     for (const char *cle : kCles)
         if (!p.contains(cle))
             throw invalide(QStringLiteral("Paramètre manquant : ") + QString::fromLatin1(cle));
@@ -69,7 +85,7 @@ Json procedureCreerOrganisation(const Appel &a)
         modules << json::enTexte(m);
     }
 
-    const QString id = ServeurTest::uuid();
+    const QString id = idDemande.isEmpty() ? ServeurTest::uuid() : idDemande;
     Json config = json::carte(p, "config");
     config["champs_membre_requis"] = p["champs_membre_requis"];
     Json org = Json::object();
