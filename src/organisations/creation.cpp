@@ -386,6 +386,7 @@ Json parametres(const Etat &e)
     p["caisse_nom"] = u8(e.champCaisse.trimmed());
     p["config"] = std::move(config);
     p["conformite"] = std::move(conformite);
+    p["id"] = u8(e.idOrganisation);
     return p;
 }
 
@@ -410,6 +411,18 @@ Json parametreP(Json p)
 QCoro::Task<Json> creerSurServeur(Json p, int delaiMs)
 {
     return main::db().rpc(QStringLiteral("creer_organisation"), parametreP(std::move(p)), delaiMs);
+}
+
+QCoro::Task<bool> existeSurServeur(QString id, int delaiMs)
+{
+    auto t = main::db()
+                 .table(QStringLiteral("organisations"))
+                 .select(QStringLiteral("id"))
+                 .eq(QStringLiteral("id"), u8(id))
+                 .delaiTransfert(delaiMs)
+                 .executer();
+    const Json lignes = co_await std::move(t);
+    co_return lignes.is_array() && !lignes.empty();
 }
 
 QCoro::Task<> majConformiteSurServeur(QString org, Json champs, int delaiMs)
@@ -453,6 +466,7 @@ Appels appelsServeur(int delaiMs)
 {
     Appels a;
     a.creer = [delaiMs](Json p) { return creerSurServeur(std::move(p), delaiMs); };
+    a.existe = [delaiMs](QString id) { return existeSurServeur(std::move(id), delaiMs); };
     a.majConformite = [delaiMs](QString org, Json champs) {
         return majConformiteSurServeur(std::move(org), std::move(champs), delaiMs);
     };
@@ -464,9 +478,18 @@ Appels appelsServeur(int delaiMs)
 QCoro::Task<Activation> activer(Etat etat, Appels appels)
 {
     Activation r;
-    auto creer = appels.creer(parametres(etat));
-    const Json reponse = co_await std::move(creer);
-    r.id = reponse.is_null() ? QString() : json::enTexte(reponse);
+    bool dejaCreee = false;
+    if (etat.creationEnvoyee && appels.existe) {
+        auto existe = appels.existe(etat.idOrganisation);
+        dejaCreee = co_await std::move(existe);
+    }
+    if (dejaCreee) {
+        r.id = etat.idOrganisation;
+    } else {
+        auto creer = appels.creer(parametres(etat));
+        const Json reponse = co_await std::move(creer);
+        r.id = reponse.is_null() ? QString() : json::enTexte(reponse);
+    }
     if (r.id.isEmpty()) {
         // Nothing to attach the donors to: they are lost, and the user is told.
         r.bailleursPerdus = !etat.bailleursSaisis.empty();

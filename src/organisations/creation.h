@@ -10,6 +10,7 @@
 // tested without a window.
 
 #include "base/json.h"
+#include "core/horsligne.h"
 
 #include <QDate>
 #include <QList>
@@ -52,6 +53,12 @@ inline constexpr int nombreEtapes = 8;
 
 struct Etat
 {
+    // The new organisation's identifier, made on the device once per wizard
+    // and sent with the creation: a creation sent again after its answer was
+    // lost names the organisation the first one made, and makes no other.
+    QString idOrganisation = horsligne::nouvelId();
+    // A creation was sent before and no answer told what became of it.
+    bool creationEnvoyee = false;
     int etapeCourante = 0;
     Json typesDispo = Json::array();
     Json modulesDispo = Json::array();
@@ -128,7 +135,9 @@ QStringList avertissements(const Etat &e);
 // The subtitle of a donor card.
 QString sousTitreBailleur(const Json &entree);
 
-// The parameter p of creer_organisation, its fifteen keys in order.
+// The parameter p of creer_organisation, its fifteen keys in order, then
+// "id", the identifier made on the device (a server that knows it already
+// answers with it and creates nothing more).
 Json parametres(const Etat &e);
 // The conformity columns written once the organisation exists.
 Json majConformite(const Etat &e);
@@ -140,6 +149,8 @@ inline const QString kBailleursNonEnregistres =
 struct Appels
 {
     std::function<QCoro::Task<Json>(Json p)> creer;
+    // Whether the organisation of that id exists (and the caller sees it).
+    std::function<QCoro::Task<bool>(QString id)> existe;
     std::function<QCoro::Task<>(QString org, Json champs)> majConformite;
     // Inserts one donor row and gives the inserted rows back.
     std::function<QCoro::Task<Json>(Json ligne)> insererBailleur;
@@ -157,7 +168,10 @@ struct Activation
 };
 // Creates the organisation (a failure of that call is thrown), completes its
 // conformity sheet (failure ignored) and records the donors one after the
-// other, stopping at the first failure.
+// other, stopping at the first failure. After a creation sent without an
+// answer, the organisation of the wizard's id is looked up first: found, it
+// is the new organisation and nothing is created (a server that does not
+// answer a known id with its organisation would make a second one).
 QCoro::Task<Activation> activer(Etat etat, Appels appels);
 
 } // namespace creation

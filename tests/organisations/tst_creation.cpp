@@ -1,9 +1,10 @@
 // The creation wizard as values: the rank of the organisation types, the
 // country order, the step checks and their messages, what choosing a type
 // resets, the modules sent, the summary and its warnings, the exact
-// parameter of creer_organisation for two wizards, and the activation's
-// sequence with its stops (empty answer, conformity failure, a donor that
-// cannot be recorded).
+// parameter of creer_organisation for two wizards, the organisation id each
+// wizard makes, and the activation's sequence with its stops (empty answer,
+// conformity failure, a donor that cannot be recorded) and its look-up
+// before a creation is sent again.
 #include "organisations/creation.h"
 
 #include "base/erreurs.h"
@@ -11,6 +12,7 @@
 #include "support/attente.h"
 #include "support/environnement.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
@@ -56,6 +58,10 @@ struct Faux
 {
     Json reponse = "org-neuve";
     Json p;
+    int creations = 0;
+    bool existe = false;           // the organisation looked up is there
+    bool echecRecherche = false;   // the look-up fails
+    Json cherches = Json::array(); // the ids looked up
     Json majs = Json::array();
     Json inseres = Json::array();
     Json operations = Json::array();
@@ -67,7 +73,16 @@ struct Faux
 QCoro::Task<Json> fauxCreer(std::shared_ptr<Faux> f, Json p)
 {
     f->p = std::move(p);
+    ++f->creations;
     co_return f->reponse;
+}
+
+QCoro::Task<bool> fauxExiste(std::shared_ptr<Faux> f, QString id)
+{
+    if (f->echecRecherche)
+        throw ErreurReseau(QStringLiteral("délai"), ErreurReseau::Genre::Delai);
+    f->cherches.push_back(u8(id));
+    co_return f->existe;
 }
 
 QCoro::Task<> fauxMaj(std::shared_ptr<Faux> f, QString org, Json champs)
@@ -102,6 +117,7 @@ Appels appelsFaux(const std::shared_ptr<Faux> &f)
 {
     Appels a;
     a.creer = [f](Json p) { return fauxCreer(f, std::move(p)); };
+    a.existe = [f](QString id) { return fauxExiste(f, std::move(id)); };
     a.majConformite = [f](QString org, Json champs) { return fauxMaj(f, std::move(org), std::move(champs)); };
     a.insererBailleur = [f](Json l) { return fauxInserer(f, std::move(l)); };
     a.empiler = [f](Json op) { return fauxEmpiler(f, std::move(op)); };
@@ -427,20 +443,22 @@ private slots:
                                          R"("parts":{"actif":true,"valeur":1000.5,"min":0,"max":3}},)"
                                          R"("conformite":{"statut_juridique":"Association","numero_enregistrement":"",)"
                                          R"("agrement":"","autorite":"","textes":"Statuts","date_verification":"",)"
-                                         R"("verifie_par":"Me K"}})";
+                                         R"("verifie_par":"Me K"},"id":"6f1c2a9e-0b7d-4c3e-9a55-2d8e1f4b7c60"})";
         QTest::newRow("créancier minimal") << 1
                                            << R"({"nom":"Prêts Kasa","type_code":"credit_prive","variante":"","pays_code":"CD",)"
                                               R"("devise_locale":"CDF","devise_internationale":"","devise_supplementaire":"",)"
                                               R"("cycle_mois":12,"reglemente":true,"date_creation":null,"modules":["caisse"],)"
                                               R"("champs_membre_requis":["nom_complet"],"caisse_nom":"","config":{"cycle_mois":12},)"
                                               R"("conformite":{"statut_juridique":"","numero_enregistrement":"","agrement":"",)"
-                                              R"("autorite":"","textes":"","date_verification":"2024-02-29","verifie_par":""}})";
+                                              R"("autorite":"","textes":"","date_verification":"2024-02-29","verifie_par":""},)"
+                                              R"("id":"6f1c2a9e-0b7d-4c3e-9a55-2d8e1f4b7c60"})";
     }
     void parametresExacts()
     {
         QFETCH(int, cas);
         QFETCH(QString, attendu);
         Etat e = etat(7);
+        e.idOrganisation = QStringLiteral("6f1c2a9e-0b7d-4c3e-9a55-2d8e1f4b7c60");
         if (cas == 0) {
             e.champNom = QStringLiteral(" Umoja ");
             choisirType(e, type("avec", Json::array({"epargne", "reunions"})));
@@ -477,7 +495,84 @@ private slots:
             e.champValeurPart = QStringLiteral("500");
         }
         QCOMPARE(qs(parametres(e).dump()), attendu);
-        QCOMPARE(parametres(e).size(), size_t(15));
+        QCOMPARE(parametres(e).size(), size_t(16));
+    }
+
+    // Each wizard makes its own organisation id; its state keeps it.
+    void identifiantParAssistant()
+    {
+        const Etat premier = etat();
+        const Etat second = etat();
+        const QRegularExpression uuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        QVERIFY(uuid.match(premier.idOrganisation).hasMatch());
+        QVERIFY(uuid.match(second.idOrganisation).hasMatch());
+        QVERIFY(premier.idOrganisation != second.idOrganisation);
+        Etat copie = premier;
+        copie.champNom = QStringLiteral("Umoja");
+        QCOMPARE(json::texte(parametres(copie), "id"), premier.idOrganisation);
+    }
+
+    // Pressed again after a creation that got no answer, the wizard first
+    // looks up its organisation: there, it goes on with it and creates
+    // nothing; absent, it sends the creation again with the same id. A
+    // first press looks nothing up.
+    void repriseApresEnvoi_data()
+    {
+        QTest::addColumn<bool>("envoyee");
+        QTest::addColumn<bool>("existe");
+        QTest::addColumn<int>("recherches");
+        QTest::addColumn<int>("creations");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("première fois") << false << false << 0 << 1 << QStringLiteral("org-neuve");
+        QTest::newRow("déjà créée") << true << true << 1 << 0 << QStringLiteral("6f1c2a9e-0b7d-4c3e-9a55-2d8e1f4b7c60");
+        QTest::newRow("pas créée") << true << false << 1 << 1 << QStringLiteral("org-neuve");
+    }
+    void repriseApresEnvoi()
+    {
+        QFETCH(bool, envoyee);
+        QFETCH(bool, existe);
+        QFETCH(int, recherches);
+        QFETCH(int, creations);
+        QFETCH(QString, id);
+        auto f = std::make_shared<Faux>();
+        f->existe = existe;
+        Etat e = etat(7);
+        e.idOrganisation = QStringLiteral("6f1c2a9e-0b7d-4c3e-9a55-2d8e1f4b7c60");
+        e.creationEnvoyee = envoyee;
+        e.champNom = QStringLiteral("Umoja");
+        choisirType(e, type("avec"));
+        e.deviseDuPays = QStringLiteral("CDF");
+        e.bailleursSaisis = Json::array({bailleur("Caritas", 400.0)});
+        const Activation a = attendre(activer(e, appelsFaux(f)));
+        QCOMPARE(a.id, id);
+        QCOMPARE(int(f->cherches.size()), recherches);
+        for (const Json &c : f->cherches)
+            QCOMPARE(json::enTexte(c), e.idOrganisation);
+        QCOMPARE(f->creations, creations);
+        if (creations)
+            QCOMPARE(json::texte(f->p, "id"), e.idOrganisation);
+        // The rest of the activation runs once, on that organisation.
+        QCOMPARE(f->majs.size(), size_t(1));
+        QCOMPARE(json::texte(f->majs[0], "org"), id);
+        QCOMPARE(f->inseres.size(), size_t(1));
+        QCOMPARE(json::texte(f->inseres[0], "organisation_id"), id);
+        QCOMPARE(a.bailleursEnregistres, 1);
+    }
+
+    // The look-up itself fails: the failure shows as the creation's would,
+    // and nothing is created.
+    void rechercheEchouee()
+    {
+        auto f = std::make_shared<Faux>();
+        f->echecRecherche = true;
+        Etat e = etat(7);
+        e.creationEnvoyee = true;
+        e.champNom = QStringLiteral("Umoja");
+        choisirType(e, type("avec"));
+        e.deviseDuPays = QStringLiteral("CDF");
+        QVERIFY(attente::echoueAvec<ErreurReseau>(activer(e, appelsFaux(f))));
+        QCOMPARE(f->creations, 0);
+        QVERIFY(f->majs.empty() && f->inseres.empty());
     }
 
     void conformiteApresCreation()

@@ -921,6 +921,8 @@ QCoro::Task<> CreationOrg::activer()
     } catch (...) {
         if (!garde)
             co_return;
+        // The server may have made it all the same: the next try looks first.
+        m_e.creationEnvoyee = true;
         m_activationEnCours = false;
         majBoutons();
         dessinerListe();

@@ -2,6 +2,7 @@
 // AVEC with two currencies and one donor from the home page's button to the
 // home list that shows it (a picture of every step), the no-connection
 // page, a refused step, a failed activation that keeps the entries, a
+// retry after a lost answer that makes no second organisation, a
 // country whose currencies cannot be read, and Escape asking before the
 // entries are dropped.
 #include "core/ui/accueil.h"
@@ -205,6 +206,61 @@ private slots:
         QCOMPARE(w->etat().etapeCourante, 7);
         m_serveur->relacher();
         m_serveur->retirerPannes();
+    }
+
+    // The server made the organisation but its answer was lost (held past
+    // the time-out, or cut once applied): the user presses again and gets
+    // that organisation, not a second one; the wizard ends on it.
+    void repriseApresReponsePerdue_data()
+    {
+        QTest::addColumn<int>("genre");
+        QTest::newRow("réponse après le délai") << int(Panne::Genre::Retenue);
+        QTest::newRow("réponse coupée") << int(Panne::Genre::AppliqueeCoupee);
+    }
+    void repriseApresReponsePerdue()
+    {
+        QFETCH(int, genre);
+        CreationOrg::delaiTransfertMs = 400;
+        ui::Navigateur nav;
+        new ui::ZoneMessages(&nav);
+        nav.definirRacine(new ui::Page);
+        auto *w = new CreationOrg;
+        QCoro::Task<QVariant> resultat = nav.pousser(w);
+        pages::montrer(&nav);
+        QTRY_VERIFY(!w->enChargement());
+        w->findChild<QLineEdit *>(QStringLiteral("nom"))->setText(QStringLiteral("Umoja"));
+        emit w->findChild<ui::Carte *>(QStringLiteral("type_avec"))->touchee();
+        for (int i = 0; i < 7; ++i)
+            w->suivant();
+        const QString id = w->etat().idOrganisation;
+        Panne perte;
+        perte.genre = Panne::Genre(genre);
+        perte.chemin = QStringLiteral("creer_organisation");
+        m_serveur->injecter(perte);
+        attendre(w->activer());
+        QTRY_VERIFY(pages::messages(&nav).contains(
+            QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.")));
+        QCOMPARE(nav.courante(), w);
+        QCOMPARE(m_serveur->lignesOu(QStringLiteral("organisations"), QStringLiteral("nom"), "Umoja").size(), size_t(1));
+        m_serveur->retirerPannes();
+
+        w->boutonSuivant()->click();
+        QCOMPARE(attendre(std::move(resultat)), QVariant(true));
+        const Json orgs = m_serveur->lignesOu(QStringLiteral("organisations"), QStringLiteral("nom"), "Umoja");
+        QCOMPARE(orgs.size(), size_t(1));
+        QCOMPARE(json::texte(orgs[0], "id"), id);
+        for (const char *table : {"equipe_org", "caisses", "organisation_conformite"})
+            QCOMPARE(m_serveur->lignes(QString::fromLatin1(table)).size(), size_t(1));
+        // The rest of the activation ran on that organisation.
+        QCOMPARE(json::texte(m_serveur->lignes(QStringLiteral("organisation_conformite"))[0], "statut_activite"),
+                 QStringLiteral("a_verifier"));
+        m_serveur->relacher();
+
+        // Another wizard is another organisation.
+        auto *autre = new CreationOrg;
+        nav.empiler(autre);
+        QVERIFY(!autre->etat().idOrganisation.isEmpty());
+        QVERIFY(autre->etat().idOrganisation != id);
     }
 
     // A country whose currencies cannot be read: the message, and the menu
