@@ -66,4 +66,16 @@ void restreindre(const QString &chemin)
 #endif
 }
 
+void restreindreDossier(const QString &chemin)
+{
+#ifndef Q_OS_WIN
+    const QByteArray natif = QFile::encodeName(chemin);
+    struct stat s;
+    if (::stat(natif.constData(), &s) == 0 && S_ISDIR(s.st_mode) && (s.st_mode & 0077))
+        ::chmod(natif.constData(), 0700);
+#else
+    Q_UNUSED(chemin);
+#endif
+}
+
 } // namespace fichiers_prives

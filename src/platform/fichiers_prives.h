@@ -22,4 +22,9 @@ bool creerFichier(const QString &chemin);
 // Makes an existing file owner-only; nothing when it does not exist.
 void restreindre(const QString &chemin);
 
+// Makes an existing folder owner-only (0700); nothing when it does not
+// exist. Only for a folder that is the application's alone: an earlier
+// version made its own folder readable by all.
+void restreindreDossier(const QString &chemin);
+
 } // namespace fichiers_prives

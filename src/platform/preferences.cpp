@@ -37,15 +37,18 @@ int g_numero = 0;
 }
 }
 
+QString Preferences::dossierApplication()
+{
+    const QString dossier = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return dossier.isEmpty() ? QDir::homePath() + QStringLiteral("/.nuvra") : dossier;
+}
+
 QString Preferences::cheminParDefaut()
 {
     const QString env = qEnvironmentVariable("NUVRA_PREFERENCES");
     if (!env.isEmpty())
         return env;
-    QString dossier = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (dossier.isEmpty())
-        dossier = QDir::homePath() + QStringLiteral("/.nuvra");
-    return dossier + QStringLiteral("/preferences.sqlite");
+    return dossierApplication() + QStringLiteral("/preferences.sqlite");
 }
 
 Preferences &Preferences::instance()
@@ -62,7 +65,13 @@ Preferences::Preferences(const QString &chemin) : m_chemin(chemin)
 {
     // Owner-only folder and files: on a machine without a credential
     // service the session's tokens are kept in this store.
-    fichiers_prives::creerDossier(QFileInfo(chemin).absolutePath());
+    const QString dossier = QDir::cleanPath(QFileInfo(chemin).absolutePath());
+    fichiers_prives::creerDossier(dossier);
+    // The application's own folder, which an earlier version made readable
+    // by all, is made private too; any other folder (named by
+    // NUVRA_PREFERENCES) may be shared and is left as it is.
+    if (dossier == QDir::cleanPath(QFileInfo(dossierApplication()).absoluteFilePath()))
+        fichiers_prives::restreindreDossier(dossier);
     fichiers_prives::creerFichier(chemin);
     m_connexion = QStringLiteral("nuvra_prefs_%1").arg(++g_numero);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connexion);

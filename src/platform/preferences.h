@@ -24,6 +24,9 @@ public:
     static void ouvrir(const QString &chemin);
     static void fermer();
     static QString cheminParDefaut();
+    // The application's own folder (the user's application-data folder),
+    // where the store is kept unless NUVRA_PREFERENCES names another file.
+    static QString dossierApplication();
 
     std::optional<QString> texte(const QString &cle) const;
     // The same text as its UTF-8 bytes, read without a UTF-16 copy (large

@@ -61,6 +61,48 @@ private slots:
         ::umask(avant);
     }
 
+    // A store left by an earlier version in the application's own folder,
+    // folder and files readable by all: the folder is made the owner's only
+    // with its files. A store elsewhere leaves its folder as it is.
+    void dossierDUnAncienStock()
+    {
+        QTemporaryDir d;
+        const QByteArray donnees = qgetenv("XDG_DATA_HOME"), nomme = qgetenv("NUVRA_PREFERENCES");
+        const QString organisation = QCoreApplication::organizationName(), application = QCoreApplication::applicationName();
+        const auto remettre = qScopeGuard([&] {
+            Preferences::fermer();
+            qputenv("XDG_DATA_HOME", donnees);
+            qputenv("NUVRA_PREFERENCES", nomme);
+            QCoreApplication::setOrganizationName(organisation);
+            QCoreApplication::setApplicationName(application);
+        });
+        qputenv("XDG_DATA_HOME", QFile::encodeName(d.path()));
+        qunsetenv("NUVRA_PREFERENCES");
+        QCoreApplication::setOrganizationName(QStringLiteral("Velmor"));
+        QCoreApplication::setApplicationName(QStringLiteral("Nuvra"));
+        const QString dossier = d.filePath(QStringLiteral("Velmor/Nuvra"));
+        QCOMPARE(Preferences::cheminParDefaut(), dossier + QStringLiteral("/preferences.sqlite"));
+        const auto ancien = [](const QString &stock) {
+            Preferences::ouvrir(stock);
+            Preferences::instance().ecrireTexte(QStringLiteral("session"), QStringLiteral("jeton"));
+            Preferences::fermer();
+            for (const QString &f : {stock, stock + QStringLiteral("-wal"), stock + QStringLiteral("-shm")})
+                ::chmod(QFile::encodeName(f).constData(), 0644);
+            ::chmod(QFile::encodeName(QFileInfo(stock).absolutePath()).constData(), 0755);
+        };
+        ancien(Preferences::cheminParDefaut());
+        QCOMPARE(*Preferences::instance().texte(QStringLiteral("session")), QStringLiteral("jeton"));
+        QCOMPARE(mode(dossier), QStringLiteral("700"));
+        QCOMPARE(mode(Preferences::cheminParDefaut()), QStringLiteral("600"));
+        Preferences::fermer();
+        QVERIFY(QDir(d.path()).mkdir(QStringLiteral("partage")));
+        const QString ailleurs = d.filePath(QStringLiteral("partage/preferences.sqlite"));
+        ancien(ailleurs);
+        Preferences::ouvrir(ailleurs);
+        QCOMPARE(mode(d.filePath(QStringLiteral("partage"))), QStringLiteral("755"));
+        QCOMPARE(mode(ailleurs), QStringLiteral("600"));
+    }
+
     // A full disk: the write is refused with its cause in French, and what
     // the store held before is all there.
     void disquePlein()
