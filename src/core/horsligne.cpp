@@ -584,8 +584,13 @@ QString lisible(const std::exception &erreur)
     if (const auto *a = dynamic_cast<const ErreurAuth *>(&erreur))
         return messageConnexion(a->message());
     if (dynamic_cast<const ErreurDisquePlein *>(&erreur))
-        return QStringLiteral("Espace disque insuffisant : libère de la place sur le disque de l'ordinateur, puis réessaie. Rien n'a été perdu.");
+        return texteDisquePlein();
     return kGenerale;
+}
+
+QString texteDisquePlein()
+{
+    return QStringLiteral("Espace disque insuffisant : libère de la place sur le disque de l'ordinateur, puis réessaie. Rien n'a été perdu.");
 }
 
 QString lisible(const std::exception_ptr &erreur)

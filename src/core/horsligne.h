@@ -169,6 +169,9 @@ bool aModule(const Json &bundle, const QString &code);
 // The sentence for the user about any error.
 QString lisible(const std::exception_ptr &erreur);
 QString lisible(const std::exception &erreur);
+// The sentence for a disk without room: a write refused, or a store or its
+// lock that cannot be written.
+QString texteDisquePlein();
 // The French sentence for an authentication service's message.
 QString messageConnexion(const QString &texte);
 // True when a backend REST error may pass if tried again later.

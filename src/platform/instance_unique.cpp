@@ -7,11 +7,39 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSysInfo>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
+#endif
 
 namespace {
 QString cheminAbsolu(const QString &chemin)
 {
     return QDir::cleanPath(QFileInfo(chemin).absoluteFilePath());
+}
+
+// Whether the process pid runs on this machine; true when that cannot be
+// told.
+bool enCours(qint64 pid)
+{
+    if (pid <= 0)
+        return true;
+#ifdef Q_OS_WIN
+    const HANDLE h = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!h)
+        return ::GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool vivant = ::GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+    ::CloseHandle(h);
+    return vivant;
+#else
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+#endif
 }
 } // namespace
 
@@ -36,10 +64,22 @@ QString InstanceUnique::nomCanal(const QString &cheminStock)
     return QStringLiteral("nuvra-") + QString::fromLatin1(empreinte.toHex().left(24));
 }
 
-bool InstanceUnique::prendre()
+InstanceUnique::Issue InstanceUnique::prendre()
 {
-    if (!m_verrou.tryLock(0))
-        return false;
+    if (!m_verrou.tryLock(0)) {
+        // A lock file that could not be made or written (no room left on
+        // the disk, a folder that cannot be written) is held by nobody; so
+        // is one left by a process that died, which tryLock replaces unless
+        // there is no room for that either.
+        if (m_verrou.error() != QLockFile::LockFailedError)
+            return Issue::NonEcrite;
+        qint64 pid = 0;
+        QString hote, application;
+        if (m_verrou.getLockInfo(&pid, &hote, &application)
+            && (hote.isEmpty() || hote == QSysInfo::machineHostName()) && !enCours(pid))
+            return Issue::NonEcrite;
+        return Issue::Tenue;
+    }
     fichiers_prives::restreindre(m_verrou.fileName());
     m_serveur = new QLocalServer(this);
     m_serveur->setSocketOptions(QLocalServer::UserAccessOption);
@@ -59,7 +99,7 @@ bool InstanceUnique::prendre()
     // Without the socket the store is still held; later launches then say
     // that Nuvra is open instead of bringing the window forward.
     m_serveur->listen(m_nom);
-    return true;
+    return Issue::Prise;
 }
 
 bool InstanceUnique::avertirLaPremiere(int delaiMs)

@@ -5,7 +5,8 @@
 // file beside the store (a lock left by a process that died is taken over)
 // and listens on a local socket; a later launch on the same store finds the
 // lock taken, asks the running instance to bring its window forward, and
-// ends without opening the store.
+// ends without opening the store. A lock that cannot be written (no room
+// left on the disk) is told apart from one that another process holds.
 
 #include <QLockFile>
 #include <QObject>
@@ -21,10 +22,13 @@ public:
     explicit InstanceUnique(const QString &cheminStock, QObject *parent = nullptr);
     ~InstanceUnique() override;
 
-    // True when this process now holds the store (and listens for later
-    // launches); false when another running process holds it.
-    bool prendre();
-    // After prendre() failed: asks the running instance to come forward.
+    enum class Issue {
+        Prise,     // this process now holds the store (and listens for later launches)
+        Tenue,     // another running process holds it
+        NonEcrite, // the lock file could not be written (a full disk): nobody holds it
+    };
+    Issue prendre();
+    // After prendre() gave Tenue: asks the running instance to come forward.
     // True when it received the message within delaiMs.
     bool avertirLaPremiere(int delaiMs = 3000);
 

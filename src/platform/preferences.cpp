@@ -20,21 +20,37 @@ namespace {
 std::unique_ptr<Preferences> g_instance;
 int g_numero = 0;
 
-// Throws the error of a refused write: a full disk is told apart (SQLite's
-// SQLITE_FULL, or an input/output error with almost no space left), so that
-// the user reads its cause.
-[[noreturn]] void refus(const QString &chemin, const QSqlError &e)
+// The room left on the disk of the store's folder, in bytes; -1 when unknown.
+qint64 placeLibre(const QString &chemin)
 {
-    const QString texte = e.text();
-    bool plein = e.nativeErrorCode() == QLatin1String("13");
-    if (!plein && e.nativeErrorCode() == QLatin1String("10")) {
-        const QStorageInfo disque(QFileInfo(chemin).absolutePath());
-        plein = disque.isValid() && disque.bytesAvailable() >= 0 && disque.bytesAvailable() < (1 << 20);
-    }
-    if (plein)
+    const QStorageInfo disque(QFileInfo(chemin).absolutePath());
+    return disque.isValid() ? disque.bytesAvailable() : -1;
+}
+
+// Throws the error of a refused write (or of a store that could not be
+// opened): a lack of room is told apart, so that the user reads its cause.
+[[noreturn]] void refus(const QString &chemin, const QSqlError &e, bool ouverture = false,
+                        const QString &prefixe = {})
+{
+    const QString texte = prefixe + e.text();
+    const int code = e.nativeErrorCode().toInt();
+    if (Preferences::manqueDePlace(code, ouverture, placeLibre(chemin)))
         throw ErreurDisquePlein(texte);
     throw ErreurStockage(texte);
 }
+} // namespace
+
+bool Preferences::manqueDePlace(int code, bool ouverture, qint64 placeLibre)
+{
+    switch (code & 0xff) { // the primary code of an extended one
+    case 13: // SQLITE_FULL
+        return true;
+    case 10: // SQLITE_IOERR
+    case 14: // SQLITE_CANTOPEN
+        return ouverture || (placeLibre >= 0 && placeLibre < (1 << 20));
+    default:
+        return false;
+    }
 }
 
 QString Preferences::dossierApplication()
@@ -77,7 +93,7 @@ Preferences::Preferences(const QString &chemin) : m_chemin(chemin)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connexion);
     db.setDatabaseName(chemin);
     if (!db.open())
-        throw ErreurStockage(QStringLiteral("Impossible d'ouvrir le stockage : ") + db.lastError().text());
+        refus(chemin, db.lastError(), true, QStringLiteral("Impossible d'ouvrir le stockage : "));
     QSqlQuery q(db);
     // WAL with full synchronisation: a committed write survives a crash of
     // the process and of the machine.
@@ -86,14 +102,14 @@ Preferences::Preferences(const QString &chemin) : m_chemin(chemin)
     q.exec(QStringLiteral("PRAGMA busy_timeout=5000"));
     if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS preferences ("
                                "cle TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, valeur TEXT NOT NULL)")))
-        throw ErreurStockage(QStringLiteral("Stockage illisible : ") + q.lastError().text());
+        refus(chemin, q.lastError(), true, QStringLiteral("Stockage illisible : "));
     // One row per element of the lists kept as rows; a list's rows go with
     // its key, whoever removes it.
     if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS lignes (liste TEXT NOT NULL, rang INTEGER NOT NULL, "
                                "cle TEXT, valeur BLOB NOT NULL, PRIMARY KEY (liste, rang))"))
         || !q.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS lignes_avec_leur_cle AFTER DELETE ON preferences "
                                   "BEGIN DELETE FROM lignes WHERE liste = OLD.cle; END")))
-        throw ErreurStockage(QStringLiteral("Stockage illisible : ") + q.lastError().text());
+        refus(chemin, q.lastError(), true, QStringLiteral("Stockage illisible : "));
     // SQLite gives its journal files the store's mode; those of a store
     // made by an earlier version are made owner-only too.
     fichiers_prives::restreindre(chemin);

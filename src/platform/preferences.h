@@ -110,6 +110,16 @@ public:
     };
     void ecrireLignes(const ChangementLignes &changement);
 
+    // Whether a refusal of the store is told as a lack of room on the disk
+    // (ErreurDisquePlein), from SQLite's result code and the room left on
+    // the store's disk in bytes (negative when unknown): SQLite's "disk
+    // full"; an input/output error, or a file that could not be made, with
+    // under 1 MiB left; and any of these while the store is being opened
+    // (ouverture). Opening writes nothing but the store's journal and
+    // shared-memory index, which a full disk refuses as an input/output
+    // error, and a user's disk quota the same while the disk shows room.
+    static bool manqueDePlace(int code, bool ouverture, qint64 placeLibre);
+
     bool contient(const QString &cle) const;
     QStringList cles() const;
     QString chemin() const { return m_chemin; }

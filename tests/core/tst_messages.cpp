@@ -1,6 +1,7 @@
-// Sentences for errors, the authentication service's texts in French, and the
-// organisation-type label.
+// Sentences for errors, the authentication service's texts in French, the
+// organisation-type label, and what a launch says when it cannot go on.
 #include "base/erreurs.h"
+#include "core/demarrage.h"
 #include "core/horsligne.h"
 #include "core/main.h"
 
@@ -94,6 +95,47 @@ private slots:
         QFETCH(QString, org);
         QFETCH(QString, attendu);
         QCOMPARE(main::typeDe(json::decoder(org)), attendu);
+    }
+
+    // A launch goes on to the window, or ends with its sentence. A lock
+    // that cannot be written, or a store a full disk keeps closed, is told
+    // as the full disk, never as another instance holding the store.
+    void suiteDuLancement_data()
+    {
+        const QString dejaOuvert = QStringLiteral("Nuvra est déjà ouvert sur cet ordinateur. Retrouve sa fenêtre dans la barre des tâches.");
+        const QString disquePlein = QStringLiteral("Espace disque insuffisant : libère de la place sur le disque de l'ordinateur, puis réessaie. Rien n'a été perdu.");
+        const int prise = int(InstanceUnique::Issue::Prise), tenue = int(InstanceUnique::Issue::Tenue),
+                  nonEcrite = int(InstanceUnique::Issue::NonEcrite);
+        QTest::addColumn<int>("verrou");
+        QTest::addColumn<bool>("avertie");
+        QTest::addColumn<int>("stockage"); // 0 opened, 1 no room on the disk, 2 another failure
+        QTest::addColumn<bool>("continuer");
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<int>("code");
+        QTest::newRow("stock ouvert") << prise << false << 0 << true << QString() << 0;
+        QTest::newRow("autre instance venue devant") << tenue << true << 0 << false << QString() << 0;
+        QTest::newRow("autre instance muette") << tenue << false << 0 << false << dejaOuvert << 0;
+        QTest::newRow("verrou non écrit") << nonEcrite << false << 0 << false << disquePlein << 1;
+        QTest::newRow("stock sans place") << prise << false << 1 << false << disquePlein << 1;
+        QTest::newRow("stock illisible") << prise << false << 2 << true << QString() << 0;
+    }
+    void suiteDuLancement()
+    {
+        QFETCH(int, verrou);
+        QFETCH(bool, avertie);
+        QFETCH(int, stockage);
+        QFETCH(bool, continuer);
+        QFETCH(QString, texte);
+        QFETCH(int, code);
+        std::exception_ptr echec;
+        if (stockage == 1)
+            echec = std::make_exception_ptr(ErreurDisquePlein(QStringLiteral("disk I/O error")));
+        else if (stockage == 2)
+            echec = std::make_exception_ptr(ErreurStockage(QStringLiteral("file is not a database")));
+        const demarrage::Suite suite = demarrage::suite(InstanceUnique::Issue(verrou), avertie, echec);
+        QCOMPARE(suite.continuer, continuer);
+        QCOMPARE(suite.texte, texte);
+        QCOMPARE(suite.code, code);
     }
 };
 

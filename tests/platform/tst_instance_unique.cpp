@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -39,7 +41,7 @@ private slots:
         QTemporaryDir d;
         const QString chemin = d.filePath(QStringLiteral("preferences.sqlite"));
         InstanceUnique premiere(chemin);
-        QVERIFY(premiere.prendre());
+        QCOMPARE(premiere.prendre(), InstanceUnique::Issue::Prise);
         QSignalSpy appels(&premiere, &InstanceUnique::appelee);
         // Another process on the same store: refused, and it reaches this one.
         std::unique_ptr<QProcess> seconde(lancer(QStringLiteral("--seconde"), chemin));
@@ -65,13 +67,39 @@ private slots:
         QCOMPARE(ligne(*tenante), QStringLiteral("prise"));
         {
             InstanceUnique pendant(chemin);
-            QVERIFY(!pendant.prendre());
+            QCOMPARE(pendant.prendre(), InstanceUnique::Issue::Tenue);
         }
         tenante->kill();
         tenante->waitForFinished(5000);
         QVERIFY(QFile::exists(chemin + QStringLiteral(".lock")));
         InstanceUnique apres(chemin);
-        QVERIFY(apres.prendre());
+        QCOMPARE(apres.prendre(), InstanceUnique::Issue::Prise);
+    }
+
+    // A lock file that cannot be written, as on a full disk, is nobody's:
+    // the launch is not told that another one holds the store. The same
+    // when the lock of a process that died cannot be replaced.
+    void verrouNonEcrit_data()
+    {
+        QTest::addColumn<bool>("abandonne");
+        QTest::newRow("aucun verrou") << false;
+        QTest::newRow("verrou abandonné") << true;
+    }
+    void verrouNonEcrit()
+    {
+        QFETCH(bool, abandonne);
+        QTemporaryDir d;
+        const QString chemin = d.filePath(QStringLiteral("preferences.sqlite"));
+        if (abandonne) {
+            std::unique_ptr<QProcess> tenante(lancer(QStringLiteral("--tenir"), chemin));
+            QCOMPARE(ligne(*tenante), QStringLiteral("prise"));
+            tenante->kill();
+            tenante->waitForFinished(5000);
+        }
+        std::unique_ptr<QProcess> plein(lancer(QStringLiteral("--disque-plein"), chemin));
+        QCOMPARE(ligne(*plein), QStringLiteral("non écrite"));
+        plein->waitForFinished(5000);
+        QCOMPARE(QFile::exists(chemin + QStringLiteral(".lock")), abandonne);
     }
 };
 
@@ -80,7 +108,7 @@ int main(int argc, char **argv)
     if (argc == 3 && (qstrcmp(argv[1], "--seconde") == 0 || qstrcmp(argv[1], "--tenir") == 0)) {
         QCoreApplication app(argc, argv);
         InstanceUnique instance(QString::fromLocal8Bit(argv[2]));
-        if (instance.prendre()) {
+        if (instance.prendre() == InstanceUnique::Issue::Prise) {
             std::printf("prise\n");
             std::fflush(stdout);
             if (qstrcmp(argv[1], "--tenir") == 0)
@@ -88,6 +116,18 @@ int main(int argc, char **argv)
             return 0;
         }
         std::printf(instance.avertirLaPremiere() ? "refusée avertie\n" : "refusée seule\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--disque-plein") == 0) {
+        QCoreApplication app(argc, argv);
+        InstanceUnique instance(QString::fromLocal8Bit(argv[2]));
+        // No file of this process may grow any more: its writes fail as on
+        // a disk without room.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit zero{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &zero);
+        std::printf(instance.prendre() == InstanceUnique::Issue::NonEcrite ? "non écrite\n" : "autre\n");
         std::fflush(stdout);
         return 0;
     }

@@ -137,6 +137,34 @@ private slots:
         Preferences::fermer();
     }
 
+    // Which refusals of the store are told as a lack of room: SQLite's
+    // result code (an extended one too), at the opening or at a write, and
+    // the room left on the disk.
+    void manqueDePlace_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("ouverture");
+        QTest::addColumn<qint64>("libre");
+        QTest::addColumn<bool>("attendu");
+        const qint64 beaucoup = qint64(50) << 30, peu = 4096;
+        QTest::newRow("disque plein") << 13 << false << beaucoup << true;
+        QTest::newRow("entrée-sortie, disque presque plein") << 10 << false << peu << true;
+        QTest::newRow("entrée-sortie, de la place") << 10 << false << beaucoup << false;
+        QTest::newRow("entrée-sortie, place inconnue") << 10 << false << qint64(-1) << false;
+        QTest::newRow("index partagé non agrandi à l'ouverture") << (10 | (19 << 8)) << true << beaucoup << true;
+        QTest::newRow("fichier non créé à l'ouverture") << 14 << true << beaucoup << true;
+        QTest::newRow("pas une base") << 26 << true << peu << false;
+        QTest::newRow("contrainte") << 19 << false << peu << false;
+    }
+    void manqueDePlace()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, ouverture);
+        QFETCH(qint64, libre);
+        QFETCH(bool, attendu);
+        QCOMPARE(Preferences::manqueDePlace(code, ouverture, libre), attendu);
+    }
+
     void valeursTypees()
     {
         QTemporaryDir d;

@@ -1,5 +1,6 @@
 #include "core/ui/app.h"
 
+#include "core/demarrage.h"
 #include "core/horsligne.h"
 #include "platform/preferences_app.h"
 #include "core/protection.h"
@@ -244,16 +245,32 @@ int lancerNuvra(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Nuvra"));
     QApplication::setOrganizationName(QStringLiteral("Velmor"));
     // One instance per store: a later launch brings the running window
-    // forward and ends without opening the store.
+    // forward and ends without opening the store. The store is opened here,
+    // once its lock is held: one that a full disk keeps closed ends the
+    // launch with its cause rather than at the first sign-in.
     InstanceUnique instance(Preferences::cheminParDefaut());
-    if (!instance.prendre()) {
-        if (!instance.avertirLaPremiere()) {
-            fprintf(stderr, "%s\n", qPrintable(texteDejaOuvert()));
-            if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-                QMessageBox::information(nullptr, QStringLiteral("Nuvra"), texteDejaOuvert());
+    const InstanceUnique::Issue verrou = instance.prendre();
+    const bool avertie = verrou == InstanceUnique::Issue::Tenue && instance.avertirLaPremiere();
+    std::exception_ptr stockage;
+    if (verrou == InstanceUnique::Issue::Prise) {
+        try {
+            Preferences::instance();
+        } catch (...) {
+            stockage = std::current_exception();
         }
-        return 0;
     }
+    const demarrage::Suite suite = demarrage::suite(verrou, avertie, stockage);
+    if (!suite.texte.isEmpty()) {
+        fprintf(stderr, "%s\n", qPrintable(suite.texte));
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            if (suite.code != 0)
+                QMessageBox::warning(nullptr, QStringLiteral("Nuvra"), suite.texte);
+            else
+                QMessageBox::information(nullptr, QStringLiteral("Nuvra"), suite.texte);
+        }
+    }
+    if (!suite.continuer)
+        return suite.code;
     QObject::connect(&instance, &InstanceUnique::appelee, [] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w->objectName() != QLatin1String("nuvraApp"))

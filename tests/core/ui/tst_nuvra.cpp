@@ -1,7 +1,8 @@
 // The real program, offscreen, against the local test server: create an
 // account, sign in, see the seeded organisation, lock with a PIN, and start
 // again with the stored session straight on the home page. One instance per
-// store: a second launch leaves the store untouched.
+// store: a second launch leaves the store untouched. A full disk at start is
+// told as such.
 #include "support/chemins.h"
 #include "core/horsligne.h"
 #include "core/verrou.h"
@@ -15,6 +16,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <optional>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 namespace {
@@ -23,8 +26,16 @@ namespace {
 class Programme
 {
 public:
-    Programme(const ServeurTest &serveur, const QString &preferences, bool pilote = true)
+    // place: when given, no file of the program may grow beyond that many
+    // bytes, and a write beyond fails as on a disk without more room.
+    Programme(const ServeurTest &serveur, const QString &preferences, bool pilote = true, std::optional<rlim_t> place = {})
     {
+        if (place)
+            m_p.setChildProcessModifier([limite = *place] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit r{limite, limite};
+                ::setrlimit(RLIMIT_FSIZE, &r);
+            });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         if (pilote)
@@ -217,6 +228,39 @@ private slots:
             QCOMPARE(apresSecond, avant);
             ETAPE(premier, "attendre Se connecter");
             premier.tuer();
+        }
+        Programme apres(serveur, prefs);
+        QVERIFY(apres.demarre());
+        ETAPE(apres, "attendre Se connecter");
+        QCOMPARE(apres.finir(), 0);
+    }
+
+    // A full disk at start, with no room for the lock, or with room for the
+    // lock only (the store cannot open): the program ends at once with the
+    // full disk's sentence, never saying that Nuvra is already open, and
+    // holds nothing; with room again, it starts.
+    void disquePleinAuDemarrage_data()
+    {
+        QTest::addColumn<int>("place");
+        QTest::newRow("aucune place") << 0;
+        QTest::newRow("une page") << 4096;
+    }
+    void disquePleinAuDemarrage()
+    {
+        QFETCH(int, place);
+        QTemporaryDir dossier;
+        const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
+        ServeurTest serveur;
+        {
+            Programme p(serveur, prefs, false, rlim_t(place));
+            QVERIFY(p.demarre());
+            QCOMPARE(p.attendreFin(15000), 1);
+            const QString erreurs = QString::fromUtf8(p.erreurs());
+            QVERIFY2(erreurs.contains(QStringLiteral("Espace disque insuffisant : libère de la place sur le disque de "
+                                                     "l'ordinateur, puis réessaie. Rien n'a été perdu.")),
+                     qPrintable(erreurs));
+            QVERIFY(!erreurs.contains(QStringLiteral("déjà ouvert")));
+            QVERIFY(!QFile::exists(prefs + QStringLiteral(".lock")));
         }
         Programme apres(serveur, prefs);
         QVERIFY(apres.demarre());
