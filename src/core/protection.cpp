@@ -5,6 +5,7 @@
 #include "base/horloge.h"
 #include "core/horsligne.h"
 #include "base/empreinte.h"
+#include "core/echecs.h"
 #include "platform/db.h"
 #include "platform/preferences.h"
 
@@ -84,15 +85,46 @@ bool Protection::recent(const QString &org)
 }
 
 namespace {
-struct Essais
+constexpr RegleEchecs regleProtection{protection::essaisMax, protection::secondesAttente};
+
+// One key per organisation: the count goes with the organisation's data when
+// the account's data leave the device.
+QString cleEchecsOrg(const QString &org) { return QStringLiteral("protection_essais_") + org; }
+
+// The series of this run, each read from the store at its first use.
+QHash<QString, SerieEchecs> &essais()
 {
-    int echecs = 0;
-    QDateTime bloqueJusqua;
-};
-QHash<QString, Essais> &essais()
-{
-    static QHash<QString, Essais> e;
+    static QHash<QString, SerieEchecs> e;
     return e;
+}
+
+SerieEchecs serieOrg(const QString &org)
+{
+    auto it = essais().constFind(org);
+    if (it != essais().constEnd())
+        return *it;
+    SerieEchecs s;
+    try {
+        s = echecs::depuisTexte(Preferences::instance().texte(cleEchecsOrg(org)).value_or(QString()));
+    } catch (const Erreur &) {
+        // Unreadable: counted from now on, in memory.
+    }
+    essais().insert(org, s);
+    return s;
+}
+
+// Kept in memory, then in the store; a write the store refuses holds in
+// memory for the run.
+void garderSerieOrg(const QString &org, const SerieEchecs &s)
+{
+    essais().insert(org, s);
+    try {
+        if (s == SerieEchecs{})
+            Preferences::instance().retirer(cleEchecsOrg(org));
+        else
+            Preferences::instance().ecrireTexte(cleEchecsOrg(org), echecs::enTexte(s));
+    } catch (const Erreur &) {
+    }
 }
 } // namespace
 
@@ -133,10 +165,7 @@ bool codeCorrect(const QString &saisi, const QString &empreinte)
 
 QString refusEssai(const QString &org)
 {
-    const auto it = essais().constFind(org);
-    if (it == essais().constEnd() || !it->bloqueJusqua.isValid())
-        return {};
-    const qint64 reste = Horloge::maintenant().msecsTo(it->bloqueJusqua);
+    const qint64 reste = echecs::attente(serieOrg(org), regleProtection, Horloge::epochMs());
     if (reste <= 0)
         return {};
     const qint64 secondes = (reste + 999) / 1000;
@@ -147,19 +176,13 @@ QString refusEssai(const QString &org)
 
 void noterEssai(const QString &org, bool bon)
 {
+    const SerieEchecs avant = serieOrg(org);
     if (bon) {
-        essais().remove(org);
+        if (avant != SerieEchecs{})
+            garderSerieOrg(org, {});
         return;
     }
-    Essais &e = essais()[org];
-    if (e.bloqueJusqua.isValid() && Horloge::maintenant() >= e.bloqueJusqua) {
-        // The wait is over: a new series of tries starts.
-        e = Essais();
-    }
-    if (++e.echecs >= essaisMax) {
-        e.bloqueJusqua = Horloge::maintenant().addSecs(secondesAttente);
-        e.echecs = 0;
-    }
+    garderSerieOrg(org, echecs::apresEchec(avant, regleProtection, Horloge::epochMs()));
 }
 
 QString essayerCode(const QString &org, const QString &saisi, const QString &empreinte)

@@ -39,7 +39,8 @@ public:
     // The dialog title of a key: its label, or "Accès protégé".
     static QString titre(const QString &rubrique);
 
-    // Tests: forget the memory state (unlocks and wrong-code counts).
+    // Tests: forget the memory state (unlocks, and the wrong-code counts
+    // read from the store), as at a new start.
     static void reinitialiserMemoire();
 };
 
@@ -56,7 +57,9 @@ bool codeCorrect(const QString &saisi, const QString &empreinte);
 // guessing it on the device is cheap: after essaisMax wrong codes in a row
 // for one organisation, every prompt checking it refuses tries for
 // secondesAttente seconds (on the injectable clock). One count per
-// organisation, shared by the rules page's gate and the protected sections.
+// organisation, shared by the rules page's gate and the protected sections,
+// kept in the device's store with the moment of the last wrong code: a
+// restart gives no fresh tries.
 constexpr int essaisMax = 5;
 constexpr int secondesAttente = 30;
 // The French refusal while tries are held back, empty when a try may go on.

@@ -12,6 +12,21 @@ namespace {
 
 const QString cleSel = QStringLiteral("pin_sel");
 const QString cleEmpreinte = QStringLiteral("pin_empreinte");
+const QString clePinEssais = QStringLiteral("pin_essais");
+constexpr RegleEchecs regleCode{Verrou::erreursAvantAttente, Verrou::secondesAttente};
+
+// The count goes to the store at each change; one the store refuses holds
+// in memory for the run.
+void noterEchecs(const SerieEchecs &s)
+{
+    try {
+        if (s == SerieEchecs{})
+            Preferences::instance().retirer(clePinEssais);
+        else
+            Preferences::instance().ecrireTexte(clePinEssais, echecs::enTexte(s));
+    } catch (...) {
+    }
+}
 
 // Mixed into every fingerprint; the same on every device, in every version.
 const QByteArray motApplication = empreintes::motApplication();
@@ -86,6 +101,11 @@ void Verrou::charger()
         s_empreinte.reset();
         s_sel.clear();
     }
+    try {
+        s_echecs = echecs::depuisTexte(Preferences::instance().texte(clePinEssais).value_or(QString()));
+    } catch (...) {
+        // The count of this run stands.
+    }
     verrouille.definir(s_empreinte.has_value());
 }
 
@@ -107,10 +127,8 @@ bool Verrou::verifier(const QString &code)
         return true;
     const Resultat r = comparer(code, *s_empreinte, s_sel);
     if (r == Resultat::Faux) {
-        if (++s_erreurs >= erreursAvantAttente) {
-            s_finAttente = Horloge::maintenant().addSecs(secondesAttente);
-            s_erreurs = 0;
-        }
+        s_echecs = echecs::apresEchec(s_echecs, regleCode, Horloge::epochMs());
+        noterEchecs(s_echecs);
         return false;
     }
     if (r == Resultat::JusteAncienneForme) {
@@ -123,7 +141,10 @@ bool Verrou::verifier(const QString &code)
             // Kept in the old form; the next right code tries again.
         }
     }
-    s_erreurs = 0;
+    if (s_echecs != SerieEchecs{}) {
+        s_echecs = {};
+        noterEchecs(s_echecs);
+    }
     verrouille.definir(false);
     return true;
 }
@@ -132,8 +153,10 @@ void Verrou::retirer()
 {
     s_empreinte.reset();
     verrouille.definir(false);
+    s_echecs = {};
     Preferences::instance().retirer(cleEmpreinte);
     Preferences::instance().retirer(cleSel);
+    Preferences::instance().retirer(clePinEssais);
 }
 
 void Verrou::enArrierePlan() { s_arrierePlan = Horloge::maintenant(); }
@@ -147,14 +170,13 @@ void Verrou::auRetour()
 
 QString Verrou::_calcul(const QString &code) { return formeActuelle(code, s_sel); }
 
-bool Verrou::enAttente() { return s_finAttente && Horloge::maintenant() < *s_finAttente; }
+bool Verrou::enAttente() { return echecs::attente(s_echecs, regleCode, Horloge::epochMs()) > 0; }
 
 void Verrou::reinitialiserMemoire()
 {
     s_empreinte.reset();
     s_sel.clear();
-    s_erreurs = 0;
-    s_finAttente.reset();
+    s_echecs = {};
     s_arrierePlan.reset();
     verrouille.definir(false);
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The PIN lock of the device: a 4-digit code kept only on the device as a
 // salted, slow fingerprint ("pin_sel", "pin_empreinte"), the count of wrong
-// codes with its 30-second wait, and the lock state that the guard follows.
+// codes with its 30-second wait ("pin_essais": a restart gives no fresh
+// tries), and the lock state that the guard follows.
 
 #include "base/notifie.h"
+#include "core/echecs.h"
 
 #include <QDateTime>
 #include <QString>
@@ -15,17 +17,21 @@ public:
     // True while the application is locked; false until charger() runs.
     static inline Notifie<bool> verrouille{false};
 
-    // Reads the stored fingerprint; locks when one exists. Store errors are
-    // ignored (the application then runs without a code).
+    // Reads the stored fingerprint and the wrong codes counted so far; locks
+    // when a fingerprint exists. Store errors are ignored (the application
+    // then runs without a code).
     static void charger();
     // Sets a new code (the caller checked it is 4 digits). Does not lock the
     // running application. Store errors reach the caller.
     static void definir(const QString &code);
     // Whether the code is right (true without a code). Counts wrong codes and
-    // starts the wait at the fifth; unlocks on success. A right code checked
-    // against a fingerprint of the old form rewrites it in the current form.
+    // starts the wait at the fifth, in memory and in the store (a store that
+    // refuses the write leaves the count in memory for the run); unlocks on
+    // success. A right code checked against a fingerprint of the old form
+    // rewrites it in the current form.
     static bool verifier(const QString &code);
-    // Removes the code and lifts the lock. Store errors reach the caller.
+    // Removes the code with its count of wrong codes and lifts the lock.
+    // Store errors reach the caller.
     static void retirer();
 
     // Lifecycle hooks called by the guard.
@@ -36,7 +42,8 @@ public:
     static QString _calcul(const QString &code);
 
     static bool codeDefini() { return s_empreinte.has_value(); }
-    static int erreurs() { return s_erreurs; }
+    // Wrong codes towards the next wait (0 again once it started).
+    static int erreurs() { return s_echecs.echecs >= erreursAvantAttente ? 0 : s_echecs.echecs; }
     // Whether the lock screen must refuse keys now.
     static bool enAttente();
 
@@ -50,7 +57,6 @@ public:
 private:
     static inline std::optional<QString> s_empreinte;
     static inline QString s_sel;
-    static inline int s_erreurs = 0;
-    static inline std::optional<QDateTime> s_finAttente;
+    static inline SerieEchecs s_echecs;
     static inline std::optional<QDateTime> s_arrierePlan;
 };

@@ -123,6 +123,42 @@ private slots:
         QCOMPARE(Verrou::erreurs(), 1);
     }
 
+    // The wrong codes and the wait are kept on the device: starting the
+    // application again between tries gives no fresh ones.
+    void erreursApresRedemarrage()
+    {
+        Verrou::definir(QStringLiteral("1234"));
+        const auto redemarrer = [this] {
+            m_env->redemarrer();
+            Verrou::reinitialiserMemoire();
+            Verrou::charger();
+        };
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!Verrou::verifier(QStringLiteral("0000")));
+        redemarrer();
+        QCOMPARE(Verrou::erreurs(), 3);
+        QVERIFY(!Verrou::verifier(QStringLiteral("0000")));
+        QVERIFY(!Verrou::enAttente());
+        QVERIFY(!Verrou::verifier(QStringLiteral("0000"))); // the fifth
+        redemarrer();
+        QVERIFY(Verrou::enAttente());
+        Horloge::avancer(29);
+        redemarrer();
+        QVERIFY(Verrou::enAttente());
+        Horloge::avancer(1);
+        QVERIFY(!Verrou::enAttente());
+        QVERIFY(!Verrou::verifier(QStringLiteral("0000"))); // a new series
+        QCOMPARE(Verrou::erreurs(), 1);
+        QVERIFY(Verrou::verifier(QStringLiteral("1234")));
+        redemarrer();
+        QCOMPARE(Verrou::erreurs(), 0);
+        QVERIFY(!Verrou::enAttente());
+        // Removing the code takes its count along.
+        QVERIFY(!Verrou::verifier(QStringLiteral("0000")));
+        Verrou::retirer();
+        QVERIFY(!Preferences::instance().contient(QStringLiteral("pin_essais")));
+    }
+
     void arrierePlan_data()
     {
         QTest::addColumn<int>("secondes");
