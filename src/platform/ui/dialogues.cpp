@@ -246,11 +246,14 @@ void DialogueSaisie::keyPressEvent(QKeyEvent *e)
 void DialogueSaisie::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    if (e->spontaneous() || m_focusPlace)
+        return;
     // The first field in tab order, not a button: typing goes straight into it.
     for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
         if (!qobject_cast<QAbstractButton *>(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()
             && w->isVisibleTo(this)) {
             w->setFocus(Qt::TabFocusReason);
+            m_focusPlace = true;
             break;
         }
     }

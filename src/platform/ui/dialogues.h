@@ -80,8 +80,9 @@ QToolButton *boutonOeil(QList<QLineEdit *> champs, QWidget *parent);
 // The input and confirmation dialog: a title, an optional wrapped text, a body
 // for the fields, then the cancel and action buttons. The action accepts the
 // dialog, the cancel button (and Escape, unless ignored) rejects it; an empty
-// cancel text leaves only the action (a notice). When shown, the first field
-// of the body has the focus. Open it with attendre().
+// cancel text leaves only the action (a notice). When first shown enabled,
+// the first field of the body has the focus; shown again (after the PIN lock
+// hid it), the focus stays where it was. Open it with attendre().
 class DialogueSaisie : public QDialog
 {
     Q_OBJECT
@@ -110,6 +111,7 @@ private:
     QPushButton *m_action;
     QPushButton *m_annuler;
     bool m_sansEchap = false;
+    bool m_focusPlace = false;
 };
 
 // A confirmation dialog: title, text, "Annuler" and the action; true when

@@ -182,12 +182,17 @@ private slots:
         parent.show();
         auto *d = new ui::DialogueSaisie(&parent, QStringLiteral("Titre"), QStringLiteral("Texte"), QStringLiteral("Ouvrir"));
         QLineEdit *premier = d->ajouterChamp(QStringLiteral("Code"), true);
-        d->ajouterChamp(QStringLiteral("Autre"));
+        QLineEdit *autre = d->ajouterChamp(QStringLiteral("Autre"));
         QCOMPARE(premier->echoMode(), QLineEdit::Password);
         QCOMPARE(premier->accessibleName(), QStringLiteral("Code"));
         auto fini = std::make_shared<bool>(false);
         QCoro::Task<int> t = ouvrir(d, fini);
         QTRY_COMPARE(d->focusWidget(), premier);
+        // Hidden and shown again (under the PIN lock), it keeps its focus.
+        autre->setFocus();
+        d->hide();
+        d->show();
+        QCOMPARE(d->focusWidget(), autre);
         d->reject();
         QCOMPARE(attendre(std::move(t)), int(QDialog::Rejected));
     }
