@@ -4,19 +4,35 @@
 #include "core/ui/messages.h"
 #include "core/verrou.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 constexpr int tailleTouche = 72;
 constexpr int taillePoint = 16;
+
+// The text field that has the focus when w has it: w itself, or the field
+// inside a spin box or an editable list.
+QLineEdit *champDe(QWidget *w)
+{
+    if (!w)
+        return nullptr;
+    if (auto *champ = qobject_cast<QLineEdit *>(w))
+        return champ;
+    return w->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+}
 } // namespace
 
 EcranVerrou::EcranVerrou(QWidget *parent) : QWidget(parent)
@@ -222,7 +238,11 @@ GardeVerrou::GardeVerrou(QWidget *contenu, QWidget *parent) : QWidget(parent), m
     actualiser();
 }
 
-GardeVerrou::~GardeVerrou() = default;
+GardeVerrou::~GardeVerrou()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
 
 void GardeVerrou::definirSession(std::function<bool()> aUneSession, std::function<void()> seDeconnecter)
 {
@@ -253,24 +273,164 @@ void GardeVerrou::etatApplication(Qt::ApplicationState etat)
 void GardeVerrou::actualiser()
 {
     const bool montrer = Verrou::verrouille.valeur() && s_session && s_session();
-    if (montrer && !m_ecran) {
-        // The content stays alive but takes no focus, key or click while
-        // locked (its shortcuts are off too).
-        m_contenu->setEnabled(false);
-        m_ecran = new EcranVerrou(this);
-        m_ecran->setGeometry(rect());
-        m_ecran->show();
-        m_ecran->raise();
-        m_ecran->setFocus();
-    } else if (!montrer && m_ecran) {
-        m_ecran->hide();
-        m_ecran->deleteLater();
-        m_ecran = nullptr;
+    if (montrer && !m_ecran)
+        verrouiller();
+    else if (!montrer && m_ecran)
+        deverrouiller();
+    else if (!montrer)
         m_contenu->setEnabled(true);
-        m_contenu->setFocus();
-    } else if (!montrer) {
-        m_contenu->setEnabled(true);
+}
+
+bool GardeVerrou::aRetenir(const QWidget *w) const
+{
+    if (!w->isWindow() || w == window())
+        return false;
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (p == m_ecran)
+            return false; // the lock's own
+        if (p == window())
+            return true;
     }
+    // A popup takes every key and click; an application-modal window blocks
+    // every other one, whoever opened them.
+    return w->windowType() == Qt::Popup || w->windowModality() == Qt::ApplicationModal;
+}
+
+void GardeVerrou::retenir(QWidget *w, bool garderFocus)
+{
+    if (w->isWindow() && w->windowType() == Qt::Popup && !qobject_cast<QDialog *>(w)) {
+        // A menu or a list: closed, as a click elsewhere would.
+        w->close();
+        return;
+    }
+    const bool deja = std::any_of(m_retenus.cbegin(), m_retenus.cend(), [w](const Retenu &r) { return r.widget == w; });
+    if (!deja) {
+        Retenu r{w, garderFocus && w->isWindow() ? w->focusWidget() : nullptr, {}};
+        if (auto *champ = champDe(r.focus)) {
+            r.curseur = champ->cursorPosition();
+            r.debutSelection = champ->selectionStart();
+            r.longueurSelection = int(champ->selectedText().size());
+        }
+        // A dialog finished meanwhile (by its page, a sync) stays closed.
+        if (auto *d = qobject_cast<QDialog *>(w))
+            r.fin = connect(d, &QDialog::finished, this, [this, d] {
+                for (qsizetype i = 0; i < m_retenus.size(); ++i)
+                    if (m_retenus[i].widget == d) {
+                        disconnect(m_retenus.takeAt(i).fin);
+                        return;
+                    }
+            });
+        m_retenus << r;
+    }
+    // Hidden, not closed: a dialog's hide neither answers it nor ends its wait.
+    w->hide();
+}
+
+void GardeVerrou::verrouiller()
+{
+    // Where the focus was, before the disabled content lets go of it.
+    QWidget *active = QApplication::activeWindow();
+    m_fenetreActive = active && aRetenir(active) ? active : nullptr;
+    QWidget *focus = window()->focusWidget();
+    m_focusContenu = focus && (focus == m_contenu || m_contenu->isAncestorOf(focus)) ? focus : nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && aRetenir(w))
+            retenir(w, true);
+    for (QWidget *v : window()->findChildren<ui::Voile *>(Qt::FindDirectChildrenOnly))
+        if (v->isVisible())
+            retenir(v, false);
+    qApp->installEventFilter(this);
+
+    // The content stays alive but takes no focus, key or click while
+    // locked (its shortcuts are off too).
+    m_contenu->setEnabled(false);
+    m_ecran = new EcranVerrou(this);
+    m_ecran->setGeometry(rect());
+    m_ecran->show();
+    m_ecran->raise();
+    m_ecran->setFocus();
+    // The window under the lock takes the keyboard from the hidden ones.
+    if (!m_retenus.isEmpty())
+        window()->activateWindow();
+}
+
+void GardeVerrou::deverrouiller()
+{
+    qApp->removeEventFilter(this);
+    m_ecran->hide();
+    m_ecran->deleteLater();
+    m_ecran = nullptr;
+    m_contenu->setEnabled(true);
+    if (m_focusContenu)
+        m_focusContenu->setFocus();
+    else
+        m_contenu->setFocus();
+
+    // A dialog before the ones it opened, so that each modal one comes back
+    // over the window it blocks.
+    const auto profondeur = [](const QWidget *w) {
+        int n = 0;
+        for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            n += p->isWindow();
+        return n;
+    };
+    QList<Retenu> retenus = std::exchange(m_retenus, {});
+    retenus.removeIf([](const Retenu &r) { return !r.widget; });
+    std::stable_sort(retenus.begin(), retenus.end(), [&](const Retenu &a, const Retenu &b) {
+        return profondeur(a.widget) < profondeur(b.widget);
+    });
+    for (const Retenu &r : retenus) {
+        disconnect(r.fin);
+        r.widget->show();
+        if (!r.focus || !r.widget->isAncestorOf(r.focus))
+            continue;
+        r.focus->setFocus();
+        if (QLineEdit *champ = champDe(r.focus); champ && r.curseur >= 0) {
+            if (r.longueurSelection <= 0)
+                champ->setCursorPosition(r.curseur);
+            else if (r.curseur == r.debutSelection) // selected leftwards
+                champ->setSelection(r.debutSelection + r.longueurSelection, -r.longueurSelection);
+            else
+                champ->setSelection(r.debutSelection, r.longueurSelection);
+        }
+    }
+    // The window that had the keyboard takes it back; else the last dialog
+    // shown, the one that blocks the others.
+    QWidget *active = m_fenetreActive && m_fenetreActive->isVisible() ? m_fenetreActive.data() : nullptr;
+    for (auto it = retenus.crbegin(); !active && it != retenus.crend(); ++it)
+        if (it->widget->isWindow() && it->widget->isVisible())
+            active = it->widget;
+    if (active)
+        active->activateWindow();
+    m_fenetreActive = nullptr;
+    m_focusContenu = nullptr;
+}
+
+bool GardeVerrou::eventFilter(QObject *o, QEvent *e)
+{
+    // A window or a dimming shown under the lock (a dialog that a page or a
+    // background task opens) waits for the unlock too; hidden once its
+    // showing is over.
+    if (e->type() == QEvent::Show && m_ecran && o->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(o);
+        if (aRetenir(w) || (qobject_cast<ui::Voile *>(w) && w->parentWidget() == window())) {
+            QPointer<QWidget> g(w);
+            QMetaObject::invokeMethod(
+                this,
+                [this, g] {
+                    if (!g || !m_ecran || !g->isVisible())
+                        return;
+                    const bool fenetre = g->isWindow();
+                    retenir(g, false);
+                    if (fenetre) {
+                        window()->activateWindow();
+                        m_ecran->setFocus();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return QWidget::eventFilter(o, e);
 }
 
 void GardeVerrou::resizeEvent(QResizeEvent *e)

@@ -42,7 +42,10 @@ private:
 // Wraps the application's content. Follows the window's activity (inactive
 // or minimised counts as "in the background") and the lock state, and shows
 // the lock screen over the content, which stays alive underneath but takes
-// no focus, key or click while locked.
+// no focus, key or click while locked. The dialogs and sheets open over the
+// window (and their dimming) are hidden while locked, those opened meanwhile
+// as well: none shows over the lock or keeps the keyboard and the mouse from
+// it. Unlocked, they come back as they were, and the focus where it was.
 class GardeVerrou : public QWidget
 {
     Q_OBJECT
@@ -68,10 +71,36 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    void verrouiller();
+    void deverrouiller();
+    // Whether w is a window the lock must take over: one of this window's
+    // dialogs, or any window that holds the input of the whole application.
+    bool aRetenir(const QWidget *w) const;
+    // Hides w until the unlock (menus and lists are closed). With
+    // garderFocus, its focus comes back with it; a dialog first shown under
+    // the lock places its focus itself when shown again.
+    void retenir(QWidget *w, bool garderFocus);
+
+    struct Retenu
+    {
+        QPointer<QWidget> widget;
+        QPointer<QWidget> focus;
+        QMetaObject::Connection fin;
+        // The cursor and the selection of the focused field: a dialog shown
+        // again gives its field a focus that selects all its text, which
+        // the next key would replace.
+        int curseur = -1;
+        int debutSelection = -1;
+        int longueurSelection = 0;
+    };
     QWidget *m_contenu;
     QPointer<EcranVerrou> m_ecran;
+    QList<Retenu> m_retenus;
+    QPointer<QWidget> m_focusContenu;
+    QPointer<QWidget> m_fenetreActive;
     bool m_actif = true;
     static inline std::function<bool()> s_session;
     static inline std::function<void()> s_deconnexion;

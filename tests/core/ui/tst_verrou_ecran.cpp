@@ -2,12 +2,14 @@
 #include "base/theme.h"
 #include "core/ui/verrou_ecran.h"
 #include "core/verrou.h"
+#include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
 #include "support/pages.h"
 #include "support/principal.h"
 
 #include <QLabel>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -172,6 +174,101 @@ private slots:
         QCOMPARE(clics, 1);
     }
 
+    void dialogueOuvert_data()
+    {
+        QTest::addColumn<QString>("sorte");
+        QTest::addColumn<bool>("ouvertSousLeVerrou");
+        QTest::newRow("saisie attendue") << "saisie" << false;
+        QTest::newRow("feuille du bas") << "feuille" << false;
+        QTest::newRow("modale") << "modale" << false;
+        QTest::newRow("saisie ouverte sous le verrou") << "saisie" << true;
+    }
+    // The lock coming back over an open dialog takes the keyboard and the
+    // mouse (as the system delivers them: to the focus window, at a point of
+    // a window); unlocked, the dialog is back as it was, its entry kept and
+    // the focus in its field. A dialog opened under the lock waits for it.
+    void dialogueOuvert()
+    {
+        QFETCH(QString, sorte);
+        QFETCH(bool, ouvertSousLeVerrou);
+        taper(m_garde->ecran(), QStringLiteral("1234"));
+        QVERIFY(QTest::qWaitForWindowExposed(m_garde.get()));
+
+        QDialog *d = nullptr;
+        QLineEdit *champ = nullptr;
+        if (sorte == QLatin1String("saisie")) {
+            auto *s = new ui::DialogueSaisie(m_contenu, QStringLiteral("Nouveau membre"), QString(), QStringLiteral("Ajouter"));
+            champ = s->ajouterChamp(QStringLiteral("Nom"));
+            d = s;
+        } else if (sorte == QLatin1String("feuille")) {
+            auto *f = new ui::FeuilleBas(m_contenu);
+            champ = new QLineEdit(f);
+            f->contenu()->addWidget(champ);
+            d = f;
+        } else {
+            d = new QDialog(m_contenu);
+            d->setWindowModality(Qt::ApplicationModal);
+            champ = new QLineEdit(d);
+            (new QVBoxLayout(d))->addWidget(champ);
+        }
+        auto fini = std::make_shared<bool>(false);
+        std::optional<QCoro::Task<>> attente;
+        const auto ouvrir = [&] {
+            if (sorte == QLatin1String("modale"))
+                d->show();
+            else
+                attente.emplace(attendreDialogue(d, fini));
+        };
+        if (!ouvertSousLeVerrou) {
+            ouvrir();
+            QVERIFY(QTest::qWaitForWindowExposed(d));
+            QTest::mouseClick(d->windowHandle(), Qt::LeftButton, {}, champ->mapTo(d, champ->rect().center()));
+            QTRY_COMPARE(QApplication::focusWidget(), champ);
+            clavier(QStringLiteral("Awa"));
+            QCOMPARE(champ->text(), QStringLiteral("Awa"));
+        }
+
+        m_garde->etatApplication(Qt::ApplicationActive);
+        m_garde->etatApplication(Qt::ApplicationInactive);
+        Horloge::avancer(Verrou::secondesArrierePlan);
+        m_garde->etatApplication(Qt::ApplicationActive);
+        EcranVerrou *e = m_garde->ecran();
+        QVERIFY(e);
+        if (ouvertSousLeVerrou) {
+            ouvrir();
+            QTRY_VERIFY(!d->isVisible());
+        }
+        QTRY_COMPARE(QGuiApplication::focusWindow(), m_garde->windowHandle());
+        clavier(QStringLiteral("12"));
+        QCOMPARE(e->saisie(), QStringLiteral("12"));
+        // Nothing of it shows over the lock, nor its dimming.
+        QVERIFY(!d->isVisible());
+        for (ui::Voile *v : m_garde->findChildren<ui::Voile *>())
+            QVERIFY(!v->isVisible());
+        for (int c : {3, 4}) {
+            QWidget *touche = e->touche(c);
+            QTest::mouseClick(m_garde->windowHandle(), Qt::LeftButton, {},
+                              touche->mapTo(m_garde.get(), touche->rect().center()));
+        }
+        QVERIFY(!Verrou::verrouille.valeur());
+        QVERIFY(!m_garde->ecran());
+
+        QTRY_VERIFY(d->isVisible());
+        QVERIFY(d->isEnabled());
+        auto *voile = m_garde->findChild<ui::Voile *>();
+        QCOMPARE(voile && voile->isVisible(), sorte != QLatin1String("modale"));
+        const QString saisie = ouvertSousLeVerrou ? QString() : QStringLiteral("Awa");
+        QCOMPARE(champ->text(), saisie);
+        QTRY_COMPARE(QApplication::focusWidget(), champ);
+        clavier(QStringLiteral("n"));
+        QCOMPARE(champ->text(), saisie + QStringLiteral("n"));
+        QVERIFY(!*fini); // still awaited
+        d->reject();
+        if (sorte != QLatin1String("modale"))
+            QTRY_VERIFY(*fini);
+        delete d;
+    }
+
     void captures()
     {
         for (const QString &cle : theme::palettes().keys()) {
@@ -189,6 +286,22 @@ private slots:
     }
 
 private:
+    // Keys as the system gives them: to the window that has the focus.
+    static void clavier(const QString &texte)
+    {
+        for (QChar c : texte) {
+            QWindow *w = QGuiApplication::focusWindow();
+            QVERIFY(w);
+            QTest::keyClick(w, c.toLatin1());
+        }
+    }
+
+    static QCoro::Task<> attendreDialogue(QDialog *d, std::shared_ptr<bool> fini)
+    {
+        co_await ui::attendre(d);
+        *fini = true;
+    }
+
     static void taper(EcranVerrou *e, const QString &chiffres)
     {
         for (QChar c : chiffres)
