@@ -267,11 +267,13 @@ def verifier_tests(dossier_tests):
 def verifier_sources(dossier_src):
     moteur, pages = [], []
     for racine, chemin in sources(dossier_src, r'\w+\.cpp$'):
-        if os.path.normpath(racine) == os.path.normpath(dossier_src):
-            continue   # main.cpp: the program, alone
+        relatif = os.path.relpath(chemin, dossier_src).replace(os.sep, '/')
+        if relatif == 'app/main.cpp':
+            continue   # the program, alone
         if USING_NAMESPACE.search(open(chemin, encoding='utf-8').read()):
             continue
-        (pages if re.search(r'[/\\]ui$', racine) else moteur).append(chemin)
+        dans_pages = re.search(r'[/\\]ui$', racine) or re.match(r'(app|pages)/', relatif)
+        (pages if dans_pages else moteur).append(chemin)
     return conflits_de(moteur, True) + conflits_de(pages, True)
 
 

@@ -2,7 +2,7 @@
 // Protected sections of an organisation: the sections this device keeps
 // locked, and the memory of recent unlocks (per organisation, less than five
 // minutes). The dialogs that ask for the code or the password are in
-// core/ui/protection_ui.h.
+// pages/protection_ui.h.
 
 #include "base/json.h"
 

@@ -312,6 +312,20 @@ Json Sanction::details() const
 
 namespace regles {
 
+QStringList champsMembreRequis(const Json &cfg)
+{
+    const Json *l = json::trouver(cfg, "champs_membre_requis");
+    if (!l || !l->is_array())
+        return {QStringLiteral("telephone"), QStringLiteral("email"), QStringLiteral("domicile")};
+    QStringList r;
+    for (const Json &c : *l) {
+        const QString code = json::commeTexte(c, json::enTexte(c));
+        if (code != QLatin1String("nom_complet"))
+            r << code;
+    }
+    return r;
+}
+
 QList<Sanction> sanctionsDe(const Json &cfg, const QString &deviseParDefaut)
 {
     QList<Sanction> r;

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -114,6 +115,10 @@ qint64 partsALaReunion(Lignes mouvements, const QString &reunionId, const QStrin
                        const ConfigParts &parts);
 QString typeCodeDe(const Json &organisation);
 std::optional<QString> debutCycle(const Json &cfg);
+// The required member field codes of the configuration's "champs_membre_requis",
+// in their order and without "nom_complet"; telephone, email and domicile when
+// the key is missing or not a list.
+QStringList champsMembreRequis(const Json &cfg);
 bool estPresent(const QString &statut);
 QString fmtTaux(double x);
 

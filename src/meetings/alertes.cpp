@@ -8,7 +8,6 @@
 #include "engine/credits_etat.h"
 #include "engine/devises.h"
 #include "engine/regles.h"
-#include "organisations/membreform.h"
 
 #include <QHash>
 #include <QSet>
@@ -288,7 +287,7 @@ void atteintes(const Contexte &c, QList<Alerte> &r)
 
 void fiches(const Contexte &c, QList<Alerte> &r)
 {
-    const QStringList requis = membreform::requisDe(json::champ(c.donnees, "cfg"));
+    const QStringList requis = regles::champsMembreRequis(json::champ(c.donnees, "cfg"));
     if (requis.isEmpty())
         return;
     for (const Json &m : json::listeOuVide(c.donnees, "m")) {

@@ -1,5 +1,7 @@
 #include "organisations/membreform.h"
 
+#include "engine/regles.h"
+
 #include "core/horsligne.h"
 
 namespace membreform {
@@ -61,16 +63,7 @@ Json texteOuNul(const QString &t)
 
 QStringList requisDe(const Json &cfg)
 {
-    const Json *l = json::trouver(cfg, "champs_membre_requis");
-    if (!l || !l->is_array())
-        return {QStringLiteral("telephone"), QStringLiteral("email"), QStringLiteral("domicile")};
-    QStringList r;
-    for (const Json &c : *l) {
-        const QString code = json::commeTexte(c, json::enTexte(c));
-        if (code != QLatin1String("nom_complet"))
-            r << code;
-    }
-    return r;
+    return regles::champsMembreRequis(cfg);
 }
 
 QString libelle(const QString &code)

@@ -3,7 +3,7 @@
 #include "core/donnees_org.h"
 #include "core/horsligne.h"
 #include "base/theme.h"
-#include "documents/ui/partage.h"
+#include "pages/partage.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/style.h"
 

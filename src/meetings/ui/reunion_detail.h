@@ -7,7 +7,7 @@
 // meeting, once. Nothing else is written here.
 
 #include "documents/recu.h"
-#include "organisations/ui/pageorg.h"
+#include "pages/pageorg.h"
 
 #include <functional>
 

@@ -11,7 +11,7 @@
 // change the count; Ctrl+Enter validates.
 
 #include "meetings/reunion_modele.h"
-#include "organisations/ui/pageorg.h"
+#include "pages/pageorg.h"
 
 #include <functional>
 #include <memory>

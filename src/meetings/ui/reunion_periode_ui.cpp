@@ -1,7 +1,7 @@
 #include "meetings/ui/reunion_periode_ui.h"
 
 #include "core/donnees_org.h"
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "meetings/reunion_periode.h"
 
 #include <QPointer>

@@ -6,7 +6,7 @@
 // stand side by side. Every page opened from here reloads the hub when it
 // closes; the hub also follows the store's changes.
 
-#include "organisations/ui/pageorg.h"
+#include "pages/pageorg.h"
 
 class QPushButton;
 

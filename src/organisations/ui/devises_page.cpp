@@ -3,7 +3,7 @@
 #include "base/theme.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "organisations/reglages_org.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"

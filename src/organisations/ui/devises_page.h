@@ -3,7 +3,7 @@
 // them, the automatic rates of this device, and the rates and currencies
 // set by hand (each one queued).
 
-#include "organisations/ui/pageorg.h"
+#include "pages/pageorg.h"
 
 #include <optional>
 

@@ -7,7 +7,7 @@
 // sync run and after each page it opened.
 
 #include "organisations/fiche_membre.h"
-#include "organisations/ui/pageorg.h"
+#include "pages/pageorg.h"
 
 #include <QByteArray>
 #include <QImage>

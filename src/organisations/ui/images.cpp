@@ -1,7 +1,7 @@
 #include "organisations/ui/images.h"
 
 #include "base/theme.h"
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "platform/ui/bureau.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/style.h"

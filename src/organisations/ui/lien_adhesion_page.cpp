@@ -2,7 +2,7 @@
 
 #include "base/theme.h"
 #include "core/horsligne.h"
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "organisations/adhesion.h"
 #include "platform/db.h"
 #include "platform/ui/bureau.h"
@@ -10,7 +10,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
 #include "team/equipe.h"
-#include "team/ui/envoi.h"
+#include "pages/envoi.h"
 
 #include <QAction>
 #include <QBoxLayout>

@@ -1,7 +1,7 @@
 #include "organisations/ui/membre_form.h"
 
 #include "core/horsligne.h"
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/dialogues.h"

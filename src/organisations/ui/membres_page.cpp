@@ -6,7 +6,7 @@
 #include "organisations/liste_membres.h"
 #include "organisations/ui/ajout_membres_ui.h"
 #include "organisations/ui/lien_adhesion_page.h"
-#include "organisations/ui/registre.h"
+#include "pages/registre.h"
 #include "organisations/ui/tableau.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
@@ -48,7 +48,7 @@ namespace {
 constexpr int kLignesDabord = 300;
 constexpr int kLignesParTour = 1000;
 
-enum ColonneMembresPage { Numero, Nom, Telephone, Parts, Epargne, Etat, NbColonnes };
+enum ColonneMembresPage { ColNumero, ColNom, ColTelephone, ColParts, ColEpargne, ColEtat, NbColonnesMembres };
 
 PageOrg::Options optionsMembresPage()
 {
@@ -78,26 +78,26 @@ public:
         case Qt::EditRole:
             return texte(l);
         case Qt::TextAlignmentRole:
-            return int(m_colonne == Numero || m_colonne == Parts || m_colonne == Epargne ? Qt::AlignRight | Qt::AlignVCenter
+            return int(m_colonne == ColNumero || m_colonne == ColParts || m_colonne == ColEpargne ? Qt::AlignRight | Qt::AlignVCenter
                                                                                          : Qt::AlignLeft | Qt::AlignVCenter);
         case Qt::DecorationRole:
-            if (m_colonne == Nom && l.pastille == liste_membres::Pastille::Grave)
+            if (m_colonne == ColNom && l.pastille == liste_membres::Pastille::Grave)
                 return m_contenu->grave;
-            if (m_colonne == Nom && l.pastille == liste_membres::Pastille::Attention)
+            if (m_colonne == ColNom && l.pastille == liste_membres::Pastille::Attention)
                 return m_contenu->attention;
             break;
         case Qt::ForegroundRole:
-            if (m_colonne == Epargne)
+            if (m_colonne == ColEpargne)
                 return m_contenu->em;
-            if (m_colonne == Etat)
+            if (m_colonne == ColEtat)
                 return m_contenu->gris;
             break;
         case Qt::FontRole:
-            if (m_colonne == Epargne)
+            if (m_colonne == ColEpargne)
                 return m_contenu->moyenne;
             break;
         case Qt::UserRole:
-            if (m_colonne == Numero)
+            if (m_colonne == ColNumero)
                 return l.id;
             break;
         default:
@@ -110,13 +110,13 @@ private:
     QString texte(const liste_membres::Ligne &l) const
     {
         switch (m_colonne) {
-        case Numero: return l.numero;
-        case Nom: return l.nom;
-        case Telephone: return l.telephone;
-        case Parts: return l.parts;
-        case Epargne: return l.epargne;
-        case Etat: return l.enAttente ? QStringLiteral("en attente d'envoi") : QString();
-        case NbColonnes: break;
+        case ColNumero: return l.numero;
+        case ColNom: return l.nom;
+        case ColTelephone: return l.telephone;
+        case ColParts: return l.parts;
+        case ColEpargne: return l.epargne;
+        case ColEtat: return l.enAttente ? QStringLiteral("en attente d'envoi") : QString();
+        case NbColonnesMembres: break;
         }
         return {};
     }
@@ -214,17 +214,17 @@ void MembresPage::afficher(const DonneesOrg &d)
                                              QStringLiteral("Parts"), QStringLiteral("Épargne"), QStringLiteral("État")});
         auto *entete = m_table->horizontalHeader();
         entete->setSectionResizeMode(QHeaderView::Interactive);
-        entete->resizeSection(Numero, 64);
-        entete->setSectionResizeMode(Nom, QHeaderView::Stretch);
-        entete->resizeSection(Telephone, 170);
-        entete->resizeSection(Parts, 100);
-        entete->resizeSection(Epargne, 150);
-        entete->resizeSection(Etat, 170);
-        m_table->setColumnHidden(Parts, !liste_membres::avecParts(d));
-        m_table->setColumnHidden(Epargne, !liste_membres::avecEpargne(d));
+        entete->resizeSection(ColNumero, 64);
+        entete->setSectionResizeMode(ColNom, QHeaderView::Stretch);
+        entete->resizeSection(ColTelephone, 170);
+        entete->resizeSection(ColParts, 100);
+        entete->resizeSection(ColEpargne, 150);
+        entete->resizeSection(ColEtat, 170);
+        m_table->setColumnHidden(ColParts, !liste_membres::avecParts(d));
+        m_table->setColumnHidden(ColEpargne, !liste_membres::avecEpargne(d));
         // A double click, or Enter on the selected line, opens the member.
         connect(m_table, &QTableWidget::activated, this, [this](const QModelIndex &i) {
-            if (QTableWidgetItem *it = m_table->item(i.row(), Numero))
+            if (QTableWidgetItem *it = m_table->item(i.row(), ColNumero))
                 ouvrir(it->data(Qt::UserRole).toString());
         });
         // A line scrolled to before its turn is built at once.
@@ -284,7 +284,7 @@ void MembresPage::construire(int jusqua)
     {
         const QSignalBlocker silence(m_table->model());
         for (int r = m_construites; r < n; ++r)
-            for (int c = 0; c < NbColonnes; ++c)
+            for (int c = 0; c < NbColonnesMembres; ++c)
                 m_table->setItem(r, c, new Cellule(m_lignes, r, ColonneMembresPage(c)));
     }
     m_construites = n;

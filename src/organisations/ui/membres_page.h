@@ -4,7 +4,7 @@
 // members, opening a member's page, and adding members (button, Ctrl+N, a
 // file dropped on the page, Ctrl+V of a pasted list).
 
-#include "organisations/ui/pageorg.h"
+#include "pages/pageorg.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -1,13 +1,13 @@
 #include "organisations/ui/modules_page.h"
 
-#include "organisations/ui/etiquette.h"
+#include "pages/etiquette.h"
 
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "base/theme.h"
 #include "core/horsligne.h"
-#include "core/ui/bandeaux.h"
-#include "core/ui/messages.h"
+#include "pages/bandeaux.h"
+#include "pages/messages.h"
 #include "engine/credits.h"
 #include "engine/regles.h"
 #include "platform/db.h"

@@ -5,7 +5,7 @@
 // the organisation's protection code every time it is opened.
 
 #include "organisations/reglages_org.h"
-#include "organisations/ui/pageorg.h"
+#include "pages/pageorg.h"
 
 #include <optional>
 

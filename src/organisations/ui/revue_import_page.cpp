@@ -2,7 +2,7 @@
 
 #include "base/theme.h"
 #include "core/horsligne.h"
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "organisations/membreform.h"
 #include "organisations/ui/tableau.h"
 #include "platform/ui/controles.h"

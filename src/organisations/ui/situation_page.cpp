@@ -3,7 +3,7 @@
 #include "base/theme.h"
 #include "closing/rapports.h"
 #include "engine/credits.h"
-#include "organisations/ui/etiquette.h"
+#include "pages/etiquette.h"
 #include "organisations/ui/hub_donnees.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"

@@ -4,7 +4,7 @@
 // money and the loans in progress. Read-only; loaded once when opened.
 
 #include "organisations/situation.h"
-#include "organisations/ui/pageorg.h"
+#include "pages/pageorg.h"
 
 class QComboBox;
 

@@ -2,8 +2,8 @@
 
 #include "core/horsligne.h"
 #include "base/theme.h"
-#include "core/ui/messages.h"
-#include "core/ui/protection_ui.h"
+#include "pages/messages.h"
+#include "pages/protection_ui.h"
 #include "platform/db.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"

@@ -3,9 +3,8 @@
 #include "core/horsligne.h"
 #include "platform/preferences_app.h"
 #include "base/theme.h"
-#include "core/ui/affichage.h"
-#include "core/ui/contact_page.h"
 #include "core/verrou.h"
+#include "pages/registre.h"
 #include "platform/db.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
@@ -162,7 +161,7 @@ void ParametresPage::construire()
            [] { return new NotificationsPage; });
     entree(reglages::Icone::Synchro, QStringLiteral("Synchronisation"), QStringLiteral("Envoi au serveur, copie du téléphone"),
            [] { return new SynchroPage; });
-    entree(reglages::Icone::Palette, QStringLiteral("Affichage"), resumeAffichage(), [] { return new AffichagePage; })
+    entree(reglages::Icone::Palette, QStringLiteral("Affichage"), resumeAffichage(), [] { return registre::creer(QStringLiteral("AffichagePage"), Json(), QStringLiteral("Affichage")); })
         ->setProperty("resume", true);
     if (m_admin == true)
         entree(reglages::Icone::Admin, QStringLiteral("Espace Velmor"), QStringLiteral("Statistiques, avis des testeurs, messages du site"),
@@ -172,7 +171,7 @@ void ParametresPage::construire()
            [] { return new PageAVenir(QStringLiteral("Donner mon avis")); });
     entree(reglages::Icone::Info, QStringLiteral("À propos"), parametres::versionCourte(), [] { return new AProposPage; });
     entree(reglages::Icone::Assistance, QStringLiteral("Nous contacter"), QStringLiteral("Aide et service client"),
-           [] { return new ContactPage; });
+           [] { return registre::creer(QStringLiteral("ContactPage"), Json(), QStringLiteral("Nous contacter")); });
 
     reglages::separateur(liste, parent);
     auto *sortie = reglages::avatarIcone(reglages::Icone::Sortie, theme::bord(), theme::couleurFondAlerte(), parent);
@@ -258,60 +257,3 @@ QPixmap parametres::logoVelmor(int taille)
 
 int parametres::decodagesLogo() { return s_decodages; }
 
-namespace {
-// A label that elides its text after a number of lines.
-class LigneNom : public QLabel
-{
-public:
-    LigneNom(const QString &texte, int lignes, QWidget *parent) : QLabel(parent), m_texte(texte), m_lignes(lignes)
-    {
-        setToolTip(texte);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setWordWrap(lignes > 1);
-        setText(texte);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override
-    {
-        QLabel::resizeEvent(e);
-        const QFontMetrics m(font());
-        const int largeur = qMax(1, contentsRect().width());
-        if (m_lignes <= 1) {
-            setText(m.elidedText(m_texte, Qt::ElideRight, largeur));
-            return;
-        }
-        // Fill the first lines word by word, elide the last one.
-        QString reste = m_texte, resultat;
-        for (int i = 0; i < m_lignes && !reste.isEmpty(); ++i) {
-            if (i == m_lignes - 1 || m.horizontalAdvance(reste) <= largeur) {
-                resultat += (i ? QStringLiteral("\n") : QString()) + m.elidedText(reste, Qt::ElideRight, largeur);
-                break;
-            }
-            int coupe = reste.size();
-            while (coupe > 0 && m.horizontalAdvance(reste.left(coupe)) > largeur)
-                coupe = reste.lastIndexOf(QLatin1Char(' '), coupe - 1);
-            if (coupe <= 0)
-                coupe = 1;
-            resultat += (i ? QStringLiteral("\n") : QString()) + reste.left(coupe);
-            reste = reste.mid(coupe).trimmed();
-        }
-        if (text() != resultat)
-            setText(resultat);
-    }
-
-private:
-    QString m_texte;
-    int m_lignes;
-};
-} // namespace
-
-QLabel *ligneNomOrg(const Json &org, Qt::Alignment align, int maxLignes, const QFont &style, QWidget *parent)
-{
-    auto *l = new LigneNom(json::texte(org, "nom"), maxLignes, parent);
-    l->setWordWrap(false);
-    l->setAlignment(align);
-    if (style != QFont())
-        l->setFont(style);
-    return l;
-}

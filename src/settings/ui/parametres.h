@@ -64,6 +64,3 @@ QPixmap logoVelmor(int taille);
 int decodagesLogo();
 } // namespace parametres
 
-// The organisation's name on at most maxLignes lines, with an ellipsis.
-QLabel *ligneNomOrg(const Json &org, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, int maxLignes = 1,
-                    const QFont &style = QFont(), QWidget *parent = nullptr);

@@ -2,7 +2,7 @@
 
 #include "core/horsligne.h"
 #include "base/theme.h"
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"

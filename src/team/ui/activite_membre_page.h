@@ -3,7 +3,7 @@
 // type, the device, and the newest operations. Reads the organisation's data
 // only; writes nothing.
 
-#include "organisations/ui/pageorg.h"
+#include "pages/pageorg.h"
 
 class ActiviteMembrePage : public PageOrg
 {

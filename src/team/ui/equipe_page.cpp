@@ -5,7 +5,7 @@
 #include "base/theme.h"
 #include "core/droits.h"
 #include "core/horsligne.h"
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "platform/ui/bureau.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
@@ -18,8 +18,8 @@
 #include "team/roles.h"
 #include "team/ui/activite_membre_page.h"
 #include "team/ui/choix.h"
-#include "team/ui/elements.h"
-#include "team/ui/envoi.h"
+#include "pages/elements_equipe.h"
+#include "pages/envoi.h"
 #include "team/ui/roles_page.h"
 
 #include <QComboBox>

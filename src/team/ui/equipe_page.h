@@ -6,7 +6,7 @@
 // (never through the queue) and then the team rows are downloaded again;
 // until then the page lays the change over the rows it shows.
 
-#include "organisations/ui/pageorg.h"
+#include "pages/pageorg.h"
 
 #include <QHash>
 #include <QSet>

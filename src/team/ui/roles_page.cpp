@@ -3,13 +3,13 @@
 #include "base/erreurs.h"
 #include "base/theme.h"
 #include "core/horsligne.h"
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "engine/devises.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/navigation.h"
-#include "team/ui/elements.h"
+#include "pages/elements_equipe.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // Both act on the backend's roles_org directly, not through the queue: the
 // server arbitrates names and the use of a role, so they need a connection.
 
-#include "organisations/ui/pageorg.h"
+#include "pages/pageorg.h"
 #include "platform/ui/page_defilante.h"
 #include "team/role_edition.h"
 

@@ -4,7 +4,7 @@
 #include "core/donnees_org.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "engine/devises.h"
 #include "platform/ui/controles.h"
 #include "team/equipe.h"

@@ -3,7 +3,7 @@
 // an outflow waits for a second person's approval. Leaving every field
 // empty switches the validation off.
 
-#include "organisations/ui/pageorg.h"
+#include "pages/pageorg.h"
 
 #include <QList>
 #include <QPair>

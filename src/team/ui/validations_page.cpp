@@ -3,10 +3,10 @@
 #include "base/theme.h"
 #include "core/droits.h"
 #include "core/horsligne.h"
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/navigation.h"
-#include "team/ui/elements.h"
+#include "pages/elements_equipe.h"
 #include "team/validations.h"
 #include "team/validations_vue.h"
 
@@ -259,77 +259,4 @@ void ValidationsPage::terminerAction()
 {
     definirOccupe(false);
     chargerDemandes();
-}
-
-// --- The hub's card -----------------------------------------------------------
-
-ValidationsCarte::ValidationsCarte(Json org, std::function<void()> recharger, QWidget *parent)
-    : QWidget(parent), m_org(std::move(org)), m_recharger(std::move(recharger))
-{
-    setObjectName(QStringLiteral("ValidationsCarte"));
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    dessiner();
-    compter();
-}
-
-QCoro::Task<> ValidationsCarte::compter()
-{
-    QPointer<ValidationsCarte> garde(this);
-    auto comptage = validations::compterEnAttente(m_org);
-    const int n = co_await std::move(comptage);
-    if (!garde)
-        co_return;
-    m_compte = n;
-    dessiner();
-    emit compte_change(n);
-}
-
-void ValidationsCarte::dessiner()
-{
-    ui::vider(this);
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    if (m_compte <= 0) {
-        setVisible(false);
-        return;
-    }
-    setVisible(true);
-    auto *c = new ui::Carte(this);
-    c->setStyleSheet(QStringLiteral("QFrame[classe=\"carte\"] { background: %1; }").arg(theme::couleurFondAttention().name()));
-    c->definirCliquable(true);
-    auto *rang = new QHBoxLayout(c);
-    auto *icone = new QLabel(c);
-    icone->setPixmap(ui::icone(ui::Icone::Coche, theme::couleurAttention(), 28).pixmap(28, 28));
-    rang->addWidget(icone);
-    auto *textes = new QVBoxLayout;
-    auto *titre = etiquette(QString::number(m_compte) + QStringLiteral(" opération(s) à valider"), c, {}, true);
-    titre->setObjectName(QStringLiteral("titreValidations"));
-    textes->addWidget(titre);
-    textes->addWidget(etiquette(QStringLiteral("Crédits ou sorties d'argent au-dessus du seuil : ton accord est attendu."), c,
-                                theme::gris()));
-    rang->addLayout(textes, 1);
-    rang->addWidget(new QLabel(QStringLiteral("›"), c));
-    connect(c, &ui::Carte::touchee, this, [this]() { ouvrir(); });
-    l->addWidget(c);
-}
-
-QCoro::Task<> ValidationsCarte::ouvrir()
-{
-    QPointer<ValidationsCarte> garde(this);
-    ui::Navigateur *nav = ui::Navigateur::de(this);
-    if (!nav)
-        co_return;
-    auto poussee = nav->pousser(new ValidationsPage(m_org));
-    co_await std::move(poussee);
-    if (!garde)
-        co_return;
-    auto comptage = compter();
-    co_await std::move(comptage);
-    // Reloading the hub deletes this card: the function must not be run
-    // from the card's own member.
-    if (garde && m_recharger) {
-        const auto recharger = m_recharger;
-        recharger();
-    }
 }

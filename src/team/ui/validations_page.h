@@ -2,13 +2,9 @@
 // The two-person validation requests of an organisation ("À valider"):
 // those still waiting, with the buttons to approve or refuse another
 // person's request or to withdraw one's own, then those already decided.
-// And the hub's card that counts the requests of others waiting for the
-// user's answer.
 
-#include "organisations/ui/pageorg.h"
+#include "pages/pageorg.h"
 #include "platform/ui/controles.h"
-
-#include <functional>
 
 class QProgressBar;
 
@@ -46,26 +42,4 @@ private:
     int m_generationDemandes = 0;
     bool m_occupe = false;
     QToolButton *m_actualiser = nullptr;
-};
-
-class ValidationsCarte : public QWidget
-{
-    Q_OBJECT
-public:
-    ValidationsCarte(Json org, std::function<void()> recharger, QWidget *parent = nullptr);
-    int compte() const { return m_compte; }
-    // Loads the count again and redraws.
-    QCoro::Task<> compter();
-    // Opens the validations page, then counts again (also the click).
-    QCoro::Task<> ouvrir();
-
-signals:
-    void compte_change(int compte);
-
-private:
-    void dessiner();
-
-    Json m_org;
-    std::function<void()> m_recharger;
-    int m_compte = 0;
 };

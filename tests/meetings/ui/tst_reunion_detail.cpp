@@ -10,7 +10,7 @@
 #include "meetings/reunions.h"
 #include "meetings/ui/reunion_detail.h"
 #include "meetings/ui/reunions_page.h"
-#include "organisations/ui/registre.h"
+#include "pages/registre.h"
 #include "platform/preferences_app.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"

@@ -5,9 +5,9 @@
 // retry after a lost answer that makes no second organisation, a
 // country whose currencies cannot be read, and Escape asking before the
 // entries are dropped.
-#include "core/ui/accueil.h"
-#include "core/ui/messages.h"
-#include "donors/ui/bailleur_form.h"
+#include "app/accueil.h"
+#include "pages/messages.h"
+#include "pages/bailleur_form.h"
 #include "organisations/ui/creation.h"
 #include "platform/preferences_app.h"
 #include "platform/ui/controles.h"

@@ -1,6 +1,6 @@
 // The currencies page: a single currency, a missing rate, the converter and
 // a rate set by hand queued as one operation.
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "platform/preferences_app.h"
 #include "organisations/ui/devises_page.h"
 #include "platform/ui/messages.h"

@@ -1,6 +1,6 @@
 // The picture picker behind the desktop's open-file dialog (a fake here),
 // the organisation avatar and the logo row.
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "organisations/ui/images.h"
 #include "platform/ui/messages.h"
 #include "support/bureau_test.h"

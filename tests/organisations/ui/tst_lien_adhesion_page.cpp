@@ -3,7 +3,7 @@
 // accepting and refusing with the right checked on the device, the errors,
 // and the card's count.
 #include "base/erreurs.h"
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "organisations/ui/lien_adhesion_page.h"
 #include "platform/configuration.h"
 #include "platform/preferences_app.h"

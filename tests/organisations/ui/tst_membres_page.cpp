@@ -4,11 +4,11 @@
 // server after a sync run.
 #include "core/horsligne.h"
 #include "core/operations.h"
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "organisations/ui/fiche_membre.h"
 #include "organisations/ui/membre_form.h"
 #include "organisations/ui/membres_page.h"
-#include "organisations/ui/registre.h"
+#include "pages/registre.h"
 #include "organisations/ui/revue_import_page.h"
 #include "platform/db.h"
 #include "platform/preferences_app.h"

@@ -3,7 +3,7 @@
 // server's message, the right checked on the device, the sheet on a server
 // with and without the newer columns, the regulated note following the
 // verifier's name, and the date picker opening inside its range.
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "organisations/ui/modules_page.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/messages.h"

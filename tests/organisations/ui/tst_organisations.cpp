@@ -2,7 +2,7 @@
 // trash, the renaming page and the trash, on the device store and, where a
 // connection is needed, the local test server.
 #include "base/erreurs.h"
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "organisations/ui/organisations.h"
 #include "platform/preferences_app.h"
 #include "platform/ui/dialogues.h"

@@ -4,7 +4,7 @@
 #include "base/empreinte.h"
 #include "base/horloge.h"
 #include "core/protection.h"
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "platform/preferences_app.h"
 #include "organisations/ui/reglages_page.h"
 #include "platform/ui/messages.h"

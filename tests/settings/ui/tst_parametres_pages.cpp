@@ -6,7 +6,7 @@
 #include "platform/preferences_app.h"
 #include "core/protection.h"
 #include "platform/ui/liens.h"
-#include "core/ui/messages.h"
+#include "pages/messages.h"
 #include "core/verrou.h"
 #include "platform/configuration.h"
 #include "platform/preferences.h"

@@ -1,0 +1,387 @@
+#include "app/connexion.h"
+
+#include "base/erreurs.h"
+#include "core/horsligne.h"
+#include "core/main_acces.h"
+#include "base/theme.h"
+#include "pages/messages.h"
+#include "core/verrou.h"
+#include "platform/db.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/style.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *note(const QString &texte, QWidget *parent)
+{
+    auto *l = new QLabel(texte, parent);
+    l->setWordWrap(true);
+    ui::teinter(l, theme::gris());
+    return l;
+}
+
+// The sign-in flows' dialogs: their grey notes and fields go in the body.
+ui::DialogueSaisie *nouveauDialogue(QWidget *parent, const QString &nom, const QString &titre, const QString &action)
+{
+    auto *d = new ui::DialogueSaisie(parent, titre, QString(), action);
+    d->setObjectName(nom);
+    d->setMinimumWidth(340);
+    return d;
+}
+
+QString messageAuth(const std::exception_ptr &e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const ErreurAuth &a) {
+        return horsligne::messageConnexion(a.message());
+    } catch (...) {
+        return horsligne::lisible(e);
+    }
+}
+
+} // namespace
+
+// --- The page ---------------------------------------------------------------------------
+
+Connexion::Connexion(QWidget *parent) : ui::Page(parent)
+{
+    setObjectName(QStringLiteral("connexion"));
+    auto *colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+    m_bande = new QWidget(this);
+    m_bande->setFixedHeight(4);
+    m_bande->setAttribute(Qt::WA_StyledBackground);
+    colonne->addWidget(m_bande);
+
+    auto *defilement = new QScrollArea(this);
+    defilement->setWidgetResizable(true);
+    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The form keeps a readable width in the middle of a wide window.
+    auto *colonneForm = new QWidget;
+    auto *formulaire = new QVBoxLayout(colonneForm);
+    formulaire->setContentsMargins(24, 0, 24, 24);
+    formulaire->setSpacing(12);
+    QWidget *corps = ui::colonneLisible(colonneForm, ui::largeurFormulaire, defilement);
+    formulaire->addSpacing(40);
+    m_titre = new QLabel(QStringLiteral("Nuvra"), colonneForm);
+    m_titre->setAlignment(Qt::AlignCenter);
+    formulaire->addWidget(m_titre);
+    m_sousTitre = new QLabel(QStringLiteral("La comptabilité des groupes d'épargne et de crédit"), colonneForm);
+    m_sousTitre->setAlignment(Qt::AlignCenter);
+    m_sousTitre->setWordWrap(true);
+    formulaire->addWidget(m_sousTitre);
+    formulaire->addSpacing(16);
+    m_nom = ui::ajouterChampEtiquete(formulaire, QStringLiteral("Nom complet"), colonneForm);
+    m_email = ui::ajouterChampEtiquete(formulaire, QStringLiteral("E-mail"), colonneForm);
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    m_motDePasse = ui::ajouterChampEtiquete(formulaire, QStringLiteral("Mot de passe"), colonneForm, true);
+    formulaire->addSpacing(4);
+    m_principal = new ui::BoutonPlein(QString(), colonneForm);
+    formulaire->addWidget(m_principal);
+    m_mode = new ui::BoutonTexte(QString(), colonneForm);
+    formulaire->addWidget(m_mode);
+    m_code = new QPushButton(QStringLiteral("J'ai un code d'invitation"), colonneForm);
+    m_code->setIcon(ui::icone(QStringLiteral("key"), theme::em(), 18));
+    m_code->setProperty("classe", QStringLiteral("contour"));
+    formulaire->addWidget(m_code);
+    m_oubli = new ui::BoutonTexte(QStringLiteral("Mot de passe oublié ?"), colonneForm);
+    formulaire->addWidget(m_oubli);
+    formulaire->addStretch(1);
+    defilement->setWidget(corps);
+    colonne->addWidget(defilement, 1);
+
+    connect(m_principal, &QPushButton::clicked, this, [this] { valider(); });
+    // Enter in any field submits the form, as its one action.
+    for (QLineEdit *champ : {m_nom, m_email, m_motDePasse})
+        connect(champ, &QLineEdit::returnPressed, this, [this] {
+            if (!m_occupe)
+                valider();
+        });
+    connect(m_mode, &QPushButton::clicked, this, &Connexion::basculerMode);
+    connect(m_code, &QPushButton::clicked, this, [this] { main::rejoindreParCode(this); });
+    connect(m_oubli, &QPushButton::clicked, this, [this] { main::recupererMotDePasse(this, m_email->text().trimmed()); });
+    styler();
+    actualiser();
+}
+
+void Connexion::reconstruire() { styler(); }
+
+void Connexion::styler()
+{
+    m_bande->setStyleSheet(QStringLiteral("background: %1;").arg(ui::css(theme::bord())));
+    m_titre->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: %2pt; font-weight: 600;")
+                               .arg(ui::css(theme::em()))
+                               .arg(qRound(ui::police().pointSizeF() * 2.4)));
+    ui::teinter(m_sousTitre, theme::gris());
+    m_oubli->setStyleSheet(QStringLiteral("color: %1;").arg(ui::css(theme::bord())));
+}
+
+void Connexion::actualiser()
+{
+    m_nom->setVisible(m_inscription);
+    m_principal->setText(m_inscription ? QStringLiteral("Créer mon compte") : QStringLiteral("Se connecter"));
+    m_mode->setText(m_inscription ? QStringLiteral("J'ai déjà un compte") : QStringLiteral("Créer un compte"));
+    m_oubli->setVisible(!m_inscription);
+    m_principal->setEnabled(!m_occupe);
+    m_code->setEnabled(!m_occupe);
+    m_oubli->setEnabled(!m_occupe);
+}
+
+void Connexion::basculerMode()
+{
+    m_inscription = !m_inscription;
+    actualiser();
+}
+
+void Connexion::definirOccupe(bool oui)
+{
+    m_occupe = oui;
+    actualiser();
+}
+
+QCoro::Task<> Connexion::valider()
+{
+    QPointer<Connexion> garde(this);
+    definirOccupe(true);
+    const QString email = m_email->text().trimmed();
+    const QString motDePasse = m_motDePasse->text();
+    try {
+        if (m_inscription) {
+            Json metadonnees = Json::object();
+            metadonnees["nom"] = u8(m_nom->text().trimmed());
+            const ReponseInscription r = co_await main::db().inscrire(email, motDePasse, std::move(metadonnees));
+            if (!r.session && garde)
+                main::msg(this, QStringLiteral("Compte créé. Vérifie ton e-mail, puis connecte-toi."));
+        } else {
+            co_await main::db().connecter(email, motDePasse);
+            Verrou::verrouille.definir(false);
+        }
+    } catch (...) {
+        if (garde)
+            main::msg(this, horsligne::lisible(std::current_exception()));
+    }
+    if (garde)
+        definirOccupe(false);
+}
+
+// --- Forgotten password ---------------------------------------------------------------------
+
+namespace main {
+
+namespace {
+// The code dialog: its fields and the eye button that shows both passwords.
+struct ChampsCode
+{
+    QLineEdit *code;
+    QLineEdit *nouveau;
+    QLineEdit *repete;
+};
+
+ChampsCode remplirDialogueCode(ui::DialogueSaisie *d, const QString &email)
+{
+    d->corps()->addWidget(note(QStringLiteral("Si un compte existe pour ") + email +
+                                 QStringLiteral(", un e-mail vient d'être envoyé avec un code. Il n'est valable qu'une fois "
+                                                "et peu de temps."),
+                             d));
+    ChampsCode c;
+    c.code = d->ajouterChamp(QStringLiteral("Code reçu par e-mail"));
+    c.code->setInputMethodHints(Qt::ImhDigitsOnly);
+    auto *rangee = new QHBoxLayout;
+    c.nouveau = ui::champSaisie(QStringLiteral("Nouveau mot de passe (8 caractères ou plus)"), d, true);
+    rangee->addWidget(c.nouveau, 1);
+    d->corps()->addWidget(ui::etiqueter(c.nouveau, d));
+    d->corps()->addLayout(rangee);
+    c.repete = d->ajouterChamp(QStringLiteral("Répète le nouveau mot de passe"), true);
+    rangee->addWidget(ui::boutonOeil({c.nouveau, c.repete}, d));
+    return c;
+}
+} // namespace
+
+QCoro::Task<> recupererMotDePasse(QWidget *contexte, QString email)
+{
+    QPointer<QWidget> garde(contexte);
+    auto *d1 = nouveauDialogue(contexte, QStringLiteral("dialogueOubli"), QStringLiteral("Mot de passe oublié"),
+                               QStringLiteral("Recevoir le code"));
+    d1->corps()->addWidget(note(QStringLiteral("Entre l'adresse e-mail de ton compte Nuvra. Tu vas recevoir un code de "
+                                             "vérification."),
+                              d1));
+    QLineEdit *champEmail = d1->ajouterChamp(QStringLiteral("E-mail"));
+    champEmail->setText(email);
+    const int r1 = co_await ui::attendre(d1);
+    if (!garde)
+        co_return;
+    const QString adresse = nettoyerEmail(champEmail->text());
+    d1->deleteLater();
+    if (r1 != QDialog::Accepted)
+        co_return;
+    if (!emailValide(adresse)) {
+        main::msg(contexte, QStringLiteral("Adresse e-mail incorrecte."));
+        co_return;
+    }
+    try {
+        co_await main::db().demanderCodeRecuperation(adresse);
+    } catch (...) {
+        if (garde)
+            main::msg(contexte, messageAuth(std::current_exception()));
+        co_return;
+    }
+    if (!garde)
+        co_return;
+
+    // The code is already sent: the dialog is closed only by its buttons.
+    auto *d2 = nouveauDialogue(contexte, QStringLiteral("dialogueCode"), QStringLiteral("Code de vérification"),
+                               QStringLiteral("Changer le mot de passe"));
+    d2->ignorerEchap(true);
+    const ChampsCode c = remplirDialogueCode(d2, adresse);
+    const int r2 = co_await ui::attendre(d2);
+    if (!garde)
+        co_return;
+    const QString code = c.code->text();
+    const QString nouveau = c.nouveau->text();
+    const QString repete = c.repete->text();
+    d2->deleteLater();
+    if (r2 != QDialog::Accepted)
+        co_return;
+    if (!codeUniqueValide(code)) {
+        main::msg(contexte, QStringLiteral("Le code reçu par e-mail compte au moins 6 chiffres."));
+        co_return;
+    }
+    if (nouveau.size() < 8) {
+        main::msg(contexte, QStringLiteral("Le mot de passe doit avoir au moins 8 caractères."));
+        co_return;
+    }
+    if (repete != nouveau) {
+        main::msg(contexte, QStringLiteral("Les deux mots de passe ne sont pas identiques."));
+        co_return;
+    }
+    QString propre = code;
+    propre.remove(QRegularExpression(QStringLiteral("\\s")));
+    try {
+        const QString type = QStringLiteral("recovery");
+        co_await main::db().verifierCode(adresse, propre, type);
+        ChangementsUtilisateur changement;
+        changement.motDePasse = nouveau;
+        co_await main::db().modifierUtilisateur(changement);
+    } catch (...) {
+        if (garde)
+            main::msg(contexte, messageAuth(std::current_exception()));
+        co_return;
+    }
+    try {
+        co_await main::db().deconnecter(Backend::Portee::Autres);
+    } catch (...) {
+        // The other devices are signed out when they next refresh anyway.
+    }
+    Verrou::verrouille.definir(false);
+    if (garde)
+        main::msg(contexte, QStringLiteral("Mot de passe changé. Tes données sont intactes. Les autres téléphones devront "
+                                           "se reconnecter."));
+}
+
+// --- Joining by code -------------------------------------------------------------------------
+
+namespace {
+QCoro::Task<Json> utiliserInvitation(QString code, QString nom, QString appareil)
+{
+    return main::db().rpc(QStringLiteral("utiliser_invitation"),
+                          Json{{"p_code", u8(code)}, {"p_nom", u8(nom)}, {"p_appareil", u8(appareil)}});
+}
+
+QCoro::Task<> deconnecterSansErreur()
+{
+    try {
+        co_await main::db().deconnecter();
+    } catch (...) {
+    }
+}
+} // namespace
+
+QCoro::Task<> rejoindreParCode(QWidget *contexte)
+{
+    QPointer<QWidget> garde(contexte);
+    const auto utilisateur = main::db().utilisateur();
+    const bool avaitSession = main::db().session().has_value();
+    auto *d = nouveauDialogue(contexte, QStringLiteral("dialogueRejoindre"), QStringLiteral("J'ai un code d'invitation"),
+                              QStringLiteral("Rejoindre"));
+    d->corps()->addWidget(note(QStringLiteral("Écris ton nom et le code reçu du responsable de l'organisation (par WhatsApp "
+                                            "ou SMS)."),
+                             d));
+    QLineEdit *champNom = d->ajouterChamp(QStringLiteral("Ton nom complet"));
+    champNom->setText(utilisateur ? json::texte(utilisateur->metadonnees, "nom") : QString());
+    QLineEdit *champCode = d->ajouterChamp(QStringLiteral("Code d'invitation"));
+    champCode->setPlaceholderText(QStringLiteral("XXXXX-XXXXX"));
+    champCode->setInputMethodHints(Qt::ImhUppercaseOnly);
+    // Codes are printed in capitals: what is typed follows the hint.
+    ui::majusculesEnSaisie(champCode);
+    d->corps()->addWidget(note(avaitSession ? QStringLiteral("L'organisation s'ajoutera à ton compte.")
+                                          : QStringLiteral("Pas besoin d'adresse e-mail : ton accès sera lié à ce téléphone."),
+                             d));
+    const int r = co_await ui::attendre(d);
+    if (!garde)
+        co_return;
+    const QString nom = champNom->text().trimmed();
+    const QString code = nettoyerCode(champCode->text());
+    d->deleteLater();
+    if (r != QDialog::Accepted)
+        co_return;
+    if (nom.isEmpty()) {
+        main::msg(contexte, QStringLiteral("Écris ton nom complet."));
+        co_return;
+    }
+    if (!codeValide(code)) {
+        main::msg(contexte, QStringLiteral("Le code d'invitation compte 10 lettres et chiffres (par exemple ABCDE-FGH23)."));
+        co_return;
+    }
+    const QString appareil = Local::appareil();
+    bool connecteIci = false;
+    std::exception_ptr erreur;
+    bool refuse = false;
+    try {
+        if (!main::db().session()) {
+            connecteIci = true;
+            Json metadonnees = Json::object();
+            metadonnees["nom"] = u8(nom);
+            co_await main::db().connecterAnonyme(std::move(metadonnees));
+        }
+        std::function<QCoro::Task<Json>()> appel = [code, nom, appareil]() {
+            return utiliserInvitation(code, nom, appareil);
+        };
+        auto tache = Local::net<Json>(std::move(appel), 20);
+        const Json resultat = co_await std::move(tache);
+        if (resultat.is_null())
+            refuse = true;
+        else
+            main::annoncer(messageBienvenue(resultat));
+    } catch (...) {
+        erreur = std::current_exception();
+    }
+    if (erreur || refuse) {
+        // The anonymous account made for this attempt goes away with it.
+        if (connecteIci && main::db().session())
+            co_await deconnecterSansErreur();
+        main::annoncer(erreur ? messageAuth(erreur)
+                              : QStringLiteral("Code incorrect, déjà utilisé ou expiré. Vérifie les lettres, ou demande un "
+                                               "nouveau code (5 essais par heure)."));
+        co_return;
+    }
+    try {
+        co_await Local::actualiserOrgs();
+    } catch (...) {
+        // The home page's own refresh brings the list later.
+    }
+}
+
+} // namespace main

@@ -1,0 +1,55 @@
+// The pages of an organisation that exist, by name: one line each, kept in
+// alphabetical order so that pages added side by side merge cleanly.
+#include "pages/registre.h"
+
+#include "app/affichage.h"
+#include "app/contact_page.h"
+#include "documents/ui/archive_recus.h"
+#include "donors/ui/rapport_consolide.h"
+#include "meetings/ui/reunion_page.h"
+#include "meetings/ui/reunions_page.h"
+#include "organisations/ui/devises_page.h"
+#include "organisations/ui/fiche_membre.h"
+#include "organisations/ui/lien_adhesion_page.h"
+#include "organisations/ui/membres_page.h"
+#include "organisations/ui/modules_page.h"
+#include "organisations/ui/reglages_page.h"
+#include "organisations/ui/situation_page.h"
+#include "settings/ui/parametres.h"
+#include "team/ui/activite_membre_page.h"
+#include "team/ui/equipe_page.h"
+#include "team/ui/roles_page.h"
+#include "team/ui/seuils_validation_page.h"
+#include "team/ui/validations_page.h"
+
+#include <QHash>
+
+namespace registre {
+
+const QHash<QString, Fabrique> &table()
+{
+    static const QHash<QString, Fabrique> t = {
+        {QStringLiteral("ActiviteMembrePage"), [](const Json &org) -> ui::Page * { return ActiviteMembrePage::depuisOrg(org); }},
+        {QStringLiteral("ArchiveRecusPage"), [](const Json &org) -> ui::Page * { return new ArchiveRecusPage(org); }},
+        {QStringLiteral("AffichagePage"), [](const Json &) -> ui::Page * { return new AffichagePage; }},
+        {QStringLiteral("ContactPage"), [](const Json &) -> ui::Page * { return new ContactPage; }},
+        {QStringLiteral("DevisesPage"), [](const Json &org) -> ui::Page * { return new DevisesPage(org); }},
+        {QStringLiteral("EquipePage"), [](const Json &org) -> ui::Page * { return new EquipePage(org); }},
+        {QStringLiteral("FicheMembre"), [](const Json &org) -> ui::Page * { return FicheMembre::depuisRegistre(org); }},
+        {QStringLiteral("LienAdhesionPage"), [](const Json &org) -> ui::Page * { return new LienAdhesionPage(org); }},
+        {QStringLiteral("MembresPage"), [](const Json &org) -> ui::Page * { return new MembresPage(org); }},
+        {QStringLiteral("ModulesPage"), [](const Json &org) -> ui::Page * { return new ModulesPage(org); }},
+        {QStringLiteral("ParametresPage"), [](const Json &) -> ui::Page * { return new ParametresPage(); }},
+        {QStringLiteral("RapportConsolidePage"), [](const Json &) -> ui::Page * { return new RapportConsolidePage(); }},
+        {QStringLiteral("ReglagesPage"), [](const Json &org) -> ui::Page * { return new ReglagesPage(org); }},
+        {QStringLiteral("ReunionPage"), [](const Json &org) -> ui::Page * { return new ReunionPage(org); }},
+        {QStringLiteral("ReunionsPage"), [](const Json &org) -> ui::Page * { return new ReunionsPage(org); }},
+        {QStringLiteral("RolesPage"), [](const Json &org) -> ui::Page * { return new RolesPage(org); }},
+        {QStringLiteral("SeuilsValidationPage"), [](const Json &org) -> ui::Page * { return new SeuilsValidationPage(org); }},
+        {QStringLiteral("SituationPage"), [](const Json &org) -> ui::Page * { return new SituationPage(org); }},
+        {QStringLiteral("ValidationsPage"), [](const Json &org) -> ui::Page * { return new ValidationsPage(org); }},
+    };
+    return t;
+}
+
+} // namespace registre

@@ -1,0 +1,324 @@
+#include "pages/bailleur_form.h"
+
+#include "base/theme.h"
+#include "pages/messages.h"
+#include "donors/bailleurs.h"
+#include "engine/credits.h"
+#include "pages/etiquette.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/style.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *texte(const QString &t, double taille, QFont::Weight poids, const QColor &couleur, QWidget *parent)
+{
+    return pages_org::etiquette(t, taille, poids, couleur, parent);
+}
+
+QLabel *titre(const QString &t, QWidget *parent) { return texte(t, 1.1, QFont::Bold, theme::em(), parent); }
+QLabel *noteBailleurForm(const QString &t, QWidget *parent) { return texte(t, 0.85, QFont::Normal, theme::gris(), parent); }
+
+QString jourFr(const QDate &d) { return credits::dateFr(credits::jour(d)); }
+
+} // namespace
+
+BailleurFormPage::BailleurFormPage(Json bailleur, QStringList devises, QWidget *parent)
+    : ui::PageDefilante(bailleur.is_object() ? QStringLiteral("Modifier le bailleur") : QStringLiteral("Nouveau bailleur"), parent,
+                        ui::largeurFormulaire + 140),
+      m_s(bailleur_form::depuisLigne(bailleur)), m_nouveau(!bailleur.is_object()), m_devises(std::move(devises))
+{
+    setObjectName(QStringLiteral("BailleurFormPage"));
+    bailleur_form::choisirDevises(m_s, m_devises);
+    QWidget *c = contenu();
+    corps()->setSpacing(10);
+
+    corps()->addWidget(titre(QStringLiteral("Qui ?"), c));
+    ligne(QStringLiteral("Nom du bailleur *"), QStringLiteral("nom"), &bailleur_form::Saisie::nom);
+    choix(QStringLiteral("Type"), QStringLiteral("type"), bailleurs::typesBailleur(), &bailleur_form::Saisie::type);
+    ligne(QStringLiteral("Personne de contact"), QStringLiteral("contact"), &bailleur_form::Saisie::contact);
+    ligne(QStringLiteral("Téléphone"), QStringLiteral("telephone"), &bailleur_form::Saisie::telephone);
+    ligne(QStringLiteral("E-mail"), QStringLiteral("email"), &bailleur_form::Saisie::email);
+
+    corps()->addWidget(titre(QStringLiteral("Quel financement ?"), c));
+    choix(QStringLiteral("Nature"), QStringLiteral("nature"), bailleurs::naturesFinancement(), &bailleur_form::Saisie::nature);
+    {
+        auto *rangee = new QHBoxLayout;
+        rangee->setSpacing(12);
+        auto *gauche = new QVBoxLayout;
+        QLineEdit *montant = ui::ajouterChampEtiquete(gauche, QStringLiteral("Montant de la convention"), c);
+        montant->setObjectName(QStringLiteral("montant"));
+        montant->setText(m_s.montant);
+        connect(montant, &QLineEdit::textChanged, this, [this](const QString &t) {
+            m_s.montant = t;
+            actualiser();
+        });
+        rangee->addLayout(gauche, 3);
+        if (!m_devises.isEmpty()) {
+            auto *droite = new QVBoxLayout;
+            droite->addWidget(texte(QStringLiteral("Devise"), 1.0, QFont::Normal, theme::texte(), c));
+            auto *devise = new QComboBox(c);
+            devise->setObjectName(QStringLiteral("devise"));
+            devise->setAccessibleName(QStringLiteral("Devise"));
+            devise->addItems(m_devises);
+            devise->setCurrentIndex(std::max<qsizetype>(0, m_devises.indexOf(m_s.devise)));
+            connect(devise, &QComboBox::currentTextChanged, this, [this](const QString &t) { m_s.devise = t; });
+            droite->addWidget(devise);
+            rangee->addLayout(droite, 2);
+        }
+        corps()->addLayout(rangee);
+    }
+
+    // Money received at once: only for a new donor with an amount.
+    m_blocRecu = new QWidget(c);
+    {
+        auto *l = new QVBoxLayout(m_blocRecu);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto *rangee = new QHBoxLayout;
+        auto *textes = new QVBoxLayout;
+        textes->addWidget(texte(QStringLiteral("L'argent est déjà reçu : le mettre dans la caisse"), 1.0, QFont::Medium,
+                                theme::texte(), m_blocRecu));
+        m_sousTitreRecu = noteBailleurForm(QString(), m_blocRecu);
+        textes->addWidget(m_sousTitreRecu);
+        rangee->addLayout(textes, 1);
+        auto *inter = new ui::Interrupteur(m_blocRecu);
+        inter->setObjectName(QStringLiteral("dejaRecu"));
+        inter->setAccessibleName(QStringLiteral("L'argent est déjà reçu"));
+        inter->setChecked(m_s.dejaRecu);
+        connect(inter, &QAbstractButton::toggled, this, [this](bool oui) {
+            m_s.dejaRecu = oui;
+            actualiser();
+        });
+        rangee->addWidget(inter);
+        l->addLayout(rangee);
+        m_champRecuBloc = new QWidget(m_blocRecu);
+        auto *lr = new QVBoxLayout(m_champRecuBloc);
+        lr->setContentsMargins(0, 0, 0, 0);
+        m_champRecu = ui::ajouterChampEtiquete(lr, QStringLiteral("Reçu maintenant (vide = tout le montant)"), m_champRecuBloc);
+        m_champRecu->setObjectName(QStringLiteral("recu"));
+        connect(m_champRecu, &QLineEdit::textChanged, this, [this](const QString &t) { m_s.recuMaintenant = t; });
+        lr->addWidget(noteBailleurForm(QStringLiteral("L'argent ira dans la caisse en espèces du groupe dès sa création."), m_champRecuBloc));
+        l->addWidget(m_champRecuBloc);
+    }
+    corps()->addWidget(m_blocRecu);
+
+    ligne(QStringLiteral("Objet (à quoi servent les fonds)"), QStringLiteral("objet"), &bailleur_form::Saisie::objet);
+    {
+        auto *rangee = new QHBoxLayout;
+        rangee->addWidget(boutonDate(QStringLiteral("dateOctroi"), &bailleur_form::Saisie::dateOctroi,
+                                     QStringLiteral("Date d'octroi"), QStringLiteral("Octroi : ")));
+        rangee->addWidget(boutonDate(QStringLiteral("dateFin"), &bailleur_form::Saisie::dateFin,
+                                     QStringLiteral("Fin de convention"), QStringLiteral("Fin : ")));
+        rangee->addStretch(1);
+        corps()->addLayout(rangee);
+    }
+
+    corps()->addWidget(titre(QStringLiteral("Clauses de la convention"), c));
+    m_blocPret = new QWidget(c);
+    {
+        auto *l = new QVBoxLayout(m_blocPret);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto *rangee = new QHBoxLayout;
+        for (const auto &[libelle, nom, valeur] :
+             {std::tuple{QStringLiteral("Taux (% par an)"), QStringLiteral("taux"), &bailleur_form::Saisie::taux},
+              std::tuple{QStringLiteral("Durée (mois)"), QStringLiteral("duree"), &bailleur_form::Saisie::duree}}) {
+            auto *col = new QVBoxLayout;
+            QLineEdit *champ = ui::ajouterChampEtiquete(col, libelle, m_blocPret);
+            champ->setObjectName(nom);
+            champ->setText(m_s.*valeur);
+            connect(champ, &QLineEdit::textChanged, this, [this, v = valeur](const QString &t) { m_s.*v = t; });
+            rangee->addLayout(col);
+        }
+        l->addLayout(rangee);
+        l->addWidget(texte(QStringLiteral("Remboursement"), 1.0, QFont::Normal, theme::texte(), m_blocPret));
+        auto *periodicite = new QComboBox(m_blocPret);
+        periodicite->setObjectName(QStringLiteral("periodicite"));
+        for (const auto &[code, lib] : bailleurs::periodicitesRemboursement())
+            periodicite->addItem(lib, code);
+        periodicite->setCurrentIndex(std::max(0, periodicite->findData(m_s.periodicite)));
+        connect(periodicite, &QComboBox::currentIndexChanged, this, [this, periodicite](int) {
+            m_s.periodicite = periodicite->currentData().toString();
+            actualiser();
+        });
+        l->addWidget(periodicite);
+        m_blocMode = new QWidget(m_blocPret);
+        auto *lm = new QVBoxLayout(m_blocMode);
+        lm->setContentsMargins(0, 0, 0, 0);
+        lm->addWidget(texte(QStringLiteral("Calcul des échéances"), 1.0, QFont::Normal, theme::texte(), m_blocMode));
+        auto *mode = new QComboBox(m_blocMode);
+        mode->setObjectName(QStringLiteral("mode"));
+        for (const auto &[code, lib] : bailleurs::modesCalcul())
+            mode->addItem(lib, code);
+        mode->setCurrentIndex(std::max(0, mode->findData(m_s.mode)));
+        connect(mode, &QComboBox::currentIndexChanged, this, [this, mode](int) { m_s.mode = mode->currentData().toString(); });
+        lm->addWidget(mode);
+        l->addWidget(m_blocMode);
+        auto *echeance = new QHBoxLayout;
+        echeance->addWidget(boutonDate(QStringLiteral("premiereEcheance"), &bailleur_form::Saisie::premiereEcheance,
+                                       QStringLiteral("Première échéance (facultatif)"), QStringLiteral("Première échéance : ")));
+        echeance->addStretch(1);
+        l->addLayout(echeance);
+        l->addWidget(noteBailleurForm(QStringLiteral("Nuvra calcule l'échéancier et te rappelle chaque échéance."), m_blocPret));
+    }
+    corps()->addWidget(m_blocPret);
+    ligne(QStringLiteral("Contrepartie demandée (formation, apport…)"), QStringLiteral("contrepartie"),
+          &bailleur_form::Saisie::contrepartie);
+    {
+        corps()->addWidget(texte(QStringLiteral("Autres clauses (indicateurs à suivre, conditions…)"), 1.0, QFont::Normal,
+                                 theme::texte(), c));
+        auto *clauses = new QPlainTextEdit(m_s.clauses, c);
+        clauses->setObjectName(QStringLiteral("clauses"));
+        clauses->setAccessibleName(QStringLiteral("Autres clauses"));
+        clauses->setTabChangesFocus(true);
+        clauses->setFixedHeight(clauses->fontMetrics().lineSpacing() * 3 + 16);
+        connect(clauses, &QPlainTextEdit::textChanged, this, [this, clauses] { m_s.clauses = clauses->toPlainText(); });
+        corps()->addWidget(clauses);
+    }
+    choix(QStringLiteral("Rapports promis au bailleur"), QStringLiteral("rapport"), bailleurs::frequencesRapport(),
+          &bailleur_form::Saisie::rapport);
+
+    corps()->addWidget(titre(QStringLiteral("Accès du bailleur à Nuvra"), c));
+    auto *groupe = new QButtonGroup(this);
+    for (const bailleurs::NiveauAcces &n : bailleurs::niveauxAcces()) {
+        auto *radio = new QRadioButton(n.libelle, c);
+        radio->setObjectName(QStringLiteral("acces_") + n.code);
+        radio->setChecked(n.code == m_s.acces);
+        groupe->addButton(radio);
+        connect(radio, &QRadioButton::toggled, this, [this, code = n.code](bool oui) {
+            if (oui)
+                m_s.acces = code;
+        });
+        corps()->addWidget(radio);
+        QLabel *d = noteBailleurForm(n.description, c);
+        d->setContentsMargins(26, 0, 0, 4);
+        corps()->addWidget(d);
+    }
+    corps()->addWidget(noteBailleurForm(QStringLiteral("L'accès est donné par un lien et un code (bouton « Donner son accès » dans la liste) "
+                                           "et se ferme tout seul à la fin de la convention."),
+                            c));
+    ligne(QStringLiteral("Notes"), QStringLiteral("notes"), &bailleur_form::Saisie::notes);
+    corps()->addSpacing(72);
+    corps()->addStretch(1);
+
+    auto *ajouter = new ui::BoutonFlottant(QStringLiteral("Ajouter"), this, QStringLiteral("check"));
+    ajouter->setObjectName(QStringLiteral("ajouter"));
+    ajouter->setToolTip(QStringLiteral("Ajouter (Ctrl+Entrée)"));
+    connect(ajouter, &QPushButton::clicked, this, [this] { enregistrer(); });
+    auto *raccourci = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    connect(raccourci, &QShortcut::activated, this, [this] { enregistrer(); });
+    actualiser();
+}
+
+Json BailleurFormPage::ligneDe(const QVariant &resultat)
+{
+    if (!resultat.isValid() || resultat.toString().isEmpty())
+        return Json();
+    try {
+        return json::decoder(resultat.toString());
+    } catch (...) {
+        return Json();
+    }
+}
+
+QLineEdit *BailleurFormPage::champ(const QString &nom) const { return findChild<QLineEdit *>(nom); }
+
+QLineEdit *BailleurFormPage::ligne(const QString &libelle, const QString &nom, QString bailleur_form::Saisie::*valeur)
+{
+    QLineEdit *e = ui::ajouterChampEtiquete(corps(), libelle, contenu());
+    e->setObjectName(nom);
+    e->setText(m_s.*valeur);
+    connect(e, &QLineEdit::textChanged, this, [this, valeur](const QString &t) { m_s.*valeur = t; });
+    // Enter in a one-line field adds the donor, as the button does.
+    connect(e, &QLineEdit::returnPressed, this, [this] { enregistrer(); });
+    return e;
+}
+
+QComboBox *BailleurFormPage::choix(const QString &libelle, const QString &nom, const QList<QPair<QString, QString>> &table,
+                                   QString bailleur_form::Saisie::*valeur)
+{
+    corps()->addWidget(texte(libelle, 1.0, QFont::Normal, theme::texte(), contenu()));
+    auto *b = new QComboBox(contenu());
+    b->setObjectName(nom);
+    b->setAccessibleName(libelle);
+    for (const auto &[code, lib] : table)
+        b->addItem(lib, code);
+    b->setCurrentIndex(std::max(0, b->findData(m_s.*valeur)));
+    connect(b, &QComboBox::currentIndexChanged, this, [this, b, valeur](int) {
+        const QString code = b->currentData().toString();
+        if (!code.isEmpty())
+            m_s.*valeur = code;
+        actualiser();
+    });
+    corps()->addWidget(b);
+    return b;
+}
+
+QPushButton *BailleurFormPage::boutonDate(const QString &nom, std::optional<QDate> bailleur_form::Saisie::*valeur,
+                                          const QString &vide, const QString &prefixe)
+{
+    auto *b = new ui::BoutonTexte(vide, contenu());
+    b->setObjectName(nom);
+    b->setIcon(ui::icone(QStringLiteral("calendar_today"), theme::em(), 18));
+    const auto montrer = [this, b, valeur, vide, prefixe] {
+        b->setText((m_s.*valeur) ? prefixe + jourFr(*(m_s.*valeur)) : vide);
+    };
+    m_dates.append(montrer);
+    montrer();
+    connect(b, &QPushButton::clicked, this, [this, valeur] {
+        QDate initiale = credits::aujourdhui();
+        if (m_s.*valeur)
+            initiale = *(m_s.*valeur);
+        else if (valeur == &bailleur_form::Saisie::premiereEcheance)
+            initiale = (m_s.dateOctroi ? *m_s.dateOctroi : credits::aujourdhui()).addDays(30);
+        choisirDate(valeur, initiale);
+    });
+    return b;
+}
+
+QCoro::Task<> BailleurFormPage::choisirDate(std::optional<QDate> bailleur_form::Saisie::*valeur, QDate initiale)
+{
+    QPointer<BailleurFormPage> garde(this);
+    auto choisie = ui::choisirDate(this, QStringLiteral("Date"), QDate(2000, 1, 1), QDate(2100, 1, 1), initiale);
+    const std::optional<QDate> d = co_await std::move(choisie);
+    if (!garde || !d)
+        co_return;
+    m_s.*valeur = *d;
+    actualiser();
+}
+
+void BailleurFormPage::actualiser()
+{
+    const bool recu = bailleur_form::offreRecu(m_s, m_nouveau);
+    m_blocRecu->setVisible(recu);
+    m_sousTitreRecu->setText(m_s.dejaRecu
+                                 ? QStringLiteral("Il apparaît tout de suite dans la caisse, le fonds de ce bailleur et la situation financière.")
+                                 : QStringLiteral("Plus tard : fiche du bailleur › « Fonds reçus » (par tranches si besoin)."));
+    m_champRecuBloc->setVisible(m_s.dejaRecu);
+    m_champRecu->setPlaceholderText(m_s.montant);
+    m_blocPret->setVisible(m_s.nature == QLatin1String("pret"));
+    m_blocMode->setVisible(m_s.periodicite != QLatin1String("in_fine"));
+    for (const auto &f : m_dates)
+        f();
+}
+
+void BailleurFormPage::enregistrer()
+{
+    const bailleur_form::Resultat r = bailleur_form::enregistrer(m_s, m_nouveau);
+    if (!r.erreur.isEmpty()) {
+        main::msg(this, r.erreur);
+        return;
+    }
+    fermer(QVariant(qs(json::encoder(r.ligne))));
+}

@@ -1,0 +1,148 @@
+#include "pages/pageorg.h"
+
+#include "core/horsligne.h"
+#include "base/notifieur.h"
+#include "pages/bandeaux.h"
+#include "pages/messages.h"
+#include "platform/ui/controles.h"
+#include "team/equipe.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+PageOrg::PageOrg(Json org, const QString &titre, QWidget *parent) : PageOrg(std::move(org), titre, Options(), parent) {}
+
+PageOrg::PageOrg(Json org, const QString &titre, Options options, QWidget *parent)
+    : ui::PageDefilante(titre, parent, options.largeurMax), m_org(std::move(org)), m_options(options)
+{
+    if (m_options.bandeauSync)
+        ajouterBandeau(new BandeauSync(this));
+    if (m_options.actualisation)
+        barre()->ajouterActualisation([this]() { recharger(); });
+    if (m_options.suivreSynchro)
+        connect(&Local::synchro(), &Notifieur::change, this, [this]() {
+            if (m_charge)
+                recharger();
+        });
+    montrerEtat(QStringLiteral("Chargement…"), false);
+    // The first load starts from the event loop: afficher() is virtual and
+    // the subclass is not built yet while this constructor runs.
+    QTimer::singleShot(0, this, [this]() {
+        if (!m_demande)
+            recharger();
+    });
+}
+
+QString PageOrg::orgId() const
+{
+    return json::texte(m_org, "id");
+}
+
+void PageOrg::recharger()
+{
+    m_demande = true;
+    charger();
+}
+
+QCoro::Task<> PageOrg::charger()
+{
+    QPointer<PageOrg> garde(this);
+    const int generation = ++m_generation;
+    try {
+        InfoDevises devises;
+        bool devisesChargees = false;
+        if (m_options.devises) {
+            // A currency table that cannot be loaded does not stop the page.
+            try {
+                auto lecture = devises::chargerDevises(m_org);
+                devises = co_await std::move(lecture);
+                devisesChargees = true;
+            } catch (...) {
+            }
+            if (!garde || generation != m_generation)
+                co_return;
+        }
+        auto chargement = DonneesOrg::charger(m_org);
+        DonneesOrg d = co_await std::move(chargement);
+        if (!garde || generation != m_generation)
+            co_return;
+        m_donnees = std::move(d);
+        m_devises = std::move(devises);
+        m_devisesChargees = devisesChargees;
+        m_charge = true;
+        m_erreur.clear();
+    } catch (...) {
+        if (!garde || generation != m_generation)
+            co_return;
+        m_erreur = horsligne::lisible(std::current_exception());
+        if (m_charge) {
+            // What is shown stays; the failure is said over it.
+            main::msg(this, m_erreur);
+            co_return;
+        }
+        afficherEtat(m_erreur, true);
+        co_return;
+    }
+    viderCorps();
+    afficher(m_donnees);
+    emit affichee();
+}
+
+void PageOrg::afficherEtat(const QString &texte, bool echec)
+{
+    montrerEtat(texte, echec);
+}
+
+void PageOrg::montrerEtat(const QString &texte, bool reessayer)
+{
+    viderCorps();
+    auto *l = new QLabel(texte, contenu());
+    l->setObjectName(QStringLiteral("etatPage"));
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignCenter);
+    corps()->addSpacing(32);
+    corps()->addWidget(l);
+    if (reessayer) {
+        auto *b = new ui::BoutonTexte(QStringLiteral("Réessayer"), contenu());
+        connect(b, &QPushButton::clicked, this, [this]() { recharger(); });
+        corps()->addWidget(b, 0, Qt::AlignHCenter);
+    }
+}
+
+QCoro::Task<bool> PageOrg::agir(std::function<QCoro::Task<>()> action)
+{
+    QPointer<PageOrg> garde(this);
+    try {
+        auto t = action();
+        co_await std::move(t);
+        co_return true;
+    } catch (...) {
+        if (garde)
+            main::msg(this, horsligne::lisible(std::current_exception()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> PageOrg::empiler(Json operation, QString droit, QString succes)
+{
+    if (!droit.isEmpty() && !equipe::verifierDroit(this, m_org, droit))
+        co_return false;
+    QPointer<PageOrg> garde(this);
+    try {
+        auto t = Local::empiler(std::move(operation));
+        co_await std::move(t);
+    } catch (...) {
+        if (garde)
+            main::msg(this, horsligne::lisible(std::current_exception()));
+        co_return false;
+    }
+    if (!garde)
+        co_return true;
+    if (!succes.isEmpty())
+        main::msg(this, succes);
+    recharger();
+    co_return true;
+}

@@ -1,0 +1,309 @@
+// The home page against the local test server: search from 5 organisations,
+// sorts, subtitles, the floating button, and the list and grid pictures.
+#include "platform/preferences_app.h"
+#include "app/accueil.h"
+#include "organisations/ui/creation.h"
+#include "platform/db.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/navigation.h"
+#include "support/pages.h"
+#include "support/principal.h"
+#include "support/schema_creation.h"
+
+#include <QLineEdit>
+
+namespace {
+Json org(const char *nom, const char *type = nullptr, const char *creeLe = nullptr)
+{
+    Json o = {{"nom", nom}};
+    if (type)
+        o["types_organisation"] = Json{{"nom", type}};
+    if (creeLe)
+        o["cree_le"] = creeLe;
+    return o;
+}
+
+QStringList noms(const Json &lignes)
+{
+    QStringList r;
+    for (const Json &l : lignes)
+        r << json::texte(l, "nom");
+    return r;
+}
+} // namespace
+
+class TestAccueil : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementPages>();
+        Pref::animations.definir(false);
+        PrefAccueil::grille = false;
+        PrefAccueil::tri = QStringLiteral("nom");
+        m_serveur = std::make_unique<ServeurInstalle>();
+        m_serveur->semer(QStringLiteral("types_organisation"),
+                         Json::array({Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}},
+                                      Json{{"id", "t-coop"}, {"code", "cooperative"}, {"nom", "Coopérative"}}}));
+    }
+    void cleanup()
+    {
+        m_serveur.reset();
+        Pref::animations.definir(true);
+        m_env.reset();
+    }
+
+    void tri_data()
+    {
+        QTest::addColumn<QString>("tri");
+        QTest::addColumn<QString>("recherche");
+        QTest::addColumn<QStringList>("attendus");
+        QTest::newRow("nom, codes") << "nom" << "" << QStringList{"abeille", "Zoo", "Zèbre", "Éclair"};
+        QTest::newRow("clé inconnue") << "autre" << "" << QStringList{"abeille", "Zoo", "Zèbre", "Éclair"};
+        QTest::newRow("récentes") << "recent" << "" << QStringList{"Zèbre", "Zoo", "abeille", "Éclair"};
+        QTest::newRow("type, sans type d'abord") << "type" << "" << QStringList{"Éclair", "abeille", "Zèbre", "Zoo"};
+        QTest::newRow("casse ignorée") << "nom" << "  ZO " << QStringList{"Zoo"};
+        QTest::newRow("accents non ignorés") << "nom" << "eclair" << QStringList{};
+        QTest::newRow("accent tapé") << "nom" << "écl" << QStringList{"Éclair"};
+    }
+    void tri()
+    {
+        QFETCH(QString, tri);
+        QFETCH(QString, recherche);
+        QFETCH(QStringList, attendus);
+        const Json orgs = Json::array({org("Zoo", "Coopérative", "2024-02-01"), org("Éclair"),
+                                       org("abeille", "AVEC", "2024-01-01"), org("Zèbre", "AVEC", "2024-03-01")});
+        QCOMPARE(noms(Accueil::choisir(orgs, recherche, tri)), attendus);
+    }
+
+    void sousTitre()
+    {
+        Json o = org("X", "AVEC");
+        o["pays_code"] = "CD";
+        o["devise_reference"] = "CDF";
+        QCOMPARE(Accueil::sousTitre(o), QStringLiteral("AVEC · RD Congo · CDF"));
+        o["mon_role"] = "tresorier";
+        o["pays_code"] = "ZZ";
+        o["devise_reference"] = nullptr;
+        QCOMPARE(Accueil::sousTitre(o), QStringLiteral("AVEC · ZZ ·  · Trésorier(ère)"));
+    }
+
+    void rechercheDesCinq()
+    {
+        const QString uid = connecter();
+        semer(uid, 4);
+        Accueil page;
+        montrer(page);
+        QTRY_COMPARE(page.nomsAffiches().size(), 4);
+        QVERIFY(page.champRecherche()->isHidden());
+        QVERIFY(page.boutonFlottant());
+        QTRY_VERIFY(apparitionsFinies(page));
+        QVERIFY(page.grab().save(dossierCaptures() + QStringLiteral("/accueil_liste.png")));
+
+        semer(uid, 1, 4);
+        page.recharger();
+        QTRY_COMPARE(page.nomsAffiches().size(), 5);
+        QVERIFY(!page.champRecherche()->isHidden());
+        page.champRecherche()->setText(QStringLiteral("introuvable"));
+        QCOMPARE(page.nomsAffiches(), QStringList());
+        QCOMPARE(page.messageAffiche(), QString()); // no empty-list text: the field stays alone
+        QVERIFY(!page.champRecherche()->isHidden());
+        // Switching to the grid keeps the search and the sort.
+        page.champRecherche()->setText(QStringLiteral("groupe 3"));
+        page.basculerVue();
+        QVERIFY(PrefAccueil::grille);
+        QCOMPARE(page.champRecherche()->text(), QStringLiteral("groupe 3"));
+        QCOMPARE(page.nomsAffiches(), QStringList{QStringLiteral("Groupe 3")});
+        page.champRecherche()->clear();
+        QCOMPARE(page.nomsAffiches().size(), 5);
+        QTest::qWait(50); // the rebuilt widgets show from the event loop
+        QTRY_VERIFY(apparitionsFinies(page));
+        QVERIFY(page.grab().save(dossierCaptures() + QStringLiteral("/accueil_grille.png")));
+    }
+
+    void anonymeSansBouton()
+    {
+        attendre(main::db().connecterAnonyme(Json{{"nom", "Deo"}}));
+        Accueil page;
+        montrer(page);
+        QVERIFY(!page.boutonFlottant());
+        QTRY_COMPARE(page.messageAffiche(), QStringLiteral("Aucune organisation.\nCrée la première."));
+    }
+
+    // The floating button's flow: a wizard closed without creating downloads
+    // nothing; a created organisation comes back with the downloaded list.
+    void creation()
+    {
+        semer(connecter(), 1);
+        ui::Navigateur nav;
+        auto *page = new Accueil;
+        nav.definirRacine(page);
+        montrer(nav);
+        QTRY_COMPARE(page->nomsAffiches().size(), 1);
+        m_serveur->viderJournal();
+
+        QCoro::Task<> abandon = page->creer();
+        auto *assistant = qobject_cast<CreationOrg *>(nav.courante());
+        QVERIFY(assistant);
+        assistant->fermer();
+        attendre(std::move(abandon));
+        QCOMPARE(nav.courante(), page);
+        QVERIFY(m_serveur->journal(QStringLiteral("/organisations")).isEmpty());
+
+        serveur_test::semerReferencesCreation(*m_serveur);
+        QCoro::Task<> creation = page->creer();
+        assistant = qobject_cast<CreationOrg *>(nav.courante());
+        QVERIFY(assistant);
+        QTRY_VERIFY(!assistant->enChargement());
+        assistant->findChild<QLineEdit *>(QStringLiteral("nom"))->setText(QStringLiteral("Umoja"));
+        assistant->choisirType(assistant->etat().typesDispo[0]);
+        for (int etape = 0; etape < 7; ++etape)
+            assistant->suivant();
+        QCOMPARE(assistant->etat().etapeCourante, 7);
+        attendre(assistant->activer());
+        attendre(std::move(creation));
+        QCOMPARE(nav.courante(), page);
+        QVERIFY(!m_serveur->journal(QStringLiteral("/organisations")).isEmpty());
+        QTRY_COMPARE(page->nomsAffiches(), (QStringList{QStringLiteral("Groupe 0"), QStringLiteral("Umoja")}));
+    }
+
+    // The floating button stays through view switches and a palette change,
+    // also beside the empty list's "Crée la première."
+    void boutonApresBascules()
+    {
+        connecter();
+        Accueil page;
+        montrer(page);
+        QTRY_COMPARE(page.messageAffiche(), QStringLiteral("Aucune organisation.\nCrée la première."));
+        QVERIFY(page.boutonFlottant() && page.boutonFlottant()->isVisible());
+        for (int i = 0; i < 2; ++i) {
+            page.basculerVue();
+            QVERIFY(page.boutonFlottant() && page.boutonFlottant()->isVisible());
+        }
+        page.reconstruire();
+        QVERIFY(page.boutonFlottant() && page.boutonFlottant()->isVisible());
+    }
+
+    void rechercheEffaceeParEchap()
+    {
+        semer(connecter(), 5);
+        Accueil page;
+        montrer(page);
+        QTRY_COMPARE(page.nomsAffiches().size(), 5);
+        page.champRecherche()->setFocus();
+        QTest::keyClicks(page.champRecherche(), QStringLiteral("groupe 3"));
+        QCOMPARE(page.nomsAffiches().size(), 1);
+        QTest::keyClick(page.champRecherche(), Qt::Key_Escape);
+        QCOMPARE(page.champRecherche()->text(), QString());
+        QCOMPARE(page.nomsAffiches().size(), 5);
+    }
+
+    void colonnes_data()
+    {
+        QTest::addColumn<int>("largeur");
+        QTest::addColumn<int>("attendues");
+        QTest::newRow("téléphone") << 328 << 2;
+        QTest::newRow("moyenne") << 700 << 3;
+        QTest::newRow("large") << 1000 << 4;
+        QTest::newRow("très large") << 2400 << 4;
+    }
+    void colonnes()
+    {
+        QFETCH(int, largeur);
+        QFETCH(int, attendues);
+        QCOMPARE(Accueil::colonnesGrille(largeur), attendues);
+    }
+
+    // Grid cards keep their whole height at 420 and at 1280 px, and the
+    // wide window puts the tabs on a rail.
+    void cartesEntieres_data()
+    {
+        QTest::addColumn<int>("largeur");
+        QTest::newRow("420") << 420;
+        QTest::newRow("1280") << 1280;
+    }
+    void cartesEntieres()
+    {
+        QFETCH(int, largeur);
+        semer(connecter(), 6);
+        PrefAccueil::grille = true;
+        Accueil page;
+        page.resize(largeur, 720);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_COMPARE(page.nomsAffiches().size(), 6);
+        QTest::qWait(20);
+        const QList<QWidget *> cartes = page.findChildren<QWidget *>(QStringLiteral("carteOrg"));
+        QCOMPARE(cartes.size(), 6);
+        for (QWidget *c : cartes)
+            QVERIFY2(c->height() >= 170, qPrintable(QString::number(c->height())));
+        QCOMPARE(page.navigation()->laterale(), largeur >= 900);
+    }
+
+    // A new account sees no organisation but its own; a team row opens one.
+    void accesAuxLignes()
+    {
+        const QString autre = m_serveur->creerCompte(QStringLiteral("bahati@exemple.cd"), QStringLiteral("secret-456"));
+        semer(autre, 2);
+        const QString uid = connecter();
+        {
+            Accueil page;
+            montrer(page);
+            QTRY_COMPARE(page.messageAffiche(), QStringLiteral("Aucune organisation.\nCrée la première."));
+        }
+        m_serveur->semer(QStringLiteral("equipe_org"), Json{{"id", "e-1"},
+                                                           {"organisation_id", "org-1"},
+                                                           {"user_id", u8(uid)},
+                                                           {"role", "tresorier"},
+                                                           {"statut", "actif"}});
+        Local::ecrire(QStringLiteral("orgs"), Json());
+        Accueil page;
+        montrer(page);
+        QTRY_COMPARE(page.nomsAffiches(), QStringList{QStringLiteral("Groupe 1")});
+    }
+
+    void connexionImpossible()
+    {
+        connecter();
+        m_serveur->suspendre();
+        Accueil page;
+        montrer(page);
+        QTRY_COMPARE(page.messageAffiche(),
+                     QStringLiteral("Connexion impossible.\nOuvre Nuvra une première fois avec Internet."));
+    }
+
+private:
+    QString connecter()
+    {
+        const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"),
+                                                   Json{{"nom", "Awa Demo"}});
+        attendre(main::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
+        return uid;
+    }
+    void semer(const QString &uid, int n, int depuis = 0)
+    {
+        for (int i = depuis; i < depuis + n; ++i)
+            m_serveur->semer(QStringLiteral("organisations"),
+                             Json{{"id", u8(QStringLiteral("org-%1").arg(i))},
+                                  {"nom", u8(QStringLiteral("Groupe %1").arg(i))},
+                                  {"pays_code", i % 2 ? "CD" : "BI"},
+                                  {"devise_reference", i % 2 ? "CDF" : "BIF"},
+                                  {"type_id", i % 2 ? "t-avec" : "t-coop"},
+                                  {"proprietaire_id", u8(uid)},
+                                  {"supprimee_le", nullptr}});
+        Local::ecrire(QStringLiteral("orgs"), Json());
+    }
+    void montrer(QWidget &page)
+    {
+        page.resize(420, 720);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+    }
+
+    std::unique_ptr<EnvironnementPages> m_env;
+    std::unique_ptr<ServeurInstalle> m_serveur;
+};
+
+NUVRA_TEST_MAIN(TestAccueil)
+#include "tst_accueil.moc"

@@ -1,0 +1,295 @@
+// The organisation hub on screen: before and after its first load, the tiles
+// of an "avec", a tontine and a private creditor, padlocks, the forced gate
+// of the cycle closing, the right refused on the rules entries, the members
+// tab behind the protection check, the tab fallback when a module goes, the
+// "Plus" list, the donor's card, and pages opened through the registry.
+#include "core/protection.h"
+#include "pages/messages.h"
+#include "organisations/ui/moyeu_page.h"
+#include "pages/registre.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/navigation.h"
+#include "support/dialogues_test.h"
+#include "platform/preferences_app.h"
+#include "support/pages.h"
+#include "support/principal.h"
+
+#include <QLabel>
+
+namespace {
+
+Json orgDeOrgpage(const char *type, const char *role = nullptr, const char *nom = "AVEC Tujenge")
+{
+    Json o = Json{{"id", "org-hub"}, {"nom", nom}, {"pays_code", "CD"}, {"devise_reference", "CDF"},
+                  {"types_organisation", {{"code", type}, {"nom", type == std::string("avec") ? "AVEC" : type}}}};
+    if (role)
+        o["mon_role"] = role;
+    return o;
+}
+
+Json snapshotOrgpage(Json mods = Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"}))
+{
+    Json s = Json::object();
+    s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amani"}},
+                          Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Béatrice"}},
+                          Json{{"id", "m3"}, {"numero", 3}, {"nom_complet", "Chantal"}, {"actif", false}}});
+    s["mv"] = Json::array({Json{{"id", "v1"}, {"type", "epargne"}, {"montant", 1500}, {"membre_id", "m1"}, {"devise_code", "CDF"}}});
+    s["rec"] = Json::array({Json{{"id", "r1"}, {"membre_id", "m1"}, {"envoye_le", nullptr}, {"cree_le", "2024-05-01T10:00:00Z"}}});
+    s["cfg"] = Json{{"cycle_debut", "2024-02-01"}};
+    s["mods"] = std::move(mods);
+    return s;
+}
+
+QStringList tuiles(QWidget *w)
+{
+    QStringList t;
+    for (auto *c : w->findChildren<ui::Carte *>())
+        if (c->objectName().startsWith(QLatin1String("tuile_")))
+            t << c->objectName().mid(6);
+    return t;
+}
+
+ui::Carte *tuile(QWidget *w, const QString &page)
+{
+    return w->findChild<ui::Carte *>(QStringLiteral("tuile_") + page);
+}
+
+QString texteDeOrgpage(QWidget *w, const char *nom)
+{
+    auto *l = w->findChild<QLabel *>(QString::fromUtf8(nom));
+    return l ? l->text() : QString();
+}
+
+moyeu::Entree entree(OrgPage *hub, const QString &page, bool plus = false)
+{
+    for (const moyeu::Entree &e : plus ? moyeu::lignesPlus(hub->contexte()) : moyeu::tuiles(hub->contexte()))
+        if (e.page == page)
+            return e;
+    return {};
+}
+
+// A hub as the root of a navigator, shown and loaded.
+struct Pile
+{
+    ui::Navigateur nav;
+    OrgPage *hub;
+    int affichages = 0;
+    explicit Pile(const Json &org)
+    {
+        hub = new OrgPage(org);
+        QObject::connect(hub, &PageOrg::affichee, [this]() { ++affichages; });
+        nav.definirRacine(hub);
+        pages::montrer(&nav, {1180, 820});
+    }
+};
+
+} // namespace
+
+class TestOrgPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementPages>();
+        Pref::animations.definir(false);
+        Protection::verrous.clear();
+        Protection::reinitialiserMemoire();
+        moyeu::oublierNotices();
+    }
+    void cleanup()
+    {
+        Protection::verrous.clear();
+        Pref::animations.definir(true);
+        m_env.reset();
+    }
+
+    void avantEtSansChargement()
+    {
+        // No copy on the device and no server: header, tiles and tabs stay usable.
+        OrgPage hub(orgDeOrgpage("avec"));
+        QCOMPARE(texteDeOrgpage(&hub, "ligneMembres"), QStringLiteral("0 membre(s) actif(s)"));
+        QVERIFY(hub.findChild<QWidget *>(QStringLiteral("progression")));
+        QVERIFY(tuiles(&hub).contains(QStringLiteral("ReunionsPage")));
+        QVERIFY(!hub.findChild<QWidget *>(QStringLiteral("carteIrregularites")));
+        pages::montrer(&hub);
+        QTRY_VERIFY(!hub.erreur().isEmpty());
+        QCOMPARE(texteDeOrgpage(&hub, "etatPage"),
+                 QStringLiteral("Données indisponibles hors ligne. Ouvre cette organisation une fois avec Internet."));
+        QVERIFY(!hub.findChild<QWidget *>(QStringLiteral("progression")));
+        QCOMPARE(tuiles(&hub).size(), 13);
+        QVERIFY(hub.findChild<ui::NavigationBas *>(QStringLiteral("navigationOrg")));
+    }
+
+    void accueilAvec()
+    {
+        const Json org = pages::semerOrg(orgDeOrgpage("avec"), snapshotOrgpage());
+        Pile p(org);
+        QTRY_VERIFY(p.hub->estCharge());
+        QCOMPARE(texteDeOrgpage(p.hub, "ligneMembres"), QStringLiteral("2 membre(s) actif(s) · cycle depuis le 01/02/2024"));
+        QCOMPARE(texteDeOrgpage(p.hub, "ligneType"), QStringLiteral("AVEC"));
+        QCOMPARE(texteDeOrgpage(p.hub, "ligneRole"), QStringLiteral("Ton rôle : Propriétaire"));
+        const QStringList t = tuiles(p.hub);
+        QCOMPARE(t.first(), QStringLiteral("ReunionsPage"));
+        QVERIFY(t.contains(QStringLiteral("ArchiveRecusPage"))); // one receipt waits
+        QCOMPARE(tuile(p.hub, "ArchiveRecusPage")->property("badge").toInt(), 1);
+        QVERIFY(tuile(p.hub, "CloturePage")->property("cadenas").toBool());
+        QVERIFY(tuile(p.hub, "ReglagesPage")->property("cadenas").toBool());
+        QVERIFY(!tuile(p.hub, "MembresPage")->property("cadenas").toBool());
+        QTest::qWait(40);
+        QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_avec")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&p.nav, QStringLiteral("hub_avec")));
+
+        // A section protected on this device shows its padlock at the next render.
+        Protection::verrous = {QStringLiteral("membres")};
+        p.hub->recharger();
+        QTRY_VERIFY(tuile(p.hub, "MembresPage") && tuile(p.hub, "MembresPage")->property("cadenas").toBool());
+    }
+
+    void accueilTontineEtCreancier()
+    {
+        Json mods = Json::array({"reunions", "epargne", "caisse", "tontine"});
+        {
+            const Json org = pages::semerOrg(orgDeOrgpage("tontine", nullptr, "Tontine Umoja"), snapshotOrgpage(mods));
+            Pile p(org);
+            QTRY_VERIFY(p.hub->estCharge());
+            QCOMPARE(tuiles(p.hub).first(), QStringLiteral("TontinesPage"));
+            QTest::qWait(40);
+            QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_tontine")));
+        }
+        {
+            const Json org = pages::semerOrg(orgDeOrgpage("credit_prive", nullptr, "Prêts Kalala"),
+                                             snapshotOrgpage(Json::array({"credit", "caisse"})));
+            Pile p(org);
+            QTRY_VERIFY(p.hub->estCharge());
+            QVERIFY(tuiles(p.hub).contains(QStringLiteral("EspaceCreancierPage")));
+            QCOMPARE(tuile(p.hub, "MembresPage")->property("libelle").toString(), QStringLiteral("Débiteurs"));
+            QCOMPARE(tuile(p.hub, "CreditsPage")->property("libelle").toString(), QStringLiteral("Prêts et créances"));
+            QTest::qWait(40);
+            QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_credit_prive")));
+        }
+    }
+
+    void pageNonConstruite()
+    {
+        const Json org = pages::semerOrg(orgDeOrgpage("avec"), snapshotOrgpage());
+        Pile p(org);
+        QTRY_VERIFY(p.hub->estCharge());
+        const int avant = p.affichages;
+        tuile(p.hub, "DecisionsPage")->touchee();
+        QTRY_COMPARE(p.nav.profondeur(), 2);
+        QCOMPARE(p.nav.courante()->objectName(), QStringLiteral("pageAVenir"));
+        QTest::qWait(40);
+        QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_page_a_venir")));
+        p.nav.courante()->fermer();
+        QTRY_COMPARE(p.nav.profondeur(), 1);
+        QTRY_VERIFY(p.affichages > avant); // reloaded after the page closed
+    }
+
+    void clotureDemandeToujoursLeCode()
+    {
+        const Json org = pages::semerOrg(orgDeOrgpage("avec"), snapshotOrgpage());
+        Pile p(org);
+        QTRY_VERIFY(p.hub->estCharge());
+        const int avant = p.affichages;
+        const int vus = dialogues_test::vus();
+        dialogues_test::quand(QStringLiteral("dialogueProtection"), [](QDialog *d) { d->reject(); });
+        attendre(p.hub->activer(entree(p.hub, "CloturePage")));
+        QCOMPARE(dialogues_test::vus(), vus + 1);
+        QCOMPARE(p.nav.profondeur(), 1);
+        QTRY_VERIFY(p.affichages > avant); // reloaded after the refusal too
+    }
+
+    void reglagesRefuses()
+    {
+        // A reader sees the rules entries but lacks the right to change them.
+        const Json org = pages::semerOrg(orgDeOrgpage("avec", "lecteur"), snapshotOrgpage());
+        Pile p(org);
+        QTRY_VERIFY(p.hub->estCharge());
+        const int vus = dialogues_test::vus();
+        QVERIFY(tuile(p.hub, "ReglagesPage"));
+        attendre(p.hub->activer(entree(p.hub, "ReglagesPage")));
+        attendre(p.hub->activer(entree(p.hub, "ReglagesPage", true)));
+        attendre(p.hub->activer(entree(p.hub, "ModulesPage", true)));
+        QTest::qWait(50);
+        QCOMPARE(p.nav.profondeur(), 1);
+        QCOMPARE(dialogues_test::vus(), vus);
+    }
+
+    void ongletMembresProtege()
+    {
+        const Json org = pages::semerOrg(orgDeOrgpage("avec"), snapshotOrgpage());
+        Protection::verrous = {QStringLiteral("membres")};
+        Pile p(org);
+        QTRY_VERIFY(p.hub->estCharge());
+        const int vus = dialogues_test::vus();
+        dialogues_test::quand(QStringLiteral("dialogueProtection"), [](QDialog *d) { d->reject(); });
+        attendre(p.hub->choisirDestination(2));
+        QCOMPARE(dialogues_test::vus(), vus + 1);
+        QCOMPARE(p.hub->onglet(), 0);
+        // Unprotected, the tab opens at once and shows the members page in place.
+        Protection::verrous.clear();
+        attendre(p.hub->choisirDestination(2));
+        QCOMPARE(p.hub->onglet(), 2);
+        QCOMPARE(dialogues_test::vus(), vus + 1);
+        QVERIFY(p.hub->findChild<QWidget *>(QStringLiteral("hoteOnglet"))->isVisible());
+    }
+
+    void ongletReunionsRetombe()
+    {
+        const Json org = pages::semerOrg(orgDeOrgpage("avec"), snapshotOrgpage());
+        Pile p(org);
+        QTRY_VERIFY(p.hub->estCharge());
+        attendre(p.hub->choisirDestination(1));
+        QCOMPARE(p.hub->onglet(), 1);
+        // The meetings module is switched off: after the reload the home tab is back.
+        pages::semerOrg(org, snapshotOrgpage(Json::array({"epargne", "caisse"})));
+        p.hub->recharger();
+        QTRY_COMPARE(p.hub->onglet(), 0);
+        QCOMPARE(moyeu::onglets(p.hub->contexte()), (QList<int>{0, 2, 3}));
+        QVERIFY(!p.hub->findChild<QWidget *>(QStringLiteral("hoteOnglet"))->isVisible());
+    }
+
+    void plus()
+    {
+        const Json org = pages::semerOrg(orgDeOrgpage("avec", "tresorier"), snapshotOrgpage());
+        Pile p(org);
+        QTRY_VERIFY(p.hub->estCharge());
+        attendre(p.hub->choisirDestination(3));
+        QCOMPARE(p.hub->onglet(), 3);
+        QCOMPARE(texteDeOrgpage(p.hub, "titreRole"), QStringLiteral("Ton rôle : Trésorier(ère)"));
+        QCOMPARE(texteDeOrgpage(p.hub, "sousTitreRole"), QStringLiteral("Réunions, crédits, caisse, devises et validations"));
+        QVERIFY(p.hub->findChild<ui::Carte *>(QStringLiteral("ligne_ParametresPage")));
+        QVERIFY(tuiles(p.hub).isEmpty());
+        QTest::qWait(40); // the new rows are shown from the event loop
+        QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_plus")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&p.nav, QStringLiteral("hub_plus")));
+        // The application settings open from the last row.
+        p.hub->findChild<ui::Carte *>(QStringLiteral("ligne_ParametresPage"))->touchee();
+        QTRY_COMPARE(p.nav.profondeur(), 2);
+        QVERIFY(p.nav.courante()->objectName() != QStringLiteral("pageAVenir"));
+    }
+
+    void carteBailleur()
+    {
+        const Json org = pages::semerOrg(orgDeOrgpage("avec", "partenaire"), snapshotOrgpage());
+        Pile p(org);
+        QTRY_VERIFY(p.hub->estCharge());
+        QVERIFY(p.hub->findChild<QWidget *>(QStringLiteral("espaceBailleur")));
+        QVERIFY(texteDeOrgpage(p.hub, "texteBailleur").startsWith(QStringLiteral("Vous suivez AVEC Tujenge : chiffres clés")));
+        QTest::qWait(40);
+        QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_bailleur")));
+        auto *b = p.hub->findChild<QPushButton *>();
+        for (auto *x : p.hub->findChildren<QPushButton *>())
+            if (x->text().contains(QStringLiteral("Tous mes groupes financés")))
+                b = x;
+        b->click();
+        QTRY_COMPARE(p.nav.profondeur(), 2);
+    }
+
+private:
+    std::unique_ptr<EnvironnementPages> m_env;
+};
+
+NUVRA_TEST_MAIN(TestOrgPage)
+#include "tst_moyeu_page.moc"

@@ -1,0 +1,65 @@
+#include "pages/messages.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/navigation.h"
+#include "support/principal.h"
+
+#include <QtTest>
+
+class TestMessages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { main::messager = nullptr; }
+
+    void msgParLaZoneLaPlusProche()
+    {
+        QWidget fenetre;
+        auto *zone = new ui::ZoneMessages(&fenetre);
+        auto *page = new QWidget(&fenetre);
+        auto *enfant = new QWidget(page);
+        fenetre.resize(400, 600);
+        fenetre.show();
+        ui::BarreMessage *b = main::msg(enfant, QStringLiteral("Organisation modifiée."));
+        QVERIFY(b);
+        QCOMPARE(b->texte(), QStringLiteral("Organisation modifiée."));
+        QCOMPARE(b->duree(), ui::ZoneMessages::dureeParDefaut);
+        QCOMPARE(zone->courante(), b);
+        QVERIFY(b->isVisible());
+        // The next bar waits its turn.
+        ui::BarreMessage *b2 = main::msg(page, QStringLiteral("Deuxième"));
+        QVERIFY(!b2->isVisible());
+        QCOMPARE(zone->courante(), b);
+    }
+
+    void sansZone()
+    {
+        QWidget seul;
+        QCOMPARE(main::msg(&seul, QStringLiteral("x")), nullptr);
+        main::annoncer(QStringLiteral("rien ne se passe")); // no message area: a no-op
+    }
+
+    // The announcement outlives the page that made it.
+    void annoncerSurvitALaPage()
+    {
+        QWidget fenetre;
+        fenetre.resize(400, 600);
+        main::messager = new ui::ZoneMessages(&fenetre);
+        fenetre.show();
+        auto *page = new QWidget(&fenetre);
+        QPointer<QWidget> garde(page);
+        main::annoncer(QStringLiteral("« Kinshasa Sud » est restaurée."));
+        delete page;
+        QCoreApplication::processEvents();
+        QVERIFY(!garde);
+        ui::BarreMessage *b = main::messager->courante();
+        QVERIFY(b && b->isVisible());
+        QCOMPARE(b->duree(), 6000);
+        QCOMPARE(b->texte(), QStringLiteral("« Kinshasa Sud » est restaurée."));
+        // A page without an area of its own uses the application's.
+        QWidget autre;
+        QVERIFY(main::msg(&autre, QStringLiteral("y")));
+    }
+};
+
+NUVRA_TEST_MAIN(TestMessages)
+#include "tst_messages.moc"
