@@ -1,6 +1,6 @@
 // The card "Situation du membre" drawn offscreen from a member's situation.
 #include "pages/rapports_ui.h"
-#include "../rapports_scenario.h"
+#include "closing/rapports_scenario.h"
 #include "platform/ui/style.h"
 #include "support/pages.h"
 #include "support/principal.h"
