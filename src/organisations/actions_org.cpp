@@ -5,6 +5,7 @@
 #include "core/droits.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
+#include "organisations/verification.h"
 
 namespace organisations {
 
@@ -65,6 +66,11 @@ Json cfgAvecLogo(Json cfg, const std::optional<QString> &logo)
     else
         cfg.erase("logo");
     return cfg;
+}
+
+std::optional<QString> refusRenommage(const QString &nom)
+{
+    return verification::refusNom(nom, QStringLiteral("Le nom est obligatoire."));
 }
 
 Json champsServeurRenommage(const QString &nom, const QString &variante)

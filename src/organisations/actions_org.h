@@ -42,6 +42,9 @@ Json champsRestauration();
 std::optional<QString> logoDe(const Json &org);
 bool logoChange(const Json &org, const std::optional<QString> &logo);
 Json cfgAvecLogo(Json cfg, const std::optional<QString> &logo);
+// The sentence that refuses a new name ("Le nom est obligatoire." for a name
+// without a visible character, the cap's sentence past it), or none.
+std::optional<QString> refusRenommage(const QString &nom);
 // {nom, variante (null when empty)} for the server; the same with the logo
 // for the stored row.
 Json champsServeurRenommage(const QString &nom, const QString &variante);

@@ -7,6 +7,7 @@
 #include "donors/bailleurs.h"
 #include "engine/credits.h"
 #include "organisations/membreform.h"
+#include "organisations/verification.h"
 #include "platform/db.h"
 
 #include <algorithm>
@@ -224,8 +225,8 @@ std::optional<QString> validerEtape(const Etat &e)
 {
     switch (e.etapeCourante) {
     case 0:
-        if (e.champNom.trimmed().isEmpty())
-            return QStringLiteral("Indique le nom de l'organisation.");
+        if (auto refus = verification::refusNom(e.champNom, QStringLiteral("Indique le nom de l'organisation.")))
+            return refus;
         if (!e.typeChoisi.is_object())
             return QStringLiteral("Choisis le type d'organisation.");
         break;

@@ -3,6 +3,7 @@
 #include "engine/regles.h"
 
 #include "core/horsligne.h"
+#include "organisations/verification.h"
 
 namespace membreform {
 namespace {
@@ -102,7 +103,7 @@ Saisie depuisLigne(const Json &ligne)
 
 std::optional<QString> manquant(const Saisie &s, const QStringList &requis)
 {
-    if (s.nom.trimmed().isEmpty())
+    if (verification::verifierNom(s.nom) == verification::Nom::Vide)
         return QStringLiteral("Noms complets");
     for (const QString &code : requis)
         if (valeur(s, code).trimmed().isEmpty())
@@ -113,6 +114,17 @@ std::optional<QString> manquant(const Saisie &s, const QStringList &requis)
 QString messageManquant(const QString &libelle)
 {
     return QStringLiteral("Information obligatoire manquante : ") + libelle + QLatin1Char('.');
+}
+
+std::optional<QString> refus(const Saisie &s, const QStringList &requis)
+{
+    if (const auto manque = manquant(s, requis))
+        return messageManquant(*manque);
+    if (verification::verifierNom(s.nom) == verification::Nom::TropLong)
+        return verification::messageNomTropLong();
+    if (!verification::emailValide(s.email))
+        return verification::messageEmail();
+    return std::nullopt;
 }
 
 Json champs(const Saisie &s, bool edition)

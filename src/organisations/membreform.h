@@ -45,10 +45,15 @@ struct Saisie
 // that does not parse leaves no date, but the stored value is kept).
 Saisie depuisLigne(const Json &ligne);
 
-// The label of the first missing field ("Noms complets" first), or none.
+// The label of the first missing field ("Noms complets" first, for a name
+// without a visible character too), or none.
 std::optional<QString> manquant(const Saisie &s, const QStringList &requis);
 // "Information obligatoire manquante : <label>."
 QString messageManquant(const QString &libelle);
+// What keeps the form from being saved, as the sentence shown: a missing
+// field, then a name over the cap, then an e-mail that is not one address;
+// none when it can be saved.
+std::optional<QString> refus(const Saisie &s, const QStringList &requis);
 
 // The nine fields in their order: the first three contact texts "" when
 // empty, the last three null when empty. When editing (edition true) and the

@@ -3,6 +3,7 @@
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "organisations/membreform.h"
+#include "organisations/verification.h"
 
 namespace revue_import {
 
@@ -10,6 +11,10 @@ Revue::Revue(QList<PersonneImport> personnes, Json membres, bool aCocher)
     : m_personnes(std::move(personnes)), m_membres(std::move(membres))
 {
     m_coches.assign(size_t(m_personnes.size()), false);
+    m_clesNom.resize(size_t(m_personnes.size()));
+    m_clesTel.resize(size_t(m_personnes.size()));
+    for (int i = 0; i < taille(); ++i)
+        indexer(i);
     recalculer();
     if (aCocher)
         for (int i = 0; i < taille(); ++i)
@@ -17,10 +22,16 @@ Revue::Revue(QList<PersonneImport> personnes, Json membres, bool aCocher)
                 cocher(i, true);
 }
 
+void Revue::indexer(int i)
+{
+    m_clesNom[size_t(i)] = import_membres::cleNom(m_personnes[i].nomComplet);
+    m_clesTel[size_t(i)] = import_membres::cleTelephone(m_personnes[i].telephone);
+}
+
 bool Revue::cochable(int i) const
 {
     const auto &r = m_raisons[size_t(i)];
-    return !(r && r->startsWith(QStringLiteral("Déjà")));
+    return !m_bloquees[size_t(i)] && !(r && r->startsWith(QStringLiteral("Déjà")));
 }
 
 void Revue::cocher(int i, bool oui)
@@ -58,6 +69,7 @@ void Revue::corriger(int i, const QString &nom, const QString &telephone, const 
     p.nomComplet = nom.trimmed();
     p.telephone = import_membres::nettoyerTel(telephone);
     p.email = email.trimmed();
+    indexer(i);
     recalculer();
 }
 
@@ -65,6 +77,17 @@ void Revue::recalculer()
 {
     const QList<std::optional<QString>> r = import_membres::doublons(m_personnes, m_membres);
     m_raisons.assign(r.begin(), r.end());
+    m_bloquees.assign(m_raisons.size(), false);
+    for (int i = 0; i < taille(); ++i) {
+        const PersonneImport &p = m_personnes[i];
+        if (verification::verifierNom(p.nomComplet) == verification::Nom::TropLong)
+            m_raisons[size_t(i)] = raisonNomTropLong();
+        else if (!verification::emailValide(p.email))
+            m_raisons[size_t(i)] = raisonEmail();
+        else
+            continue;
+        m_bloquees[size_t(i)] = true;
+    }
     m_sansRaison = 0;
     for (int i = 0; i < taille(); ++i) {
         if (!m_raisons[size_t(i)])
@@ -79,19 +102,23 @@ QList<int> Revue::visibles(const QString &recherche) const
     const QString cle = import_membres::cleNom(recherche);
     QList<int> r;
     r.reserve(m_personnes.size());
-    for (int i = 0; i < taille(); ++i) {
-        const PersonneImport &p = m_personnes[i];
-        if (cle.isEmpty() || import_membres::cleNom(p.nomComplet).contains(cle)
-            || import_membres::cleTelephone(p.telephone).contains(cle))
+    for (int i = 0; i < taille(); ++i)
+        if (cle.isEmpty() || m_clesNom[size_t(i)].contains(cle) || m_clesTel[size_t(i)].contains(cle))
             r << i;
-    }
     return r;
 }
 
 QString Revue::titre(int i) const
 {
-    const QString n = m_personnes[i].nomComplet;
-    return n.isEmpty() ? QStringLiteral("(sans nom)") : n;
+    const QString &n = m_personnes[i].nomComplet;
+    if (n.isEmpty())
+        return QStringLiteral("(sans nom)");
+    // A name of millions of characters (one line of a file without line
+    // breaks) is shown by its beginning: laid out whole, it would hold the
+    // window for seconds.
+    if (n.size() > verification::kNomMax)
+        return n.left(verification::kNomMax) + QChar(0x2026);
+    return n;
 }
 
 QString Revue::sousTitre(int i) const
@@ -107,9 +134,19 @@ QList<PersonneImport> Revue::aAjouter() const
 {
     QList<PersonneImport> r;
     for (int i = 0; i < taille(); ++i)
-        if (m_coches[size_t(i)] && import_membres::acceptable(m_personnes[i]))
+        if (m_coches[size_t(i)] && !m_bloquees[size_t(i)] && import_membres::acceptable(m_personnes[i]))
             r << m_personnes[i];
     return r;
+}
+
+QString raisonNomTropLong()
+{
+    return QStringLiteral("Nom trop long (%1 caractères au plus)").arg(verification::kNomMax);
+}
+
+QString raisonEmail()
+{
+    return QStringLiteral("E-mail incorrect (une seule adresse, sans virgule ni point-virgule)");
 }
 
 QString titrePage(int n)

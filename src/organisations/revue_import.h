@@ -26,10 +26,13 @@ public:
 
     const QList<PersonneImport> &personnes() const { return m_personnes; }
     int taille() const { return int(m_personnes.size()); }
+    // The person's reason: a name too long or an e-mail that is not one
+    // address (it cannot be added until corrected), else its duplicate reason.
     const std::optional<QString> &raison(int i) const { return m_raisons[size_t(i)]; }
     bool coche(int i) const { return m_coches[size_t(i)]; }
     int nombreCoches() const { return m_nombreCoches; }
-    // A person already a member can never be ticked.
+    // A person already a member, or whose name or e-mail is refused, can
+    // never be ticked.
     bool cochable(int i) const;
     // Ticks or unticks (ignored for a person that cannot be ticked).
     void cocher(int i, bool oui);
@@ -51,22 +54,33 @@ public:
     QList<int> visibles(const QString &recherche) const;
     bool rechercheVisible() const { return m_personnes.size() > 12; }
 
-    // The row's texts: the name or "(sans nom)", and the phone, the e-mail
-    // and the reason that are not empty, joined by " · ".
+    // The row's texts: the name (its first characters and "…" past the
+    // name's cap) or "(sans nom)", and the phone, the e-mail and the reason
+    // that are not empty, joined by " · ".
     QString titre(int i) const;
     QString sousTitre(int i) const;
 
-    // The ticked persons in order whose trimmed name has 2 characters and a letter.
+    // The ticked persons in order whose trimmed name has 2 characters and a
+    // letter, within the cap, and whose e-mail is one address or none.
     QList<PersonneImport> aAjouter() const;
 
 private:
+    void indexer(int i);
+
     QList<PersonneImport> m_personnes;
     Json m_membres;
     std::vector<std::optional<QString>> m_raisons;
-    std::vector<bool> m_coches;
+    std::vector<bool> m_coches, m_bloquees;
+    // The search keys of each person, made once (a search runs at each
+    // key typed, over up to a hundred thousand persons).
+    std::vector<QString> m_clesNom, m_clesTel;
     int m_nombreCoches = 0;
     int m_sansRaison = 0;
 };
+
+// The reasons that keep a person from being added.
+QString raisonNomTropLong();
+QString raisonEmail();
 
 // "<n> personne(s) trouvée(s)"
 QString titrePage(int n);

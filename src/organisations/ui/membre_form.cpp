@@ -201,8 +201,8 @@ QCoro::Task<> MembreForm::enregistrer()
     if (m_enCours)
         co_return;
     const membreform::Saisie s = saisie();
-    if (const auto manque = membreform::manquant(s, m_requis)) {
-        main::msg(this, membreform::messageManquant(*manque));
+    if (const auto refus = membreform::refus(s, m_requis)) {
+        main::msg(this, *refus);
         co_return;
     }
     m_enCours = true;

@@ -294,8 +294,8 @@ QCoro::Task<> ModifierOrgPage::enregistrer()
     if (m_occupe)
         co_return;
     const QString nom = m_nom->text().trimmed();
-    if (nom.isEmpty()) {
-        main::msg(this, QStringLiteral("Le nom est obligatoire."));
+    if (const auto refus = organisations::refusRenommage(nom)) {
+        main::msg(this, *refus);
         co_return;
     }
     QPointer<ModifierOrgPage> garde(this);
