@@ -67,7 +67,24 @@ GenreFichier genreFichier(const QString &nomFichier)
     return GenreFichier::Texte;
 }
 
-Lecture lireOctets(const QString &nomFichier, const QByteArray &octets)
+namespace {
+
+// Tells the step reached; stops the reading when asked.
+void avancer(const Suivi &suivi, int milliemes)
+{
+    if (suivi && !suivi(milliemes))
+        throw LectureInterrompue{};
+}
+
+} // namespace
+
+QString messagePasTexte()
+{
+    return QStringLiteral("Ce fichier n'est pas une liste lisible : choisis un fichier texte (CSV, TXT, vCard) ou un classeur "
+                          "Excel (.xlsx).");
+}
+
+Lecture lireOctets(const QString &nomFichier, const QByteArray &octets, const Suivi &suivi)
 {
     Lecture l;
     try {
@@ -77,12 +94,18 @@ Lecture lireOctets(const QString &nomFichier, const QByteArray &octets)
             break;
         case GenreFichier::AncienExcel:
             throw Refus(QStringLiteral("Ancien format Excel (.xls) : enregistre-le en .xlsx ou en .csv, puis réessaie."));
-        case GenreFichier::Texte:
-            l.personnes = import_membres::lireFichierTexte(nomFichier.toLower(), import_membres::decoderTexte(octets),
-                                                          &l.ecartees);
+        case GenreFichier::Texte: {
+            const QString texte = import_membres::decoderTexte(octets);
+            avancer(suivi, 300);
+            if (!import_membres::estTexte(texte))
+                throw Refus(messagePasTexte());
+            l.personnes = import_membres::lireFichierTexte(nomFichier.toLower(), texte, &l.ecartees);
             break;
         }
+        }
     } catch (const Refus &) {
+        throw;
+    } catch (const LectureInterrompue &) {
         throw;
     } catch (const ErreurDecodage &e) {
         // The reader says what is wrong with the workbook ("Classeur
@@ -91,10 +114,11 @@ Lecture lireOctets(const QString &nomFichier, const QByteArray &octets)
     } catch (const std::exception &e) {
         throw Refus(QStringLiteral("Fichier illisible : ") + horsligne::lisible(e));
     }
+    avancer(suivi, 800);
     return l;
 }
 
-Lecture lireFichier(const QString &chemin)
+Lecture lireFichier(const QString &chemin, const Suivi &suivi)
 {
     const QFileInfo info(chemin);
     if (info.exists() && info.size() > import_membres::kTailleMax)
@@ -107,7 +131,8 @@ Lecture lireFichier(const QString &chemin)
     }
     if (!octets)
         throw Refus(QStringLiteral("Fichier trop lourd (15 Mo au plus)."));
-    return lireOctets(info.fileName(), *octets);
+    avancer(suivi, 100);
+    return lireOctets(info.fileName(), *octets, suivi);
 }
 
 Lecture lireTexteColle(const QString &texte)

@@ -9,6 +9,8 @@
 
 #include <QList>
 #include <QString>
+
+#include <functional>
 #include <optional>
 
 namespace ajout_membres {
@@ -37,15 +39,26 @@ struct Lecture
     int ecartees = 0;
 };
 
+// The progress of a reading, in thousandths, told at each of its steps (the
+// reading runs away from the window); false from it stops the reading with
+// LectureInterrompue. May be empty.
+using Suivi = std::function<bool(int milliemes)>;
+struct LectureInterrompue
+{
+};
+
 // Reads the chosen file: its size is checked before anything is read, then
 // it is read (never more than the limit) as a workbook or as text. Every
 // failure is thrown as a Refus holding the sentence for the user: "Fichier
-// trop lourd (15 Mo au plus).", the old Excel format, the reader's own
-// reason for a damaged workbook, "Fichier illisible : …" otherwise.
-Lecture lireFichier(const QString &chemin);
+// trop lourd (15 Mo au plus).", the old Excel format, messagePasTexte() for
+// bytes that are no text (random bytes, a program, an archive), the
+// reader's own reason for a damaged workbook, "Fichier illisible : …"
+// otherwise.
+Lecture lireFichier(const QString &chemin, const Suivi &suivi = {});
 // The same from bytes already read (nomFichier decides the kind).
-Lecture lireOctets(const QString &nomFichier, const QByteArray &octets);
+Lecture lireOctets(const QString &nomFichier, const QByteArray &octets, const Suivi &suivi = {});
 Lecture lireTexteColle(const QString &texte);
+QString messagePasTexte();
 
 // The review's source labels.
 QString sourceFichier(const QString &nomFichier);

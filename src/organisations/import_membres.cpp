@@ -1,5 +1,6 @@
 #include "organisations/import_membres.h"
 
+#include "organisations/verification.h"
 #include "platform/lecteur_xlsx.h"
 
 #include <QRegularExpression>
@@ -44,10 +45,11 @@ bool estControle(QChar c)
     return (u < 0x20 && !estBlanc(c)) || (u >= 0x7F && u <= 0x9F);
 }
 
-// Trimmed, without control characters. Every cell, value and line the
-// readers keep passes here. A text that needs no change is given back as
-// it is, sharing its data: a workbook's cells that use one long shared text
-// must not become one copy each.
+// Trimmed, each control character inside made a blank: a NUL or another
+// control between two words (a damaged export) must not glue them into one.
+// Every cell, value and line the readers keep passes here. A text that
+// needs no change is given back as it is, sharing its data: a workbook's
+// cells that use one long shared text must not become one copy each.
 QString rogner(const QString &s)
 {
     qsizetype debut = 0, fin = s.size();
@@ -58,11 +60,10 @@ QString rogner(const QString &s)
     const QStringView reste = QStringView(s).mid(debut, fin - debut);
     if (std::none_of(reste.begin(), reste.end(), estControle))
         return debut == 0 && fin == s.size() ? s : reste.toString();
-    QString r;
-    r.reserve(reste.size());
-    for (QChar c : reste)
-        if (!estControle(c))
-            r += c;
+    QString r = reste.toString();
+    for (QChar &c : r)
+        if (estControle(c))
+            c = QLatin1Char(' ');
     return r;
 }
 
@@ -268,33 +269,73 @@ void compter(int *n)
         ++*n;
 }
 
+// The columns a header row names.
+struct Entete
+{
+    int nom = -1, prenom = -1, milieu = -1, famille = -1;
+    QList<int> telephones, emails;
+
+    bool trouve() const { return nom >= 0 || prenom >= 0 || famille >= 0 || !telephones.isEmpty() || !emails.isEmpty(); }
+};
+
+Entete lireEntete(const LigneCreuse &ligne)
+{
+    Entete e;
+    for (const auto &c : ligne) {
+        const QString k = cle(c.texte);
+        if (e.nom < 0 && parmi(k, {"name", "nom", "noms", "nom complet", "display name", "full name", "nom et prenom",
+                                   "nom et prenoms", "membre"}))
+            e.nom = c.colonne;
+        if (e.prenom < 0 && parmi(k, {"first name", "given name", "prenom", "prenoms"}))
+            e.prenom = c.colonne;
+        if (e.milieu < 0 && parmi(k, {"middle name", "additional name", "deuxieme prenom", "post nom", "postnom"}))
+            e.milieu = c.colonne;
+        if (e.famille < 0 && parmi(k, {"last name", "family name", "nom de famille", "surname"}))
+            e.famille = c.colonne;
+        if (!exclu(k) && (contientUn(k, {"phone", "telephone", "mobile", "portable"}) || parmi(k, {"tel", "numero"})))
+            e.telephones << c.colonne;
+        if (!exclu(k) && contientUn(k, {"e mail", "email", "courriel"}))
+            e.emails << c.colonne;
+    }
+    return e;
+}
+
+// How far down a header row is looked for.
+constexpr size_t kLignesAvantEntete = 10;
+
+// The position of the header row, or none. A list often begins with a title
+// ("Liste des membres 2024", a merged cell) and a blank line above its
+// header: the header is the first row that names columns among the first
+// ones, when every row above it is such a title (one cell, or fewer cells
+// than the header). Those rows are nobody.
+std::optional<size_t> ligneEntete(const std::vector<LigneCreuse> &lignes, Entete &entete)
+{
+    for (size_t k = 0; k < std::min(lignes.size(), kLignesAvantEntete); ++k) {
+        Entete e = lireEntete(lignes[k]);
+        if (!e.trouve())
+            continue;
+        for (size_t i = 0; i < k; ++i)
+            if (lignes[i].size() > 1 && lignes[i].size() >= lignes[k].size())
+                return std::nullopt;
+        entete = std::move(e);
+        return k;
+    }
+    return std::nullopt;
+}
+
 QList<PersonneImport> tableau(const std::vector<LigneCreuse> &lignes, int *ecartees)
 {
     QList<PersonneImport> personnes;
     if (lignes.empty())
         return personnes;
 
-    int nom = -1, prenom = -1, milieu = -1, famille = -1;
-    QList<int> telephones, emails;
-    for (const auto &c : lignes.front()) {
-        const QString k = cle(c.texte);
-        if (nom < 0 && parmi(k, {"name", "nom", "noms", "nom complet", "display name", "full name", "nom et prenom",
-                                 "nom et prenoms", "membre"}))
-            nom = c.colonne;
-        if (prenom < 0 && parmi(k, {"first name", "given name", "prenom", "prenoms"}))
-            prenom = c.colonne;
-        if (milieu < 0 && parmi(k, {"middle name", "additional name", "deuxieme prenom", "post nom", "postnom"}))
-            milieu = c.colonne;
-        if (famille < 0 && parmi(k, {"last name", "family name", "nom de famille", "surname"}))
-            famille = c.colonne;
-        if (!exclu(k) && (contientUn(k, {"phone", "telephone", "mobile", "portable"}) || parmi(k, {"tel", "numero"})))
-            telephones << c.colonne;
-        if (!exclu(k) && contientUn(k, {"e mail", "email", "courriel"}))
-            emails << c.colonne;
-    }
-    const bool entete = nom >= 0 || prenom >= 0 || famille >= 0 || !telephones.isEmpty() || !emails.isEmpty();
+    Entete colonnes;
+    const std::optional<size_t> ligneDEntete = ligneEntete(lignes, colonnes);
+    const bool entete = ligneDEntete.has_value();
+    const int nom = colonnes.nom, prenom = colonnes.prenom, milieu = colonnes.milieu, famille = colonnes.famille;
+    const QList<int> &telephones = colonnes.telephones, &emails = colonnes.emails;
 
-    for (size_t i = entete ? 1 : 0; i < lignes.size(); ++i) {
+    for (size_t i = entete ? *ligneDEntete + 1 : 0; i < lignes.size(); ++i) {
         const LigneCreuse &l = lignes[i];
         PersonneImport p;
         if (entete) {
@@ -381,7 +422,39 @@ QString PersonneImport::texte() const
 bool acceptable(const PersonneImport &p)
 {
     const QString n = rogner(p.nomComplet);
-    return n.size() >= 2 && contientLettre(n);
+    return n.size() >= 2 && contientLettre(n) && verification::verifierNom(n) != verification::Nom::Vide;
+}
+
+bool estTexte(const QString &texte)
+{
+    // What a text never holds: controls other than the blanks (NUL first of
+    // all), the replacement character of an invalid sequence, a lone
+    // surrogate, private-use and unassigned characters. Random bytes or a
+    // program give one in eight or more; a few in a real list are damage,
+    // read as blanks.
+    qsizetype caracteres = 0, etrangers = 0;
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        const QChar q = texte[i];
+        char32_t c = q.unicode();
+        ++caracteres;
+        if (q.isSurrogate()) {
+            if (q.isHighSurrogate() && i + 1 < texte.size() && texte[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(q, texte[i + 1]);
+                ++i;
+            } else {
+                ++etrangers;
+                continue;
+            }
+        }
+        if (c == 0xFFFD || (c < 0x80 ? estControle(q) : c <= 0x9F))
+            ++etrangers;
+        else if (c >= 0x80) {
+            const QChar::Category g = QChar::category(c);
+            if (g == QChar::Other_NotAssigned || g == QChar::Other_PrivateUse)
+                ++etrangers;
+        }
+    }
+    return etrangers <= kEtrangersTolere || etrangers * 100 <= caracteres;
 }
 
 QString decoderTexte(const QByteArray &octets)
@@ -443,9 +516,24 @@ QList<QStringList> lireCsvBrut(const QString &brut)
         sep = premiere[4];
         i = premiere.size() + 1;
     } else {
+        // Guessed on the first line that holds one: a title line above the
+        // header holds none, and would make every row one cell.
+        const QList<QChar> candidats = {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')};
+        QStringView ligne = premiere;
+        for (qsizetype debut = 0, k = 0; k < 10 && debut < texte.size(); ++k) {
+            qsizetype fin = texte.indexOf(QLatin1Char('\n'), debut);
+            if (fin < 0)
+                fin = texte.size();
+            const QStringView l = QStringView(texte).mid(debut, fin - debut);
+            if (std::any_of(candidats.begin(), candidats.end(), [l](QChar c) { return l.contains(c); })) {
+                ligne = l;
+                break;
+            }
+            debut = fin + 1;
+        }
         qsizetype meilleur = -1;
-        for (QChar s : {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')}) {
-            const qsizetype n = premiere.count(s);
+        for (QChar s : candidats) {
+            const qsizetype n = ligne.count(s);
             if (n > meilleur) {
                 meilleur = n;
                 sep = s;

@@ -35,9 +35,18 @@ struct PersonneImport
     bool operator==(const PersonneImport &) const = default;
 };
 
-// A person is kept when its trimmed full name has at least 2 characters
-// and holds a letter.
+// A person is kept when its trimmed full name has at least 2 characters,
+// holds a letter and is not made of invisible characters only.
 bool acceptable(const PersonneImport &p);
+
+// How many characters that never belong to a text a text file may hold
+// whatever its size.
+inline constexpr qsizetype kEtrangersTolere = 8;
+// Whether a decoded file is text: at most kEtrangersTolere, or 1 %, of its
+// characters are controls other than blanks (NUL included), replacement
+// characters, lone surrogates, private-use or unassigned characters. Random
+// bytes, a program or an archive are not.
+bool estTexte(const QString &texte);
 
 // Strict UTF-8, else Windows-1252; a leading UTF-16 byte-order mark, or a
 // NUL in every other byte of the first ones, selects UTF-16. A byte-order

@@ -21,6 +21,51 @@ ErreurDecodage illisible(const QString &raison)
     return ErreurDecodage(QStringLiteral("Classeur illisible : ") + raison);
 }
 
+// The reader's own texts are English: its error becomes a French reason,
+// with the line where it stopped.
+QString erreurXml(const QXmlStreamReader &r)
+{
+    QString texte;
+    switch (r.error()) {
+    case QXmlStreamReader::PrematureEndOfDocumentError:
+        texte = QStringLiteral("XML inachevé");
+        break;
+    case QXmlStreamReader::NotWellFormedError:
+        texte = QStringLiteral("XML mal formé");
+        break;
+    default:
+        texte = QStringLiteral("XML incorrect");
+        break;
+    }
+    return texte + QStringLiteral(", ligne %1").arg(r.lineNumber());
+}
+
+// A workbook writes a character that XML cannot hold (a carriage return,
+// a control) as _xHHHH_, and an underscore that would start such a form as
+// _x005F_. Decoded left to right, so that _x005F_x000D_ stays the text
+// "_x000D_". A text without "_x" comes back as it is, sharing its data.
+QString decoderEchappements(const QString &texte)
+{
+    if (!texte.contains(QLatin1String("_x"), Qt::CaseInsensitive))
+        return texte;
+    auto hex = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+    };
+    QString r;
+    r.reserve(texte.size());
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        if (texte[i] == QLatin1Char('_') && i + 6 < texte.size() && (texte[i + 1] == QLatin1Char('x') || texte[i + 1] == QLatin1Char('X'))
+            && hex(texte[i + 2]) && hex(texte[i + 3]) && hex(texte[i + 4]) && hex(texte[i + 5]) && texte[i + 6] == QLatin1Char('_')) {
+            r += QChar(char16_t(QStringView(texte).mid(i + 2, 4).toUInt(nullptr, 16)));
+            i += 6;
+            continue;
+        }
+        r += texte[i];
+    }
+    return r;
+}
+
 // Streams one XML part through a reader as it is inflated, handing every
 // token to `jeton`. A document type declaration is refused before anything
 // it declares can be used; tokens after the end of the document are ignored.
@@ -34,7 +79,7 @@ void lireXml(ArchiveZip &zip, const QString &partie, const std::function<void(QX
             if (r.hasError()) {
                 if (r.error() == QXmlStreamReader::PrematureEndOfDocumentError && !fin)
                     return;
-                throw illisible(QStringLiteral("%1 (%2)").arg(r.errorString(), partie));
+                throw illisible(QStringLiteral("%1 (%2)").arg(erreurXml(r), partie));
             }
             if (t == QXmlStreamReader::DTD)
                 throw illisible(QStringLiteral("déclaration de type de document refusée (%1)").arg(partie));
@@ -182,7 +227,7 @@ std::vector<QString> textesPartages(ArchiveZip &zip, const QString &partie, qint
                 --dansSi;
                 if (qint64(textes.size()) >= maximum)
                     throw illisible(QStringLiteral("trop de textes (%1)").arg(partie));
-                textes.push_back(courant);
+                textes.push_back(decoderEchappements(courant));
                 courant.clear();
             } else if (n == QLatin1String("rPh") && dansRph > 0) {
                 --dansRph;
@@ -323,13 +368,13 @@ private:
             if (ok && i >= 0 && i < qint64(m_partages.size()))
                 texte = m_partages[size_t(i)];
         } else if (m_type == QLatin1String("inlineStr")) {
-            texte = m_enLigne;
+            texte = decoderEchappements(m_enLigne);
         } else if (m_type.isEmpty() || m_type == QLatin1String("n")) {
             texte = texteNombre(m_valeur);
         } else if (m_type == QLatin1String("e")) {
             // An error of a formula (#N/A of a failed lookup…) is no value.
         } else {
-            texte = m_valeur; // "str" (formula result), "b", "d"
+            texte = decoderEchappements(m_valeur); // "str" (formula result), "b", "d"
         }
         m_valeur.clear();
         m_enLigne.clear();

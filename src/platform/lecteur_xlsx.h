@@ -39,7 +39,7 @@ struct Limites
 
 // The rows of the first sheet in the workbook's order, top to bottom; rows
 // without any value are left out. Cell texts: a text as written (shared,
-// inline or rich, the runs joined), a whole number as its plain digits
+// inline or rich, the runs joined, its _xHHHH_ escapes decoded), a whole number as its plain digits
 // (2.43810000001E+11 gives 243810000001), an error value (#N/A…) nothing,
 // any other value as stored. Cells using one shared text share its data.
 // A workbook without sheets gives no rows.

@@ -11,6 +11,46 @@ ErreurDecodage illisible(const QString &raison)
     return ErreurDecodage(QStringLiteral("Archive illisible : ") + raison);
 }
 
+// libzip's own texts are English: each of its errors becomes a French reason.
+QString raisonZip(int code)
+{
+    switch (code) {
+    case ZIP_ER_NOZIP:
+        return QStringLiteral("ce n'est pas une archive ZIP");
+    case ZIP_ER_INCONS:
+        return QStringLiteral("archive incohérente (abîmée ou incomplète)");
+    case ZIP_ER_EOF:
+        return QStringLiteral("fin de fichier prématurée (archive tronquée)");
+    case ZIP_ER_CRC:
+    case ZIP_ER_COMPRESSED_DATA:
+    case ZIP_ER_ZLIB:
+        return QStringLiteral("contenu abîmé");
+    case ZIP_ER_MULTIDISK:
+        return QStringLiteral("archive en plusieurs volumes, non prise en charge");
+    case ZIP_ER_COMPNOTSUPP:
+        return QStringLiteral("méthode de compression non prise en charge");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        return QStringLiteral("archive protégée par un mot de passe");
+    case ZIP_ER_MEMORY:
+        return QStringLiteral("mémoire insuffisante");
+    case ZIP_ER_NOENT:
+        return QStringLiteral("partie absente");
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL:
+        return QStringLiteral("erreur de lecture");
+    default:
+        return QStringLiteral("erreur %1 de la bibliothèque ZIP").arg(code);
+    }
+}
+
+QString raisonZip(zip_error_t *erreur)
+{
+    return raisonZip(zip_error_code_zip(erreur));
+}
+
 // Closes a part opened for reading, on every path.
 struct PartieOuverte
 {
@@ -32,16 +72,16 @@ ArchiveZip::ArchiveZip(const QByteArray &octets, Limites limites) : m_octets(oct
     zip_error_init(&erreur);
     zip_source_t *source = zip_source_buffer_create(m_octets.constData(), zip_uint64_t(m_octets.size()), 0, &erreur);
     if (!source) {
-        const QString raison = QString::fromUtf8(zip_error_strerror(&erreur));
+        const QString texte = raisonZip(&erreur);
         zip_error_fini(&erreur);
-        throw illisible(raison);
+        throw illisible(texte);
     }
     m_zip = zip_open_from_source(source, ZIP_RDONLY, &erreur);
     if (!m_zip) {
         zip_source_free(source);
-        const QString raison = QString::fromUtf8(zip_error_strerror(&erreur));
+        const QString texte = raisonZip(&erreur);
         zip_error_fini(&erreur);
-        throw illisible(raison);
+        throw illisible(texte);
     }
     zip_error_fini(&erreur);
 }
@@ -71,7 +111,7 @@ void ArchiveZip::lire(const QString &nom, const std::function<void(QByteArrayVie
     PartieOuverte partie;
     partie.f = zip_fopen_index(m_zip, zip_uint64_t(i), 0);
     if (!partie.f)
-        throw illisible(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(zip_strerror(m_zip)), nom));
+        throw illisible(QStringLiteral("%1 (%2)").arg(raisonZip(zip_get_error(m_zip)), nom));
 
     // The buffer has a fixed size whatever the headers announce; the caps
     // are checked before each chunk is handed over, and a read never asks
@@ -84,7 +124,7 @@ void ArchiveZip::lire(const QString &nom, const std::function<void(QByteArrayVie
         const qint64 demande = std::min<qint64>(kMorceau, std::max<qint64>(reste, 0) + 1);
         const zip_int64_t n = zip_fread(partie.f, morceau.data(), zip_uint64_t(demande));
         if (n < 0)
-            throw illisible(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(zip_file_strerror(partie.f)), nom));
+            throw illisible(QStringLiteral("%1 (%2)").arg(raisonZip(zip_file_get_error(partie.f)), nom));
         if (n == 0)
             return;
         if (n > reste)

@@ -1,13 +1,18 @@
 // Adding members: free places and the maximum-reached text, the next
 // number, the kind of a file from its name, the size limit checked before
-// reading, the reader's own reason for a damaged workbook, pasting.
+// reading, the reader's own reason for a damaged workbook, hostile or broken
+// files, pasting.
 #include "base/erreurs.h"
 #include "organisations/ajout_membres.h"
+#include "organisations/revue_import.h"
+#include "platform/classeur.h"
 #include "support/chemins.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <random>
 
 using namespace ajout_membres;
 
@@ -40,6 +45,41 @@ QString refusDe(const QString &chemin)
         return r.message();
     }
     return {};
+}
+
+QByteArray auHasard(qsizetype taille)
+{
+    std::mt19937 alea(20240510);
+    QByteArray octets(taille, Qt::Uninitialized);
+    for (char &c : octets)
+        c = char(alea() & 0xFF);
+    return octets;
+}
+
+// The look of a program: a header, long runs of NUL, code bytes, and the
+// names and texts it holds, the same on any machine.
+QByteArray programme()
+{
+    QByteArray octets("\x7F" "ELF\x02\x01\x01", 7);
+    octets += QByteArray(57, '\0');
+    std::mt19937 alea(7);
+    for (int bloc = 0; bloc < 40; ++bloc) {
+        for (int i = 0; i < 600; ++i)
+            octets += char(alea() % 3 == 0 ? 0 : alea() & 0xFF);
+        octets += QByteArray(200, '\0');
+        octets += "GLIBC_2.2.5\0Awa Diallo\0libQt6Core.so.6\0_ZN7QString8fromUtf8E\0";
+    }
+    return octets;
+}
+
+QByteArray classeurDe(const QList<QStringList> &lignes)
+{
+    Classeur c(QStringLiteral("Membres"));
+    for (int l = 0; l < lignes.size(); ++l)
+        for (int col = 0; col < lignes[l].size(); ++col)
+            if (!lignes[l][col].isEmpty())
+                c.texte(l, col, lignes[l][col]);
+    return c.octets();
 }
 
 } // namespace
@@ -142,6 +182,57 @@ private slots:
         QTemporaryDir d;
         QVERIFY(refusDe(ecrire(d, nom, octets)).startsWith(debut));
         QCOMPARE(refusDe(d.filePath(QStringLiteral("absent.csv"))).left(19), QStringLiteral("Fichier illisible :"));
+    }
+
+    // What a hostile or broken file gives: a French sentence that refuses it,
+    // or the persons the review would add as they come (ticked by default).
+    void fichiersHostiles_data()
+    {
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QByteArray>("octets");
+        QTest::addColumn<QString>("refus");
+        QTest::addColumn<QStringList>("ajoutes");
+        const QString pasTexte = messagePasTexte();
+        QTest::newRow("1 Mo d'octets au hasard") << "membres.csv" << auHasard(1 << 20) << pasTexte << QStringList{};
+        QTest::newRow("les mêmes sans extension") << "contacts" << auHasard(64 * 1024) << pasTexte << QStringList{};
+        QTest::newRow("un programme") << "membres.txt" << programme() << pasTexte << QStringList{};
+        QTest::newRow("un classeur nommé .zip") << "membres.zip" << classeurDe({{"Nom"}, {"Awa Diallo"}}) << pasTexte << QStringList{};
+        QTest::newRow("pas une archive nommé .xlsx") << "membres.xlsx" << QByteArray("Nom;Tel\nAwa Diallo;0810000001\n")
+                                                     << "Archive illisible : ce n'est pas une archive ZIP" << QStringList{};
+        QTest::newRow("une ligne de 15 Mo : nom trop long, rien d'ajouté") << "liste.txt" << QByteArray(15 << 20, 'a') << ""
+                                                                          << QStringList{};
+        QTest::newRow("ligne de titre au-dessus de l'en-tête (CSV)")
+            << "membres.csv" << QByteArray("Liste des membres AVEC Tujenge 2024\n\nNom;Téléphone;E-mail\nAwa Diallo;0810000001;awa@x.cd\n")
+            << "" << QStringList{"Awa Diallo|0810000001|awa@x.cd"};
+        QTest::newRow("ligne de titre au-dessus de l'en-tête (classeur)")
+            << "membres.xlsx" << classeurDe({{"Liste des membres"}, {}, {"Nom", "Téléphone"}, {"Awa Diallo", "0810000001"}})
+            << "" << QStringList{"Awa Diallo|0810000001|"};
+        QTest::newRow("_x000D_ d'une cellule à la ligne (classeur)")
+            << "membres.xlsx" << classeurDe({{"Nom", "E-mail"}, {"Awa\r\nDiallo", "awa@x.cd\r"}}) << ""
+            << QStringList{"Awa Diallo||awa@x.cd"};
+        QTest::newRow("NUL entre deux mots") << "membres.csv" << QByteArray("Nom;Tel\nAwa\0Diallo;0810000001\nBinta\0\0Sow;\n", 42)
+                                             << "" << QStringList{"Awa Diallo|0810000001|", "Binta Sow||"};
+        QTest::newRow("e-mails doubles : personne d'ajouté tant qu'ils ne sont pas corrigés")
+            << "membres.csv"
+            << QByteArray("Nom,E-mail\nAwa Diallo,\"a@x.cd,b@y.cd\"\nBinta Sow,b@x.cd;c@y.cd\nChantal,c@@x.cd\nDeo,d@x.cd\n")
+            << "" << QStringList{"Deo||d@x.cd"};
+    }
+    void fichiersHostiles()
+    {
+        QFETCH(QString, nom);
+        QFETCH(QByteArray, octets);
+        QFETCH(QString, refus);
+        QFETCH(QStringList, ajoutes);
+        QTemporaryDir d;
+        const QString chemin = ecrire(d, nom, octets);
+        QCOMPARE(refusDe(chemin), refus);
+        if (!refus.isEmpty())
+            return;
+        const revue_import::Revue r(lireFichier(chemin).personnes, Json::array());
+        QStringList formes;
+        for (const auto &p : r.aAjouter())
+            formes << p.texte();
+        QCOMPARE(formes, ajoutes);
     }
 
     void lectures()

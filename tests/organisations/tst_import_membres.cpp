@@ -26,7 +26,7 @@ QStringList formes(const QList<PersonneImport> &personnes)
 }
 
 // What the file flow does with a picked file.
-QList<PersonneImport> lireFichier(const QString &nom)
+QList<PersonneImport> lireFixture(const QString &nom)
 {
     const QByteArray octets = fixture(nom);
     const QString n = nom.toLower();
@@ -81,7 +81,7 @@ private slots:
     {
         QFETCH(QString, fichier);
         QFETCH(QStringList, attendu);
-        QCOMPARE(formes(lireFichier(fichier)), attendu);
+        QCOMPARE(formes(lireFixture(fichier)), attendu);
     }
 
     void classeursRefuses_data()
@@ -138,10 +138,12 @@ private slots:
         QTest::newRow("texte : une personne par ligne") << u("l.txt") << u("Paul Mukendi, 0810000001\nMarie\n") << QStringList{u("Paul Mukendi|0810000001|"), u("Marie||")};
         QTest::newRow("CSV qui cite BEGIN:VCARD dans une cellule") << u("l.csv") << u("Nom,Note\nPaul Mukendi,BEGIN:VCARD\nAwa Diallo,\n") << QStringList{u("Paul Mukendi||"), u("Awa Diallo||")};
         QTest::newRow("vCard après BOM et blancs, nom quelconque") << u("l.txt") << QChar(0xFEFF) + u("\r\n\r\nbegin:vcard\nFN:Paul Mukendi\nEND:VCARD\n") << QStringList{u("Paul Mukendi||")};
-        QTest::newRow("caractères de contrôle ôtés (CSV)") << u("l.csv") << avecNul("Nom,Tel,E-mail\nPa\0ul\x01 Mu\x7F" "kendi,081\x1F" "0000001,\0p@x.cd\x02\n")
-                                                          << QStringList{u("Paul Mukendi|0810000001|p@x.cd")};
-        QTest::newRow("caractères de contrôle ôtés (vCard)") << u("l.vcf") << avecNul("BEGIN:VCARD\nFN:A\0w\0a\x1B\nEMAIL:a\0@x.cd\nEND:VCARD\n")
-                                                            << QStringList{u("Awa||a@x.cd")};
+        // A control between two words (a NUL of a damaged export) separates
+        // them as a blank would; at the ends it is trimmed.
+        QTest::newRow("caractères de contrôle : des blancs (CSV)") << u("l.csv") << avecNul("Nom,Tel,E-mail\nAwa\0Diallo\x01 Mu\x7F" "kendi,081\x1F" "0000001,\0p@x.cd\x02\n")
+                                                                  << QStringList{u("Awa Diallo Mu kendi|0810000001|p@x.cd")};
+        QTest::newRow("caractères de contrôle : des blancs (vCard)") << u("l.vcf") << avecNul("BEGIN:VCARD\nFN:\0Awa\0Diallo\x1B\nEMAIL:a@x.cd\0\nEND:VCARD\n")
+                                                                    << QStringList{u("Awa Diallo||a@x.cd")};
         QTest::newRow("caractères de contrôle ôtés (liste)") << u("l.txt") << avecNul("Awa\0 Diallo\xC2\x85 0810000001\n")
                                                             << QStringList{u("Awa Diallo|0810000001|")};
         // A spreadsheet's tab-delimited export: the header is not a person
@@ -195,6 +197,8 @@ private slots:
         QTest::newRow("guillemets dans un nom non cité : les lignes suivantes restent") << u("Nom,Tel\nAwa \"la grande\" Diallo,081\nPaul,082\n")
                                                                                        << QList<QStringList>{{u("Nom"), u("Tel")}, {u("Awa \"la grande\" Diallo"), u("081")}, {u("Paul"), u("082")}};
         QTest::newRow("première ligne sep=; : le séparateur, pas une ligne") << u("sep=;\r\nNom;Tel,fixe\n") << QList<QStringList>{{u("Nom"), u("Tel,fixe")}};
+        QTest::newRow("ligne de titre sans séparateur : deviné sur la suivante") << u("Liste des membres\n\nNom;Tel;E-mail, pro\nAwa;081\n")
+                                                                             << QList<QStringList>{{u("Liste des membres")}, {u("Nom"), u("Tel"), u("E-mail, pro")}, {u("Awa"), u("081")}};
         QTest::newRow("espaces gardés, lignes blanches ôtées") << u(" a , b \r\r\n , \n") << QList<QStringList>{{u(" a "), u(" b ")}};
     }
     void csvBrut()
@@ -222,6 +226,10 @@ private slots:
                                                             << QStringList{u("Esther Mbuyi Tshala||")};
         QTest::newRow("plusieurs valeurs ::: et colonnes suivantes") << QList<QStringList>{{u("Nom"), u("Phone 1 - Value"), u("Phone 2 - Value")}, {u("Paul"), u(" ::: 0810000002"), u("0810000003")}}
                                                                      << QStringList{u("Paul|0810000003|")};
+        QTest::newRow("titre et blancs au-dessus de l'en-tête") << QList<QStringList>{{u("Membres 2024")}, {u(""), u(" ")}, {u("Nom"), u("Tel"), u("Note")}, {u("Paul"), u("081 000 0001"), u("x")}}
+                                                               << QStringList{u("Paul|0810000001|")};
+        QTest::newRow("en-tête plus bas que des données : pas d'en-tête") << QList<QStringList>{{u("Paul Mukendi"), u("0810000001")}, {u("Nom"), u("Tel")}}
+                                                                         << QStringList{u("Paul Mukendi|0810000001|"), u("Nom Tel||")};
         QTest::newRow("aucune ligne") << QList<QStringList>{} << QStringList{};
         QTest::newRow("#N/A : cellule vide") << QList<QStringList>{{u("Nom"), u("Téléphone"), u("E-mail")}, {u("Paul"), u("#N/A"), u(" #N/A ")}}
                                             << QStringList{u("Paul||")};
@@ -376,7 +384,7 @@ private slots:
 
     void doublonsFichierArabe()
     {
-        const auto personnes = lireFichier(u("noms_arabes.txt"));
+        const auto personnes = lireFixture(u("noms_arabes.txt"));
         QCOMPARE(personnes.size(), 2);
         for (const auto &r : import_membres::doublons(personnes, Json::array()))
             QVERIFY(!r.has_value());

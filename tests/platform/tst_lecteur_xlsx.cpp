@@ -58,6 +58,43 @@ QByteArray classeur(const QByteArray &lignes, const QByteArray &partages = {}, c
     return archive(p);
 }
 
+// The same workbook with its parts stored as they are (not compressed).
+QByteArray classeurStocke(const QByteArray &lignes)
+{
+    const QByteArray octets = classeur(lignes);
+    zip_error_t erreur;
+    zip_error_init(&erreur);
+    zip_source_t *source = zip_source_buffer_create(nullptr, 0, 0, &erreur);
+    zip_source_keep(source);
+    zip_t *z = zip_open_from_source(source, ZIP_TRUNCATE, &erreur);
+    zip_source_t *lu = zip_source_buffer_create(octets.constData(), zip_uint64_t(octets.size()), 0, &erreur);
+    zip_t *origine = zip_open_from_source(lu, ZIP_RDONLY, &erreur);
+    QList<QByteArray> contenus;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(origine, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(origine, zip_uint64_t(i), 0, &st);
+        zip_file_t *f = zip_fopen_index(origine, zip_uint64_t(i), 0);
+        QByteArray contenu(qsizetype(st.size), Qt::Uninitialized);
+        zip_fread(f, contenu.data(), st.size);
+        zip_fclose(f);
+        contenus << contenu;
+        const zip_int64_t k = zip_file_add(z, st.name, zip_source_buffer(z, contenus.last().constData(), st.size, 0), 0);
+        zip_set_file_compression(z, zip_uint64_t(k), ZIP_CM_STORE, 0);
+    }
+    zip_close(z);
+    zip_discard(origine);
+    QByteArray r;
+    zip_source_open(source);
+    char tampon[4096];
+    zip_int64_t n;
+    while ((n = zip_source_read(source, tampon, sizeof tampon)) > 0)
+        r.append(tampon, qsizetype(n));
+    zip_source_close(source);
+    zip_source_free(source);
+    zip_error_fini(&erreur);
+    return r;
+}
+
 // Rows as "colonne=texte" joined by "|".
 QStringList formes(const std::vector<lecteur_xlsx::Ligne> &lignes)
 {
@@ -101,6 +138,12 @@ private slots:
                                                                                    << QStringList{"0=Jean Kabongo|1=&é"};
         QTest::newRow("valeurs vides et lignes vides omises") << QByteArray("<row r='1'><c r='A1' t='inlineStr'><is><t></t></is></c><c r='B1'/></row><row r='2'/>")
                                                              << QByteArray() << QStringList{};
+        // A workbook writes a line break inside a cell as _x000D_ and a line
+        // feed; _x005F_ is an underscore that starts no escape.
+        QTest::newRow("échappements _xHHHH_") << QByteArray("<row r='1'><c r='A1' t='s'><v>0</v></c><c r='B1' t='s'><v>1</v></c>"
+                                                           "<c r='C1' t='inlineStr'><is><t>_x0041_wa</t></is></c><c r='D1' t='str'><v>x_x0009_y_X00e9_</v></c></row>")
+                                              << QByteArray("<si><t>Awa_x000D_\nDiallo</t></si><si><t>a_x005F_x000D_b_x00</t></si>")
+                                              << QStringList{"0=Awa\r\nDiallo|1=a_x000D_b_x00|2=Awa|3=x\tyé"};
         QTest::newRow("colonne XFD, ligne 1048576") << QByteArray("<row r='1048576'><c r='xfd1048576'><v>7</v></c></row>") << QByteArray() << QStringList{"16383=7"};
     }
     void feuille()
@@ -137,6 +180,34 @@ private slots:
             QFAIL("classeur accepté");
         } catch (const ErreurDecodage &e) {
             QVERIFY2(e.message().contains(raison), qPrintable(e.message()));
+        }
+    }
+
+    // The reasons are French: libzip's and the XML reader's own texts are
+    // English.
+    void raisonsEnFrancais_data()
+    {
+        QTest::addColumn<QByteArray>("octets");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("pas une archive") << QByteArray("PK pas une archive") << "Archive illisible : ce n'est pas une archive ZIP";
+        QTest::newRow("XML inachevé") << classeur({}, {}, "<worksheet><sheetData>\n<row>")
+                                      << "Classeur illisible : XML inachevé, ligne 2 (xl/worksheets/sheet1.xml)";
+        QTest::newRow("entité non déclarée") << classeur("<row><c><v>&xxe;</v></c></row>")
+                                             << "Classeur illisible : XML mal formé, ligne 1 (xl/worksheets/sheet1.xml)";
+        // A stored part whose bytes no longer match their checksum.
+        QByteArray abime = classeurStocke("<row><c t='inlineStr'><is><t>Awa Diallo</t></is></c></row>");
+        abime.replace("Awa Diallo", "Awa Diallp");
+        QTest::newRow("somme de contrôle fausse") << abime << "Archive illisible : contenu abîmé (xl/worksheets/sheet1.xml)";
+    }
+    void raisonsEnFrancais()
+    {
+        QFETCH(QByteArray, octets);
+        QFETCH(QString, message);
+        try {
+            lecteur_xlsx::premiereFeuille(octets);
+            QFAIL("classeur accepté");
+        } catch (const ErreurDecodage &e) {
+            QCOMPARE(e.message(), message);
         }
     }
 

@@ -40,6 +40,18 @@ private slots:
         QVERIFY(!lecture_bornee::lire(QStringLiteral("/dev/zero"), 1000).has_value());
     }
 
+    // A folder is refused in French (the system's own text is English).
+    void dossier()
+    {
+        QTemporaryDir dossier;
+        try {
+            lecture_bornee::lire(dossier.path(), 15'728'640);
+            QFAIL("dossier lu");
+        } catch (const ErreurStockage &e) {
+            QCOMPARE(e.message(), QStringLiteral("C'est un dossier, pas un fichier : ") + dossier.path());
+        }
+    }
+
     void absent()
     {
         QVERIFY_THROWS_EXCEPTION(ErreurStockage, lecture_bornee::lire(QStringLiteral("/nulle/part/membres.csv"), 10));
