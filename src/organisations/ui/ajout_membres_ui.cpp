@@ -19,12 +19,18 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QFutureWatcher>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <iterator>
 
 namespace ajout_membres {
@@ -113,7 +119,89 @@ QString texteContacts()
         "• Android : app Contacts › Paramètres › Exporter (.vcf).");
 }
 
+// Shared by the reading thread and the window: how far it went, and
+// whether the user stopped it.
+struct EtatPreparation
+{
+    std::atomic<int> milliemes{0};
+    std::atomic<bool> interrompue{false};
+};
+
+// The dialog's result when the preparation ended (not a button).
+constexpr int kPreparationFinie = 2;
+
+QFuture<std::shared_ptr<Preparation>> lancerPreparation(std::function<Lecture(const Suivi &)> lire, DonneesOrg donnees,
+                                                        bool aCocher, std::shared_ptr<EtatPreparation> etat)
+{
+    auto promesse = std::make_shared<QPromise<std::shared_ptr<Preparation>>>();
+    QFuture<std::shared_ptr<Preparation>> futur = promesse->future();
+    promesse->start();
+    // Only values cross: the thread reads the file and the bundle's member
+    // rows (shared, never changed), and hands back a result or a sentence.
+    QThreadPool::globalInstance()->start([promesse, lire = std::move(lire), donnees = std::move(donnees), aCocher, etat]() {
+        auto r = std::make_shared<Preparation>();
+        const Suivi suivi = [etat](int m) {
+            etat->milliemes.store(m);
+            return !etat->interrompue.load();
+        };
+        try {
+            Lecture l = lire(suivi);
+            r->ecartees = l.ecartees;
+            if (!l.personnes.isEmpty() && suivi(850))
+                r->revue.emplace(std::move(l.personnes), donnees.membres(), aCocher);
+            etat->milliemes.store(1000);
+        } catch (const LectureInterrompue &) {
+        } catch (...) {
+            r->erreur = horsligne::lisible(std::current_exception());
+        }
+        promesse->addResult(std::move(r));
+        promesse->finish();
+    });
+    return futur;
+}
+
 } // namespace
+
+QCoro::Task<std::shared_ptr<Preparation>> _preparer(QWidget *contexte, QString titre,
+                                                   std::function<Lecture(const Suivi &)> lire, DonneesOrg donnees,
+                                                   bool aCocher)
+{
+    QPointer<QWidget> garde(contexte);
+    auto etat = std::make_shared<EtatPreparation>();
+    const QFuture<std::shared_ptr<Preparation>> futur = lancerPreparation(std::move(lire), std::move(donnees), aCocher, etat);
+
+    auto *d = new ui::DialogueSaisie(contexte, titre, QStringLiteral("Lecture du contenu et recherche des doublons…"),
+                                     QStringLiteral("Annuler"), QString());
+    d->setObjectName(QStringLiteral("dialogueLecture"));
+    auto *barre = new QProgressBar(d);
+    barre->setObjectName(QStringLiteral("progression"));
+    barre->setRange(0, 1000);
+    barre->setTextVisible(false);
+    barre->setAccessibleName(QStringLiteral("Avancement de la lecture"));
+    d->corps()->addWidget(barre);
+    auto *suivi = new QTimer(d);
+    suivi->setInterval(50);
+    QObject::connect(suivi, &QTimer::timeout, barre, [barre, etat] { barre->setValue(etat->milliemes.load()); });
+    suivi->start();
+    auto *veille = new QFutureWatcher<std::shared_ptr<Preparation>>(d);
+    QObject::connect(veille, &QFutureWatcherBase::finished, d, [d] { d->done(kPreparationFinie); });
+    veille->setFuture(futur);
+
+    QPointer<QDialog> gd(d);
+    auto attente = ui::attendre(d);
+    const int r = co_await std::move(attente);
+    if (gd)
+        gd->deleteLater();
+    if (r != kPreparationFinie) {
+        // "Annuler", Escape, or the dialog gone with the page: the thread
+        // stops at its next step, and its result goes nowhere.
+        etat->interrompue.store(true);
+        co_return std::shared_ptr<Preparation>();
+    }
+    if (!garde)
+        co_return std::shared_ptr<Preparation>();
+    co_return futur.result();
+}
 
 QCoro::Task<bool> _placeDisponible(QWidget *contexte, Json org, DonneesOrg donnees)
 {
@@ -207,15 +295,14 @@ QCoro::Task<> _depuisFichier(QWidget *contexte, Json org, DonneesOrg donnees)
 
 QCoro::Task<> depuisChemin(QWidget *contexte, Json org, DonneesOrg donnees, QString chemin)
 {
-    Lecture lecture;
-    try {
-        lecture = lireFichier(chemin);
-    } catch (const std::exception &e) {
-        main::msg(contexte, horsligne::lisible(e));
+    QPointer<QWidget> garde(contexte);
+    const QString nom = QFileInfo(chemin).fileName();
+    auto preparation = _preparer(contexte, QStringLiteral("Lecture de « %1 »").arg(nom),
+                                 [chemin](const Suivi &suivi) { return lireFichier(chemin, suivi); }, donnees);
+    std::shared_ptr<Preparation> p = co_await std::move(preparation);
+    if (!garde || !p)
         co_return;
-    }
-    auto t = _revoir(contexte, std::move(org), std::move(donnees), std::move(lecture),
-                     sourceFichier(QFileInfo(chemin).fileName()));
+    auto t = _revoir(contexte, std::move(org), std::move(donnees), std::move(p), sourceFichier(nom));
     co_await std::move(t);
 }
 
@@ -259,17 +346,28 @@ QCoro::Task<> _depuisListe(QWidget *contexte, Json org, DonneesOrg donnees, QStr
     }
     if (!garde || texte.trimmed().isEmpty())
         co_return;
-    auto t = _revoir(contexte, std::move(org), std::move(donnees), lireTexteColle(texte), sourceListe());
+    auto preparation = _preparer(contexte, QStringLiteral("Lecture de la liste"),
+                                 [texte](const Suivi &) { return lireTexteColle(texte); }, donnees);
+    std::shared_ptr<Preparation> p = co_await std::move(preparation);
+    if (!garde || !p)
+        co_return;
+    auto t = _revoir(contexte, std::move(org), std::move(donnees), std::move(p), sourceListe());
     co_await std::move(t);
 }
 
-QCoro::Task<> _revoir(QWidget *contexte, Json org, DonneesOrg donnees, Lecture lecture, QString source, bool aCocher)
+QCoro::Task<> _revoir(QWidget *contexte, Json org, DonneesOrg donnees, std::shared_ptr<Preparation> preparation,
+                      QString source)
 {
-    if (lecture.personnes.isEmpty()) {
+    if (!preparation->erreur.isEmpty()) {
+        main::msg(contexte, preparation->erreur);
+        co_return;
+    }
+    if (!preparation->revue) {
         main::msg(contexte, messageAucun(source));
         co_return;
     }
-    auto *page = new RevueImportPage(std::move(org), std::move(donnees), std::move(lecture), std::move(source), aCocher);
+    auto *page = new RevueImportPage(std::move(org), std::move(donnees), std::move(*preparation->revue),
+                                     preparation->ecartees, std::move(source));
     auto t = ouvrir(contexte, page);
     co_await std::move(t);
 }

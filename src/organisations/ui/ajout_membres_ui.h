@@ -6,9 +6,14 @@
 
 #include "core/donnees_org.h"
 #include "organisations/ajout_membres.h"
+#include "organisations/revue_import.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -26,8 +31,22 @@ QCoro::Task<> _depuisFichier(QWidget *contexte, Json org, DonneesOrg donnees);
 QCoro::Task<> _depuisListe(QWidget *contexte, Json org, DonneesOrg donnees, QString initial = {});
 // The file path from a file already chosen (a file dropped on the page).
 QCoro::Task<> depuisChemin(QWidget *contexte, Json org, DonneesOrg donnees, QString chemin);
-QCoro::Task<> _revoir(QWidget *contexte, Json org, DonneesOrg donnees, Lecture lecture, QString source,
-                      bool aCocher = true);
+// What the reading and the review's preparation gave, away from the window.
+struct Preparation
+{
+    std::optional<revue_import::Revue> revue; // none when nobody was found
+    int ecartees = 0;
+    QString erreur; // the sentence of a refusal (damaged file, not a list…)
+};
+
+// Runs lire then the review's preparation on a thread of the pool, while a
+// dialog shows their progress with "Annuler"; the window goes on drawing and
+// answering meanwhile. None when the user stopped it or contexte is gone.
+QCoro::Task<std::shared_ptr<Preparation>> _preparer(QWidget *contexte, QString titre,
+                                                   std::function<Lecture(const Suivi &)> lire, DonneesOrg donnees,
+                                                   bool aCocher = true);
+QCoro::Task<> _revoir(QWidget *contexte, Json org, DonneesOrg donnees, std::shared_ptr<Preparation> preparation,
+                      QString source);
 
 // The capacity check before any source: false (after the dialog) when the
 // group is full.

@@ -10,15 +10,15 @@
 #include "platform/ui/style.h"
 #include "team/equipe.h"
 
+#include <QAbstractTableModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QSignalBlocker>
 #include <QStyle>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,11 +28,144 @@ enum ColonneRevueImportPage { Coche, Nom, Telephone, Email, Raison, Crayon, NbCo
 
 } // namespace
 
-RevueImportPage::RevueImportPage(Json org, DonneesOrg donnees, ajout_membres::Lecture lecture, QString source,
-                                 bool aCocher, QWidget *parent)
-    : ui::PageDefilante(revue_import::titrePage(int(lecture.personnes.size())), parent, 1200), m_org(std::move(org)),
-      m_donnees(std::move(donnees)), m_source(std::move(source)),
-      m_revue(std::move(lecture.personnes), m_donnees.membres(), aCocher)
+// The review's persons shown by the search, read from the review as the
+// view asks for them: nothing is made per row. The view is given the rows a
+// few thousand at a time, as it scrolls to the end of those it has: its
+// headers keep one entry per row, and a hundred thousand at once held the
+// window for a tenth of a second.
+class ModeleRevue : public QAbstractTableModel
+{
+public:
+    static constexpr int kParLot = 2000;
+
+    ModeleRevue(revue_import::Revue &revue, std::function<void()> quandCoche, QObject *parent)
+        : QAbstractTableModel(parent), m_revue(revue), m_quandCoche(std::move(quandCoche)),
+          m_perte(theme::pal.bord), m_crayon(ui::icone(QStringLiteral("edit"), theme::pal.em, 18))
+    {
+        m_visibles = m_revue.visibles(QString());
+        m_donnees = int(std::min<qsizetype>(kParLot, m_visibles.size()));
+    }
+
+    void filtrer(const QString &recherche)
+    {
+        beginResetModel();
+        m_visibles = m_revue.visibles(recherche);
+        m_donnees = int(std::min<qsizetype>(kParLot, m_visibles.size()));
+        endResetModel();
+    }
+    // Ticks and reasons changed: the rows in view are drawn again.
+    void actualiser()
+    {
+        if (m_donnees > 0)
+            emit dataChanged(index(0, 0), index(m_donnees - 1, NbColonnes - 1));
+    }
+    // The review's position of a row given to the view, -1 outside.
+    int position(int ligne) const { return ligne >= 0 && ligne < m_donnees ? m_visibles[ligne] : -1; }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_donnees; }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : NbColonnes; }
+    bool canFetchMore(const QModelIndex &parent) const override { return !parent.isValid() && m_donnees < m_visibles.size(); }
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (!canFetchMore(parent))
+            return;
+        const int n = int(std::min<qsizetype>(kParLot, m_visibles.size() - m_donnees));
+        beginInsertRows(QModelIndex(), m_donnees, m_donnees + n - 1);
+        m_donnees += n;
+        endInsertRows();
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        switch (section) {
+        case Nom:
+            return QStringLiteral("Noms complets");
+        case Telephone:
+            return QStringLiteral("Téléphone");
+        case Email:
+            return QStringLiteral("E-mail");
+        case Raison:
+            return QStringLiteral("Remarque");
+        default:
+            return QString();
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &i) const override
+    {
+        const int p = position(i.row());
+        if (p < 0)
+            return Qt::NoItemFlags;
+        if (i.column() == Coche)
+            return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | (m_revue.cochable(p) ? Qt::ItemIsEnabled : Qt::NoItemFlags);
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    }
+
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        const int p = position(i.row());
+        if (p < 0)
+            return {};
+        const auto &personne = m_revue.personnes()[p];
+        const std::optional<QString> &raison = m_revue.raison(p);
+        switch (role) {
+        case Qt::CheckStateRole:
+            if (i.column() == Coche)
+                return m_revue.coche(p) ? Qt::Checked : Qt::Unchecked;
+            return {};
+        case Qt::DisplayRole:
+            switch (i.column()) {
+            case Nom:
+                return m_revue.titre(p);
+            case Telephone:
+                return personne.telephone;
+            case Email:
+                return personne.email;
+            case Raison:
+                return raison.value_or(QString());
+            default:
+                return {};
+            }
+        case Qt::ForegroundRole:
+            if (raison && i.column() != Coche && i.column() != Crayon)
+                return m_perte;
+            return {};
+        case Qt::DecorationRole:
+            return i.column() == Crayon ? QVariant(m_crayon) : QVariant();
+        case Qt::ToolTipRole:
+        case Qt::AccessibleTextRole:
+            return i.column() == Crayon ? QVariant(QStringLiteral("Corriger")) : QVariant();
+        default:
+            return {};
+        }
+    }
+
+    bool setData(const QModelIndex &i, const QVariant &valeur, int role) override
+    {
+        const int p = position(i.row());
+        if (p < 0 || i.column() != Coche || role != Qt::CheckStateRole)
+            return false;
+        m_revue.cocher(p, valeur.toInt() == Qt::Checked);
+        emit dataChanged(i, i, {Qt::CheckStateRole});
+        m_quandCoche();
+        return true;
+    }
+
+private:
+    revue_import::Revue &m_revue;
+    std::function<void()> m_quandCoche;
+    QList<int> m_visibles;
+    int m_donnees = 0; // the first visibles given to the view
+    QBrush m_perte;
+    QIcon m_crayon;
+};
+
+RevueImportPage::RevueImportPage(Json org, DonneesOrg donnees, revue_import::Revue revue, int ecartees, QString source,
+                                 QWidget *parent)
+    : ui::PageDefilante(revue_import::titrePage(revue.taille()), parent, 1200), m_org(std::move(org)),
+      m_donnees(std::move(donnees)), m_source(std::move(source)), m_revue(std::move(revue))
 {
     setObjectName(QStringLiteral("revueImport"));
     corps()->setAlignment(Qt::Alignment());
@@ -49,25 +182,27 @@ RevueImportPage::RevueImportPage(Json org, DonneesOrg donnees, ajout_membres::Le
     intro->setFont(ui::police(12.0 / 14.0));
     ui::teinter(intro, theme::pal.gris);
     corps()->addWidget(intro);
-    if (const QString t = revue_import::texteEcartees(lecture.ecartees); !t.isEmpty()) {
+    if (const QString t = revue_import::texteEcartees(ecartees); !t.isEmpty()) {
         auto *ecart = new QLabel(t, contenu());
         ecart->setObjectName(QStringLiteral("ecartees"));
         ecart->setWordWrap(true);
         ui::teinter(ecart, theme::pal.couleurAttention);
         corps()->addWidget(ecart);
     }
+    m_modele = new ModeleRevue(m_revue, [this] { actualiserActions(); }, this);
     if (m_revue.rechercheVisible()) {
         m_recherche = ui::champSaisie(QStringLiteral("Chercher (nom ou numéro)"), contenu());
         m_recherche->setObjectName(QStringLiteral("recherche"));
         m_recherche->setClearButtonEnabled(true);
         m_recherche->addAction(ui::icone(QStringLiteral("search"), theme::gris(), 20), QLineEdit::LeadingPosition);
-        connect(m_recherche, &QLineEdit::textChanged, this, [this] { remplir(); });
+        connect(m_recherche, &QLineEdit::textChanged, this, [this](const QString &texte) { m_modele->filtrer(texte); });
         corps()->addWidget(m_recherche);
     }
 
-    m_table = ui_membres::nouvelleTable(contenu(), QStringLiteral("tablePersonnes"),
-                                        {QString(), QStringLiteral("Noms complets"), QStringLiteral("Téléphone"),
-                                         QStringLiteral("E-mail"), QStringLiteral("Remarque"), QString()});
+    m_table = new QTableView(contenu());
+    // Sizes set before the rows come: set after, each row is resized.
+    ui_membres::preparerTable(m_table, QStringLiteral("tablePersonnes"));
+    m_table->setModel(m_modele);
     auto *entete = m_table->horizontalHeader();
     entete->setSectionResizeMode(Coche, QHeaderView::Fixed);
     entete->resizeSection(Coche, 36);
@@ -79,19 +214,11 @@ RevueImportPage::RevueImportPage(Json org, DonneesOrg donnees, ajout_membres::Le
     entete->resizeSection(Raison, 230);
     entete->setSectionResizeMode(Crayon, QHeaderView::Fixed);
     entete->resizeSection(Crayon, 44);
-    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
-        if (m_remplissage || item->column() != Coche)
-            return;
-        m_revue.cocher(item->data(Qt::UserRole).toInt(), item->checkState() == Qt::Checked);
-        actualiserActions();
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &i) {
+        if (i.column() == Crayon)
+            corriger(m_modele->position(i.row()));
     });
-    connect(m_table, &QTableWidget::cellClicked, this, [this](int ligne, int colonne) {
-        if (colonne == Crayon)
-            corriger(m_table->item(ligne, Coche)->data(Qt::UserRole).toInt());
-    });
-    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int ligne, int) {
-        corriger(m_table->item(ligne, Coche)->data(Qt::UserRole).toInt());
-    });
+    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &i) { corriger(m_modele->position(i.row())); });
     corps()->addWidget(m_table, 1);
 
     m_ajouter = new ui::BoutonPlein(QString(), this);
@@ -106,57 +233,13 @@ RevueImportPage::RevueImportPage(Json org, DonneesOrg donnees, ajout_membres::Le
     rangee->addWidget(m_ajouter);
     layout()->addWidget(pied);
 
-    remplir();
+    actualiserActions();
     m_table->setFocus();
 }
 
 void RevueImportPage::remplir()
 {
-    m_remplissage = true;
-    const QList<int> visibles = m_revue.visibles(m_recherche ? m_recherche->text() : QString());
-    m_table->setUpdatesEnabled(false);
-    m_table->clearContents();
-    m_table->setRowCount(int(visibles.size()));
-    // Shared by every line, and each item complete before it goes into the
-    // table: a change of an item already in it is told to the view. The view
-    // is not told of each item put in either: it draws them all when updates
-    // come back on.
-    QSignalBlocker silence(m_table->model());
-    const QBrush perte(theme::pal.bord);
-    const QString corriger = QStringLiteral("Corriger");
-    const QIcon crayonIcone = ui::icone(QStringLiteral("edit"), theme::pal.em, 18);
-    for (int r = 0; r < visibles.size(); ++r) {
-        const int i = visibles[r];
-        const auto &p = m_revue.personnes()[i];
-        auto *coche = new QTableWidgetItem;
-        coche->setData(Qt::UserRole, i);
-        Qt::ItemFlags drapeaux = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
-        if (m_revue.cochable(i))
-            drapeaux |= Qt::ItemIsEnabled;
-        coche->setFlags(drapeaux);
-        coche->setCheckState(m_revue.coche(i) ? Qt::Checked : Qt::Unchecked);
-        m_table->setItem(r, Coche, coche);
-        const std::optional<QString> &raison = m_revue.raison(i);
-        auto texte = [&](int colonne, const QString &t) {
-            auto *it = new QTableWidgetItem(t);
-            it->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            if (raison)
-                it->setForeground(perte);
-            m_table->setItem(r, colonne, it);
-        };
-        texte(Nom, m_revue.titre(i));
-        texte(Telephone, p.telephone);
-        texte(Email, p.email);
-        texte(Raison, raison.value_or(QString()));
-        auto *crayon = new QTableWidgetItem(crayonIcone, QString());
-        crayon->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-        crayon->setToolTip(corriger);
-        crayon->setData(Qt::AccessibleTextRole, corriger);
-        m_table->setItem(r, Crayon, crayon);
-    }
-    silence.unblock();
-    m_table->setUpdatesEnabled(true);
-    m_remplissage = false;
+    m_modele->actualiser();
     actualiserActions();
 }
 
@@ -265,8 +348,8 @@ void RevueImportPage::keyPressEvent(QKeyEvent *e)
         ajouter();
         return;
     }
-    if (e->key() == Qt::Key_F2 && m_table->currentRow() >= 0) {
-        corriger(m_table->item(m_table->currentRow(), Coche)->data(Qt::UserRole).toInt());
+    if (e->key() == Qt::Key_F2 && m_table->currentIndex().isValid()) {
+        corriger(m_modele->position(m_table->currentIndex().row()));
         return;
     }
     ui::PageDefilante::keyPressEvent(e);

@@ -13,18 +13,23 @@
 
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class QToolButton;
+class ModeleRevue;
 
 class RevueImportPage : public ui::PageDefilante
 {
     Q_OBJECT
 public:
-    RevueImportPage(Json org, DonneesOrg donnees, ajout_membres::Lecture lecture, QString source, bool aCocher = true,
+    // revue: prepared away from the window (ajout_membres::_preparer);
+    // ecartees: the rows of the source that gave nobody.
+    RevueImportPage(Json org, DonneesOrg donnees, revue_import::Revue revue, int ecartees, QString source,
                     QWidget *parent = nullptr);
 
     const revue_import::Revue &revue() const { return m_revue; }
-    QTableWidget *table() const { return m_table; }
+    // The rows are drawn from the review as they come into view: a list of a
+    // hundred thousand persons costs no more to show than a short one.
+    QTableView *table() const { return m_table; }
     QCoro::Task<> corriger(int position);
     QCoro::Task<> ajouter();
 
@@ -40,9 +45,9 @@ private:
     QString m_source;
     revue_import::Revue m_revue;
     QLineEdit *m_recherche = nullptr;
-    QTableWidget *m_table;
+    ModeleRevue *m_modele;
+    QTableView *m_table;
     QPushButton *m_ajouter;
     QToolButton *m_bascule;
     bool m_enCours = false;
-    bool m_remplissage = false;
 };

@@ -8,8 +8,14 @@ namespace ui_membres {
 QTableWidget *nouvelleTable(QWidget *parent, const QString &nom, const QStringList &entetes)
 {
     auto *t = new QTableWidget(0, int(entetes.size()), parent);
-    t->setObjectName(nom);
     t->setHorizontalHeaderLabels(entetes);
+    preparerTable(t, nom);
+    return t;
+}
+
+void preparerTable(QTableView *t, const QString &nom)
+{
+    t->setObjectName(nom);
     t->verticalHeader()->hide();
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -18,7 +24,6 @@ QTableWidget *nouvelleTable(QWidget *parent, const QString &nom, const QStringLi
     t->setWordWrap(false);
     t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 14);
     t->setMinimumHeight(240);
-    return t;
 }
 
 } // namespace ui_membres

@@ -336,7 +336,7 @@ private slots:
         QCOMPARE(revue->revue().raison(38).value_or(QString()), QStringLiteral("En double dans la liste"));
         auto *recherche = revue->findChild<QLineEdit *>(QStringLiteral("recherche"));
         recherche->setText(QStringLiteral("990001035"));
-        QCOMPARE(revue->table()->rowCount(), 1);
+        QCOMPARE(revue->table()->model()->rowCount(), 1);
         recherche->clear();
         revue->table()->scrollToBottom();
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("membres_revue_import")));
