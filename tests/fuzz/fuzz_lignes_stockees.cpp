@@ -2,7 +2,10 @@
 // copy's movements are read, into a block of rows, and by the JSON library
 // as one list. The two readings refuse the same rows, or give the same
 // values (same kinds of numbers, same keys in the same order), with the fast
-// decoder's path taken (the rows repeated past its threshold) and without it.
+// decoder's path taken and without it. The fast path is reached by one row
+// made once that carries the list past the decoder's threshold, after the
+// input's rows: repeating each input to that size instead made every run
+// parse a quarter of a megabyte twice, a hundred times slower.
 
 #include "base/erreurs.h"
 #include "base/json_lots.h"
@@ -58,14 +61,45 @@ std::optional<Json> enBloc(const std::vector<std::string> &lignes)
     }
 }
 
+void memes(const Json &a, const Json &b)
+{
+    if (a.dump(-1, ' ', false, Json::error_handler_t::replace) != b.dump(-1, ' ', false, Json::error_handler_t::replace) ||
+        genres(a) != genres(b))
+        __builtin_trap();
+}
+
 void comparer(const std::vector<std::string> &lignes)
 {
     const std::optional<Json> a = enValeurs(lignes), b = enBloc(lignes);
     if (a.has_value() != b.has_value())
         __builtin_trap();
-    if (a && (a->dump(-1, ' ', false, Json::error_handler_t::replace) != b->dump(-1, ' ', false, Json::error_handler_t::replace) ||
-              genres(*a) != genres(*b)))
+    if (a)
+        memes(*a, *b);
+}
+
+// A string row just past the fast decoder's threshold (256 KiB).
+const std::string &bourrage()
+{
+    static const std::string b = '"' + std::string(257 * 1024, 'a') + '"';
+    return b;
+}
+
+// The rows then the filling row, read as one lot by the fast decoder: the
+// same values as the JSON library gives for the rows alone, then the filling.
+void comparerRapide(const std::vector<std::string> &lignes)
+{
+    std::vector<std::string> avec = lignes;
+    avec.push_back(bourrage());
+    const std::optional<Json> a = enValeurs(lignes);
+    std::optional<Json> b = enBloc(avec);
+    if (a.has_value() != b.has_value())
         __builtin_trap();
+    if (!a)
+        return;
+    if (b->size() != a->size() + 1 || !b->back().is_string() || b->back().get_ref<const std::string &>().size() != 257 * 1024)
+        __builtin_trap();
+    b->erase(b->size() - 1);
+    memes(*a, *b);
 }
 
 } // namespace
@@ -81,14 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             debut = i + 1;
         }
     comparer(lignes);
-    // Past the size from which the fast decoder reads a lot.
-    std::vector<std::string> repetees;
-    size_t octets = 0;
-    while (octets < 260 * 1024 && size > 0)
-        for (const std::string &l : lignes) {
-            repetees.push_back(l);
-            octets += l.size() + 1;
-        }
-    comparer(repetees);
+    comparerRapide(lignes);
     return 0;
 }
