@@ -12,8 +12,9 @@ namespace json {
 
 void ListeParLots::ajouter(std::string_view element)
 {
-    if (m_dansLot == 0)
-        m_lot.reserve(kTailleLot + element.size() + 2);
+    // No lot's size reserved ahead: most lists are a few rows, and a
+    // megabyte taken and given back for each of them costs more than the
+    // lot's growth; the text keeps its room from one lot to the next.
     m_lot += m_dansLot == 0 ? '[' : ',';
     m_lot.append(element);
     ++m_dansLot;
