@@ -1,11 +1,13 @@
 // Any bytes, cut at each line break into the texts of stored rows, read as a
 // copy's movements are read, into a block of rows, and by the JSON library
 // as one list. The two readings refuse the same rows, or give the same
-// values (same kinds of numbers, same keys in the same order), with the fast
-// decoder's path taken and without it. The fast path is reached by one row
-// made once that carries the list past the decoder's threshold, after the
-// input's rows: repeating each input to that size instead made every run
-// parse a quarter of a megabyte twice, a hundred times slower.
+// values (same kinds of numbers, same keys in the same order), without the
+// fast decoder's path and, for one input in eight (chosen by its bytes, so
+// that a failing input fails again), with it. The fast path is reached by
+// one row made once that carries the list past the decoder's threshold,
+// after the input's rows. A quarter of a megabyte read that way costs tens
+// of times a small input: repeating each input to that size made every run
+// that slow, and the target tried a few inputs a second.
 
 #include "base/erreurs.h"
 #include "base/json_lots.h"
@@ -102,6 +104,15 @@ void comparerRapide(const std::vector<std::string> &lignes)
     memes(*a, *b);
 }
 
+// One input in eight, by a hash of its bytes (FNV-1a).
+bool parLeRapide(const uint8_t *data, size_t size)
+{
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ data[i]) * 16777619u;
+    return h % 8 == 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -115,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             debut = i + 1;
         }
     comparer(lignes);
-    comparerRapide(lignes);
+    if (parLeRapide(data, size))
+        comparerRapide(lignes);
     return 0;
 }
