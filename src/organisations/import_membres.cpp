@@ -262,6 +262,25 @@ QStringList textes(const LigneCreuse &ligne)
     return r;
 }
 
+// A name past the cap is kept by its beginning only, from its first visible
+// character, then "…": still past the cap, it shows why the person cannot be
+// added, and one line of a file without line breaks no longer goes through
+// the review as fifteen million characters. An e-mail past any address's
+// length is cut as well (it stays refused).
+PersonneImport borner(PersonneImport p)
+{
+    constexpr qsizetype garde = 2 * verification::kNomMax + 2;
+    if (p.nomComplet.size() > garde && verification::verifierNom(p.nomComplet) == verification::Nom::TropLong) {
+        qsizetype debut = 0;
+        while (debut < p.nomComplet.size() && verification::invisible(p.nomComplet[debut].unicode()))
+            ++debut;
+        p.nomComplet = p.nomComplet.mid(debut, garde) + QChar(0x2026);
+    }
+    if (p.email.size() > verification::kEmailMax + 1)
+        p.email.truncate(verification::kEmailMax + 1);
+    return p;
+}
+
 // Counts into *n when n is given.
 void compter(int *n)
 {
@@ -354,7 +373,7 @@ QList<PersonneImport> tableau(const std::vector<LigneCreuse> &lignes, int *ecart
             p = devinerCases(textes(l));
         }
         if (acceptable(p))
-            personnes << p;
+            personnes << borner(std::move(p));
         else
             compter(ecartees);
     }
@@ -721,7 +740,7 @@ QList<PersonneImport> lireVcard(const QString &brut, int *ecartees)
                 p.nomComplet = nomStructure;
             p.nomComplet = unSeulBlanc(p.nomComplet);
             if (acceptable(p))
-                personnes << p;
+                personnes << borner(std::move(p));
             else
                 compter(ecartees);
             ouverte = false;
@@ -802,7 +821,7 @@ QList<PersonneImport> lireListe(const QString &brut, int *ecartees)
             --fin;
         p.nomComplet = ligne.mid(debut, fin - debut);
         if (acceptable(p))
-            personnes << p;
+            personnes << borner(std::move(p));
         else
             compter(ecartees);
     }

@@ -50,18 +50,26 @@ bool invisible(char32_t c)
 Nom verifierNom(QStringView nom)
 {
     // Characters counted from the first visible one to the last: the blanks
-    // at both ends are trimmed when the name is stored.
+    // at both ends are trimmed when the name is stored. Past the cap with a
+    // visible character, the rest is not read (one line of a damaged file
+    // may hold millions).
     qint64 longueur = 0, jusquAuDernier = 0;
-    parCaractere(nom, [&](char32_t c) {
+    for (qsizetype i = 0; i < nom.size(); ++i) {
+        char32_t c = nom[i].unicode();
+        if (nom[i].isHighSurrogate() && i + 1 < nom.size() && nom[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(nom[i], nom[i + 1]);
+            ++i;
+        }
         const bool vu = !invisible(c);
         if (longueur > 0 || vu)
             ++longueur;
-        if (vu)
+        if (vu) {
             jusquAuDernier = longueur;
-    });
-    if (jusquAuDernier == 0)
-        return Nom::Vide;
-    return jusquAuDernier > kNomMax ? Nom::TropLong : Nom::Correct;
+            if (jusquAuDernier > kNomMax)
+                return Nom::TropLong;
+        }
+    }
+    return jusquAuDernier == 0 ? Nom::Vide : Nom::Correct;
 }
 
 QString messageNomTropLong()
@@ -87,6 +95,8 @@ bool emailValide(QStringView email)
     const QStringView e = email.trimmed();
     if (e.isEmpty())
         return true;
+    if (e.size() > kEmailMax)
+        return false;
     const qsizetype a = e.indexOf(QLatin1Char('@'));
     if (a <= 0 || e.indexOf(QLatin1Char('@'), a + 1) >= 0)
         return false;

@@ -32,10 +32,14 @@ QString messageNomTropLong();
 // name Vide, messageNomTropLong() past the cap; none for a correct name.
 std::optional<QString> refusNom(QStringView nom, const QString &siVide);
 
-// One address: empty (no address), or exactly one "@" with text on each
-// side, a dot inside the part after it, and neither a blank, a control nor
-// one of , ; < > ( ) [ ] " : \ (two addresses joined by a comma or a
-// semicolon would send each message to both).
+// The longest address, in characters.
+inline constexpr int kEmailMax = 254;
+
+// One address: empty (no address), or at most kEmailMax characters with
+// exactly one "@" with text on each side, a dot inside the part after it,
+// and neither a blank, a control nor one of , ; < > ( ) [ ] " : \ (two
+// addresses joined by a comma or a semicolon would send each message to
+// both).
 bool emailValide(QStringView email);
 // "Adresse e-mail incorrecte : une seule adresse, sans virgule ni point-virgule."
 QString messageEmail();

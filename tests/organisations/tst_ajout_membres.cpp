@@ -233,6 +233,12 @@ private slots:
         for (const auto &p : r.aAjouter())
             formes << p.texte();
         QCOMPARE(formes, ajoutes);
+        // A name past the cap comes by its beginning only, and says why.
+        for (int i = 0; i < r.taille(); ++i)
+            if (r.personnes()[i].nomComplet.size() > 200) {
+                QCOMPARE(r.personnes()[i].nomComplet.size(), 403);
+                QCOMPARE(r.raison(i).value_or(QString()), QStringLiteral("Nom trop long (200 caractères au plus)"));
+            }
     }
 
     void lectures()

@@ -104,6 +104,7 @@ private slots:
         QTest::newRow("espace au milieu") << "a b@x.cd" << false;
         QTest::newRow("sans point après @") << "a@x" << false;
         QTest::newRow("rien avant @") << "@x.cd" << false;
+        QTest::newRow("plus de 254 caractères") << QString(250, QLatin1Char('a')) + "@x.cd" << false;
         QTest::newRow("une adresse") << "awa.diallo+avec@exemple.co.cd" << true;
         QTest::newRow("blancs autour") << " awa@x.cd " << true;
         QTest::newRow("aucune adresse") << "" << true;

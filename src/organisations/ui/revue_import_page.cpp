@@ -5,6 +5,7 @@
 #include "pages/messages.h"
 #include "organisations/membreform.h"
 #include "organisations/ui/tableau.h"
+#include "organisations/verification.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
@@ -119,10 +120,12 @@ public:
             switch (i.column()) {
             case Nom:
                 return m_revue.titre(p);
+            // A text of a damaged file may be very long: the cell shows
+            // its beginning.
             case Telephone:
-                return personne.telephone;
+                return personne.telephone.left(verification::kNomMax);
             case Email:
-                return personne.email;
+                return personne.email.left(verification::kNomMax);
             case Raison:
                 return raison.value_or(QString());
             default:
