@@ -320,22 +320,7 @@ Json modulesDe(const Json &instantane)
     return mods;
 }
 
-using Operations = std::vector<std::shared_ptr<const Json>>;
-
-// The sent, then the pending, operations of this organisation queued by the
-// signed-in user.
-Operations operationsDe(const QString &id, const QString &uid)
-{
-    Operations ops;
-    for (const QString &liste : {QStringLiteral("envoyes"), QStringLiteral("file")}) {
-        for (const auto &e : horsligne::listes::entrees(liste)) {
-            const Json &op = *e.op;
-            if (json::texte(op, "org") == id && horsligne::etat::estDe(op, uid))
-                ops.push_back(e.op);
-        }
-    }
-    return ops;
-}
+using Operations = std::vector<horsligne::OperationLue>;
 
 // The cancelled movements, in order of their cancellations. Cancellations
 // take effect when automatic or approved, never when refused.
@@ -501,7 +486,7 @@ struct Partage
         if (u != uid || instantane.lock() != i || o.size() != ops.size())
             return false;
         for (size_t k = 0; k < o.size(); ++k)
-            if (ops[k].lock() != o[k])
+            if (ops[k].lock() != o[k].op)
                 return false;
         return true;
     }
@@ -543,7 +528,7 @@ QCoro::Task<JsonPtr> instantaneDe(QString id)
 
 std::shared_ptr<const DonneesAssemblees> horsligne::interne::assembler(const QString &id, JsonPtr instantane)
 {
-    return assemblerAvec(instantane, operationsDe(id, Local::utilisateurActuel()));
+    return assemblerAvec(instantane, horsligne::operationsDe(id));
 }
 
 Json horsligne::interne::assembler(const QString &id, const Json &instantane)
@@ -563,7 +548,7 @@ QCoro::Task<std::shared_ptr<const DonneesAssemblees>> Local::orgDonneesPartagees
     auto lecture = instantaneDe(id);
     const JsonPtr instantane = co_await std::move(lecture);
     const QString uid = utilisateurActuel();
-    Operations ops = operationsDe(id, uid);
+    Operations ops = horsligne::operationsDe(id);
     const auto it = partages().constFind(id);
     if (it != partages().cend() && it->vaut(uid, instantane, ops))
         if (auto b = it->bundle.lock())
@@ -574,7 +559,8 @@ QCoro::Task<std::shared_ptr<const DonneesAssemblees>> Local::orgDonneesPartagees
         co_return b;
     }
     Partage p{uid, instantane, {}, b};
-    p.ops.assign(ops.begin(), ops.end());
+    for (const auto &op : ops)
+        p.ops.push_back(op.op);
     partages().insert(id, std::move(p));
     co_return b;
 }

@@ -2,6 +2,8 @@
 
 #include "core/horsligne.h"
 
+#include <algorithm>
+
 namespace operations {
 
 namespace {
@@ -104,6 +106,38 @@ QString libelle(const Json &op)
     const QString code = json::enTexte(*t);
     const Type *d = type(code);
     return d ? d->libelle(op) : code;
+}
+
+bool bienFormee(const Json &op)
+{
+    if (!op.is_object())
+        return false;
+    const Json *code = json::trouver(op, "type");
+    const Json *org = json::trouver(op, "org");
+    if (!code || !code->is_string() || !org || !org->is_string())
+        return false;
+    const Type *t = type(qs(code->get_ref<const std::string &>()));
+    if (!t)
+        return true;
+    const auto vide = [](const Json *v) { return !v || v->is_null(); };
+    for (const QString &cle : t->lignes) {
+        const Json *l = json::trouver(op, u8(cle));
+        if (!l || !l->is_object())
+            return false;
+    }
+    for (const QString &cle : t->facultatives) {
+        const Json *l = json::trouver(op, u8(cle));
+        if (!vide(l) && !l->is_object())
+            return false;
+    }
+    for (const QString &cle : t->listes) {
+        const Json *l = json::trouver(op, u8(cle));
+        if (vide(l))
+            continue;
+        if (!l->is_array() || !std::all_of(l->begin(), l->end(), [](const Json &x) { return x.is_object(); }))
+            return false;
+    }
+    return true;
 }
 
 Json avecId(Json ligne)

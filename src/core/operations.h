@@ -36,6 +36,10 @@ const QList<Type> &types();
 const Type *type(const QString &code);
 // The French label of a queued operation (local operations page).
 QString libelle(const Json &operation);
+// False for what a damaged queue may hold and readers skip: not a map, a
+// type or organisation that is not text, a row of the type's table that is
+// not a map, a list of inserted rows that is not a list of maps.
+bool bienFormee(const Json &operation);
 
 // Gives ligne an id when it has none (or a null one).
 Json avecId(Json ligne);
