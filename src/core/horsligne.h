@@ -19,6 +19,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using JsonPtr = std::shared_ptr<const Json>;
 class DonneesAssemblees; // core/donnees_org.h
@@ -164,6 +165,25 @@ public:
 };
 
 namespace horsligne {
+// A queued operation as readers get it: shared with the store's memory,
+// never copied.
+struct OperationLue
+{
+    std::shared_ptr<const Json> op;
+    // Sent (the server has it, a downloaded copy not yet), or still pending.
+    bool envoyee = false;
+    const Json &operator*() const { return *op; }
+    const Json *operator->() const { return op.get(); }
+};
+// The one reading of the queue for whatever shows queued operations over
+// downloaded data (the bundle, the organisation list, the currencies, the
+// validations): the operations of organisation org queued by the signed-in
+// account (or before operations recorded their author), the sent ones
+// first, then the pending ones, each in its order, so that the latest
+// change wins; only those of the given types when types is not empty. An
+// operation that is not well formed (operations::bienFormee) is skipped. A
+// list the store cannot read throws ErreurDecodage.
+std::vector<OperationLue> operationsDe(const QString &org, const QStringList &types = {});
 // True when the bundle's list "mods" contains code.
 bool aModule(const Json &bundle, const QString &code);
 // The sentence for the user about any error.

@@ -8,9 +8,13 @@
 #include "core/horsligne_interne.h"
 #include "core/fraicheur.h"
 #include "core/horsligne_etat.h"
+#include "core/operations.h"
 
 #include <QHash>
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -60,20 +64,6 @@ Json listeDe(const Json &instantane, std::string_view cle)
     return Local::liste(*l);
 }
 
-Ids ids(const Json &lignes)
-{
-    Ids s;
-    s.reserve(lignes.size());
-    for (const Json &l : lignes)
-        s.insert(texteId(l));
-    return s;
-}
-
-std::string clePresence(const Json &p)
-{
-    return texteId(p, "reunion_id") + '|' + texteId(p, "membre_id");
-}
-
 qint64 numeroMax(const Json &lignes)
 {
     qint64 q = 0;
@@ -88,20 +78,122 @@ void trierParNumero(Json &lignes)
                      [](const Json &a, const Json &b) { return json::entier(a, "numero") < json::entier(b, "numero"); });
 }
 
-// Everything laid over the snapshot, with the sets that keep rows unique.
-// The snapshot's movements are not copied: the movements of the operations
-// are gathered apart (unique among themselves), and those whose id the
-// snapshot already has are dropped in one pass over it at the end.
-struct Assemblage
+// A list of the bundle that operations were laid over: the snapshot's rows
+// (copied once, at the first gesture that touches the list), then those the
+// operations added, with the keys that keep rows unique and the largest
+// number (each made at first need).
+struct ListePosee
 {
-    Json m, cr, fonds, caisses, cpt, reun, pres, rec, ecr, cfg;
-    std::vector<Json> mvAjoutes;
-    Ids idsM, idsMvAjoutes, idsCr, idsReun, idsCpt, idsCaisses, clesPres;
-    qint64 q = 0;
+    Json lignes;
+    std::optional<Ids> cles;
+    std::optional<qint64> max;
+};
 
-    void mouvement(const Json &ligne, const Json &dateParDefaut)
+std::string cleDe(const Json &ligne, std::span<const std::string_view> champs)
+{
+    std::string c;
+    for (size_t i = 0; i < champs.size(); ++i) {
+        if (i)
+            c += '|';
+        c += texteId(ligne, champs[i]);
+    }
+    return c;
+}
+
+// Everything laid over the snapshot: the gestures of the types' rules
+// (operations::Type::poser) on the bundle's lists and maps. The snapshot's
+// movements are not copied: the movements of the operations are gathered
+// apart (unique among themselves), and those whose id the snapshot already
+// has are dropped in one pass over it at the end.
+class Assemblage final : public operations::Superposition
+{
+public:
+    explicit Assemblage(const Json &instantane) : m_instantane(instantane) {}
+
+    std::vector<Json> mvAjoutes;
+    Ids idsMvAjoutes;
+
+    void appliquer(const Json &op)
     {
-        if (!idsMvAjoutes.insert(texteId(ligne)).second)
+        const operations::Type *t = operations::type(json::texte(op, "type"));
+        if (!t || !t->poser)
+            return;
+        m_op = &op;
+        t->poser(*this, op);
+        m_op = nullptr;
+    }
+
+    // The bundle's list nom (emptied here): the rows laid over it, or a
+    // copy of the snapshot's when no operation touched it.
+    Json prendre(std::string_view nom)
+    {
+        const auto it = m_listes.find(nom);
+        if (it == m_listes.end())
+            return listeDe(m_instantane, nom);
+        Json l = std::move(it->second.lignes);
+        m_listes.erase(it);
+        return l;
+    }
+    Json prendreCarte(std::string_view nom)
+    {
+        const auto it = m_cartes.find(nom);
+        if (it == m_cartes.end())
+            return json::carte(m_instantane, nom);
+        Json c = std::move(it->second);
+        m_cartes.erase(it);
+        return c;
+    }
+    // What a rule laid under a name the bundle does not give yet (a list
+    // or a map of a new type), by name.
+    void restes(Json &b)
+    {
+        for (auto &[nom, l] : m_listes)
+            b[nom] = std::move(l.lignes);
+        for (auto &[nom, c] : m_cartes)
+            b[nom] = std::move(c);
+        m_listes.clear();
+        m_cartes.clear();
+    }
+
+    Json *ajouterCle(std::string_view nom, Json ligne, std::span<const std::string_view> champs) override
+    {
+        if (!ligne.is_object())
+            return nullptr;
+        ListePosee &l = liste(nom);
+        if (!l.cles) {
+            l.cles.emplace();
+            l.cles->reserve(l.lignes.size());
+            for (const Json &x : l.lignes)
+                l.cles->insert(cleDe(x, champs));
+        }
+        if (!l.cles->insert(cleDe(ligne, champs)).second)
+            return nullptr;
+        if (l.max)
+            l.max = std::max(*l.max, json::entier(ligne, "numero"));
+        l.lignes.push_back(std::move(ligne));
+        return &l.lignes.back();
+    }
+
+    Json *ligne(std::string_view nom, const Json &id) override
+    {
+        const std::string cherche = texteDe(id);
+        for (Json &x : liste(nom).lignes)
+            if (texteId(x) == cherche)
+                return &x;
+        return nullptr;
+    }
+
+    qint64 numeroSuivant(std::string_view nom) override
+    {
+        ListePosee &l = liste(nom);
+        if (!l.max)
+            l.max = numeroMax(l.lignes);
+        return *l.max + 1;
+    }
+
+    void mouvement(const Json &ligne, const Json &dateParDefaut) override
+    {
+        if (!ligne.is_object() || !idsMvAjoutes.insert(texteId(ligne)).second)
             return;
         Json copie = ligne;
         if (json::estNul(copie, "date_mouvement") && !dateParDefaut.is_null())
@@ -109,170 +201,33 @@ struct Assemblage
         mvAjoutes.push_back(std::move(copie));
     }
 
-    // Each type's overlay: what a queued or sent operation of that type
-    // changes in the bundle before the server's copy shows it. Types without
-    // a line ("org_maj", "taux", "devise_org", "preuve", "validation" and
-    // unknown ones) change nothing here.
-    using Superposition = void (Assemblage::*)(const Json &op, const Json &creeLe);
-    static const QHash<QString, Superposition> &superpositions()
+    void remplacer(std::string_view nom, Json carte) override
     {
-        static const QHash<QString, Superposition> t = {
-            {QStringLiteral("membre"), &Assemblage::opMembre},
-            {QStringLiteral("membre_maj"), &Assemblage::opMembreMaj},
-            {QStringLiteral("reunion"), &Assemblage::opReunion},
-            {QStringLiteral("credit"), &Assemblage::opCredit},
-            {QStringLiteral("ecriture"), &Assemblage::opEcriture},
-            {QStringLiteral("remboursement"), &Assemblage::opRemboursement},
-            {QStringLiteral("mouvements"), &Assemblage::opMouvements},
-            {QStringLiteral("org_config"), &Assemblage::opOrgConfig},
-            {QStringLiteral("comptage"), &Assemblage::opComptage},
-            {QStringLiteral("caisse"), &Assemblage::opCaisse},
-            {QStringLiteral("recus"), &Assemblage::opRecus},
-            {QStringLiteral("recu"), &Assemblage::opRecu},
-        };
-        return t;
+        const auto it = m_cartes.find(nom);
+        if (it != m_cartes.end())
+            it->second = std::move(carte);
+        else
+            m_cartes.emplace(std::string(nom), std::move(carte));
     }
 
-    void appliquer(const Json &op)
+    Json creeLe() override
     {
-        const auto f = superpositions().constFind(json::texte(op, "type"));
-        if (f == superpositions().cend())
-            return;
-        const Json *creeLocal = json::trouver(op, "cree_local");
-        const Json creeLe = creeLocal && !creeLocal->is_null() ? *creeLocal
-                                                              : Json(u8(Horloge::maintenant().toString(Qt::ISODateWithMs)));
-        (this->*(*f))(op, creeLe);
+        const Json *c = m_op ? json::trouver(*m_op, "cree_local") : nullptr;
+        return c && !c->is_null() ? *c : Json(u8(Horloge::maintenant().toString(Qt::ISODateWithMs)));
     }
 
-    void opMembre(const Json &op, const Json &)
-    {
-        Json ligne = json::carte(op, "membre");
-        if (!idsM.insert(texteId(ligne)).second)
-            return;
-        // Room for the two keys added: a growing map copies its values.
-        ligne.get_ref<Json::object_t &>().reserve(ligne.size() + 2);
-        ligne["numero"] = ++q;
-        ligne["en_attente"] = true;
-        m.push_back(std::move(ligne));
-    }
+private:
+    const Json &m_instantane;
+    const Json *m_op = nullptr;
+    std::map<std::string, ListePosee, std::less<>> m_listes;
+    std::map<std::string, Json, std::less<>> m_cartes;
 
-    void opMembreMaj(const Json &op, const Json &)
+    ListePosee &liste(std::string_view nom)
     {
-        const std::string id = texteId(op);
-        const Json champs = json::carte(op, "champs");
-        for (Json &l : m)
-            if (texteId(l) == id) {
-                for (auto it = champs.begin(); it != champs.end(); ++it)
-                    l[it.key()] = it.value();
-                break;
-            }
-    }
-
-    void opReunion(const Json &op, const Json &)
-    {
-        Json r = json::carte(op, "reunion");
-        const Json date = r.value("date_reunion", Json());
-        if (idsReun.insert(texteId(r)).second) {
-            r["numero"] = numeroMax(reun) + 1;
-            r["en_attente"] = true;
-            reun.push_back(std::move(r));
-        }
-        for (const Json &p : json::liste(op, "presences")) {
-            if (clesPres.insert(clePresence(p)).second)
-                pres.push_back(p);
-        }
-        for (const Json &l : json::liste(op, "mouvements"))
-            mouvement(l, date);
-    }
-
-    void opCredit(const Json &op, const Json &)
-    {
-        const Json c = json::carte(op, "credit");
-        if (idsCr.insert(texteId(c)).second)
-            cr.push_back(c);
-        const Json *l = json::trouver(op, "mouvement");
-        if (l && l->is_object())
-            mouvement(*l, c.value("date_octroi", Json()));
-    }
-
-    void opEcriture(const Json &op, const Json &)
-    {
-        Json e = json::carte(op, "ecriture");
-        const std::string id = texteId(e);
-        const bool present = std::any_of(ecr.begin(), ecr.end(), [&](const Json &x) { return texteId(x) == id; });
-        if (!present) {
-            e["en_attente"] = true;
-            ecr.push_back(std::move(e));
-        }
-    }
-
-    void opRemboursement(const Json &op, const Json &)
-    {
-        for (const Json &l : json::liste(op, "mouvements"))
-            mouvement(l, Json());
-        if (!json::booleen(op, "solde"))
-            return;
-        const std::string id = texteId(op, "credit_id");
-        for (Json &c : cr)
-            if (texteId(c) == id) {
-                c["statut"] = "solde";
-                break;
-            }
-    }
-
-    void opMouvements(const Json &op, const Json &)
-    {
-        for (const Json &l : json::liste(op, "mouvements"))
-            mouvement(l, Json());
-    }
-
-    void opOrgConfig(const Json &op, const Json &)
-    {
-        const Json *c = json::trouver(op, "cfg");
-        if (c && c->is_object())
-            cfg = *c;
-    }
-
-    void opComptage(const Json &op, const Json &creeLe)
-    {
-        Json c = json::carte(op, "comptage");
-        if (!idsCpt.insert(texteId(c)).second)
-            return;
-        c["cree_le"] = creeLe;
-        cpt.push_back(std::move(c));
-    }
-
-    void opCaisse(const Json &op, const Json &)
-    {
-        Json c = json::carte(op, "caisse");
-        if (!idsCaisses.insert(texteId(c)).second)
-            return;
-        c["actif"] = true;
-        caisses.push_back(std::move(c));
-    }
-
-    void opRecus(const Json &op, const Json &creeLe)
-    {
-        for (const Json &r : json::liste(op, "recus"))
-            archiver(r, creeLe, false);
-    }
-
-    void opRecu(const Json &op, const Json &creeLe) { archiver(json::carte(op, "recu"), creeLe, true); }
-
-    void archiver(const Json &r, const Json &creeLe, bool envoi)
-    {
-        const std::string id = texteId(r);
-        for (Json &x : rec)
-            if (texteId(x) == id) {
-                if (envoi) {
-                    x["envoye_le"] = r.value("envoye_le", Json());
-                    x["canal"] = r.value("canal", Json());
-                }
-                return;
-            }
-        Json copie = r;
-        copie["cree_le"] = creeLe;
-        rec.push_back(std::move(copie));
+        auto it = m_listes.find(nom);
+        if (it == m_listes.end())
+            it = m_listes.emplace(std::string(nom), ListePosee{listeDe(m_instantane, nom), {}, {}}).first;
+        return it->second;
     }
 };
 
@@ -285,30 +240,6 @@ Json modulesParDefaut()
 
 namespace {
 
-// The snapshot's lists, copied once, with the sets that keep rows unique
-// (the movements apart: see mouvementsDe).
-void lireInstantaneHorsligneDonnees(Assemblage &a, const Json &instantane)
-{
-    a.m = listeDe(instantane, "m");
-    a.cr = listeDe(instantane, "cr");
-    a.fonds = listeDe(instantane, "fonds");
-    a.caisses = listeDe(instantane, "caisses");
-    a.cpt = listeDe(instantane, "cpt");
-    a.reun = listeDe(instantane, "reun");
-    a.pres = listeDe(instantane, "pres");
-    a.rec = listeDe(instantane, "rec");
-    a.ecr = listeDe(instantane, "ecr");
-    a.cfg = json::carte(instantane, "cfg");
-    a.idsM = ids(a.m);
-    a.idsCr = ids(a.cr);
-    a.idsReun = ids(a.reun);
-    a.idsCpt = ids(a.cpt);
-    a.idsCaisses = ids(a.caisses);
-    for (const Json &p : a.pres)
-        a.clesPres.insert(clePresence(p));
-    a.q = numeroMax(a.m);
-}
-
 Json modulesDe(const Json &instantane)
 {
     const Json *m = json::trouver(instantane, "mods");
@@ -320,22 +251,7 @@ Json modulesDe(const Json &instantane)
     return mods;
 }
 
-using Operations = std::vector<std::shared_ptr<const Json>>;
-
-// The sent, then the pending, operations of this organisation queued by the
-// signed-in user.
-Operations operationsDe(const QString &id, const QString &uid)
-{
-    Operations ops;
-    for (const QString &liste : {QStringLiteral("envoyes"), QStringLiteral("file")}) {
-        for (const auto &e : horsligne::listes::entrees(liste)) {
-            const Json &op = *e.op;
-            if (json::texte(op, "org") == id && horsligne::etat::estDe(op, uid))
-                ops.push_back(e.op);
-        }
-    }
-    return ops;
-}
+using Operations = std::vector<horsligne::OperationLue>;
 
 // The cancelled movements, in order of their cancellations. Cancellations
 // take effect when automatic or approved, never when refused.
@@ -441,8 +357,7 @@ std::shared_ptr<const DonneesAssemblees> assemblerAvec(JsonPtr ptr, const Operat
     if (!ptr)
         ptr = std::make_shared<const Json>(Json::object());
     const Json &instantane = *ptr;
-    Assemblage a;
-    lireInstantaneHorsligneDonnees(a, instantane);
+    Assemblage a(instantane);
     Json mods = modulesDe(instantane);
     for (const auto &op : ops)
         a.appliquer(*op);
@@ -453,34 +368,37 @@ std::shared_ptr<const DonneesAssemblees> assemblerAvec(JsonPtr ptr, const Operat
     Json tot = Json::object();
     std::vector<Valeur> enVigueur = effectifs(Lignes(tous), annuleesVues, tot);
 
-    trierParNumero(a.m);
-    trierParNumero(a.reun);
+    Json m = a.prendre("m");
+    Json reun = a.prendre("reun");
+    trierParNumero(m);
+    trierParNumero(reun);
     Json cr = Json::array(), crAttente = Json::array();
-    for (Json &c : a.cr) {
+    for (Json &c : a.prendre("cr")) {
         const QString statut = json::texte(c, "statut");
         (statut == QLatin1String("a_valider") || statut == QLatin1String("refuse") ? crAttente : cr).push_back(std::move(c));
     }
     const Json *noms = json::trouver(instantane, "noms");
 
     Json b = horsligne::etat::carteReservee(24);
-    b["m"] = std::move(a.m);
+    b["m"] = std::move(m);
     b["annulees"] = std::move(annulees);
     b["cr"] = std::move(cr);
     b["crAttente"] = std::move(crAttente);
-    b["ecr"] = std::move(a.ecr);
-    b["clot"] = listeDe(instantane, "clot");
+    b["ecr"] = a.prendre("ecr");
+    b["clot"] = a.prendre("clot");
     b["tot"] = std::move(tot);
-    b["cfg"] = std::move(a.cfg);
+    b["cfg"] = a.prendreCarte("cfg");
     b["mods"] = std::move(mods);
-    b["fonds"] = std::move(a.fonds);
-    b["caisses"] = std::move(a.caisses);
-    b["cpt"] = std::move(a.cpt);
-    b["reun"] = std::move(a.reun);
-    b["pres"] = std::move(a.pres);
-    b["rec"] = std::move(a.rec);
+    b["fonds"] = a.prendre("fonds");
+    b["caisses"] = a.prendre("caisses");
+    b["cpt"] = a.prendre("cpt");
+    b["reun"] = std::move(reun);
+    b["pres"] = a.prendre("pres");
+    b["rec"] = a.prendre("rec");
     b["noms"] = noms && noms->is_object() ? *noms : Json::object();
-    b["equipe"] = listeDe(instantane, "equipe");
-    b["roles"] = listeDe(instantane, "roles");
+    b["equipe"] = a.prendre("equipe");
+    b["roles"] = a.prendre("roles");
+    a.restes(b);
     return std::make_shared<const DonneesAssemblees>(ptr, std::move(a.mvAjoutes), std::move(tous), std::move(enVigueur),
                                                      std::move(b));
 }
@@ -501,7 +419,7 @@ struct Partage
         if (u != uid || instantane.lock() != i || o.size() != ops.size())
             return false;
         for (size_t k = 0; k < o.size(); ++k)
-            if (ops[k].lock() != o[k])
+            if (ops[k].lock() != o[k].op)
                 return false;
         return true;
     }
@@ -543,7 +461,7 @@ QCoro::Task<JsonPtr> instantaneDe(QString id)
 
 std::shared_ptr<const DonneesAssemblees> horsligne::interne::assembler(const QString &id, JsonPtr instantane)
 {
-    return assemblerAvec(instantane, operationsDe(id, Local::utilisateurActuel()));
+    return assemblerAvec(instantane, horsligne::operationsDe(id));
 }
 
 Json horsligne::interne::assembler(const QString &id, const Json &instantane)
@@ -563,7 +481,7 @@ QCoro::Task<std::shared_ptr<const DonneesAssemblees>> Local::orgDonneesPartagees
     auto lecture = instantaneDe(id);
     const JsonPtr instantane = co_await std::move(lecture);
     const QString uid = utilisateurActuel();
-    Operations ops = operationsDe(id, uid);
+    Operations ops = horsligne::operationsDe(id);
     const auto it = partages().constFind(id);
     if (it != partages().cend() && it->vaut(uid, instantane, ops))
         if (auto b = it->bundle.lock())
@@ -574,7 +492,8 @@ QCoro::Task<std::shared_ptr<const DonneesAssemblees>> Local::orgDonneesPartagees
         co_return b;
     }
     Partage p{uid, instantane, {}, b};
-    p.ops.assign(ops.begin(), ops.end());
+    for (const auto &op : ops)
+        p.ops.push_back(op.op);
     partages().insert(id, std::move(p));
     co_return b;
 }

@@ -267,6 +267,26 @@ Json Local::file(const QString &nom)
     return out;
 }
 
+std::vector<horsligne::OperationLue> horsligne::operationsDe(const QString &org, const QStringList &types)
+{
+    const QString uid = Local::utilisateurActuel();
+    const std::string cible = u8(org);
+    std::vector<OperationLue> ops;
+    for (const QString &liste : {QStringLiteral("envoyes"), QStringLiteral("file")}) {
+        const bool envoyee = liste == QLatin1String("envoyes");
+        for (const auto &e : listes::entrees(liste)) {
+            const Json &op = *e.op;
+            // The cheap tests first: most operations are another
+            // organisation's, or of a type the reader does not look at.
+            if (json::vue(op, "org") != cible || (!types.isEmpty() && !types.contains(json::texte(op, "type"))))
+                continue;
+            if (operations::bienFormee(op) && etat::estDe(op, uid))
+                ops.push_back({e.op, envoyee});
+        }
+    }
+    return ops;
+}
+
 QCoro::Task<Json> horsligne::interne::retirer(Json op)
 {
     return interne::sousVerrou<Json>([op = std::move(op)]() { return retirerEtape(op); });

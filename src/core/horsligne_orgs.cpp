@@ -85,30 +85,19 @@ QString nomDuProfil(const Utilisateur &u)
 
 // Lays the queued changes of the organisation rows over the list: sent
 // operations first, then pending ones, so the most recent change wins.
-void poserOperations(Json &lignes, const QString &uid)
+void poserOperations(Json &lignes)
 {
-    QHash<QString, qsizetype> index;
-    for (qsizetype i = 0; i < qsizetype(lignes.size()); ++i)
-        index.insert(json::texte(lignes[i], "id"), i);
-    for (const QString &liste : {QStringLiteral("envoyes"), QStringLiteral("file")}) {
-        for (const Json &op : Local::file(liste)) {
-            if (!horsligne::etat::estDe(op, uid))
-                continue;
-            auto it = index.constFind(json::texte(op, "org"));
-            if (it == index.constEnd())
-                continue;
-            Json &ligne = lignes[size_t(it.value())];
-            const QString type = json::texte(op, "type");
-            if (type == QLatin1String("org_maj")) {
-                const Json champs = json::carte(op, "champs");
-                for (auto c = champs.begin(); c != champs.end(); ++c)
-                    ligne[c.key()] = c.value();
-            } else if (type == QLatin1String("org_config")) {
-                const Json *cfg = json::trouver(op, "cfg");
-                if (cfg && cfg->is_object()) {
-                    const Json *logo = json::trouver(*cfg, "logo");
-                    ligne["logo"] = logo ? *logo : Json();
-                }
+    const QStringList types = {QStringLiteral("org_maj"), QStringLiteral("org_config")};
+    for (Json &ligne : lignes) {
+        for (const auto &op : horsligne::operationsDe(json::texte(ligne, "id"), types)) {
+            if (json::texte(*op, "type") == QLatin1String("org_maj")) {
+                const Json &champs = json::champ(*op, "champs");
+                if (champs.is_object())
+                    for (auto c = champs.begin(); c != champs.end(); ++c)
+                        ligne[c.key()] = c.value();
+            } else if (const Json &cfg = json::champ(*op, "cfg"); cfg.is_object()) {
+                const Json *logo = json::trouver(cfg, "logo");
+                ligne["logo"] = logo ? *logo : Json();
             }
         }
     }
@@ -274,7 +263,7 @@ QCoro::Task<> horsligne::interne::telechargerOrgs()
         }
         lignes.push_back(std::move(ligne));
     }
-    poserOperations(lignes, uid);
+    poserOperations(lignes);
 
     Local::marquer(kOrgs);
     const std::string ancien = json::encoder(*Local::lire(kOrgs));

@@ -614,14 +614,6 @@ Json champPhoto(const Json &photo)
 {
     return Json{{"photo", photo.is_string() ? photo : Json()}};
 }
-
-Json opMembre(Json ligne)
-{
-    const Json *org = json::trouver(ligne, "organisation_id");
-    Json op = Json{{"type", "membre"}, {"org", org ? *org : Json()}};
-    op["membre"] = operations::avecId(std::move(ligne));
-    return op;
-}
 } // namespace
 
 QCoro::Task<> Local::changerPhoto(QString org, QString membre, Json photo)
@@ -634,7 +626,8 @@ QCoro::Task<> Local::changerPhoto(QString org, QString membre, Json photo)
 
 QCoro::Task<> Local::ajouterMembre(Json ligne)
 {
-    HL_ATTENDRE(empiler(opMembre(std::move(ligne))));
+    const QString org = json::texte(ligne, "organisation_id");
+    HL_ATTENDRE(empiler(operations::membre(org, std::move(ligne))));
 }
 
 QCoro::Task<> Local::modifierMembre(QString org, QString membre, Json champs)

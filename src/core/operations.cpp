@@ -2,6 +2,8 @@
 
 #include "core/horsligne.h"
 
+#include <algorithm>
+
 namespace operations {
 
 namespace {
@@ -62,28 +64,143 @@ QString lValidation(const Json &op)
 }
 QString lEcriture(const Json &op) { return QStringLiteral("Écriture comptable : ") + texteDe(op, "ecriture", "libelle"); }
 
+// Each type's rule in the bundle. A row added by the device is marked
+// "en_attente" where pages show it apart (members, meetings, journal
+// entries); a numbered row takes the next number until the server gives it
+// its own.
+void poserNumerote(Superposition &b, std::string_view liste, Json ligne)
+{
+    // Room for the two keys added: a growing map copies its values.
+    ligne.get_ref<Json::object_t &>().reserve(ligne.size() + 2);
+    ligne["numero"] = b.numeroSuivant(liste);
+    if (Json *l = b.ajouter(liste, std::move(ligne)))
+        (*l)["en_attente"] = true;
+}
+
+void poserMouvements(Superposition &b, const Json &op, const Json &dateParDefaut = Json())
+{
+    for (const Json &l : json::listeOuVide(op, "mouvements"))
+        b.mouvement(l, dateParDefaut);
+}
+
+void pMembre(Superposition &b, const Json &op) { poserNumerote(b, "m", json::carte(op, "membre")); }
+void pMembreMaj(Superposition &b, const Json &op)
+{
+    Json *l = b.ligne("m", json::champ(op, "id"));
+    if (!l)
+        return;
+    const Json &champs = json::champ(op, "champs");
+    if (champs.is_object())
+        for (auto it = champs.begin(); it != champs.end(); ++it)
+            (*l)[it.key()] = it.value();
+}
+void pReunion(Superposition &b, const Json &op)
+{
+    Json r = json::carte(op, "reunion");
+    const Json date = json::champ(r, "date_reunion");
+    poserNumerote(b, "reun", std::move(r));
+    // Attendance is keyed by meeting and member.
+    static constexpr std::string_view clePresence[] = {"reunion_id", "membre_id"};
+    for (const Json &p : json::listeOuVide(op, "presences"))
+        if (p.is_object())
+            b.ajouterCle("pres", p, clePresence);
+    poserMouvements(b, op, date);
+}
+void pCredit(Superposition &b, const Json &op)
+{
+    Json c = json::carte(op, "credit");
+    const Json date = json::champ(c, "date_octroi");
+    b.ajouter("cr", std::move(c));
+    const Json &mouvement = json::champ(op, "mouvement");
+    if (mouvement.is_object())
+        b.mouvement(mouvement, date);
+}
+void pRemboursement(Superposition &b, const Json &op)
+{
+    poserMouvements(b, op);
+    if (!json::booleen(op, "solde"))
+        return;
+    if (Json *c = b.ligne("cr", json::champ(op, "credit_id")))
+        (*c)["statut"] = "solde";
+}
+void pMouvements(Superposition &b, const Json &op) { poserMouvements(b, op); }
+void pOrgConfig(Superposition &b, const Json &op)
+{
+    const Json &cfg = json::champ(op, "cfg");
+    if (cfg.is_object())
+        b.remplacer("cfg", cfg);
+}
+void pComptage(Superposition &b, const Json &op)
+{
+    Json c = json::carte(op, "comptage");
+    c["cree_le"] = b.creeLe();
+    b.ajouter("cpt", std::move(c));
+}
+void pCaisse(Superposition &b, const Json &op)
+{
+    Json c = json::carte(op, "caisse");
+    c["actif"] = true;
+    b.ajouter("caisses", std::move(c));
+}
+// A receipt archived once; sending it again records only how it went out.
+void archiver(Superposition &b, const Json &r, bool envoi)
+{
+    if (!r.is_object())
+        return;
+    if (Json *x = b.ligne("rec", json::champ(r, "id"))) {
+        if (envoi) {
+            (*x)["envoye_le"] = json::champ(r, "envoye_le");
+            (*x)["canal"] = json::champ(r, "canal");
+        }
+        return;
+    }
+    Json copie = r;
+    copie["cree_le"] = b.creeLe();
+    b.ajouter("rec", std::move(copie));
+}
+void pRecus(Superposition &b, const Json &op)
+{
+    for (const Json &r : json::listeOuVide(op, "recus"))
+        archiver(b, r, false);
+}
+void pRecu(Superposition &b, const Json &op) { archiver(b, json::carte(op, "recu"), true); }
+void pEcriture(Superposition &b, const Json &op)
+{
+    if (Json *e = b.ajouter("ecr", json::carte(op, "ecriture")))
+        (*e)["en_attente"] = true;
+}
+
 } // namespace
+
+Json *Superposition::ajouter(std::string_view liste, Json ligne)
+{
+    static constexpr std::string_view id[] = {"id"};
+    return ajouterCle(liste, std::move(ligne), id);
+}
 
 const QList<Type> &types()
 {
+    // Types without a rule ("org_maj", "taux", "devise_org", "preuve",
+    // "validation") change nothing in the bundle: the organisation list,
+    // the currencies and the validations lay them over their own readings.
     static const QList<Type> t = {
-        {"membre", lMembre, {QStringLiteral("membre")}, {}},
-        {"membre_maj", lMembreMaj, {}, {}},
-        {"reunion", lReunion, {QStringLiteral("reunion")}, {QStringLiteral("mouvements")}},
-        {"credit", lCredit, {QStringLiteral("credit")}, {}, {QStringLiteral("mouvement")}},
-        {"remboursement", lRemboursement, {}, {QStringLiteral("mouvements")}},
-        {"mouvements", lMouvements, {}, {QStringLiteral("mouvements")}},
-        {"org_config", lOrgConfig, {}, {}},
-        {"org_maj", lOrgMaj, {}, {}},
-        {"comptage", lComptage, {QStringLiteral("comptage")}, {}},
-        {"caisse", lCaisse, {QStringLiteral("caisse")}, {}},
-        {"taux", lTaux, {QStringLiteral("taux")}, {}},
-        {"devise_org", lDeviseOrg, {}, {}},
-        {"recus", lRecus, {}, {QStringLiteral("recus")}},
-        {"recu", lRecu, {QStringLiteral("recu")}, {}},
-        {"preuve", lPreuve, {QStringLiteral("preuve")}, {}},
-        {"validation", lValidation, {QStringLiteral("validation")}, {}},
-        {"ecriture", lEcriture, {QStringLiteral("ecriture")}, {}},
+        {"membre", lMembre, pMembre, {QStringLiteral("membre")}, {}},
+        {"membre_maj", lMembreMaj, pMembreMaj, {}, {}},
+        {"reunion", lReunion, pReunion, {QStringLiteral("reunion")}, {QStringLiteral("mouvements")}},
+        {"credit", lCredit, pCredit, {QStringLiteral("credit")}, {}, {QStringLiteral("mouvement")}},
+        {"remboursement", lRemboursement, pRemboursement, {}, {QStringLiteral("mouvements")}},
+        {"mouvements", lMouvements, pMouvements, {}, {QStringLiteral("mouvements")}},
+        {"org_config", lOrgConfig, pOrgConfig, {}, {}},
+        {"org_maj", lOrgMaj, nullptr, {}, {}},
+        {"comptage", lComptage, pComptage, {QStringLiteral("comptage")}, {}},
+        {"caisse", lCaisse, pCaisse, {QStringLiteral("caisse")}, {}},
+        {"taux", lTaux, nullptr, {QStringLiteral("taux")}, {}},
+        {"devise_org", lDeviseOrg, nullptr, {}, {}},
+        {"recus", lRecus, pRecus, {}, {QStringLiteral("recus")}},
+        {"recu", lRecu, pRecu, {QStringLiteral("recu")}, {}},
+        {"preuve", lPreuve, nullptr, {QStringLiteral("preuve")}, {}},
+        {"validation", lValidation, nullptr, {QStringLiteral("validation")}, {}},
+        {"ecriture", lEcriture, pEcriture, {QStringLiteral("ecriture")}, {}},
     };
     return t;
 }
@@ -104,6 +221,38 @@ QString libelle(const Json &op)
     const QString code = json::enTexte(*t);
     const Type *d = type(code);
     return d ? d->libelle(op) : code;
+}
+
+bool bienFormee(const Json &op)
+{
+    if (!op.is_object())
+        return false;
+    const Json *code = json::trouver(op, "type");
+    const Json *org = json::trouver(op, "org");
+    if (!code || !code->is_string() || !org || !org->is_string())
+        return false;
+    const Type *t = type(qs(code->get_ref<const std::string &>()));
+    if (!t)
+        return true;
+    const auto vide = [](const Json *v) { return !v || v->is_null(); };
+    for (const QString &cle : t->lignes) {
+        const Json *l = json::trouver(op, u8(cle));
+        if (!l || !l->is_object())
+            return false;
+    }
+    for (const QString &cle : t->facultatives) {
+        const Json *l = json::trouver(op, u8(cle));
+        if (!vide(l) && !l->is_object())
+            return false;
+    }
+    for (const QString &cle : t->listes) {
+        const Json *l = json::trouver(op, u8(cle));
+        if (vide(l))
+            continue;
+        if (!l->is_array() || !std::all_of(l->begin(), l->end(), [](const Json &x) { return x.is_object(); }))
+            return false;
+    }
+    return true;
 }
 
 Json avecId(Json ligne)

@@ -5,22 +5,60 @@
 // server applied it is not inserted twice when it is sent again), then hands
 // the result to Local::empiler (or PageOrg::empiler).
 //
-// The table of types (code, French label, which lists of the operation hold
-// inserted rows) is the one place that says what each type is; the queue
-// labels and the checks of the queue read it.
+// The table of types (code, French label, how it shows in the organisation's
+// bundle, which lists of the operation hold inserted rows) is the one place
+// that says what each type is; the queue labels, the checks of the queue and
+// the bundle read it.
 
 #include "base/json.h"
 
 #include <QString>
 #include <QStringList>
+#include <span>
+#include <string_view>
 
 namespace operations {
+
+// The gestures with which an operation shows in its organisation's bundle
+// (the downloaded copy) until a downloaded copy holds it: the bundle gives
+// them to each type's rule, one operation at a time, sent ones first, then
+// pending ones, in their order. Lists are the bundle's ("m", "cr", "reun",
+// "caisses"…; a new name makes a new list of the bundle); movements go
+// through mouvement() only, and what the bundle works out ("annulees",
+// "tot", "crAttente", "mods") is no rule's to touch.
+class Superposition
+{
+public:
+    virtual ~Superposition() = default;
+    // Adds ligne (a map) at the end of the list unless a row of the list
+    // has the same key: the values of the fields cle (a list is always
+    // keyed by the same fields). Gives the row added, or nullptr.
+    virtual Json *ajouterCle(std::string_view liste, Json ligne, std::span<const std::string_view> cle) = 0;
+    // The same, keyed by "id".
+    Json *ajouter(std::string_view liste, Json ligne);
+    // The first row of the list whose "id" is id (compared as text), or
+    // nullptr.
+    virtual Json *ligne(std::string_view liste, const Json &id) = 0;
+    // The number the next row of the list takes: one more than the largest
+    // "numero" of its rows (those added included).
+    virtual qint64 numeroSuivant(std::string_view liste) = 0;
+    // A movement (a map), once per id: without its date it takes
+    // dateParDefaut (when not null).
+    virtual void mouvement(const Json &ligne, const Json &dateParDefaut) = 0;
+    // Replaces the bundle's map under cle ("cfg").
+    virtual void remplacer(std::string_view cle, Json carte) = 0;
+    // When the operation was queued: its "cree_local", else now.
+    virtual Json creeLe() = 0;
+};
 
 struct Type
 {
     const char *code;
     // The French label of a queued operation of this type.
     QString (*libelle)(const Json &operation);
+    // How the operation (well formed, see bienFormee) changes its
+    // organisation's bundle; nullptr: it changes nothing there.
+    void (*poser)(Superposition &bundle, const Json &operation);
     // The key of the operation holding its inserted row ("membre", "credit"…)
     // or its list of inserted rows ("mouvements", "recus"…); empty when the
     // type updates a row instead.
@@ -36,6 +74,10 @@ const QList<Type> &types();
 const Type *type(const QString &code);
 // The French label of a queued operation (local operations page).
 QString libelle(const Json &operation);
+// False for what a damaged queue may hold and readers skip: not a map, a
+// type or organisation that is not text, a row of the type's table that is
+// not a map, a list of inserted rows that is not a list of maps.
+bool bienFormee(const Json &operation);
 
 // Gives ligne an id when it has none (or a null one).
 Json avecId(Json ligne);

@@ -180,21 +180,13 @@ QCoro::Task<InfoDevises> chargerDevises(Json org)
     }
 
     // Currencies and rates still travelling through the queue show at once.
-    Json ops = Local::file(QStringLiteral("envoyes"));
-    for (Json &op : Local::file())
-        ops.push_back(std::move(op));
-    for (const Json &op : ops) {
-        if (json::texte(op, "org") != id)
-            continue;
-        const QString type = json::texte(op, "type");
-        if (type == QLatin1String("devise_org")) {
-            const QString code = json::texte(op, "devise");
+    for (const auto &op : horsligne::operationsDe(id, {QStringLiteral("devise_org"), QStringLiteral("taux")})) {
+        if (json::texte(*op, "type") == QLatin1String("devise_org")) {
+            const QString code = json::texte(*op, "devise");
             if (!code.isEmpty() && !codes.contains(code))
                 codes << code;
-        } else if (type == QLatin1String("taux")) {
-            const Json t = json::carte(op, "taux");
-            if (const auto v = tauxLu(json::trouver(t, "taux")))
-                taux.insert(json::texte(t, "devise_source"), *v);
+        } else if (const auto v = tauxLu(json::trouver(json::champ(*op, "taux"), "taux"))) {
+            taux.insert(json::texte(json::champ(*op, "taux"), "devise_source"), *v);
         }
     }
 

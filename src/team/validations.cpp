@@ -168,12 +168,13 @@ QCoro::Task<bool> soumettreSiSeuil(QPointer<QObject> contexte, Json org, Json mo
 
 QCoro::Task<std::pair<Json, std::optional<QString>>> chargerValidations(QString orgId)
 {
+    // Requests not sent yet; a sent one is the server's to list.
     Json locales = Json::array();
     try {
-        for (const Json &op : Local::file()) {
-            if (json::texte(op, "type") != QLatin1String("validation") || json::texte(op, "org") != orgId)
+        for (const auto &op : horsligne::operationsDe(orgId, {QStringLiteral("validation")})) {
+            if (op.envoyee)
                 continue;
-            Json v = _m(op.value("validation", Json()));
+            Json v = json::champ(*op, "validation");
             v["statut"] = std::string("en_attente");
             v["_local"] = true;
             locales.push_back(std::move(v));
