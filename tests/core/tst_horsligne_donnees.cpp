@@ -6,6 +6,7 @@
 #include "core/horsligne.h"
 #include "core/horsligne_etat.h"
 #include "core/horsligne_interne.h"
+#include "platform/preferences.h"
 #include "support/attente.h"
 #include "support/environnement.h"
 
@@ -166,6 +167,36 @@ private slots:
         Local::ecrire(QStringLiteral("org_o1"), Json{{"m", Json::array()}});
         Local::marquer(QStringLiteral("org_o1"));
         QCOMPARE(attendre(Local::orgDonnees(QStringLiteral("o1")))["m"], Json::array());
+    }
+
+    // A stored copy that cannot be read is downloaded again like a missing
+    // one; offline, the failure says the copy is damaged (a missing copy
+    // still says there is no connection).
+    void copieIllisible_data()
+    {
+        QTest::addColumn<QString>("stocke"); // the stored text; empty: nothing stored
+        QTest::addColumn<QString>("phrase");
+        const QString illisible = QStringLiteral(
+            "La copie locale de cette organisation est illisible. Actualise l'organisation avec une connexion, puis réessaie.");
+        QTest::newRow("texte coupé") << R"({"m":[{"id":"m1"},)" << illisible;
+        QTest::newRow("lignes des mouvements perdues") << R"({"m":[],"mv":3})" << illisible;
+        QTest::newRow("pas une carte") << "[1,2]" << illisible;
+        QTest::newRow("absente") << QString()
+                                 << QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
+    }
+    void copieIllisible()
+    {
+        QFETCH(QString, stocke);
+        QFETCH(QString, phrase);
+        if (!stocke.isEmpty())
+            Preferences::instance().ecrireTexte(QStringLiteral("org_o1"), stocke);
+        Local::marquerHorsLigne();
+        const std::exception_ptr e = attente::echec(Local::orgDonnees(QStringLiteral("o1")));
+        QVERIFY(e);
+        QCOMPARE(horsligne::lisible(e), phrase);
+        QVERIFY(attente::echec(Local::orgDonneesPartagees(QStringLiteral("o1"))));
+        // Nothing was written over it.
+        QCOMPARE(Preferences::instance().texte(QStringLiteral("org_o1")).value_or(QString()), stocke);
     }
 
     // A bundle still held is given again only while nothing it was built
