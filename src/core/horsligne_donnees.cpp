@@ -598,3 +598,14 @@ QCoro::Task<std::shared_ptr<const DonneesAssemblees>> Local::orgDonneesPartagees
     partages().insert(id, std::move(p));
     co_return b;
 }
+
+QCoro::Task<std::shared_ptr<const DonneesAssemblees>> Local::orgDonneesAvec(QString id, Json operations)
+{
+    auto lecture = instantaneDe(id);
+    const JsonPtr instantane = co_await std::move(lecture);
+    Operations ops = operationsDe(id, utilisateurActuel());
+    if (operations.is_array())
+        for (Json &op : operations)
+            ops.push_back(std::make_shared<const Json>(std::move(op)));
+    co_return assemblerAvec(instantane, ops);
+}

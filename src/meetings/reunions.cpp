@@ -468,11 +468,6 @@ bool recuEnvoye(const VueDonnees &bundle, const Json &reunion, const Json &membr
     return false;
 }
 
-QString messageArchiveImpossible(const QString &raison)
-{
-    return QStringLiteral("Les reçus n'ont pas pu être gardés dans l'archive : ") + raison;
-}
-
 // --- The detail page ---------------------------------------------------------------------
 
 QString comptesPresences(const QHash<QString, QString> &presences)

@@ -169,6 +169,28 @@ private slots:
         QCOMPARE(attendre(Local::orgDonnees(QStringLiteral("o1")))["m"], Json::array());
     }
 
+    // The bundle as it will stand once more operations are queued, behind
+    // the pending ones; nothing is queued.
+    void avecOperationsEnPlus()
+    {
+        Local::ecrire(QStringLiteral("org_o1"), Json{{"mv", Json::array({mv("a", "epargne", 10)})},
+                                                      {"reun", Json::array({{{"id", "r4"}, {"numero", 4}}})}});
+        Local::marquer(QStringLiteral("org_o1"));
+        Local::ecrire(QStringLiteral("file"), Json::array({{{"type", "mouvements"}, {"org", "o1"}, {"cree_local", "2024-05-10T09:00:00"},
+                                                            {"mouvements", Json::array({mv("b", "epargne", 20)})}}}));
+        const Json plus = Json::array({{{"type", "reunion"}, {"org", "o1"}, {"reunion", {{"id", "r5"}, {"date_reunion", "2024-05-10"}}},
+                                        {"presences", Json::array({{{"reunion_id", "r5"}, {"membre_id", "m1"}}})},
+                                        {"mouvements", Json::array({mv("c", "epargne", 5)})}}});
+        const auto b = attendre(Local::orgDonneesAvec(QStringLiteral("o1"), plus));
+        QCOMPARE(idsDe(b->tousMouvements().copie()), (QStringList{"a", "b", "c"}));
+        QCOMPARE(json::texte(b->tousMouvements()[2].enJson(), "date_mouvement"), QStringLiteral("2024-05-10"));
+        QCOMPARE(idsDe(b->carte()["reun"]), (QStringList{"r4", "r5"}));
+        QCOMPARE(b->carte()["reun"][1]["numero"], Json(5));
+        QCOMPARE(b->carte()["pres"].size(), size_t(1));
+        QCOMPARE(Local::file().size(), size_t(1));
+        QCOMPARE(idsDe(attendre(Local::orgDonnees(QStringLiteral("o1")))["mvTous"]), (QStringList{"a", "b"}));
+    }
+
     // A stored copy that cannot be read is downloaded again like a missing
     // one; offline, the failure says the copy is damaged (a missing copy
     // still says there is no connection).

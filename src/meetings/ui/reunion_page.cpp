@@ -6,6 +6,7 @@
 #include "core/ui/messages.h"
 #include "engine/credits.h"
 #include "meetings/reunion_alertes.h"
+#include "meetings/reunion_validation.h"
 #include "meetings/ui/controle_fin_reunion.h"
 #include "meetings/ui/reunion_choix.h"
 #include "meetings/ui/reunion_detail.h"
@@ -847,11 +848,6 @@ QString lignePart(const ReunionModele &m)
         + QStringLiteral(" à ") + QString::number(cp.max) + QStringLiteral(" part(s) par réunion");
 }
 
-QCoro::Task<> empilerLocal(Json op)
-{
-    return Local::empiler(std::move(op));
-}
-
 Json membresActifs(const Json &membres)
 {
     Json l = Json::array();
@@ -867,7 +863,7 @@ Json membresActifs(const Json &membres)
 
 ReunionPage::ReunionPage(Json org, Json membres, QWidget *parent)
     : PageOrg(std::move(org), QStringLiteral("Réunion"), optionsReunionPage(), parent), m_membresDonnes(std::move(membres)),
-      m_periode(&compta_ui::verifierPeriode), m_empiler(&empilerLocal)
+      m_periode(&compta_ui::verifierPeriode), m_empiler(&reunion_validation::enregistrer)
 {
     setObjectName(QStringLiteral("reunionPage"));
     if (m_membresDonnes.is_array())
@@ -1239,7 +1235,8 @@ QCoro::Task<> ReunionPage::valider()
     m.enCours = true;
     m_valider->setEnabled(false);
     try {
-        auto empile = m_empiler(m.operation(bilan, controle));
+        // The meeting and its receipts' archive, in one write.
+        auto empile = m_empiler(org(), m.operation(bilan, controle), m_devises);
         co_await std::move(empile);
     } catch (...) {
         if (!garde)
@@ -1254,7 +1251,7 @@ QCoro::Task<> ReunionPage::valider()
     liberer.garder = true;
     emit validee();
     // The meeting's detail takes this page's place: its receipts are
-    // archived and handed out from there.
+    // handed out from there.
     if (ui::Navigateur *nav = navigateur())
         nav->empiler(new ReunionDetail(org(), m.reunionId, true));
     fermer(true);
