@@ -1,5 +1,6 @@
 #include "meetings/reunion_validation.h"
 
+#include "base/erreurs.h"
 #include "core/donnees_org.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
@@ -31,6 +32,19 @@ QCoro::Task<> enregistrer(Json org, Json operationReunion, std::optional<InfoDev
     Json ops = operations(org, d.vue(), devises ? &*devises : nullptr, std::move(operationReunion));
     auto ajout = Local::empilerPlusieurs(std::move(ops));
     co_await std::move(ajout);
+}
+
+QString messageEchec(const std::exception_ptr &erreur)
+{
+    try {
+        if (erreur)
+            std::rethrow_exception(erreur);
+    } catch (const ErreurCopieIllisible &) {
+        return QStringLiteral("La copie locale de cette organisation est illisible. Tes saisies sont gardées : actualise "
+                              "l'organisation avec une connexion, puis valide de nouveau.");
+    } catch (...) {
+    }
+    return horsligne::lisible(erreur);
 }
 
 } // namespace reunion_validation

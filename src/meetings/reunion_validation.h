@@ -10,6 +10,7 @@
 #include "engine/devises.h"
 
 #include <QString>
+#include <exception>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -27,5 +28,9 @@ Json operations(const Json &org, const VueDonnees &apres, const InfoDevises *dev
 // Throws, with nothing queued, when the bundle cannot be had or the store
 // refuses the write.
 QCoro::Task<> enregistrer(Json org, Json operationReunion, std::optional<InfoDevises> devises);
+
+// The sentence for a validation that could not be checked or queued; the
+// entries stay on the page.
+QString messageEchec(const std::exception_ptr &erreur);
 
 } // namespace reunion_validation

@@ -1,7 +1,9 @@
 // What a meeting's validation queues: the meeting and the archive of its
 // members' receipts in one write (one row per member with an attendance row,
 // the absent one too, none sent, on the meeting as the bundle will show it),
-// the meeting alone when nobody has an attendance row.
+// the meeting alone when nobody has an attendance row; a damaged copy of the
+// organisation queues nothing and gets its own sentence, not the network's.
+#include "base/erreurs.h"
 #include "core/donnees_org.h"
 #include "core/horsligne.h"
 #include "documents/recu.h"
@@ -9,6 +11,8 @@
 #include "meetings/reunion_modele.h"
 #include "meetings/reunion_scenario.h"
 #include "meetings/reunion_validation.h"
+#include "platform/preferences.h"
+#include "support/attente.h"
 #include "support/environnement.h"
 
 #include <QtTest>
@@ -78,6 +82,42 @@ private slots:
         const Json ops = reunion_validation::operations(scenario::org(), d.vue(), nullptr, op);
         QCOMPARE(ops.size(), size_t(1));
         QCOMPARE(ops[0], op);
+    }
+
+    void copieIllisible()
+    {
+        Preferences::instance().ecrireTexte(QStringLiteral("org_o1"), QStringLiteral(R"({"m":[{"id":"m1"},)"));
+        Local::marquerHorsLigne();
+        const std::exception_ptr e = attente::echec(reunion_validation::enregistrer(scenario::org(), reunionValidee(), std::nullopt));
+        QVERIFY(e);
+        QCOMPARE(reunion_validation::messageEchec(e),
+                 QStringLiteral("La copie locale de cette organisation est illisible. Tes saisies sont gardées : actualise "
+                                "l'organisation avec une connexion, puis valide de nouveau."));
+        QVERIFY(Local::file().empty());
+    }
+
+    void messages_data()
+    {
+        QTest::addColumn<int>("genre");
+        QTest::addColumn<QString>("phrase");
+        QTest::newRow("copie illisible") << 0
+                                         << QStringLiteral("La copie locale de cette organisation est illisible. Tes saisies sont "
+                                                           "gardées : actualise l'organisation avec une connexion, puis valide de "
+                                                           "nouveau.");
+        QTest::newRow("réseau") << 1 << QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
+        QTest::newRow("stockage") << 2 << QStringLiteral("Une erreur est survenue. Réessaie.");
+        QTest::newRow("disque plein")
+            << 3 << QStringLiteral("Espace disque insuffisant : libère de la place sur le disque de l'ordinateur, puis réessaie. Rien n'a été perdu.");
+    }
+    void messages()
+    {
+        QFETCH(int, genre);
+        QFETCH(QString, phrase);
+        const std::exception_ptr erreurs[] = {std::make_exception_ptr(ErreurCopieIllisible(QStringLiteral("org_o1"))),
+                                              std::make_exception_ptr(ErreurReseau(QStringLiteral("Connection refused"))),
+                                              std::make_exception_ptr(ErreurStockage(QStringLiteral("verrou"))),
+                                              std::make_exception_ptr(ErreurDisquePlein(QStringLiteral("plein")))};
+        QCOMPARE(reunion_validation::messageEchec(erreurs[genre]), phrase);
     }
 
 private:

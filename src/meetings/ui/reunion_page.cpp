@@ -1210,7 +1210,7 @@ QCoro::Task<> ReunionPage::valider()
         ouverte = co_await std::move(verification);
     } catch (...) {
         if (garde)
-            main::msg(this, horsligne::lisible(std::current_exception()));
+            main::msg(this, reunion_validation::messageEchec(std::current_exception()));
         co_return;
     }
     if (!garde || !ouverte)
@@ -1243,7 +1243,7 @@ QCoro::Task<> ReunionPage::valider()
             co_return;
         m_modele->enCours = false;
         m_valider->setEnabled(true);
-        main::msg(this, horsligne::lisible(std::current_exception()));
+        main::msg(this, reunion_validation::messageEchec(std::current_exception()));
         co_return;
     }
     if (!garde)

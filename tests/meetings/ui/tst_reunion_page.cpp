@@ -17,6 +17,7 @@
 #include "meetings/ui/reunion_detail.h"
 #include "meetings/reunions.h"
 #include "meetings/reunion_validation.h"
+#include "platform/preferences.h"
 #include "documents/partage.h"
 #include "documents/ui/partage.h"
 #include "platform/ui/bureau.h"
@@ -431,6 +432,20 @@ private slots:
         QVERIFY(!f.message().isEmpty());
         QVERIFY(f.page->findChild<QPushButton *>(QStringLiteral("boutonValider"))->isEnabled());
         QVERIFY(!f.page->modele()->enCours);
+        QCOMPARE(f.page->modele()->parts.value("m1"), qint64(4));
+        QVERIFY(Local::file().empty());
+        // The stored copy is damaged and there is no connection to fetch it
+        // again: its own sentence, not the network's; the entries kept.
+        Preferences::instance().ecrireTexte(QStringLiteral("org_o1"), QStringLiteral(R"({"m":[{"id":"m1"},)"));
+        Local::oublierCle(QStringLiteral("org_o1"));
+        Local::marquerHorsLigne();
+        f.page->definirEtapes([](QWidget *c, Json o, QDate d) { return compta_ui::verifierPeriode(c, std::move(o), d); },
+                              &reunion_validation::enregistrer);
+        attendre(f.page->valider());
+        QCOMPARE(f.message(), QStringLiteral("La copie locale de cette organisation est illisible. Tes saisies sont gardées : "
+                                             "actualise l'organisation avec une connexion, puis valide de nouveau."));
+        QVERIFY(!f.page->validationEnCours());
+        QCOMPARE(f.nav.profondeur(), 2);
         QCOMPARE(f.page->modele()->parts.value("m1"), qint64(4));
         QVERIFY(Local::file().empty());
     }
