@@ -43,7 +43,7 @@ QWidget *ligne(const QString &libelle, double valeur, const QString &devise, int
     l->setContentsMargins(0, 2, 0, 2);
     auto *g = etiquette(libelle, 1.0, fort ? QFont::Bold : QFont::Normal, theme::texte(), w);
     QString montant = credits::fmtd(std::abs(valeur), dec) + QLatin1Char(' ') + devise;
-    if (perte && valeur > 0)
+    if (perte && credits::sansResidu(valeur) > 0)
         montant = QStringLiteral("− ") + montant;
     auto *d = etiquette(montant, 1.0, fort ? QFont::Bold : QFont::Medium, perte || rouge ? theme::bord() : theme::texte(), w);
     d->setObjectName(QStringLiteral("montant"));

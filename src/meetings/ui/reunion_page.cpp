@@ -1074,14 +1074,7 @@ void ReunionPage::actualiserTotaux()
     const Json e = m.encaisse();
     const auto dec = [&m](const QString &c) { return m.decDe(c); };
     m_argentAttendu->setText(QStringLiteral("Argent attendu : ") + credits::montantsTexte(e, dec));
-    QStringList lignes;
-    for (const QString &c : m.devsCaisse(e)) {
-        const double x = json::nombre(e, u8(c));
-        if (c == m.reference)
-            lignes << QStringLiteral("Total principal : ") + credits::fmtd(x, m.decDe(c)) + QLatin1Char(' ') + c;
-        else if (x != 0)
-            lignes << QStringLiteral("Total secondaire : ") + credits::fmtd(x, m.decDe(c)) + QLatin1Char(' ') + c;
-    }
+    QStringList lignes = reunion::lignesTotaux(e, m.devsCaisse(e), m.reference, dec);
     QString presents = QString::number(m.nombrePresents()) + QStringLiteral(" présent(s) sur ") + QString::number(m.ids().size());
     if (m.aModule(QStringLiteral("epargne")))
         presents += QStringLiteral(" · épargne ") + credits::fmtd(std::round(m.totalEpargne()), 0) + QLatin1Char(' ') + m.reference;
