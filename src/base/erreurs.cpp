@@ -21,6 +21,7 @@ QString ErreurReseau::texte() const { return QStringLiteral("ErreurReseau: ") + 
 QString ErreurDelai::texte() const { return QStringLiteral("ErreurDelai: ") + m_message; }
 QString ErreurDecodage::texte() const { return QStringLiteral("ErreurDecodage: ") + m_message; }
 QString ErreurStockage::texte() const { return QStringLiteral("ErreurStockage: ") + m_message; }
+QString ErreurCopieIllisible::texte() const { return QStringLiteral("ErreurCopieIllisible: ") + m_message; }
 
 QString texteErreur(const std::exception_ptr &erreur)
 {

@@ -111,6 +111,16 @@ public:
     using ErreurStockage::ErreurStockage;
 };
 
+// An organisation's copy stored on the device that cannot be read (its text
+// or its rows damaged), when no fresh copy could be downloaded in its place:
+// the user is sent to refresh it, not to look at the network.
+class ErreurCopieIllisible : public Erreur
+{
+public:
+    using Erreur::Erreur;
+    QString texte() const override;
+};
+
 // The text form of a caught error (texte() of ours, what() of others); empty
 // for none or for something that is not an exception.
 QString texteErreur(const std::exception_ptr &erreur);

@@ -80,9 +80,7 @@ DecimalesDe decimalesDe(const InfoDevises *devises)
     return [devises](const QString &code) { return devises->decimalesDe(code); };
 }
 
-double sansResidu(double x) { return std::abs(x) <= 0.00001 ? 0.0 : x; }
-
-double ArgentBailleurs::detenu() const { return sansResidu(recuBailleurs + autresEntrees - sorties - rembourse); }
+double ArgentBailleurs::detenu() const { return credits::sansResidu(recuBailleurs + autresEntrees - sorties - rembourse); }
 
 bool entreEnCaisse(std::string_view t)
 {

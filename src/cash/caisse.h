@@ -106,11 +106,6 @@ struct ArgentBailleurs
     double detenu() const;
 };
 
-// A decimal sum whose magnitude is 0.00001 or less is 0: sums of decimal
-// amounts leave such residues, which must never show as "− 0,00" nor count
-// as above or below 0.
-double sansResidu(double x);
-
 // Types that enter a cash box (13) and that leave one (7); any other type
 // (the memo types, "autre") moves nothing in a box.
 bool entreEnCaisse(std::string_view type);

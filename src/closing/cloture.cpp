@@ -361,10 +361,10 @@ Consolide consolider(const QList<SectionCloture> &sections, const InfoDevises *d
     }
     // Sums of decimal amounts: a residue is 0, never a "− 0,00".
     if (c.totalCaisse)
-        c.totalCaisse = caisse::sansResidu(*c.totalCaisse);
+        c.totalCaisse = credits::sansResidu(*c.totalCaisse);
     for (auto &e : c.aPercevoir)
         if (e.second)
-            e.second = caisse::sansResidu(*e.second);
+            e.second = credits::sansResidu(*e.second);
     return c;
 }
 
@@ -373,7 +373,7 @@ QString _m(std::optional<double> montant, const QString &code, const std::functi
     if (!montant)
         return QStringLiteral("taux manquant");
     const int d = decimalesDe ? decimalesDe(code) : 2;
-    return credits::fmtd(caisse::sansResidu(*montant), d) + u' ' + code;
+    return credits::fmtd(credits::sansResidu(*montant), d) + u' ' + code;
 }
 
 } // namespace cloture

@@ -53,7 +53,7 @@ struct Cumuls
     caisse::ParCle<Cumul> memo;
 };
 
-bool negatif(double x) { return caisse::sansResidu(x) < 0; }
+bool negatif(double x) { return credits::sansResidu(x) < 0; }
 
 } // namespace
 
@@ -82,19 +82,21 @@ QString _libelleRubrique(const QString &cle)
     return libelle.isEmpty() ? cle : libelle;
 }
 
+// A total of decimal amounts written with its sign: a residue is 0, never
+// "+ -0,00" or "− -0,00".
 QString _plus(const QString &code, int decimales, double x)
 {
-    return QStringLiteral("+ ") + credits::fmtd(x, decimales) + u' ' + code;
+    return QStringLiteral("+ ") + credits::fmtd(credits::sansResidu(x), decimales) + u' ' + code;
 }
 
 QString _moins(const QString &code, int decimales, double x)
 {
-    return moins + credits::fmtd(x, decimales) + u' ' + code;
+    return moins + credits::fmtd(credits::sansResidu(x), decimales) + u' ' + code;
 }
 
 QString _signe(const QString &code, int decimales, double x)
 {
-    const double v = caisse::sansResidu(x);
+    const double v = credits::sansResidu(x);
     return v >= 0 ? _plus(code, decimales, v) : _moins(code, decimales, -v);
 }
 
@@ -116,7 +118,7 @@ Json soldesParDevise(Lignes mouvements)
         }
     Json r = Json::object();
     for (const auto &[code, solde] : soldes)
-        r[u8(code)] = caisse::sansResidu(solde);
+        r[u8(code)] = credits::sansResidu(solde);
     return r;
 }
 
@@ -163,7 +165,7 @@ QList<BlocDoc> blocsDevise(const QString &m, int d, bool reference, const Cumuls
     QStringList notes;
     for (const auto &[cle, x] : c.memo)
         notes << QStringLiteral("Pour mémoire (pas d'argent échangé) : ") + _libelleRubrique(cle) + QStringLiteral(" · ")
-                     + QString::number(x.nombre) + QStringLiteral(" · ") + credits::fmtd(x.montant, d) + u' ' + m;
+                     + QString::number(x.nombre) + QStringLiteral(" · ") + credits::fmtd(credits::sansResidu(x.montant), d) + u' ' + m;
 
     const double resultat = totalGains - totalPertes;
     const bool perte = negatif(resultat);
@@ -294,7 +296,7 @@ SituationMembre situationMembre(const Json &organisation, const VueDonnees &donn
         const QString sfx = sections.size() >= 2 ? QStringLiteral(" en ") + m : QString();
         const qint64 frais = fraisPayes(mv, membreId, m, d, debut);
         const qint64 part = ligne->partBenefices + ligne->partSolidarite;
-        const double du = caisse::sansResidu(json::nombre(dus, u8(m)) + json::nombre(amendes, u8(m)));
+        const double du = credits::sansResidu(json::nombre(dus, u8(m)) + json::nombre(amendes, u8(m)));
         if (ligne->epargne == 0 && frais == 0 && part == 0 && du <= 0)
             continue;
         const auto montant = [&](qint64 u) { return credits::fmtd(credits::_n(u, d), d) + u' ' + m; };
@@ -391,7 +393,7 @@ BlocDoc blocCaisse(const Json &bilan, const caisse::DecimalesDe &decimales)
         if (!compte) {
             r << recu::rouge(QStringLiteral("non compté")) << QString() << justification;
         } else {
-            const double ecart = caisse::sansResidu(*compte - attendu);
+            const double ecart = credits::sansResidu(*compte - attendu);
             r << somme(*compte);
             if (ecart == 0)
                 r << QStringLiteral("Aucun écart") << QString();

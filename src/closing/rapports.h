@@ -9,7 +9,7 @@
 // Movement amounts are summed as decimals and rounded only when formatted;
 // the closing sections and what comes from them are integer minor units.
 // A decimal sum of magnitude 0.00001 or less counts as 0 before any sign is
-// chosen (caisse::sansResidu): 0.1 + 0.2 − 0.3 is no loss.
+// chosen (credits::sansResidu): 0.1 + 0.2 − 0.3 is no loss.
 //
 // This module sits with the closing because it runs the closing simulation
 // and reads the cash and loan engines, which all live on this floor.

@@ -554,6 +554,8 @@ namespace {
 const QString kSansConnexion = QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
 const QString kRoleRefuse = QStringLiteral("Ton rôle ne permet pas cette action. Demande au propriétaire de l'organisation.");
 const QString kGenerale = QStringLiteral("Une erreur est survenue. Réessaie.");
+const QString kCopieIllisible = QStringLiteral(
+    "La copie locale de cette organisation est illisible. Actualise l'organisation avec une connexion, puis réessaie.");
 
 bool parleDeReseau(const QString &texte)
 {
@@ -570,6 +572,10 @@ QString lisible(const std::exception &erreur)
 {
     if (const auto *r = dynamic_cast<const Refus *>(&erreur))
         return r->message();
+    // Before the network: a damaged copy is told as such, even when the
+    // download that would have replaced it found no connection.
+    if (dynamic_cast<const ErreurCopieIllisible *>(&erreur))
+        return kCopieIllisible;
     if (dynamic_cast<const ErreurReseau *>(&erreur))
         return kSansConnexion;
     const auto *e = dynamic_cast<const Erreur *>(&erreur);

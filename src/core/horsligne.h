@@ -150,6 +150,11 @@ public:
     // operations laid over it changed, that one is given again instead of
     // being built anew. Its movements are views of the snapshot's rows.
     static QCoro::Task<std::shared_ptr<const DonneesAssemblees>> orgDonneesPartagees(QString id);
+    // The bundle as it will stand once operations (a list) are queued after
+    // the pending ones; nothing is queued or stored. For what is made from an
+    // operation's effect and queued in the same write as it (the receipts of
+    // a meeting, with the meeting).
+    static QCoro::Task<std::shared_ptr<const DonneesAssemblees>> orgDonneesAvec(QString id, Json operations);
 
     // --- Sync run --------------------------------------------------------
     // Sends the current user's pending operations head first; returns at

@@ -445,10 +445,30 @@ QCoro::Task<JsonPtr> instantaneDe(QString id)
     auto verification = interne::verifierCompte();
     co_await std::move(verification);
     const QString cle = QStringLiteral("org_") + id;
-    JsonPtr instantane = horsligne::etat::lireOuRien(cle);
-    if (!instantane->is_object()) {
-        auto telechargement = interne::rafraichirOrg(id);
-        co_await std::move(telechargement);
+    // A copy that cannot be read (its text or its rows damaged, or not a
+    // map) is downloaded again as a missing one is; when that fails too, the
+    // error says the copy is damaged: "no connection" alone would send the
+    // user looking at the network.
+    bool illisible = false;
+    JsonPtr instantane;
+    try {
+        instantane = Local::lire(cle);
+        illisible = !instantane->is_null() && !instantane->is_object();
+    } catch (const ErreurDecodage &) {
+        illisible = true;
+    } catch (const ErreurStockage &) {
+        illisible = true;
+    }
+    if (illisible || !instantane->is_object()) {
+        try {
+            auto telechargement = interne::rafraichirOrg(id);
+            co_await std::move(telechargement);
+        } catch (...) {
+            if (!illisible)
+                throw;
+            throw ErreurCopieIllisible(QStringLiteral("copie ") + cle + QStringLiteral(" illisible : ")
+                                       + texteErreur(std::current_exception()));
+        }
         instantane = horsligne::etat::lireOuRien(cle);
     } else if (Local::perime(cle, fraicheur::kOrganisation)) {
         std::function<QCoro::Task<>()> t = [id]() { return interne::rafraichirOrg(id); };
@@ -496,4 +516,15 @@ QCoro::Task<std::shared_ptr<const DonneesAssemblees>> Local::orgDonneesPartagees
         p.ops.push_back(op.op);
     partages().insert(id, std::move(p));
     co_return b;
+}
+
+QCoro::Task<std::shared_ptr<const DonneesAssemblees>> Local::orgDonneesAvec(QString id, Json operations)
+{
+    auto lecture = instantaneDe(id);
+    const JsonPtr instantane = co_await std::move(lecture);
+    Operations ops = operationsDe(id, utilisateurActuel());
+    if (operations.is_array())
+        for (Json &op : operations)
+            ops.push_back(std::make_shared<const Json>(std::move(op)));
+    co_return assemblerAvec(instantane, ops);
 }

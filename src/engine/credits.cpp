@@ -177,6 +177,8 @@ std::string texteFixe(double v, int decimales)
     return std::string(tampon.data(), r.ptr);
 }
 
+double sansResidu(double x) { return std::abs(x) <= 0.00001 ? 0.0 : x; }
+
 QString fmtd(double valeur, int decimales)
 {
     if (!std::isfinite(valeur))
@@ -345,8 +347,8 @@ QString montantsTexte(const Json &montants, const std::function<int(const QStrin
         for (auto it = montants.begin(); it != montants.end(); ++it) {
             if (!it.value().is_number())
                 continue;
-            const double v = it.value().get<double>();
-            if (!(std::fabs(v) > 0.00001))
+            const double v = sansResidu(it.value().get<double>());
+            if (!(std::fabs(v) > 0)) // 0, or not a number
                 continue;
             const QString code = qs(it.key());
             morceaux << fmtd(v, decimalesDe ? decimalesDe(code) : 2) + u' ' + code;

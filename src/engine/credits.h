@@ -41,6 +41,13 @@ std::string texteFixe(double v, int decimales);
 // ".0" (5.0 → "5.0").
 std::string texteCourt(double v);
 
+// A decimal sum whose magnitude is 0.00001 or less is 0 (a positive 0):
+// sums of decimal amounts leave such residues (0.1 + 0.2 − 0.3), which must
+// never show as "-0,00" or "− 0,00" nor count as above, below or other than
+// 0. Every sign or "not 0" decision on a decimal sum, and every display of
+// one, goes through it.
+double sansResidu(double x);
+
 // French display: spaces between thousands, decimal comma.
 QString fmtd(double valeur, int decimales);
 // "jj/mm/aaaa" of a day text (or longer ISO text), "—" when shorter or null.

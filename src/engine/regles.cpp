@@ -399,7 +399,7 @@ Json amendesDues(Lignes mouvements)
     for (auto it = dues.begin(); it != dues.end(); ++it) {
         Json gardees = Json::object();
         for (auto d = it.value().begin(); d != it.value().end(); ++d)
-            if (d.value().get<double>() > 0.00001)
+            if (credits::sansResidu(d.value().get<double>()) > 0)
                 gardees[d.key()] = d.value();
         if (!gardees.empty())
             r[it.key()] = std::move(gardees);

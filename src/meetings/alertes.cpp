@@ -314,7 +314,7 @@ void comptages(const Contexte &c, QList<Alerte> &r)
         if (!cpt)
             continue;
         const double ecart = json::nombre(*cpt, "ecart");
-        if (!std::isfinite(ecart) || std::abs(ecart) <= 0.00001)
+        if (!std::isfinite(ecart) || credits::sansResidu(ecart) == 0)
             continue;
         QString devise = json::valeurTexte(*cpt, "devise_code");
         if (devise.isEmpty())

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double kZero = 0.00001;
-
 void ajouterA(Json &carte, const QString &cle, double montant)
 {
     const std::string k = u8(cle);
@@ -83,7 +81,7 @@ VerdictCaisse verdict(const QString &texteCompte, double attendu, const QString 
     if (!compte)
         return v;
     v.ecart = arrondi(*compte - arrondi(attendu, decimales), decimales);
-    if (std::abs(v.ecart) < kZero) {
+    if (credits::sansResidu(v.ecart) == 0) {
         v.genre = VerdictCaisse::Juste;
         v.texte = QStringLiteral("✓ Aucun écart");
     } else if (v.ecart > 0) {
@@ -94,6 +92,21 @@ VerdictCaisse verdict(const QString &texteCompte, double attendu, const QString 
         v.texte = QStringLiteral("Manque : ") + credits::fmtd(-v.ecart, decimales) + QLatin1Char(' ') + devise;
     }
     return v;
+}
+
+QStringList lignesTotaux(const Json &encaisse, const QStringList &devises, const QString &reference,
+                         const std::function<int(const QString &)> &decimales)
+{
+    QStringList l;
+    for (const QString &c : devises) {
+        const double x = credits::sansResidu(json::nombre(encaisse, u8(c)));
+        const QString montant = credits::fmtd(x, decimales(c)) + QLatin1Char(' ') + c;
+        if (c == reference)
+            l << QStringLiteral("Total principal : ") + montant;
+        else if (x != 0)
+            l << QStringLiteral("Total secondaire : ") + montant;
+    }
+    return l;
 }
 
 QString montantSanction(double montant)
@@ -459,7 +472,7 @@ QList<QPair<QString, double>> ReunionModele::caissesAttendues(const Json &e) con
         const double net = json::nombre(e, u8(dev));
         const double part = json::nombre(s, u8(dev));
         r << qMakePair(dev, solid ? net - part : net);
-        if (solid && (dev == reference || std::abs(part) > kZero))
+        if (solid && (dev == reference || credits::sansResidu(part) != 0))
             r << qMakePair(QStringLiteral("solidarite|") + dev, part);
     }
     return r;
@@ -516,7 +529,7 @@ QList<PointControle> ReunionModele::pointsControle(const Json &bilan) const
                 continue;
             }
             const double ecart = json::nombre(l, "ecart");
-            if (std::abs(ecart) < kZero)
+            if (credits::sansResidu(ecart) == 0)
                 p << PointControle{nom + QStringLiteral(" : le montant compté correspond au montant attendu"), true, false};
             else if (json::texte(l, "justification").isEmpty())
                 p << PointControle{nom + QStringLiteral(" : écart de ") + montant(ecart) + QStringLiteral(" à justifier"), false,

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <functional>
 #include <optional>
 
 // One alert of the organisation as the meeting page uses it: the member it
@@ -75,6 +76,13 @@ VerdictCaisse verdict(const QString &texteCompte, double attendu, const QString 
 // A fine's amount as a card writes it: whole numbers without decimals,
 // otherwise the shortest decimal text with ",".
 QString montantSanction(double montant);
+// The totals of the meeting page's bar, for the currencies of the cash in
+// their order (the reference first): "Total principal : " and the
+// reference's net cash, always; "Total secondaire : " and another
+// currency's, when it is not 0. A residue of decimal sums is 0 there, never
+// "-0,00".
+QStringList lignesTotaux(const Json &encaisse, const QStringList &devises, const QString &reference,
+                         const std::function<int(const QString &)> &decimales);
 
 } // namespace reunion
 

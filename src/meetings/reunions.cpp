@@ -13,8 +13,6 @@ namespace reunions {
 
 namespace {
 
-constexpr double seuil = 0.00001;
-
 QString idDe(Valeur ligne, std::string_view cle) { return json::valeurTexte(ligne, cle); }
 
 bool estVrai(const Json &v) { return v.is_boolean() && v.get<bool>(); }
@@ -22,9 +20,10 @@ bool estVrai(const Json &v) { return v.is_boolean() && v.get<bool>(); }
 // A fine paid at the meeting, as opposed to fines due settled there.
 bool estDette(const Json &mouvement) { return estVrai(json::champ(json::champ(mouvement, "details"), "dette")); }
 
+// A decimal sum as a receipt or the report writes it (a residue is 0).
 QString montant(double v, const QString &devise, const Decimales &dec)
 {
-    return credits::fmtd(v, dec(devise)) + QLatin1Char(' ') + devise;
+    return credits::fmtd(credits::sansResidu(v), dec(devise)) + QLatin1Char(' ') + devise;
 }
 
 QString totaux(Lignes lignes, const Decimales &dec) { return credits::montantsTexte(_somme(lignes), dec); }
@@ -468,11 +467,6 @@ bool recuEnvoye(const VueDonnees &bundle, const Json &reunion, const Json &membr
     return false;
 }
 
-QString messageArchiveImpossible(const QString &raison)
-{
-    return QStringLiteral("Les reçus n'ont pas pu être gardés dans l'archive : ") + raison;
-}
-
 // --- The detail page ---------------------------------------------------------------------
 
 QString comptesPresences(const QHash<QString, QString> &presences)
@@ -497,7 +491,7 @@ QList<SectionResume> resume(const VueDonnees &bundle, const QString &reference, 
     const Json soldes = rapports::soldesParDevise(duJour);
     for (const QString &devise : rapports::devisesDe(duJour, reference)) {
         auto total = [&](const QString &type) {
-            return json::nombre(_somme(duType(duJour, type)), u8(devise));
+            return credits::sansResidu(json::nombre(_somme(duType(duJour, type)), u8(devise)));
         };
         SectionResume s{devise, QStringLiteral("En ") + devise
                                     + (devise == reference ? QStringLiteral(" (monnaie principale)")
@@ -514,7 +508,7 @@ QList<SectionResume> resume(const VueDonnees &bundle, const QString &reference, 
         const double net = json::nombre(soldes, u8(devise));
         // A negative net is drawn in the losses colour, without its sign.
         s.lignes << LigneResume{.libelle = QStringLiteral("Total encaissé (net)"), .valeur = std::abs(net), .fort = true,
-                                .rouge = net < -seuil};
+                                .rouge = credits::sansResidu(net) < 0};
         sections << s;
     }
     return sections;
@@ -532,7 +526,7 @@ QList<LigneCaisse> controleCaisse(const Json &reunion)
         if (!json::estNul(e, "compte")) {
             c.compte = json::nombre(e, "compte");
             c.ecart = *c.compte - c.attendu;
-            if (std::abs(c.ecart) >= seuil) {
+            if (credits::sansResidu(c.ecart) != 0) {
                 c.genre = c.ecart > 0 ? LigneCaisse::Excedent : LigneCaisse::Manque;
                 const QString j = json::texte(e, "justification").trimmed();
                 c.justification = QStringLiteral(" · ") + (j.isEmpty() ? QStringLiteral("à justifier") : j);

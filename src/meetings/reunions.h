@@ -83,15 +83,13 @@ bool partsUtilisees(const VueDonnees &bundle);
 DocNuvra recuReunion(const Json &org, const VueDonnees &bundle, const InfoDevises *devises, const Json &reunion,
                      const Json &membre);
 DocNuvra ficheReunion(const Json &org, const VueDonnees &bundle, const InfoDevises *devises, const Json &reunion);
-// The receipts the detail page archives once after a validation: one per
-// member with an attendance row at the meeting; none when the meeting is
-// not in the bundle.
+// The receipts archived with the meeting at its validation: one per member
+// with an attendance row at the meeting; none when the meeting is not in the
+// bundle.
 QList<DocNuvra> recusAArchiver(const Json &org, const VueDonnees &bundle, const InfoDevises *devises,
                                const QString &reunionId);
 // Whether the member's receipt of the meeting was handed out.
 bool recuEnvoye(const VueDonnees &bundle, const Json &reunion, const Json &membre);
-// The transient message of a receipts archive that could not be queued.
-QString messageArchiveImpossible(const QString &raison);
 
 // --- The detail page -----------------------------------------------------------------
 // "5 présent(s) · 1 en retard · 0 excusé(s) · 0 malade(s) · 2 absent(s)".

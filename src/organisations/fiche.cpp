@@ -87,7 +87,7 @@ BlocDoc resumeDevise(const Json &mouvementsDuCycle, const QString &devise, int d
                 sommes[json::valeurTexte(m, "type")] += json::nombre(m, "montant");
     BlocDoc b{.titre = QStringLiteral("Résumé de vos mouvements en ") + devise};
     for (const LigneResume &l : kResume) {
-        const double s = sommes.value(QString::fromLatin1(l.type));
+        const double s = credits::sansResidu(sommes.value(QString::fromLatin1(l.type)));
         if (s > 0)
             b.lignes << LigneDoc{.libelle = QString::fromUtf8(l.libelle),
                                  .valeur = QString::fromUtf8(l.signe) + montantTexte(s, devise, decimales),
@@ -96,11 +96,12 @@ BlocDoc resumeDevise(const Json &mouvementsDuCycle, const QString &devise, int d
     double frais = 0;
     for (const char *t : kFrais)
         frais += sommes.value(QString::fromLatin1(t));
+    frais = credits::sansResidu(frais);
     b.lignes << LigneDoc{.libelle = QStringLiteral("TOTAL DES FRAIS PAYÉS"),
                          .valeur = kMoins + montantTexte(frais, devise, decimales),
                          .gras = true,
                          .enRouge = frais > 0};
-    const double notees = sommes.value(QStringLiteral("amende_due"));
+    const double notees = credits::sansResidu(sommes.value(QStringLiteral("amende_due")));
     if (notees > 0)
         b.lignes << LigneDoc{.libelle = QStringLiteral("Amendes notées, pas encore payées"),
                              .valeur = montantTexte(notees, devise, decimales),

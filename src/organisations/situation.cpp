@@ -70,14 +70,14 @@ Chiffres calculer(const DonneesOrg &d, const std::optional<InfoDevises> &devises
     }
     if (soldes.is_object())
         for (const auto &[code, v] : soldes.items())
-            c.caisse << qMakePair(qs(code), json::commeNombre(v).value_or(0));
+            c.caisse << qMakePair(qs(code), credits::sansResidu(json::commeNombre(v).value_or(0)));
     if (argent.is_object())
         for (const auto &[code, v] : argent.items()) {
             Bailleurs b;
-            b.recu = json::nombre(v, "recu");
-            b.utilise = json::nombre(v, "utilise");
-            b.revenu = json::nombre(v, "revenu");
-            b.rembourse = json::nombre(v, "rembourse");
+            b.recu = credits::sansResidu(json::nombre(v, "recu"));
+            b.utilise = credits::sansResidu(json::nombre(v, "utilise"));
+            b.revenu = credits::sansResidu(json::nombre(v, "revenu"));
+            b.rembourse = credits::sansResidu(json::nombre(v, "rembourse"));
             c.bailleurs << qMakePair(qs(code), b);
         }
     c.codes = devises && !devises->codes.isEmpty() ? devises->codes : QStringList{c.reference};
@@ -96,7 +96,7 @@ Chiffres calculer(const DonneesOrg &d, const std::optional<InfoDevises> &devises
         manque = true;
     }
     if (!manque)
-        c.total = total;
+        c.total = credits::sansResidu(total);
     return c;
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/json.h"
 #include "core/donnees_org.h"
+#include "engine/credits.h"
 #include "engine/devises.h"
 
 #include <QDateTime>
@@ -30,7 +31,8 @@ struct Bailleurs
     double utilise = 0;
     double revenu = 0;
     double rembourse = 0;
-    double reste() const { return recu + revenu - utilise - rembourse; }
+    // A residue of the decimal sum is 0.
+    double reste() const { return credits::sansResidu(recu + revenu - utilise - rembourse); }
 };
 
 struct Chiffres

@@ -1,5 +1,6 @@
 #include "cash/caisse.h"
 #include "core/horsligne.h"
+#include "engine/credits.h"
 #include "support/environnement.h"
 
 #include <QtTest>
@@ -212,8 +213,8 @@ private slots:
         QVERIFY(a.recuBailleurs - a.sorties != 0);
         QCOMPARE(a.detenu(), 0.0);
         QVERIFY(!std::signbit(a.detenu()));
-        QCOMPARE(caisse::sansResidu(-0.00001), 0.0);
-        QCOMPARE(caisse::sansResidu(-0.00002), -0.00002);
+        QCOMPARE(credits::sansResidu(-0.00001), 0.0);
+        QCOMPARE(credits::sansResidu(-0.00002), -0.00002);
     }
 
     void fondsDesBailleurs()

@@ -150,6 +150,33 @@ private slots:
         QCOMPARE(rapports::_signe(QStringLiteral("CDF"), 2, -0.5), M + QStringLiteral("0,50 CDF"));
     }
 
+    // The signed texts of a total that is a residue of decimal sums: 0,
+    // never "-0,00" behind the sign.
+    void signesDeResidus_data()
+    {
+        QTest::addColumn<QString>("fonction");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("texte");
+        const double residu = 0.3 - 0.2 - 0.1; // −2.8e−17
+        QTest::newRow("plus, résidu") << "plus" << residu << "+ 0,00 CDF";
+        QTest::newRow("moins, résidu") << "moins" << residu << M + QStringLiteral("0,00 CDF");
+        QTest::newRow("signe, résidu") << "signe" << residu << "+ 0,00 CDF";
+        QTest::newRow("moins, au seuil") << "moins" << -0.00001 << M + QStringLiteral("0,00 CDF");
+        QTest::newRow("moins, montant") << "moins" << 200.0 << M + QStringLiteral("200,00 CDF");
+        QTest::newRow("plus, montant") << "plus" << 0.3 << "+ 0,30 CDF";
+    }
+    void signesDeResidus()
+    {
+        QFETCH(QString, fonction);
+        QFETCH(double, x);
+        QFETCH(QString, texte);
+        const QString cdf = QStringLiteral("CDF");
+        const QString t = fonction == u"plus"    ? rapports::_plus(cdf, 2, x)
+                          : fonction == u"moins" ? rapports::_moins(cdf, 2, x)
+                                                 : rapports::_signe(cdf, 2, x);
+        QCOMPARE(t, texte);
+    }
+
     void bilanMonnaieSansArgent()
     {
         const Json mvs = Json::array({mvRapport("amende_due", 30), mvRapport("amende_annulee", 10), mvRapport("amende_due", 5)});

@@ -6,6 +6,7 @@
 #include "core/horsligne.h"
 #include "core/horsligne_etat.h"
 #include "core/horsligne_interne.h"
+#include "platform/preferences.h"
 #include "support/attente.h"
 #include "support/environnement.h"
 
@@ -166,6 +167,58 @@ private slots:
         Local::ecrire(QStringLiteral("org_o1"), Json{{"m", Json::array()}});
         Local::marquer(QStringLiteral("org_o1"));
         QCOMPARE(attendre(Local::orgDonnees(QStringLiteral("o1")))["m"], Json::array());
+    }
+
+    // The bundle as it will stand once more operations are queued, behind
+    // the pending ones; nothing is queued.
+    void avecOperationsEnPlus()
+    {
+        Local::ecrire(QStringLiteral("org_o1"), Json{{"mv", Json::array({mv("a", "epargne", 10)})},
+                                                      {"reun", Json::array({{{"id", "r4"}, {"numero", 4}}})}});
+        Local::marquer(QStringLiteral("org_o1"));
+        Local::ecrire(QStringLiteral("file"), Json::array({{{"type", "mouvements"}, {"org", "o1"}, {"cree_local", "2024-05-10T09:00:00"},
+                                                            {"mouvements", Json::array({mv("b", "epargne", 20)})}}}));
+        const Json plus = Json::array({{{"type", "reunion"}, {"org", "o1"}, {"reunion", {{"id", "r5"}, {"date_reunion", "2024-05-10"}}},
+                                        {"presences", Json::array({{{"reunion_id", "r5"}, {"membre_id", "m1"}}})},
+                                        {"mouvements", Json::array({mv("c", "epargne", 5)})}}});
+        const auto b = attendre(Local::orgDonneesAvec(QStringLiteral("o1"), plus));
+        QCOMPARE(idsDe(b->tousMouvements().copie()), (QStringList{"a", "b", "c"}));
+        QCOMPARE(json::texte(b->tousMouvements()[2].enJson(), "date_mouvement"), QStringLiteral("2024-05-10"));
+        QCOMPARE(idsDe(b->carte()["reun"]), (QStringList{"r4", "r5"}));
+        QCOMPARE(b->carte()["reun"][1]["numero"], Json(5));
+        QCOMPARE(b->carte()["pres"].size(), size_t(1));
+        QCOMPARE(Local::file().size(), size_t(1));
+        QCOMPARE(idsDe(attendre(Local::orgDonnees(QStringLiteral("o1")))["mvTous"]), (QStringList{"a", "b"}));
+    }
+
+    // A stored copy that cannot be read is downloaded again like a missing
+    // one; offline, the failure says the copy is damaged (a missing copy
+    // still says there is no connection).
+    void copieIllisible_data()
+    {
+        QTest::addColumn<QString>("stocke"); // the stored text; empty: nothing stored
+        QTest::addColumn<QString>("phrase");
+        const QString illisible = QStringLiteral(
+            "La copie locale de cette organisation est illisible. Actualise l'organisation avec une connexion, puis réessaie.");
+        QTest::newRow("texte coupé") << R"({"m":[{"id":"m1"},)" << illisible;
+        QTest::newRow("lignes des mouvements perdues") << R"({"m":[],"mv":3})" << illisible;
+        QTest::newRow("pas une carte") << "[1,2]" << illisible;
+        QTest::newRow("absente") << QString()
+                                 << QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
+    }
+    void copieIllisible()
+    {
+        QFETCH(QString, stocke);
+        QFETCH(QString, phrase);
+        if (!stocke.isEmpty())
+            Preferences::instance().ecrireTexte(QStringLiteral("org_o1"), stocke);
+        Local::marquerHorsLigne();
+        const std::exception_ptr e = attente::echec(Local::orgDonnees(QStringLiteral("o1")));
+        QVERIFY(e);
+        QCOMPARE(horsligne::lisible(e), phrase);
+        QVERIFY(attente::echec(Local::orgDonneesPartagees(QStringLiteral("o1"))));
+        // Nothing was written over it.
+        QCOMPARE(Preferences::instance().texte(QStringLiteral("org_o1")).value_or(QString()), stocke);
     }
 
     // A bundle still held is given again only while nothing it was built

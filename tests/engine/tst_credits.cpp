@@ -139,6 +139,28 @@ private slots:
         QVERIFY(!lireJour(Json()));
     }
 
+    // A decimal sum of magnitude 0.00001 or less is a positive 0.
+    void sansResidu_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("attendu");
+        QTest::newRow("0.1 + 0.2 − 0.3") << 0.1 + 0.2 - 0.3 << 0.0;
+        QTest::newRow("0.3 − 0.2 − 0.1") << 0.3 - 0.2 - 0.1 << 0.0;
+        QTest::newRow("−0") << -0.0 << 0.0;
+        QTest::newRow("seuil") << 0.00001 << 0.0;
+        QTest::newRow("seuil négatif") << -0.00001 << 0.0;
+        QTest::newRow("au-delà") << 0.00002 << 0.00002;
+        QTest::newRow("au-delà négatif") << -0.00002 << -0.00002;
+        QTest::newRow("montant") << -2.5 << -2.5;
+    }
+    void sansResidu()
+    {
+        QFETCH(double, x);
+        QFETCH(double, attendu);
+        QCOMPARE(credits::sansResidu(x), attendu);
+        QCOMPARE(std::signbit(credits::sansResidu(x)), std::signbit(attendu));
+    }
+
     void montantsEnTexte()
     {
         auto dec = [](const QString &c) { return c == u"CDF" ? 0 : 2; };

@@ -359,6 +359,35 @@ private slots:
         QCOMPARE(v.texte, texte);
     }
 
+    // The bar's totals: another currency whose net cash is a residue of
+    // decimal sums (0.1 + 0.2 − 0.3) has no line, the reference never shows
+    // "-0,00".
+    void lignesTotaux_data()
+    {
+        QTest::addColumn<Json>("encaisse");
+        QTest::addColumn<QStringList>("lignes");
+        QTest::newRow("résidu positif") << Json{{"CDF", 1000}, {"USD", 0.1 + 0.2 - 0.3}}
+                                        << QStringList{"Total principal : 1 000,00 CDF"};
+        QTest::newRow("résidu négatif") << Json{{"CDF", 1000}, {"USD", 0.3 - 0.2 - 0.1}}
+                                        << QStringList{"Total principal : 1 000,00 CDF"};
+        QTest::newRow("au seuil") << Json{{"CDF", 1000}, {"USD", -0.00001}} << QStringList{"Total principal : 1 000,00 CDF"};
+        QTest::newRow("référence à résidu") << Json{{"CDF", 0.3 - 0.2 - 0.1}, {"USD", 2.5}}
+                                            << QStringList{"Total principal : 0,00 CDF", "Total secondaire : 2,50 USD"};
+        QTest::newRow("référence absente") << Json{{"USD", -3}}
+                                           << QStringList{"Total principal : 0,00 CDF", "Total secondaire : -3,00 USD"};
+    }
+    void lignesTotaux()
+    {
+        QFETCH(Json, encaisse);
+        QFETCH(QStringList, lignes);
+        const auto dec = [](const QString &) { return 2; };
+        QStringList devises{QStringLiteral("CDF")};
+        for (auto it = encaisse.begin(); it != encaisse.end(); ++it)
+            if (it.key() != "CDF")
+                devises << qs(it.key());
+        QCOMPARE(reunion::lignesTotaux(encaisse, devises, QStringLiteral("CDF"), dec), lignes);
+    }
+
     void bilanEtPointsDeControle()
     {
         Json cfg = cfgBase();

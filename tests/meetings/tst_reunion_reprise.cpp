@@ -3,11 +3,15 @@
 // (SIGKILL) before its sync run could reach the server; then children sync
 // and are killed at random moments until the queue is empty. The server must
 // hold the meeting once, its twelve attendance rows and exactly its
-// movements, and the device nothing pending or refused.
+// movements, and the device nothing pending or refused. And the archive of
+// a meeting's receipts goes with it: children validate a meeting each as the
+// meeting page does and are killed at random moments around the validation;
+// every meeting found in the queue has its archive there exactly once.
 #include "core/horsligne.h"
 #include "meetings/reunion_controle.h"
 #include "meetings/reunion_modele.h"
 #include "meetings/reunion_scenario.h"
+#include "meetings/reunion_validation.h"
 #include "platform/preferences.h"
 #include "support/attente.h"
 #include "support/environnement.h"
@@ -52,11 +56,46 @@ QCoro::Task<int> valider()
     co_return 4;
 }
 
+void dire(const char *quoi)
+{
+    std::printf("%s\n", quoi);
+    std::fflush(stdout);
+}
+
+// Downloads the organisation's copy, as a first opening does.
+QCoro::Task<int> copier()
+{
+    auto c = reprise::connecter(QString::fromLatin1(kEmail), QString::fromLatin1(kMotDePasse));
+    co_await std::move(c);
+    auto lecture = Local::orgDonnees(QStringLiteral("o1"));
+    const Json bundle = co_await std::move(lecture);
+    co_return json::liste(bundle, "m").size() == 12 ? 0 : 5;
+}
+
+// Signs in, says so, then validates a new meeting as the meeting page does;
+// the parent kills it somewhere on the way.
+QCoro::Task<int> validerAvecArchive()
+{
+    auto c = reprise::connecter(QString::fromLatin1(kEmail), QString::fromLatin1(kMotDePasse));
+    co_await std::move(c);
+    const QString uid = Local::utilisateurActuel();
+    dire("pret");
+    auto enregistrement = reunion_validation::enregistrer(scenario::org(u8(uid)), operationDuScenario(uid), std::nullopt);
+    co_await std::move(enregistrement);
+    dire("empile");
+    co_await QCoro::sleepFor(std::chrono::seconds(60));
+    co_return 4;
+}
+
 // The child: validates the meeting, or syncs until the queue is empty.
 QCoro::Task<int> corpsEnfant(QString mode)
 {
     if (mode == QLatin1String("valider"))
         return valider();
+    if (mode == QLatin1String("copier"))
+        return copier();
+    if (mode == QLatin1String("valider_archive"))
+        return validerAvecArchive();
     return reprise::synchroniserJusquauBout(QString::fromLatin1(kEmail), QString::fromLatin1(kMotDePasse));
 }
 
@@ -111,6 +150,68 @@ private slots:
         env.redemarrer();
         QCOMPARE(Local::file().size(), size_t(0));
         QCOMPARE(Local::file(QStringLiteral("echecs")).size(), size_t(0));
+    }
+
+    void archiveDesRecusAvecLaReunion()
+    {
+        EnvironnementTest env;
+        ServeurTest serveur;
+        const QString uid = serveur.creerCompte(QString::fromLatin1(kEmail), QString::fromLatin1(kMotDePasse));
+        serveur.semer(QStringLiteral("organisations"), scenario::org(u8(uid)));
+        serveur.semer(QStringLiteral("membres"), scenario::membres());
+        serveur.semer(QStringLiteral("reunions"), Json{{"id", "r4"}, {"organisation_id", "o1"}, {"numero", 4}});
+        Preferences::fermer();
+        {
+            QProcess p;
+            reprise::lancer(p, QStringLiteral("copier"), env, serveur);
+            // The server lives in this process: its event loop turns while waiting.
+            QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, 60000);
+            QCOMPARE(p.exitCode(), 0);
+        }
+
+        // Each child is killed 0 to 150 ms after it is ready to validate:
+        // before, during or after the validation's write.
+        QRandomGenerator alea(20250315);
+        const int departs = 16;
+        for (int i = 0; i < departs; ++i) {
+            QProcess p;
+            reprise::lancer(p, QStringLiteral("valider_archive"), env, serveur);
+            QVERIFY(p.waitForStarted());
+            QByteArray sortie;
+            for (int k = 0; k < 3000 && !sortie.contains("pret") && p.state() == QProcess::Running; ++k) {
+                QTest::qWait(5);
+                sortie += p.readAllStandardOutput();
+            }
+            QVERIFY2(sortie.contains("pret"), sortie.constData());
+            // The sync run the queue starts meets no server: the store alone is judged.
+            serveur.suspendre();
+            QTest::qWait(int(alea.bounded(0, 150)));
+            p.kill();
+            p.waitForFinished();
+            serveur.reprendre();
+        }
+
+        env.redemarrer();
+        QStringList reunions;
+        QHash<QString, int> archives;
+        for (const Json &op : Local::file()) {
+            const QString type = json::texte(op, "type");
+            if (type == u"reunion")
+                reunions << json::valeurTexte(op["reunion"], "id");
+            if (type != u"recus")
+                continue;
+            const Json lignes = json::liste(op, "recus");
+            QCOMPARE(lignes.size(), size_t(12)); // every member, the absent one too
+            const QString reunionId = json::valeurTexte(lignes[0], "reunion_id");
+            for (const Json &l : lignes)
+                QCOMPARE(json::valeurTexte(l, "reunion_id"), reunionId);
+            archives[reunionId] += 1;
+        }
+        qInfo("%lld réunion(s) validée(s) sur %d départs", qlonglong(reunions.size()), departs);
+        QVERIFY(!reunions.isEmpty());
+        for (const QString &r : reunions)
+            QVERIFY2(archives.value(r) == 1, qPrintable(QStringLiteral("réunion %1 : %2 archive(s)").arg(r).arg(archives.value(r))));
+        QCOMPARE(archives.size(), reunions.size()); // no archive without its meeting
     }
 };
 

@@ -170,6 +170,18 @@ private slots:
         QVERIFY(tout.contains(QStringLiteral("Sanction : Retard")));
     }
 
+    // Savings of 0.3 less withdrawals of 0.1 and 0.2 leave a residue of the
+    // decimal sum: the receipt says 0, never "-0,00".
+    void recuResiduDEpargne()
+    {
+        Json b = bundleReunions();
+        b["mv"] = Json::array({mv("a", "m3", "epargne", 0.3, "r11"), mv("r1", "m3", "retrait", 0.1, nullptr, "2025-03-05"),
+                               mv("r2", "m3", "retrait", 0.2, nullptr, "2025-03-05")});
+        const DocNuvra d = reunions::recuReunion(orgReunions(), b, nullptr, reunionsFixture()[1], membre3());
+        QCOMPARE(libelles(bloc(d, "Situation avant")).first(), QStringLiteral("Épargne=0,00 CDF"));
+        QCOMPARE(libelles(bloc(d, "Situation après")).first(), QStringLiteral("Épargne=0,00 CDF"));
+    }
+
     void amendesRegleesEtAbsent()
     {
         Json b = bundleReunions();

@@ -1,7 +1,7 @@
 // The figures of the financial situation page from a fixture bundle: the
 // grand total in the reference currency or its missing rate, the conversion,
 // savings of active and inactive members, shares, loans in progress and
-// late, and the donors' money line.
+// late, the donors' money line, and residues of decimal sums read as 0.
 #include "core/donnees_org.h"
 #include "core/horsligne_interne.h"
 #include "engine/credits.h"
@@ -189,6 +189,23 @@ private slots:
         QCOMPARE(situation::ligneBailleurs("USD", c.bailleurs[1].second, 2),
                  QStringLiteral("USD : reçu 0,00 · utilisé 0,00 · revenu des crédits 12,50 · reste 12,50"));
         QCOMPARE(c.caisse.value(0).second, 7000.0);
+    }
+
+    // Residues of decimal sums are 0: the cash, the total and the donors'
+    // money left never show "-0,00" nor count below 0.
+    void residus()
+    {
+        const Json mv = Json::array({mvtSituation("epargne", 0.3, "CDF", "m1"), mvtSituation("retrait", 0.2, "CDF", "m1"),
+                                     mvtSituation("retrait", 0.1, "CDF", "m1")});
+        const Json argent = Json{{"CDF", {{"recu", 0.3}, {"utilise", 0.1 + 0.2}, {"revenu", 0}, {"rembourse", 0}}}};
+        const situation::Chiffres c = calculer(donneesSituation(mv), std::nullopt, argent);
+        QCOMPARE(c.caisse.value(0).second, 0.0);
+        QVERIFY(!std::signbit(c.caisse.value(0).second));
+        QVERIFY(c.total && *c.total == 0.0 && !std::signbit(*c.total));
+        QCOMPARE(c.bailleurs[0].second.reste(), 0.0);
+        QVERIFY(!std::signbit(c.bailleurs[0].second.reste()));
+        QCOMPARE(situation::ligneBailleurs("CDF", c.bailleurs[0].second, 2),
+                 QStringLiteral("CDF : reçu 0,30 · utilisé 0,30 · reste 0,00"));
     }
 
 private:

@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,7 +45,7 @@ QWidget *ligne(const QString &libelle, double valeur, const QString &devise, int
     l->setContentsMargins(0, 2, 0, 2);
     auto *g = etiquette(libelle, 1.0, fort ? QFont::Bold : QFont::Normal, theme::texte(), w);
     QString montant = credits::fmtd(std::abs(valeur), dec) + QLatin1Char(' ') + devise;
-    if (perte && valeur > 0)
+    if (perte && credits::sansResidu(valeur) > 0)
         montant = QStringLiteral("− ") + montant;
     auto *d = etiquette(montant, 1.0, fort ? QFont::Bold : QFont::Medium, perte || rouge ? theme::bord() : theme::texte(), w);
     d->setObjectName(QStringLiteral("montant"));
@@ -74,7 +73,7 @@ QVBoxLayout *colonne(QWidget *c) { return static_cast<QVBoxLayout *>(c->layout()
 
 ReunionDetail::ReunionDetail(Json org, QString reunionId, bool justeValidee, QWidget *parent)
     : PageOrg(std::move(org), QString(), options(), parent), m_reunionId(std::move(reunionId)),
-      m_justeValidee(justeValidee), m_archiver(&recu::archiverRecus)
+      m_justeValidee(justeValidee)
 {
     setObjectName(QStringLiteral("reunionDetail"));
     // The report, always at hand at the bottom of the window.
@@ -293,33 +292,6 @@ void ReunionDetail::afficher(const DonneesOrg &d)
     }
     corps()->addWidget(liste);
     corps()->addStretch(1);
-
-    if (m_justeValidee && !m_recusArchives) {
-        // At most once per opening: the flag is set before the attempt. Last,
-        // since queueing changes the store the data shown was read from.
-        m_recusArchives = true;
-        archiver();
-    }
-}
-
-QCoro::Task<> ReunionDetail::archiver()
-{
-    QPointer<ReunionDetail> garde(this);
-    const QList<DocNuvra> docs =
-        reunions::recusAArchiver(org(), donnees().vue(), &devises(), m_reunionId);
-    try {
-        auto tache = m_archiver(orgId(), docs);
-        co_await std::move(tache);
-    } catch (...) {
-        // The page stays usable; the banner's promise is corrected.
-        if (garde)
-            main::msg(this, reunions::messageArchiveImpossible(horsligne::lisible(std::current_exception())));
-        co_return;
-    }
-    // The new archive rows show; from the event loop, as the queue may have
-    // answered before the page finished laying out.
-    if (garde)
-        QTimer::singleShot(0, this, [this]() { recharger(); });
 }
 
 QCoro::Task<> ReunionDetail::partagerRecu(QString membreId)

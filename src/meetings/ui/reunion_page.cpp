@@ -6,6 +6,7 @@
 #include "pages/messages.h"
 #include "engine/credits.h"
 #include "meetings/reunion_alertes.h"
+#include "meetings/reunion_validation.h"
 #include "meetings/ui/controle_fin_reunion.h"
 #include "meetings/ui/reunion_choix.h"
 #include "meetings/ui/reunion_detail.h"
@@ -847,11 +848,6 @@ QString lignePart(const ReunionModele &m)
         + QStringLiteral(" à ") + QString::number(cp.max) + QStringLiteral(" part(s) par réunion");
 }
 
-QCoro::Task<> empilerLocal(Json op)
-{
-    return Local::empiler(std::move(op));
-}
-
 Json membresActifs(const Json &membres)
 {
     Json l = Json::array();
@@ -867,7 +863,7 @@ Json membresActifs(const Json &membres)
 
 ReunionPage::ReunionPage(Json org, Json membres, QWidget *parent)
     : PageOrg(std::move(org), QStringLiteral("Réunion"), optionsReunionPage(), parent), m_membresDonnes(std::move(membres)),
-      m_periode(&compta_ui::verifierPeriode), m_empiler(&empilerLocal)
+      m_periode(&compta_ui::verifierPeriode), m_empiler(&reunion_validation::enregistrer)
 {
     setObjectName(QStringLiteral("reunionPage"));
     if (m_membresDonnes.is_array())
@@ -1078,14 +1074,7 @@ void ReunionPage::actualiserTotaux()
     const Json e = m.encaisse();
     const auto dec = [&m](const QString &c) { return m.decDe(c); };
     m_argentAttendu->setText(QStringLiteral("Argent attendu : ") + credits::montantsTexte(e, dec));
-    QStringList lignes;
-    for (const QString &c : m.devsCaisse(e)) {
-        const double x = json::nombre(e, u8(c));
-        if (c == m.reference)
-            lignes << QStringLiteral("Total principal : ") + credits::fmtd(x, m.decDe(c)) + QLatin1Char(' ') + c;
-        else if (x != 0)
-            lignes << QStringLiteral("Total secondaire : ") + credits::fmtd(x, m.decDe(c)) + QLatin1Char(' ') + c;
-    }
+    QStringList lignes = reunion::lignesTotaux(e, m.devsCaisse(e), m.reference, dec);
     QString presents = QString::number(m.nombrePresents()) + QStringLiteral(" présent(s) sur ") + QString::number(m.ids().size());
     if (m.aModule(QStringLiteral("epargne")))
         presents += QStringLiteral(" · épargne ") + credits::fmtd(std::round(m.totalEpargne()), 0) + QLatin1Char(' ') + m.reference;
@@ -1214,7 +1203,7 @@ QCoro::Task<> ReunionPage::valider()
         ouverte = co_await std::move(verification);
     } catch (...) {
         if (garde)
-            main::msg(this, horsligne::lisible(std::current_exception()));
+            main::msg(this, reunion_validation::messageEchec(std::current_exception()));
         co_return;
     }
     if (!garde || !ouverte)
@@ -1239,14 +1228,15 @@ QCoro::Task<> ReunionPage::valider()
     m.enCours = true;
     m_valider->setEnabled(false);
     try {
-        auto empile = m_empiler(m.operation(bilan, controle));
+        // The meeting and its receipts' archive, in one write.
+        auto empile = m_empiler(org(), m.operation(bilan, controle), m_devises);
         co_await std::move(empile);
     } catch (...) {
         if (!garde)
             co_return;
         m_modele->enCours = false;
         m_valider->setEnabled(true);
-        main::msg(this, horsligne::lisible(std::current_exception()));
+        main::msg(this, reunion_validation::messageEchec(std::current_exception()));
         co_return;
     }
     if (!garde)
@@ -1254,7 +1244,7 @@ QCoro::Task<> ReunionPage::valider()
     liberer.garder = true;
     emit validee();
     // The meeting's detail takes this page's place: its receipts are
-    // archived and handed out from there.
+    // handed out from there.
     if (ui::Navigateur *nav = navigateur())
         nav->empiler(new ReunionDetail(org(), m.reunionId, true));
     fermer(true);

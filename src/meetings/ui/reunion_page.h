@@ -2,7 +2,8 @@
 // The meeting page: one meeting entered member by member while it is held
 // (attendance, savings, solidarity, fines, settlement of fines due, a count
 // of the cash in hand), kept in memory until it is validated into one queued
-// operation. The state and every rule live in ReunionModele; the page shows
+// operation, queued in the same write as the archive of its members'
+// receipts. The state and every rule live in ReunionModele; the page shows
 // it, member cards in as many columns as the window allows, and redraws only
 // what a change touches, so that typing at a meeting of many members stays
 // immediate. Keyboard: Tab and Shift+Tab walk a member's controls then the
@@ -36,7 +37,9 @@ public:
 
     // The steps the validation waits for; tests replace them.
     using VerifierPeriode = std::function<QCoro::Task<bool>(QWidget *, Json, QDate)>;
-    using Empiler = std::function<QCoro::Task<>(Json)>;
+    // Empiler queues the meeting's operation with its receipts' archive
+    // (reunion_validation::enregistrer).
+    using Empiler = std::function<QCoro::Task<>(Json org, Json operation, std::optional<InfoDevises> devises)>;
     void definirEtapes(VerifierPeriode periode, Empiler empiler);
 
     void changerStatut(const QString &id, const QString &statut);

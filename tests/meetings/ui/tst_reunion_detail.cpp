@@ -1,9 +1,8 @@
-// A validated meeting on screen: its detail page (the receipts archived once
-// when it was just validated and never again, an archive that cannot be
-// queued said over a page that stays usable, an unknown meeting), the
-// meetings hub (history order, counts, the new-meeting button by members and
-// rights) and page 1 of a receipt and of the report as a person sees them.
-#include "base/erreurs.h"
+// A validated meeting on screen: its detail page (just validated: the
+// banner, and nothing queued since the receipts' archive went with the
+// meeting; an unknown meeting), the meetings hub (history order, counts, the
+// new-meeting button by members and rights) and page 1 of a receipt and of
+// the report as a person sees them.
 #include "core/horsligne.h"
 #include "documents/recu_pdf.h"
 #include "meetings/reunion_scenario.h"
@@ -21,15 +20,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
-#include <qcoro/qcorotimer.h>
 
 namespace {
-
-QCoro::Task<> archiveEnPanne(QString, QList<DocNuvra>)
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-    throw ErreurStockage(QStringLiteral("disque plein"));
-}
 
 // The organisation's copy after two meetings: meeting 4 (synced) and
 // meeting 5, just validated and still in the queue, with its attendance,
@@ -137,26 +129,19 @@ private slots:
 
     void justeValidee()
     {
+        // The banner says the meeting is recorded; its receipts' archive went
+        // with it into the queue, so nothing is queued here, even on reloads.
         const Json org = pages::semerOrg(scenario::org(), copieValidee());
         auto *page = new ReunionDetail(org, QStringLiteral("r5"), true);
         Fenetre f(page);
-        QTRY_COMPARE(operationsRecus(), 1);
-        const Json op = pages::derniereOp();
-        // Every member with an attendance row at the meeting, not sent.
-        QCOMPARE(json::liste(op, "recus").size(), size_t(8));
-        const Json premier = op["recus"][0];
-        QCOMPARE(json::texte(premier, "id"), recu::idStable(QStringLiteral("reunion|r5|m1")));
-        QCOMPARE(json::texte(premier, "reference"), QStringLiteral("RECU DU MEMBRE 1 - Amani Furaha - réunion n° 5 - 5-1"));
-        QVERIFY(json::texte(premier, "envoye_le").isEmpty() && json::texte(premier, "canal").isEmpty());
         QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("bandeauValidee")));
         QCOMPARE(page->barre()->titre(), QStringLiteral("Réunion n° 5"));
-        // Reloads never archive again.
         page->recharger();
         QTest::qWait(50);
         page->recharger();
         QTRY_VERIFY(page->estCharge());
         QTest::qWait(50);
-        QCOMPARE(operationsRecus(), 1);
+        QCOMPARE(operationsRecus(), 0);
         QVERIFY(f.messages().isEmpty());
     }
 
@@ -185,30 +170,6 @@ private slots:
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("section_CDF"))->text(), QStringLiteral("En CDF (monnaie principale)"));
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunion_detail")));
         QVERIFY(pages::aLaPlusPetiteTaille(&f.nav, QStringLiteral("reunion_detail")));
-    }
-
-    void archiveImpossible()
-    {
-        // The queue refuses the archive: the page stays, says so once, and
-        // does not try again on the next load.
-        const Json org = pages::semerOrg(scenario::org(), copieValidee());
-        auto *page = new ReunionDetail(org, QStringLiteral("r5"), true);
-        int essais = 0;
-        page->definirArchivage([&essais](QString o, QList<DocNuvra> d) {
-            ++essais;
-            return archiveEnPanne(std::move(o), std::move(d));
-        });
-        Fenetre f(page);
-        const QString attendu = reunions::messageArchiveImpossible(
-            horsligne::lisible(std::make_exception_ptr(ErreurStockage(QStringLiteral("disque plein")))));
-        QTRY_COMPARE(f.messages(), QStringList{attendu});
-        QVERIFY(page->recusArchives());
-        page->recharger();
-        QTRY_VERIFY(page->estCharge());
-        QTest::qWait(50);
-        QCOMPARE(essais, 1);
-        QVERIFY(page->findChild<QWidget *>(QStringLiteral("listeMembres")));
-        QCOMPARE(operationsRecus(), 0);
     }
 
     void introuvable()

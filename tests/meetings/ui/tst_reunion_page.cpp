@@ -16,6 +16,8 @@
 #include "meetings/ui/reunion_page.h"
 #include "meetings/ui/reunion_detail.h"
 #include "meetings/reunions.h"
+#include "meetings/reunion_validation.h"
+#include "platform/preferences.h"
 #include "documents/partage.h"
 #include "pages/partage.h"
 #include "platform/ui/bureau.h"
@@ -54,7 +56,7 @@ QCoro::Task<bool> periodeEnPanne(QWidget *, Json, QDate)
     throw ErreurReseau(QStringLiteral("connexion refusée"));
 }
 
-QCoro::Task<> fileEnPanne(Json)
+QCoro::Task<> fileEnPanne(Json, Json, std::optional<InfoDevises>)
 {
     co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     throw ErreurStockage(QStringLiteral("disque plein"));
@@ -389,7 +391,7 @@ private slots:
     {
         const Json org = pages::semerOrg(scenario::org(), scenario::copie(2));
         FenetreReunionPage f(org);
-        f.page->definirEtapes(&periodeLente, [](Json op) { return Local::empiler(std::move(op)); });
+        f.page->definirEtapes(&periodeLente, &reunion_validation::enregistrer);
         const QString reunionId = f.page->modele()->reunionId;
         auto *valider = f.page->findChild<QPushButton *>(QStringLiteral("boutonValider"));
         QTest::mouseClick(valider, Qt::LeftButton);
@@ -398,10 +400,11 @@ private slots:
         QTRY_VERIFY(f.controle());
         QCOMPARE(f.nav.profondeur(), 3); // one checklist
         QTest::mouseClick(f.controle()->boutonValider(), Qt::LeftButton);
-        // The detail in the meeting page's place, which then archives the receipts.
+        // The detail in the meeting page's place; the receipts' archive was
+        // queued with the meeting.
         QTRY_VERIFY(qobject_cast<ReunionDetail *>(f.nav.courante()));
         QCOMPARE(f.nav.profondeur(), 2);
-        QTRY_COMPARE(Local::file().size(), size_t(2));
+        QCOMPARE(Local::file().size(), size_t(2));
         QCOMPARE(json::texte(Local::file()[1], "type"), QStringLiteral("recus"));
         const Json op = Local::file()[0];
         QCOMPARE(json::texte(op, "type"), QStringLiteral("reunion"));
@@ -414,7 +417,7 @@ private slots:
         FenetreReunionPage f(org);
         f.page->modele()->parts["m1"] = 4;
         // The period check cannot load the data: its sentence, the guard freed.
-        f.page->definirEtapes(&periodeEnPanne, [](Json op) { return Local::empiler(std::move(op)); });
+        f.page->definirEtapes(&periodeEnPanne, &reunion_validation::enregistrer);
         attendre(f.page->valider());
         QCOMPARE(f.message(), QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu."));
         QVERIFY(!f.page->validationEnCours());
@@ -429,6 +432,20 @@ private slots:
         QVERIFY(!f.message().isEmpty());
         QVERIFY(f.page->findChild<QPushButton *>(QStringLiteral("boutonValider"))->isEnabled());
         QVERIFY(!f.page->modele()->enCours);
+        QCOMPARE(f.page->modele()->parts.value("m1"), qint64(4));
+        QVERIFY(Local::file().empty());
+        // The stored copy is damaged and there is no connection to fetch it
+        // again: its own sentence, not the network's; the entries kept.
+        Preferences::instance().ecrireTexte(QStringLiteral("org_o1"), QStringLiteral(R"({"m":[{"id":"m1"},)"));
+        Local::oublierCle(QStringLiteral("org_o1"));
+        Local::marquerHorsLigne();
+        f.page->definirEtapes([](QWidget *c, Json o, QDate d) { return compta_ui::verifierPeriode(c, std::move(o), d); },
+                              &reunion_validation::enregistrer);
+        attendre(f.page->valider());
+        QCOMPARE(f.message(), QStringLiteral("La copie locale de cette organisation est illisible. Tes saisies sont gardées : "
+                                             "actualise l'organisation avec une connexion, puis valide de nouveau."));
+        QVERIFY(!f.page->validationEnCours());
+        QCOMPARE(f.nav.profondeur(), 2);
         QCOMPARE(f.page->modele()->parts.value("m1"), qint64(4));
         QVERIFY(Local::file().empty());
     }
@@ -476,7 +493,7 @@ private slots:
         const Json org = pages::semerOrg(scenario::org(u8(uid)), scenario::copie());
         FenetreReunionPage f(org);
         f.page->definirEtapes([](QWidget *c, Json o, QDate d) { return compta_ui::verifierPeriode(c, std::move(o), d); },
-                              [](Json op) { return Local::empiler(std::move(op)); });
+                              &reunion_validation::enregistrer);
         QTest::mouseClick(f.dans<QPushButton>("m2", "statut_retard"), Qt::LeftButton);
         QTest::mouseClick(f.dans<QPushButton>("m3", "statut_absent"), Qt::LeftButton);
         auto *compteur = f.dans<QWidget>("m4", "compteurParts");
@@ -495,13 +512,19 @@ private slots:
         QTRY_VERIFY(f.controle());
         QCOMPARE(f.controle()->boutonValider()->text(), QStringLiteral("Valider la réunion"));
         QTest::mouseClick(f.controle()->boutonValider(), Qt::LeftButton);
-        // The meeting's detail takes the meeting page's place and archives the receipts.
+        // The meeting's detail takes the meeting page's place; the receipts'
+        // archive was queued with the meeting, once.
         QTRY_VERIFY(qobject_cast<ReunionDetail *>(f.nav.courante()));
         QCOMPARE(f.nav.profondeur(), 2);
         auto *detail = qobject_cast<ReunionDetail *>(f.nav.courante());
         QCOMPARE(detail->reunionId(), reunionId);
         QTRY_VERIFY(detail->findChild<QWidget *>(QStringLiteral("membre_m12")));
-        QTRY_VERIFY(detail->recusArchives());
+        QTest::qWait(50);
+        int archives = 0;
+        for (const QString &liste : {QStringLiteral("file"), QStringLiteral("envoyes")})
+            for (const Json &op : Local::file(liste))
+                archives += json::texte(op, "type") == u"recus";
+        QCOMPARE(archives, 1);
 
         // The bundle shows the meeting at once, then the sync sends it.
         for (int i = 0; i < 50 && !Local::file().empty(); ++i) {
