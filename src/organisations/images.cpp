@@ -39,6 +39,9 @@ QString messageImage(IssueImage issue)
     switch (issue) {
     case IssueImage::Acceptee: return {};
     case IssueImage::TropLourde: return QStringLiteral("Image trop lourde. Choisis-en une plus petite.");
+    case IssueImage::TropGrande:
+        return QStringLiteral("Image trop grande : choisis-en une de moins de %1 mégapixels.")
+            .arg(images::kPixelsMax / 1'000'000);
     case IssueImage::Illisible: break;
     }
     return QStringLiteral("Impossible d'ouvrir l'image.");
@@ -69,7 +72,10 @@ QByteArray encoder(const QImage &image, const char *format, int qualite)
 
 ImagePreparee preparerImage(const QByteArray &octets, const OptionsImage &options)
 {
-    QImage image = images::decoder(octets);
+    const images::Lecture lecture = images::lire(octets);
+    if (lecture.refus == images::Refus::TropGrande)
+        return {IssueImage::TropGrande, {}};
+    QImage image = lecture.image;
     if (image.isNull())
         return {IssueImage::Illisible, {}};
     const int cote = std::max(1, int(std::lround(options.taille)));

@@ -19,10 +19,11 @@ namespace organisations {
 // empty, or is not valid base64. The bytes are not checked to be a picture.
 std::optional<QByteArray> imageDe(const Json &valeur);
 
-// The picture of a stored image text, decoded with the pixel bound of
-// platform/images.h: a null image when there is none, or when the bytes do
-// not decode or declare too many pixels. Whatever shows a stored logo or
-// photo reads it through here, so that such a value counts as no image.
+// The picture of a stored image text, at its full size, decoded with the
+// bounds of platform/images.h: a null image when there is none, or when the
+// bytes do not decode, are cut short or declare too many pixels. Whatever
+// shows a stored logo or photo reads it through here, so that such a value
+// counts as no image.
 QImage imageLisible(const Json &valeur);
 // Whether imageLisible gives a picture.
 bool aImage(const Json &valeur);
@@ -45,7 +46,7 @@ struct OptionsImage
 // picture comes near it, and the whole file would sit in memory.
 constexpr qint64 kFichierImageMax = 40 * 1024 * 1024;
 
-enum class IssueImage { Acceptee, TropLourde, Illisible };
+enum class IssueImage { Acceptee, TropLourde, Illisible, TropGrande };
 
 struct ImagePreparee
 {
@@ -60,10 +61,11 @@ QString messageImage(IssueImage issue);
 // text) when they hold at most limite bytes, too heavy otherwise.
 ImagePreparee appliquerLimite(const QByteArray &octets, qint64 limite);
 
-// Decodes the bytes of a picked file (bounded pixel count, orientation mark
-// applied), scales the picture down to fit taille × taille, encodes it at
-// qualite (JPEG, or PNG when it has transparency and fits the limit that
-// way) and applies the byte limit to the result.
+// Decodes the bytes of a picked file (orientation mark applied; too large
+// over images::kPixelsMax pixels, unreadable when cut short), scales the
+// picture down to fit taille × taille, encodes it at qualite (JPEG, or PNG
+// when it has transparency and fits the limit that way) and applies the
+// byte limit to the result.
 ImagePreparee preparerImage(const QByteArray &octets, const OptionsImage &options);
 
 // The same from a file: its size is checked before it is read (a file over

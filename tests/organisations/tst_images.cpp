@@ -104,8 +104,14 @@ private slots:
         QTest::newRow("logo transparent reste png") << images_test::image(300, 300, QColor(0, 0, 0, 0)) << int(I::Acceptee)
                                                    << QSize(300, 300) << QByteArray("png");
         QTest::newRow("pas une image") << QByteArray("%PDF-1.4 ...") << int(I::Illisible) << QSize() << QByteArray();
-        QTest::newRow("50 000 x 50 000 annoncés") << images_test::pngDeclarant(50000, 50000) << int(I::Illisible) << QSize()
+        QTest::newRow("50 000 x 50 000 annoncés") << images_test::pngDeclarant(50000, 50000) << int(I::TropGrande) << QSize()
                                                  << QByteArray();
+        QTest::newRow("20 000 x 20 000") << images_test::pngDeclarant(20000, 20000) << int(I::TropGrande) << QSize()
+                                        << QByteArray();
+        const QByteArray photo = images_test::photo(400, 300, "jpeg");
+        QTest::newRow("moitié d'une photo") << photo.left(photo.size() / 2) << int(I::Illisible) << QSize() << QByteArray();
+        const QByteArray png = images_test::photo(400, 300, "png");
+        QTest::newRow("png sans sa fin") << png.chopped(4) << int(I::Illisible) << QSize() << QByteArray();
     }
     void preparation()
     {
@@ -116,13 +122,33 @@ private slots:
         const auto r = organisations::preparerImage(octets, {});
         QCOMPARE(int(r.issue), issue);
         if (r.issue != organisations::IssueImage::Acceptee) {
-            QCOMPARE(organisations::messageImage(r.issue), QStringLiteral("Impossible d'ouvrir l'image."));
+            QVERIFY(r.texte.isEmpty());
+            if (r.issue == organisations::IssueImage::Illisible)
+                QCOMPARE(organisations::messageImage(r.issue), QStringLiteral("Impossible d'ouvrir l'image."));
             return;
         }
         const QByteArray sortie = octetsDe(r.texte);
         QVERIFY(sortie.size() <= 200000);
         QCOMPARE(formatDe(sortie), format);
         QCOMPARE(organisations::imageLisible(Json(u8(r.texte))).size(), taille);
+    }
+
+    void messages_data()
+    {
+        QTest::addColumn<int>("issue");
+        QTest::addColumn<QString>("message");
+        using I = organisations::IssueImage;
+        QTest::newRow("acceptée") << int(I::Acceptee) << QString();
+        QTest::newRow("trop lourde") << int(I::TropLourde) << QStringLiteral("Image trop lourde. Choisis-en une plus petite.");
+        QTest::newRow("trop grande") << int(I::TropGrande)
+                                     << QStringLiteral("Image trop grande : choisis-en une de moins de 40 mégapixels.");
+        QTest::newRow("illisible") << int(I::Illisible) << QStringLiteral("Impossible d'ouvrir l'image.");
+    }
+    void messages()
+    {
+        QFETCH(int, issue);
+        QFETCH(QString, message);
+        QCOMPARE(organisations::messageImage(organisations::IssueImage(issue)), message);
     }
 
     // A noisy picture that stays over the limit once re-encoded is refused;

@@ -22,9 +22,10 @@ namespace organisations {
 // Lets the user pick a picture file (the desktop's open-file dialog, through
 // ui::bureau()) and prepares it (organisations::preparerImage): the image
 // text, or none when nothing was chosen or the picture was refused. A
-// refusal shows "Image trop lourde. Choisis-en une plus petite." or
-// "Impossible d'ouvrir l'image." on contexte; a cancel shows nothing, and
-// nothing shows once contexte is gone.
+// refusal shows "Image trop lourde. Choisis-en une plus petite.", "Image
+// trop grande : choisis-en une de moins de 40 mégapixels." or "Impossible
+// d'ouvrir l'image." on contexte; a cancel shows nothing, and nothing shows
+// once contexte is gone.
 QCoro::Task<std::optional<QString>> choisirImage(QWidget *contexte, OptionsImage options = {});
 
 // The same for a file already chosen (dropped on a widget): the image text,

@@ -67,7 +67,10 @@ private slots:
         QTest::newRow("pas une image") << QByteArray("bonjour") << qint64(200000) << false
                                        << QStringLiteral("Impossible d'ouvrir l'image.");
         QTest::newRow("50 000 x 50 000 annoncés") << images_test::pngDeclarant(50000, 50000) << qint64(200000) << false
-                                                 << QStringLiteral("Impossible d'ouvrir l'image.");
+                                                 << QStringLiteral("Image trop grande : choisis-en une de moins de 40 mégapixels.");
+        const QByteArray photo = images_test::photo(400, 300, "jpeg");
+        QTest::newRow("moitié d'une photo") << photo.left(photo.size() / 2) << qint64(200000) << false
+                                            << QStringLiteral("Impossible d'ouvrir l'image.");
     }
     void choisir()
     {
