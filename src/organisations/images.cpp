@@ -4,7 +4,10 @@
 #include "platform/lecture_bornee.h"
 
 #include <QBuffer>
+#include <QCache>
+#include <QCryptographicHash>
 #include <QImageWriter>
+#include <QMutex>
 #include <QPainter>
 
 #include <algorithm>
@@ -32,7 +35,43 @@ QImage imageLisible(const Json &valeur)
     return octets ? images::decoder(*octets) : QImage();
 }
 
-bool aImage(const Json &valeur) { return !imageLisible(valeur).isNull(); }
+namespace {
+
+// Pictures are shown from the window's thread, documents may be drawn from
+// another: the cache is shared under a lock, held while one picture is
+// decoded (two threads never decode the same text twice).
+struct CacheAffichage
+{
+    QMutex verrou;
+    QCache<QByteArray, QImage> images{kImagesAffichees};
+};
+
+CacheAffichage &cacheAffichage()
+{
+    static CacheAffichage c;
+    return c;
+}
+
+} // namespace
+
+QImage imageAffichee(const Json &valeur)
+{
+    if (!valeur.is_string() || valeur.get_ref<const std::string &>().empty())
+        return {};
+    const std::string &t = valeur.get_ref<const std::string &>();
+    const QByteArray cle = QCryptographicHash::hash(QByteArrayView(t.data(), qsizetype(t.size())),
+                                                    QCryptographicHash::Sha256);
+    CacheAffichage &c = cacheAffichage();
+    QMutexLocker garde(&c.verrou);
+    if (const QImage *deja = c.images.object(cle))
+        return *deja;
+    const auto octets = imageDe(valeur);
+    QImage image = octets ? images::lire(*octets, kCoteAffichage).image : QImage();
+    c.images.insert(cle, new QImage(image));
+    return image;
+}
+
+bool aImage(const Json &valeur) { return !imageAffichee(valeur).isNull(); }
 
 QString messageImage(IssueImage issue)
 {

@@ -22,10 +22,24 @@ std::optional<QByteArray> imageDe(const Json &valeur);
 // The picture of a stored image text, at its full size, decoded with the
 // bounds of platform/images.h: a null image when there is none, or when the
 // bytes do not decode, are cut short or declare too many pixels. Whatever
-// shows a stored logo or photo reads it through here, so that such a value
-// counts as no image.
+// reads a stored logo or photo reads it through here or imageAffichee, so
+// that such a value counts as no image.
 QImage imageLisible(const Json &valeur);
-// Whether imageLisible gives a picture.
+
+// Largest width and height of a stored picture once read for showing: an
+// avatar or a thumbnail (at most 64 points wide) on a screen of up to four
+// pixels a point.
+constexpr int kCoteAffichage = 256;
+// How many such pictures are kept (about 16 MB at most).
+constexpr int kImagesAffichees = 64;
+
+// The picture of a stored image text for showing: as imageLisible, made to
+// fit kCoteAffichage × kCoteAffichage. The result, a refusal included, is
+// kept for the last kImagesAffichees texts, keyed by the text's SHA-256: a
+// logo drawn on every card and page is decoded and scaled once, however
+// large the row holds it.
+QImage imageAffichee(const Json &valeur);
+// Whether the stored image text gives a picture (through imageAffichee).
 bool aImage(const Json &valeur);
 
 // What a caller asks of a picked picture.

@@ -1,4 +1,5 @@
 #include "organisations/images.h"
+#include "platform/images.h"
 #include "support/images_test.h"
 
 #include <QBuffer>
@@ -149,6 +150,35 @@ private slots:
         QFETCH(int, issue);
         QFETCH(QString, message);
         QCOMPARE(organisations::messageImage(organisations::IssueImage(issue)), message);
+    }
+
+    // A stored picture shown again is neither decoded nor scaled again,
+    // whatever size the row holds it at; one that does not decode is not
+    // tried again either; and only the last pictures are kept.
+    void imageAffichee()
+    {
+        const Json grand = u8(texteImage(images_test::image(3000, 1500)));
+        const qint64 avant = images::decodages();
+        const QImage a = organisations::imageAffichee(grand);
+        QCOMPARE(a.size(), QSize(organisations::kCoteAffichage, organisations::kCoteAffichage / 2));
+        QCOMPARE(organisations::imageAffichee(grand).cacheKey(), a.cacheKey());
+        QVERIFY(organisations::aImage(grand));
+        QCOMPARE(images::decodages() - avant, 1);
+
+        // A header of 100 x 100 over a few zero bytes: decoded once, in vain.
+        const Json vide = u8(texteImage(images_test::pngDeclarant(100, 100)));
+        QVERIFY(organisations::imageAffichee(vide).isNull());
+        QVERIFY(!organisations::aImage(vide));
+        QCOMPARE(images::decodages() - avant, 2);
+
+        QVERIFY(organisations::imageAffichee(Json()).isNull());
+        QVERIFY(organisations::imageAffichee(Json("@@@")).isNull());
+
+        for (int i = 0; i < organisations::kImagesAffichees; ++i)
+            QVERIFY(organisations::aImage(u8(texteImage(images_test::image(2 + i, 2)))));
+        QCOMPARE(images::decodages() - avant, 2 + organisations::kImagesAffichees);
+        QCOMPARE(organisations::imageAffichee(grand).size(), a.size());
+        QCOMPARE(images::decodages() - avant, 3 + organisations::kImagesAffichees);
     }
 
     // A noisy picture that stays over the limit once re-encoded is refused;

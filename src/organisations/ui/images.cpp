@@ -41,7 +41,7 @@ QPixmap dessinerAvatar(const Json &org, double rayon)
     g.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath cercle;
     cercle.addEllipse(QRectF(0, 0, d, d));
-    const QImage logo = imageLisible(json::champ(org, "logo"));
+    const QImage logo = imageAffichee(json::champ(org, "logo"));
     if (!logo.isNull()) {
         g.fillPath(cercle, theme::beige());
         g.setClipPath(cercle);
@@ -119,7 +119,7 @@ QPixmap vignetteLogo(const std::optional<QString> &logo)
     g.fillPath(cadre, theme::beige());
     g.save();
     g.setClipPath(cadre);
-    const QImage image = logo ? organisations::imageLisible(Json(u8(*logo))) : QImage();
+    const QImage image = logo ? organisations::imageAffichee(Json(u8(*logo))) : QImage();
     if (!image.isNull()) {
         const QImage ajuste = image.scaled(QSize(kCote, kCote) * p.devicePixelRatio(), Qt::KeepAspectRatio,
                                            Qt::SmoothTransformation);

@@ -37,7 +37,8 @@ QString filtreImages();
 
 // A circle of radius rayon: the row's logo on the surface colour, cropped to
 // the circle, or the groups icon on the action colour when the row has no
-// logo that decodes.
+// logo that decodes. The logo is read through imageAffichee: drawn again,
+// it is not decoded again.
 QLabel *avatarOrg(const Json &org, double rayon = 22, QWidget *parent = nullptr);
 
 } // namespace organisations

@@ -2,6 +2,7 @@
 // the organisation avatar and the logo row.
 #include "core/ui/messages.h"
 #include "organisations/ui/images.h"
+#include "platform/images.h"
 #include "platform/ui/messages.h"
 #include "support/bureau_test.h"
 #include "support/images_test.h"
@@ -130,6 +131,23 @@ private slots:
         QCOMPARE(bordInterieur == QColor(200, 40, 40), image);
         if (!image)
             QCOMPARE(bordInterieur.rgb(), theme::em().rgb());
+    }
+
+    // A large logo on the row is decoded once, not at each avatar or
+    // thumbnail that shows it.
+    void avatarDecodeUneFois()
+    {
+        const QString logo = QString::fromLatin1(images_test::image(3000, 3000, QColor(200, 40, 40)).toBase64());
+        const Json org = {{"id", "o2"}, {"nom", "AVEC Grande"}, {"logo", u8(logo)}};
+        const qint64 avant = images::decodages();
+        for (const double rayon : {18.0, 22.0, 32.0}) {
+            std::unique_ptr<QLabel> a(organisations::avatarOrg(org, rayon));
+            const QImage i = a->pixmap().toImage();
+            QCOMPARE(i.pixelColor(i.width() / 2, i.height() / 2), QColor(200, 40, 40));
+        }
+        ChoixLogo choix(logo, {});
+        QCOMPARE(boutons(&choix), (QStringList{QStringLiteral("Changer"), QStringLiteral("Retirer")}));
+        QCOMPARE(images::decodages() - avant, 1);
     }
 
     // "Ajouter" without a logo (or with one that does not decode);
