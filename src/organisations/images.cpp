@@ -9,6 +9,8 @@
 #include <QImageWriter>
 #include <QMutex>
 #include <QPainter>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -150,6 +152,24 @@ ImagePreparee imageDuFichier(const QString &chemin, const OptionsImage &options)
     if (!octets)
         return {IssueImage::TropLourde, {}};
     return preparerImage(*octets, options);
+}
+
+QFuture<ImagePreparee> imageDuFichierEnFond(const QString &chemin, const OptionsImage &options)
+{
+    auto promesse = std::make_shared<QPromise<ImagePreparee>>();
+    QFuture<ImagePreparee> issue = promesse->future();
+    promesse->start();
+    QThreadPool::globalInstance()->start([promesse, chemin, options] {
+        ImagePreparee r;
+        try {
+            r = imageDuFichier(chemin, options);
+        } catch (...) {
+            r = {IssueImage::Illisible, {}};
+        }
+        promesse->addResult(std::move(r));
+        promesse->finish();
+    });
+    return issue;
 }
 
 } // namespace organisations

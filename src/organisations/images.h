@@ -8,6 +8,7 @@
 #include "base/json.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QImage>
 #include <QString>
 
@@ -85,5 +86,10 @@ ImagePreparee preparerImage(const QByteArray &octets, const OptionsImage &option
 // The same from a file: its size is checked before it is read (a file over
 // kFichierImageMax is too heavy); a file that cannot be read is unreadable.
 ImagePreparee imageDuFichier(const QString &chemin, const OptionsImage &options);
+
+// imageDuFichier on a thread of the global pool: decoding and scaling a
+// large picture takes up to seconds, which the window's thread must not
+// spend. Any failure there is an unreadable picture.
+QFuture<ImagePreparee> imageDuFichierEnFond(const QString &chemin, const OptionsImage &options);
 
 } // namespace organisations

@@ -10,8 +10,17 @@
 #include "support/principal.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -100,6 +109,63 @@ private slots:
         auto tache = organisations::choisirImage(page);
         delete page;
         QVERIFY(!attendre(std::move(tache)).has_value());
+    }
+
+    // The picture is prepared off the window's thread. The chosen file is a
+    // pipe that gets its bytes only once a timer of the window has fired:
+    // a preparation on the window's thread would hold the timer back (the
+    // writer gives up waiting after a while, and the timer finds the task
+    // done). Once the bytes are in, the text arrives, or nothing when the
+    // page was closed meanwhile (its guard is checked after the wait).
+    void preparationHorsDuFil_data()
+    {
+        QTest::addColumn<bool>("fermee");
+        QTest::newRow("page ouverte") << false;
+        QTest::newRow("page fermée entre-temps") << true;
+    }
+    void preparationHorsDuFil()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(bool, fermee);
+        const QString tube = dossier.filePath(QStringLiteral("tube-%1.png").arg(fermee));
+        QVERIFY(::mkfifo(QFile::encodeName(tube).constData(), 0600) == 0);
+        (*bureau)->fichier = tube;
+        QSemaphore timerPasse;
+        std::thread ecrivain([&timerPasse, tube] {
+            timerPasse.tryAcquire(1, 10000);
+            QFile f(tube);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(images_test::image(900, 300, Qt::darkGreen));
+        });
+        const auto rejoindre = qScopeGuard([&] {
+            timerPasse.release();
+            ecrivain.join();
+        });
+
+        auto *page = new QWidget;
+        new ui::ZoneMessages(page);
+        pages::montrer(page, {600, 400});
+        auto tache = organisations::choisirImage(page);
+        bool tour = false, enAttente = false;
+        QTimer::singleShot(0, page, [&] {
+            tour = true;
+            enAttente = !tache.isReady();
+            timerPasse.release();
+        });
+        QTRY_VERIFY(tour);
+        QVERIFY(enAttente);
+        if (fermee)
+            delete page;
+        const auto r = attendre(std::move(tache));
+        QCOMPARE(r.has_value(), !fermee);
+        if (!fermee) {
+            QCOMPARE(organisations::imageLisible(Json(u8(*r))).size(), QSize(400, 133));
+            QCOMPARE(pages::messages(page), QStringList());
+            delete page;
+        }
+#else
+        QSKIP("needs a named pipe");
+#endif
     }
 
     void avatar_data()
