@@ -4,8 +4,13 @@
 #include "platform/lecture_bornee.h"
 
 #include <QBuffer>
+#include <QCache>
+#include <QCryptographicHash>
 #include <QImageWriter>
+#include <QMutex>
 #include <QPainter>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -32,13 +37,52 @@ QImage imageLisible(const Json &valeur)
     return octets ? images::decoder(*octets) : QImage();
 }
 
-bool aImage(const Json &valeur) { return !imageLisible(valeur).isNull(); }
+namespace {
+
+// Pictures are shown from the window's thread, documents may be drawn from
+// another: the cache is shared under a lock, held while one picture is
+// decoded (two threads never decode the same text twice).
+struct CacheAffichage
+{
+    QMutex verrou;
+    QCache<QByteArray, QImage> images{kImagesAffichees};
+};
+
+CacheAffichage &cacheAffichage()
+{
+    static CacheAffichage c;
+    return c;
+}
+
+} // namespace
+
+QImage imageAffichee(const Json &valeur)
+{
+    if (!valeur.is_string() || valeur.get_ref<const std::string &>().empty())
+        return {};
+    const std::string &t = valeur.get_ref<const std::string &>();
+    const QByteArray cle = QCryptographicHash::hash(QByteArrayView(t.data(), qsizetype(t.size())),
+                                                    QCryptographicHash::Sha256);
+    CacheAffichage &c = cacheAffichage();
+    QMutexLocker garde(&c.verrou);
+    if (const QImage *deja = c.images.object(cle))
+        return *deja;
+    const auto octets = imageDe(valeur);
+    QImage image = octets ? images::lire(*octets, kCoteAffichage).image : QImage();
+    c.images.insert(cle, new QImage(image));
+    return image;
+}
+
+bool aImage(const Json &valeur) { return !imageAffichee(valeur).isNull(); }
 
 QString messageImage(IssueImage issue)
 {
     switch (issue) {
     case IssueImage::Acceptee: return {};
     case IssueImage::TropLourde: return QStringLiteral("Image trop lourde. Choisis-en une plus petite.");
+    case IssueImage::TropGrande:
+        return QStringLiteral("Image trop grande : choisis-en une de moins de %1 mégapixels.")
+            .arg(images::kPixelsMax / 1'000'000);
     case IssueImage::Illisible: break;
     }
     return QStringLiteral("Impossible d'ouvrir l'image.");
@@ -69,7 +113,10 @@ QByteArray encoder(const QImage &image, const char *format, int qualite)
 
 ImagePreparee preparerImage(const QByteArray &octets, const OptionsImage &options)
 {
-    QImage image = images::decoder(octets);
+    const images::Lecture lecture = images::lire(octets);
+    if (lecture.refus == images::Refus::TropGrande)
+        return {IssueImage::TropGrande, {}};
+    QImage image = lecture.image;
     if (image.isNull())
         return {IssueImage::Illisible, {}};
     const int cote = std::max(1, int(std::lround(options.taille)));
@@ -105,6 +152,24 @@ ImagePreparee imageDuFichier(const QString &chemin, const OptionsImage &options)
     if (!octets)
         return {IssueImage::TropLourde, {}};
     return preparerImage(*octets, options);
+}
+
+QFuture<ImagePreparee> imageDuFichierEnFond(const QString &chemin, const OptionsImage &options)
+{
+    auto promesse = std::make_shared<QPromise<ImagePreparee>>();
+    QFuture<ImagePreparee> issue = promesse->future();
+    promesse->start();
+    QThreadPool::globalInstance()->start([promesse, chemin, options] {
+        ImagePreparee r;
+        try {
+            r = imageDuFichier(chemin, options);
+        } catch (...) {
+            r = {IssueImage::Illisible, {}};
+        }
+        promesse->addResult(std::move(r));
+        promesse->finish();
+    });
+    return issue;
 }
 
 } // namespace organisations

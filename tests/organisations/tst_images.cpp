@@ -1,4 +1,5 @@
 #include "organisations/images.h"
+#include "platform/images.h"
 #include "support/images_test.h"
 
 #include <QBuffer>
@@ -104,8 +105,14 @@ private slots:
         QTest::newRow("logo transparent reste png") << images_test::image(300, 300, QColor(0, 0, 0, 0)) << int(I::Acceptee)
                                                    << QSize(300, 300) << QByteArray("png");
         QTest::newRow("pas une image") << QByteArray("%PDF-1.4 ...") << int(I::Illisible) << QSize() << QByteArray();
-        QTest::newRow("50 000 x 50 000 annoncés") << images_test::pngDeclarant(50000, 50000) << int(I::Illisible) << QSize()
+        QTest::newRow("50 000 x 50 000 annoncés") << images_test::pngDeclarant(50000, 50000) << int(I::TropGrande) << QSize()
                                                  << QByteArray();
+        QTest::newRow("20 000 x 20 000") << images_test::pngDeclarant(20000, 20000) << int(I::TropGrande) << QSize()
+                                        << QByteArray();
+        const QByteArray photo = images_test::photo(400, 300, "jpeg");
+        QTest::newRow("moitié d'une photo") << photo.left(photo.size() / 2) << int(I::Illisible) << QSize() << QByteArray();
+        const QByteArray png = images_test::photo(400, 300, "png");
+        QTest::newRow("png sans sa fin") << png.chopped(4) << int(I::Illisible) << QSize() << QByteArray();
     }
     void preparation()
     {
@@ -116,13 +123,62 @@ private slots:
         const auto r = organisations::preparerImage(octets, {});
         QCOMPARE(int(r.issue), issue);
         if (r.issue != organisations::IssueImage::Acceptee) {
-            QCOMPARE(organisations::messageImage(r.issue), QStringLiteral("Impossible d'ouvrir l'image."));
+            QVERIFY(r.texte.isEmpty());
+            if (r.issue == organisations::IssueImage::Illisible)
+                QCOMPARE(organisations::messageImage(r.issue), QStringLiteral("Impossible d'ouvrir l'image."));
             return;
         }
         const QByteArray sortie = octetsDe(r.texte);
         QVERIFY(sortie.size() <= 200000);
         QCOMPARE(formatDe(sortie), format);
         QCOMPARE(organisations::imageLisible(Json(u8(r.texte))).size(), taille);
+    }
+
+    void messages_data()
+    {
+        QTest::addColumn<int>("issue");
+        QTest::addColumn<QString>("message");
+        using I = organisations::IssueImage;
+        QTest::newRow("acceptée") << int(I::Acceptee) << QString();
+        QTest::newRow("trop lourde") << int(I::TropLourde) << QStringLiteral("Image trop lourde. Choisis-en une plus petite.");
+        QTest::newRow("trop grande") << int(I::TropGrande)
+                                     << QStringLiteral("Image trop grande : choisis-en une de moins de 40 mégapixels.");
+        QTest::newRow("illisible") << int(I::Illisible) << QStringLiteral("Impossible d'ouvrir l'image.");
+    }
+    void messages()
+    {
+        QFETCH(int, issue);
+        QFETCH(QString, message);
+        QCOMPARE(organisations::messageImage(organisations::IssueImage(issue)), message);
+    }
+
+    // A stored picture shown again is neither decoded nor scaled again,
+    // whatever size the row holds it at; one that does not decode is not
+    // tried again either; and only the last pictures are kept.
+    void imageAffichee()
+    {
+        const Json grand = u8(texteImage(images_test::image(3000, 1500)));
+        const qint64 avant = images::decodages();
+        const QImage a = organisations::imageAffichee(grand);
+        QCOMPARE(a.size(), QSize(organisations::kCoteAffichage, organisations::kCoteAffichage / 2));
+        QCOMPARE(organisations::imageAffichee(grand).cacheKey(), a.cacheKey());
+        QVERIFY(organisations::aImage(grand));
+        QCOMPARE(images::decodages() - avant, 1);
+
+        // A header of 100 x 100 over a few zero bytes: decoded once, in vain.
+        const Json vide = u8(texteImage(images_test::pngDeclarant(100, 100)));
+        QVERIFY(organisations::imageAffichee(vide).isNull());
+        QVERIFY(!organisations::aImage(vide));
+        QCOMPARE(images::decodages() - avant, 2);
+
+        QVERIFY(organisations::imageAffichee(Json()).isNull());
+        QVERIFY(organisations::imageAffichee(Json("@@@")).isNull());
+
+        for (int i = 0; i < organisations::kImagesAffichees; ++i)
+            QVERIFY(organisations::aImage(u8(texteImage(images_test::image(2 + i, 2)))));
+        QCOMPARE(images::decodages() - avant, 2 + organisations::kImagesAffichees);
+        QCOMPARE(organisations::imageAffichee(grand).size(), a.size());
+        QCOMPARE(images::decodages() - avant, 3 + organisations::kImagesAffichees);
     }
 
     // A noisy picture that stays over the limit once re-encoded is refused;

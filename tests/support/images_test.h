@@ -1,10 +1,12 @@
 #pragma once
-// Picture bytes for tests: real pictures of a given size and colour, and a
-// PNG whose header declares a size its few bytes do not hold.
+// Picture bytes for tests: real pictures of a given size and colour or
+// with detail, and a PNG whose header declares a size its few bytes do not
+// hold.
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageWriter>
 #include <QtEndian>
 
 namespace images_test {
@@ -20,6 +22,35 @@ inline QByteArray image(int largeur, int hauteur, QColor couleur = QColor(200, 4
     b.open(QIODevice::WriteOnly);
     i.save(&b, format);
     return octets;
+}
+
+// A picture of largeur × hauteur with detail in every pixel (the encoded
+// data is long and holds every byte value), encoded in format; progressif
+// asks a JPEG to be written in successive scans.
+inline QByteArray photo(int largeur, int hauteur, const char *format = "jpeg", bool progressif = false)
+{
+    QImage i(largeur, hauteur, QImage::Format_RGB32);
+    for (int y = 0; y < hauteur; ++y)
+        for (int x = 0; x < largeur; ++x)
+            i.setPixel(x, y, qRgb((x * 7) ^ (y * 3), (x * y) & 255, (x + 2 * y) & 255));
+    QByteArray octets;
+    QBuffer b(&octets);
+    b.open(QIODevice::WriteOnly);
+    QImageWriter w(&b, format);
+    w.setProgressiveScanWrite(progressif);
+    w.write(i);
+    return octets;
+}
+
+// A JPEG with a whole small JPEG (its own end marker included) in a comment
+// segment after its start, as a thumbnail sits in a photo's EXIF segment.
+inline QByteArray jpegAvecVignette(const QByteArray &jpeg)
+{
+    const QByteArray vignette = photo(16, 16, "jpeg");
+    const int longueur = int(vignette.size()) + 2;
+    QByteArray segment = QByteArray::fromHex("fffe");
+    segment.append(char(longueur >> 8)).append(char(longueur & 0xff)).append(vignette);
+    return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
 namespace detail {

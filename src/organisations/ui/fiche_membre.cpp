@@ -540,8 +540,9 @@ void FicheMembre::redessinerAvatar()
 void FicheMembre::prendrePhoto(const Json &texte)
 {
     // Only a picture that decodes within the pixel bound counts: anything
-    // else leaves the avatar with the member's number.
-    m_image = organisations::imageLisible(texte);
+    // else leaves the avatar with the member's number. The avatar scales it
+    // at each paint: it is kept at the size shown.
+    m_image = organisations::imageAffichee(texte);
     m_photo = m_image.isNull() ? std::nullopt : organisations::imageDe(texte);
     redessinerAvatar();
 }

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,7 @@ QPixmap dessinerAvatar(const Json &org, double rayon)
     g.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath cercle;
     cercle.addEllipse(QRectF(0, 0, d, d));
-    const QImage logo = imageLisible(json::champ(org, "logo"));
+    const QImage logo = imageAffichee(json::champ(org, "logo"));
     if (!logo.isNull()) {
         g.fillPath(cercle, theme::beige());
         g.setClipPath(cercle);
@@ -70,14 +71,18 @@ QString filtreImages()
     return QStringLiteral("Images (%1)").arg(motifs.join(QLatin1Char(' ')));
 }
 
-std::optional<QString> imageDepuis(QWidget *contexte, const QString &chemin, const OptionsImage &options)
+QCoro::Task<std::optional<QString>> imageDepuis(QWidget *contexte, QString chemin, OptionsImage options)
 {
-    const ImagePreparee r = imageDuFichier(chemin, options);
+    QPointer<QWidget> garde(contexte);
+    auto preparation = imageDuFichierEnFond(chemin, options);
+    const ImagePreparee r = co_await std::move(preparation);
+    if (contexte && !garde)
+        co_return std::nullopt;
     if (r.issue == IssueImage::Acceptee)
-        return r.texte;
-    if (contexte)
-        main::msg(contexte, messageImage(r.issue));
-    return std::nullopt;
+        co_return r.texte;
+    if (garde)
+        main::msg(garde, messageImage(r.issue));
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> choisirImage(QWidget *contexte, OptionsImage options)
@@ -87,7 +92,8 @@ QCoro::Task<std::optional<QString>> choisirImage(QWidget *contexte, OptionsImage
     const QString chemin = co_await std::move(choix);
     if (!garde || chemin.isEmpty())
         co_return std::nullopt;
-    co_return imageDepuis(contexte, chemin, options);
+    auto preparation = imageDepuis(contexte, chemin, options);
+    co_return co_await std::move(preparation);
 }
 
 QLabel *avatarOrg(const Json &org, double rayon, QWidget *parent)
@@ -119,7 +125,7 @@ QPixmap vignetteLogo(const std::optional<QString> &logo)
     g.fillPath(cadre, theme::beige());
     g.save();
     g.setClipPath(cadre);
-    const QImage image = logo ? organisations::imageLisible(Json(u8(*logo))) : QImage();
+    const QImage image = logo ? organisations::imageAffichee(Json(u8(*logo))) : QImage();
     if (!image.isNull()) {
         const QImage ajuste = image.scaled(QSize(kCote, kCote) * p.devicePixelRatio(), Qt::KeepAspectRatio,
                                            Qt::SmoothTransformation);
@@ -222,6 +228,14 @@ void ChoixLogo::dropEvent(QDropEvent *e)
     if (chemin.isEmpty())
         return;
     e->acceptProposedAction();
-    if (const auto image = organisations::imageDepuis(this, chemin))
+    deposer(chemin);
+}
+
+QCoro::Task<> ChoixLogo::deposer(QString chemin)
+{
+    QPointer<ChoixLogo> garde(this);
+    auto preparation = organisations::imageDepuis(this, chemin);
+    const std::optional<QString> image = co_await std::move(preparation);
+    if (garde && image)
         changer(image);
 }

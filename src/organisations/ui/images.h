@@ -20,23 +20,25 @@ class QDropEvent;
 namespace organisations {
 
 // Lets the user pick a picture file (the desktop's open-file dialog, through
-// ui::bureau()) and prepares it (organisations::preparerImage): the image
-// text, or none when nothing was chosen or the picture was refused. A
-// refusal shows "Image trop lourde. Choisis-en une plus petite." or
-// "Impossible d'ouvrir l'image." on contexte; a cancel shows nothing, and
-// nothing shows once contexte is gone.
+// ui::bureau()) and prepares it (organisations::preparerImage, off the
+// window's thread): the image text, or none when nothing was chosen or the
+// picture was refused. A refusal shows "Image trop lourde. Choisis-en une
+// plus petite.", "Image trop grande : choisis-en une de moins de 40
+// mégapixels." or "Impossible d'ouvrir l'image." on contexte; a cancel shows
+// nothing, and once contexte is gone nothing shows and none is given.
 QCoro::Task<std::optional<QString>> choisirImage(QWidget *contexte, OptionsImage options = {});
 
 // The same for a file already chosen (dropped on a widget): the image text,
 // or none after showing the refusal on contexte.
-std::optional<QString> imageDepuis(QWidget *contexte, const QString &chemin, const OptionsImage &options = {});
+QCoro::Task<std::optional<QString>> imageDepuis(QWidget *contexte, QString chemin, OptionsImage options = {});
 
 // The file filter of the picker: the picture kinds this build can read.
 QString filtreImages();
 
 // A circle of radius rayon: the row's logo on the surface colour, cropped to
 // the circle, or the groups icon on the action colour when the row has no
-// logo that decodes.
+// logo that decodes. The logo is read through imageAffichee: drawn again,
+// it is not decoded again.
 QLabel *avatarOrg(const Json &org, double rayon = 22, QWidget *parent = nullptr);
 
 } // namespace organisations
@@ -65,6 +67,7 @@ private:
     void actualiser();
     void changer(std::optional<QString> logo);
     QCoro::Task<> choisir();
+    QCoro::Task<> deposer(QString chemin);
     std::optional<QString> m_logo;
     Changement m_changement;
     QLabel *m_vignette = nullptr;

@@ -2,6 +2,7 @@
 // the organisation avatar and the logo row.
 #include "pages/messages.h"
 #include "organisations/ui/images.h"
+#include "platform/images.h"
 #include "platform/ui/messages.h"
 #include "support/bureau_test.h"
 #include "support/images_test.h"
@@ -9,8 +10,17 @@
 #include "support/principal.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -67,7 +77,10 @@ private slots:
         QTest::newRow("pas une image") << QByteArray("bonjour") << qint64(200000) << false
                                        << QStringLiteral("Impossible d'ouvrir l'image.");
         QTest::newRow("50 000 x 50 000 annoncés") << images_test::pngDeclarant(50000, 50000) << qint64(200000) << false
-                                                 << QStringLiteral("Impossible d'ouvrir l'image.");
+                                                 << QStringLiteral("Image trop grande : choisis-en une de moins de 40 mégapixels.");
+        const QByteArray photo = images_test::photo(400, 300, "jpeg");
+        QTest::newRow("moitié d'une photo") << photo.left(photo.size() / 2) << qint64(200000) << false
+                                            << QStringLiteral("Impossible d'ouvrir l'image.");
     }
     void choisir()
     {
@@ -96,6 +109,63 @@ private slots:
         auto tache = organisations::choisirImage(page);
         delete page;
         QVERIFY(!attendre(std::move(tache)).has_value());
+    }
+
+    // The picture is prepared off the window's thread. The chosen file is a
+    // pipe that gets its bytes only once a timer of the window has fired:
+    // a preparation on the window's thread would hold the timer back (the
+    // writer gives up waiting after a while, and the timer finds the task
+    // done). Once the bytes are in, the text arrives, or nothing when the
+    // page was closed meanwhile (its guard is checked after the wait).
+    void preparationHorsDuFil_data()
+    {
+        QTest::addColumn<bool>("fermee");
+        QTest::newRow("page ouverte") << false;
+        QTest::newRow("page fermée entre-temps") << true;
+    }
+    void preparationHorsDuFil()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(bool, fermee);
+        const QString tube = dossier.filePath(QStringLiteral("tube-%1.png").arg(fermee));
+        QVERIFY(::mkfifo(QFile::encodeName(tube).constData(), 0600) == 0);
+        (*bureau)->fichier = tube;
+        QSemaphore timerPasse;
+        std::thread ecrivain([&timerPasse, tube] {
+            timerPasse.tryAcquire(1, 10000);
+            QFile f(tube);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(images_test::image(900, 300, Qt::darkGreen));
+        });
+        const auto rejoindre = qScopeGuard([&] {
+            timerPasse.release();
+            ecrivain.join();
+        });
+
+        auto *page = new QWidget;
+        new ui::ZoneMessages(page);
+        pages::montrer(page, {600, 400});
+        auto tache = organisations::choisirImage(page);
+        bool tour = false, enAttente = false;
+        QTimer::singleShot(0, page, [&] {
+            tour = true;
+            enAttente = !tache.isReady();
+            timerPasse.release();
+        });
+        QTRY_VERIFY(tour);
+        QVERIFY(enAttente);
+        if (fermee)
+            delete page;
+        const auto r = attendre(std::move(tache));
+        QCOMPARE(r.has_value(), !fermee);
+        if (!fermee) {
+            QCOMPARE(organisations::imageLisible(Json(u8(*r))).size(), QSize(400, 133));
+            QCOMPARE(pages::messages(page), QStringList());
+            delete page;
+        }
+#else
+        QSKIP("needs a named pipe");
+#endif
     }
 
     void avatar_data()
@@ -127,6 +197,23 @@ private slots:
         QCOMPARE(bordInterieur == QColor(200, 40, 40), image);
         if (!image)
             QCOMPARE(bordInterieur.rgb(), theme::em().rgb());
+    }
+
+    // A large logo on the row is decoded once, not at each avatar or
+    // thumbnail that shows it.
+    void avatarDecodeUneFois()
+    {
+        const QString logo = QString::fromLatin1(images_test::image(3000, 3000, QColor(200, 40, 40)).toBase64());
+        const Json org = {{"id", "o2"}, {"nom", "AVEC Grande"}, {"logo", u8(logo)}};
+        const qint64 avant = images::decodages();
+        for (const double rayon : {18.0, 22.0, 32.0}) {
+            std::unique_ptr<QLabel> a(organisations::avatarOrg(org, rayon));
+            const QImage i = a->pixmap().toImage();
+            QCOMPARE(i.pixelColor(i.width() / 2, i.height() / 2), QColor(200, 40, 40));
+        }
+        ChoixLogo choix(logo, {});
+        QCOMPARE(boutons(&choix), (QStringList{QStringLiteral("Changer"), QStringLiteral("Retirer")}));
+        QCOMPARE(images::decodages() - avant, 1);
     }
 
     // "Ajouter" without a logo (or with one that does not decode);

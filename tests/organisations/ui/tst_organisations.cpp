@@ -301,7 +301,8 @@ private slots:
             fichier.close();
             bureau->fichier = fichier.fileName();
             p->findChild<QPushButton *>(QStringLiteral("choisirLogo"))->click();
-            QTRY_VERIFY(p->findChild<QPushButton *>(QStringLiteral("retirerLogo")));
+            // The picture is prepared off the window's thread: "Retirer" shows once it is in.
+            QTRY_VERIFY(!p->findChild<QPushButton *>(QStringLiteral("retirerLogo"))->isHidden());
         }
         if (action.isEmpty() && !logoLigne.isEmpty() && logoLigne != QLatin1String("\"\"")) {
             QTest::qWait(30);
