@@ -356,7 +356,8 @@ private slots:
     {
         Json autre = membreHorsligneSynchro("b");
         autre["utilisateur"] = "quelqu-un-d-autre";
-        Json preuve = Json{{"type", "preuve"}, {"org", "o1"}, {"preuve", {{"id", "p1"}, {"reference", "TX"}, {"image", "QUJD"}}}};
+        Json preuve = Json{{"type", "preuve"}, {"org", "o1"},
+                           {"preuve", {{"id", "p1"}, {"organisation_id", "o1"}, {"reference", "TX"}, {"image", "QUJD"}}}};
         mettreEnFile({membreHorsligneSynchro("a"), autre, preuve});
         attendre(Local::synchroniser());
         QCOMPARE(types(QStringLiteral("file")), QStringList{"membre:b"});
