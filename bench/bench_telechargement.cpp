@@ -265,15 +265,6 @@ int main(int argc, char **argv)
     std::unique_ptr<ServeurTest> serveur;
     fil.executer([&] {
         serveur = std::make_unique<ServeurTest>();
-        // The stand-in checks the row security of a page's table row by row
-        // against copies of its tables, for every page anew (200 pages of
-        // 200,000 rows: a cost of its own, growing with the square, that
-        // held the figure up). Here the only user owns the only
-        // organisation: its movements are declared without the check; the
-        // requests and the answers stay the same.
-        serveur_test::Table mouvements;
-        mouvements.nom = QStringLiteral("mouvements");
-        serveur->table(mouvements);
         const QString uid = serveur->creerCompte(QStringLiteral("bench@exemple.org"), QStringLiteral("secret123"));
         serveur->semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "Banc"}, {"proprietaire_id", u8(uid)}});
         Json membres = Json::array();

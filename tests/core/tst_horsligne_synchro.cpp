@@ -356,7 +356,8 @@ private slots:
     {
         Json autre = membreHorsligneSynchro("b");
         autre["utilisateur"] = "quelqu-un-d-autre";
-        Json preuve = Json{{"type", "preuve"}, {"org", "o1"}, {"preuve", {{"id", "p1"}, {"reference", "TX"}, {"image", "QUJD"}}}};
+        Json preuve = Json{{"type", "preuve"}, {"org", "o1"},
+                           {"preuve", {{"id", "p1"}, {"organisation_id", "o1"}, {"reference", "TX"}, {"image", "QUJD"}}}};
         mettreEnFile({membreHorsligneSynchro("a"), autre, preuve});
         attendre(Local::synchroniser());
         QCOMPARE(types(QStringLiteral("file")), QStringList{"membre:b"});
@@ -539,9 +540,11 @@ private slots:
         QTest::newRow("caisse") << QByteArray(R"({"type":"caisse","org":"o1","caisse":{"id":"ca1","organisation_id":"o1"}})")
                                 << (QStringList()
                   << R"(POST /rest/v1/caisses [return=minimal,resolution=ignore-duplicates] {"id":"ca1","organisation_id":"o1"})");
+        // Sent all the same; a row of no organisation is nobody's to write.
         QTest::newRow("caisse sans ligne") << QByteArray(R"({"type":"caisse","org":"o1"})")
                                 << (QStringList()
-                  << R"(POST /rest/v1/caisses [return=minimal,resolution=ignore-duplicates] {})");
+                  << R"(POST /rest/v1/caisses [return=minimal,resolution=ignore-duplicates] {})"
+                  << R"(refus 42501)");
         QTest::newRow("recus") << QByteArray(R"({"type":"recus","org":"o1","recus":[{"id":"re1","organisation_id":"o1"},{"id":"re2","organisation_id":"o1"}]})")
                                 << (QStringList()
                   << R"(POST /rest/v1/recus_archive?columns=id,organisation_id [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"re1","organisation_id":"o1"},{"id":"re2","organisation_id":"o1"}])");

@@ -78,6 +78,9 @@ private slots:
     {
         ServeurTest serveur;
         Backend::installer(std::make_unique<Backend>(serveur.reglages()));
+        // The home page checks, once signed in.
+        serveur.creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
+        attendre(Backend::principal().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         attendre(MiseAJour::verifier()); // no row: nothing held
         QVERIFY(MiseAJour::info.valeur().is_null());
         serveur.semer(QStringLiteral("version_app"), Json{{"id", 1}, {"version", "0.27.0"}, {"build", 31}, {"message", ""},

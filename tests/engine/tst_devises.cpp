@@ -5,6 +5,7 @@
 #include "engine/devises.h"
 #include "platform/backend.h"
 #include "support/environnement.h"
+#include "support/connexion_test.h"
 #include "support/serveur_test.h"
 #include "support/service_taux_test.h"
 #include "team/equipe.h"
@@ -174,6 +175,7 @@ private slots:
 
     void telechargement()
     {
+        connecterProprietaire(*m_serveur, kOrg);
         m_serveur->semer("devises", Json::array({{{"code", "USD"}, {"nom", "Dollar américain"}, {"decimales", 2}},
                                                  {{"code", "CDF"}, {"nom", "Franc congolais"}, {"decimales", 2}},
                                                  {{"code", "XAF"}, {"nom", "Franc CFA"}, {"decimales", 0}}}));

@@ -1,9 +1,11 @@
 // The join link of an organisation and the requests people send through it:
-// the link read and changed by lien_adhesion (owner or team only), the
-// requests of demandes_adhesion read by the organisation's team, and
-// traiter_adhesion accepting (a new member with the next number) or
-// refusing a waiting request.
+// the link read by lien_adhesion for the organisation's team and changed by
+// it for whoever manages the members, the requests of demandes_adhesion read
+// by the organisation's team, and traiter_adhesion (the right to manage the
+// members) accepting (a new member with the next number) or refusing a
+// waiting request.
 #include "support/serveur_test.h"
+#include "support/serveur_test_droits.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -15,12 +17,6 @@ namespace {
 [[noreturn]] void refuser(const QString &code, const QString &message, int statut = 400)
 {
     throw ErreurSql{code, message, {}, {}, statut};
-}
-
-void verifierEquipe(const Appel &a, const Json &org)
-{
-    if (!membreDeOrg(a.serveur, org, a.utilisateur))
-        refuser(QStringLiteral("42501"), QStringLiteral("permission denied for organisation"), 403);
 }
 
 QString nouveauCodeAdhesion()
@@ -40,8 +36,11 @@ Json lienPublic(const Json &l)
 Json lien(const Appel &a)
 {
     const Json org = a.parametres.value("p_org", Json());
-    verifierEquipe(a, org);
     const QString action = json::texte(a.parametres, "p_action");
+    if (action == QLatin1String("voir"))
+        exigerEquipe(a, org);
+    else
+        exigerDroit(a, org, QStringLiteral("membres"));
     Json lignes = a.serveur.lignes(QStringLiteral("liens_adhesion"));
     Json *courant = nullptr;
     for (Json &l : lignes)
@@ -79,7 +78,7 @@ Json traiter(const Appel &a)
         refuser(QStringLiteral("P0001"), QStringLiteral("Demande introuvable."));
     Json d = lignes[0];
     const Json org = d.value("organisation_id", Json());
-    verifierEquipe(a, org);
+    exigerDroit(a, org, QStringLiteral("membres"));
     if (json::texte(d, "statut") != QLatin1String("en_attente"))
         refuser(QStringLiteral("P0001"), QStringLiteral("Demande déjà traitée."));
     const bool accepter = json::booleen(a.parametres, "p_accepter");
@@ -108,7 +107,6 @@ Json traiter(const Appel &a)
 
 void schemaAdhesion(ServeurTest &s)
 {
-    const ServeurTest *serveur = &s;
     {
         Table t;
         t.nom = QStringLiteral("demandes_adhesion");
@@ -119,9 +117,7 @@ void schemaAdhesion(ServeurTest &s)
                      {QStringLiteral("statut"), [] { return Json("en_attente"); }}};
         // The device only reads them; the public join page writes them
         // through the server.
-        t.securite = [serveur](const Json &ligne, const QString &utilisateur, Acces acces) {
-            return acces == Acces::Lire && membreDeOrg(*serveur, ligne.value("organisation_id", Json()), utilisateur);
-        };
+        t.securite = regleOrg(s, RegleOrg{});
         s.table(t);
     }
     {
@@ -129,7 +125,7 @@ void schemaAdhesion(ServeurTest &s)
         Table t;
         t.nom = QStringLiteral("liens_adhesion");
         t.cle = {QStringLiteral("organisation_id")};
-        t.securite = [](const Json &, const QString &, Acces) { return false; };
+        t.securite = regleFermee();
         s.table(t);
     }
     s.procedure(QStringLiteral("lien_adhesion"), &lien);

@@ -5,6 +5,7 @@
 // demo (see scripts/demarrer.sh): one account, one organisation with a few
 // members, and an invitation code.
 #include "support/serveur_test.h"
+#include "support/serveur_test_droits.h"
 
 #include <QRandomGenerator>
 #include <QDate>
@@ -77,8 +78,7 @@ Json supprimerOrganisation(const Appel &a)
     const Json lignes = a.serveur.lignesOu(QStringLiteral("organisations"), QStringLiteral("id"), u8(org));
     if (lignes.empty())
         throw ErreurSql{QStringLiteral("P0002"), QStringLiteral("Organisation introuvable"), {}, {}, 404};
-    if (json::texte(lignes[0], "proprietaire_id") != a.utilisateur || a.utilisateur.isEmpty())
-        throw refus(QStringLiteral("Seul le propriétaire peut supprimer l'organisation"));
+    exigerDroit(a, u8(org), QStringLiteral("gerer_org"), QStringLiteral("Seul le propriétaire peut supprimer l'organisation"));
     if (json::texte(lignes[0], "nom").trimmed().compare(json::texte(a.parametres, "p_nom").trimmed(),
                                                          Qt::CaseInsensitive) != 0)
         throw ErreurSql{QStringLiteral("22023"), QStringLiteral("Le nom ne correspond pas"), {}, {}, 400};
@@ -90,10 +90,10 @@ Json supprimerOrganisation(const Appel &a)
 }
 
 // The code as sent (case kept); null when it is unknown or already used.
+// The code is the proof: whoever holds it joins, in the role it gives.
 Json utiliserInvitation(const Appel &a)
 {
-    if (a.utilisateur.isEmpty())
-        throw refus(QStringLiteral("Connexion requise"));
+    exigerConnexion(a);
     const QString code = json::texte(a.parametres, "p_code");
     const Json trouvees = a.serveur.lignesOu(QStringLiteral("invitations"), QStringLiteral("code"), u8(code));
     if (trouvees.empty() || json::booleen(trouvees[0], "utilisee"))
@@ -253,11 +253,19 @@ void semerDemo(ServeurTest &s)
 
 void schemaAppli(ServeurTest &s)
 {
-    ajouter(s, Table{QStringLiteral("version_app")});
     {
+        Table t;
+        t.nom = QStringLiteral("version_app");
+        t.securite = regleReference();
+        ajouter(s, t);
+    }
+    {
+        // A code lets anyone join: only those who manage the team see
+        // them, and only the procedures write them.
         Table t;
         t.nom = QStringLiteral("invitations");
         t.cle = {QStringLiteral("code")};
+        t.securite = regleOrg(s, RegleOrg{{}, {}, {QStringLiteral("equipe")}, {}});
         ajouter(s, t);
     }
     s.procedure(QStringLiteral("supprimer_organisation"), &supprimerOrganisation);

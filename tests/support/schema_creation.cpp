@@ -11,6 +11,7 @@
 #include "support/schema_creation.h"
 
 #include "support/serveur_test.h"
+#include "support/serveur_test_droits.h"
 
 #include <QUuid>
 
@@ -146,6 +147,7 @@ void schemaCreation(ServeurTest &s)
         t.nom = QStringLiteral("pays_devises");
         t.cle = {QStringLiteral("pays_code"), QStringLiteral("devise_code")};
         t.colonnes = {"pays_code", "devise_code", "principale"};
+        t.securite = regleReference();
         s.table(t);
     }
     if (!s.aTable(QStringLiteral("bailleurs"))) {
@@ -159,6 +161,9 @@ void schemaCreation(ServeurTest &s)
         t.defauts = {{QStringLiteral("id"), [] { return Json(u8(ServeurTest::uuid())); }},
                      {QStringLiteral("fonds_id"), [] { return Json(u8(ServeurTest::uuid())); }},
                      {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
+        // Donors' names, phones and amounts: only the roles that see the
+        // donors section read them.
+        t.securite = regleOrg(s, RegleOrg{{QStringLiteral("reglages"), QStringLiteral("caisse")}, QStringLiteral("bailleurs"), {}, {}});
         s.table(t);
     }
     s.procedure(QStringLiteral("creer_organisation"), &procedureCreerOrganisation);

@@ -1,10 +1,12 @@
 // The procedures the team page calls: creating an invitation (a team row
 // waiting for its code, and the code itself in invitations), a new link and
 // code for a row, the older servers' new code alone, and disconnecting a
-// person's device. Only the organisation's owner may call them, as only a
-// manager may on the backend. The team rows themselves are updated and
-// deleted through the REST layer (schema_orgs.cpp).
+// person's device. Only a member of the organisation's team whose role
+// manages the team (the right "equipe") may call them. The team rows
+// themselves are updated and deleted through the REST layer
+// (schema_orgs.cpp).
 #include "support/serveur_test.h"
+#include "support/serveur_test_droits.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -27,13 +29,9 @@ QString dansSeptJours()
     return QDateTime::fromString(ServeurTest::maintenantIso(), Qt::ISODateWithMs).addDays(7).toUTC().toString(Qt::ISODateWithMs);
 }
 
-// The organisation's owner only.
 void verifierGerant(const Appel &a, const QString &org)
 {
-    for (const Json &o : a.serveur.lignesOu(QStringLiteral("organisations"), QStringLiteral("id"), Json(u8(org))))
-        if (!a.utilisateur.isEmpty() && json::texte(o, "proprietaire_id") == a.utilisateur)
-            return;
-    throw refus(QStringLiteral("Seul un gérant de l'équipe peut faire cela"));
+    exigerDroit(a, texteJ(org), QStringLiteral("equipe"), QStringLiteral("Seul un gérant de l'équipe peut faire cela"));
 }
 
 // The team row of p_id, after the caller's right on its organisation.
@@ -43,6 +41,9 @@ Json ligneDe(const Appel &a)
     if (lignes.empty())
         throw ErreurSql{QStringLiteral("P0002"), QStringLiteral("Personne introuvable"), {}, {}, 404};
     verifierGerant(a, json::texte(lignes[0], "organisation_id"));
+    // The owner's own row is not an invitation to renew or a device to cut.
+    if (json::texte(lignes[0], "role") == QLatin1String("proprietaire"))
+        throw refus(QStringLiteral("Seul un gérant de l'équipe peut faire cela"));
     return lignes[0];
 }
 

@@ -3,6 +3,7 @@
 // columns of the activity status. A test that imitates an older server
 // redefines organisation_conformite without them.
 #include "support/serveur_test.h"
+#include "support/serveur_test_droits.h"
 
 using namespace serveur_test;
 
@@ -20,6 +21,7 @@ void schemaModules(ServeurTest &s)
         Table t;
         t.nom = QStringLiteral("modules");
         t.cle = {QStringLiteral("code")};
+        t.securite = regleReference();
         s.table(t);
         s.semer(QStringLiteral("modules"),
                 Json::array({module("reunions", "Réunions", "Réunions, présences et décisions de l'assemblée.", false, true, 1),
@@ -43,6 +45,7 @@ void schemaModules(ServeurTest &s)
                       QStringLiteral("maj_le"),                QStringLiteral("statut_activite"),
                       QStringLiteral("juridiction"),           QStringLiteral("note_reglementaire"),
                       QStringLiteral("fonctions_desactivees"), QStringLiteral("fonctions_autorisees")};
+        t.securite = regleOrg(s, RegleOrg{{QStringLiteral("reglages")}, {}, {}, {}});
         s.table(t);
     }
 }

@@ -1,9 +1,11 @@
 // Tables of organisations and their data (members, meetings, attendance,
 // movements, loans, cash, receipts, journal entries, team and roles), and the
 // procedures the organisation list calls. As on the backend, an organisation
-// and its rows are seen and written only by its owner and its team members
-// (procedures run as the database owner and see everything).
+// and its rows are seen only by its owner and its team, and written only by
+// those whose role holds the right (serveur_test_droits.h); procedures run
+// as the database owner and see everything.
 #include "support/serveur_test.h"
+#include "support/serveur_test_droits.h"
 
 using namespace serveur_test;
 
@@ -37,65 +39,55 @@ Table tableNumerotee(const char *nom)
     return t;
 }
 
-// Whether utilisateur owns the organisation org or is on its team.
-bool membreDe(const ServeurTest &s, const Json &org, const QString &utilisateur)
-{
-    if (utilisateur.isEmpty() || org.is_null())
-        return false;
-    for (const Json &o : s.lignesOu(QStringLiteral("organisations"), QStringLiteral("id"), org))
-        if (json::texte(o, "proprietaire_id") == utilisateur)
-            return true;
-    // Any team row counts: an invited or suspended member still sees the
-    // organisation, as a reader.
-    for (const Json &e : s.lignesOu(QStringLiteral("equipe_org"), QStringLiteral("organisation_id"), org))
-        if (json::texte(e, "user_id") == utilisateur)
-            return true;
-    return false;
-}
-
-} // namespace
-
-bool serveur_test::membreDeOrg(const ServeurTest &s, const Json &org, const QString &utilisateur)
-{
-    return membreDe(s, org, utilisateur);
-}
-
-namespace {
-
-// The organisation's own row: its owner, or a member; a new one only by
-// its owner.
-void securiserOrganisations(ServeurTest &s, Table &t)
+// The organisation's own row: read by its team; its settings changed by
+// whoever holds the right, its owner changed by the owner alone; made by
+// creer_organisation and removed by supprimer_organisation only.
+Regle regleOrganisations(const ServeurTest &s)
 {
     const ServeurTest *serveur = &s;
-    t.securite = [serveur](const Json &ligne, const QString &utilisateur, Acces acces) {
-        if (utilisateur.isEmpty())
+    return [serveur](const Json &ligne, const QString &utilisateur, Acces acces) {
+        const Json id = ligne.value("id", Json());
+        const Place p = placeDans(*serveur, id, utilisateur);
+        if (acces == Acces::Lire)
+            return p.dansLEquipe();
+        if (acces != Acces::MettreAJour || !p.peutUnDe({QStringLiteral("reglages"), QStringLiteral("gerer_org")}))
             return false;
-        if (json::texte(ligne, "proprietaire_id") == utilisateur)
-            return true;
-        return acces != Acces::Inserer && membreDe(*serveur, ligne.value("id", Json()), utilisateur);
+        for (const Json &o : serveur->lignesEnPlace(QStringLiteral("organisations")))
+            if (o.value("id", Json()) == id && o.value("proprietaire_id", Json()) != ligne.value("proprietaire_id", Json()))
+                return json::texte(o, "proprietaire_id") == utilisateur;
+        return true;
     };
 }
 
-// A row of an organisation (organisation_id): seen and written by its
-// members; a caller also sees its own team rows.
-void securiserLignesOrg(ServeurTest &s, Table &t)
+// Team rows: read by the team; made only by the procedures that invite or
+// accept an invitation; changed and removed by whoever manages the team,
+// never the owner's row, and no row becomes an owner's.
+Regle regleEquipe(const ServeurTest &s)
 {
     const ServeurTest *serveur = &s;
-    t.securite = [serveur](const Json &ligne, const QString &utilisateur, Acces) {
-        // Rows that do not name their organisation keep the rule of their own.
-        if (!ligne.contains("organisation_id"))
-            return true;
-        if (utilisateur.isEmpty())
-            return false;
-        if (json::texte(ligne, "user_id") == utilisateur)
-            return true;
-        return membreDe(*serveur, ligne.value("organisation_id", Json()), utilisateur);
+    return [serveur](const Json &ligne, const QString &utilisateur, Acces acces) {
+        const Place p = placeDans(*serveur, ligne.value("organisation_id", Json()), utilisateur);
+        if (acces == Acces::Lire)
+            return p.dansLEquipe();
+        return acces != Acces::Inserer && p.peut(QStringLiteral("equipe"))
+            && json::texte(ligne, "role") != QLatin1String("proprietaire");
     };
+}
+
+// An attendance row belongs to the organisation of its meeting.
+Json organisationDeLaReunion(const ServeurTest &s, const Json &ligne)
+{
+    const Json reunion = ligne.value("reunion_id", Json());
+    for (const Json &r : s.lignesEnPlace(QStringLiteral("reunions")))
+        if (!reunion.is_null() && r.value("id", Json()) == reunion)
+            return r.value("organisation_id", Json());
+    return Json();
 }
 
 // The custom role of the caller in each organisation where it has one.
 Json mesPermissions(const Appel &a)
 {
+    exigerConnexion(a);
     Json r = Json::object();
     for (const Json &e : a.serveur.lignesOu(QStringLiteral("equipe_org"), QStringLiteral("user_id"), u8(a.utilisateur))) {
         if (json::texte(e, "role") != QLatin1String("perso") || json::texte(e, "statut") != QLatin1String("actif"))
@@ -113,57 +105,65 @@ Json mesPermissions(const Appel &a)
 
 void schemaOrgs(ServeurTest &s)
 {
-    const auto org = [&s](Table t) {
-        securiserLignesOrg(s, t);
+    // A table of the organisation's rows, written by any one of the rights.
+    const auto org = [&s](Table t, QStringList ecriture) {
+        t.securite = regleOrg(s, RegleOrg{std::move(ecriture), {}, {}, {}});
         ajouter(s, std::move(t));
     };
     {
-        Table t;
-        t.nom = QStringLiteral("profils");
-        ajouter(s, t);
-    }
-    {
         Table t = tableOrg("types_organisation");
+        t.securite = regleReference();
         ajouter(s, t);
     }
     {
         Table t = tableOrg("organisations");
         t.etrangeres = {CleEtrangere{QStringLiteral("type_id"), QStringLiteral("types_organisation")}};
         t.defauts[QStringLiteral("config")] = [] { return Json::object(); };
-        securiserOrganisations(s, t);
+        t.securite = regleOrganisations(s);
         ajouter(s, t);
     }
     {
         // One name per organisation; a role held by a team row cannot go.
         Table t = tableOrg("roles_org");
         t.uniques = {Contrainte{{QStringLiteral("organisation_id"), QStringLiteral("nom")}, {}}};
-        org(t);
+        org(t, {QStringLiteral("equipe")});
     }
     {
         Table t = tableOrg("equipe_org");
         t.etrangeres = {CleEtrangere{QStringLiteral("role_perso_id"), QStringLiteral("roles_org")}};
-        org(t);
+        t.securite = regleEquipe(s);
+        ajouter(s, t);
     }
     {
         Table t;
         t.nom = QStringLiteral("organisation_modules");
         t.cle = {QStringLiteral("organisation_id"), QStringLiteral("module_code")};
         t.defauts = {{QStringLiteral("actif"), [] { return Json(true); }}};
-        org(t);
+        org(t, {QStringLiteral("reglages")});
     }
-    org(tableNumerotee("membres"));
-    org(tableNumerotee("reunions"));
+    org(tableNumerotee("membres"), {QStringLiteral("membres")});
+    org(tableNumerotee("reunions"), {QStringLiteral("reunion")});
     {
         Table t;
         t.nom = QStringLiteral("presences");
         t.cle = {QStringLiteral("reunion_id"), QStringLiteral("membre_id")};
+        t.securite = regleOrg(s, RegleOrg{{QStringLiteral("reunion")}, {}, {}, &organisationDeLaReunion});
         ajouter(s, t);
     }
-    for (const char *nom : {"mouvements", "credits", "fonds", "caisses", "comptages_caisse", "recus_archive",
-                            "ecritures_manuelles", "clotures_periode", "preuves_paiement"})
-        org(tableOrg(nom));
+    org(tableOrg("mouvements"), droitsGuichet() + QStringList{QStringLiteral("annuler")});
+    org(tableOrg("preuves_paiement"), droitsGuichet());
+    // A receipt is archived with the operation it is for, and marked handed
+    // out by whoever hands it out.
+    org(tableOrg("recus_archive"), droitsGuichet() + QStringList{QStringLiteral("annuler"), QStringLiteral("valider")});
+    org(tableOrg("credits"), {QStringLiteral("credit"), QStringLiteral("remboursement")});
+    for (const char *nom : {"fonds", "caisses", "comptages_caisse", "ecritures_manuelles"})
+        org(tableOrg(nom), {QStringLiteral("caisse")});
+    org(tableOrg("clotures_periode"), {QStringLiteral("reglages"), QStringLiteral("caisse")});
 
-    s.procedure(QStringLiteral("accepter_invitations"), [](const Appel &) { return Json(); });
+    s.procedure(QStringLiteral("accepter_invitations"), [](const Appel &a) {
+        exigerConnexion(a);
+        return Json();
+    });
     s.procedure(QStringLiteral("mes_permissions"), &mesPermissions);
 }
 

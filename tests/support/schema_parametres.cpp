@@ -2,6 +2,7 @@
 // row, the maker-staff check and the deletion of one's own account. The
 // maker's staff are the users listed in the table "admins_velmor".
 #include "support/serveur_test.h"
+#include "support/serveur_test_droits.h"
 
 using namespace serveur_test;
 
@@ -36,9 +37,14 @@ void schemaParametres(ServeurTest &s)
         Table t;
         t.nom = QStringLiteral("profils");
         t.colonnes = {QStringLiteral("id"), QStringLiteral("nom_complet")};
-        // Everyone reads the names; one writes only one's own row.
-        t.securite = [](const Json &ligne, const QString &utilisateur, Acces acces) {
-            return acces == Acces::Lire || (!utilisateur.isEmpty() && json::texte(ligne, "id") == utilisateur);
+        // One reads one's own name and the names of those one works with
+        // in an organisation; one writes only one's own row.
+        const ServeurTest *serveur = &s;
+        t.securite = [serveur](const Json &ligne, const QString &utilisateur, Acces acces) {
+            if (utilisateur.isEmpty())
+                return false;
+            const QString id = json::texte(ligne, "id");
+            return id == utilisateur || (acces == Acces::Lire && memeEquipe(*serveur, utilisateur, id));
         };
         s.table(std::move(t));
     }
@@ -46,7 +52,7 @@ void schemaParametres(ServeurTest &s)
         Table t;
         t.nom = QStringLiteral("admins_velmor");
         t.cle = {QStringLiteral("user_id")};
-        t.securite = [](const Json &, const QString &, Acces) { return false; };
+        t.securite = regleFermee();
         s.table(std::move(t));
     }
     s.procedure(QStringLiteral("est_admin_velmor"), &estAdmin);

@@ -1,7 +1,9 @@
 // The procedures that decide two-person validation requests: approving
-// (which records the request's rows as movements), refusing, and the
-// requester withdrawing.
+// (which records the request's rows as movements) or refusing, by a member
+// of the organisation's team whose role validates and who did not ask, and
+// the requester withdrawing.
 #include "support/serveur_test.h"
+#include "support/serveur_test_droits.h"
 
 using namespace serveur_test;
 
@@ -35,16 +37,21 @@ Json demande(const Appel &a)
     const Json lignes = a.serveur.lignesOu(QStringLiteral("validations"), QStringLiteral("id"), a.parametres.value("p_id", Json()));
     if (lignes.empty())
         refuser(QStringLiteral("Demande introuvable."));
-    const Json d = lignes[0];
+    return lignes[0];
+}
+
+void verifierEnAttente(const Json &d)
+{
     if (json::texte(d, "statut") != QLatin1String("en_attente"))
         refuser(QStringLiteral("Cette demande a déjà été traitée."));
-    return d;
 }
 
 Json decider(const Appel &a)
 {
     const Json d = demande(a);
-    if (a.utilisateur.isEmpty() || json::texte(d, "demande_par") == a.utilisateur)
+    exigerDroit(a, d.value("organisation_id", Json()), QStringLiteral("valider"));
+    verifierEnAttente(d);
+    if (json::texte(d, "demande_par") == a.utilisateur)
         refuser(QStringLiteral("Tu ne peux pas valider ta propre demande."));
     const bool approuver = json::booleen(a.parametres, "p_approuver");
     Json changements = Json::object();
@@ -65,6 +72,8 @@ Json decider(const Appel &a)
 Json retirer(const Appel &a)
 {
     const Json d = demande(a);
+    exigerEquipe(a, d.value("organisation_id", Json()));
+    verifierEnAttente(d);
     if (json::texte(d, "demande_par") != a.utilisateur)
         refuser(QStringLiteral("Seul le demandeur peut retirer sa demande."));
     changer(a.serveur, json::texte(d, "id"), Json{{"statut", "annulee"}});

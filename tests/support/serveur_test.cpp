@@ -190,8 +190,13 @@ void ServeurTest::table(Table definition)
 {
     const QString nom = definition.nom;
     auto &t = d->tables[nom];
+    // A test that imitates an older server defines a table again with
+    // other columns: who may see and write its rows stays the same.
+    if (!definition.securite)
+        definition.securite = std::move(t.def.securite);
     t.def = std::move(definition);
     t.lectures.clear();
+    ++generationLignes();
 }
 
 bool ServeurTest::aTable(const QString &nom) const { return d->tables.count(nom) > 0; }
@@ -215,6 +220,13 @@ Json ServeurTest::lignesOu(const QString &table, const QString &colonne, const J
         if (l.value(u8(colonne), Json()) == valeur)
             r.push_back(l);
     return r;
+}
+
+const std::vector<Json> &ServeurTest::lignesEnPlace(const QString &table) const
+{
+    static const std::vector<Json> aucune;
+    auto it = d->tables.find(table);
+    return it == d->tables.end() ? aucune : it->second.lignes;
 }
 
 void ServeurTest::vider(const QString &table)

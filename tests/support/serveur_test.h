@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -66,9 +67,15 @@ struct Table
     QStringList colonnes;
     // Values of columns missing from an inserted row.
     std::map<QString, std::function<Json()>> defauts;
+    // Columns that take the caller's user id when an inserted row lacks
+    // them (a column whose default is the signed-in user).
+    QStringList colonnesAppelant;
     // Row security: false hides the row (read, update, delete) or refuses
     // the written row with "42501" (insert, and the new row of an update).
-    // Empty: every row is allowed, also to a caller without a user.
+    // Empty: every row is allowed, also to a caller without a user (the
+    // tables of the application's schemas all have one: see
+    // serveur_test_droits.h). A table defined again without one keeps the
+    // rule it had.
     std::function<bool(const Json &ligne, const QString &utilisateur, Acces acces)> securite;
 };
 
@@ -154,12 +161,6 @@ bool enregistrerSchema(const char *nom, Installateur installateur);
 #define NUVRA_SCHEMA_TEST(fonction) \
     static const bool nuvra_schema_enregistre_##fonction = serveur_test::enregistrerSchema(#fonction, &fonction)
 
-namespace serveur_test {
-// Whether utilisateur owns the organisation org or is on its team (the row
-// access of the organisation's data; defined with the organisation tables).
-bool membreDeOrg(const ServeurTest &s, const Json &org, const QString &utilisateur);
-} // namespace serveur_test
-
 class ServeurTest : public QObject
 {
     Q_OBJECT
@@ -196,6 +197,9 @@ public:
     Json lignes(const QString &table) const;
     // The rows whose column equals valeur.
     Json lignesOu(const QString &table, const QString &colonne, const Json &valeur) const;
+    // The rows of a table as stored, without a copy (none for an unknown
+    // table): row rules read other tables once per row they judge.
+    const std::vector<Json> &lignesEnPlace(const QString &table) const;
     void vider(const QString &table);
 
     // --- Authentication ----------------------------------------------------

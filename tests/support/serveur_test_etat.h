@@ -7,22 +7,37 @@
 
 #include <QHash>
 #include <QPointer>
+#include <atomic>
+#include <cstdint>
 #include <vector>
+
+namespace serveur_test {
+// Moves on whenever rows of any table of any server change: what was
+// worked out from rows (the places of callers, the rows a read matched
+// under row rules, which read other tables) holds while it stays.
+inline std::atomic<std::uint64_t> &generationLignes()
+{
+    static std::atomic<std::uint64_t> g{0};
+    return g;
+}
+} // namespace serveur_test
 
 struct TableServeur
 {
     serveur_test::Table def;
     std::vector<Json> lignes;
-    // For a table without row security, the rows a query matches, sorted,
-    // by index in lignes, keyed by the query's filters and order: the pages
-    // of one paged read are answered from one pass over the table. Emptied
-    // whenever the rows or the definition change.
+    // The rows a query matches, sorted, by index in lignes, keyed by the
+    // query's filters and order (and, under row security, by the caller,
+    // the rows of the whole server and the second): the pages of one paged
+    // read are answered from one pass over the table. Emptied whenever the
+    // rows or the definition change.
     std::map<QString, std::vector<size_t>> lectures;
 
     void remplacer(std::vector<Json> nouvelles)
     {
         lignes = std::move(nouvelles);
         lectures.clear();
+        ++serveur_test::generationLignes();
     }
 };
 

@@ -5,6 +5,8 @@
 #include "support/serveur_test.h"
 #include "support/serveur_test_etat.h"
 
+#include "base/horloge.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -659,6 +661,9 @@ public:
         for (const auto &[col, defaut] : t.def.defauts)
             if (!ligne.contains(u8(col)))
                 ligne[u8(col)] = defaut ? defaut() : Json();
+        for (const QString &col : t.def.colonnesAppelant)
+            if (!ligne.contains(u8(col)) && !uid.isEmpty())
+                ligne[u8(col)] = u8(uid);
         return ligne;
     }
 };
@@ -810,27 +815,27 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
         };
 
         if (lecture) {
-            // Without row security every caller sees the same rows: the
-            // pages of one query are cut from one matched and sorted list.
+            // The pages of one query are cut from one matched and sorted
+            // list. Under row security the rows seen depend on the caller
+            // and on the rows of other tables (the team), and an access can
+            // end with the clock: the list is kept for that caller while no
+            // row of the server changes, within the second.
+            QString cle = requete;
+            if (t.def.securite)
+                cle += QStringLiteral("\x1f%1\x1f%2\x1f%3").arg(uid).arg(generationLignes().load()).arg(Horloge::epochMs() / 1000);
             const std::vector<size_t> *lignes = nullptr;
-            std::vector<size_t> calculees;
-            if (!t.def.securite) {
-                const auto it = t.lectures.find(requete);
-                if (it != t.lectures.end())
-                    lignes = &it->second;
-            }
+            const auto it = t.lectures.find(cle);
+            if (it != t.lectures.end())
+                lignes = &it->second;
             if (!lignes) {
+                std::vector<size_t> calculees;
                 for (size_t i = 0; i < t.lignes.size(); ++i)
                     if (m.permis(t, t.lignes[i], Acces::Lire) && correspond(t.lignes[i]))
                         calculees.push_back(i);
                 trier(t.lignes, calculees, ordres);
-                if (!t.def.securite) {
-                    if (t.lectures.size() >= 16)
-                        t.lectures.clear();
-                    lignes = &(t.lectures[requete] = std::move(calculees));
-                } else {
-                    lignes = &calculees;
-                }
+                if (t.lectures.size() >= 16)
+                    t.lectures.clear();
+                lignes = &(t.lectures[cle] = std::move(calculees));
             }
             Json liste = Json::array();
             const qint64 debut = std::max<qint64>(0, decalage.value_or(0));

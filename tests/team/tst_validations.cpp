@@ -5,6 +5,7 @@
 #include "engine/credits.h"
 #include "platform/backend.h"
 #include "support/environnement.h"
+#include "support/connexion_test.h"
 #include "support/serveur_test.h"
 #include "team/validations.h"
 
@@ -210,6 +211,8 @@ private slots:
                                       {{"id", "plus-recente"}, {"organisation_id", u8(kOrgValidations)}, {"statut", "en_attente"},
                                        {"demande_le", "2024-05-10T10:00:00Z"}},
                                       {{"id", "ailleurs"}, {"organisation_id", "autre"}, {"demande_le", "2024-05-10T11:00:00Z"}}}));
+        // Read as the organisation's owner, once the queue is made.
+        connecterProprietaire(*m_serveur, kOrgValidations);
         const auto [liste, erreur] = attendre(validations::chargerValidations(kOrgValidations));
         QVERIFY(!erreur);
         QStringList ids;
