@@ -287,7 +287,7 @@ QString montantsTexte(const Json &montants, const std::function<int(const QStrin
             if (!(std::fabs(v) > 0.00001))
                 continue;
             const QString code = qs(it.key());
-            morceaux << fmtd(v, decimalesDe ? decimalesDe(code) : 2) + u' ' + code;
+            morceaux << Montant::texteDe(v, code, decimalesDe ? decimalesDe(code) : 2);
         }
     }
     return morceaux.isEmpty() ? QStringLiteral("0") : morceaux.join(QStringLiteral(" + "));

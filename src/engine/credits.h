@@ -6,6 +6,7 @@
 
 #include "base/json.h"
 #include "base/lignes.h"
+#include "base/montant.h"
 #include "base/nombres.h"
 
 #include <QDate>
@@ -17,7 +18,8 @@
 namespace credits {
 
 // The largest magnitude a typed amount may have, the conversion to minor
-// units and the readers of typed numbers live in base/.
+// units and the readers of typed numbers live in base/ (the amount type
+// uses them too).
 inline constexpr double montantLisibleMax = nombres::lisibleMax;
 using nombres::enUnites;
 using nombres::lireDecimal;
@@ -42,7 +44,9 @@ std::string texteFixe(double v, int decimales);
 // ".0" (5.0 → "5.0").
 std::string texteCourt(double v);
 
-// French display: spaces between thousands, decimal comma.
+// French display: spaces between thousands, decimal comma, the exact binary
+// value rounded. An amount of a currency is shown by Montant (base/montant.h,
+// included here for the pages), which rounds like the engines.
 QString fmtd(double valeur, int decimales);
 // "jj/mm/aaaa" of a day text (or longer ISO text), "—" when shorter or null.
 QString dateFr(const QString &texte);

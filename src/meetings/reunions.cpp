@@ -24,7 +24,7 @@ bool estDette(const Json &mouvement) { return estVrai(json::champ(json::champ(mo
 
 QString montant(double v, const QString &devise, const Decimales &dec)
 {
-    return credits::fmtd(v, dec(devise)) + QLatin1Char(' ') + devise;
+    return Montant::texteDe(v, devise, dec(devise));
 }
 
 QString totaux(Lignes lignes, const Decimales &dec) { return credits::montantsTexte(_somme(lignes), dec); }

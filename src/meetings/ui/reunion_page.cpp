@@ -42,7 +42,7 @@ int decimalesRef(const ReunionModele &m) { return m.decDe(m.reference); }
 
 QString montantRef(const ReunionModele &m, double x)
 {
-    return credits::fmtd(x, decimalesRef(m)) + QLatin1Char(' ') + m.reference;
+    return Montant::texteDe(x, m.reference, decimalesRef(m));
 }
 
 using reunion_ui::separateur;
@@ -731,7 +731,7 @@ public:
             b.attendu = attendu;
             const QString dev = reunion::deviseCle(cle);
             const int dec = m_modele->decDe(dev);
-            b.montant->setText(credits::fmtd(reunion::arrondi(attendu, dec), dec) + QLatin1Char(' ') + dev);
+            b.montant->setText(Montant::texteDe(reunion::arrondi(attendu, dec), dev, dec));
             verdict(cle);
         }
     }
@@ -1082,13 +1082,13 @@ void ReunionPage::actualiserTotaux()
     for (const QString &c : m.devsCaisse(e)) {
         const double x = json::nombre(e, u8(c));
         if (c == m.reference)
-            lignes << QStringLiteral("Total principal : ") + credits::fmtd(x, m.decDe(c)) + QLatin1Char(' ') + c;
+            lignes << QStringLiteral("Total principal : ") + Montant::texteDe(x, c, m.decDe(c));
         else if (x != 0)
-            lignes << QStringLiteral("Total secondaire : ") + credits::fmtd(x, m.decDe(c)) + QLatin1Char(' ') + c;
+            lignes << QStringLiteral("Total secondaire : ") + Montant::texteDe(x, c, m.decDe(c));
     }
     QString presents = QString::number(m.nombrePresents()) + QStringLiteral(" présent(s) sur ") + QString::number(m.ids().size());
     if (m.aModule(QStringLiteral("epargne")))
-        presents += QStringLiteral(" · épargne ") + credits::fmtd(std::round(m.totalEpargne()), 0) + QLatin1Char(' ') + m.reference;
+        presents += QStringLiteral(" · épargne ") + Montant::texteDe(m.totalEpargne(), m.reference, 0);
     lignes << presents;
     m_resume->setText(lignes.join(QLatin1Char('\n')));
     if (m_caisse)
