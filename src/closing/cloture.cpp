@@ -63,7 +63,7 @@ T &entree(QList<QPair<QString, T>> &liste, const QString &cle)
 
 QString SectionCloture::n(qint64 montant) const
 {
-    return credits::fmtd(credits::_n(montant, decimales), decimales) + u' ' + devise;
+    return Montant(montant, devise, decimales).texte();
 }
 
 QPair<qint64, qint64> SectionCloture::duType(const QString &type) const
@@ -373,7 +373,7 @@ QString _m(std::optional<double> montant, const QString &code, const std::functi
     if (!montant)
         return QStringLiteral("taux manquant");
     const int d = decimalesDe ? decimalesDe(code) : 2;
-    return credits::fmtd(credits::sansResidu(*montant), d) + u' ' + code;
+    return Montant::texteDe(credits::sansResidu(*montant), code, d);
 }
 
 } // namespace cloture

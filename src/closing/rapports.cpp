@@ -86,12 +86,12 @@ QString _libelleRubrique(const QString &cle)
 // "+ -0,00" or "− -0,00".
 QString _plus(const QString &code, int decimales, double x)
 {
-    return QStringLiteral("+ ") + credits::fmtd(credits::sansResidu(x), decimales) + u' ' + code;
+    return QStringLiteral("+ ") + Montant::texteDe(credits::sansResidu(x), code, decimales);
 }
 
 QString _moins(const QString &code, int decimales, double x)
 {
-    return moins + credits::fmtd(credits::sansResidu(x), decimales) + u' ' + code;
+    return moins + Montant::texteDe(credits::sansResidu(x), code, decimales);
 }
 
 QString _signe(const QString &code, int decimales, double x)
@@ -165,7 +165,7 @@ QList<BlocDoc> blocsDevise(const QString &m, int d, bool reference, const Cumuls
     QStringList notes;
     for (const auto &[cle, x] : c.memo)
         notes << QStringLiteral("Pour mémoire (pas d'argent échangé) : ") + _libelleRubrique(cle) + QStringLiteral(" · ")
-                     + QString::number(x.nombre) + QStringLiteral(" · ") + credits::fmtd(credits::sansResidu(x.montant), d) + u' ' + m;
+                     + QString::number(x.nombre) + QStringLiteral(" · ") + Montant::texteDe(credits::sansResidu(x.montant), m, d);
 
     const double resultat = totalGains - totalPertes;
     const bool perte = negatif(resultat);
@@ -299,7 +299,7 @@ SituationMembre situationMembre(const Json &organisation, const VueDonnees &donn
         const double du = credits::sansResidu(json::nombre(dus, u8(m)) + json::nombre(amendes, u8(m)));
         if (ligne->epargne == 0 && frais == 0 && part == 0 && du <= 0)
             continue;
-        const auto montant = [&](qint64 u) { return credits::fmtd(credits::_n(u, d), d) + u' ' + m; };
+        const auto montant = [&](qint64 u) { return Montant(u, m, d).texte(); };
         const qint64 net = part - frais;
         if (net > 0)
             ajouter(s.resume, QStringLiteral("VOUS GAGNEZ") + sfx, QStringLiteral("+ ") + montant(net), true);
@@ -309,7 +309,7 @@ SituationMembre situationMembre(const Json &organisation, const VueDonnees &donn
             ajouter(s.resume, QStringLiteral("SITUATION STABLE") + sfx, QStringLiteral("ni gain ni perte pour le moment"),
                     true);
         if (du > 0)
-            ajouter(s.resume, QStringLiteral("VOUS DEVEZ À L'ORGANISATION") + sfx, credits::fmtd(du, d) + u' ' + m, true,
+            ajouter(s.resume, QStringLiteral("VOUS DEVEZ À L'ORGANISATION") + sfx, Montant::texteDe(du, m, d), true,
                     true);
         ajouter(s.details, QStringLiteral("Votre épargne") + sfx, montant(ligne->epargne));
         if (section.parParts)
@@ -385,7 +385,7 @@ BlocDoc blocCaisse(const Json &bilan, const caisse::DecimalesDe &decimales)
         const QString m = deviseCle(cle);
         const int d = decimales ? decimales(m) : 2;
         const Json &e = valeur; // the readers give defaults when it is not a map
-        const auto somme = [&](double x) { return credits::fmtd(x, d) + u' ' + m; };
+        const auto somme = [&](double x) { return Montant::texteDe(x, m, d); };
         const double attendu = json::nombre(e, "attendu");
         const QString justification = json::texte(e, "justification").trimmed();
         QStringList r{libCaisse(cle), somme(attendu)};

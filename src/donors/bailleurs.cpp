@@ -129,7 +129,7 @@ double _n(const Json &v)
 QString _montant(const Json &valeur, const QString &devise)
 {
     const double v = _n(valeur);
-    return credits::fmtd(v, v == std::floor(v) ? 0 : 2) + QLatin1Char(' ') + devise;
+    return Montant::texteDe(v, devise, v == std::floor(v) ? 0 : 2);
 }
 
 Json mouvementBailleur(const Json &bailleur, const QString &devise, const QString &note, const QString &orgId,

@@ -6,6 +6,8 @@
 
 #include "base/json.h"
 #include "base/lignes.h"
+#include "base/montant.h"
+#include "base/nombres.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,14 +17,15 @@
 
 namespace credits {
 
-// The largest magnitude a typed amount may have: it still fits in 64-bit
-// minor units for a currency of up to 4 decimals.
-inline constexpr double montantLisibleMax = 922337203685477.0;
+// The largest magnitude a typed amount may have, the conversion to minor
+// units and the readers of typed numbers live in base/ (the amount type
+// uses them too).
+inline constexpr double montantLisibleMax = nombres::lisibleMax;
+using nombres::enUnites;
+using nombres::lireDecimal;
+using nombres::lireNombre;
 
-// Amount → minor units, amount × 10^decimals rounded halves away from zero.
-// Not finite, or beyond what 64-bit minor units hold: no value.
-std::optional<qint64> enUnites(double montant, int decimales);
-// The same, 0 when enUnites gives no value (such an amount is unreadable).
+// enUnites, or 0 when it gives no value (such an amount is unreadable).
 qint64 _u(double montant, int decimales);
 // Minor units → amount.
 double _n(qint64 unites, int decimales);
@@ -58,14 +61,6 @@ QString jour(const QDate &date);
 QString jour(const QDateTime &date);
 // Today's local date.
 QDate aujourdhui();
-
-// A decimal number written with ".": optional sign, digits, at most one
-// point, optional exponent, blanks around ignored. No hexadecimal, no
-// infinity or not-a-number; only finite values.
-std::optional<double> lireDecimal(QStringView texte);
-// A number typed by a user: spaces and no-break spaces removed, "," read
-// as "."; null when not such a number, negative, or beyond montantLisibleMax.
-std::optional<double> lireNombre(const QString &texte);
 
 // The calendar day of an ISO 8601 date or date-time text; a moment with a
 // zone gives its UTC day. Null when the text is not such a date.

@@ -7,6 +7,7 @@
 // exchange-rate service and queues the rates that moved.
 
 #include "base/json.h"
+#include "base/montant.h"
 
 #include <QHash>
 #include <QSet>
@@ -35,6 +36,13 @@ public:
     // binary product (1.005 at 2 decimals gives 1.0).
     double arrondi(const QString &code, double x) const;
     int decimalesDe(const QString &code) const { return decimales.value(code, 2); }
+    // An amount of a currency at the currency's decimals (Montant::depuisValeur).
+    std::optional<Montant> montant(double x, const QString &code) const
+    {
+        return Montant::depuisValeur(x, code, decimalesDe(code));
+    }
+    // Its text, "1 500,00 CDF" (Montant::texteDe).
+    QString texte(double x, const QString &code) const { return Montant::texteDe(x, code, decimalesDe(code)); }
 };
 
 namespace devises {

@@ -379,6 +379,6 @@ QString _fr(const QDate &date)
         .arg(date.year());
 }
 
-QString _f(qint64 unites, int decimales) { return credits::fmtd(credits::_n(unites, decimales), decimales); }
+QString _f(qint64 unites, int decimales) { return Montant(unites, QString(), decimales).nombre(); }
 
 } // namespace echeancier_credit

@@ -90,7 +90,7 @@ void prets(const Contexte &c, QList<Alerte> &r)
         const qint64 reste = etat.reste.total();
         if (reste == 0)
             continue;
-        const QString montant = credits::fmtd(credits::_n(reste, d), d) + u' ' + devise;
+        const QString montant = Montant(reste, devise, d).texte();
         const QString membre = json::valeurTexte(pret, "membre_id");
         if (etat.periodesRetard > 0) {
             ajouter(r, membre, Niveau::grave, IconeAlerte::paiements,
@@ -321,7 +321,7 @@ void comptages(const Contexte &c, QList<Alerte> &r)
             devise = json::valeurTexte(boite, "devise_code");
         ajouter(r, std::nullopt, Niveau::grave, IconeAlerte::portefeuille,
                 QStringLiteral("Écart de ") + (ecart > 0 ? QStringLiteral("+") : QString())
-                    + credits::fmtd(ecart, c.decimales(devise)) + u' ' + devise
+                    + Montant::texteDe(ecart, devise, c.decimales(devise))
                     + QStringLiteral(" au dernier contrôle de « ") + json::valeurTexte(boite, "nom")
                     + QStringLiteral(" » (") + credits::dateFr(json::champ(*cpt, "date_comptage")) + u')');
     }

@@ -86,10 +86,10 @@ VerdictCaisse verdict(const QString &texteCompte, double attendu, const QString 
         v.texte = QStringLiteral("✓ Aucun écart");
     } else if (v.ecart > 0) {
         v.genre = VerdictCaisse::Excedent;
-        v.texte = QStringLiteral("Excédent : ") + credits::fmtd(v.ecart, decimales) + QLatin1Char(' ') + devise;
+        v.texte = QStringLiteral("Excédent : ") + Montant::texteDe(v.ecart, devise, decimales);
     } else {
         v.genre = VerdictCaisse::Manque;
-        v.texte = QStringLiteral("Manque : ") + credits::fmtd(-v.ecart, decimales) + QLatin1Char(' ') + devise;
+        v.texte = QStringLiteral("Manque : ") + Montant::texteDe(-v.ecart, devise, decimales);
     }
     return v;
 }
@@ -520,7 +520,7 @@ QList<PointControle> ReunionModele::pointsControle(const Json &bilan) const
             const QString dev = reunion::deviseCle(cle);
             const int dec = decDe(dev);
             const QString nom = reunion::libCaisse(cle);
-            auto montant = [&](double x) { return credits::fmtd(x, dec) + QLatin1Char(' ') + dev; };
+            auto montant = [&](double x) { return Montant::texteDe(x, dev, dec); };
             const Json &l = it.value();
             if (!json::trouver(l, "compte")) {
                 p << PointControle{nom + QStringLiteral(" : montant compté pas encore saisi (attendu ")

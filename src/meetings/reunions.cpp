@@ -23,7 +23,7 @@ bool estDette(const Json &mouvement) { return estVrai(json::champ(json::champ(mo
 // A decimal sum as a receipt or the report writes it (a residue is 0).
 QString montant(double v, const QString &devise, const Decimales &dec)
 {
-    return credits::fmtd(credits::sansResidu(v), dec(devise)) + QLatin1Char(' ') + devise;
+    return Montant::texteDe(credits::sansResidu(v), devise, dec(devise));
 }
 
 QString totaux(Lignes lignes, const Decimales &dec) { return credits::montantsTexte(_somme(lignes), dec); }

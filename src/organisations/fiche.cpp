@@ -17,7 +17,7 @@ const QString kMoins = QStringLiteral("\u2212 ");
 
 QString montantTexte(double montant, const QString &devise, int decimales)
 {
-    return credits::fmtd(montant, decimales) + u' ' + devise;
+    return Montant::texteDe(montant, devise, decimales);
 }
 
 // The summary lines of one currency: label, movement type, sign, red.
@@ -68,9 +68,9 @@ BlocDoc blocCredits(const QList<EtatCredit> &etats)
             etat = recu::rouge(QStringLiteral("En retard"));
         b.rangees << QStringList{
             credits::dateFr(json::champ(e.credit, "date_octroi")),
-            montantTexte(credits::_n(e.capital, e.decimales), devise, e.decimales),
+            Montant(e.capital, devise, e.decimales).texte(),
             credits::dateFr(json::champ(e.credit, "echeance")),
-            du ? recu::rouge(montantTexte(credits::_n(*reste, e.decimales), devise, e.decimales)) : QStringLiteral("0"),
+            du ? recu::rouge(Montant(*reste, devise, e.decimales).texte()) : QStringLiteral("0"),
             etat,
         };
     }

@@ -33,7 +33,7 @@ std::optional<QString> texteOuRien(const Json &membre, std::string_view cle)
 
 QString montantTexte(double montant, const QString &devise, const Decimales &decimales)
 {
-    return credits::fmtd(montant, decimales ? decimales(devise) : 2) + u' ' + devise;
+    return Montant::texteDe(montant, devise, decimales ? decimales(devise) : 2);
 }
 
 } // namespace
@@ -153,9 +153,9 @@ LigneCredit ligneCredit(const EtatCredit &e)
     l.id = json::valeurTexte(e.credit, "id");
     l.enRetard = enRetard(e);
     l.resteDu = reste && *reste != 0;
-    l.titre = credits::fmtd(credits::_n(e.capital, e.decimales), e.decimales) + u' ' + devise;
+    l.titre = Montant(e.capital, devise, e.decimales).texte();
     l.sousTitre = (l.enRetard ? QStringLiteral("En retard · échéance ") : QStringLiteral("Échéance ")) + echeance;
-    l.reste = l.resteDu ? credits::fmtd(credits::_n(*reste, e.decimales), e.decimales) + u' ' + devise
+    l.reste = l.resteDu ? Montant(*reste, devise, e.decimales).texte()
                         : QStringLiteral("Soldé");
     return l;
 }

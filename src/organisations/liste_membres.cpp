@@ -1,5 +1,6 @@
 #include "organisations/liste_membres.h"
 
+#include "base/montant.h"
 #include "meetings/alertes.h"
 #include "credits/echeancier_ui.h"
 #include "engine/regles.h"
@@ -55,19 +56,8 @@ bool garde(const Json &membre, const QString &recherche)
 
 QString montant(double valeur, const QString &devise)
 {
-    const double arrondi = std::round(valeur); // halves away from zero
-    const qint64 entier = std::isfinite(arrondi) ? qint64(arrondi) : 0;
-    const QString chiffres = QString::number(entier < 0 ? -entier : entier);
-    QString groupes;
-    for (qsizetype i = 0; i < chiffres.size(); ++i) {
-        if (i > 0 && (chiffres.size() - i) % 3 == 0)
-            groupes += QLatin1Char(' ');
-        groupes += chiffres[i];
-    }
-    QString t = (entier < 0 ? QStringLiteral("-") : QString()) + groupes;
-    if (!devise.isEmpty())
-        t += QLatin1Char(' ') + devise;
-    return t;
+    const Montant m = Montant::depuisValeur(valeur, devise, 0).value_or(Montant::zero(devise, 0));
+    return devise.isEmpty() ? m.nombre() : m.texte();
 }
 
 QString Ligne::sousTitre() const

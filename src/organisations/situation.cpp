@@ -8,17 +8,7 @@
 
 namespace orgpage {
 
-QString fmt(double x)
-{
-    if (!std::isfinite(x))
-        return QStringLiteral("—");
-    const double r = std::round(x); // halves away from zero
-    const bool negatif = r < 0;
-    QString chiffres = QString::number(std::fabs(r), 'f', 0);
-    for (qsizetype p = chiffres.size() - 3; p > 0; p -= 3)
-        chiffres.insert(p, QLatin1Char(' '));
-    return negatif ? QLatin1Char('-') + chiffres : chiffres;
-}
+QString fmt(double x) { return Montant::nombreDe(x, 0); }
 
 } // namespace orgpage
 
@@ -114,13 +104,13 @@ std::optional<double> converti(const Chiffres &c, const QString &devise)
 
 QString ligneBailleurs(const QString &code, const Bailleurs &b, int decimales)
 {
-    QString t = code + QStringLiteral(" : reçu ") + credits::fmtd(b.recu, decimales) + QStringLiteral(" · utilisé ")
-        + credits::fmtd(b.utilise, decimales);
+    QString t = code + QStringLiteral(" : reçu ") + Montant::nombreDe(b.recu, decimales) + QStringLiteral(" · utilisé ")
+        + Montant::nombreDe(b.utilise, decimales);
     if (b.revenu > 0)
-        t += QStringLiteral(" · revenu des crédits ") + credits::fmtd(b.revenu, decimales);
+        t += QStringLiteral(" · revenu des crédits ") + Montant::nombreDe(b.revenu, decimales);
     if (b.rembourse > 0)
-        t += QStringLiteral(" · remboursé ") + credits::fmtd(b.rembourse, decimales);
-    return t + QStringLiteral(" · reste ") + credits::fmtd(b.reste(), decimales);
+        t += QStringLiteral(" · remboursé ") + Montant::nombreDe(b.rembourse, decimales);
+    return t + QStringLiteral(" · reste ") + Montant::nombreDe(b.reste(), decimales);
 }
 
 } // namespace situation

@@ -41,7 +41,7 @@ std::optional<QList<int>> joursDe(const Json &limites)
 QString montantPlafond(const Json &v)
 {
     const double x = regles::_d(v);
-    return credits::fmtd(x, x == std::trunc(x) ? 0 : 2);
+    return Montant::nombreDe(x, x == std::trunc(x) ? 0 : 2);
 }
 
 } // namespace

@@ -122,7 +122,7 @@ QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::o
 
 QString texteAnnonce(const QString &sujet, double montant, const QString &code)
 {
-    return sujet + QStringLiteral(" de ") + credits::fmtd(montant, 2) + QLatin1Char(' ') + code
+    return sujet + QStringLiteral(" de ") + Montant::texteDe(montant, code, 2)
         + QStringLiteral(" dépasse le seuil de validation du groupe.\n\nUne deuxième personne (propriétaire, président, "
                          "trésorier ou rôle « valider ») doit l'approuver dans « À valider ». L'argent ne sort qu'après "
                          "son accord.");

@@ -57,7 +57,7 @@ Boutons boutonsDe(const Json &demande, const QString &moi, bool peutValider)
 namespace {
 QString montantDe(const Json &m)
 {
-    return credits::fmtd(json::nombre(m, "montant"), 2) + QLatin1Char(' ') + json::texte(m, "devise_code");
+    return Montant::texteDe(json::nombre(m, "montant"), json::texte(m, "devise_code"), 2);
 }
 } // namespace
 

@@ -44,7 +44,7 @@ QWidget *ligne(const QString &libelle, double valeur, const QString &devise, int
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(0, 2, 0, 2);
     auto *g = etiquette(libelle, 1.0, fort ? QFont::Bold : QFont::Normal, theme::texte(), w);
-    QString montant = credits::fmtd(std::abs(valeur), dec) + QLatin1Char(' ') + devise;
+    QString montant = Montant::texteDe(std::abs(valeur), devise, dec);
     if (perte && credits::sansResidu(valeur) > 0)
         montant = QStringLiteral("− ") + montant;
     auto *d = etiquette(montant, 1.0, fort ? QFont::Bold : QFont::Medium, perte || rouge ? theme::bord() : theme::texte(), w);
@@ -200,7 +200,7 @@ void ReunionDetail::afficher(const DonneesOrg &d)
             ecart = etiquette(QStringLiteral("✓ Aucun écart"), 1.0, QFont::DemiBold, theme::em(), caisse);
         else
             ecart = etiquette((c.genre == reunions::LigneCaisse::Excedent ? QStringLiteral("Excédent") : QStringLiteral("Manque"))
-                                  + QStringLiteral(" : ") + credits::fmtd(std::abs(c.ecart), n) + QLatin1Char(' ') + c.devise
+                                  + QStringLiteral(" : ") + Montant::texteDe(std::abs(c.ecart), c.devise, n)
                                   + c.justification,
                               1.0, QFont::Bold,
                               c.genre == reunions::LigneCaisse::Excedent ? theme::couleurAttention() : theme::bord(), caisse);

@@ -43,7 +43,7 @@ int decimalesRef(const ReunionModele &m) { return m.decDe(m.reference); }
 
 QString montantRef(const ReunionModele &m, double x)
 {
-    return credits::fmtd(x, decimalesRef(m)) + QLatin1Char(' ') + m.reference;
+    return Montant::texteDe(x, m.reference, decimalesRef(m));
 }
 
 using reunion_ui::separateur;
@@ -732,7 +732,7 @@ public:
             b.attendu = attendu;
             const QString dev = reunion::deviseCle(cle);
             const int dec = m_modele->decDe(dev);
-            b.montant->setText(credits::fmtd(reunion::arrondi(attendu, dec), dec) + QLatin1Char(' ') + dev);
+            b.montant->setText(Montant::texteDe(reunion::arrondi(attendu, dec), dev, dec));
             verdict(cle);
         }
     }
@@ -1077,7 +1077,7 @@ void ReunionPage::actualiserTotaux()
     QStringList lignes = reunion::lignesTotaux(e, m.devsCaisse(e), m.reference, dec);
     QString presents = QString::number(m.nombrePresents()) + QStringLiteral(" présent(s) sur ") + QString::number(m.ids().size());
     if (m.aModule(QStringLiteral("epargne")))
-        presents += QStringLiteral(" · épargne ") + credits::fmtd(std::round(m.totalEpargne()), 0) + QLatin1Char(' ') + m.reference;
+        presents += QStringLiteral(" · épargne ") + Montant::texteDe(m.totalEpargne(), m.reference, 0);
     lignes << presents;
     m_resume->setText(lignes.join(QLatin1Char('\n')));
     if (m_caisse)

@@ -333,7 +333,7 @@ void FicheMembre::afficher(const DonneesOrg &d)
             v->addWidget(p);
         }
         h->addLayout(v, 1);
-        auto *montant = etiquette(credits::fmtd(m_vue.epargne, dec(m_vue.reference)) + u' ' + m_vue.reference, 1.6,
+        auto *montant = etiquette(Montant::texteDe(m_vue.epargne, m_vue.reference, dec(m_vue.reference)), 1.6,
                                   QFont::Bold, theme::em(), c);
         montant->setObjectName(QStringLiteral("montantEpargne"));
         montant->setWordWrap(false);

@@ -151,11 +151,11 @@ void SituationPage::dessiner()
     };
     for (const auto &[code, montant] : c.caisse) {
         const int dec = c.decimales(code);
-        ligne(QStringLiteral("En ") + code, credits::fmtd(montant, dec) + QLatin1Char(' ') + code, false,
+        ligne(QStringLiteral("En ") + code, Montant::texteDe(montant, code, dec), false,
               montant < 0 ? theme::bord() : theme::texte(), QStringLiteral("caisse_") + code);
         for (const auto &[codeB, b] : c.bailleurs)
             if (codeB == code && b.recu > 0)
-                ligne(QStringLiteral("   dont argent des bailleurs"), credits::fmtd(b.reste(), dec) + QLatin1Char(' ') + code,
+                ligne(QStringLiteral("   dont argent des bailleurs"), Montant::texteDe(b.reste(), code, dec),
                       true, theme::gris(), QStringLiteral("bailleurs_") + code);
     }
     auto *trait = new QFrame(caisse);
@@ -167,7 +167,7 @@ void SituationPage::dessiner()
         m->setObjectName(QStringLiteral("tauxManquant"));
         lc->addWidget(m);
     } else {
-        auto *t = etiquette(QStringLiteral("Total général : ") + credits::fmtd(*c.total, c.decimales(ref)) + QLatin1Char(' ') + ref,
+        auto *t = etiquette(QStringLiteral("Total général : ") + Montant::texteDe(*c.total, ref, c.decimales(ref)),
                             1.2, QFont::Bold, theme::texte(), caisse);
         t->setObjectName(QStringLiteral("totalGeneral"));
         lc->addWidget(t);
@@ -175,7 +175,7 @@ void SituationPage::dessiner()
             auto *r = new QHBoxLayout();
             const std::optional<double> v = situation::converti(c, m_choisie);
             auto *conv = etiquette(QStringLiteral("Ce qui équivaut à : ")
-                                       + (v ? credits::fmtd(*v, c.decimales(m_choisie)) : QStringLiteral("—")) + QLatin1Char(' '),
+                                       + (v ? Montant::nombreDe(*v, c.decimales(m_choisie)) : QStringLiteral("—")) + QLatin1Char(' '),
                                    1.0, QFont::Normal, theme::texte(), caisse);
             conv->setObjectName(QStringLiteral("converti"));
             conv->setWordWrap(false);

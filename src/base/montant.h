@@ -1,0 +1,83 @@
+#pragma once
+// An amount of money: a whole number of minor units of one currency, with
+// the currency's code and its number of decimals taken when the amount is
+// made. Sums, differences and comparisons are exact and stay within one
+// currency; mixing two currencies is a programming error (MelangeDevises).
+// The amount writes itself the French way: "1 500,00 CDF".
+
+#include <QString>
+#include <compare>
+#include <optional>
+#include <stdexcept>
+
+// Two amounts of different currencies (or of one currency read with two
+// different numbers of decimals) added, subtracted or compared.
+class MelangeDevises : public std::logic_error
+{
+public:
+    MelangeDevises(const QString &a, const QString &b);
+};
+
+class Montant
+{
+public:
+    // The largest number of decimals a currency may have here (10^18 minor
+    // units still fit in 64 bits); more are taken as this many.
+    static constexpr int decimalesMax = 18;
+
+    // Zero of no currency; it mixes with none but itself.
+    Montant() = default;
+    // unites minor units of the currency; decimales is clamped to 0…decimalesMax.
+    Montant(qint64 unites, QString devise, int decimales);
+    static Montant zero(QString devise, int decimales) { return Montant(0, std::move(devise), decimales); }
+
+    // A stored or computed amount at the currency's decimals, rounded halves
+    // away from zero (2.675 at 2 decimals is 268 units, like the engines'
+    // own rounding); none when it is not finite or beyond 64-bit units.
+    static std::optional<Montant> depuisValeur(double valeur, QString devise, int decimales);
+    // A typed amount: spaces and no-break spaces ignored, "," or "." before
+    // the decimals; read as the number the pages store, then rounded as
+    // above. None when it is not such a number, negative or too large.
+    static std::optional<Montant> lire(const QString &texte, QString devise, int decimales);
+    // The text of a stored or computed amount ("1 500,00 CDF"); "— CDF"
+    // when it makes no amount (not finite, or too large).
+    static QString texteDe(double valeur, const QString &devise, int decimales);
+    // The same without the code ("1 500,00"; "—"), for a column or a line
+    // that names the currency once.
+    static QString nombreDe(double valeur, int decimales);
+
+    qint64 unites() const { return m_unites; }
+    const QString &devise() const { return m_devise; }
+    int decimales() const { return m_decimales; }
+    // The amount as a double, for indicators computed in double precision.
+    double valeur() const;
+
+    // "1 500,00": spaces between thousands, a decimal comma, exactly the
+    // currency's decimals; "-" before a negative amount.
+    QString nombre() const;
+    // nombre(), a space and the currency's code.
+    QString texte() const;
+
+    bool estNul() const { return m_unites == 0; }
+    bool estPositif() const { return m_unites > 0; }
+    bool estNegatif() const { return m_unites < 0; }
+    Montant abs() const;
+
+    // Beyond 64-bit units: std::overflow_error.
+    Montant operator-() const;
+    Montant &operator+=(const Montant &autre);
+    Montant &operator-=(const Montant &autre);
+    friend Montant operator+(Montant a, const Montant &b) { return a += b; }
+    friend Montant operator-(Montant a, const Montant &b) { return a -= b; }
+
+    // Both throw MelangeDevises for two currencies.
+    bool operator==(const Montant &autre) const;
+    std::strong_ordering operator<=>(const Montant &autre) const;
+
+private:
+    void memeDevise(const Montant &autre) const;
+
+    qint64 m_unites = 0;
+    QString m_devise;
+    int m_decimales = 0;
+};

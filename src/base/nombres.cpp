@@ -1,0 +1,77 @@
+#include "base/nombres.h"
+
+#include <QRegularExpression>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace nombres {
+
+namespace {
+
+// Doubles in [-2^63, 2^63) convert to qint64 without overflow.
+constexpr double deuxPuissance63 = 9223372036854775808.0;
+
+} // namespace
+
+double puissanceDix(int d)
+{
+    static constexpr std::array<double, 23> exactes = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (d >= 0 && d < int(exactes.size()))
+        return exactes[size_t(d)];
+    return std::pow(10.0, d);
+}
+
+std::optional<qint64> enUnites(double montant, int decimales)
+{
+    if (!std::isfinite(montant))
+        return std::nullopt;
+    const double r = std::round(montant * puissanceDix(decimales)); // halves away from zero
+    if (!(r >= -deuxPuissance63 && r < deuxPuissance63))
+        return std::nullopt;
+    return qint64(r);
+}
+
+std::optional<double> lireDecimal(QStringView texte)
+{
+    const QString t = texte.trimmed().toString();
+    static const QRegularExpression forme(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (!forme.match(t).hasMatch())
+        return std::nullopt;
+    std::string s = t.toStdString();
+    if (s.front() == '+')
+        s.erase(0, 1);
+    double v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too small a magnitude reads as zero; too large is refused.
+        const size_t e = s.find_first_of("eE");
+        const bool petit = (e != std::string::npos && s.find('-', e) != std::string::npos)
+                           || (e == std::string::npos && s.find_first_of("123456789") > s.find('.'));
+        if (!petit)
+            return std::nullopt;
+        v = 0;
+    } else if (r.ec != std::errc() || r.ptr != s.data() + s.size()) {
+        return std::nullopt;
+    }
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> lireNombre(const QString &texte)
+{
+    QString t = texte;
+    t.remove(u' ');
+    t.remove(QChar(0x00A0));
+    t.replace(u',', u'.');
+    const auto v = lireDecimal(t);
+    if (!v || *v < 0 || *v > lisibleMax)
+        return std::nullopt;
+    return *v == 0 ? 0.0 : *v;
+}
+
+} // namespace nombres

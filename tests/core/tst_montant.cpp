@@ -1,0 +1,194 @@
+#include "base/montant.h"
+#include "engine/credits.h"
+#include "engine/devises.h"
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+class TestMontant : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Typed text: the pages' reading rules, then the currency's decimals
+    // with halves away from zero.
+    void lire_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<int>("decimales");
+        QTest::addColumn<bool>("lu");
+        QTest::addColumn<qint64>("unites");
+        QTest::addColumn<QString>("affiche");
+        QTest::newRow("milliers") << "1 500" << 2 << true << qint64(150000) << "1 500,00 CDF";
+        QTest::newRow("insecable et virgule") << "1\u00A0500,5" << 2 << true << qint64(150050) << "1 500,50 CDF";
+        QTest::newRow("point") << " 12.3 " << 2 << true << qint64(1230) << "12,30 CDF";
+        QTest::newRow("exposant") << "1e3" << 0 << true << qint64(1000) << "1 000 CDF";
+        QTest::newRow("demi a 0 decimale") << "0,5" << 0 << true << qint64(1) << "1 CDF";
+        QTest::newRow("egalite a 3 decimales") << "1,2345" << 3 << true << qint64(1235) << "1,235 CDF";
+        QTest::newRow("4 decimales") << "12,34567" << 4 << true << qint64(123457) << "12,3457 CDF";
+        QTest::newRow("zero") << "0" << 2 << true << qint64(0) << "0,00 CDF";
+        QTest::newRow("plus grand lisible")
+            << "922 337 203 685 477" << 0 << true << qint64(922337203685477) << "922 337 203 685 477 CDF";
+        QTest::newRow("au-dela") << "922337203685478" << 4 << false << qint64(0) << QString();
+        QTest::newRow("negatif") << "-5" << 2 << false << qint64(0) << QString();
+        QTest::newRow("deux virgules") << "1,2,3" << 2 << false << qint64(0) << QString();
+        QTest::newRow("lettres") << "12 F" << 2 << false << qint64(0) << QString();
+        QTest::newRow("vide") << "" << 2 << false << qint64(0) << QString();
+    }
+    void lire()
+    {
+        QFETCH(QString, texte);
+        QFETCH(int, decimales);
+        QFETCH(bool, lu);
+        QFETCH(qint64, unites);
+        QFETCH(QString, affiche);
+        const std::optional<Montant> m = Montant::lire(texte, QStringLiteral("CDF"), decimales);
+        QCOMPARE(m.has_value(), lu);
+        if (!m)
+            return;
+        QCOMPARE(m->unites(), unites);
+        QCOMPARE(m->decimales(), decimales);
+        QCOMPARE(m->texte(), affiche);
+    }
+
+    // A stored or computed double: the engines' rounding (the product by
+    // 10^decimales, halves away from zero), so that a Montant and the
+    // engines' minor units of one value never differ.
+    void depuisValeur_data()
+    {
+        QTest::addColumn<double>("valeur");
+        QTest::addColumn<int>("decimales");
+        QTest::addColumn<bool>("fait");
+        QTest::addColumn<qint64>("unites");
+        QTest::addColumn<QString>("affiche");
+        QTest::newRow("entier") << 1500.0 << 2 << true << qint64(150000) << "1 500,00 USD";
+        QTest::newRow("negatif") << -1234567.891 << 2 << true << qint64(-123456789) << "-1 234 567,89 USD";
+        QTest::newRow("demi positif") << 2.5 << 0 << true << qint64(3) << "3 USD";
+        QTest::newRow("demi negatif") << -2.5 << 0 << true << qint64(-3) << "-3 USD";
+        QTest::newRow("demi centime") << 0.005 << 2 << true << qint64(1) << "0,01 USD";
+        QTest::newRow("demi centime negatif") << -0.005 << 2 << true << qint64(-1) << "-0,01 USD";
+        QTest::newRow("produit a la moitie") << 2.675 << 2 << true << qint64(268) << "2,68 USD";
+        QTest::newRow("presque rien negatif") << -0.001 << 2 << true << qint64(0) << "0,00 USD";
+        QTest::newRow("4 decimales") << 123456789.1234 << 4 << true << qint64(1234567891234) << "123 456 789,1234 USD";
+        QTest::newRow("3 decimales") << 1000.5 << 3 << true << qint64(1000500) << "1 000,500 USD";
+        QTest::newRow("borne basse") << -9.2e16 << 2 << true << qint64(-9200000000000000000)
+                                     << "-92 000 000 000 000 000,00 USD";
+        QTest::newRow("trop grand") << 1e17 << 2 << false << qint64(0) << "— USD";
+        QTest::newRow("infini") << std::numeric_limits<double>::infinity() << 2 << false << qint64(0) << "— USD";
+        QTest::newRow("pas un nombre") << std::nan("") << 0 << false << qint64(0) << "— USD";
+    }
+    void depuisValeur()
+    {
+        QFETCH(double, valeur);
+        QFETCH(int, decimales);
+        QFETCH(bool, fait);
+        QFETCH(qint64, unites);
+        QFETCH(QString, affiche);
+        const QString usd = QStringLiteral("USD");
+        const std::optional<Montant> m = Montant::depuisValeur(valeur, usd, decimales);
+        QCOMPARE(m.has_value(), fait);
+        QCOMPARE(Montant::texteDe(valeur, usd, decimales), affiche);
+        QCOMPARE(m.has_value(), credits::enUnites(valeur, decimales).has_value());
+        if (!m)
+            return;
+        QCOMPARE(m->unites(), unites);
+        QCOMPARE(m->unites(), *credits::enUnites(valeur, decimales));
+        QCOMPARE(m->valeur(), credits::_n(unites, decimales));
+    }
+
+    // The text of an amount is the display the pages and documents have
+    // always shown for its value: the number of credits::fmtd, a space, the
+    // code; and exact where the double of a huge amount is not.
+    void texte_data()
+    {
+        QTest::addColumn<int>("decimales");
+        for (int d : {0, 2, 3, 4})
+            QTest::addRow("%d decimales", d) << d;
+    }
+    void texte()
+    {
+        QFETCH(int, decimales);
+        const QList<qint64> unites = {0, 1, -1, 9, 10, 99, 100, 999, 1000, -1000, 12345, -123456, 1234567, 100000000,
+            -999999999, 123456789012345, -900719925474099, 4503599627370495};
+        for (qint64 u : unites) {
+            const Montant m(u, QStringLiteral("XOF"), decimales);
+            QCOMPARE(m.texte(), credits::fmtd(credits::_n(u, decimales), decimales) + QStringLiteral(" XOF"));
+        }
+        const qint64 plusPetit = std::numeric_limits<qint64>::min();
+        QCOMPARE(
+            Montant(plusPetit, QStringLiteral("XOF"), 0).texte(), QStringLiteral("-9 223 372 036 854 775 808 XOF"));
+        QCOMPARE(Montant(plusPetit, QStringLiteral("XOF"), 4).nombre(), QStringLiteral("-922 337 203 685 477,5808"));
+        // 2^53 + 1 units have no double of their own.
+        QCOMPARE(Montant(9007199254740993, QStringLiteral("XOF"), 2).nombre(), QStringLiteral("90 071 992 547 409,93"));
+    }
+
+    // Sums, differences and comparisons: exact, within one currency.
+    void calcul()
+    {
+        const auto cdf = [](qint64 u) { return Montant(u, QStringLiteral("CDF"), 2); };
+        // Ten times 0.10 is exactly 1.00 (ten doubles 0.1 are not 1.0).
+        Montant total = Montant::zero(QStringLiteral("CDF"), 2);
+        for (int i = 0; i < 10; ++i)
+            total += *Montant::depuisValeur(0.1, QStringLiteral("CDF"), 2);
+        QVERIFY(total == cdf(100));
+        QCOMPARE(total.texte(), QStringLiteral("1,00 CDF"));
+        QCOMPARE((cdf(150) - cdf(200)).unites(), qint64(-50));
+        QVERIFY((cdf(150) - cdf(150)).estNul());
+        QVERIFY((cdf(150) - cdf(151)).estNegatif());
+        QVERIFY(!(cdf(150) - cdf(151)).estPositif());
+        QVERIFY(cdf(1).estPositif());
+        QCOMPARE((-cdf(5)).abs(), cdf(5));
+        QVERIFY(cdf(1) > cdf(0));
+        QVERIFY(cdf(-1) < Montant::zero(QStringLiteral("CDF"), 2));
+        QVERIFY(cdf(7) <= cdf(7));
+        QVERIFY(cdf(7) != cdf(8));
+        QVERIFY(Montant() == Montant());
+
+        const qint64 max = std::numeric_limits<qint64>::max();
+        QVERIFY_THROWS_EXCEPTION(std::overflow_error, cdf(max) + cdf(1));
+        QVERIFY_THROWS_EXCEPTION(std::overflow_error, cdf(-max) - cdf(2));
+        QVERIFY_THROWS_EXCEPTION(std::overflow_error, -cdf(std::numeric_limits<qint64>::min()));
+        QCOMPARE((cdf(-max) - cdf(1)).unites(), std::numeric_limits<qint64>::min());
+    }
+
+    // Two currencies (or one currency at two numbers of decimals) never
+    // add, subtract or compare: a programming error, not a silent sum.
+    void melange_data()
+    {
+        QTest::addColumn<QString>("devise");
+        QTest::addColumn<int>("decimales");
+        QTest::newRow("autre devise") << "USD" << 2;
+        QTest::newRow("autres decimales") << "CDF" << 3;
+        QTest::newRow("sans devise") << QString() << 0;
+    }
+    void melange()
+    {
+        QFETCH(QString, devise);
+        QFETCH(int, decimales);
+        const Montant a(100, QStringLiteral("CDF"), 2);
+        const Montant b(100, devise, decimales);
+        QVERIFY_THROWS_EXCEPTION(MelangeDevises, a + b);
+        QVERIFY_THROWS_EXCEPTION(MelangeDevises, a - b);
+        QVERIFY_THROWS_EXCEPTION(MelangeDevises, (void)(a == b));
+        QVERIFY_THROWS_EXCEPTION(MelangeDevises, (void)(b < a));
+        Montant c = a;
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, c += b);
+        QCOMPARE(c, a); // a refused sum leaves the amount as it was
+    }
+
+    // The organisation's table makes amounts at each currency's decimals,
+    // 2 for a currency it does not list.
+    void parLaTable()
+    {
+        const InfoDevises t({QStringLiteral("XAF"), QStringLiteral("TND")}, {},
+            {{QStringLiteral("XAF"), 0}, {QStringLiteral("TND"), 3}}, Json::array());
+        QCOMPARE(t.texte(1234.5, QStringLiteral("XAF")), QStringLiteral("1 235 XAF"));
+        QCOMPARE(t.texte(1234.5, QStringLiteral("TND")), QStringLiteral("1 234,500 TND"));
+        QCOMPARE(t.texte(1234.5, QStringLiteral("EUR")), QStringLiteral("1 234,50 EUR"));
+        QCOMPARE(t.montant(0.0005, QStringLiteral("TND"))->unites(), qint64(1));
+        QVERIFY(!t.montant(std::numeric_limits<double>::infinity(), QStringLiteral("XAF")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMontant)
+#include "tst_montant.moc"
