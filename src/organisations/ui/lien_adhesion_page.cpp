@@ -138,7 +138,7 @@ QCoro::Task<> LienAdhesionPage::charger(QString action)
         // is not: the old one no longer works.
         if (lienRecu)
             m_lien = adhesion::lienDe(reponse);
-        m_erreur = adhesion::explication(erreur);
+        m_erreur = horsligne::lisible(erreur);
     } else {
         m_lien = adhesion::lienDe(reponse);
         // After the other actions the typed text stays as it is.
@@ -393,7 +393,7 @@ QCoro::Task<> LienAdhesionPage::traiter(Json demande, bool accepter)
     if (!garde)
         co_return;
     if (erreur) {
-        main::msg(this, adhesion::explication(erreur));
+        main::msg(this, horsligne::lisible(erreur));
         m_occupe = false;
         majOccupe();
         co_return;

@@ -552,7 +552,7 @@ QCoro::Task<> EquipePage::inviter()
         const std::exception_ptr e = std::current_exception();
         if (!garde)
             co_return;
-        main::msg(this, equipe::_sansV16(texteErreur(e)).value_or(horsligne::lisible(e)));
+        main::msg(this, horsligne::lisible(e));
         definirOccupe(false);
     }
 }
@@ -724,7 +724,7 @@ QCoro::Task<bool> EquipePage::faire(std::function<QCoro::Task<>()> action, QStri
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         if (garde) {
-            main::msg(this, equipe::messageErreur(e));
+            main::msg(this, horsligne::lisible(e));
             definirOccupe(false);
         }
         co_return false;

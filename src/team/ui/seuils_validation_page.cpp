@@ -32,7 +32,7 @@ PageOrg::Options optionsSeuilsValidationPage()
 // The probe's failure, worded for the one who switches the validation on.
 QString messageActivation(const std::exception_ptr &e)
 {
-    return QStringLiteral("Activation impossible pour le moment : ") + validations::_texteErreur(e)
+    return QStringLiteral("Activation impossible pour le moment : ") + horsligne::lisible(e)
         + QStringLiteral(" (connexion nécessaire, script SQL v0.25 exécuté).");
 }
 

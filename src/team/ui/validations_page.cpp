@@ -227,7 +227,7 @@ QCoro::Task<> ValidationsPage::decider(Json demande, bool approuver)
         co_await std::move(copie);
     } catch (...) {
         if (garde)
-            main::msg(this, validations::_texteErreur(std::current_exception()));
+            main::msg(this, horsligne::lisible(std::current_exception()));
     }
     if (garde)
         terminerAction();
@@ -249,7 +249,7 @@ QCoro::Task<> ValidationsPage::retirer(Json demande)
             main::msg(this, QStringLiteral("Demande retirée."));
     } catch (...) {
         if (garde)
-            main::msg(this, validations::_texteErreur(std::current_exception()));
+            main::msg(this, horsligne::lisible(std::current_exception()));
     }
     if (garde)
         terminerAction();
