@@ -32,7 +32,7 @@ void MonComptePage::construire()
         m_texteRepete = m_repete->text();
     }
     QVBoxLayout *c = colonne();
-    QWidget *p = corps();
+    QWidget *p = contenu();
     m_actions.clear();
     const auto u = main::db().utilisateur();
     auto *email = new QLabel(QStringLiteral("E-mail : ") + (u ? u->email : QString()), p);

@@ -113,7 +113,7 @@ QCoro::Task<> ParametresPage::deconnecter()
 void ParametresPage::construire()
 {
     QVBoxLayout *liste = colonne();
-    QWidget *parent = corps();
+    QWidget *parent = contenu();
     const auto u = main::db().utilisateur();
     const QString nom = parametres::nomUtilisateur(u);
 
@@ -190,7 +190,7 @@ PageAVenir::PageAVenir(const QString &titre, QWidget *parent) : reglages::PageRe
 
 void PageAVenir::construire()
 {
-    reglages::note(colonne(), corps(), QStringLiteral("Cette page arrive dans une prochaine version de Nuvra."));
+    reglages::note(colonne(), contenu(), QStringLiteral("Cette page arrive dans une prochaine version de Nuvra."));
 }
 
 // --- Account header ---------------------------------------------------------------------
