@@ -4,7 +4,7 @@
 #include "core/horsligne.h"
 #include "pages/messages.h"
 #include "organisations/adhesion.h"
-#include "platform/db.h"
+#include "core/serveur_org.h"
 #include "platform/ui/bureau.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/navigation.h"
@@ -29,24 +29,12 @@ constexpr int kLargeurDeuxColonnes = 860;
 
 QCoro::Task<Json> lireDemandes(QString org)
 {
-    return main::db()
-        .table(QStringLiteral("demandes_adhesion"))
-        .select()
-        .eq(QStringLiteral("organisation_id"), Json(u8(org)))
-        .order(QStringLiteral("cree_le"), false)
-        .limit(adhesion::kDemandesLues)
-        .executer();
+    return serveur_org::demandesAdhesion(std::move(org), adhesion::kDemandesLues);
 }
 
 QCoro::Task<Json> lireAttente(QString org)
 {
-    return main::db()
-        .table(QStringLiteral("demandes_adhesion"))
-        .select(QStringLiteral("id"))
-        .eq(QStringLiteral("organisation_id"), Json(u8(org)))
-        .eq(QStringLiteral("statut"), Json("en_attente"))
-        .limit(adhesion::kCompteCarte)
-        .executer();
+    return serveur_org::demandesEnAttente(std::move(org), adhesion::kCompteCarte);
 }
 
 QCoro::Task<> actualiserOrg(QString org) { return Local::actualiser(std::move(org)); }
