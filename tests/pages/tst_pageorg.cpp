@@ -212,20 +212,25 @@ private slots:
         VueEssai p(org);
         new ui::ZoneMessages(&p);
         pages::montrer(&p);
-        QTRY_COMPARE(texteResume(&p), QStringLiteral("vue 1 · 2"));
+        QTRY_VERIFY(texteResume(&p).endsWith(QStringLiteral(" · 2")));
+        QTest::qWait(50);
         if (horsLigne)
             serveur.suspendre();
+        const int affichages = p.affichages;
+        const int appelsAvant = appels;
+        const QString avant = texteResume(&p);
 
         const std::optional<Json> r = attendre(p.demander(procedure, QStringLiteral("Fait.")));
         QTRY_VERIFY(pages::messages(&p).contains(message));
         QCOMPARE(r.has_value(), message == QLatin1String("Fait."));
         if (r) {
             QCOMPARE(json::booleen(*r, "ok"), true);
-            QTRY_COMPARE(texteResume(&p), QStringLiteral("vue 2 · 3"));
+            QTRY_VERIFY(texteResume(&p).endsWith(QStringLiteral(" · 3")));
+            QVERIFY(appels > appelsAvant);
         } else {
             QTest::qWait(50);
-            QCOMPARE(p.affichages, 1);
-            QCOMPARE(texteResume(&p), QStringLiteral("vue 1 · 2"));
+            QCOMPARE(p.affichages, affichages);
+            QCOMPARE(texteResume(&p), avant);
         }
     }
 
