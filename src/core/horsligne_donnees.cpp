@@ -522,9 +522,10 @@ QCoro::Task<std::shared_ptr<const DonneesAssemblees>> Local::orgDonneesAvec(QStr
 {
     auto lecture = instantaneDe(id);
     const JsonPtr instantane = co_await std::move(lecture);
-    Operations ops = operationsDe(id, utilisateurActuel());
+    Operations ops = horsligne::operationsDe(id);
+    // The operations not queued yet lie over the bundle as pending ones.
     if (operations.is_array())
         for (Json &op : operations)
-            ops.push_back(std::make_shared<const Json>(std::move(op)));
+            ops.push_back(horsligne::OperationLue{std::make_shared<const Json>(std::move(op)), false});
     co_return assemblerAvec(instantane, ops);
 }
