@@ -170,7 +170,8 @@ private slots:
         }
 
         // Each child is killed 0 to 150 ms after it is ready to validate:
-        // before, during or after the validation's write.
+        // before, during or after the validation's write; the last one once
+        // it has validated.
         QRandomGenerator alea(20250315);
         const int departs = 16;
         for (int i = 0; i < departs; ++i) {
@@ -185,7 +186,16 @@ private slots:
             QVERIFY2(sortie.contains("pret"), sortie.constData());
             // The sync run the queue starts meets no server: the store alone is judged.
             serveur.suspendre();
-            QTest::qWait(int(alea.bounded(0, 150)));
+            if (i + 1 < departs) {
+                QTest::qWait(int(alea.bounded(0, 150)));
+            } else {
+                // The last one is let finish its validation, however slow the build.
+                for (int k = 0; k < 12000 && !sortie.contains("empile") && p.state() == QProcess::Running; ++k) {
+                    QTest::qWait(5);
+                    sortie += p.readAllStandardOutput();
+                }
+                QVERIFY2(sortie.contains("empile"), sortie.constData());
+            }
             p.kill();
             p.waitForFinished();
             serveur.reprendre();
