@@ -57,13 +57,13 @@ class VueEssai : public PageVueServeur
 {
 public:
     explicit VueEssai(Json org)
-        : PageVueServeur(org, QStringLiteral("Vue"), QStringLiteral("resume_essai"), Json{{"p_org", json::texte(org, "id").toStdString()}})
+        : PageVueServeur(org, QStringLiteral("Vue"), QStringLiteral("resume_essai"), Json{{"p_org", json::texte(org, "id")}})
     {
     }
     int affichages = 0;
     QCoro::Task<std::optional<Json>> demander(QString procedure, QString succes)
     {
-        return appeler(std::move(procedure), Json{{"p_org", orgId().toStdString()}}, 10, std::move(succes));
+        return appeler(std::move(procedure), Json{{"p_org", orgId()}}, 10, std::move(succes));
     }
 
 protected:
