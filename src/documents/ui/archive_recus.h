@@ -2,13 +2,12 @@
 // The archive of an organisation's receipts and documents: newest first,
 // a search on the member's name or the title, the chips "Tous" and
 // "Non envoyés", and any row handed out again through the share sheet.
-// It follows the sync runs like every page over an organisation.
 
+#include "base/json.h"
 #include "documents/archive_recus.h"
-#include "pages/pageorg.h"
+#include "platform/ui/navigation.h"
 
-#include <QPointer>
-
+class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -17,31 +16,31 @@ namespace ui {
 class Puce;
 }
 
-class ArchiveRecusPage : public PageOrg
+class ArchiveRecusPage : public ui::Page
 {
     Q_OBJECT
 public:
     explicit ArchiveRecusPage(Json org, QWidget *parent = nullptr);
+    // Loads the bundle again; the list stays shown meanwhile.
+    void recharger();
     // Hands the row at index of the list shown out again, then reloads.
     QCoro::Task<> rouvrir(int index);
     const archive_recus::Vue &vue() const { return m_vue; }
 
-protected:
-    void afficher(const DonneesOrg &donnees) override;
-
 private:
-    // The rows for the chip and the search, from the last load.
-    void filtrer();
+    QCoro::Task<> charger();
+    void afficher();
 
-    Json m_donnees;               // the bundle's keys but the movements
+    Json m_org;
+    Json m_donnees;               // null until the first load completes
     bool m_nonEnvoyesSeuls = false;
     archive_recus::Vue m_vue;
-    // The search and the chips stay over the list while it scrolls and
-    // across reloads (a sync run must not take the typing away).
-    QWidget *m_filtres;
+    QStackedWidget *m_etats;      // loading, failure, list
+    QLabel *m_echec;
     QLineEdit *m_recherche;
     ui::Puce *m_tous;
     ui::Puce *m_nonEnvoyes;
-    QPointer<QStackedWidget> m_liste; // table, or the empty state
-    QPointer<QTableWidget> m_table;
+    QStackedWidget *m_liste;      // table, or the empty state
+    QTableWidget *m_table;
+    QLabel *m_vide;
 };
