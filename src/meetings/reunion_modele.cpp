@@ -100,7 +100,7 @@ QStringList lignesTotaux(const Json &encaisse, const QStringList &devises, const
     QStringList l;
     for (const QString &c : devises) {
         const double x = credits::sansResidu(json::nombre(encaisse, u8(c)));
-        const QString montant = credits::fmtd(x, decimales(c)) + QLatin1Char(' ') + c;
+        const QString montant = Montant::texteDe(x, c, decimales(c));
         if (c == reference)
             l << QStringLiteral("Total principal : ") + montant;
         else if (x != 0)
