@@ -12,7 +12,7 @@
 #include "organisations/ui/creation.h"
 #include "organisations/ui/organisations.h"
 #include "organisations/ui/moyeu_page.h"
-#include "platform/db.h"
+#include "core/session.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/style.h"
 #include "pages/nom_org.h"
@@ -263,7 +263,7 @@ void Accueil::construireOnglet0()
     colonne->addWidget(m_zone, 1);
 
     // Anonymous accounts (joined by code) cannot create an organisation.
-    const auto u = main::db().utilisateur();
+    const auto u = session::utilisateur();
     if (!(u && u->anonyme)) {
         m_flottant = new ui::BoutonFlottant(QStringLiteral("Nouvelle organisation"), m_page0, QStringLiteral("add"));
         m_flottant->setObjectName(QStringLiteral("nouvelleOrganisation"));

@@ -566,7 +566,43 @@ bool parleDeReseau(const QString &texte)
             return true;
     return false;
 }
+
+// The server answers so when a procedure, table or column is missing: a
+// backend not yet given the SQL script of a newer feature.
+bool parleDAbsence(const QString &texte)
+{
+    return texte.contains(QLatin1String("PGRST20")) || texte.contains(QLatin1String("Could not find"))
+        || texte.contains(QLatin1String("does not exist"));
+}
 } // namespace
+
+const QList<FonctionServeur> &fonctionsServeur()
+{
+    static const QList<FonctionServeur> table{
+        {{QStringLiteral("role_perso"), QStringLiteral("roles_org"), QStringLiteral("nouvelle_invitation"),
+          QStringLiteral("creer_invitation")},
+         QStringLiteral("Le serveur n'a pas encore les rôles sur mesure : exécute d'abord le script SQL v0.16 dans Supabase.")},
+        {{QStringLiteral("lien_adhesion"), QStringLiteral("demandes_adhesion"), QStringLiteral("traiter_adhesion")},
+         QStringLiteral("Le serveur n'a pas encore le lien d'adhésion : exécute d'abord le script SQL v0.23 dans Supabase.")},
+        {{QStringLiteral("decider_validation"), QStringLiteral("retirer_validation"), QStringLiteral("validations")},
+         QStringLiteral("Le serveur n'a pas encore la validation à deux personnes : exécute d'abord le script SQL v0.25 dans "
+                        "Supabase.")},
+        {{QStringLiteral("cloturer"), QStringLiteral("rouvrir"), QStringLiteral("ecritures"), QStringLiteral("clotures")},
+         QStringLiteral("Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL v0.25 dans Supabase.")},
+    };
+    return table;
+}
+
+std::optional<QString> fonctionManquante(const QString &texte)
+{
+    if (!parleDAbsence(texte))
+        return std::nullopt;
+    for (const FonctionServeur &f : fonctionsServeur())
+        for (const QString &nom : f.noms)
+            if (texte.contains(nom))
+                return f.phrase;
+    return std::nullopt;
+}
 
 QString lisible(const std::exception &erreur)
 {
@@ -582,6 +618,8 @@ QString lisible(const std::exception &erreur)
     const QString texte = e ? e->texte() : QString::fromUtf8(erreur.what());
     if (parleDeReseau(texte))
         return kSansConnexion;
+    if (const std::optional<QString> absente = fonctionManquante(texte))
+        return *absente;
     if (const auto *b = dynamic_cast<const ErreurBackend *>(&erreur)) {
         if (b->code() == QLatin1String("42501") || b->message().contains(QLatin1String("row-level security")))
             return kRoleRefuse;

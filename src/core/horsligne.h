@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -197,6 +198,17 @@ QString lisible(const std::exception &erreur);
 // The sentence for a disk without room: a write refused, or a store or its
 // lock that cannot be written.
 QString texteDisquePlein();
+// A server feature added by a later SQL script: the procedures, tables or
+// columns that name it in a "missing" answer, and the sentence for the user.
+struct FonctionServeur
+{
+    QStringList noms;
+    QString phrase;
+};
+// Every such feature; lisible() gives the sentence of the first one whose
+// name appears in an answer saying something is missing.
+const QList<FonctionServeur> &fonctionsServeur();
+std::optional<QString> fonctionManquante(const QString &texteErreur);
 // The French sentence for an authentication service's message.
 QString messageConnexion(const QString &texte);
 // True when a backend REST error may pass if tried again later.

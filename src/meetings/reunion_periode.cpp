@@ -44,17 +44,6 @@ bool peutCloturer(const Json &org)
     return equipe::peut(org, QStringLiteral("reglages")) || equipe::monRole(org) == QLatin1String("tresorier");
 }
 
-QString _erreurCompta(const std::exception_ptr &erreur)
-{
-    const QString texte = texteErreur(erreur);
-    const bool inconnu = texte.contains(QLatin1String("PGRST20")) || texte.contains(QLatin1String("Could not find"));
-    const bool compta = texte.contains(QLatin1String("cloturer")) || texte.contains(QLatin1String("rouvrir"))
-        || texte.contains(QLatin1String("ecritures")) || texte.contains(QLatin1String("clotures"));
-    if (inconnu && compta)
-        return QStringLiteral("Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL v0.25 dans Supabase.");
-    return equipe::messageErreur(erreur);
-}
-
 Json _m(const Json &valeur)
 {
     return valeur.is_object() ? valeur : Json::object();

@@ -22,9 +22,6 @@ std::optional<QDate> dateClotureLocale(const Json &bundle);
 std::optional<QString> refusPeriode(const Json &bundle, const QDate &jour);
 // The right "reglages", or the role "tresorier".
 bool peutCloturer(const Json &org);
-// The sentence for an error of the closing, the reopening or a refresh of
-// the accounting.
-QString _erreurCompta(const std::exception_ptr &erreur);
 // A copy of a map; anything else gives an empty map.
 Json _m(const Json &valeur);
 

@@ -99,19 +99,6 @@ QString messageTraitement(const Json &demande, bool accepter, const Json &repons
            + QStringLiteral(".");
 }
 
-QString explication(const std::exception_ptr &erreur)
-{
-    const QString t = texteErreur(erreur);
-    const bool nomme = t.contains(QLatin1String("lien_adhesion")) || t.contains(QLatin1String("demandes_adhesion"))
-                       || t.contains(QLatin1String("traiter_adhesion"));
-    if (nomme
-        && (t.contains(QLatin1String("PGRST202")) || t.contains(QLatin1String("PGRST205"))
-            || t.contains(QLatin1String("Could not find"))))
-        return QStringLiteral("Le serveur n'a pas encore le lien d'adhésion : exécute d'abord le script SQL v0.23 dans "
-                              "Supabase.");
-    return equipe::messageErreur(erreur);
-}
-
 QString texteInvitation(const QString &nomOrg, const QString &lien)
 {
     return QStringLiteral("Bonjour, tu es invité(e) à rejoindre « ") + nomOrg + QStringLiteral(" » sur Nuvra.\n")

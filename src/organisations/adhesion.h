@@ -61,11 +61,6 @@ bool estAcceptee(const Json &demande);
 // refusée." when refused.
 QString messageTraitement(const Json &demande, bool accepter, const Json &reponse);
 
-// The sentence of an error of these calls: the server that lacks the
-// feature (the error names one of its backend names and says the function or
-// table is missing), else the team's sentence.
-QString explication(const std::exception_ptr &erreur);
-
 // The invitation text sent with the link.
 QString texteInvitation(const QString &nomOrg, const QString &lien);
 

@@ -112,6 +112,11 @@ void PageOrg::montrerEtat(const QString &texte, bool reessayer)
     }
 }
 
+void PageOrg::montrerEchec(const std::exception_ptr &erreur)
+{
+    main::msg(this, horsligne::lisible(erreur));
+}
+
 QCoro::Task<bool> PageOrg::agir(std::function<QCoro::Task<>()> action)
 {
     QPointer<PageOrg> garde(this);
@@ -121,9 +126,37 @@ QCoro::Task<bool> PageOrg::agir(std::function<QCoro::Task<>()> action)
         co_return true;
     } catch (...) {
         if (garde)
-            main::msg(this, horsligne::lisible(std::current_exception()));
+            montrerEchec(std::current_exception());
         co_return false;
     }
+}
+
+QCoro::Task<std::optional<Json>> PageOrg::appeler(QString procedure, Json parametres, int secondes, QString succes)
+{
+    QPointer<PageOrg> garde(this);
+    // Read before the first wait: the page may close while the server answers.
+    const QString id = orgId();
+    Json reponse;
+    try {
+        auto t = Local::appeler(std::move(procedure), std::move(parametres), secondes);
+        reponse = co_await std::move(t);
+    } catch (...) {
+        if (garde)
+            main::msg(this, horsligne::lisible(std::current_exception()));
+        co_return std::nullopt;
+    }
+    if (garde && !succes.isEmpty())
+        main::msg(this, succes);
+    // What the server changed shows once the copy is downloaded again; a
+    // failed download leaves it to the next sync run.
+    try {
+        auto copie = Local::actualiser(id);
+        co_await std::move(copie);
+    } catch (...) {
+    }
+    if (garde)
+        recharger();
+    co_return reponse;
 }
 
 QCoro::Task<bool> PageOrg::empiler(Json operation, QString droit, QString succes)

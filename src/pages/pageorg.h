@@ -16,14 +16,19 @@
 //         }
 //     };
 //
-// Actions go through agir() (a failure becomes the French message) and
-// empiler() (right check, queue, message).
+// Actions go through agir() (a failure becomes the French message),
+// empiler() (right check, queue, message) and appeler() (a call the server
+// decides, then the organisation's copy downloaded again). A page over a
+// view the server computes derives from PageVueServeur (pages/vue_serveur.h).
 
 #include "core/donnees_org.h"
 #include "base/json.h"
 #include "engine/devises.h"
 #include "platform/ui/page_defilante.h"
 
+#include <QPointer>
+
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -74,11 +79,23 @@ protected:
 
     // Runs the action; a failure shows its French sentence over the page.
     QCoro::Task<bool> agir(std::function<QCoro::Task<>()> action);
+    // The same for an action that gives a value: the value, or nothing after
+    // the failure's sentence.
+    template <typename T>
+    QCoro::Task<std::optional<T>> agirPour(std::function<QCoro::Task<T>()> action);
     // Checks the right (when given), queues the operation, shows succes when
     // given and reloads. False when refused or when the queue failed.
     QCoro::Task<bool> empiler(Json operation, QString droit = {}, QString succes = {});
+    // Calls a procedure the server decides (never queued). On success shows
+    // succes when given, downloads the organisation's copy again (its
+    // failure is left to the next sync) and reloads; gives the answer. On
+    // failure shows the French sentence and gives nothing.
+    QCoro::Task<std::optional<Json>> appeler(QString procedure, Json parametres, int secondes = 10,
+                                             QString succes = {});
 
 private:
+    // Shows the French sentence of a failed action over the page.
+    void montrerEchec(const std::exception_ptr &erreur);
     QCoro::Task<> charger();
     void montrerEtat(const QString &texte, bool reessayer);
 
@@ -92,3 +109,18 @@ private:
     int m_generation = 0;
     QString m_erreur;
 };
+
+template <typename T>
+QCoro::Task<std::optional<T>> PageOrg::agirPour(std::function<QCoro::Task<T>()> action)
+{
+    QPointer<PageOrg> garde(this);
+    try {
+        auto t = action();
+        T r = co_await std::move(t);
+        co_return std::optional<T>(std::move(r));
+    } catch (...) {
+        if (garde)
+            montrerEchec(std::current_exception());
+    }
+    co_return std::nullopt;
+}

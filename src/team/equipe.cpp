@@ -57,14 +57,4 @@ bool verifierLimites(QObject *contexte, const Json &org, const QString &devise, 
     return true;
 }
 
-QString messageErreur(const std::exception &erreur)
-{
-    return horsligne::lisible(erreur);
-}
-
-QString messageErreur(const std::exception_ptr &erreur)
-{
-    return horsligne::lisible(erreur);
-}
-
 } // namespace equipe

@@ -25,10 +25,6 @@ bool verifierDroit(QObject *contexte, const Json &org, const QString &action);
 // Built-in roles always pass.
 bool verifierLimites(QObject *contexte, const Json &org, const QString &devise, double montant);
 
-// The sentence a page shows for an error it caught (horsligne::lisible).
-QString messageErreur(const std::exception &erreur);
-QString messageErreur(const std::exception_ptr &erreur);
-
 // How a check shows a message in the calling page. The pages library sets
 // it at start-up (a transient bar in the page of contexte); without one the
 // message goes nowhere and the check still answers.

@@ -1,6 +1,7 @@
 #include "team/equipe_liste.h"
 
 #include "base/erreurs.h"
+#include "core/horsligne.h"
 #include "core/droits.h"
 #include "team/roles.h"
 
@@ -301,8 +302,7 @@ std::optional<QString> _sansV16(const QString &texte)
 {
     for (const char *signe : {"PGRST202", "Could not find the function", "role_perso", "nouvelle_invitation"})
         if (texte.contains(QLatin1String(signe)))
-            return QStringLiteral("Le serveur n'a pas encore les rôles sur mesure : exécute d'abord le script SQL v0.16 dans "
-                                  "Supabase.");
+            return horsligne::fonctionsServeur().constFirst().phrase;
     return std::nullopt;
 }
 

@@ -193,7 +193,7 @@ QCoro::Task<std::pair<Json, std::optional<QString>>> chargerValidations(QString 
         erreur = std::current_exception();
     }
     if (erreur)
-        co_return std::make_pair(locales, std::optional<QString>(_texteErreur(erreur)));
+        co_return std::make_pair(locales, std::optional<QString>(horsligne::lisible(erreur)));
 
     QSet<QString> connus;
     Json lignesServeur = Json::array();
@@ -212,16 +212,6 @@ QCoro::Task<std::pair<Json, std::optional<QString>>> chargerValidations(QString 
     for (Json &ligne : lignesServeur)
         resultat.push_back(std::move(ligne));
     co_return std::make_pair(resultat, std::optional<QString>());
-}
-
-QString _texteErreur(const std::exception_ptr &erreur)
-{
-    const QString t = texteErreur(erreur);
-    if ((t.contains(QLatin1String("validations")) || t.contains(QLatin1String("decider_validation")))
-        && (t.contains(QLatin1String("PGRST20")) || t.contains(QLatin1String("Could not find"))))
-        return QStringLiteral("Le serveur n'a pas encore la validation à deux personnes : exécute d'abord le script SQL "
-                              "v0.25 dans Supabase.");
-    return equipe::messageErreur(erreur);
 }
 
 } // namespace validations

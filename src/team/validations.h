@@ -50,7 +50,6 @@ QCoro::Task<bool> soumettreSiSeuil(QPointer<QObject> contexte, Json org, Json mo
 // sentence.
 QCoro::Task<std::pair<Json, std::optional<QString>>> chargerValidations(QString orgId);
 
-QString _texteErreur(const std::exception_ptr &erreur);
 // A copy of the value when it is a map, else an empty map.
 Json _m(const Json &valeur);
 

@@ -186,6 +186,8 @@ QCoro::Task<Json> lireUne()
     return main::db().table(QStringLiteral("validations")).select(QStringLiteral("id")).limit(1).executer();
 }
 
+} // namespace
+
 Json parametresDecision(const QString &id, bool approuver, const QString &motif)
 {
     return Json{{"p_id", u8(id)}, {"p_approuver", approuver}, {"p_motif", u8(motif.trimmed())}};
@@ -195,8 +197,6 @@ Json parametresRetrait(const QString &id)
 {
     return Json{{"p_id", u8(id)}};
 }
-
-} // namespace
 
 QCoro::Task<int> compterEnAttente(Json org)
 {
@@ -218,18 +218,6 @@ QCoro::Task<> sonderValidations()
 {
     std::function<QCoro::Task<Json>()> lecture = []() { return lireUne(); };
     auto tache = Local::net<Json>(std::move(lecture), 15);
-    co_await std::move(tache);
-}
-
-QCoro::Task<> decider(QString id, bool approuver, QString motif)
-{
-    auto tache = Local::appeler(QStringLiteral("decider_validation"), parametresDecision(id, approuver, motif), 25);
-    co_await std::move(tache);
-}
-
-QCoro::Task<> retirer(QString id)
-{
-    auto tache = Local::appeler(QStringLiteral("retirer_validation"), parametresRetrait(id), 25);
     co_await std::move(tache);
 }
 

@@ -73,8 +73,9 @@ namespace validations {
 QCoro::Task<int> compterEnAttente(Json org);
 // The thresholds page's probe of the backend's validations table (throws).
 QCoro::Task<> sonderValidations();
-// The backend's procedures (25 s each); their answer is not read.
-QCoro::Task<> decider(QString id, bool approuver, QString motif);
-QCoro::Task<> retirer(QString id);
+// The parameters of the backend's procedures decider_validation (the
+// reason trimmed) and retirer_validation.
+Json parametresDecision(const QString &id, bool approuver, const QString &motif);
+Json parametresRetrait(const QString &id);
 
 } // namespace validations

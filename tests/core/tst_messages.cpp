@@ -41,6 +41,18 @@ private slots:
         QTest::newRow("autre erreur backend") << 0 << "Montant invalide" << "P0001" << "Montant invalide";
         QTest::newRow("backend qui parle de Connection") << 0 << "Connection pool exhausted" << "53300" << kSansConnexion;
         QTest::newRow("authentification") << 1 << "Invalid login credentials" << "" << "E-mail ou mot de passe incorrect.";
+        const QString roles = QStringLiteral("Le serveur n'a pas encore les rôles sur mesure : exécute d'abord le script SQL v0.16 dans Supabase.");
+        const QString validation = QStringLiteral("Le serveur n'a pas encore la validation à deux personnes : exécute d'abord le script SQL "
+                                                  "v0.25 dans Supabase.");
+        const QString compta = QStringLiteral("Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL v0.25 dans Supabase.");
+        QTest::newRow("procédure d'invitation absente") << 0 << "Could not find the function nuvra.creer_invitation" << "PGRST202" << roles;
+        QTest::newRow("colonne de rôle absente") << 0 << "column equipe_org.role_perso_id does not exist" << "42703" << roles;
+        QTest::newRow("table des validations absente") << 0 << "Could not find the table 'public.validations'" << "PGRST205" << validation;
+        QTest::newRow("décision absente") << 0 << "Could not find the function public.decider_validation" << "PGRST202" << validation;
+        QTest::newRow("clôture absente") << 0 << "Could not find the function public.cloturer_periode" << "PGRST202" << compta;
+        QTest::newRow("table sans fonction nommée") << 0 << "Could not find the table membres" << "PGRST205" << "Could not find the table membres";
+        QTest::newRow("nom connu sans absence") << 0 << "validations: montant refusé" << "P0001" << "validations: montant refusé";
+        QTest::newRow("absence hors ligne") << 3 << "cloturer: hors ligne" << "" << kSansConnexion;
         QTest::newRow("exception quelconque") << 4 << "boom" << "" << "Une erreur est survenue. Réessaie.";
         QTest::newRow("pas une exception") << 5 << "" << "" << "Une erreur est survenue. Réessaie.";
     }

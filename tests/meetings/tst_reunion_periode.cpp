@@ -3,6 +3,7 @@
 // closing day is refused; who may close; the sentence of a server without
 // the accounting.
 #include "base/erreurs.h"
+#include "core/horsligne.h"
 #include "meetings/reunion_periode.h"
 
 #include <QtTest>
@@ -75,13 +76,13 @@ private slots:
     void erreurCompta()
     {
         const QString serveur = QStringLiteral("Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL v0.25 dans Supabase.");
-        QCOMPARE(compta_ui::_erreurCompta(std::make_exception_ptr(
+        QCOMPARE(horsligne::lisible(std::make_exception_ptr(
                      ErreurBackend(QStringLiteral("Could not find the function public.cloturer_periode"), QStringLiteral("PGRST202")))),
                  serveur);
-        QVERIFY(compta_ui::_erreurCompta(std::make_exception_ptr(ErreurBackend(QStringLiteral("Could not find the table membres"),
+        QVERIFY(horsligne::lisible(std::make_exception_ptr(ErreurBackend(QStringLiteral("Could not find the table membres"),
                                                                                QStringLiteral("PGRST205"))))
                 != serveur);
-        QCOMPARE(compta_ui::_erreurCompta(std::make_exception_ptr(ErreurReseau(QStringLiteral("cloturer: hors ligne")))),
+        QCOMPARE(horsligne::lisible(std::make_exception_ptr(ErreurReseau(QStringLiteral("cloturer: hors ligne")))),
                  QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu."));
         QVERIFY(compta_ui::_m(Json::array()).is_object());
     }

@@ -149,12 +149,14 @@ private slots:
         QFETCH(QString, code);
         QFETCH(bool, scriptManquant);
         const auto e = std::make_exception_ptr(ErreurBackend(message, code));
-        const QString attendu = scriptManquant ? QStringLiteral("Le serveur n'a pas encore le lien d'adhésion : exécute d'abord le "
-                                                                "script SQL v0.23 dans Supabase.")
-                                               : horsligne::lisible(e);
-        QCOMPARE(adhesion::explication(e), attendu);
+        const QString phrase = QStringLiteral("Le serveur n'a pas encore le lien d'adhésion : exécute d'abord le "
+                                              "script SQL v0.23 dans Supabase.");
+        if (scriptManquant)
+            QCOMPARE(horsligne::lisible(e), phrase);
+        else
+            QVERIFY(horsligne::lisible(e) != phrase);
         const auto reseau = std::make_exception_ptr(ErreurDelai(QStringLiteral("lien_adhesion")));
-        QCOMPARE(adhesion::explication(reseau), horsligne::lisible(reseau));
+        QCOMPARE(horsligne::lisible(reseau), QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu."));
     }
 
     void invitation()

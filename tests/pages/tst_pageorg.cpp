@@ -1,7 +1,8 @@
 // The organisation page base: first load from the stored copy, the data's
 // accessors, the latest load winning, reload after a sync change, queueing
 // with a right check, a failing action's message, and the registry's page
-// for a section not built yet.
+// for a section not built yet; a call the server decides and a page over a
+// view the server computes.
 #include "core/donnees_org.h"
 #include "core/horsligne_interne.h"
 #include "core/operations.h"
@@ -9,12 +10,15 @@
 #include "platform/preferences_app.h"
 #include "pages/pageorg.h"
 #include "pages/registre.h"
+#include "pages/vue_serveur.h"
+#include "platform/db.h"
 #include "platform/preferences_app.h"
 #include "platform/ui/messages.h"
 #include "support/pages.h"
 #include "support/principal.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,6 +52,35 @@ protected:
         corps()->addWidget(new QLabel(noms.join(QStringLiteral(", ")), contenu()));
     }
 };
+
+class VueEssai : public PageVueServeur
+{
+public:
+    explicit VueEssai(Json org)
+        : PageVueServeur(org, QStringLiteral("Vue"), QStringLiteral("resume_essai"), Json{{"p_org", json::texte(org, "id").toStdString()}})
+    {
+    }
+    int affichages = 0;
+    QCoro::Task<std::optional<Json>> demander(QString procedure, QString succes)
+    {
+        return appeler(std::move(procedure), Json{{"p_org", orgId().toStdString()}}, 10, std::move(succes));
+    }
+
+protected:
+    void afficherVue(const DonneesOrg &d, const Json &vue) override
+    {
+        ++affichages;
+        auto *l = new QLabel(json::texte(vue, "resume") + QStringLiteral(" · ") + QString::number(d.membres().size()), contenu());
+        l->setObjectName(QStringLiteral("resume"));
+        corps()->addWidget(l);
+    }
+};
+
+QString texteResume(QWidget *p)
+{
+    auto *l = p->findChild<QLabel *>(QStringLiteral("resume"));
+    return l ? l->text() : QString();
+}
 
 QCoro::Task<> echoue()
 {
@@ -140,6 +173,119 @@ private slots:
         QCOMPARE(p.findChild<QLabel *>(QStringLiteral("etatPage"))->text(), p.erreur());
     }
 
+    // appeler: the server's answer, then the organisation's copy downloaded
+    // again (a member the procedure added shows) and the view called again;
+    // a failure shows its sentence and reloads nothing.
+    void appeler_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<bool>("horsLigne");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("succès") << "ajouter_essai" << false << "Fait.";
+        QTest::newRow("refus du serveur") << "refuser_essai" << false
+                                          << "Ton rôle ne permet pas cette action. Demande au propriétaire de l'organisation.";
+        QTest::newRow("fonction absente du serveur") << "cloturer_periode" << false
+                                                     << "Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL "
+                                                        "v0.25 dans Supabase.";
+        QTest::newRow("hors ligne") << "ajouter_essai" << true
+                                    << "Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.";
+    }
+    void appeler()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(bool, horsLigne);
+        QFETCH(QString, message);
+        ServeurInstalle serveur;
+        const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}}, snapshotPageorg());
+        connecterProprietaire(serveur);
+        int appels = 0;
+        serveur.procedure(QStringLiteral("resume_essai"), [&appels](const serveur_test::Appel &) {
+            return Json{{"resume", u8(QStringLiteral("vue %1").arg(++appels))}};
+        });
+        serveur.procedure(QStringLiteral("ajouter_essai"), [](const serveur_test::Appel &a) {
+            a.serveur.semer(QStringLiteral("membres"),
+                            Json{{"id", "m3"}, {"organisation_id", "o1"}, {"numero", 3}, {"nom_complet", "Chantal"}});
+            return Json{{"ok", true}};
+        });
+        serveur.procedure(QStringLiteral("refuser_essai"),
+                          [](const serveur_test::Appel &) -> Json { throw serveur_test::refus(QStringLiteral("non")); });
+        VueEssai p(org);
+        new ui::ZoneMessages(&p);
+        pages::montrer(&p);
+        QTRY_VERIFY(texteResume(&p).endsWith(QStringLiteral(" · 2")));
+        QTest::qWait(50);
+        if (horsLigne)
+            serveur.suspendre();
+        const int affichages = p.affichages;
+        const int appelsAvant = appels;
+        const QString avant = texteResume(&p);
+
+        const std::optional<Json> r = attendre(p.demander(procedure, QStringLiteral("Fait.")));
+        QTRY_VERIFY(pages::messages(&p).contains(message));
+        QCOMPARE(r.has_value(), message == QLatin1String("Fait."));
+        if (r) {
+            QCOMPARE(json::booleen(*r, "ok"), true);
+            QTRY_VERIFY(texteResume(&p).endsWith(QStringLiteral(" · 3")));
+            QVERIFY(appels > appelsAvant);
+        } else {
+            QTest::qWait(50);
+            QCOMPARE(p.affichages, affichages);
+            QCOMPARE(texteResume(&p), avant);
+        }
+    }
+
+    // The view is kept: out of reach, the last answer shows with its note;
+    // with nothing kept, the sentence and "Réessayer", which calls again.
+    void vueServeur_data()
+    {
+        QTest::addColumn<bool>("dejaVue");
+        QTest::newRow("copie gardée") << true;
+        QTest::newRow("rien de gardé") << false;
+    }
+    void vueServeur()
+    {
+        QFETCH(bool, dejaVue);
+        ServeurInstalle serveur;
+        const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}}, snapshotPageorg());
+        serveur.procedure(QStringLiteral("resume_essai"), [](const serveur_test::Appel &) { return Json{{"resume", "à jour"}}; });
+        if (dejaVue) {
+            VueEssai premiere(org);
+            pages::montrer(&premiere);
+            QTRY_COMPARE(texteResume(&premiere), QStringLiteral("à jour · 2"));
+            QVERIFY(!premiere.horsLigne());
+            QVERIFY(!premiere.findChild<QWidget *>(QStringLiteral("copieHorsLigne")));
+        }
+        serveur.suspendre();
+        Local::effacerHorsLigne();
+        VueEssai p(org);
+        pages::montrer(&p);
+        if (dejaVue) {
+            QTRY_COMPARE(texteResume(&p), QStringLiteral("à jour · 2"));
+            QVERIFY(p.horsLigne());
+            QVERIFY(p.vue().is_object() && !p.vue().contains("_hors_ligne"));
+            QWidget *note = p.findChild<QWidget *>(QStringLiteral("copieHorsLigne"));
+            QVERIFY(note);
+            const QList<QLabel *> textes = note->findChildren<QLabel *>();
+            QVERIFY(std::any_of(textes.begin(), textes.end(), [](QLabel *l) { return l->text() == QLatin1String("copie hors ligne"); }));
+            QVERIFY(pages::capturer(&p, QStringLiteral("page_vue_serveur_hors_ligne")));
+            return;
+        }
+        QTRY_VERIFY(p.findChild<QLabel *>(QStringLiteral("etatPage"))
+                    && p.findChild<QLabel *>(QStringLiteral("etatPage"))->text()
+                           == QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu."));
+        QCOMPARE(p.affichages, 0);
+        serveur.reprendre();
+        Local::effacerHorsLigne();
+        QPushButton *reessayer = nullptr;
+        for (auto *b : p.findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("Réessayer"))
+                reessayer = b;
+        QVERIFY(reessayer);
+        reessayer->click();
+        QTRY_COMPARE(texteResume(&p), QStringLiteral("à jour · 2"));
+        QVERIFY(!p.horsLigne());
+    }
+
     void registre()
     {
         std::unique_ptr<ui::Page> p(registre::creer(QStringLiteral("PageInconnue"), Json::object(), QStringLiteral("Tontines")));
@@ -149,6 +295,19 @@ private slots:
     }
 
 private:
+    // Signs a user in who owns the organisation o1 on the server too.
+    static void connecterProprietaire(ServeurInstalle &serveur)
+    {
+        const QString uid = serveur.creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
+        attendre(main::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
+        serveur.semer("organisations", Json{{"id", "o1"}, {"nom", "AVEC Essai"}, {"proprietaire_id", u8(uid)}});
+        for (const Json &m : snapshotPageorg()["m"]) {
+            Json ligne = m;
+            ligne["organisation_id"] = "o1";
+            serveur.semer("membres", ligne);
+        }
+    }
+
     std::unique_ptr<EnvironnementPages> m_env;
 };
 

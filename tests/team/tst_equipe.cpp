@@ -203,11 +203,11 @@ private slots:
 
     void messageErreur()
     {
-        QCOMPARE(equipe::messageErreur(Refus(QStringLiteral("Cette personne a déjà un rôle."))),
+        QCOMPARE(horsligne::lisible(Refus(QStringLiteral("Cette personne a déjà un rôle."))),
                  QStringLiteral("Cette personne a déjà un rôle."));
-        QCOMPARE(equipe::messageErreur(std::make_exception_ptr(Refus(QStringLiteral("Non.")))), QStringLiteral("Non."));
+        QCOMPARE(horsligne::lisible(std::make_exception_ptr(Refus(QStringLiteral("Non.")))), QStringLiteral("Non."));
         const ErreurReseau reseau(QStringLiteral("refus"), ErreurReseau::Genre::Refus);
-        QCOMPARE(equipe::messageErreur(reseau), horsligne::lisible(reseau));
+        QCOMPARE(horsligne::lisible(reseau), QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu."));
     }
 };
 

@@ -1,7 +1,6 @@
 #include "documents/ui/archive_recus.h"
 
 #include "core/donnees_org.h"
-#include "core/horsligne.h"
 #include "base/theme.h"
 #include "pages/partage.h"
 #include "platform/ui/controles.h"
@@ -15,7 +14,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -41,80 +39,73 @@ QIcon badge(bool envoye)
     return QIcon(pm);
 }
 
-QWidget *centre(QWidget *w, QWidget *parent)
+PageOrg::Options optionsArchive()
 {
-    auto *hote = new QWidget(parent);
-    auto *l = new QVBoxLayout(hote);
-    l->addStretch(1);
-    l->addWidget(w, 0, Qt::AlignHCenter);
-    l->addStretch(1);
-    return hote;
+    PageOrg::Options o;
+    o.largeurMax = 1100;
+    return o;
 }
 
 } // namespace
 
-ArchiveRecusPage::ArchiveRecusPage(Json org, QWidget *parent) : ui::Page(parent), m_org(std::move(org))
+ArchiveRecusPage::ArchiveRecusPage(Json org, QWidget *parent)
+    : PageOrg(std::move(org), QStringLiteral("Archive des reçus"), optionsArchive(), parent)
 {
     setObjectName(QStringLiteral("archiveRecus"));
-    auto *colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(0);
-    auto *barre = new ui::BarreApp(QStringLiteral("Archive des reçus"), this);
-    barre->ajouterActualisation([this] { recharger(); });
-    colonne->addWidget(barre);
 
-    m_etats = new QStackedWidget(this);
-    auto *progression = new QProgressBar;
-    progression->setRange(0, 0);
-    progression->setTextVisible(false);
-    progression->setFixedWidth(160);
-    m_etats->addWidget(centre(progression, m_etats));
-    m_echec = new QLabel;
-    m_echec->setObjectName(QStringLiteral("echec"));
-    m_echec->setWordWrap(true);
-    m_echec->setAlignment(Qt::AlignCenter);
-    m_echec->setMaximumWidth(520);
-    ui::teinter(m_echec, theme::gris());
-    m_etats->addWidget(centre(m_echec, m_etats));
-
-    // The list, at a readable width in the middle of a wide window.
-    auto *page = new QWidget(m_etats);
-    auto *rangee = new QHBoxLayout(page);
-    rangee->setContentsMargins(24, 16, 24, 16);
-    auto *corps = new QWidget(page);
-    corps->setMaximumWidth(1100);
-    rangee->addWidget(corps, 1);
-    auto *vertical = new QVBoxLayout(corps);
+    // The filters, at the list's width in the middle of a wide window.
+    m_filtres = new QWidget(this);
+    auto *rangee = new QHBoxLayout(m_filtres);
+    rangee->setContentsMargins(16, 12, 16, 4);
+    auto *colonne = new QWidget(m_filtres);
+    colonne->setMaximumWidth(1100 - 32);
+    rangee->addStretch(1);
+    rangee->addWidget(colonne, 100);
+    rangee->addStretch(1);
+    auto *vertical = new QVBoxLayout(colonne);
     vertical->setContentsMargins(0, 0, 0, 0);
     vertical->setSpacing(12);
 
-    m_recherche = new QLineEdit(corps);
+    m_recherche = new QLineEdit(colonne);
     m_recherche->setObjectName(QStringLiteral("recherche"));
     m_recherche->setPlaceholderText(QStringLiteral("Chercher un membre ou un reçu"));
     m_recherche->setAccessibleName(m_recherche->placeholderText());
     m_recherche->setClearButtonEnabled(true);
     m_recherche->addAction(ui::icone(ui::Icone::Recherche, theme::gris(), 18), QLineEdit::LeadingPosition);
-    connect(m_recherche, &QLineEdit::textChanged, this, [this] { afficher(); });
+    connect(m_recherche, &QLineEdit::textChanged, this, [this] { filtrer(); });
     vertical->addWidget(m_recherche);
 
     auto *puces = new QHBoxLayout;
     puces->setSpacing(8);
-    m_tous = new ui::Puce(QString(), ui::Puce::Choix, corps);
+    m_tous = new ui::Puce(QString(), ui::Puce::Choix, colonne);
     m_tous->setObjectName(QStringLiteral("puceTous"));
-    m_nonEnvoyes = new ui::Puce(QString(), ui::Puce::Choix, corps);
+    m_nonEnvoyes = new ui::Puce(QString(), ui::Puce::Choix, colonne);
     m_nonEnvoyes->setObjectName(QStringLiteral("puceNonEnvoyes"));
     auto *groupe = new QButtonGroup(this);
     groupe->addButton(m_tous);
     groupe->addButton(m_nonEnvoyes);
     m_tous->setChecked(true);
-    connect(m_tous, &QPushButton::clicked, this, [this] { m_nonEnvoyesSeuls = false; afficher(); });
-    connect(m_nonEnvoyes, &QPushButton::clicked, this, [this] { m_nonEnvoyesSeuls = true; afficher(); });
+    connect(m_tous, &QPushButton::clicked, this, [this] { m_nonEnvoyesSeuls = false; filtrer(); });
+    connect(m_nonEnvoyes, &QPushButton::clicked, this, [this] { m_nonEnvoyesSeuls = true; filtrer(); });
     puces->addWidget(m_tous);
     puces->addWidget(m_nonEnvoyes);
     puces->addStretch(1);
     vertical->addLayout(puces);
+    // Shown with the first list: there is nothing to filter before.
+    m_filtres->hide();
+    ajouterBandeau(m_filtres);
+    setTabOrder(m_recherche, m_tous);
+    setTabOrder(m_tous, m_nonEnvoyes);
+}
 
-    m_liste = new QStackedWidget(corps);
+void ArchiveRecusPage::afficher(const DonneesOrg &d)
+{
+    // The receipts and members only: the bundle's keys, without a copy of
+    // its movements.
+    m_donnees = d.cles();
+    m_filtres->show();
+
+    m_liste = new QStackedWidget(contenu());
     m_table = new QTableWidget(0, NbColonnes, m_liste);
     m_table->setObjectName(QStringLiteral("tableRecus"));
     m_table->setHorizontalHeaderLabels({QString(), QStringLiteral("Reçu"), QStringLiteral("Membre"), QStringLiteral("Date"),
@@ -126,6 +117,9 @@ ArchiveRecusPage::ArchiveRecusPage(Json org, QWidget *parent) : ui::Page(parent)
     m_table->setShowGrid(false);
     m_table->setIconSize(QSize(32, 32));
     m_table->verticalHeader()->setDefaultSectionSize(44);
+    // The page scrolls: the table is as tall as its rows.
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_table->setToolTip(QStringLiteral("Entrée ou double-clic : partager à nouveau"));
     QHeaderView *entete = m_table->horizontalHeader();
     entete->setSectionResizeMode(Badge, QHeaderView::Fixed);
@@ -140,61 +134,20 @@ ArchiveRecusPage::ArchiveRecusPage(Json org, QWidget *parent) : ui::Page(parent)
             moi->rouvrir(r);
     });
     m_liste->addWidget(m_table);
-    m_vide = new QLabel(QStringLiteral("Aucun reçu à afficher."), m_liste);
-    m_vide->setObjectName(QStringLiteral("vide"));
-    m_vide->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_vide->setContentsMargins(0, 32, 0, 0);
-    ui::teinter(m_vide, theme::gris());
-    m_liste->addWidget(m_vide);
-    vertical->addWidget(m_liste, 1);
-
-    m_etats->addWidget(page);
-    colonne->addWidget(m_etats, 1);
-    setTabOrder(m_recherche, m_tous);
-    setTabOrder(m_tous, m_nonEnvoyes);
+    auto *vide = new QLabel(QStringLiteral("Aucun reçu à afficher."), m_liste);
+    vide->setObjectName(QStringLiteral("vide"));
+    vide->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    vide->setContentsMargins(0, 32, 0, 0);
+    ui::teinter(vide, theme::gris());
+    m_liste->addWidget(vide);
+    corps()->addWidget(m_liste);
     setTabOrder(m_nonEnvoyes, m_table);
-
-    recharger();
+    filtrer();
 }
 
-void ArchiveRecusPage::recharger()
+void ArchiveRecusPage::filtrer()
 {
-    charger();
-}
-
-QCoro::Task<> ArchiveRecusPage::charger()
-{
-    QPointer<ArchiveRecusPage> garde(this);
-    // The last content stays while a reload runs.
-    if (m_donnees.is_null())
-        m_etats->setCurrentIndex(0);
-    Json donnees;
-    std::exception_ptr erreur;
-    try {
-        // The receipts and members only: the shared bundle's keys, without
-        // a copy of its movements.
-        auto lecture = Local::orgDonneesPartagees(json::texte(m_org, "id"));
-        const auto bundle = co_await std::move(lecture);
-        donnees = bundle->carte();
-    } catch (...) {
-        erreur = std::current_exception();
-    }
-    if (!garde)
-        co_return;
-    if (erreur) {
-        m_donnees = Json();
-        m_echec->setText(horsligne::lisible(erreur));
-        m_etats->setCurrentIndex(1);
-        co_return;
-    }
-    m_donnees = std::move(donnees);
-    m_etats->setCurrentIndex(2);
-    afficher();
-}
-
-void ArchiveRecusPage::afficher()
-{
-    if (m_donnees.is_null())
+    if (m_donnees.is_null() || !m_table)
         return;
     m_vue = archive_recus::vue(m_donnees, m_nonEnvoyesSeuls, m_recherche->text());
     m_tous->setText(QStringLiteral("Tous (%1)").arg(m_vue.tous));
@@ -216,7 +169,7 @@ void ArchiveRecusPage::afficher()
         cellule(Date, l.date, sous);
         cellule(Envoi, l.envoi, sous);
     }
-    m_liste->setCurrentWidget(m_vue.lignes.isEmpty() ? static_cast<QWidget *>(m_vide) : m_table);
+    m_liste->setCurrentIndex(m_vue.lignes.isEmpty() ? 1 : 0);
 }
 
 QCoro::Task<> ArchiveRecusPage::rouvrir(int index)
@@ -225,7 +178,7 @@ QCoro::Task<> ArchiveRecusPage::rouvrir(int index)
         co_return;
     QPointer<ArchiveRecusPage> garde(this);
     const archive_recus::LigneArchive l = m_vue.lignes[index];
-    auto partage = recu::partagerDoc(this, archive_recus::docRouvert(m_org, l.ligne, l.membre));
+    auto partage = recu::partagerDoc(this, archive_recus::docRouvert(org(), l.ligne, l.membre));
     co_await std::move(partage);
     if (garde)
         recharger();

@@ -261,16 +261,12 @@ QCoro::Task<> DevisesPage::majAuto()
     QPointer<DevisesPage> garde(this);
     m_occupe = true;
     QMetaObject::invokeMethod(this, [this]() { dessiner(); }, Qt::QueuedConnection);
-    try {
-        auto maj = devises::mettreAJourTauxAuto(org(), true);
-        const int n = co_await std::move(maj);
-        if (garde)
-            main::msg(this, devises_org::messageMiseAJour(n));
-    } catch (...) {
-        // A Refus of the update reads as its own sentence.
-        if (garde)
-            main::msg(this, horsligne::lisible(std::current_exception()));
-    }
+    const Json o = org();
+    std::function<QCoro::Task<int>()> action = [o]() { return devises::mettreAJourTauxAuto(o, true); };
+    auto maj = agirPour(std::move(action));
+    const std::optional<int> n = co_await std::move(maj);
+    if (garde && n)
+        main::msg(this, devises_org::messageMiseAJour(*n));
     if (!garde)
         co_return;
     m_occupe = false;

@@ -682,19 +682,17 @@ QCoro::Task<bool> FicheMembre::mettreEnFile(Json lignes)
 {
     QPointer<FicheMembre> garde(this);
     m_occupee = true;
-    try {
-        // All the rows of an action in one operation: queued together or not at all.
-        auto t = Local::empiler(operations::mouvements(orgId(), std::move(lignes)));
-        co_await std::move(t);
-    } catch (...) {
-        if (garde) {
-            m_occupee = false;
-            main::msg(this, horsligne::lisible(std::current_exception()));
-        }
-        co_return false;
-    }
+    // All the rows of an action in one operation: queued together or not at all.
+    const Json operation = operations::mouvements(orgId(), std::move(lignes));
+    std::function<QCoro::Task<>()> envoi = [operation]() { return Local::empiler(operation); };
+    auto t = agir(std::move(envoi));
+    const bool fait = co_await std::move(t);
     if (!garde)
         co_return false;
+    if (!fait) {
+        m_occupee = false;
+        co_return false;
+    }
     m_occupee = false;
     recharger();
     co_return isVisible();
@@ -868,18 +866,19 @@ QCoro::Task<> FicheMembre::changerPhoto()
         nouvelle = u8(*texte);
     }
     m_occupee = true;
-    try {
-        auto t = Local::changerPhoto(orgId(), m_membreId, nouvelle);
-        co_await std::move(t);
-    } catch (...) {
-        if (garde) {
-            m_occupee = false;
-            main::msg(this, horsligne::lisible(std::current_exception()));
-        }
-        co_return;
-    }
+    const QString idOrg = orgId();
+    const QString membre = m_membreId;
+    std::function<QCoro::Task<>()> changement = [idOrg, membre, nouvelle]() {
+        return Local::changerPhoto(idOrg, membre, nouvelle);
+    };
+    auto t = agir(std::move(changement));
+    const bool fait = co_await std::move(t);
     if (!garde)
         co_return;
+    if (!fait) {
+        m_occupee = false;
+        co_return;
+    }
     m_occupee = false;
     m_photoLue = true;
     prendrePhoto(nouvelle);

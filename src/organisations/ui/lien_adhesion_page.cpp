@@ -4,7 +4,7 @@
 #include "core/horsligne.h"
 #include "pages/messages.h"
 #include "organisations/adhesion.h"
-#include "platform/db.h"
+#include "core/serveur_org.h"
 #include "platform/ui/bureau.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/navigation.h"
@@ -29,24 +29,12 @@ constexpr int kLargeurDeuxColonnes = 860;
 
 QCoro::Task<Json> lireDemandes(QString org)
 {
-    return main::db()
-        .table(QStringLiteral("demandes_adhesion"))
-        .select()
-        .eq(QStringLiteral("organisation_id"), Json(u8(org)))
-        .order(QStringLiteral("cree_le"), false)
-        .limit(adhesion::kDemandesLues)
-        .executer();
+    return serveur_org::demandesAdhesion(std::move(org), adhesion::kDemandesLues);
 }
 
 QCoro::Task<Json> lireAttente(QString org)
 {
-    return main::db()
-        .table(QStringLiteral("demandes_adhesion"))
-        .select(QStringLiteral("id"))
-        .eq(QStringLiteral("organisation_id"), Json(u8(org)))
-        .eq(QStringLiteral("statut"), Json("en_attente"))
-        .limit(adhesion::kCompteCarte)
-        .executer();
+    return serveur_org::demandesEnAttente(std::move(org), adhesion::kCompteCarte);
 }
 
 QCoro::Task<> actualiserOrg(QString org) { return Local::actualiser(std::move(org)); }
@@ -138,7 +126,7 @@ QCoro::Task<> LienAdhesionPage::charger(QString action)
         // is not: the old one no longer works.
         if (lienRecu)
             m_lien = adhesion::lienDe(reponse);
-        m_erreur = adhesion::explication(erreur);
+        m_erreur = horsligne::lisible(erreur);
     } else {
         m_lien = adhesion::lienDe(reponse);
         // After the other actions the typed text stays as it is.
@@ -393,7 +381,7 @@ QCoro::Task<> LienAdhesionPage::traiter(Json demande, bool accepter)
     if (!garde)
         co_return;
     if (erreur) {
-        main::msg(this, adhesion::explication(erreur));
+        main::msg(this, horsligne::lisible(erreur));
         m_occupe = false;
         majOccupe();
         co_return;

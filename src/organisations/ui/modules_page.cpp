@@ -6,11 +6,11 @@
 #include "base/horloge.h"
 #include "base/theme.h"
 #include "core/horsligne.h"
+#include "core/serveur_org.h"
 #include "pages/bandeaux.h"
 #include "pages/messages.h"
 #include "engine/credits.h"
 #include "engine/regles.h"
-#include "platform/db.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/dialogues.h"
@@ -65,30 +65,14 @@ QCoro::Task<> ModulesPage::charger()
     QPointer<ModulesPage> garde(this);
     const QString id = json::texte(m_org, "id");
     try {
-        auto t1 = main::db().table(QStringLiteral("modules"))
-                      .select(QStringLiteral("code, nom, description, sensible, disponible, ordre"))
-                      .order(QStringLiteral("ordre"))
-                      .executer();
-        Json modules = co_await std::move(t1);
+        auto lecture = serveur_org::lireModules(id);
+        const serveur_org::Modules lu = co_await std::move(lecture);
         if (!garde)
             co_return;
-        auto t2 = main::db().table(QStringLiteral("organisation_modules"))
-                      .select(QStringLiteral("module_code, actif"))
-                      .eq(QStringLiteral("organisation_id"), u8(id))
-                      .executer();
-        Json lignes = co_await std::move(t2);
-        if (!garde)
-            co_return;
-        auto t3 = main::db().table(QStringLiteral("organisation_conformite")).select().eq(QStringLiteral("organisation_id"), u8(id)).executer();
-        Json fiches = co_await std::move(t3);
-        if (!garde)
-            co_return;
-        auto t4 = main::db().table(QStringLiteral("organisations")).select(QStringLiteral("reglemente")).eq(QStringLiteral("id"), u8(id)).executer();
-        Json orgs = co_await std::move(t4);
-        if (!garde)
-            co_return;
-        m_modules = modules.is_array() ? modules : Json::array();
-        m_actifs = modules_org::actifs(lignes);
+        const Json &fiches = lu.conformite;
+        const Json &orgs = lu.reglemente;
+        m_modules = lu.catalogue.is_array() ? lu.catalogue : Json::array();
+        m_actifs = modules_org::actifs(lu.actifs);
         m_fiche = modules_org::lireFiche(fiches.is_array() && !fiches.empty() ? fiches[0] : Json());
         m_fiche.reglemente = orgs.is_array() && !orgs.empty() && json::booleen(orgs[0], "reglemente");
         m_charge = true;
@@ -302,11 +286,7 @@ QCoro::Task<bool> ModulesPage::basculer(Json module, bool actif)
     const QString code = json::texte(module, "code");
     const QString id = json::texte(m_org, "id");
     try {
-        Json ligne = Json::object();
-        ligne["organisation_id"] = u8(id);
-        ligne["module_code"] = u8(code);
-        ligne["actif"] = actif;
-        auto t = main::db().table(QStringLiteral("organisation_modules")).upsert(ligne).executer();
+        auto t = serveur_org::basculerModule(id, code, actif);
         co_await std::move(t);
     } catch (...) {
         if (garde)
@@ -331,15 +311,8 @@ QCoro::Task<bool> ModulesPage::enregistrerFiche()
     const QString id = json::texte(m_org, "id");
     const Json ligne = modules_org::ligneFiche(m_fiche, id, m_actifs, Horloge::maintenant());
     try {
-        auto t = main::db().table(QStringLiteral("organisation_conformite")).upsert(ligne, Requete::Doublons::Fusionner,
-                                                                                  QStringLiteral("organisation_id")).executer();
+        auto t = serveur_org::enregistrerConformite(id, ligne, m_fiche.reglemente);
         co_await std::move(t);
-        if (!garde)
-            co_return false;
-        Json champs = Json::object();
-        champs["reglemente"] = m_fiche.reglemente;
-        auto u = main::db().table(QStringLiteral("organisations")).update(champs).eq(QStringLiteral("id"), u8(id)).executer();
-        co_await std::move(u);
     } catch (...) {
         if (garde)
             main::msg(this, horsligne::lisible(std::current_exception()));

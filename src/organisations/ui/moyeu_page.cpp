@@ -437,13 +437,10 @@ QCoro::Task<> OrgPage::activer(moyeu::Entree e)
 QCoro::Task<> OrgPage::actualiser()
 {
     QPointer<OrgPage> garde(this);
-    try {
-        auto t = Local::actualiser(orgId());
-        co_await std::move(t);
-    } catch (...) {
-        if (garde)
-            main::msg(this, horsligne::lisible(std::current_exception()));
-    }
+    const QString id = orgId();
+    std::function<QCoro::Task<>()> telechargement = [id]() { return Local::actualiser(id); };
+    auto t = agir(std::move(telechargement));
+    co_await std::move(t);
     if (garde)
         recharger();
 }

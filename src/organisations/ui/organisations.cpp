@@ -9,7 +9,6 @@
 #include "pages/messages.h"
 #include "organisations/actions_org.h"
 #include "organisations/ui/moyeu_page.h"
-#include "platform/db.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/dialogues.h"
@@ -465,11 +464,6 @@ Json parametresSuppression(const Json &org)
     return p;
 }
 
-QCoro::Task<Json> supprimerSurServeur(Json parametres)
-{
-    return main::db().rpc(QStringLiteral("supprimer_organisation"), std::move(parametres));
-}
-
 } // namespace
 
 QCoro::Task<> CorbeillePage::supprimer(Json org)
@@ -488,9 +482,7 @@ QCoro::Task<> CorbeillePage::supprimer(Json org)
     definirOccupe(true);
     std::exception_ptr erreur;
     try {
-        const Json parametres = parametresSuppression(org);
-        std::function<QCoro::Task<Json>()> appel = [parametres]() { return supprimerSurServeur(parametres); };
-        auto tache = Local::net<Json>(std::move(appel), 30);
+        auto tache = Local::appeler(QStringLiteral("supprimer_organisation"), parametresSuppression(org), 30);
         co_await std::move(tache);
         Local::oublierOrg(json::valeurTexte(org, "id"));
     } catch (...) {

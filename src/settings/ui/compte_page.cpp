@@ -4,7 +4,7 @@
 #include "base/theme.h"
 #include "pages/messages.h"
 #include "pages/protection_ui.h"
-#include "platform/db.h"
+#include "core/session.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/messages.h"
@@ -32,9 +32,9 @@ void MonComptePage::construire()
         m_texteRepete = m_repete->text();
     }
     QVBoxLayout *c = colonne();
-    QWidget *p = corps();
+    QWidget *p = contenu();
     m_actions.clear();
-    const auto u = main::db().utilisateur();
+    const auto u = session::utilisateur();
     auto *email = new QLabel(QStringLiteral("E-mail : ") + (u ? u->email : QString()), p);
     email->setObjectName(QStringLiteral("email"));
     ui::teinter(email, theme::gris());
@@ -202,7 +202,7 @@ QCoro::Task<> MonComptePage::supprimerCompte()
         // The account is gone on the server: signing out still follows.
     }
     try {
-        auto sortie = main::db().deconnecter();
+        auto sortie = session::deconnecter();
         co_await std::move(sortie);
     } catch (...) {
     }

@@ -221,17 +221,10 @@ QLabel *avatarIcone(Icone i, const QColor &couleur, const QColor &fond, QWidget 
 
 // --- Page -------------------------------------------------------------------------------
 
-PageReglage::PageReglage(const QString &titre, QWidget *parent) : ui::Page(parent)
+PageReglage::PageReglage(const QString &titre, QWidget *parent) : ui::PageDefilante(titre, parent, kLargeurLisible)
 {
-    auto *haut = new QVBoxLayout(this);
-    haut->setContentsMargins(0, 0, 0, 0);
-    haut->setSpacing(0);
-    m_barre = new ui::BarreApp(titre, this);
-    haut->addWidget(m_barre);
-    m_defilement = new QScrollArea(this);
-    m_defilement->setWidgetResizable(true);
-    m_defilement->setFrameShape(QFrame::NoFrame);
-    haut->addWidget(m_defilement, 1);
+    corps()->setContentsMargins(24, 16, 24, 24);
+    corps()->setSpacing(8);
     // Escape goes back, as the bar's back button does (ignored on a root page).
     auto *retour = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     retour->setContext(Qt::WidgetWithChildrenShortcut);
@@ -243,27 +236,19 @@ void PageReglage::demarrer() { reconstruire(); }
 void PageReglage::reconstruire()
 {
     // The scroll position survives a rebuild (a switch flipped far down the page).
-    const int position = m_corps ? m_defilement->verticalScrollBar()->value() : 0;
-    auto *corps = new QWidget;
-    auto *centre = new QHBoxLayout(corps);
-    centre->setContentsMargins(24, 16, 24, 24);
-    auto *colonneLargeur = new QWidget(corps);
-    colonneLargeur->setMaximumWidth(kLargeurLisible);
-    m_colonne = new QVBoxLayout(colonneLargeur);
-    m_colonne->setContentsMargins(0, 0, 0, 0);
-    m_colonne->setSpacing(8);
-    centre->addStretch(1);
-    centre->addWidget(colonneLargeur, 100);
-    centre->addStretch(1);
-    m_corps = corps;
-    construire();
-    m_colonne->addStretch(1);
-    if (QWidget *ancien = m_defilement->takeWidget()) {
+    const int position = defilement()->verticalScrollBar()->value();
+    // The old content leaves the page at once but is deleted later: a switch
+    // of it may be the one calling.
+    while (QLayoutItem *item = corps()->takeAt(0))
+        delete item;
+    for (QWidget *ancien : contenu()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         ancien->hide();
-        ancien->deleteLater(); // a switch of the old body may be the one calling
+        ancien->setParent(nullptr);
+        ancien->deleteLater();
     }
-    m_defilement->setWidget(corps);
-    m_defilement->verticalScrollBar()->setValue(position);
+    construire();
+    corps()->addStretch(1);
+    defilement()->verticalScrollBar()->setValue(position);
 }
 
 // --- Rows ---------------------------------------------------------------------------------

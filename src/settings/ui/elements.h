@@ -4,7 +4,7 @@
 // click and the keyboard, headings, notes, switch rows and the small
 // painted icons of the entries.
 
-#include "platform/ui/navigation.h"
+#include "platform/ui/page_defilante.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -31,29 +31,22 @@ QPixmap icone(Icone i, const QColor &c, int taille = 22);
 // The icon on a circular avatar of colour fond.
 QLabel *avatarIcone(Icone i, const QColor &couleur, const QColor &fond, QWidget *parent, int diametre = 40);
 
-// A page with its bar and one scrolling column of readable width; the
-// subclass fills colonne() in construire(), called again by reconstruire().
-class PageReglage : public ui::Page
+// A scrolling page of readable width whose content is built again whole:
+// the subclass fills colonne() (its widgets parented to contenu()) in
+// construire(), called again by reconstruire().
+class PageReglage : public ui::PageDefilante
 {
     Q_OBJECT
 public:
     explicit PageReglage(const QString &titre, QWidget *parent = nullptr);
     void reconstruire() override;
-    ui::BarreApp *barre() const { return m_barre; }
-    QWidget *corps() const { return m_corps; }
 
 protected:
     // Builds the content into colonne(); called by reconstruire().
     virtual void construire() = 0;
-    QVBoxLayout *colonne() const { return m_colonne; }
+    QVBoxLayout *colonne() const { return corps(); }
     // Call at the end of the subclass's constructor.
     void demarrer();
-
-private:
-    ui::BarreApp *m_barre;
-    QScrollArea *m_defilement;
-    QWidget *m_corps = nullptr;
-    QVBoxLayout *m_colonne = nullptr;
 };
 
 // One list row: leading avatar, title, optional subtitle (one or more

@@ -20,10 +20,10 @@ LanguePage::LanguePage(QWidget *parent) : reglages::PageReglage(QStringLiteral("
 void LanguePage::construire()
 {
     auto ligne = [&](bool actuelle, const QString &titre, const QString &sousTitre) {
-        auto *i = new QLabel(corps());
+        auto *i = new QLabel(contenu());
         i->setPixmap(reglages::icone(actuelle ? reglages::Icone::Coche : reglages::Icone::Radio,
                                      actuelle ? theme::em() : theme::gris(), 24));
-        reglages::rangee(colonne(), corps(), i, titre, sousTitre, {})->setObjectName(QStringLiteral("langue"));
+        reglages::rangee(colonne(), contenu(), i, titre, sousTitre, {})->setObjectName(QStringLiteral("langue"));
     };
     ligne(true, QStringLiteral("Français"), QStringLiteral("Langue actuelle"));
     ligne(false, QStringLiteral("English"), QStringLiteral("Bientôt disponible"));
@@ -40,7 +40,7 @@ AProposPage::AProposPage(QWidget *parent) : reglages::PageReglage(QStringLiteral
 void AProposPage::construire()
 {
     QVBoxLayout *c = colonne();
-    QWidget *p = corps();
+    QWidget *p = contenu();
     auto centre = [&](QLabel *l) {
         l->setAlignment(Qt::AlignCenter);
         l->setWordWrap(true);

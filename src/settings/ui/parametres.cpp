@@ -5,7 +5,7 @@
 #include "base/theme.h"
 #include "core/verrou.h"
 #include "pages/registre.h"
-#include "platform/db.h"
+#include "core/session.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
@@ -88,7 +88,7 @@ QCoro::Task<> ParametresPage::deconnecter()
 {
     QPointer<ParametresPage> garde(this);
     const int n = Local::enAttente().valeur();
-    const auto u = main::db().utilisateur();
+    const auto u = session::utilisateur();
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Se déconnecter ?"),
                                      parametres::texteDeconnexion(n, u && u->anonyme), QStringLiteral("Se déconnecter"));
     d->setObjectName(QStringLiteral("dialogueDeconnexion"));
@@ -101,7 +101,7 @@ QCoro::Task<> ParametresPage::deconnecter()
     if (r != QDialog::Accepted)
         co_return;
     try {
-        auto sortie = main::db().deconnecter();
+        auto sortie = session::deconnecter();
         co_await std::move(sortie);
     } catch (...) {
         // The sign-in of this device is forgotten even without an answer.
@@ -113,8 +113,8 @@ QCoro::Task<> ParametresPage::deconnecter()
 void ParametresPage::construire()
 {
     QVBoxLayout *liste = colonne();
-    QWidget *parent = corps();
-    const auto u = main::db().utilisateur();
+    QWidget *parent = contenu();
+    const auto u = session::utilisateur();
     const QString nom = parametres::nomUtilisateur(u);
 
     // The account card, on the action colour.
@@ -190,7 +190,7 @@ PageAVenir::PageAVenir(const QString &titre, QWidget *parent) : reglages::PageRe
 
 void PageAVenir::construire()
 {
-    reglages::note(colonne(), corps(), QStringLiteral("Cette page arrive dans une prochaine version de Nuvra."));
+    reglages::note(colonne(), contenu(), QStringLiteral("Cette page arrive dans une prochaine version de Nuvra."));
 }
 
 // --- Account header ---------------------------------------------------------------------
@@ -199,7 +199,7 @@ EnteteCompte::EnteteCompte(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("enteteCompte"));
     setProperty("classe", QStringLiteral("carte"));
-    const auto u = main::db().utilisateur();
+    const auto u = session::utilisateur();
     const QString nom = parametres::nomUtilisateur(u);
     auto *rangee = new QHBoxLayout(this);
     rangee->setContentsMargins(16, 10, 16, 10);

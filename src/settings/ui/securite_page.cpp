@@ -30,7 +30,7 @@ SecuritePage::SecuritePage(QWidget *parent) : reglages::PageReglage(QStringLiter
 void SecuritePage::construire()
 {
     QVBoxLayout *c = colonne();
-    QWidget *p = corps();
+    QWidget *p = contenu();
     const bool pin = Verrou::codeDefini();
 
     auto *carte = new ui::Carte(p);
@@ -240,7 +240,7 @@ void NotificationsPage::construire()
 {
     auto *intro = new QLabel(QStringLiteral("Les crédits en retard et les alertes de caisse sont toujours affichés. Tu "
                                             "peux masquer les autres rappels."),
-                             corps());
+                             contenu());
     intro->setWordWrap(true);
     ui::teinter(intro, theme::gris());
     colonne()->addWidget(intro);
@@ -256,7 +256,7 @@ void NotificationsPage::construire()
 void NotificationsPage::choix(const QString &cle, bool valeur, const QString &titre, const QString &sousTitre)
 {
     QPointer<NotificationsPage> moi(this);
-    reglages::rangeeInterrupteur(colonne(), corps(), titre, sousTitre, valeur, [moi, cle](bool v) {
+    reglages::rangeeInterrupteur(colonne(), contenu(), titre, sousTitre, valeur, [moi, cle](bool v) {
         Pref::ecrire(cle, v);
         // Every page that computes alerts recomputes them with the new switch.
         Local::synchro().incrementer();

@@ -25,7 +25,7 @@ SynchroPage::SynchroPage(QWidget *parent) : reglages::PageReglage(QStringLiteral
 void SynchroPage::construire()
 {
     QVBoxLayout *c = colonne();
-    QWidget *p = corps();
+    QWidget *p = contenu();
     const int attente = Local::enAttente().valeur();
     const int refus = Local::echecs().valeur();
     auto *statut = new QLabel(p);
@@ -153,16 +153,16 @@ QCoro::Task<> OperationsLocalesPage::actualiser()
 void OperationsLocalesPage::ligne(const Json &op, reglages::Icone icone, const QColor &couleur, const QString &texte,
                                   const QString &detail)
 {
-    auto *i = new QLabel(corps());
+    auto *i = new QLabel(contenu());
     i->setPixmap(reglages::icone(icone, couleur, 22));
     const QString sous = detail.isEmpty() ? texte : texte + QLatin1Char('\n') + detail;
-    reglages::rangee(colonne(), corps(), i, Local::libelleOp(op), sous, {})->setObjectName(QStringLiteral("operation"));
+    reglages::rangee(colonne(), contenu(), i, Local::libelleOp(op), sous, {})->setObjectName(QStringLiteral("operation"));
 }
 
 void OperationsLocalesPage::construire()
 {
     QVBoxLayout *c = colonne();
-    QWidget *p = corps();
+    QWidget *p = contenu();
     if (!m_listes) {
         c->addWidget(new QLabel(QStringLiteral("Chargement…"), p), 0, Qt::AlignCenter);
         return;

@@ -134,6 +134,8 @@ void majusculesAuxMots(QLineEdit *champ)
 
 QCoro::Task<Json> rolesPerso(Json org)
 {
+    // Without the organisation's copy the chooser still offers the built-in
+    // roles: a failure here is not worth a message.
     try {
         auto t = DonneesOrg::charger(org);
         const DonneesOrg d = co_await std::move(t);
@@ -141,6 +143,12 @@ QCoro::Task<Json> rolesPerso(Json org)
     } catch (...) {
     }
     co_return Json::array();
+}
+
+QCoro::Task<> copierTexte(QString texte)
+{
+    ui::bureau().copier(texte);
+    co_return;
 }
 
 // The role chooser's entries for the current choice.
@@ -301,14 +309,7 @@ void EquipePage::afficher(const DonneesOrg &d)
         p->setObjectName(QStringLiteral("portail"));
         p->definirCliquable(true);
         p->setToolTip(QStringLiteral("Copier l'adresse du portail"));
-        connect(p, &ui::Carte::touchee, this, [this, portail]() {
-            try {
-                ui::bureau().copier(portail);
-                main::msg(this, QStringLiteral("Adresse du portail copiée."));
-            } catch (...) {
-                main::msg(this, horsligne::lisible(std::current_exception()));
-            }
-        });
+        connect(p, &ui::Carte::touchee, this, [this, portail]() { copierPortail(portail); });
         corps()->addWidget(p);
     }
 
@@ -378,6 +379,8 @@ QCoro::Task<bool> EquipePage::actualiser(bool complet)
     const QString id = orgId();
     const int changements = m_changements;
     bool ok = true;
+    // A failed download is not said: the page shows the rows it has, and
+    // the sync band tells about the connection.
     try {
         if (complet) {
             auto copie = Local::actualiser(id);
@@ -539,22 +542,30 @@ QCoro::Task<> EquipePage::inviter()
     }
     const std::optional<int> jours = equipe::durees().value(indexDuree).jours;
     definirOccupe(true);
-    try {
-        auto t = equipe::creerInvitation(equipe::parametresInvitation(orgId(), choix, saisie, jours, Horloge::maintenantUtc()));
-        const equipe::CodeInvitation code = co_await std::move(t);
-        if (!garde)
-            co_return;
-        definirOccupe(false);
-        actualiser(false);
-        auto montre = montrerCode(saisie.nom, libelle, code.code, code.lien, jours);
-        co_await std::move(montre);
-    } catch (...) {
-        const std::exception_ptr e = std::current_exception();
-        if (!garde)
-            co_return;
-        main::msg(this, equipe::_sansV16(texteErreur(e)).value_or(horsligne::lisible(e)));
-        definirOccupe(false);
-    }
+    const Json parametres = equipe::parametresInvitation(orgId(), choix, saisie, jours, Horloge::maintenantUtc());
+    std::function<QCoro::Task<equipe::CodeInvitation>()> creation = [parametres]() {
+        return equipe::creerInvitation(parametres);
+    };
+    auto t = agirPour(std::move(creation));
+    const std::optional<equipe::CodeInvitation> code = co_await std::move(t);
+    if (!garde)
+        co_return;
+    definirOccupe(false);
+    if (!code)
+        co_return;
+    actualiser(false);
+    auto montre = montrerCode(saisie.nom, libelle, code->code, code->lien, jours);
+    co_await std::move(montre);
+}
+
+QCoro::Task<> EquipePage::copierPortail(QString portail)
+{
+    QPointer<EquipePage> garde(this);
+    std::function<QCoro::Task<>()> copie = [portail]() { return copierTexte(portail); };
+    auto t = agir(std::move(copie));
+    const bool fait = co_await std::move(t);
+    if (garde && fait)
+        main::msg(this, QStringLiteral("Adresse du portail copiée."));
 }
 
 QCoro::Task<> EquipePage::montrerCode(QString nom, QString role, QString code, std::optional<QString> lien, std::optional<int> jours)
@@ -675,22 +686,18 @@ QCoro::Task<> EquipePage::nouveauCode(Json ligne)
     const QString nom = equipe::nomDe(ligne, donnees().noms());
     const QString role = equipe::roleDe(ligne, donnees().roles());
     definirOccupe(true);
-    try {
-        auto t = equipe::nouveauCode(json::texte(ligne, "id"));
-        const equipe::CodeInvitation c = co_await std::move(t);
-        if (!garde)
-            co_return;
-        definirOccupe(false);
-        actualiser(false);
-        auto montre = montrerCode(nom, role, c.code, c.lien, std::nullopt);
-        co_await std::move(montre);
-    } catch (...) {
-        const std::exception_ptr e = std::current_exception();
-        if (garde)
-            main::msg(this, horsligne::lisible(e));
-    }
-    if (garde)
-        definirOccupe(false);
+    const QString id = json::texte(ligne, "id");
+    std::function<QCoro::Task<equipe::CodeInvitation>()> demande = [id]() { return equipe::nouveauCode(id); };
+    auto t = agirPour(std::move(demande));
+    const std::optional<equipe::CodeInvitation> c = co_await std::move(t);
+    if (!garde)
+        co_return;
+    definirOccupe(false);
+    if (!c)
+        co_return;
+    actualiser(false);
+    auto montre = montrerCode(nom, role, c->code, c->lien, std::nullopt);
+    co_await std::move(montre);
 }
 
 QCoro::Task<> EquipePage::retirer(Json ligne)
@@ -718,19 +725,14 @@ QCoro::Task<bool> EquipePage::faire(std::function<QCoro::Task<>()> action, QStri
 {
     QPointer<EquipePage> garde(this);
     definirOccupe(true);
-    try {
-        auto t = action();
-        co_await std::move(t);
-    } catch (...) {
-        const std::exception_ptr e = std::current_exception();
-        if (garde) {
-            main::msg(this, equipe::messageErreur(e));
-            definirOccupe(false);
-        }
+    auto t = agir(std::move(action));
+    const bool fait = co_await std::move(t);
+    if (!garde)
+        co_return fait;
+    if (!fait) {
+        definirOccupe(false);
         co_return false;
     }
-    if (!garde)
-        co_return true;
     ++m_changements;
     if (retrait)
         m_retires.insert(id);

@@ -52,6 +52,7 @@ protected:
     void afficher(const DonneesOrg &donnees) override;
 
 private:
+    QCoro::Task<> copierPortail(QString portail);
     QCoro::Task<> ouvrirRoles();
     QCoro::Task<> ouvrirEditeurRole(Json role);
     QCoro::Task<> montrerCode(QString nom, QString role, QString code, std::optional<QString> lien, std::optional<int> jours);

@@ -32,8 +32,19 @@ PageOrg::Options optionsSeuilsValidationPage()
 // The probe's failure, worded for the one who switches the validation on.
 QString messageActivation(const std::exception_ptr &e)
 {
-    return QStringLiteral("Activation impossible pour le moment : ") + validations::_texteErreur(e)
+    return QStringLiteral("Activation impossible pour le moment : ") + horsligne::lisible(e)
         + QStringLiteral(" (connexion nécessaire, script SQL v0.25 exécuté).");
+}
+
+// Queues the thresholds on the configuration as it stands now, not the
+// copy of the opening: another change made meanwhile is kept.
+QCoro::Task<> enregistrerSeuils(QString idOrg, Json seuils)
+{
+    auto lectureDonnees = Local::orgDonneesPartagees(idOrg);
+    const auto bundle = co_await std::move(lectureDonnees);
+    const Json cfg = validations::cfgAvecSeuils(json::carte(bundle->carte(), "cfg"), seuils);
+    auto ecriture = Local::empiler(operations::orgConfig(idOrg, cfg));
+    co_await std::move(ecriture);
 }
 
 } // namespace
@@ -148,6 +159,7 @@ QCoro::Task<> SeuilsValidationPage::enregistrer()
             auto sonde = validations::sonderValidations();
             co_await std::move(sonde);
         } catch (...) {
+            // Said with what enabling needs, not as a bare failure.
             if (garde) {
                 main::msg(this, messageActivation(std::current_exception()));
                 m_enCours = false;
@@ -160,24 +172,17 @@ QCoro::Task<> SeuilsValidationPage::enregistrer()
     // Asked for, the save goes on if the page is closed during the read;
     // nothing of the page is touched after a wait.
     const QString idOrg = orgId();
-    try {
-        // The configuration as it stands now, not the copy of the opening:
-        // another change made meanwhile is kept.
-        auto lectureDonnees = Local::orgDonneesPartagees(idOrg);
-        const auto bundle = co_await std::move(lectureDonnees);
-        const Json cfg = validations::cfgAvecSeuils(json::carte(bundle->carte(), "cfg"), lecture.seuils);
-        auto ecriture = Local::empiler(operations::orgConfig(idOrg, cfg));
-        co_await std::move(ecriture);
-    } catch (...) {
-        // A failed save must not look like nothing happened.
-        if (garde) {
-            main::msg(this, horsligne::lisible(std::current_exception()));
-            m_enCours = false;
-        }
-        co_return;
-    }
+    const Json seuils = lecture.seuils;
+    std::function<QCoro::Task<>()> action = [idOrg, seuils]() { return enregistrerSeuils(idOrg, seuils); };
+    auto enregistrement = agir(std::move(action));
+    // A failed save must not look like nothing happened: agir says it.
+    const bool fait = co_await std::move(enregistrement);
     if (!garde)
         co_return;
+    if (!fait) {
+        m_enCours = false;
+        co_return;
+    }
     m_enCours = false;
     main::msg(this, lecture.seuils.empty() ? QStringLiteral("Validation à deux personnes désactivée.")
                                            : QStringLiteral("Seuils enregistrés."));

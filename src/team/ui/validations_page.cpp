@@ -42,17 +42,6 @@ QColor couleurDe(validations::Teinte t)
     return theme::texte();
 }
 
-// The organisation's copy downloaded again so that an approved operation
-// shows; its failure is left to the next download.
-QCoro::Task<> actualiserCopie(QString id)
-{
-    try {
-        auto copie = Local::actualiser(id);
-        co_await std::move(copie);
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 ValidationsPage::ValidationsPage(Json org, QWidget *parent)
@@ -214,23 +203,13 @@ QCoro::Task<> ValidationsPage::decider(Json demande, bool approuver)
     if (!garde || r != QDialog::Accepted)
         co_return;
 
-    // The page may be closed while the server answers: nothing of it is
-    // read after the first wait.
-    const QString idOrg = orgId();
     definirOccupe(true);
-    try {
-        auto appel = validations::decider(json::texte(demande, "id"), approuver, motif);
-        co_await std::move(appel);
-        if (garde)
-            main::msg(this, approuver ? QStringLiteral("Approuvé : opération enregistrée.") : QStringLiteral("Demande refusée."));
-        auto copie = actualiserCopie(idOrg);
-        co_await std::move(copie);
-    } catch (...) {
-        if (garde)
-            main::msg(this, validations::_texteErreur(std::current_exception()));
-    }
+    const Json parametres = validations::parametresDecision(json::texte(demande, "id"), approuver, motif);
+    auto appel = appeler(QStringLiteral("decider_validation"), parametres, 25,
+                         approuver ? QStringLiteral("Approuvé : opération enregistrée.") : QStringLiteral("Demande refusée."));
+    const std::optional<Json> reponse = co_await std::move(appel);
     if (garde)
-        terminerAction();
+        terminerAction(reponse.has_value());
 }
 
 QCoro::Task<> ValidationsPage::retirer(Json demande)
@@ -238,25 +217,20 @@ QCoro::Task<> ValidationsPage::retirer(Json demande)
     if (m_occupe)
         co_return;
     QPointer<ValidationsPage> garde(this);
-    const QString idOrg = orgId();
     definirOccupe(true);
-    try {
-        auto appel = validations::retirer(json::texte(demande, "id"));
-        co_await std::move(appel);
-        auto copie = actualiserCopie(idOrg);
-        co_await std::move(copie);
-        if (garde)
-            main::msg(this, QStringLiteral("Demande retirée."));
-    } catch (...) {
-        if (garde)
-            main::msg(this, validations::_texteErreur(std::current_exception()));
-    }
+    auto appel = appeler(QStringLiteral("retirer_validation"), validations::parametresRetrait(json::texte(demande, "id")), 25,
+                         QStringLiteral("Demande retirée."));
+    const std::optional<Json> r = co_await std::move(appel);
     if (garde)
-        terminerAction();
+        terminerAction(r.has_value());
 }
 
-void ValidationsPage::terminerAction()
+void ValidationsPage::terminerAction(bool fait)
 {
     definirOccupe(false);
-    chargerDemandes();
+    // After a success the page reloads with the organisation's copy; a
+    // refusal (often a request already decided elsewhere) reads the list
+    // again here.
+    if (!fait)
+        chargerDemandes();
 }

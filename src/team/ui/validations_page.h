@@ -34,7 +34,7 @@ private:
     QWidget *carte(const Json &demande);
     void definirOccupe(bool oui);
     // Busy off and the requests loaded again, after an action.
-    void terminerAction();
+    void terminerAction(bool fait);
 
     Json m_demandes = Json::array();
     QString m_erreurDemandes;

@@ -110,26 +110,28 @@ private slots:
         attendre(recu::archiverRecus(QStringLiteral("o1"), {nouveau}));
 
         auto p = ouvrir();
-        QTableWidget *t = table(p.get());
-        QTRY_COMPARE(t->rowCount(), 5);
-        QCOMPARE(colonne(t, 1), (QStringList{"Reçu de la réunion n° 5", "Reçu de sanction", "Rapport au bailleur",
+        // Looked up each time: a reload builds the list again.
+        auto t = [&p] { return table(p.get()); };
+        QTRY_VERIFY(t());
+        QTRY_COMPARE(t()->rowCount(), 5);
+        QCOMPARE(colonne(t(), 1), (QStringList{"Reçu de la réunion n° 5", "Reçu de sanction", "Rapport au bailleur",
                                              "Reçu de la réunion n° 3", "Reçu de crédit accordé"}));
-        QCOMPARE(colonne(t, 2), (QStringList{"7. Awa Diallo", "9. Chantal Mbuyi", "Membre", "8. Binta Kasongo", "7. Awa Diallo"}));
-        QCOMPARE(colonne(t, 4), (QStringList{"Pas encore envoyé", "Envoyé (Main propre)", "Envoyé (E-mail)", "Pas encore envoyé",
+        QCOMPARE(colonne(t(), 2), (QStringList{"7. Awa Diallo", "9. Chantal Mbuyi", "Membre", "8. Binta Kasongo", "7. Awa Diallo"}));
+        QCOMPARE(colonne(t(), 4), (QStringList{"Pas encore envoyé", "Envoyé (Main propre)", "Envoyé (E-mail)", "Pas encore envoyé",
                                              "Envoyé (PDF)"}));
         QCOMPARE(puce(p.get(), "puceTous"), QStringLiteral("Tous (5)"));
         QCOMPARE(puce(p.get(), "puceNonEnvoyes"), QStringLiteral("Non envoyés (2)"));
         QVERIFY(p->grab().save(dossierCaptures() + QStringLiteral("/archive_recus.png")));
 
         p->findChild<ui::Puce *>(QStringLiteral("puceNonEnvoyes"))->click();
-        QCOMPARE(colonne(t, 1), (QStringList{"Reçu de la réunion n° 5", "Reçu de la réunion n° 3"}));
+        QCOMPARE(colonne(t(), 1), (QStringList{"Reçu de la réunion n° 5", "Reçu de la réunion n° 3"}));
         auto *recherche = p->findChild<QLineEdit *>(QStringLiteral("recherche"));
         QTest::keyClicks(recherche, QStringLiteral("AWA"));
-        QCOMPARE(colonne(t, 1), QStringList{"Reçu de la réunion n° 5"});
+        QCOMPARE(colonne(t(), 1), QStringList{"Reçu de la réunion n° 5"});
         p->findChild<ui::Puce *>(QStringLiteral("puceTous"))->click();
-        QCOMPARE(colonne(t, 1), (QStringList{"Reçu de la réunion n° 5", "Reçu de crédit accordé"}));
+        QCOMPARE(colonne(t(), 1), (QStringList{"Reçu de la réunion n° 5", "Reçu de crédit accordé"}));
         recherche->setText(QStringLiteral("personne"));
-        QCOMPARE(t->rowCount(), 0);
+        QCOMPARE(t()->rowCount(), 0);
         auto *vide = p->findChild<QLabel *>(QStringLiteral("vide"));
         QVERIFY(vide->isVisible());
         QCOMPARE(puce(p.get(), "puceTous"), QStringLiteral("Tous (5)"));
@@ -139,7 +141,8 @@ private slots:
     {
         stocker(Json::array());
         auto p = ouvrir();
-        auto *vide = p->findChild<QLabel *>(QStringLiteral("vide"));
+        QLabel *vide = nullptr;
+        QTRY_VERIFY((vide = p->findChild<QLabel *>(QStringLiteral("vide"))));
         QTRY_VERIFY(vide->isVisible());
         QCOMPARE(vide->text(), QStringLiteral("Aucun reçu à afficher."));
         QCOMPARE(puce(p.get(), "puceTous"), QStringLiteral("Tous (0)"));
@@ -151,10 +154,37 @@ private slots:
     {
         // Nothing stored and no backend to download from.
         auto p = ouvrir();
-        auto *echec = p->findChild<QLabel *>(QStringLiteral("echec"));
-        QTRY_VERIFY(echec->isVisible());
+        QLabel *echec = nullptr;
+        QTRY_VERIFY((echec = p->findChild<QLabel *>(QStringLiteral("etatPage"))) && !echec->text().startsWith(QStringLiteral("Chargement")));
+        QVERIFY(echec->isVisible());
         QVERIFY(!echec->text().isEmpty());
-        QVERIFY(!table(p.get())->isVisible());
+        QVERIFY(!table(p.get()) || !table(p.get())->isVisible());
+    }
+
+    // A receipt archived once the page is open (by a meeting, another page)
+    // shows without a refresh: the page follows the queue and the sync runs.
+    void suitLesChangements()
+    {
+        stocker(Json::array({ligneRec("r1", "m-1", "Reçu de crédit accordé", "2024-04-01T08:00:00Z", "2024-04-01T09:00:00Z", "PDF")}));
+        auto p = ouvrir();
+        auto t = [&p] { return table(p.get()); };
+        QTRY_VERIFY(t());
+        QTRY_COMPARE(t()->rowCount(), 1);
+        const DocNuvra nouveau = recu::recu({.orgId = QStringLiteral("o1"),
+                                             .orgNom = QStringLiteral("AVEC Tujenge"),
+                                             .membre = Json{{"id", "m-2"}, {"numero", 8}, {"nom_complet", "Binta Kasongo"}},
+                                             .numero = QStringLiteral("EF56GH78"),
+                                             .titre = QStringLiteral("Reçu de la réunion n° 6"),
+                                             .type = QStringLiteral("reunion"),
+                                             .operation = {},
+                                             .avant = {},
+                                             .apres = {},
+                                             .cleArchive = QStringLiteral("reunion|r-6|m-2"),
+                                             .reunionId = QStringLiteral("r-6")});
+        attendre(recu::archiverRecus(QStringLiteral("o1"), {nouveau}));
+        QTRY_COMPARE(t()->rowCount(), 2);
+        QCOMPARE(colonne(t(), 1), (QStringList{"Reçu de la réunion n° 6", "Reçu de crédit accordé"}));
+        QCOMPARE(puce(p.get(), "puceNonEnvoyes"), QStringLiteral("Non envoyés (1)"));
     }
 
     void remisEnMainPropre()
@@ -162,13 +192,15 @@ private slots:
         stocker(Json::array({ligneRec("r1", "m-1", "Reçu de crédit accordé", "2024-04-01T08:00:00Z", "2024-04-01T09:00:00Z", "PDF"),
                              ligneRec("r2", "m-2", "Reçu de la réunion n° 3", "2024-04-20T08:00:00Z")}));
         auto p = ouvrir();
-        QTableWidget *t = table(p.get());
-        QTRY_COMPARE(t->rowCount(), 2);
-        QCOMPARE(t->item(0, 4)->text(), QStringLiteral("Pas encore envoyé"));
+        // Looked up each time: a reload builds the list again.
+        auto t = [&p] { return table(p.get()); };
+        QTRY_VERIFY(t());
+        QTRY_COMPARE(t()->rowCount(), 2);
+        QCOMPARE(t()->item(0, 4)->text(), QStringLiteral("Pas encore envoyé"));
         // Enter on the selected row reopens it in the share sheet.
-        t->setFocus();
-        t->setCurrentCell(0, 1);
-        QTest::keyClick(t, Qt::Key_Return);
+        t()->setFocus();
+        t()->setCurrentCell(0, 1);
+        QTest::keyClick(t(), Qt::Key_Return);
         FeuillePartage *f = nullptr;
         QTRY_VERIFY((f = p->findChild<FeuillePartage *>()) != nullptr);
         QCOMPARE(f->document().titre, QStringLiteral("Reçu de la réunion n° 3"));
@@ -177,7 +209,7 @@ private slots:
         QTRY_VERIFY(!f->occupee());
         f->findChild<QPushButton *>(QStringLiteral("terminer"))->click();
         // Before any sync, the row says it was handed over.
-        QTRY_COMPARE(t->item(0, 4)->text(), QStringLiteral("Envoyé (Main propre)"));
+        QTRY_COMPARE(t()->item(0, 4)->text(), QStringLiteral("Envoyé (Main propre)"));
         QCOMPARE(puce(p.get(), "puceNonEnvoyes"), QStringLiteral("Non envoyés (0)"));
         const Json file = Local::file();
         QCOMPARE(file.size(), size_t(1));

@@ -1,0 +1,24 @@
+#include "core/session.h"
+
+#include "platform/db.h"
+
+namespace session {
+
+std::optional<Utilisateur> utilisateur()
+{
+    return main::db().utilisateur();
+}
+
+bool anonyme()
+{
+    const std::optional<Utilisateur> u = utilisateur();
+    return u && u->anonyme;
+}
+
+QCoro::Task<> deconnecter()
+{
+    auto t = main::db().deconnecter();
+    co_await std::move(t);
+}
+
+} // namespace session
