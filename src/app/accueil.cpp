@@ -157,7 +157,7 @@ Json Accueil::choisir(const Json &orgs, const QString &recherche, const QString 
         });
     } else if (tri == QLatin1String("type")) {
         std::stable_sort(lignes.begin(), lignes.end(), [](const Json &a, const Json &b) {
-            const int c = main::typeDe(a).compare(main::typeDe(b));
+            const int c = appli::typeDe(a).compare(appli::typeDe(b));
             return c != 0 ? c < 0 : minuscule(a).compare(minuscule(b)) < 0;
         });
     } else {
@@ -172,7 +172,7 @@ Json Accueil::choisir(const Json &orgs, const QString &recherche, const QString 
 
 QString Accueil::sousTitre(const Json &org)
 {
-    QString t = main::typeDe(org) + pays::nom(json::texte(org, "pays_code")) + QStringLiteral(" · ") +
+    QString t = appli::typeDe(org) + pays::nom(json::texte(org, "pays_code")) + QStringLiteral(" · ") +
                 json::texte(org, "devise_reference");
     if (equipe::monRole(org) != QLatin1String("proprietaire"))
         t += QStringLiteral(" · ") + equipe::nomMonRole(org);
@@ -605,7 +605,7 @@ QCoro::Task<> Accueil::creer()
 QCoro::Task<> Accueil::rejoindre()
 {
     QPointer<Accueil> garde(this);
-    co_await main::rejoindreParCode(this);
+    co_await appli::rejoindreParCode(this);
     if (garde)
         recharger();
 }

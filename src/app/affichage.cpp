@@ -1,4 +1,5 @@
 #include "app/affichage.h"
+#include "platform/ui/texte.h"
 #include "platform/preferences_app.h"
 #include "base/theme.h"
 #include "platform/ui/controles.h"
@@ -21,14 +22,6 @@ QLabel *etiquette(const QString &texte, const QColor &couleur, QWidget *parent)
     auto *l = new QLabel(texte, parent);
     l->setWordWrap(true);
     ui::teinter(l, couleur);
-    return l;
-}
-
-QLabel *entete(const QString &texte, QWidget *parent)
-{
-    auto *l = new QLabel(texte, parent);
-    l->setFont(ui::police(1.15, QFont::DemiBold));
-    ui::teinter(l, theme::texte());
     return l;
 }
 
@@ -160,7 +153,7 @@ QWidget *AffichagePage::construireCorps()
     col->setContentsMargins(16, 16, 16, 24);
     col->setSpacing(8);
 
-    col->addWidget(entete(QStringLiteral("Thème"), corps));
+    col->addWidget(ui::texte(ui::Role::Titre, QStringLiteral("Thème"), corps));
     col->addWidget(etiquette(QStringLiteral("Les couleurs servent à lire : bleu pour l'action, or pour les boutons, "
                                             "bordeaux pour les pertes et les retards."),
                              theme::gris(), corps));
@@ -186,7 +179,7 @@ QWidget *AffichagePage::construireCorps()
                       [](bool v) { Pref::ecrire(QStringLiteral("pref_animations"), v); });
 
     col->addSpacing(12);
-    col->addWidget(entete(QStringLiteral("Taille du texte"), corps));
+    col->addWidget(ui::texte(ui::Role::Titre, QStringLiteral("Taille du texte"), corps));
     col->addWidget(etiquette(QStringLiteral("Elle s'ajoute au réglage de taille du téléphone (Paramètres Android › Affichage)."),
                              theme::gris(), corps));
     for (const auto &[facteur, libelle] : Pref::tailles()) {

@@ -36,7 +36,7 @@ namespace {
 QCoro::Task<> deconnecter()
 {
     try {
-        co_await main::db().deconnecter();
+        co_await appli::db().deconnecter();
     } catch (...) {
         // The local session is forgotten even without an answer.
     }
@@ -64,18 +64,18 @@ NuvraApp::NuvraApp(QWidget *parent) : QWidget(parent)
     colonne->addWidget(m_garde, 1);
     m_pied = new PiedFixe(this);
     colonne->addWidget(m_pied);
-    main::messager = new ui::ZoneMessages(this);
+    appli::messager = new ui::ZoneMessages(this);
 
-    GardeVerrou::definirSession([] { return main::db().session().has_value(); }, [] { deconnecter(); });
+    GardeVerrou::definirSession([] { return appli::db().session().has_value(); }, [] { deconnecter(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, m_garde, &GardeVerrou::etatApplication);
-    connect(&main::db(), &Backend::etatAuth, this, [this] { suivreSession(); });
+    connect(&appli::db(), &Backend::etatAuth, this, [this] { suivreSession(); });
     for (NotifieBase *n : {static_cast<NotifieBase *>(&Pref::theme), static_cast<NotifieBase *>(&Pref::contraste),
                            static_cast<NotifieBase *>(&Pref::police), static_cast<NotifieBase *>(&Pref::animations)})
         connect(n, &NotifieBase::change, this, [this] { appliquerTheme(); });
     equipe::definirMessager([](QObject *contexte, const QString &texte) {
-        main::msg(qobject_cast<QWidget *>(contexte), texte);
+        appli::msg(qobject_cast<QWidget *>(contexte), texte);
     });
-    m_avecSession = !main::db().session().has_value(); // forces the first choice
+    m_avecSession = !appli::db().session().has_value(); // forces the first choice
     suivreSession();
     m_premiere = false;
 }
@@ -187,7 +187,7 @@ void NuvraApp::changeEvent(QEvent *e)
 
 void NuvraApp::suivreSession()
 {
-    const bool session = main::db().session().has_value();
+    const bool session = appli::db().session().has_value();
     if (session != m_avecSession || !m_navigateur) {
         m_avecSession = session;
         if (m_navigateur)
@@ -203,7 +203,7 @@ void NuvraApp::suivreSession()
     m_garde->actualiser();
 }
 
-namespace main {
+namespace appli {
 
 QCoro::Task<NuvraApp *> main()
 {
@@ -215,7 +215,7 @@ QCoro::Task<NuvraApp *> main()
     if (!configuration.taux.isEmpty())
         devises::definirAdresseServiceTaux(configuration.taux);
     try {
-        co_await main::db().initialiser();
+        co_await appli::db().initialiser();
     } catch (...) {
         // Without an answer the stored session is kept for later.
     }
@@ -237,7 +237,7 @@ QCoro::Task<NuvraApp *> main()
     co_return app;
 }
 
-} // namespace main
+} // namespace appli
 
 int lancerNuvra(int argc, char **argv)
 {
@@ -282,7 +282,7 @@ int lancerNuvra(int argc, char **argv)
         }
     });
     // Started from the event loop: the toolkit is bound first.
-    auto demarrage = main::main();
+    auto demarrage = appli::main();
     const int code = application.exec();
     // Everything that needs the toolkit goes before it: the windows, the
     // backend client and its network manager, the preferences store.

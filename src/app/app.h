@@ -65,9 +65,9 @@ private:
     QTimer *m_memoire;
 };
 
-namespace main {
+namespace appli {
 // Start-up: the backend client (session restored), the preferences, the
 // PIN lock, the protected sections, the offline store in the background,
 // then the application object, shown. Returns the shown object.
 QCoro::Task<NuvraApp *> main();
-} // namespace main
+} // namespace appli

@@ -1,4 +1,5 @@
 #include "app/connexion.h"
+#include "platform/ui/texte.h"
 
 #include "base/erreurs.h"
 #include "core/horsligne.h"
@@ -23,13 +24,6 @@
 
 namespace {
 
-QLabel *note(const QString &texte, QWidget *parent)
-{
-    auto *l = new QLabel(texte, parent);
-    l->setWordWrap(true);
-    ui::teinter(l, theme::gris());
-    return l;
-}
 
 // The sign-in flows' dialogs: their grey notes and fields go in the body.
 ui::DialogueSaisie *nouveauDialogue(QWidget *parent, const QString &nom, const QString &titre, const QString &action)
@@ -111,8 +105,8 @@ Connexion::Connexion(QWidget *parent) : ui::Page(parent)
                 valider();
         });
     connect(m_mode, &QPushButton::clicked, this, &Connexion::basculerMode);
-    connect(m_code, &QPushButton::clicked, this, [this] { main::rejoindreParCode(this); });
-    connect(m_oubli, &QPushButton::clicked, this, [this] { main::recupererMotDePasse(this, m_email->text().trimmed()); });
+    connect(m_code, &QPushButton::clicked, this, [this] { appli::rejoindreParCode(this); });
+    connect(m_oubli, &QPushButton::clicked, this, [this] { appli::recupererMotDePasse(this, m_email->text().trimmed()); });
     styler();
     actualiser();
 }
@@ -162,16 +156,16 @@ QCoro::Task<> Connexion::valider()
         if (m_inscription) {
             Json metadonnees = Json::object();
             metadonnees["nom"] = u8(m_nom->text().trimmed());
-            const ReponseInscription r = co_await main::db().inscrire(email, motDePasse, std::move(metadonnees));
+            const ReponseInscription r = co_await appli::db().inscrire(email, motDePasse, std::move(metadonnees));
             if (!r.session && garde)
-                main::msg(this, QStringLiteral("Compte créé. Vérifie ton e-mail, puis connecte-toi."));
+                appli::msg(this, QStringLiteral("Compte créé. Vérifie ton e-mail, puis connecte-toi."));
         } else {
-            co_await main::db().connecter(email, motDePasse);
+            co_await appli::db().connecter(email, motDePasse);
             Verrou::verrouille.definir(false);
         }
     } catch (...) {
         if (garde)
-            main::msg(this, horsligne::lisible(std::current_exception()));
+            appli::msg(this, horsligne::lisible(std::current_exception()));
     }
     if (garde)
         definirOccupe(false);
@@ -179,7 +173,7 @@ QCoro::Task<> Connexion::valider()
 
 // --- Forgotten password ---------------------------------------------------------------------
 
-namespace main {
+namespace appli {
 
 namespace {
 // The code dialog: its fields and the eye button that shows both passwords.
@@ -192,7 +186,7 @@ struct ChampsCode
 
 ChampsCode remplirDialogueCode(ui::DialogueSaisie *d, const QString &email)
 {
-    d->corps()->addWidget(note(QStringLiteral("Si un compte existe pour ") + email +
+    d->corps()->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Si un compte existe pour ") + email +
                                  QStringLiteral(", un e-mail vient d'être envoyé avec un code. Il n'est valable qu'une fois "
                                                 "et peu de temps."),
                              d));
@@ -215,7 +209,7 @@ QCoro::Task<> recupererMotDePasse(QWidget *contexte, QString email)
     QPointer<QWidget> garde(contexte);
     auto *d1 = nouveauDialogue(contexte, QStringLiteral("dialogueOubli"), QStringLiteral("Mot de passe oublié"),
                                QStringLiteral("Recevoir le code"));
-    d1->corps()->addWidget(note(QStringLiteral("Entre l'adresse e-mail de ton compte Nuvra. Tu vas recevoir un code de "
+    d1->corps()->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Entre l'adresse e-mail de ton compte Nuvra. Tu vas recevoir un code de "
                                              "vérification."),
                               d1));
     QLineEdit *champEmail = d1->ajouterChamp(QStringLiteral("E-mail"));
@@ -228,14 +222,14 @@ QCoro::Task<> recupererMotDePasse(QWidget *contexte, QString email)
     if (r1 != QDialog::Accepted)
         co_return;
     if (!emailValide(adresse)) {
-        main::msg(contexte, QStringLiteral("Adresse e-mail incorrecte."));
+        appli::msg(contexte, QStringLiteral("Adresse e-mail incorrecte."));
         co_return;
     }
     try {
-        co_await main::db().demanderCodeRecuperation(adresse);
+        co_await appli::db().demanderCodeRecuperation(adresse);
     } catch (...) {
         if (garde)
-            main::msg(contexte, messageAuth(std::current_exception()));
+            appli::msg(contexte, messageAuth(std::current_exception()));
         co_return;
     }
     if (!garde)
@@ -256,38 +250,38 @@ QCoro::Task<> recupererMotDePasse(QWidget *contexte, QString email)
     if (r2 != QDialog::Accepted)
         co_return;
     if (!codeUniqueValide(code)) {
-        main::msg(contexte, QStringLiteral("Le code reçu par e-mail compte au moins 6 chiffres."));
+        appli::msg(contexte, QStringLiteral("Le code reçu par e-mail compte au moins 6 chiffres."));
         co_return;
     }
     if (nouveau.size() < 8) {
-        main::msg(contexte, QStringLiteral("Le mot de passe doit avoir au moins 8 caractères."));
+        appli::msg(contexte, QStringLiteral("Le mot de passe doit avoir au moins 8 caractères."));
         co_return;
     }
     if (repete != nouveau) {
-        main::msg(contexte, QStringLiteral("Les deux mots de passe ne sont pas identiques."));
+        appli::msg(contexte, QStringLiteral("Les deux mots de passe ne sont pas identiques."));
         co_return;
     }
     QString propre = code;
     propre.remove(QRegularExpression(QStringLiteral("\\s")));
     try {
         const QString type = QStringLiteral("recovery");
-        co_await main::db().verifierCode(adresse, propre, type);
+        co_await appli::db().verifierCode(adresse, propre, type);
         ChangementsUtilisateur changement;
         changement.motDePasse = nouveau;
-        co_await main::db().modifierUtilisateur(changement);
+        co_await appli::db().modifierUtilisateur(changement);
     } catch (...) {
         if (garde)
-            main::msg(contexte, messageAuth(std::current_exception()));
+            appli::msg(contexte, messageAuth(std::current_exception()));
         co_return;
     }
     try {
-        co_await main::db().deconnecter(Backend::Portee::Autres);
+        co_await appli::db().deconnecter(Backend::Portee::Autres);
     } catch (...) {
         // The other devices are signed out when they next refresh anyway.
     }
     Verrou::verrouille.definir(false);
     if (garde)
-        main::msg(contexte, QStringLiteral("Mot de passe changé. Tes données sont intactes. Les autres téléphones devront "
+        appli::msg(contexte, QStringLiteral("Mot de passe changé. Tes données sont intactes. Les autres téléphones devront "
                                            "se reconnecter."));
 }
 
@@ -296,14 +290,14 @@ QCoro::Task<> recupererMotDePasse(QWidget *contexte, QString email)
 namespace {
 QCoro::Task<Json> utiliserInvitation(QString code, QString nom, QString appareil)
 {
-    return main::db().rpc(QStringLiteral("utiliser_invitation"),
+    return appli::db().rpc(QStringLiteral("utiliser_invitation"),
                           Json{{"p_code", u8(code)}, {"p_nom", u8(nom)}, {"p_appareil", u8(appareil)}});
 }
 
 QCoro::Task<> deconnecterSansErreur()
 {
     try {
-        co_await main::db().deconnecter();
+        co_await appli::db().deconnecter();
     } catch (...) {
     }
 }
@@ -312,11 +306,11 @@ QCoro::Task<> deconnecterSansErreur()
 QCoro::Task<> rejoindreParCode(QWidget *contexte)
 {
     QPointer<QWidget> garde(contexte);
-    const auto utilisateur = main::db().utilisateur();
-    const bool avaitSession = main::db().session().has_value();
+    const auto utilisateur = appli::db().utilisateur();
+    const bool avaitSession = appli::db().session().has_value();
     auto *d = nouveauDialogue(contexte, QStringLiteral("dialogueRejoindre"), QStringLiteral("J'ai un code d'invitation"),
                               QStringLiteral("Rejoindre"));
-    d->corps()->addWidget(note(QStringLiteral("Écris ton nom et le code reçu du responsable de l'organisation (par WhatsApp "
+    d->corps()->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Écris ton nom et le code reçu du responsable de l'organisation (par WhatsApp "
                                             "ou SMS)."),
                              d));
     QLineEdit *champNom = d->ajouterChamp(QStringLiteral("Ton nom complet"));
@@ -326,7 +320,7 @@ QCoro::Task<> rejoindreParCode(QWidget *contexte)
     champCode->setInputMethodHints(Qt::ImhUppercaseOnly);
     // Codes are printed in capitals: what is typed follows the hint.
     ui::majusculesEnSaisie(champCode);
-    d->corps()->addWidget(note(avaitSession ? QStringLiteral("L'organisation s'ajoutera à ton compte.")
+    d->corps()->addWidget(ui::texte(ui::Role::Note, avaitSession ? QStringLiteral("L'organisation s'ajoutera à ton compte.")
                                           : QStringLiteral("Pas besoin d'adresse e-mail : ton accès sera lié à ce téléphone."),
                              d));
     const int r = co_await ui::attendre(d);
@@ -338,11 +332,11 @@ QCoro::Task<> rejoindreParCode(QWidget *contexte)
     if (r != QDialog::Accepted)
         co_return;
     if (nom.isEmpty()) {
-        main::msg(contexte, QStringLiteral("Écris ton nom complet."));
+        appli::msg(contexte, QStringLiteral("Écris ton nom complet."));
         co_return;
     }
     if (!codeValide(code)) {
-        main::msg(contexte, QStringLiteral("Le code d'invitation compte 10 lettres et chiffres (par exemple ABCDE-FGH23)."));
+        appli::msg(contexte, QStringLiteral("Le code d'invitation compte 10 lettres et chiffres (par exemple ABCDE-FGH23)."));
         co_return;
     }
     const QString appareil = Local::appareil();
@@ -350,11 +344,11 @@ QCoro::Task<> rejoindreParCode(QWidget *contexte)
     std::exception_ptr erreur;
     bool refuse = false;
     try {
-        if (!main::db().session()) {
+        if (!appli::db().session()) {
             connecteIci = true;
             Json metadonnees = Json::object();
             metadonnees["nom"] = u8(nom);
-            co_await main::db().connecterAnonyme(std::move(metadonnees));
+            co_await appli::db().connecterAnonyme(std::move(metadonnees));
         }
         std::function<QCoro::Task<Json>()> appel = [code, nom, appareil]() {
             return utiliserInvitation(code, nom, appareil);
@@ -364,15 +358,15 @@ QCoro::Task<> rejoindreParCode(QWidget *contexte)
         if (resultat.is_null())
             refuse = true;
         else
-            main::annoncer(messageBienvenue(resultat));
+            appli::annoncer(messageBienvenue(resultat));
     } catch (...) {
         erreur = std::current_exception();
     }
     if (erreur || refuse) {
         // The anonymous account made for this attempt goes away with it.
-        if (connecteIci && main::db().session())
+        if (connecteIci && appli::db().session())
             co_await deconnecterSansErreur();
-        main::annoncer(erreur ? messageAuth(erreur)
+        appli::annoncer(erreur ? messageAuth(erreur)
                               : QStringLiteral("Code incorrect, déjà utilisé ou expiré. Vérifie les lettres, ou demande un "
                                                "nouveau code (5 essais par heure)."));
         co_return;
@@ -384,4 +378,4 @@ QCoro::Task<> rejoindreParCode(QWidget *contexte)
     }
 }
 
-} // namespace main
+} // namespace appli

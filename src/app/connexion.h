@@ -50,10 +50,10 @@ private:
     QPushButton *m_oubli;
 };
 
-namespace main {
+namespace appli {
 // The forgotten-password flow: a one-time code by e-mail, then a new password.
 QCoro::Task<> recupererMotDePasse(QWidget *contexte, QString email);
 // Joining an organisation with an invitation code; signs in anonymously
 // when nobody is signed in.
 QCoro::Task<> rejoindreParCode(QWidget *contexte);
-} // namespace main
+} // namespace appli

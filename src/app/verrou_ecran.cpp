@@ -196,7 +196,7 @@ void EcranVerrou::codeOublie()
         Verrou::retirer();
     } catch (const std::exception &e) {
         if (garde)
-            main::msg(this, horsligne::lisible(e));
+            appli::msg(this, horsligne::lisible(e));
         return;
     }
     GardeVerrou::deconnecter();

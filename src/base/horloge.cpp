@@ -29,3 +29,16 @@ void Horloge::avancerMs(qint64 ms)
 
 void Horloge::reel() { g_fixee = false; }
 bool Horloge::estFixee() { return g_fixee; }
+
+std::optional<QDateTime> Horloge::lireMoment(QString t)
+{
+    t = t.trimmed();
+    if (t.size() > 10 && t.at(10) == QLatin1Char(' '))
+        t[10] = QLatin1Char('T');
+    QDateTime d = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!d.isValid())
+        d = QDateTime::fromString(t, Qt::ISODate);
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}

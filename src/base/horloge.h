@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QString>
+#include <optional>
 
 class Horloge
 {
@@ -19,4 +21,9 @@ public:
     static void avancerMs(qint64 ms);
     static void reel();
     static bool estFixee();
+
+    // A stored or received moment: ISO 8601 with or without milliseconds,
+    // the database's own form with a space between day and time too; a text
+    // without zone is local time. None when it is not a moment.
+    static std::optional<QDateTime> lireMoment(QString texte);
 };

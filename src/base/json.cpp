@@ -207,6 +207,8 @@ bool booleen(const Json &m, std::string_view k, bool defaut)
     return (v && v->is_boolean()) ? v->get<bool>() : defaut;
 }
 
+Json carteOuVide(const Json &v) { return v.is_object() ? v : Json::object(); }
+
 Json carte(const Json &m, std::string_view k)
 {
     const Json *v = trouver(m, k);

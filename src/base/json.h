@@ -32,6 +32,7 @@ double nombre(const Json &m, std::string_view k, double defaut = 0);
 qint64 entier(const Json &m, std::string_view k, qint64 defaut = 0);
 bool booleen(const Json &m, std::string_view k, bool defaut = false);
 Json carte(const Json &m, std::string_view k);  // a map, else an empty map
+Json carteOuVide(const Json &v);                 // v when a map, else an empty map
 Json liste(const Json &m, std::string_view k);  // a list, else an empty list
 bool estNul(const Json &m, std::string_view k); // missing or null
 

@@ -1,4 +1,5 @@
 #include "cash/journal.h"
+#include "base/libelles.h"
 
 namespace journal {
 
@@ -36,10 +37,7 @@ const QList<QPair<QString, QString>> &libellesTypes()
 
 QString libelleType(const QString &type)
 {
-    for (const auto &[code, libelle] : libellesTypes())
-        if (code == type)
-            return libelle;
-    return {};
+    return libelleDe(libellesTypes(), type);
 }
 
 Json _det(const Json &ligne)

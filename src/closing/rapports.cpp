@@ -72,7 +72,7 @@ QString _cleRubrique(const Json &mouvement)
     return type;
 }
 
-QString _libelleRubrique(const QString &cle)
+QString libelleRubrique(const QString &cle)
 {
     if (cle == u"amendes_reglees")
         return QStringLiteral("Amendes réglées");
@@ -140,7 +140,7 @@ QList<BlocDoc> blocsDevise(const QString &m, int d, bool reference, const Cumuls
     for (std::string_view r : entrees) {
         const QString cle = QString::fromLatin1(r.data(), qsizetype(r.size()));
         if (const Cumul *x = c.argent.trouver(cle)) {
-            rangees << QStringList{_libelleRubrique(cle), QString::number(x->nombre), _plus(m, d, x->montant)};
+            rangees << QStringList{libelleRubrique(cle), QString::number(x->nombre), _plus(m, d, x->montant)};
             totalEntrees += x->montant;
             if (parmi(gains, cle))
                 totalGains += x->montant;
@@ -149,7 +149,7 @@ QList<BlocDoc> blocsDevise(const QString &m, int d, bool reference, const Cumuls
     for (std::string_view r : sorties) {
         const QString cle = QString::fromLatin1(r.data(), qsizetype(r.size()));
         if (const Cumul *x = c.argent.trouver(cle)) {
-            rangees << QStringList{recu::rouge(_libelleRubrique(cle)), recu::rouge(QString::number(x->nombre)),
+            rangees << QStringList{recu::rouge(libelleRubrique(cle)), recu::rouge(QString::number(x->nombre)),
                                    recu::rouge(_moins(m, d, x->montant))};
             totalSorties += x->montant;
             if (parmi(pertes, cle))
@@ -164,7 +164,7 @@ QList<BlocDoc> blocsDevise(const QString &m, int d, bool reference, const Cumuls
 
     QStringList notes;
     for (const auto &[cle, x] : c.memo)
-        notes << QStringLiteral("Pour mémoire (pas d'argent échangé) : ") + _libelleRubrique(cle) + QStringLiteral(" · ")
+        notes << QStringLiteral("Pour mémoire (pas d'argent échangé) : ") + libelleRubrique(cle) + QStringLiteral(" · ")
                      + QString::number(x.nombre) + QStringLiteral(" · ") + Montant::texteDe(credits::sansResidu(x.montant), m, d);
 
     const double resultat = totalGains - totalPertes;

@@ -49,7 +49,7 @@ namespace rapports {
 // details.cas, otherwise the type.
 QString _cleRubrique(const Json &mouvement);
 // The French label of a heading.
-QString _libelleRubrique(const QString &cle);
+QString libelleRubrique(const QString &cle);
 // "+ 1 000,00 CDF", "− 1 000,00 CDF" (U+2212), and the one of the two that
 // fits the sign of x (a residue counts as 0, and 0 takes "+ ").
 QString _plus(const QString &code, int decimales, double x);

@@ -65,7 +65,7 @@ const QList<QPair<QString, QStringList>> &droitsIntegres()
     return t;
 }
 
-Json _carte(const Json &valeur) { return valeur.is_object() ? valeur : Json::object(); }
+Json _carte(const Json &valeur) { return json::carteOuVide(valeur); }
 
 QString monRole(const Json &org)
 {

@@ -1,4 +1,5 @@
 #include "core/horsligne.h"
+#include "base/horloge.h"
 #include "core/horsligne_interne.h"
 #include "base/erreurs.h"
 #include "base/json_lots.h"
@@ -473,13 +474,10 @@ namespace {
 
 QDateTime lireMomentLocal(const Json &entree)
 {
-    const QString t = json::texte(entree, "envoye_le");
-    QDateTime d = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!d.isValid())
-        d = QDateTime::fromString(t, Qt::ISODate);
-    if (!d.isValid())
+    const std::optional<QDateTime> d = Horloge::lireMoment(json::texte(entree, "envoye_le"));
+    if (!d)
         return QDateTime(QDate(2000, 1, 1), QTime(0, 0));
-    return d.toLocalTime();
+    return d->toLocalTime();
 }
 
 struct Elagage

@@ -11,7 +11,7 @@
 
 #include "base/asynchrone.h"
 #include "base/json.h"
-#include "base/notifieur.h"
+#include "base/notifie.h"
 #include "base/horloge.h"
 
 #include <QDateTime>

@@ -30,7 +30,7 @@ Json ligneProfil(const QString &uid, const QString &nom)
 
 QCoro::Task<Json> lireOrganisations(QString uid, QString nomComplet)
 {
-    auto &db = main::db();
+    auto &db = appli::db();
     if (!etat().profilEcrit) {
         auto profil = db.table(QStringLiteral("profils")).upsert(ligneProfil(uid, nomComplet)).executer();
         co_await std::move(profil);
@@ -51,7 +51,7 @@ QCoro::Task<Json> lireOrganisations(QString uid, QString nomComplet)
 
 QCoro::Task<Json> lireMesRoles(QString uid)
 {
-    return main::db()
+    return appli::db()
         .table(QStringLiteral("equipe_org"))
         .select(QStringLiteral("organisation_id, role, statut"))
         .eq(QStringLiteral("user_id"), u8(uid))
@@ -60,7 +60,7 @@ QCoro::Task<Json> lireMesRoles(QString uid)
 
 QCoro::Task<Json> lireMesPermissions()
 {
-    return main::db().rpc(QStringLiteral("mes_permissions"));
+    return appli::db().rpc(QStringLiteral("mes_permissions"));
 }
 
 // The result of a read, or nullopt when it failed.
@@ -148,7 +148,7 @@ QCoro::Task<Json> equipeAvecRepli(QString id)
 QCoro::Task<Json> rolesOuVide(QString id)
 {
     try {
-        auto lecture = main::db()
+        auto lecture = appli::db()
                            .table(QStringLiteral("roles_org"))
                            .select(QStringLiteral("id, nom, description, permissions, limites, cree_le"))
                            .eq(QStringLiteral("organisation_id"), u8(id))
@@ -162,7 +162,7 @@ QCoro::Task<Json> rolesOuVide(QString id)
 
 QCoro::Task<Json> profilsOuVide()
 {
-    return interne::sur(main::db().table(QStringLiteral("profils")).select(QStringLiteral("id, nom_complet")).executer());
+    return interne::sur(appli::db().table(QStringLiteral("profils")).select(QStringLiteral("id, nom_complet")).executer());
 }
 
 QCoro::Task<LecturesEquipe> lireEquipe(QString id)
@@ -201,7 +201,7 @@ QCoro::Task<> horsligne::interne::verifierCompte()
 
 QCoro::Task<> horsligne::interne::telechargerOrgs()
 {
-    const auto utilisateur = main::db().utilisateur();
+    const auto utilisateur = appli::db().utilisateur();
     if (!utilisateur)
         throw ErreurAuth(QStringLiteral("Aucun utilisateur connecté"));
     const QString uid = utilisateur->id;

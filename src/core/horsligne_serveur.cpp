@@ -11,7 +11,7 @@ namespace {
 
 QCoro::Task<Json> appel(QString procedure, Json parametres)
 {
-    auto t = main::db().rpc(std::move(procedure), std::move(parametres));
+    auto t = appli::db().rpc(std::move(procedure), std::move(parametres));
     Json r = co_await std::move(t);
     co_return r;
 }

@@ -50,22 +50,22 @@ std::shared_ptr<const Json> prochaine(const QString &uid, std::optional<size_t> 
 // request sent).
 QCoro::Task<Json> inserer(const QString &table, const Json &lignes)
 {
-    return main::db().table(table).insert(lignes).executer();
+    return appli::db().table(table).insert(lignes).executer();
 }
 
 QCoro::Task<Json> upsert(const QString &table, const Json &lignes, Doublons doublons = Doublons::Ignorer)
 {
-    return main::db().table(table).upsert(lignes, doublons).executer();
+    return appli::db().table(table).upsert(lignes, doublons).executer();
 }
 
 QCoro::Task<Json> mettreAJour(const QString &table, const Json &valeurs, const QString &id)
 {
-    return main::db().table(table).update(valeurs).eq(QStringLiteral("id"), u8(id)).executer();
+    return appli::db().table(table).update(valeurs).eq(QStringLiteral("id"), u8(id)).executer();
 }
 
 QCoro::Task<bool> existe(QString table, Json id)
 {
-    auto t = main::db().table(table).select(QStringLiteral("id")).eq(QStringLiteral("id"), id).executer();
+    auto t = appli::db().table(table).select(QStringLiteral("id")).eq(QStringLiteral("id"), id).executer();
     const Json lignes = co_await std::move(t);
     co_return lignes.is_array() && !lignes.empty();
 }
@@ -287,7 +287,7 @@ QCoro::Task<bool> deplacerSeulEtape(std::shared_ptr<const Json> op, QString vers
 QCoro::Task<> rafraichirSession()
 {
     try {
-        auto t = main::db().rafraichirSession();
+        auto t = appli::db().rafraichirSession();
         co_await std::move(t);
     } catch (...) {
     }
@@ -548,7 +548,7 @@ QCoro::Task<> Local::synchroniser()
 QCoro::Task<> horsligne::interne::insererNumerote(QString table, Json row, QString org)
 {
     for (int essai = 0;; ++essai) {
-        auto lecture = main::db()
+        auto lecture = appli::db()
                            .table(table)
                            .select(QStringLiteral("numero"))
                            .eq(QStringLiteral("organisation_id"), u8(org))
@@ -620,7 +620,7 @@ void Local::demarrer()
     minuterie->start(20000);
     // A different account signing in must not see the previous one's copies;
     // the same account finds its queue and sends it.
-    QObject::connect(&main::db(), &Backend::etatAuth, [](Backend::Evenement e) {
+    QObject::connect(&appli::db(), &Backend::etatAuth, [](Backend::Evenement e) {
         if (e != Backend::Evenement::Connexion && e != Backend::Evenement::SessionInitiale)
             return;
         fond<void>(&interne::verifierCompte);

@@ -1,6 +1,8 @@
 // The download of one organisation's snapshot ("org_" + id, format 13),
 // shared by everyone who asks for it at the same time, and the member photos
 // kept apart under "photo_" + member id.
+#include "base/horloge.h"
+#include "base/horloge.h"
 #include "base/erreurs.h"
 #include "base/lignes.h"
 #include "core/horsligne.h"
@@ -38,7 +40,7 @@ interne::Page pagine(Requete r)
 
 Requete deLOrg(const QString &table, const QString &colonnes, const QString &id)
 {
-    return main::db().table(table).select(colonnes).eq(QStringLiteral("organisation_id"), u8(id));
+    return appli::db().table(table).select(colonnes).eq(QStringLiteral("organisation_id"), u8(id));
 }
 
 struct Lectures
@@ -49,7 +51,7 @@ struct Lectures
 
 QCoro::Task<Lectures> lireTout(QString id, QString depuis)
 {
-    auto &db = main::db();
+    auto &db = appli::db();
     Requete mouvements = deLOrg(QStringLiteral("mouvements"),
                                 QStringLiteral("id, membre_id, credit_id, reunion_id, fonds_id, caisse_id, transfert_id, type, "
                                                "devise_code, montant, date_mouvement, details, cree_par, cree_le"),
@@ -123,7 +125,7 @@ QCoro::Task<Json> lirePresences(std::vector<Json> groupes)
     taches.reserve(groupes.size());
     for (const Json &g : groupes)
         taches.push_back(interne::toutes(pagine(
-            main::db().table(QStringLiteral("presences")).select(QStringLiteral("reunion_id, membre_id, statut")).in(QStringLiteral("reunion_id"), g))));
+            appli::db().table(QStringLiteral("presences")).select(QStringLiteral("reunion_id, membre_id, statut")).in(QStringLiteral("reunion_id"), g))));
     Json lignes = Json::array();
     for (auto &t : taches) {
         Json lot = co_await std::move(t);
@@ -210,10 +212,7 @@ QDateTime moment(Valeur v)
 {
     if (!v.is_string())
         return {};
-    QString t = json::commeTexte(v);
-    if (t.size() > 10 && t.at(10) == QLatin1Char(' '))
-        t[10] = QLatin1Char('T');
-    return QDateTime::fromString(t, Qt::ISODateWithMs);
+    return Horloge::lireMoment(json::commeTexte(v)).value_or(QDateTime());
 }
 
 // Movements created at or after the newest cached one less ten minutes (rows
@@ -346,7 +345,7 @@ QCoro::Task<> attendre(std::shared_ptr<horsligne::etat::Telechargement> t)
 
 QCoro::Task<Json> lirePhoto(QString membre)
 {
-    return main::db().table(QStringLiteral("membres")).select(QStringLiteral("photo")).eq(QStringLiteral("id"), u8(membre)).executer();
+    return appli::db().table(QStringLiteral("membres")).select(QStringLiteral("photo")).eq(QStringLiteral("id"), u8(membre)).executer();
 }
 
 QCoro::Task<> telechargerPhoto(QString membre)
@@ -637,7 +636,7 @@ QCoro::Task<> Local::modifierMembre(QString org, QString membre, Json champs)
 
 QCoro::Task<Json> horsligne::etat::lireEquipeOrg(QString id, QString colonnes)
 {
-    return main::db()
+    return appli::db()
         .table(QStringLiteral("equipe_org"))
         .select(colonnes)
         .eq(QStringLiteral("organisation_id"), u8(id))

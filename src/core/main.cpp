@@ -1,6 +1,6 @@
 #include "core/main.h"
 
-namespace main {
+namespace appli {
 
 QString typeDe(const Json &org)
 {
@@ -20,4 +20,4 @@ QString typeDe(const Json &org)
     return nomType + QStringLiteral(" · ");
 }
 
-} // namespace main
+} // namespace appli

@@ -6,8 +6,8 @@
 #include "base/json.h"
 #include <QString>
 
-namespace main {
+namespace appli {
 // The type label used in subtitles and for sorting by type: the type's name,
 // with the variant in brackets, followed by " · "; empty without a type.
 QString typeDe(const Json &org);
-} // namespace main
+} // namespace appli

@@ -4,7 +4,7 @@
 
 #include <QRegularExpression>
 
-namespace main {
+namespace appli {
 
 QString nettoyerCode(const QString &saisie)
 {
@@ -48,4 +48,4 @@ QString messageBienvenue(const Json &resultat)
     return t + QLatin1Char('.');
 }
 
-} // namespace main
+} // namespace appli

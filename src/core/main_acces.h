@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace main {
+namespace appli {
 
 // The invitation code with every character outside A–Z, a–z and 0–9
 // removed; the case is kept.
@@ -23,4 +23,4 @@ bool codeUniqueValide(const QString &code);
 // phrase for a custom role).
 QString messageBienvenue(const Json &resultat);
 
-} // namespace main
+} // namespace appli

@@ -18,7 +18,7 @@ bool MiseAJour::disponible()
 namespace {
 QCoro::Task<Json> lireVersion()
 {
-    return main::db()
+    return appli::db()
         .table(QStringLiteral("version_app"))
         .select(QStringLiteral("version, build, message, lien, obligatoire"))
         .eq(QStringLiteral("id"), 1)

@@ -200,14 +200,14 @@ QString essayerCode(const QString &org, const QString &saisi, const QString &emp
 
 QString emailActuel()
 {
-    const auto u = main::db().utilisateur();
+    const auto u = appli::db().utilisateur();
     return u ? u->email : QString();
 }
 
 namespace {
 QCoro::Task<> connecterAvec(QString email, QString motDePasse)
 {
-    co_await main::db().connecter(email, motDePasse);
+    co_await appli::db().connecter(email, motDePasse);
 }
 } // namespace
 

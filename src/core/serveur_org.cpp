@@ -7,22 +7,22 @@ namespace serveur_org {
 QCoro::Task<Modules> lireModules(QString org)
 {
     Modules m;
-    auto catalogue = main::db().table(QStringLiteral("modules"))
+    auto catalogue = appli::db().table(QStringLiteral("modules"))
                          .select(QStringLiteral("code, nom, description, sensible, disponible, ordre"))
                          .order(QStringLiteral("ordre"))
                          .executer();
     m.catalogue = co_await std::move(catalogue);
-    auto actifs = main::db()
+    auto actifs = appli::db()
                       .table(QStringLiteral("organisation_modules"))
                       .select(QStringLiteral("module_code, actif"))
                       .eq(QStringLiteral("organisation_id"), u8(org))
                       .executer();
     m.actifs = co_await std::move(actifs);
     auto conformite =
-        main::db().table(QStringLiteral("organisation_conformite")).select().eq(QStringLiteral("organisation_id"), u8(org)).executer();
+        appli::db().table(QStringLiteral("organisation_conformite")).select().eq(QStringLiteral("organisation_id"), u8(org)).executer();
     m.conformite = co_await std::move(conformite);
     auto reglemente =
-        main::db().table(QStringLiteral("organisations")).select(QStringLiteral("reglemente")).eq(QStringLiteral("id"), u8(org)).executer();
+        appli::db().table(QStringLiteral("organisations")).select(QStringLiteral("reglemente")).eq(QStringLiteral("id"), u8(org)).executer();
     m.reglemente = co_await std::move(reglemente);
     co_return m;
 }
@@ -33,26 +33,26 @@ QCoro::Task<> basculerModule(QString org, QString code, bool actif)
     ligne["organisation_id"] = u8(org);
     ligne["module_code"] = u8(code);
     ligne["actif"] = actif;
-    auto t = main::db().table(QStringLiteral("organisation_modules")).upsert(ligne).executer();
+    auto t = appli::db().table(QStringLiteral("organisation_modules")).upsert(ligne).executer();
     co_await std::move(t);
 }
 
 QCoro::Task<> enregistrerConformite(QString org, Json fiche, bool reglemente)
 {
-    auto t = main::db()
+    auto t = appli::db()
                  .table(QStringLiteral("organisation_conformite"))
                  .upsert(fiche, Requete::Doublons::Fusionner, QStringLiteral("organisation_id"))
                  .executer();
     co_await std::move(t);
     Json champs = Json::object();
     champs["reglemente"] = reglemente;
-    auto u = main::db().table(QStringLiteral("organisations")).update(champs).eq(QStringLiteral("id"), u8(org)).executer();
+    auto u = appli::db().table(QStringLiteral("organisations")).update(champs).eq(QStringLiteral("id"), u8(org)).executer();
     co_await std::move(u);
 }
 
 QCoro::Task<Json> demandesAdhesion(QString org, int limite)
 {
-    auto t = main::db()
+    auto t = appli::db()
                  .table(QStringLiteral("demandes_adhesion"))
                  .select()
                  .eq(QStringLiteral("organisation_id"), Json(u8(org)))
@@ -65,7 +65,7 @@ QCoro::Task<Json> demandesAdhesion(QString org, int limite)
 
 QCoro::Task<Json> demandesEnAttente(QString org, int limite)
 {
-    auto t = main::db()
+    auto t = appli::db()
                  .table(QStringLiteral("demandes_adhesion"))
                  .select(QStringLiteral("id"))
                  .eq(QStringLiteral("organisation_id"), Json(u8(org)))

@@ -6,7 +6,7 @@ namespace session {
 
 std::optional<Utilisateur> utilisateur()
 {
-    return main::db().utilisateur();
+    return appli::db().utilisateur();
 }
 
 bool anonyme()
@@ -17,7 +17,7 @@ bool anonyme()
 
 QCoro::Task<> deconnecter()
 {
-    auto t = main::db().deconnecter();
+    auto t = appli::db().deconnecter();
     co_await std::move(t);
 }
 

@@ -17,7 +17,7 @@ std::optional<double> _num(const Json &valeur)
     return credits::lireDecimal(json::enTexte(valeur));
 }
 
-Json _m(const Json &valeur) { return valeur.is_object() ? valeur : Json::object(); }
+Json _m(const Json &valeur) { return json::carteOuVide(valeur); }
 
 Json produitsCredit(const Json &cfg)
 {

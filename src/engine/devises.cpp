@@ -54,7 +54,7 @@ QString cleDevises(const QString &id) { return QStringLiteral("devises_") + id; 
 // counts as no copy and is replaced by the next download.
 }
 
-Json _lireOuNul(const QString &cle)
+Json lireOuNul(const QString &cle)
 {
     try {
         return *Local::lire(cle);
@@ -75,7 +75,7 @@ std::optional<double> tauxLu(const Json *v)
 }
 } // namespace
 
-QString _maintenantLocalIso() { return Horloge::maintenant().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")); }
+QString maintenantLocalIso() { return Horloge::maintenant().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")); }
 
 namespace {
 
@@ -83,7 +83,7 @@ namespace {
 // failure never leaves a request running without its waiter.
 QCoro::Task<Json> lireTables(QString id, QString ref, bool avecMonde)
 {
-    Backend &db = main::db();
+    Backend &db = appli::db();
     Json r = Json::object();
     // Each request and its task are named before the wait: GCC 12 destroys
     // the temporaries of a co_await expression twice when the wait throws.
@@ -135,11 +135,11 @@ QCoro::Task<InfoDevises> chargerDevises(Json org)
     const QString ref = json::texte(org, "devise_reference");
     const QString cle = cleDevises(id);
 
-    Json copie = _lireOuNul(cle);
+    Json copie = lireOuNul(cle);
     if (copie.is_null()) {
         auto telechargement = _telechargerDevises(org);
         co_await std::move(telechargement);
-        copie = _lireOuNul(cle);
+        copie = lireOuNul(cle);
     } else if (Local::perime(cle, fraicheur::kDevises)) {
         Local::fond<void>([org]() { return _telechargerDevises(org); });
     }
@@ -158,7 +158,7 @@ QCoro::Task<InfoDevises> chargerDevises(Json org)
         if (const auto v = tauxLu(&it.value()))
             taux.insert(qs(it.key()), *v);
 
-    Json mondeStocke = _lireOuNul(QStringLiteral("devises_monde"));
+    Json mondeStocke = lireOuNul(QStringLiteral("devises_monde"));
     if (mondeStocke.is_null())
         mondeStocke = json::liste(copie, "tous");
     if (!mondeStocke.is_array())
@@ -201,7 +201,7 @@ QCoro::Task<> _telechargerDevises(Json org)
     const QString id = json::texte(org, "id");
     const QString ref = json::texte(org, "devise_reference");
     const QString cleMonde = QStringLiteral("devises_monde");
-    const bool avecMonde = _lireOuNul(cleMonde).is_null() || Local::perime(cleMonde, fraicheur::kMonde);
+    const bool avecMonde = lireOuNul(cleMonde).is_null() || Local::perime(cleMonde, fraicheur::kMonde);
 
     std::function<QCoro::Task<Json>()> lecture = [id, ref, avecMonde]() { return lireTables(id, ref, avecMonde); };
     auto tache = Local::net<Json>(std::move(lecture), 20);
@@ -229,7 +229,7 @@ QCoro::Task<> _telechargerDevises(Json org)
         taux[source] = *v;
     }
     const QString cle = cleDevises(id);
-    const std::string avant = json::encoder(_lireOuNul(cle));
+    const std::string avant = json::encoder(lireOuNul(cle));
     Local::marquer(cle);
     Json copie = copieDevises(std::move(codes), std::move(taux));
     const std::string apres = json::encoder(copie);
@@ -242,7 +242,7 @@ QCoro::Task<> _telechargerDevises(Json org)
 
 bool tauxAutoActif(const QString &orgId)
 {
-    const Json v = _lireOuNul(QStringLiteral("taux_auto_") + orgId);
+    const Json v = lireOuNul(QStringLiteral("taux_auto_") + orgId);
     return v.is_boolean() && v.get<bool>();
 }
 
@@ -250,7 +250,7 @@ void definirTauxAuto(const QString &orgId, bool actif) { Local::ecrire(QStringLi
 
 Json infoTauxAuto(const QString &orgId)
 {
-    Json v = _lireOuNul(QStringLiteral("tauxauto_info_") + orgId);
+    Json v = lireOuNul(QStringLiteral("tauxauto_info_") + orgId);
     return v.is_object() ? v : Json();
 }
 
@@ -315,7 +315,7 @@ QCoro::Task<int> mettreAJourTauxAuto(Json org, bool forcer)
     if (!equipe::peut(org, QStringLiteral("caisse")))
         co_return 0;
     if (!forcer) {
-        const Json le = _lireOuNul(QStringLiteral("tauxauto_le_") + id);
+        const Json le = lireOuNul(QStringLiteral("tauxauto_le_") + id);
         const QDateTime derniere = QDateTime::fromString(json::commeTexte(le), Qt::ISODate);
         if (derniere.isValid() && derniere.secsTo(Horloge::maintenant()) / 3600 < 6)
             co_return 0;
@@ -369,11 +369,11 @@ QCoro::Task<int> mettreAJourTauxAuto(Json org, bool forcer)
         ++compte;
     }
 
-    Local::ecrire(QStringLiteral("tauxauto_le_") + id, u8(_maintenantLocalIso()));
+    Local::ecrire(QStringLiteral("tauxauto_le_") + id, u8(maintenantLocalIso()));
     const Json *maj = json::trouver(doc, "time_last_update_utc");
     Json info = Json::object();
     info["maj"] = maj && !maj->is_null() ? u8(json::enTexte(*maj)) : std::string();
-    info["verifie"] = u8(_maintenantLocalIso());
+    info["verifie"] = u8(maintenantLocalIso());
     Local::ecrire(QStringLiteral("tauxauto_info_") + id, std::move(info));
     if (compte > 0)
         Local::synchro().incrementer();

@@ -83,8 +83,8 @@ void definirAdresseServiceTaux(const QString &adresse); // empty: back to the de
 // Organisations whose automatic update is running.
 QSet<QString> &_autoEnCours();
 // A stored value, or null when the stored text is not JSON.
-Json _lireOuNul(const QString &cle);
+Json lireOuNul(const QString &cle);
 // The local moment as the automatic rates record it.
-QString _maintenantLocalIso();
+QString maintenantLocalIso();
 
 } // namespace devises

@@ -1,4 +1,5 @@
 #include "engine/echeancier_credit.h"
+#include "base/libelles.h"
 
 #include "engine/credits.h"
 #include "engine/regles.h"
@@ -116,13 +117,7 @@ const Libelles &unitesTaux()
     return l;
 }
 
-QString libelle(const Libelles &l, const QString &code)
-{
-    for (const auto &[c, t] : l)
-        if (c == code)
-            return t;
-    return {};
-}
+QString libelle(const Libelles &l, const QString &code) { return libelleDe(l, code); }
 
 qint64 _u(const Json &valeur, int decimales) { return credits::_u(regles::_d(valeur), decimales); }
 
@@ -277,7 +272,7 @@ int joursParPeriodeEch(const QString &code) { return frequence(code).joursRetard
 
 double joursTauxPeriode(const QString &code) { return frequence(code).joursTaux; }
 
-Json _carte(const Json &valeur) { return valeur.is_object() ? valeur : Json::object(); }
+Json _carte(const Json &valeur) { return json::carteOuVide(valeur); }
 
 QString libelleModeEch(const Json &echeancier)
 {

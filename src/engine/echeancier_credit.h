@@ -4,6 +4,7 @@
 // schedule, due-day arithmetic and small helpers on lists of lines.
 
 #include "base/json.h"
+#include "base/libelles.h"
 #include "engine/avec.h"
 
 #include <QDate>
@@ -85,7 +86,7 @@ struct EtatEch
 
 namespace echeancier_credit {
 
-using Libelles = QList<QPair<QString, QString>>; // code → label, in display order
+using Libelles = ::Libelles; // code → label, in display order
 
 const Libelles &modes();          // classique, constant, degressif, degressif_marque, montants, personnalise, interets_seuls
 const Libelles &methodes();       // fixe, degressif, aucun, manuel

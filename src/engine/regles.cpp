@@ -155,9 +155,9 @@ const ConfigRetard::Libelles &ConfigRetard::bases()
 namespace {
 QString codeAccepte(const Json &v, const ConfigRetard::Libelles &l, const QString &sinon)
 {
-    for (const auto &[code, libelle] : l)
-        if (egalTexte(v, code))
-            return code;
+    for (const auto &entree : l)
+        if (egalTexte(v, entree.first))
+            return entree.first;
     return sinon;
 }
 } // namespace

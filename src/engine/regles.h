@@ -4,6 +4,7 @@
 // as maps of the same keys; plus small readers of movements and loose values.
 
 #include "base/json.h"
+#include "base/libelles.h"
 #include "base/lignes.h"
 
 #include <QList>
@@ -48,7 +49,7 @@ struct ConfigRetard
     bool repetee = true;
     double montant = 0;
 
-    using Libelles = QList<QPair<QString, QString>>;
+    using Libelles = ::Libelles;
     static const Libelles &modes();
     static const Libelles &bases();
     static ConfigRetard de(const Json &cfg);

@@ -27,15 +27,7 @@ std::optional<QDateTime> lireMoment(const Json &v)
 {
     if (v.is_null())
         return std::nullopt;
-    QString t = json::enTexte(v).trimmed();
-    if (t.size() > 10 && t[10] == u' ')
-        t[10] = u'T';
-    QDateTime d = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!d.isValid())
-        d = QDateTime::fromString(t, Qt::ISODate);
-    if (!d.isValid())
-        return std::nullopt;
-    return d;
+    return Horloge::lireMoment(json::enTexte(v));
 }
 
 void ajouter(QList<Alerte> &r, std::optional<QString> membre, Niveau niveau, IconeAlerte icone, QString message)

@@ -44,9 +44,6 @@ bool peutCloturer(const Json &org)
     return equipe::peut(org, QStringLiteral("reglages")) || equipe::monRole(org) == QLatin1String("tresorier");
 }
 
-Json _m(const Json &valeur)
-{
-    return valeur.is_object() ? valeur : Json::object();
-}
+Json _m(const Json &valeur) { return json::carteOuVide(valeur); }
 
 } // namespace compta_ui

@@ -32,8 +32,7 @@ QString moins(const QString &t) { return QStringLiteral("− ") + t; }
 
 Json bilanDe(const Json &reunion)
 {
-    const Json &b = json::champ(reunion, "bilan");
-    return b.is_object() ? b : Json::object();
+    return json::carte(reunion, "bilan");
 }
 
 // The summary lines of the member's present situation.

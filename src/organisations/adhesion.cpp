@@ -1,4 +1,5 @@
 #include "organisations/adhesion.h"
+#include "base/horloge.h"
 
 #include "base/erreurs.h"
 #include "team/role_edition.h"
@@ -21,10 +22,10 @@ QString dateFrCourte(const Json &valeur)
 {
     if (!valeur.is_string())
         return {};
-    const QDateTime m = QDateTime::fromString(qs(valeur.get_ref<const std::string &>()), Qt::ISODateWithMs);
-    if (!m.isValid())
+    const std::optional<QDateTime> m = Horloge::lireMoment(qs(valeur.get_ref<const std::string &>()));
+    if (!m)
         return {};
-    return m.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+    return m->toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
 } // namespace ajout_membres

@@ -411,12 +411,12 @@ Json parametreP(Json p)
 
 QCoro::Task<Json> creerSurServeur(Json p, int delaiMs)
 {
-    return main::db().rpc(QStringLiteral("creer_organisation"), parametreP(std::move(p)), delaiMs);
+    return appli::db().rpc(QStringLiteral("creer_organisation"), parametreP(std::move(p)), delaiMs);
 }
 
 QCoro::Task<bool> existeSurServeur(QString id, int delaiMs)
 {
-    auto t = main::db()
+    auto t = appli::db()
                  .table(QStringLiteral("organisations"))
                  .select(QStringLiteral("id"))
                  .eq(QStringLiteral("id"), u8(id))
@@ -428,7 +428,7 @@ QCoro::Task<bool> existeSurServeur(QString id, int delaiMs)
 
 QCoro::Task<> majConformiteSurServeur(QString org, Json champs, int delaiMs)
 {
-    auto t = main::db()
+    auto t = appli::db()
                  .table(QStringLiteral("organisation_conformite"))
                  .update(champs)
                  .eq(QStringLiteral("organisation_id"), u8(org))
@@ -439,7 +439,7 @@ QCoro::Task<> majConformiteSurServeur(QString org, Json champs, int delaiMs)
 
 QCoro::Task<Json> insererBailleurSurServeur(Json ligne, int delaiMs)
 {
-    return main::db().table(QStringLiteral("bailleurs")).insert(ligne).select().delaiTransfert(delaiMs).executer();
+    return appli::db().table(QStringLiteral("bailleurs")).insert(ligne).select().delaiTransfert(delaiMs).executer();
 }
 
 QCoro::Task<> empilerLocal(Json op) { return Local::empiler(std::move(op)); }

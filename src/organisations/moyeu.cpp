@@ -228,7 +228,7 @@ QString libelleOnglet(int onglet, const Json &org)
 
 QString ligneType(const Json &org)
 {
-    return main::typeDe(org).remove(QStringLiteral(" · "));
+    return appli::typeDe(org).remove(QStringLiteral(" · "));
 }
 
 QString ligneMembres(const Json &org, int actifs, const Json &cfg)

@@ -1,4 +1,5 @@
 #include "organisations/reglages_org.h"
+#include "base/libelles.h"
 
 #include "base/empreinte.h"
 #include "base/horloge.h"
@@ -291,10 +292,7 @@ const Libelles &gravites()
 
 QString libelleDeclencheur(const QString &code)
 {
-    for (const auto &[c, l] : declencheurs())
-        if (c == code)
-            return l;
-    return code;
+    return libelleDe(declencheurs(), code, code);
 }
 
 const QList<SuggestionSanction> &suggestionsSanctions()

@@ -6,6 +6,7 @@
 // and social-cases editors.
 
 #include "base/json.h"
+#include "base/libelles.h"
 #include "engine/devises.h"
 #include "engine/regles.h"
 
@@ -93,7 +94,7 @@ std::optional<QString> refusNouveauCode(const QString &nouveau, const QString &c
 Json avecCode(Json cfg, const QString &code);
 
 // ---- Fines and social-cases editors --------------------------------------------
-using Libelles = QList<QPair<QString, QString>>;
+using Libelles = ::Libelles;
 const Libelles &declencheurs();
 const Libelles &gravites();
 QString libelleDeclencheur(const QString &code);

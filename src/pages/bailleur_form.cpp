@@ -317,7 +317,7 @@ void BailleurFormPage::enregistrer()
 {
     const bailleur_form::Resultat r = bailleur_form::enregistrer(m_s, m_nouveau);
     if (!r.erreur.isEmpty()) {
-        main::msg(this, r.erreur);
+        appli::msg(this, r.erreur);
         return;
     }
     fermer(QVariant(qs(json::encoder(r.ligne))));

@@ -56,9 +56,9 @@ void copier(QWidget *dialogue, const QString &texte, const QString &succes)
 {
     try {
         ui::bureau().copier(texte);
-        main::msg(dialogue, succes);
+        appli::msg(dialogue, succes);
     } catch (...) {
-        main::msg(dialogue, recu::messageEchec(std::current_exception()));
+        appli::msg(dialogue, recu::messageEchec(std::current_exception()));
     }
 }
 
@@ -73,7 +73,7 @@ void ouvrir(QWidget *dialogue, const QString &lien, QPushButton *copie)
     } catch (...) {
     }
     if (!ouvert && dialogue->isVisible()) {
-        main::msg(dialogue, QStringLiteral("Impossible d'ouvrir cette application ici. Touche « Copier le message »."));
+        appli::msg(dialogue, QStringLiteral("Impossible d'ouvrir cette application ici. Touche « Copier le message »."));
         copie->setFocus();
     }
 }

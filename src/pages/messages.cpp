@@ -1,7 +1,7 @@
 #include "pages/messages.h"
 #include "platform/ui/messages.h"
 
-namespace main {
+namespace appli {
 
 QPointer<ui::ZoneMessages> messager;
 
@@ -19,4 +19,4 @@ void annoncer(const QString &texte)
         messager->afficher(texte, 6000);
 }
 
-} // namespace main
+} // namespace appli

@@ -13,7 +13,7 @@ class BarreMessage;
 class ZoneMessages;
 } // namespace ui
 
-namespace main {
+namespace appli {
 
 // The application's message area; set once by the application shell.
 extern QPointer<ui::ZoneMessages> messager;
@@ -27,4 +27,4 @@ ui::BarreMessage *msg(const QWidget *contexte, const QString &texte);
 // after the calling page has closed; does nothing without a message area.
 void annoncer(const QString &texte);
 
-} // namespace main
+} // namespace appli

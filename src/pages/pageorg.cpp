@@ -1,7 +1,7 @@
 #include "pages/pageorg.h"
 
 #include "core/horsligne.h"
-#include "base/notifieur.h"
+#include "base/notifie.h"
 #include "pages/bandeaux.h"
 #include "pages/messages.h"
 #include "platform/ui/controles.h"
@@ -22,11 +22,16 @@ PageOrg::PageOrg(Json org, const QString &titre, Options options, QWidget *paren
         ajouterBandeau(new BandeauSync(this));
     if (m_options.actualisation)
         barre()->ajouterActualisation([this]() { recharger(); });
-    if (m_options.suivreSynchro)
-        connect(&Local::synchro(), &Notifieur::change, this, [this]() {
+    if (m_options.suivreSynchro) {
+        // A sync run, or an operation queued (or sent) by another page: a
+        // queued one shows at once, even while the sync run cannot send it.
+        const auto suivre = [this]() {
             if (m_charge)
                 recharger();
-        });
+        };
+        connect(&Local::synchro(), &Notifieur::change, this, suivre);
+        connect(&Local::enAttente(), &Notifieur::change, this, suivre);
+    }
     montrerEtat(QStringLiteral("Chargement…"), false);
     // The first load starts from the event loop: afficher() is virtual and
     // the subclass is not built yet while this constructor runs.
@@ -80,7 +85,7 @@ QCoro::Task<> PageOrg::charger()
         m_erreur = horsligne::lisible(std::current_exception());
         if (m_charge) {
             // What is shown stays; the failure is said over it.
-            main::msg(this, m_erreur);
+            appli::msg(this, m_erreur);
             co_return;
         }
         afficherEtat(m_erreur, true);
@@ -88,6 +93,7 @@ QCoro::Task<> PageOrg::charger()
     }
     viderCorps();
     afficher(m_donnees);
+    montrerCorps();
     emit affichee();
 }
 
@@ -110,11 +116,12 @@ void PageOrg::montrerEtat(const QString &texte, bool reessayer)
         connect(b, &QPushButton::clicked, this, [this]() { recharger(); });
         corps()->addWidget(b, 0, Qt::AlignHCenter);
     }
+    montrerCorps();
 }
 
 void PageOrg::montrerEchec(const std::exception_ptr &erreur)
 {
-    main::msg(this, horsligne::lisible(erreur));
+    appli::msg(this, horsligne::lisible(erreur));
 }
 
 QCoro::Task<bool> PageOrg::agir(std::function<QCoro::Task<>()> action)
@@ -142,11 +149,11 @@ QCoro::Task<std::optional<Json>> PageOrg::appeler(QString procedure, Json parame
         reponse = co_await std::move(t);
     } catch (...) {
         if (garde)
-            main::msg(this, horsligne::lisible(std::current_exception()));
+            appli::msg(this, horsligne::lisible(std::current_exception()));
         co_return std::nullopt;
     }
     if (garde && !succes.isEmpty())
-        main::msg(this, succes);
+        appli::msg(this, succes);
     // What the server changed shows once the copy is downloaded again; a
     // failed download leaves it to the next sync run.
     try {
@@ -169,13 +176,13 @@ QCoro::Task<bool> PageOrg::empiler(Json operation, QString droit, QString succes
         co_await std::move(t);
     } catch (...) {
         if (garde)
-            main::msg(this, horsligne::lisible(std::current_exception()));
+            appli::msg(this, horsligne::lisible(std::current_exception()));
         co_return false;
     }
     if (!garde)
         co_return true;
     if (!succes.isEmpty())
-        main::msg(this, succes);
+        appli::msg(this, succes);
     recharger();
     co_return true;
 }

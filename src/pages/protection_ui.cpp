@@ -74,7 +74,7 @@ QCoro::Task<bool> verifierAdmin(QWidget *contexte, Json org, QString titre, bool
         // Held back after too many wrong codes: say so before asking again.
         const QString refus = refusEssai(id);
         if (!refus.isEmpty()) {
-            main::msg(contexte, refus);
+            appli::msg(contexte, refus);
             co_return false;
         }
     }
@@ -93,7 +93,7 @@ QCoro::Task<bool> verifierAdmin(QWidget *contexte, Json org, QString titre, bool
             Protection::noter(id);
             co_return true;
         }
-        main::msg(contexte, refus);
+        appli::msg(contexte, refus);
         co_return false;
     }
     const bool ok = co_await essayerMotDePasse(saisi);
@@ -102,7 +102,7 @@ QCoro::Task<bool> verifierAdmin(QWidget *contexte, Json org, QString titre, bool
         co_return true;
     }
     if (garde)
-        main::msg(contexte, kMauvaisMotDePasse);
+        appli::msg(contexte, kMauvaisMotDePasse);
     co_return false;
 }
 
@@ -118,7 +118,7 @@ QCoro::Task<bool> confirmerMotDePasse(QWidget *contexte, QString message)
         co_return false;
     const bool ok = co_await essayerMotDePasse(*reponse);
     if (!ok && garde)
-        main::msg(contexte, kMauvaisMotDePasse);
+        appli::msg(contexte, kMauvaisMotDePasse);
     co_return ok;
 }
 

@@ -64,5 +64,6 @@ QCoro::Task<> PageVueServeur::chargerVue()
         corps()->addWidget(note);
     }
     afficherVue(donnees(), m_vue);
+    montrerCorps();
     emit vueAffichee();
 }

@@ -12,7 +12,7 @@
 // may also ask for a transfer time-out of its own (delaiTransfert, rpc), after
 // which a stalled connection fails with ErreurReseau (genre Delai).
 //
-// The program's one client is reached with main::db() (platform/db.h).
+// The program's one client is reached with appli::db() (platform/db.h).
 
 #include "base/json.h"
 
@@ -205,7 +205,7 @@ public:
     explicit Backend(ReglagesBackend reglages, std::unique_ptr<StockageSession> stockage = {}, QObject *parent = nullptr);
     ~Backend() override;
 
-    // The program's client (main::db() returns it); made from
+    // The program's client (appli::db() returns it); made from
     // ReglagesBackend::lire() on first use when none was installed.
     static Backend &principal();
     static void installer(std::unique_ptr<Backend> backend);

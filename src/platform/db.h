@@ -6,8 +6,8 @@
 
 #include "platform/backend.h"
 
-namespace main {
+namespace appli {
 // The backend client, installed at start-up (Backend::installer); made from
 // the device's settings on first use when none was installed.
 inline Backend &db() { return Backend::principal(); }
-} // namespace main
+} // namespace appli

@@ -81,7 +81,7 @@ QCoro::Task<Utilisateur> majNom(QString nom)
 {
     ChangementsUtilisateur c;
     c.metadonnees = Json{{"nom", u8(nom)}};
-    return main::db().modifierUtilisateur(std::move(c));
+    return appli::db().modifierUtilisateur(std::move(c));
 }
 
 QCoro::Task<Json> upsertProfil(QString nom)
@@ -89,21 +89,21 @@ QCoro::Task<Json> upsertProfil(QString nom)
     Json ligne = Json::object();
     ligne["id"] = u8(Local::utilisateurActuel());
     ligne["nom_complet"] = u8(nom);
-    return main::db().table(QStringLiteral("profils")).upsert(ligne).executer();
+    return appli::db().table(QStringLiteral("profils")).upsert(ligne).executer();
 }
 
 QCoro::Task<Utilisateur> majMotDePasse(QString motDePasse)
 {
     ChangementsUtilisateur c;
     c.motDePasse = std::move(motDePasse);
-    return main::db().modifierUtilisateur(std::move(c));
+    return appli::db().modifierUtilisateur(std::move(c));
 }
 
 Json parametresSuppression() { return Json{{"p_confirmation", "SUPPRIMER"}}; }
 
 QCoro::Task<Json> appelSuppression()
 {
-    return main::db().rpc(QStringLiteral("supprimer_mon_compte"), parametresSuppression());
+    return appli::db().rpc(QStringLiteral("supprimer_mon_compte"), parametresSuppression());
 }
 
 } // namespace

@@ -13,7 +13,7 @@ QString parametres::nomUtilisateur(const std::optional<Utilisateur> &u)
     return json::valeurTexte(u->metadonnees, "nom");
 }
 
-QString parametres::nomUtilisateur() { return nomUtilisateur(main::db().utilisateur()); }
+QString parametres::nomUtilisateur() { return nomUtilisateur(appli::db().utilisateur()); }
 
 QString parametres::initiale(const QString &nom)
 {
@@ -60,7 +60,7 @@ QString parametres::pageTelechargement() { return ConfigurationApp::courante().p
 bool admin::reponseAdmin(const Json &reponse) { return reponse.is_boolean() && reponse.get<bool>(); }
 
 namespace {
-QCoro::Task<Json> appelAdmin() { return main::db().rpc(QStringLiteral("est_admin_velmor")); }
+QCoro::Task<Json> appelAdmin() { return appli::db().rpc(QStringLiteral("est_admin_velmor")); }
 } // namespace
 
 QCoro::Task<bool> admin::estAdminVelmor()

@@ -1,4 +1,5 @@
 #include "settings/securite.h"
+#include "base/horloge.h"
 
 bool securite::codeValide(const QString &code)
 {
@@ -38,13 +39,10 @@ QString synchronisation::heure(const Json &valeur)
 {
     if (!valeur.is_string())
         return {};
-    const QString t = qs(valeur.get<std::string>());
-    QDateTime d = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!d.isValid())
-        d = QDateTime::fromString(t, Qt::ISODate);
-    if (!d.isValid())
+    const std::optional<QDateTime> d = Horloge::lireMoment(qs(valeur.get<std::string>()));
+    if (!d)
         return {};
-    return d.toLocalTime().toString(QStringLiteral("dd/MM HH:mm"));
+    return d->toLocalTime().toString(QStringLiteral("dd/MM HH:mm"));
 }
 
 QString synchronisation::raison(const Json &operation)

@@ -1,4 +1,6 @@
 #include "team/equipe_liste.h"
+#include "base/libelles.h"
+#include "base/horloge.h"
 
 #include "base/erreurs.h"
 #include "core/horsligne.h"
@@ -37,10 +39,7 @@ QString nomRolePerso(const Json &roles, const QString &id)
 
 QString libelleRole(const QString &code)
 {
-    for (const auto &[c, libelle] : rolesIntegres())
-        if (c == code)
-            return libelle;
-    return code;
+    return libelleDe(rolesIntegres(), code, code);
 }
 
 const QList<QPair<QString, QString>> &descriptionsRoles()
@@ -58,10 +57,7 @@ const QList<QPair<QString, QString>> &descriptionsRoles()
 
 QString descriptionRole(const QString &code)
 {
-    for (const auto &[c, d] : descriptionsRoles())
-        if (c == code)
-            return d;
-    return {};
+    return libelleDe(descriptionsRoles(), code);
 }
 
 const QList<Duree> &durees()
@@ -91,16 +87,7 @@ std::optional<QDateTime> moment(const Json &valeur)
 {
     if (!valeur.is_string())
         return std::nullopt;
-    QString t = json::commeTexte(valeur).trimmed();
-    // The database's own text form puts a space between day and time.
-    if (t.size() > 10 && t[10] == QLatin1Char(' '))
-        t[10] = QLatin1Char('T');
-    QDateTime d = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!d.isValid())
-        d = QDateTime::fromString(t, Qt::ISODate);
-    if (!d.isValid())
-        return std::nullopt;
-    return d;
+    return Horloge::lireMoment(json::commeTexte(valeur));
 }
 
 QString dateHeure(const Json &valeur)
@@ -367,12 +354,12 @@ const QString kTable = QStringLiteral("equipe_org");
 
 QCoro::Task<Json> ecrire(QString id, Json changements)
 {
-    return main::db().table(kTable).update(changements).eq(QStringLiteral("id"), Json(u8(id))).select(QStringLiteral("id")).executer();
+    return appli::db().table(kTable).update(changements).eq(QStringLiteral("id"), Json(u8(id))).select(QStringLiteral("id")).executer();
 }
 
 QCoro::Task<Json> effacer(QString id)
 {
-    return main::db().table(kTable).supprimer().eq(QStringLiteral("id"), Json(u8(id))).select(QStringLiteral("id")).executer();
+    return appli::db().table(kTable).supprimer().eq(QStringLiteral("id"), Json(u8(id))).select(QStringLiteral("id")).executer();
 }
 
 bool vide(const Json &r) { return !r.is_array() || r.empty(); }

@@ -1,4 +1,5 @@
 #include "team/role_edition.h"
+#include "base/libelles.h"
 
 #include "base/erreurs.h"
 #include "engine/credits.h"
@@ -71,9 +72,8 @@ EtatRole etatDe(const Json &role)
                 e.jours.insert(*n);
     }
     const QString fuseau = json::texte(limites, "fuseau");
-    for (const auto &f : fuseaux())
-        if (f.first == fuseau)
-            e.fuseau = fuseau;
+    if (codeConnu(fuseaux(), fuseau))
+        e.fuseau = fuseau;
     const Json plafonds = json::carte(limites, "plafonds");
     for (auto it = plafonds.begin(); it != plafonds.end(); ++it) {
         const Json entree = _map(it.value());
@@ -235,17 +235,17 @@ namespace {
 
 QCoro::Task<Json> inserer(Json ligne)
 {
-    return main::db().table(QStringLiteral("roles_org")).insert(ligne).select(QStringLiteral("id")).executer();
+    return appli::db().table(QStringLiteral("roles_org")).insert(ligne).select(QStringLiteral("id")).executer();
 }
 
 QCoro::Task<Json> modifier(Json ligne, QString id)
 {
-    return main::db().table(QStringLiteral("roles_org")).update(ligne).eq(QStringLiteral("id"), Json(u8(id))).executer();
+    return appli::db().table(QStringLiteral("roles_org")).update(ligne).eq(QStringLiteral("id"), Json(u8(id))).executer();
 }
 
 QCoro::Task<Json> effacer(QString id)
 {
-    return main::db()
+    return appli::db()
         .table(QStringLiteral("roles_org"))
         .supprimer()
         .eq(QStringLiteral("id"), Json(u8(id)))

@@ -53,7 +53,7 @@ Json montantJson(double montant)
 
 QCoro::Task<Json> lireValidations(QString orgId)
 {
-    const Requete requete = main::db()
+    const Requete requete = appli::db()
                                 .table(QStringLiteral("validations"))
                                 .select(QStringLiteral("*"))
                                 .eq(QStringLiteral("organisation_id"), u8(orgId))

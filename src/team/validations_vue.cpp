@@ -1,4 +1,5 @@
 #include "team/validations_vue.h"
+#include "base/libelles.h"
 
 #include "engine/credits.h"
 #include "team/role_edition.h"
@@ -16,10 +17,7 @@ QString libelleNature(const QString &nature)
         {QStringLiteral("bailleur"), QStringLiteral("Remboursement à un bailleur")},
         {QStringLiteral("autre"), QStringLiteral("Autre")},
     };
-    for (const auto &p : table)
-        if (p.first == nature)
-            return p.second;
-    return nature;
+    return libelleDe(table, nature, nature);
 }
 
 bool estLocale(const Json &demande) { return json::booleen(demande, "_local"); }
@@ -145,7 +143,7 @@ Json cfgAvecSeuils(Json cfg, const Json &seuils)
     if (!cfg.is_object())
         cfg = Json::object();
     Json v = Json::object();
-    v["seuils"] = seuils.is_object() ? seuils : Json::object();
+    v["seuils"] = json::carteOuVide(seuils);
     cfg["validation"] = std::move(v);
     return cfg;
 }
@@ -172,7 +170,7 @@ namespace {
 
 QCoro::Task<Json> lireEnAttente(QString orgId)
 {
-    return main::db()
+    return appli::db()
         .table(QStringLiteral("validations"))
         .select(QStringLiteral("id, demande_par"))
         .eq(QStringLiteral("organisation_id"), Json(u8(orgId)))
@@ -183,7 +181,7 @@ QCoro::Task<Json> lireEnAttente(QString orgId)
 
 QCoro::Task<Json> lireUne()
 {
-    return main::db().table(QStringLiteral("validations")).select(QStringLiteral("id")).limit(1).executer();
+    return appli::db().table(QStringLiteral("validations")).select(QStringLiteral("id")).limit(1).executer();
 }
 
 } // namespace

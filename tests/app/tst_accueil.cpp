@@ -124,7 +124,7 @@ private slots:
 
     void anonymeSansBouton()
     {
-        attendre(main::db().connecterAnonyme(Json{{"nom", "Deo"}}));
+        attendre(appli::db().connecterAnonyme(Json{{"nom", "Deo"}}));
         Accueil page;
         montrer(page);
         QVERIFY(!page.boutonFlottant());
@@ -278,7 +278,7 @@ private:
     {
         const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"),
                                                    Json{{"nom", "Awa Demo"}});
-        attendre(main::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
+        attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         return uid;
     }
     void semer(const QString &uid, int n, int depuis = 0)

@@ -137,7 +137,7 @@ private slots:
         }
 
         // A tab clicked while a message is shown changes the tab.
-        main::msg(accueil, QStringLiteral("Un message"));
+        appli::msg(accueil, QStringLiteral("Un message"));
         QVERIFY(ui::ZoneMessages::de(accueil)->courante());
         QTest::mouseClick(accueil->navigation()->bouton(1), Qt::LeftButton);
         QCOMPARE(accueil->onglet(), 1);
@@ -157,7 +157,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         auto *accueil = qobject_cast<Accueil *>(app.racine());
         QVERIFY(!accueil->navigation()->laterale());
-        main::msg(accueil, QStringLiteral("Un message assez long pour couvrir toute la largeur de la fenêtre étroite"));
+        appli::msg(accueil, QStringLiteral("Un message assez long pour couvrir toute la largeur de la fenêtre étroite"));
         ui::BarreMessage *barre = ui::ZoneMessages::de(accueil)->courante();
         QVERIFY(barre && barre->isVisible());
         QAbstractButton *corbeille = accueil->navigation()->bouton(1);
@@ -246,7 +246,7 @@ private:
                                   {"type_id", "t-avec"},
                                   {"proprietaire_id", u8(uid)},
                                   {"supprimee_le", nullptr}});
-        attendre(main::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
+        attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
     }
 
     std::unique_ptr<EnvironnementPages> m_env;

@@ -22,7 +22,7 @@ private slots:
         m_page = std::make_unique<Connexion>();
         m_page->resize(420, 760);
         m_page->show();
-        main::messager = new ui::ZoneMessages(m_page.get());
+        appli::messager = new ui::ZoneMessages(m_page.get());
     }
     void cleanup()
     {
@@ -56,7 +56,7 @@ private slots:
         m_page->champEmail()->setText(QStringLiteral("awa@exemple.cd"));
         m_page->champMotDePasse()->setText(QStringLiteral("secret-123"));
         QTest::keyClick(m_page->champEmail(), Qt::Key_Return);
-        QTRY_VERIFY(main::db().session().has_value());
+        QTRY_VERIFY(appli::db().session().has_value());
     }
 
     // "Créer mon compte" with every field empty opens no session.
@@ -65,7 +65,7 @@ private slots:
         QTest::mouseClick(m_page->boutonMode(), Qt::LeftButton);
         QVERIFY(m_page->inscription());
         attendre(m_page->valider());
-        QVERIFY(!main::db().session());
+        QVERIFY(!appli::db().session());
         QCOMPARE(message(), QStringLiteral("Adresse e-mail incorrecte."));
         QVERIFY(m_serveur->comptes().isEmpty());
     }
@@ -87,7 +87,7 @@ private slots:
                 }
             d->reject();
         });
-        attendre(main::rejoindreParCode(m_page.get()));
+        attendre(appli::rejoindreParCode(m_page.get()));
         QVERIFY(*etiquetteVue);
         QCOMPARE(*saisi, QStringLiteral("ABCDE-FGH23"));
         // The page's own fields have their labels too.
@@ -113,10 +113,10 @@ private slots:
             dialogues_test::remplir(d, QStringLiteral("XXXXX-XXXXX"), code);
             d->accept();
         });
-        attendre(main::rejoindreParCode(m_page.get()));
+        attendre(appli::rejoindreParCode(m_page.get()));
         QCOMPARE(message(), QStringLiteral("Le code d'invitation compte 10 lettres et chiffres (par exemple ABCDE-FGH23)."));
         QVERIFY(m_serveur->journal().isEmpty());
-        QVERIFY(!main::db().session());
+        QVERIFY(!appli::db().session());
     }
 
     void codeRefuseSansSessionAvant()
@@ -126,8 +126,8 @@ private slots:
             dialogues_test::remplir(d, QStringLiteral("XXXXX-XXXXX"), QStringLiteral(" abcde/fgh23 "));
             d->accept();
         });
-        attendre(main::rejoindreParCode(m_page.get()));
-        QVERIFY(!main::db().session());
+        attendre(appli::rejoindreParCode(m_page.get()));
+        QVERIFY(!appli::db().session());
         QCOMPARE(message(), QStringLiteral("Code incorrect, déjà utilisé ou expiré. Vérifie les lettres, ou demande un "
                                            "nouveau code (5 essais par heure)."));
         const auto appels = m_serveur->journal(QStringLiteral("/rpc/utiliser_invitation"));
@@ -147,9 +147,9 @@ private slots:
             dialogues_test::remplir(d, QStringLiteral("XXXXX-XXXXX"), QStringLiteral("ABCDE-FGH23"));
             d->accept();
         });
-        attendre(main::rejoindreParCode(m_page.get()));
-        QVERIFY(main::db().session());
-        QVERIFY(main::db().utilisateur()->anonyme);
+        attendre(appli::rejoindreParCode(m_page.get()));
+        QVERIFY(appli::db().session());
+        QVERIFY(appli::db().utilisateur()->anonyme);
         QCOMPARE(message(), QStringLiteral("Bienvenue dans « AVEC Tujenge » comme Trésorier(ère)."));
     }
 
@@ -168,13 +168,13 @@ private slots:
             dialogues_test::remplir(d, QStringLiteral("Répète le nouveau mot de passe"), QStringLiteral("1234567"));
             d->accept();
         });
-        attendre(main::recupererMotDePasse(m_page.get(), QString()));
+        attendre(appli::recupererMotDePasse(m_page.get(), QString()));
         QCOMPARE(message(), QStringLiteral("Le mot de passe doit avoir au moins 8 caractères."));
         const auto demandes = m_serveur->journal(QStringLiteral("/recover"));
         QCOMPARE(demandes.size(), 1);
         QCOMPARE(json::texte(json::decoder(demandes[0].corps.toStdString()), "email"), QStringLiteral("awa@exemple.cd"));
         QVERIFY(m_serveur->journal(QStringLiteral("/verify")).isEmpty());
-        QVERIFY(!main::db().session());
+        QVERIFY(!appli::db().session());
     }
 
     void adresseSansPoint()
@@ -184,7 +184,7 @@ private slots:
             dialogues_test::remplir(d, QStringLiteral("E-mail"), QStringLiteral("awa@exemple"));
             d->accept();
         });
-        attendre(main::recupererMotDePasse(m_page.get(), QString()));
+        attendre(appli::recupererMotDePasse(m_page.get(), QString()));
         QCOMPARE(message(), QStringLiteral("Adresse e-mail incorrecte."));
         QVERIFY(m_serveur->journal().isEmpty());
     }

@@ -427,8 +427,8 @@ private slots:
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
         QCOMPARE(lignesStockees(), qsizetype(3));
         if (comment == QLatin1String("autre compte")) {
-            attendre(main::db().deconnecter());
-            attendre(main::db().connecter(QStringLiteral("autre@exemple.org"), QStringLiteral("secret123")));
+            attendre(appli::db().deconnecter());
+            attendre(appli::db().connecter(QStringLiteral("autre@exemple.org"), QStringLiteral("secret123")));
             attendre(horsligne::interne::verifierCompte());
         } else if (comment == QLatin1String("oubli")) {
             Local::oublierOrg(QStringLiteral("o1"));
@@ -474,7 +474,7 @@ private:
         m_serveur->semer(QStringLiteral("organisations"),
                          Json{{"id", "o1"}, {"nom", "Org"}, {"proprietaire_id", u8(moi)}, {"supprimee_le", nullptr}});
         Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
-        attendre(main::db().connecter(QString::fromLatin1(kMoi), QStringLiteral("secret123")));
+        attendre(appli::db().connecter(QString::fromLatin1(kMoi), QStringLiteral("secret123")));
         attendre(Local::orgs());
     }
 

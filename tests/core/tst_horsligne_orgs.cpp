@@ -223,7 +223,7 @@ private slots:
         // An operation of this account not sent yet (queued offline).
         Local::ecrire(QStringLiteral("file"), Json::array({{{"type", "org_maj"}, {"org", "o1"}, {"opid", "x1"},
                                                              {"champs", {{"nom", "Z"}}}, {"utilisateur", u8(m_moi)}}}));
-        attendre(main::db().deconnecter());
+        attendre(appli::db().deconnecter());
         // The queue and the copies survive a sign-out.
         QVERIFY(!Local::lire(QStringLiteral("org_o1"))->is_null());
         connecter(QStringLiteral("autre@exemple.org"));
@@ -517,7 +517,7 @@ private slots:
 private:
     void connecter(const QString &email)
     {
-        attendre(main::db().connecter(email, QStringLiteral("secret123")));
+        attendre(appli::db().connecter(email, QStringLiteral("secret123")));
     }
 
     std::unique_ptr<EnvironnementTest> m_env;

@@ -84,7 +84,7 @@ private slots:
         m_moi = m_serveur->creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
         m_serveur->semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "O"}, {"proprietaire_id", u8(m_moi)}});
         Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
-        attendre(main::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
+        attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
     }
     void cleanup()
     {
@@ -128,7 +128,7 @@ private slots:
             QCOMPARE(Local::file().size(), size_t(1));
         }
         // Page calls wait out the offline period meanwhile.
-        QVERIFY(attente::echoueAvec<ErreurDelai>(Local::net<Json>([] { return main::db().rpc(QStringLiteral("accepter_invitations")); })));
+        QVERIFY(attente::echoueAvec<ErreurDelai>(Local::net<Json>([] { return appli::db().rpc(QStringLiteral("accepter_invitations")); })));
         attendre(Local::synchroniser());
         QCOMPARE(Local::file().size(), size_t(0));
         QCOMPARE(json::texte(Local::file(QStringLiteral("echecs"))[0], "code"), QStringLiteral("503"));
@@ -316,7 +316,7 @@ private slots:
     {
         QFETCH(bool, auDemarrage);
         QFETCH(QStringList, ordre);
-        attendre(main::db().deconnecter()); // no run in between
+        attendre(appli::db().deconnecter()); // no run in between
         Json echecs = Json::array(), file = Json::array();
         for (const char *e : {"e1", "e2"})
             echecs.push_back({{"type", "x"}, {"opid", e}, {"erreur", "non"}, {"code", "42501"}, {"refuse_le", "2024-05-09T10:00:00"}});
@@ -344,7 +344,7 @@ private slots:
     void personneConnecte()
     {
         mettreEnFile({membreHorsligneSynchro("a")});
-        attendre(main::db().deconnecter());
+        attendre(appli::db().deconnecter());
         const int s = Local::synchro().valeur();
         attendre(Local::synchroniser());
         QCOMPARE(Local::file().size(), size_t(1));

@@ -1,3 +1,4 @@
+#include "base/horloge.h"
 #include "base/json.h"
 #include "base/json_lots.h"
 #include "base/erreurs.h"
@@ -318,6 +319,32 @@ private:
             for (const Json &x : v)
                 r += genres(x);
         return r;
+    }
+
+    // Moments come from the backend (with or without milliseconds, sometimes
+    // in the database's own form with a space), from the device's queue and
+    // from stored copies; one reader reads them all the same way.
+    void lireMoment_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("attendu"); // ISO with ms, or empty for none
+        QTest::newRow("ms, zone") << "2024-05-10T11:00:00.123Z" << "2024-05-10T11:00:00.123Z";
+        QTest::newRow("sans ms, décalage") << "2024-05-10T11:00:00+01:00" << "2024-05-10T11:00:00.000+01:00";
+        QTest::newRow("espace de la base") << "2024-05-10 11:00:00.5+00:00" << "2024-05-10T11:00:00.500Z";
+        QTest::newRow("sans zone : local") << " 2024-05-10T11:00:00 " << "2024-05-10T11:00:00.000";
+        QTest::newRow("date seule") << "2024-05-10" << "2024-05-10T00:00:00.000";
+        QTest::newRow("vide") << "" << "";
+        QTest::newRow("texte") << "demain" << "";
+        QTest::newRow("mois 13") << "2024-13-10T11:00:00" << "";
+    }
+    void lireMoment()
+    {
+        QFETCH(QString, texte);
+        QFETCH(QString, attendu);
+        const std::optional<QDateTime> m = Horloge::lireMoment(texte);
+        QCOMPARE(m.has_value(), !attendu.isEmpty());
+        if (m)
+            QCOMPARE(m->toString(Qt::ISODateWithMs), attendu);
     }
 };
 

@@ -22,8 +22,8 @@ private slots:
         QFETCH(QString, saisie);
         QFETCH(QString, code);
         QFETCH(bool, valide);
-        QCOMPARE(main::nettoyerCode(saisie), code);
-        QCOMPARE(main::codeValide(main::nettoyerCode(saisie)), valide);
+        QCOMPARE(appli::nettoyerCode(saisie), code);
+        QCOMPARE(appli::codeValide(appli::nettoyerCode(saisie)), valide);
     }
 
     void email_data()
@@ -41,15 +41,15 @@ private slots:
         QFETCH(QString, saisie);
         QFETCH(QString, propre);
         QFETCH(bool, valide);
-        QCOMPARE(main::nettoyerEmail(saisie), propre);
-        QCOMPARE(main::emailValide(main::nettoyerEmail(saisie)), valide);
+        QCOMPARE(appli::nettoyerEmail(saisie), propre);
+        QCOMPARE(appli::emailValide(appli::nettoyerEmail(saisie)), valide);
     }
 
     void codeUnique()
     {
-        QVERIFY(main::codeUniqueValide(QStringLiteral("123 456")));
-        QVERIFY(!main::codeUniqueValide(QStringLiteral("12345")));
-        QVERIFY(!main::codeUniqueValide(QStringLiteral(" 1 2\t3 4 5 ")));
+        QVERIFY(appli::codeUniqueValide(QStringLiteral("123 456")));
+        QVERIFY(!appli::codeUniqueValide(QStringLiteral("12345")));
+        QVERIFY(!appli::codeUniqueValide(QStringLiteral(" 1 2\t3 4 5 ")));
     }
 
     void bienvenue_data()
@@ -67,7 +67,7 @@ private slots:
     {
         QFETCH(QString, resultat);
         QFETCH(QString, message);
-        QCOMPARE(main::messageBienvenue(json::decoder(resultat)), message);
+        QCOMPARE(appli::messageBienvenue(json::decoder(resultat)), message);
     }
 };
 

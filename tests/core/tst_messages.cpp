@@ -106,7 +106,7 @@ private slots:
     {
         QFETCH(QString, org);
         QFETCH(QString, attendu);
-        QCOMPARE(main::typeDe(json::decoder(org)), attendu);
+        QCOMPARE(appli::typeDe(json::decoder(org)), attendu);
     }
 
     // A launch goes on to the window, or ends with its sentence. A lock

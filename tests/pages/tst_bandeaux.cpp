@@ -209,7 +209,7 @@ private slots:
     {
         ServeurInstalle serveur;
         serveur.creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
-        attendre(main::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
+        attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         QWidget page;
         page.show();
         const Json org = {{"id", "org-c"}};

@@ -9,7 +9,7 @@ class TestMessages : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { main::messager = nullptr; }
+    void cleanup() { appli::messager = nullptr; }
 
     void msgParLaZoneLaPlusProche()
     {
@@ -19,14 +19,14 @@ private slots:
         auto *enfant = new QWidget(page);
         fenetre.resize(400, 600);
         fenetre.show();
-        ui::BarreMessage *b = main::msg(enfant, QStringLiteral("Organisation modifiée."));
+        ui::BarreMessage *b = appli::msg(enfant, QStringLiteral("Organisation modifiée."));
         QVERIFY(b);
         QCOMPARE(b->texte(), QStringLiteral("Organisation modifiée."));
         QCOMPARE(b->duree(), ui::ZoneMessages::dureeParDefaut);
         QCOMPARE(zone->courante(), b);
         QVERIFY(b->isVisible());
         // The next bar waits its turn.
-        ui::BarreMessage *b2 = main::msg(page, QStringLiteral("Deuxième"));
+        ui::BarreMessage *b2 = appli::msg(page, QStringLiteral("Deuxième"));
         QVERIFY(!b2->isVisible());
         QCOMPARE(zone->courante(), b);
     }
@@ -34,8 +34,8 @@ private slots:
     void sansZone()
     {
         QWidget seul;
-        QCOMPARE(main::msg(&seul, QStringLiteral("x")), nullptr);
-        main::annoncer(QStringLiteral("rien ne se passe")); // no message area: a no-op
+        QCOMPARE(appli::msg(&seul, QStringLiteral("x")), nullptr);
+        appli::annoncer(QStringLiteral("rien ne se passe")); // no message area: a no-op
     }
 
     // The announcement outlives the page that made it.
@@ -43,21 +43,21 @@ private slots:
     {
         QWidget fenetre;
         fenetre.resize(400, 600);
-        main::messager = new ui::ZoneMessages(&fenetre);
+        appli::messager = new ui::ZoneMessages(&fenetre);
         fenetre.show();
         auto *page = new QWidget(&fenetre);
         QPointer<QWidget> garde(page);
-        main::annoncer(QStringLiteral("« Kinshasa Sud » est restaurée."));
+        appli::annoncer(QStringLiteral("« Kinshasa Sud » est restaurée."));
         delete page;
         QCoreApplication::processEvents();
         QVERIFY(!garde);
-        ui::BarreMessage *b = main::messager->courante();
+        ui::BarreMessage *b = appli::messager->courante();
         QVERIFY(b && b->isVisible());
         QCOMPARE(b->duree(), 6000);
         QCOMPARE(b->texte(), QStringLiteral("« Kinshasa Sud » est restaurée."));
         // A page without an area of its own uses the application's.
         QWidget autre;
-        QVERIFY(main::msg(&autre, QStringLiteral("y")));
+        QVERIFY(appli::msg(&autre, QStringLiteral("y")));
     }
 };
 

@@ -225,7 +225,7 @@ private slots:
         QCOMPARE(r.has_value(), message == QLatin1String("Fait."));
         if (r) {
             QCOMPARE(json::booleen(*r, "ok"), true);
-            QTRY_VERIFY(texteResume(&p).endsWith(QStringLiteral(" · 3")));
+            QTRY_COMPARE(texteResume(&p).section(QStringLiteral(" · "), 1), QStringLiteral("3"));
             QVERIFY(appels > appelsAvant);
         } else {
             QTest::qWait(50);
@@ -278,7 +278,7 @@ private slots:
         Local::effacerHorsLigne();
         QPushButton *reessayer = nullptr;
         for (auto *b : p.findChildren<QPushButton *>())
-            if (b->text() == QLatin1String("Réessayer"))
+            if (b->text() == QStringLiteral("Réessayer"))
                 reessayer = b;
         QVERIFY(reessayer);
         reessayer->click();
@@ -299,9 +299,11 @@ private:
     static void connecterProprietaire(ServeurInstalle &serveur)
     {
         const QString uid = serveur.creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
-        attendre(main::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
+        attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         serveur.semer("organisations", Json{{"id", "o1"}, {"nom", "AVEC Essai"}, {"proprietaire_id", u8(uid)}});
-        for (const Json &m : snapshotPageorg()["m"]) {
+        // (A named copy: a range over a member of a temporary outlives it.)
+        const Json snapshot = snapshotPageorg();
+        for (const Json &m : snapshot["m"]) {
             Json ligne = m;
             ligne["organisation_id"] = "o1";
             serveur.semer("membres", ligne);

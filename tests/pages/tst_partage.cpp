@@ -7,6 +7,7 @@
 #include "pages/partage.h"
 #include "platform/ui/bureau.h"
 #include "platform/ui/messages.h"
+#include "support/bureau_test.h"
 #include "support/dialogues_test.h"
 #include "support/pages.h"
 #include "support/outils.h"
@@ -22,56 +23,6 @@
 #include <QtTest>
 
 namespace {
-
-// The desktop as a test scripts it: what each call answers, and what it was asked.
-struct FauxBureau : ui::Bureau
-{
-    bool impressionAcceptee = true;
-    QString chemin;            // empty: the save dialog is cancelled
-    bool lienOuvert = true;
-    bool presseEchoue = false;
-    bool imprimanteEchoue = false;
-
-    QStringList appels;
-    QString nomTache;
-    QSizeF page;
-    int pages = 0;
-    QString nomPropose;
-    QString filtre;
-    QUrl lien;
-    QString copie;
-
-    QCoro::Task<bool> imprimer(QWidget *, QString nom, QSizeF p, int n, Peintre) override
-    {
-        appels << QStringLiteral("imprimer");
-        nomTache = nom;
-        page = p;
-        pages = n;
-        if (imprimanteEchoue)
-            throw Erreur(QStringLiteral("imprimante hors service"));
-        co_return impressionAcceptee;
-    }
-    QCoro::Task<QString> cheminEnregistrement(QWidget *, QString nom, QString f) override
-    {
-        appels << QStringLiteral("enregistrer");
-        nomPropose = nom;
-        filtre = f;
-        co_return QString(chemin); // a copy: the promise moves from what it is given
-    }
-    bool ouvrir(const QUrl &u) override
-    {
-        appels << QStringLiteral("ouvrir");
-        lien = u;
-        return lienOuvert;
-    }
-    void copier(const QString &t) override
-    {
-        appels << QStringLiteral("copier");
-        if (presseEchoue)
-            throw Erreur(QStringLiteral("presse-papiers occupé"));
-        copie = t;
-    }
-};
 
 DocNuvra unRecu()
 {
@@ -129,7 +80,7 @@ class TestFeuillePartage : public QObject
     Q_OBJECT
     std::unique_ptr<EnvironnementPages> env;
     std::unique_ptr<QWidget> page;
-    FauxBureau *faux = nullptr;
+    BureauFaux *faux = nullptr;
     std::optional<QCoro::Task<>> tache;
 
     FeuillePartage *ouvrir(const DocNuvra &d, std::optional<QString> entete = {})
@@ -160,8 +111,9 @@ private slots:
         env = std::make_unique<EnvironnementPages>();
         contact::definirCanaux({});
         recu::definirCompteConnecte({});
-        auto b = std::make_unique<FauxBureau>();
+        auto b = std::make_unique<BureauFaux>();
         faux = b.get();
+        faux->impressionAcceptee = true;
         ui::definirBureau(std::move(b));
         page = std::make_unique<QWidget>();
         page->resize(1000, 760);
@@ -205,7 +157,7 @@ private slots:
         QVERIFY(f->grab().save(dossierCaptures() + QStringLiteral("/partage_rapport.png")));
         // A report is never marked: no operation whatever the channel.
         utiliser(f, recu::canal::copie);
-        QCOMPARE(faux->copie, unRapport().texte());
+        QCOMPARE(faux->derniereCopie(), unRapport().texte());
         QCOMPARE(message(f), QStringLiteral("Texte copié."));
         QTemporaryDir dossier;
         faux->chemin = dossier.filePath(QStringLiteral("rapport.xlsx"));
@@ -231,7 +183,7 @@ private slots:
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.readAll().startsWith("%PDF"));
         utiliser(f, recu::canal::sms);
-        QCOMPARE(QString::fromLatin1(faux->lien.toEncoded()), recu::lienSms(QStringLiteral("+243810000001"), d.texte()));
+        QCOMPARE(QString::fromLatin1(faux->dernierLien().toEncoded()), recu::lienSms(QStringLiteral("+243810000001"), d.texte()));
         // Still open: several channels in turn.
         QVERIFY(f->isVisible());
         fermer(f);
@@ -270,7 +222,7 @@ private slots:
             QCOMPARE(faux->pages, 1);
         }
         if (canal == recu::canal::email)
-            QCOMPARE(QString::fromLatin1(faux->lien.toEncoded()),
+            QCOMPARE(QString::fromLatin1(faux->dernierLien().toEncoded()),
                      recu::lienEmail(QStringLiteral("awa@tujenge.test"), d.fichier, d.texte()));
         fermer(f);
         QCOMPARE(canauxEnFile(), QStringList{QStringLiteral("recu:") + canal});
@@ -326,7 +278,7 @@ private slots:
         // Copying from the offer is the copy channel.
         dialogues_test::quand(QStringLiteral("offreCopie"), [](QDialog *o) { o->accept(); });
         utiliser(f, recu::canal::email);
-        QTRY_COMPARE(faux->copie, d.texte());
+        QTRY_COMPARE(faux->derniereCopie(), d.texte());
         QTRY_COMPARE(canauxEnFile(), QStringList{QStringLiteral("recu:Copie")});
         fermer(f);
     }

@@ -27,7 +27,7 @@ private slots:
         m_uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"),
                                        Json{{"nom", "Awa"}});
         Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
-        attendre(main::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
+        attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
     }
     void cleanup()
     {

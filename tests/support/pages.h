@@ -9,7 +9,9 @@
 #include "platform/preferences_app.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
+#include "support/attente.h"
 #include "support/environnement.h"
 #include "support/serveur_test.h"
 
@@ -81,6 +83,25 @@ inline Json derniereOp()
 {
     const Json f = Local::file();
     return f.empty() ? Json() : f.back();
+}
+
+// The queued operations of that type, oldest first.
+inline Json operationsEnFile(const QString &type)
+{
+    Json r = Json::array();
+    for (const Json &op : Local::file())
+        if (json::texte(op, "type") == type)
+            r.push_back(op);
+    return r;
+}
+
+// Sync runs until the queue is sent (a few at most: a run stops at an
+// operation the server refuses); gives whether the queue was emptied.
+inline bool synchroniserTout()
+{
+    for (int i = 0; i < 4 && !Local::file().empty(); ++i)
+        attendre(Local::synchroniser());
+    return Local::file().empty();
 }
 
 // Shows w at that size and waits until it is on screen and its posted events
@@ -177,5 +198,32 @@ inline void pourChaqueAffichage(const std::function<void(QSize taille, const QSt
     theme::pal = theme::palettes().value(QStringLiteral("clair"));
     ui::appliquerStyle(theme::pal, 1.0);
 }
+
+// A window as the application has one: a navigator over a root page with
+// its message area, shown at taille; a page given is pushed over the root.
+struct Fenetre
+{
+    ui::Navigateur nav;
+    ui::Page *racine = new ui::Page;
+    ui::ZoneMessages *zone;
+
+    explicit Fenetre(ui::Page *page = nullptr, QSize taille = {1100, 720})
+    {
+        nav.definirRacine(racine);
+        zone = new ui::ZoneMessages(&nav);
+        if (page)
+            nav.empiler(page);
+        montrer(&nav, taille);
+    }
+    // Pushes page over what is shown and lets its first load run.
+    template <class P> P *ouvrir(P *page)
+    {
+        nav.empiler(page);
+        QTest::qWait(10);
+        return page;
+    }
+    ui::Page *courante() const { return nav.courante(); }
+    QStringList messages() const { return pages::messages(const_cast<ui::Navigateur *>(&nav)); }
+};
 
 } // namespace pages

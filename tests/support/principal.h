@@ -1,6 +1,6 @@
 #pragma once
 // NUVRA_TEST_MAIN(Classe): like QTEST_MAIN, for test sources that include a
-// header of the namespace main (core/main.h, pages/messages.h…), which
+// header of the namespace appli (core/main.h, pages/messages.h…), which
 // cannot share a unit with a function main(): the source's entry goes into
 // the table of its program (see lanceur/registre.h).
 

@@ -41,7 +41,7 @@ class TestEquipeListe : public QObject
         m_serveur = std::make_unique<ServeurTest>();
         Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
         const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
-        attendre(main::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
+        attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         m_serveur->semer("organisations", Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(uid)}});
         m_serveur->semer("roles_org", Json{{"id", "r1"}, {"organisation_id", u8(kOrg)}, {"nom", "Caissier"}});
         m_serveur->semer("equipe_org", Json{{"id", "e1"}, {"organisation_id", u8(kOrg)}, {"nom", "Bea"}, {"role", "perso"},

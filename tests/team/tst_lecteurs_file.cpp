@@ -81,7 +81,7 @@ private slots:
         m_moi = m_serveur->creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
         m_autre = m_serveur->creerCompte(QStringLiteral("autre@exemple.org"), QStringLiteral("secret123"));
         Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
-        attendre(main::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
+        attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
         m_serveur->semer(QStringLiteral("organisations"),
                          Json{{"id", kOrgLecteurs}, {"nom", "Groupe"}, {"proprietaire_id", u8(m_moi)}, {"supprimee_le", nullptr}});
         // Fresh copies on the device: reading them calls nobody.

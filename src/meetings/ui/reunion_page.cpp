@@ -1106,7 +1106,7 @@ QCoro::Task<> ReunionPage::choisirSanction(QString id)
         co_return;
     const QList<Sanction> liste = m_modele->sanctions();
     if (liste.isEmpty()) {
-        main::msg(this, QStringLiteral("Aucune sanction définie. Ajoute-les dans « Réglages protégés »."));
+        appli::msg(this, QStringLiteral("Aucune sanction définie. Ajoute-les dans « Réglages protégés »."));
         co_return;
     }
     QPointer<ReunionPage> garde(this);
@@ -1203,14 +1203,14 @@ QCoro::Task<> ReunionPage::valider()
         ouverte = co_await std::move(verification);
     } catch (...) {
         if (garde)
-            main::msg(this, reunion_validation::messageEchec(std::current_exception()));
+            appli::msg(this, reunion_validation::messageEchec(std::current_exception()));
         co_return;
     }
     if (!garde || !ouverte)
         co_return;
     ReunionModele &m = *m_modele;
     if (const std::optional<QString> manque = m.tauxManquant()) {
-        main::msg(this, *manque);
+        appli::msg(this, *manque);
         co_return;
     }
     const Json bilan = m.bilanCaisse(m.encaisse());
@@ -1236,7 +1236,7 @@ QCoro::Task<> ReunionPage::valider()
             co_return;
         m_modele->enCours = false;
         m_valider->setEnabled(true);
-        main::msg(this, reunion_validation::messageEchec(std::current_exception()));
+        appli::msg(this, reunion_validation::messageEchec(std::current_exception()));
         co_return;
     }
     if (!garde)

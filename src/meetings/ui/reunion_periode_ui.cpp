@@ -18,7 +18,7 @@ QCoro::Task<bool> verifierPeriode(QWidget *contexte, Json org, QDate date)
     if (!refus)
         co_return true;
     if (garde)
-        main::msg(garde, *refus);
+        appli::msg(garde, *refus);
     co_return false;
 }
 

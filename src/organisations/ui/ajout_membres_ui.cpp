@@ -162,7 +162,7 @@ QFuture<std::shared_ptr<Preparation>> lancerPreparation(std::function<Lecture(co
 
 } // namespace
 
-QCoro::Task<std::shared_ptr<Preparation>> _preparer(QWidget *contexte, QString titre,
+QCoro::Task<std::shared_ptr<Preparation>> preparer(QWidget *contexte, QString titre,
                                                    std::function<Lecture(const Suivi &)> lire, DonneesOrg donnees,
                                                    bool aCocher)
 {
@@ -203,7 +203,7 @@ QCoro::Task<std::shared_ptr<Preparation>> _preparer(QWidget *contexte, QString t
     co_return futur.result();
 }
 
-QCoro::Task<bool> _placeDisponible(QWidget *contexte, Json org, DonneesOrg donnees)
+QCoro::Task<bool> placeDisponible(QWidget *contexte, Json org, DonneesOrg donnees)
 {
     const std::optional<qint64> libres = placesLibres(org, donnees.cles());
     if (libres && *libres == 0) {
@@ -217,7 +217,7 @@ QCoro::Task<bool> _placeDisponible(QWidget *contexte, Json org, DonneesOrg donne
 QCoro::Task<> ajouterDesMembres(QWidget *contexte, Json org, DonneesOrg donnees)
 {
     QPointer<QWidget> garde(contexte);
-    auto place = _placeDisponible(contexte, org, donnees);
+    auto place = placeDisponible(contexte, org, donnees);
     if (!co_await std::move(place) || !garde)
         co_return;
     auto choix = choisirSource(contexte);
@@ -297,7 +297,7 @@ QCoro::Task<> depuisChemin(QWidget *contexte, Json org, DonneesOrg donnees, QStr
 {
     QPointer<QWidget> garde(contexte);
     const QString nom = QFileInfo(chemin).fileName();
-    auto preparation = _preparer(contexte, QStringLiteral("Lecture de « %1 »").arg(nom),
+    auto preparation = preparer(contexte, QStringLiteral("Lecture de « %1 »").arg(nom),
                                  [chemin](const Suivi &suivi) { return lireFichier(chemin, suivi); }, donnees);
     std::shared_ptr<Preparation> p = co_await std::move(preparation);
     if (!garde || !p)
@@ -346,7 +346,7 @@ QCoro::Task<> _depuisListe(QWidget *contexte, Json org, DonneesOrg donnees, QStr
     }
     if (!garde || texte.trimmed().isEmpty())
         co_return;
-    auto preparation = _preparer(contexte, QStringLiteral("Lecture de la liste"),
+    auto preparation = preparer(contexte, QStringLiteral("Lecture de la liste"),
                                  [texte](const Suivi &) { return lireTexteColle(texte); }, donnees);
     std::shared_ptr<Preparation> p = co_await std::move(preparation);
     if (!garde || !p)
@@ -359,11 +359,11 @@ QCoro::Task<> _revoir(QWidget *contexte, Json org, DonneesOrg donnees, std::shar
                       QString source)
 {
     if (!preparation->erreur.isEmpty()) {
-        main::msg(contexte, preparation->erreur);
+        appli::msg(contexte, preparation->erreur);
         co_return;
     }
     if (!preparation->revue) {
-        main::msg(contexte, messageAucun(source));
+        appli::msg(contexte, messageAucun(source));
         co_return;
     }
     auto *page = new RevueImportPage(std::move(org), std::move(donnees), std::move(*preparation->revue),

@@ -42,7 +42,7 @@ struct Preparation
 // Runs lire then the review's preparation on a thread of the pool, while a
 // dialog shows their progress with "Annuler"; the window goes on drawing and
 // answering meanwhile. None when the user stopped it or contexte is gone.
-QCoro::Task<std::shared_ptr<Preparation>> _preparer(QWidget *contexte, QString titre,
+QCoro::Task<std::shared_ptr<Preparation>> preparer(QWidget *contexte, QString titre,
                                                    std::function<Lecture(const Suivi &)> lire, DonneesOrg donnees,
                                                    bool aCocher = true);
 QCoro::Task<> _revoir(QWidget *contexte, Json org, DonneesOrg donnees, std::shared_ptr<Preparation> preparation,
@@ -50,6 +50,6 @@ QCoro::Task<> _revoir(QWidget *contexte, Json org, DonneesOrg donnees, std::shar
 
 // The capacity check before any source: false (after the dialog) when the
 // group is full.
-QCoro::Task<bool> _placeDisponible(QWidget *contexte, Json org, DonneesOrg donnees);
+QCoro::Task<bool> placeDisponible(QWidget *contexte, Json org, DonneesOrg donnees);
 
 } // namespace ajout_membres

@@ -1,4 +1,5 @@
 #include "organisations/ui/creation.h"
+#include "platform/ui/texte.h"
 #include "pages/etiquette.h"
 #include "organisations/ui/images.h"
 
@@ -39,7 +40,6 @@ QLabel *texteCreation(const QString &t, double taille, QFont::Weight poids, cons
     return etiquette(t, taille, poids, couleur, parent);
 }
 
-QLabel *noteCreation(const QString &t, QWidget *parent) { return texteCreation(t, 0.85, QFont::Normal, theme::gris(), parent); }
 
 // A rounded box of a note (attention or alert).
 QFrame *boite(const QString &t, const QColor &fond, const QColor &bordure, const QColor &encre, QWidget *parent)
@@ -208,7 +208,7 @@ QCoro::Task<> CreationOrg::charger()
     QPointer<CreationOrg> garde(this);
     const int delai = delaiTransfertMs;
     try {
-        Backend &db = main::db();
+        Backend &db = appli::db();
         auto types = lire(db.table(QStringLiteral("types_organisation"))
                               .select(QStringLiteral("id, code, nom, description, modules_defaut, champs_membre_requis, "
                                                      "reglemente, variantes, proprietaire_id")),
@@ -358,7 +358,7 @@ void CreationOrg::suivant()
     if (m_enChargement || !m_erreur.isEmpty() || m_activationEnCours)
         return;
     if (const auto message = creation::validerEtape(m_e)) {
-        main::msg(this, *message);
+        appli::msg(this, *message);
         return;
     }
     if (m_e.etapeCourante == creation::nombreEtapes - 1) {
@@ -499,7 +499,7 @@ QCoro::Task<> CreationOrg::choisirPays(QString code)
         co_return;
     QPointer<CreationOrg> garde(this);
     try {
-        auto lecture = lire(main::db()
+        auto lecture = lire(appli::db()
                                 .table(QStringLiteral("pays_devises"))
                                 .select(QStringLiteral("devise_code, principale"))
                                 .eq(QStringLiteral("pays_code"), u8(code))
@@ -515,7 +515,7 @@ QCoro::Task<> CreationOrg::choisirPays(QString code)
             co_return;
         // The menu goes back to the country the wizard will send, and the
         // user learns why the choice did not hold.
-        main::msg(this, horsligne::lisible(std::current_exception()));
+        appli::msg(this, horsligne::lisible(std::current_exception()));
         if (m_menuPays)
             m_menuPays->setCurrentIndex(m_menuPays->findData(m_e.codePays));
     }
@@ -704,11 +704,11 @@ void CreationOrg::etapeModules(QVBoxLayout *l, QWidget *p)
         });
         l->addSpacing(4);
     }
-    l->addWidget(noteCreation(QStringLiteral("Les modules non choisis n'apparaissent pas à l'accueil du groupe. On peut les activer plus tard dans "
+    l->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Les modules non choisis n'apparaissent pas à l'accueil du groupe. On peut les activer plus tard dans "
                                      "« Plus › Modules et conformité » (accès protégé)."),
                       p));
     if (!creation::estTontine(m_e))
-        l->addWidget(noteCreation(QStringLiteral("Tontine rotative (likelemba) : choisis le type « Tontine rotative » à la première étape."), p));
+        l->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Tontine rotative (likelemba) : choisis le type « Tontine rotative » à la première étape."), p));
 }
 
 // Step 5 ------------------------------------------------------------------------
@@ -752,7 +752,7 @@ void CreationOrg::etapeRegles(QVBoxLayout *l, QWidget *p)
 
     l->addSpacing(6);
     l->addWidget(texteCreation(QStringLiteral("Informations obligatoires pour chaque membre"), 1.0, QFont::DemiBold, theme::texte(), p));
-    l->addWidget(noteCreation(QStringLiteral("Le nom est toujours obligatoire."), p));
+    l->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Le nom est toujours obligatoire."), p));
     // Four a row, fewer in a narrow window.
     auto *grille = ui::Flux::colonnes(150, 6);
     grille->bornerColonnes(1, 4);
@@ -838,7 +838,7 @@ void CreationOrg::etapeBailleurs(QVBoxLayout *l, QWidget *p)
     ajouter->setCursor(Qt::PointingHandCursor);
     connect(ajouter, &QPushButton::clicked, this, [this] { ouvrirBailleur(std::nullopt); });
     l->addWidget(ajouter, 0, Qt::AlignLeft);
-    l->addWidget(noteCreation(QStringLiteral("Pour chaque bailleur : la convention (montant, dates, clauses), les rapports promis et l'accès qu'elle "
+    l->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Pour chaque bailleur : la convention (montant, dates, clauses), les rapports promis et l'accès qu'elle "
                                      "lui donne (aucun, tableau de bord sans données personnelles, ou lecture complète). Tu pourras "
                                      "compléter plus tard dans Plus › Bailleurs de fonds."),
                       p));
@@ -902,7 +902,7 @@ void CreationOrg::etapeVerification(QVBoxLayout *l, QWidget *p)
         l->addLayout(rangee);
     }
     l->addSpacing(8);
-    l->addWidget(noteCreation(QStringLiteral("Ensuite, dans Plus : l'équipe (rôles sur mesure, invitations par lien et code) et les bailleurs de fonds."),
+    l->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Ensuite, dans Plus : l'équipe (rôles sur mesure, invitations par lien et code) et les bailleurs de fonds."),
                       p));
 }
 
@@ -926,12 +926,12 @@ QCoro::Task<> CreationOrg::activer()
         m_activationEnCours = false;
         majBoutons();
         dessinerListe();
-        main::msg(this, horsligne::lisible(std::current_exception()));
+        appli::msg(this, horsligne::lisible(std::current_exception()));
         co_return;
     }
     // Outlives the page: told even when the user left meanwhile.
     if (a.bailleursPerdus)
-        main::annoncer(creation::kBailleursNonEnregistres);
+        appli::annoncer(creation::kBailleursNonEnregistres);
     if (garde)
         fermer(true);
 }

@@ -266,7 +266,7 @@ QCoro::Task<> DevisesPage::majAuto()
     auto maj = agirPour(std::move(action));
     const std::optional<int> n = co_await std::move(maj);
     if (garde && n)
-        main::msg(this, devises_org::messageMiseAJour(*n));
+        appli::msg(this, devises_org::messageMiseAJour(*n));
     if (!garde)
         co_return;
     m_occupe = false;
@@ -279,7 +279,7 @@ QCoro::Task<> DevisesPage::ajouter(InfoDevises table)
     if (!equipe::verifierDroit(this, org(), QStringLiteral("caisse")))
         co_return;
     if (!table.monde.is_array() || table.monde.empty()) {
-        main::msg(this, QStringLiteral("La liste des devises n'est pas encore sur ce téléphone. Ouvre cet écran une fois avec Internet."));
+        appli::msg(this, QStringLiteral("La liste des devises n'est pas encore sur ce téléphone. Ouvre cet écran une fois avec Internet."));
         co_return;
     }
     QPointer<DevisesPage> garde(this);

@@ -1,4 +1,5 @@
 #include "organisations/ui/fiche_membre.h"
+#include "platform/ui/texte.h"
 
 #include "base/horloge.h"
 #include "base/theme.h"
@@ -168,8 +169,7 @@ private:
 
 QLabel *titreFicheMembre(const QString &texte, QWidget *parent)
 {
-    // The section headings: 16 pt semi-bold.
-    auto *l = etiquette(texte, 16.0 / 14.0, QFont::DemiBold, theme::texte(), parent);
+    auto *l = ui::texte(ui::Role::Titre, texte, parent);
     l->setObjectName(QStringLiteral("titre_") + texte);
     return l;
 }
@@ -704,7 +704,7 @@ QCoro::Task<> FicheMembre::appliquerSanction()
         co_return;
     const QList<Sanction> liste = regles::sanctionsDe(donnees().cfg(), json::texte(org(), "devise_reference"));
     if (liste.isEmpty()) {
-        main::msg(this, QStringLiteral("Aucune sanction définie. Ajoute-les dans « Réglages protégés »."));
+        appli::msg(this, QStringLiteral("Aucune sanction définie. Ajoute-les dans « Réglages protégés »."));
         co_return;
     }
     QPointer<FicheMembre> garde(this);
@@ -732,7 +732,7 @@ QCoro::Task<> FicheMembre::appliquerSanction()
     if (!co_await std::move(file))
         co_return;
     if (!maintenant) {
-        main::msg(this, fiche_membre::annonceDifferee(s));
+        appli::msg(this, fiche_membre::annonceDifferee(s));
         co_return;
     }
     const DocNuvra doc = recu::recu(fiche_membre::recuSanction(org(), membre, s, l, avant, dec));
@@ -799,7 +799,7 @@ QCoro::Task<> FicheMembre::annulerAmendes(Json amendes)
         co_return;
     const std::optional<QString> raison = fiche_membre::motifValide(saisi);
     if (!raison) {
-        main::msg(this, QStringLiteral("Le motif est obligatoire."));
+        appli::msg(this, QStringLiteral("Le motif est obligatoire."));
         co_return;
     }
     const Json lignes = fiche_membre::lignesAnnulation(org(), m_membreId, amendes, *raison, Local::utilisateurActuel(),
@@ -808,7 +808,7 @@ QCoro::Task<> FicheMembre::annulerAmendes(Json amendes)
         co_return;
     auto file = mettreEnFile(lignes);
     if (co_await std::move(file))
-        main::msg(this, QStringLiteral("Amendes annulées."));
+        appli::msg(this, QStringLiteral("Amendes annulées."));
 }
 
 namespace {

@@ -81,7 +81,7 @@ QCoro::Task<std::optional<QString>> imageDepuis(QWidget *contexte, QString chemi
     if (r.issue == IssueImage::Acceptee)
         co_return r.texte;
     if (garde)
-        main::msg(garde, messageImage(r.issue));
+        appli::msg(garde, messageImage(r.issue));
     co_return std::nullopt;
 }
 

@@ -381,12 +381,12 @@ QCoro::Task<> LienAdhesionPage::traiter(Json demande, bool accepter)
     if (!garde)
         co_return;
     if (erreur) {
-        main::msg(this, horsligne::lisible(erreur));
+        appli::msg(this, horsligne::lisible(erreur));
         m_occupe = false;
         majOccupe();
         co_return;
     }
-    main::msg(this, adhesion::messageTraitement(demande, accepter, reponse));
+    appli::msg(this, adhesion::messageTraitement(demande, accepter, reponse));
     // The new member shows in the list with its number once downloaded.
     const QString org = orgId();
     Local::fond<void>([org]() { return actualiserOrg(org); });
@@ -413,9 +413,9 @@ void LienAdhesionPage::copier()
         return;
     try {
         ui::bureau().copier(ajout_membres::lienAdhesion(json::texte(*m_lien, "code")));
-        main::msg(this, QStringLiteral("Lien copié."));
+        appli::msg(this, QStringLiteral("Lien copié."));
     } catch (...) {
-        main::msg(this, horsligne::lisible(std::current_exception()));
+        appli::msg(this, horsligne::lisible(std::current_exception()));
     }
 }
 

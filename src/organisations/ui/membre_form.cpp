@@ -202,7 +202,7 @@ QCoro::Task<> MembreForm::enregistrer()
         co_return;
     const membreform::Saisie s = saisie();
     if (const auto refus = membreform::refus(s, m_requis)) {
-        main::msg(this, *refus);
+        appli::msg(this, *refus);
         co_return;
     }
     m_enCours = true;
@@ -220,7 +220,7 @@ QCoro::Task<> MembreForm::enregistrer()
         if (garde) {
             m_enCours = false;
             m_bouton->setEnabled(true);
-            main::msg(this, horsligne::lisible(std::current_exception()));
+            appli::msg(this, horsligne::lisible(std::current_exception()));
         }
         co_return;
     }

@@ -1,6 +1,6 @@
 #include "organisations/ui/membres_page.h"
 
-#include "base/notifieur.h"
+#include "base/notifie.h"
 #include "base/theme.h"
 #include "core/horsligne.h"
 #include "organisations/liste_membres.h"
@@ -336,7 +336,7 @@ QCoro::Task<> MembresPage::ajouterPar(Voie voie, QString valeur)
         co_await std::move(t);
     } else {
         // A dropped file or a paste skips the choice sheet, not the capacity check.
-        auto place = ajout_membres::_placeDisponible(this, org(), donnees());
+        auto place = ajout_membres::placeDisponible(this, org(), donnees());
         if (co_await std::move(place) && garde) {
             auto t = voie == Voie::Fichier ? ajout_membres::depuisChemin(this, org(), donnees(), valeur)
                                            : ajout_membres::_depuisListe(this, org(), donnees(), valeur);

@@ -290,7 +290,7 @@ QCoro::Task<bool> ModulesPage::basculer(Json module, bool actif)
         co_await std::move(t);
     } catch (...) {
         if (garde)
-            main::msg(this, messageEchec(std::current_exception()));
+            appli::msg(this, messageEchec(std::current_exception()));
         co_return false;
     }
     if (!garde)
@@ -315,12 +315,12 @@ QCoro::Task<bool> ModulesPage::enregistrerFiche()
         co_await std::move(t);
     } catch (...) {
         if (garde)
-            main::msg(this, horsligne::lisible(std::current_exception()));
+            appli::msg(this, horsligne::lisible(std::current_exception()));
         co_return false;
     }
     if (!garde)
         co_return true;
-    main::msg(this, QStringLiteral("Fiche de conformité enregistrée."));
+    appli::msg(this, QStringLiteral("Fiche de conformité enregistrée."));
     dessiner();
     co_return true;
 }

@@ -121,7 +121,7 @@ QCoro::Task<bool> confirmerSecurise(QWidget *contexte, QString action, QString n
     if (r != QDialog::Accepted)
         co_return false;
     if (!nomConfirme(tape, nom)) {
-        main::msg(contexte, QStringLiteral("Le nom ne correspond pas. Rien n'a été fait."));
+        appli::msg(contexte, QStringLiteral("Le nom ne correspond pas. Rien n'a été fait."));
         co_return false;
     }
     std::exception_ptr erreur;
@@ -134,7 +134,7 @@ QCoro::Task<bool> confirmerSecurise(QWidget *contexte, QString action, QString n
     if (!garde)
         co_return false;
     if (erreur) {
-        main::msg(contexte, messageConfirmation(erreur));
+        appli::msg(contexte, messageConfirmation(erreur));
         co_return false;
     }
     co_return true;
@@ -240,7 +240,7 @@ QCoro::Task<> actionsOrg(QWidget *contexte, Json org)
     }
     if (!garde)
         co_return;
-    main::msg(contexte, erreur ? horsligne::lisible(erreur)
+    appli::msg(contexte, erreur ? horsligne::lisible(erreur)
                                : QStringLiteral("« ") + json::valeurTexte(org, "nom") + QStringLiteral(" » est dans la corbeille."));
 }
 
@@ -294,7 +294,7 @@ QCoro::Task<> ModifierOrgPage::enregistrer()
         co_return;
     const QString nom = m_nom->text().trimmed();
     if (const auto refus = organisations::refusRenommage(nom)) {
-        main::msg(this, *refus);
+        appli::msg(this, *refus);
         co_return;
     }
     QPointer<ModifierOrgPage> garde(this);
@@ -320,13 +320,13 @@ QCoro::Task<> ModifierOrgPage::enregistrer()
         if (garde) {
             m_occupe = false;
             m_enregistrer->setEnabled(true);
-            main::msg(this, horsligne::lisible(std::current_exception()));
+            appli::msg(this, horsligne::lisible(std::current_exception()));
         }
         co_return;
     }
     if (!garde)
         co_return;
-    main::msg(this, QStringLiteral("Organisation modifiée."));
+    appli::msg(this, QStringLiteral("Organisation modifiée."));
     fermer(true);
 }
 
@@ -449,7 +449,7 @@ QCoro::Task<> CorbeillePage::restaurer(Json org)
     }
     if (!garde)
         co_return;
-    main::msg(this, erreur ? horsligne::lisible(erreur)
+    appli::msg(this, erreur ? horsligne::lisible(erreur)
                            : QStringLiteral("« ") + json::valeurTexte(org, "nom") + QStringLiteral(" » est restaurée."));
     recharger();
 }
@@ -490,7 +490,7 @@ QCoro::Task<> CorbeillePage::supprimer(Json org)
     }
     if (!garde)
         co_return;
-    main::msg(this, erreur ? horsligne::lisible(erreur) : QStringLiteral("Organisation supprimée définitivement."));
+    appli::msg(this, erreur ? horsligne::lisible(erreur) : QStringLiteral("Organisation supprimée définitivement."));
     definirOccupe(false);
     recharger();
 }

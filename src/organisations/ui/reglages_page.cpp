@@ -194,7 +194,7 @@ void ReglagesPage::ouvrir()
 {
     const QString refus = protection::essayerCode(orgId(), m_code, json::texte(m_cfg, "code"));
     if (!refus.isEmpty()) {
-        main::msg(this, refus);
+        appli::msg(this, refus);
         return;
     }
     m_ouvert = true;
@@ -222,7 +222,7 @@ QCoro::Task<> ReglagesPage::sauver(QString org, Json cfg)
 QCoro::Task<> ReglagesPage::creerCode()
 {
     if (const auto refus = refusNouveauCode(m_nouveau, m_confirmation)) {
-        main::msg(this, *refus);
+        appli::msg(this, *refus);
         co_return;
     }
     QPointer<ReglagesPage> garde(this);
@@ -235,7 +235,7 @@ QCoro::Task<> ReglagesPage::creerCode()
         co_await std::move(s);
     } catch (...) {
         if (garde)
-            main::msg(this, horsligne::lisible(std::current_exception()));
+            appli::msg(this, horsligne::lisible(std::current_exception()));
         co_return;
     }
     if (!garde)
@@ -259,7 +259,7 @@ QCoro::Task<> ReglagesPage::changerCode()
     if (r != QDialog::Accepted)
         co_return;
     if (code.trimmed().size() < 4) {
-        main::msg(this, QStringLiteral("Le code doit avoir au moins 4 caractères."));
+        appli::msg(this, QStringLiteral("Le code doit avoir au moins 4 caractères."));
         co_return;
     }
     const QString idOrg = orgId();
@@ -270,11 +270,11 @@ QCoro::Task<> ReglagesPage::changerCode()
         co_await std::move(s);
     } catch (...) {
         if (garde)
-            main::msg(this, horsligne::lisible(std::current_exception()));
+            appli::msg(this, horsligne::lisible(std::current_exception()));
         co_return;
     }
     if (garde)
-        main::msg(this, QStringLiteral("Code modifié."));
+        appli::msg(this, QStringLiteral("Code modifié."));
 }
 
 // ---- Form -----------------------------------------------------------------------
@@ -725,7 +725,7 @@ QCoro::Task<> ReglagesPage::choisirDebut()
 QCoro::Task<> ReglagesPage::enregistrer()
 {
     if (const auto refus = reglages_org::refus(m_form, m_modules)) {
-        main::msg(this, *refus);
+        appli::msg(this, *refus);
         co_return;
     }
     QPointer<ReglagesPage> garde(this);
@@ -738,11 +738,11 @@ QCoro::Task<> ReglagesPage::enregistrer()
         co_await std::move(s);
     } catch (...) {
         if (garde)
-            main::msg(this, horsligne::lisible(std::current_exception()));
+            appli::msg(this, horsligne::lisible(std::current_exception()));
         co_return;
     }
     if (garde)
-        main::msg(this, QStringLiteral("Réglages enregistrés."));
+        appli::msg(this, QStringLiteral("Réglages enregistrés."));
 }
 
 // ---- Editors ----------------------------------------------------------------------
@@ -805,7 +805,7 @@ QCoro::Task<> ReglagesPage::editerSanction(std::optional<Sanction> existante,
     if (rep != QDialog::Accepted)
         co_return;
     if (const QString *refus = std::get_if<QString>(&saisie)) {
-        main::msg(this, *refus);
+        appli::msg(this, *refus);
         co_return;
     }
     placer(m_form.sanctions, std::get<Sanction>(saisie), !existante);
@@ -841,7 +841,7 @@ QCoro::Task<> ReglagesPage::editerCas(std::optional<CasSocial> existant, std::op
     if (rep != QDialog::Accepted)
         co_return;
     if (const QString *refus = std::get_if<QString>(&saisie)) {
-        main::msg(this, *refus);
+        appli::msg(this, *refus);
         co_return;
     }
     placer(m_form.cas, std::get<CasSocial>(saisie), !existant);

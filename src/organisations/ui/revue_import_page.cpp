@@ -294,14 +294,14 @@ QCoro::Task<> RevueImportPage::ajouter()
         co_return;
     const QList<import_membres::PersonneImport> personnes = m_revue.aAjouter();
     if (personnes.isEmpty()) {
-        main::msg(this, revue_import::messageAucunCoche());
+        appli::msg(this, revue_import::messageAucunCoche());
         co_return;
     }
     if (!equipe::verifierDroit(this, m_org, QStringLiteral("membres")))
         co_return;
     if (const auto m = revue_import::messageCapacite(ajout_membres::placesLibres(m_org, m_donnees.cles()),
                                                      int(personnes.size()))) {
-        main::msg(this, *m);
+        appli::msg(this, *m);
         co_return;
     }
     m_enCours = true;
@@ -319,7 +319,7 @@ QCoro::Task<> RevueImportPage::ajouter()
             co_await std::move(t);
         } catch (...) {
             if (garde)
-                main::msg(this, revue_import::messageArret(ajoutes, horsligne::lisible(std::current_exception())));
+                appli::msg(this, revue_import::messageArret(ajoutes, horsligne::lisible(std::current_exception())));
             break;
         }
         ajoutes += taille;

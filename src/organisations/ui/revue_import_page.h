@@ -21,7 +21,7 @@ class RevueImportPage : public ui::PageDefilante
 {
     Q_OBJECT
 public:
-    // revue: prepared away from the window (ajout_membres::_preparer);
+    // revue: prepared away from the window (ajout_membres::preparer);
     // ecartees: the rows of the source that gave nobody.
     RevueImportPage(Json org, DonneesOrg donnees, revue_import::Revue revue, int ecartees, QString source,
                     QWidget *parent = nullptr);

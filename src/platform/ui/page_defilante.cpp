@@ -56,4 +56,13 @@ void PageDefilante::viderCorps()
     qDeleteAll(m_contenu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
+void PageDefilante::montrerCorps()
+{
+    if (!m_contenu->isVisible())
+        return;
+    for (QWidget *w : m_contenu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!(w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden()))
+            w->show();
+}
+
 } // namespace ui

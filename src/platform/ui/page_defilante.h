@@ -29,6 +29,11 @@ public:
     void ajouterBandeau(QWidget *bandeau);
     // Empties the body (its widgets are deleted).
     void viderCorps();
+    // Shows at once what was just built into the body (a widget added to a
+    // shown page otherwise appears only from the next turn of the event
+    // loop, so that a rebuilt page would be blank to whoever reads it
+    // meanwhile); widgets hidden on purpose stay hidden.
+    void montrerCorps();
 
 private:
     BarreApp *m_barre;

@@ -92,7 +92,7 @@ QCoro::Task<> MonComptePage::enregistrerNom()
     QPointer<MonComptePage> garde(this);
     const std::optional<QString> nom = compte::nomValide(m_nom->text());
     if (!nom) {
-        main::msg(this, QStringLiteral("Le nom ne peut pas être vide."));
+        appli::msg(this, QStringLiteral("Le nom ne peut pas être vide."));
         co_return;
     }
     definirOccupe(true);
@@ -100,10 +100,10 @@ QCoro::Task<> MonComptePage::enregistrerNom()
         auto envoi = compte::enregistrerNom(*nom);
         co_await std::move(envoi);
         if (garde)
-            main::msg(this, QStringLiteral("Nom enregistré."));
+            appli::msg(this, QStringLiteral("Nom enregistré."));
     } catch (...) {
         if (garde)
-            main::msg(this, horsligne::lisible(std::current_exception()));
+            appli::msg(this, horsligne::lisible(std::current_exception()));
     }
     if (garde)
         definirOccupe(false);
@@ -126,7 +126,7 @@ QCoro::Task<> MonComptePage::changerMdp()
     const QString nouveau = m_mdp->text();
     const QString refus = compte::erreurMotDePasse(nouveau, m_repete->text());
     if (!refus.isEmpty()) {
-        main::msg(this, refus);
+        appli::msg(this, refus);
         co_return;
     }
     // Someone at an unlocked desk must not take the account over: the
@@ -141,11 +141,11 @@ QCoro::Task<> MonComptePage::changerMdp()
         if (garde) {
             m_mdp->clear();
             m_repete->clear();
-            main::msg(this, QStringLiteral("Mot de passe changé."));
+            appli::msg(this, QStringLiteral("Mot de passe changé."));
         }
     } catch (...) {
         if (garde)
-            main::msg(this, horsligne::lisible(std::current_exception()));
+            appli::msg(this, horsligne::lisible(std::current_exception()));
     }
     if (garde)
         definirOccupe(false);
@@ -177,7 +177,7 @@ QCoro::Task<> MonComptePage::supprimerCompte()
     if (r != QDialog::Accepted)
         co_return;
     if (!compte::confirmationValide(saisi)) {
-        main::msg(this, QStringLiteral("Tape SUPPRIMER pour confirmer."));
+        appli::msg(this, QStringLiteral("Tape SUPPRIMER pour confirmer."));
         co_return;
     }
     // Destroying the account needs the account's password, as changing it does.
@@ -191,7 +191,7 @@ QCoro::Task<> MonComptePage::supprimerCompte()
     } catch (...) {
         if (garde) {
             definirOccupe(false);
-            main::msg(this, compte::messageEchecSuppression(std::current_exception(), parametres::pageSuppression()));
+            appli::msg(this, compte::messageEchecSuppression(std::current_exception(), parametres::pageSuppression()));
         }
         co_return;
     }
@@ -209,10 +209,10 @@ QCoro::Task<> MonComptePage::supprimerCompte()
     if (garde) {
         // The page closes: the message must outlive it when the shell can carry it.
         const QString fait = QStringLiteral("Ton compte a été supprimé.");
-        if (main::messager)
-            main::annoncer(fait);
+        if (appli::messager)
+            appli::annoncer(fait);
         else
-            main::msg(this, fait);
+            appli::msg(this, fait);
         reglages::revenirAuDebut(this);
     }
 }

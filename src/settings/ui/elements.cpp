@@ -1,4 +1,5 @@
 #include "settings/ui/elements.h"
+#include "platform/ui/texte.h"
 
 #include "base/theme.h"
 #include "platform/ui/controles.h"
@@ -22,192 +23,39 @@ namespace reglages {
 namespace {
 constexpr int kLargeurLisible = 760;
 
-void arc(QPainter &g, const QRectF &r, double debut, double etendue) { g.drawArc(r, int(debut * 16), int(etendue * 16)); }
-
-void fleche(QPainter &g, QPointF bout, double angleDeg, double l)
-{
-    const double a = qDegreesToRadians(angleDeg);
-    for (double d : {150.0, -150.0}) {
-        const double b = a + qDegreesToRadians(d);
-        g.drawLine(bout, bout + QPointF(std::cos(b) * l, -std::sin(b) * l));
-    }
-}
-
-void cadenas(QPainter &g, double t, bool ouvert)
-{
-    g.drawRoundedRect(QRectF(t * 0.22, t * 0.45, t * 0.56, t * 0.42), t * 0.06, t * 0.06);
-    QPainterPath anse;
-    const double droite = ouvert ? t * 0.80 : t * 0.66;
-    const double gauche = ouvert ? t * 0.48 : t * 0.34;
-    anse.moveTo(gauche, t * 0.45);
-    anse.lineTo(gauche, t * 0.30);
-    anse.arcTo(QRectF(gauche, t * 0.12, droite - gauche, t * 0.34), 180, -180);
-    anse.lineTo(droite, ouvert ? t * 0.32 : t * 0.45);
-    g.drawPath(anse);
-}
-
-void nuage(QPainter &g, double t)
-{
-    QPainterPath p;
-    p.moveTo(t * 0.25, t * 0.72);
-    p.arcTo(QRectF(t * 0.08, t * 0.42, t * 0.30, t * 0.30), 270, -180);
-    p.arcTo(QRectF(t * 0.26, t * 0.22, t * 0.42, t * 0.42), 160, -150);
-    p.arcTo(QRectF(t * 0.62, t * 0.44, t * 0.28, t * 0.28), 90, -180);
-    p.closeSubpath();
-    g.drawPath(p);
-}
 } // namespace
 
-QPixmap icone(Icone i, const QColor &c, int taille)
+QString nomIcone(Icone i)
 {
-    QPixmap p = ui::toile(taille, taille);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    const double t = taille;
-    QPen stylo(c, qMax(1.5, t / 12.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    g.setPen(stylo);
-    g.setBrush(Qt::NoBrush);
     switch (i) {
-    case Icone::Personne:
-    case Icone::RetirerPersonne:
-        g.drawEllipse(QRectF(t * 0.33, t * 0.12, t * 0.30, t * 0.30));
-        arc(g, QRectF(t * 0.16, t * 0.50, t * 0.64, t * 0.60), 0, 180);
-        if (i == Icone::RetirerPersonne)
-            g.drawLine(QPointF(t * 0.70, t * 0.30), QPointF(t * 0.92, t * 0.30));
-        break;
-    case Icone::Langue:
-        g.drawEllipse(QRectF(t * 0.12, t * 0.12, t * 0.76, t * 0.76));
-        g.drawEllipse(QRectF(t * 0.32, t * 0.12, t * 0.36, t * 0.76));
-        g.drawLine(QPointF(t * 0.12, t * 0.5), QPointF(t * 0.88, t * 0.5));
-        break;
-    case Icone::CadenasFerme:
-    case Icone::CadenasOuvert:
-        cadenas(g, t, i == Icone::CadenasOuvert);
-        break;
-    case Icone::Cloche: {
-        QPainterPath b;
-        b.moveTo(t * 0.22, t * 0.72);
-        b.lineTo(t * 0.28, t * 0.62);
-        b.lineTo(t * 0.28, t * 0.42);
-        b.arcTo(QRectF(t * 0.28, t * 0.16, t * 0.44, t * 0.44), 180, -180);
-        b.lineTo(t * 0.72, t * 0.62);
-        b.lineTo(t * 0.78, t * 0.72);
-        b.closeSubpath();
-        g.drawPath(b);
-        g.drawLine(QPointF(t * 0.44, t * 0.84), QPointF(t * 0.56, t * 0.84));
-        break;
+    case Icone::Personne: return QStringLiteral("person");
+    case Icone::Langue: return QStringLiteral("language");
+    case Icone::CadenasFerme: return QStringLiteral("lock");
+    case Icone::CadenasOuvert: return QStringLiteral("lock_open");
+    case Icone::Cloche: return QStringLiteral("notifications");
+    case Icone::Synchro: return QStringLiteral("sync");
+    case Icone::Palette: return QStringLiteral("palette");
+    case Icone::Admin: return QStringLiteral("admin_panel_settings");
+    case Icone::Avis: return QStringLiteral("rate_review");
+    case Icone::Info: return QStringLiteral("info");
+    case Icone::Assistance: return QStringLiteral("support_agent");
+    case Icone::Sortie: return QStringLiteral("logout");
+    case Icone::RetirerPersonne: return QStringLiteral("person_remove");
+    case Icone::Liste: return QStringLiteral("list");
+    case Icone::Nuage: return QStringLiteral("cloud");
+    case Icone::NuageEnvoi: return QStringLiteral("cloud_upload");
+    case Icone::Erreur: return QStringLiteral("error_outline");
+    case Icone::Horloge: return QStringLiteral("schedule");
+    case Icone::Coche: return QStringLiteral("check_circle");
+    case Icone::Radio: return QStringLiteral("radio_button_unchecked");
+    case Icone::Telecharger: return QStringLiteral("download");
+    case Icone::Rejouer: return QStringLiteral("replay");
+    case Icone::Cle: return QStringLiteral("vpn_key");
     }
-    case Icone::Synchro:
-    case Icone::Rejouer:
-        arc(g, QRectF(t * 0.18, t * 0.18, t * 0.64, t * 0.64), 30, 150);
-        fleche(g, QPointF(t * 0.18, t * 0.5), 270, t * 0.14);
-        if (i == Icone::Synchro) {
-            arc(g, QRectF(t * 0.18, t * 0.18, t * 0.64, t * 0.64), 210, 150);
-            fleche(g, QPointF(t * 0.82, t * 0.5), 90, t * 0.14);
-        } else {
-            arc(g, QRectF(t * 0.18, t * 0.18, t * 0.64, t * 0.64), 180, 120);
-        }
-        break;
-    case Icone::Palette:
-        g.drawEllipse(QRectF(t * 0.12, t * 0.14, t * 0.76, t * 0.70));
-        g.setBrush(c);
-        for (const QPointF &o : {QPointF(0.35, 0.36), QPointF(0.55, 0.30), QPointF(0.68, 0.48)})
-            g.drawEllipse(QPointF(t * o.x(), t * o.y()), t * 0.05, t * 0.05);
-        break;
-    case Icone::Admin: {
-        QPainterPath s;
-        s.moveTo(t * 0.5, t * 0.1);
-        s.lineTo(t * 0.84, t * 0.24);
-        s.quadTo(t * 0.84, t * 0.72, t * 0.5, t * 0.9);
-        s.quadTo(t * 0.16, t * 0.72, t * 0.16, t * 0.24);
-        s.closeSubpath();
-        g.drawPath(s);
-        g.drawLine(QPointF(t * 0.36, t * 0.5), QPointF(t * 0.46, t * 0.6));
-        g.drawLine(QPointF(t * 0.46, t * 0.6), QPointF(t * 0.66, t * 0.38));
-        break;
-    }
-    case Icone::Avis: {
-        QPainterPath e;
-        for (int k = 0; k < 10; ++k) {
-            const double r = (k % 2 ? 0.18 : 0.40) * t;
-            const double a = qDegreesToRadians(90.0 + k * 36.0);
-            const QPointF q(t * 0.5 + std::cos(a) * r, t * 0.53 - std::sin(a) * r);
-            k ? e.lineTo(q) : e.moveTo(q);
-        }
-        e.closeSubpath();
-        g.drawPath(e);
-        break;
-    }
-    case Icone::Info:
-    case Icone::Erreur:
-        g.drawEllipse(QRectF(t * 0.12, t * 0.12, t * 0.76, t * 0.76));
-        if (i == Icone::Info) {
-            g.drawLine(QPointF(t * 0.5, t * 0.46), QPointF(t * 0.5, t * 0.70));
-            g.drawPoint(QPointF(t * 0.5, t * 0.32));
-        } else {
-            g.drawLine(QPointF(t * 0.5, t * 0.28), QPointF(t * 0.5, t * 0.54));
-            g.drawPoint(QPointF(t * 0.5, t * 0.70));
-        }
-        break;
-    case Icone::Assistance:
-        arc(g, QRectF(t * 0.18, t * 0.14, t * 0.64, t * 0.64), 0, 180);
-        g.drawRoundedRect(QRectF(t * 0.14, t * 0.46, t * 0.14, t * 0.24), t * 0.04, t * 0.04);
-        g.drawRoundedRect(QRectF(t * 0.72, t * 0.46, t * 0.14, t * 0.24), t * 0.04, t * 0.04);
-        g.drawLine(QPointF(t * 0.79, t * 0.70), QPointF(t * 0.56, t * 0.86));
-        break;
-    case Icone::Sortie:
-        g.drawLine(QPointF(t * 0.40, t * 0.16), QPointF(t * 0.16, t * 0.16));
-        g.drawLine(QPointF(t * 0.16, t * 0.16), QPointF(t * 0.16, t * 0.84));
-        g.drawLine(QPointF(t * 0.16, t * 0.84), QPointF(t * 0.40, t * 0.84));
-        g.drawLine(QPointF(t * 0.38, t * 0.5), QPointF(t * 0.86, t * 0.5));
-        fleche(g, QPointF(t * 0.86, t * 0.5), 0, t * 0.16);
-        break;
-    case Icone::Liste:
-        for (double y : {0.28, 0.5, 0.72}) {
-            g.drawPoint(QPointF(t * 0.18, t * y));
-            g.drawLine(QPointF(t * 0.32, t * y), QPointF(t * 0.84, t * y));
-        }
-        break;
-    case Icone::Nuage:
-        nuage(g, t);
-        g.drawLine(QPointF(t * 0.38, t * 0.52), QPointF(t * 0.47, t * 0.60));
-        g.drawLine(QPointF(t * 0.47, t * 0.60), QPointF(t * 0.63, t * 0.44));
-        break;
-    case Icone::NuageEnvoi:
-        nuage(g, t);
-        g.drawLine(QPointF(t * 0.5, t * 0.64), QPointF(t * 0.5, t * 0.40));
-        fleche(g, QPointF(t * 0.5, t * 0.40), 90, t * 0.10);
-        break;
-    case Icone::Horloge:
-        g.drawEllipse(QRectF(t * 0.12, t * 0.12, t * 0.76, t * 0.76));
-        g.drawLine(QPointF(t * 0.5, t * 0.5), QPointF(t * 0.5, t * 0.28));
-        g.drawLine(QPointF(t * 0.5, t * 0.5), QPointF(t * 0.66, t * 0.58));
-        break;
-    case Icone::Coche:
-        g.setPen(Qt::NoPen);
-        g.setBrush(c);
-        g.drawEllipse(QRectF(t * 0.08, t * 0.08, t * 0.84, t * 0.84));
-        g.setPen(QPen(theme::blanc(), qMax(1.5, t / 10.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        g.drawLine(QPointF(t * 0.30, t * 0.52), QPointF(t * 0.44, t * 0.66));
-        g.drawLine(QPointF(t * 0.44, t * 0.66), QPointF(t * 0.70, t * 0.38));
-        break;
-    case Icone::Radio:
-        g.drawEllipse(QRectF(t * 0.14, t * 0.14, t * 0.72, t * 0.72));
-        break;
-    case Icone::Telecharger:
-        g.drawLine(QPointF(t * 0.5, t * 0.14), QPointF(t * 0.5, t * 0.66));
-        fleche(g, QPointF(t * 0.5, t * 0.66), 270, t * 0.18);
-        g.drawLine(QPointF(t * 0.18, t * 0.86), QPointF(t * 0.82, t * 0.86));
-        break;
-    case Icone::Cle:
-        g.drawEllipse(QRectF(t * 0.12, t * 0.34, t * 0.32, t * 0.32));
-        g.drawLine(QPointF(t * 0.44, t * 0.5), QPointF(t * 0.88, t * 0.5));
-        g.drawLine(QPointF(t * 0.76, t * 0.5), QPointF(t * 0.76, t * 0.66));
-        g.drawLine(QPointF(t * 0.64, t * 0.5), QPointF(t * 0.64, t * 0.62));
-        break;
-    }
-    return p;
+    return {};
 }
+
+QPixmap icone(Icone i, const QColor &c, int taille) { return ui::imageIcone(nomIcone(i), c, taille); }
 
 QLabel *avatarIcone(Icone i, const QColor &couleur, const QColor &fond, QWidget *parent, int diametre)
 {
@@ -248,6 +96,7 @@ void PageReglage::reconstruire()
     }
     construire();
     corps()->addStretch(1);
+    montrerCorps();
     defilement()->verticalScrollBar()->setValue(position);
 }
 
@@ -343,10 +192,7 @@ Rangee *rangee(QVBoxLayout *colonne, QWidget *parent, QWidget *avant, const QStr
 
 QLabel *entete(QVBoxLayout *colonne, QWidget *parent, const QString &texte, const QColor &couleur)
 {
-    auto *l = new QLabel(texte, parent);
-    l->setWordWrap(true);
-    l->setFont(ui::police(1.05, QFont::DemiBold));
-    ui::teinter(l, couleur.isValid() ? couleur : theme::texte());
+    auto *l = ui::texte(ui::Role::Intertitre, texte, parent, couleur);
     colonne->addSpacing(8);
     colonne->addWidget(l);
     return l;
@@ -354,10 +200,7 @@ QLabel *entete(QVBoxLayout *colonne, QWidget *parent, const QString &texte, cons
 
 QLabel *note(QVBoxLayout *colonne, QWidget *parent, const QString &texte)
 {
-    auto *l = new QLabel(texte, parent);
-    l->setWordWrap(true);
-    l->setFont(ui::police(0.86));
-    ui::teinter(l, theme::gris());
+    auto *l = ui::texte(ui::Role::PetiteNote, texte, parent);
     colonne->addWidget(l);
     return l;
 }

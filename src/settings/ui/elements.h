@@ -2,7 +2,7 @@
 // The pieces the settings pages are made of: a page that scrolls one
 // centred column of readable width under its bar, list rows that take the
 // click and the keyboard, headings, notes, switch rows and the small
-// painted icons of the entries.
+// icons of the entries.
 
 #include "platform/ui/page_defilante.h"
 
@@ -26,7 +26,9 @@ enum class Icone {
     Sortie, RetirerPersonne, Liste, Nuage, NuageEnvoi, Erreur, Horloge, Coche, Radio, Telecharger, Rejouer, Cle,
 };
 
-// A line icon of that kind in colour c, taille logical pixels square.
+// The icon font's name of each entry's icon.
+QString nomIcone(Icone i);
+// That icon in colour c, taille logical pixels square.
 QPixmap icone(Icone i, const QColor &c, int taille = 22);
 // The icon on a circular avatar of colour fond.
 QLabel *avatarIcone(Icone i, const QColor &couleur, const QColor &fond, QWidget *parent, int diametre = 40);

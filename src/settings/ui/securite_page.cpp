@@ -130,7 +130,7 @@ QCoro::Task<std::optional<QString>> SecuritePage::nouveauCode()
     if (!garde || !code)
         co_return std::nullopt;
     if (!securite::codeValide(*code)) {
-        main::msg(this, QStringLiteral("Le code doit contenir exactement 4 chiffres."));
+        appli::msg(this, QStringLiteral("Le code doit contenir exactement 4 chiffres."));
         co_return std::nullopt;
     }
     auto seconde = demanderPin(QStringLiteral("Répète le code"));
@@ -138,7 +138,7 @@ QCoro::Task<std::optional<QString>> SecuritePage::nouveauCode()
     if (!garde || !encore)
         co_return std::nullopt;
     if (*encore != *code) {
-        main::msg(this, QStringLiteral("Les deux codes ne sont pas identiques."));
+        appli::msg(this, QStringLiteral("Les deux codes ne sont pas identiques."));
         co_return std::nullopt;
     }
     co_return code;
@@ -152,7 +152,7 @@ QCoro::Task<bool> SecuritePage::codeActuel()
     if (!garde || !actuel)
         co_return false;
     if (!Verrou::verifier(*actuel)) {
-        main::msg(this, QStringLiteral("Code incorrect."));
+        appli::msg(this, QStringLiteral("Code incorrect."));
         co_return false;
     }
     co_return true;
@@ -168,11 +168,11 @@ QCoro::Task<> SecuritePage::definirNouveauCode()
     try {
         Verrou::definir(*code);
     } catch (...) {
-        main::msg(this, horsligne::lisible(std::current_exception()));
+        appli::msg(this, horsligne::lisible(std::current_exception()));
         co_return;
     }
     reconstruire();
-    main::msg(this, QStringLiteral("Code activé. Il sera demandé à chaque ouverture de Nuvra."));
+    appli::msg(this, QStringLiteral("Code activé. Il sera demandé à chaque ouverture de Nuvra."));
 }
 
 QCoro::Task<> SecuritePage::activer()
@@ -191,11 +191,11 @@ QCoro::Task<> SecuritePage::desactiver()
     try {
         Verrou::retirer();
     } catch (...) {
-        main::msg(this, horsligne::lisible(std::current_exception()));
+        appli::msg(this, horsligne::lisible(std::current_exception()));
         co_return;
     }
     reconstruire();
-    main::msg(this, QStringLiteral("Code désactivé."));
+    appli::msg(this, QStringLiteral("Code désactivé."));
 }
 
 QCoro::Task<> SecuritePage::changer()

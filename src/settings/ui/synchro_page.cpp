@@ -94,7 +94,7 @@ QCoro::Task<> SynchroPage::faire(std::function<QCoro::Task<>()> action, QString 
     }
     if (!garde)
         co_return;
-    main::msg(this, texte);
+    appli::msg(this, texte);
     m_occupe = false;
     reconstruire();
 }

@@ -1,4 +1,5 @@
 #include "team/ui/equipe_page.h"
+#include "platform/ui/texte.h"
 
 #include "base/erreurs.h"
 #include "base/horloge.h"
@@ -104,15 +105,6 @@ QWidget *ligneDense(const QString &icone, const QString &titre, const QString &s
     textes->addWidget(etiquette(sous, w, theme::gris()));
     rang->addLayout(textes, 1);
     return w;
-}
-
-QLabel *petiteNote(const QString &texte, QWidget *parent)
-{
-    auto *l = etiquette(texte, parent, theme::gris());
-    QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() * 12.0 / 14.0);
-    l->setFont(f);
-    return l;
 }
 
 // Each word starts with a capital as the name is typed, as a phone keyboard
@@ -254,7 +246,7 @@ EquipePage::EquipePage(Json org, QWidget *parent)
 void EquipePage::afficher(const DonneesOrg &d)
 {
     const QDateTime maintenant = Horloge::maintenant();
-    const Json noms = d.noms().is_object() ? d.noms() : Json::object();
+    const Json noms = json::carteOuVide(d.noms());
     const Json &roles = d.roles();
     const Json lignes = equipe::lignesAffichees(d.equipe(), m_retires, m_surcouche);
 
@@ -469,7 +461,7 @@ QCoro::Task<> EquipePage::inviter()
     role->setObjectName(QStringLiteral("role"));
     ui::definirPropriete(role, "classe", QStringLiteral("contour"));
     role->setAutoDefault(false);
-    QLabel *description = petiteNote(QString(), d);
+    QLabel *description = ui::texte(ui::Role::PetiteNote, QString(), d);
     description->setObjectName(QStringLiteral("descriptionRole"));
     auto montrerChoix = [role, description](const QString &choix, const QString &libelle) {
         const bool perso = choix.startsWith(QLatin1String("perso:"));
@@ -493,7 +485,7 @@ QCoro::Task<> EquipePage::inviter()
     d->corps()->addWidget(duree);
     QLineEdit *email = d->ajouterChamp(QStringLiteral("Adresse e-mail (facultatif)"));
     email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    d->corps()->addWidget(petiteNote(QStringLiteral("Nuvra crée un lien et un code à usage unique, valables 7 jours. La personne "
+    d->corps()->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Nuvra crée un lien et un code à usage unique, valables 7 jours. La personne "
                                                     "ouvre le lien dans n'importe quel navigateur (ordinateur ou téléphone) ou "
                                                     "dans l'application Nuvra, puis tape le code. Pas besoin d'adresse e-mail."),
                                      d));
@@ -537,7 +529,7 @@ QCoro::Task<> EquipePage::inviter()
 
     const equipe::SaisieInvitation saisie = equipe::verifierInvitation(nomSaisi, emailSaisi);
     if (!saisie.erreur.isEmpty()) {
-        main::msg(this, saisie.erreur);
+        appli::msg(this, saisie.erreur);
         co_return;
     }
     const std::optional<int> jours = equipe::durees().value(indexDuree).jours;
@@ -565,7 +557,7 @@ QCoro::Task<> EquipePage::copierPortail(QString portail)
     auto t = agir(std::move(copie));
     const bool fait = co_await std::move(t);
     if (garde && fait)
-        main::msg(this, QStringLiteral("Adresse du portail copiée."));
+        appli::msg(this, QStringLiteral("Adresse du portail copiée."));
 }
 
 QCoro::Task<> EquipePage::montrerCode(QString nom, QString role, QString code, std::optional<QString> lien, std::optional<int> jours)
@@ -577,7 +569,7 @@ QCoro::Task<> EquipePage::montrerCode(QString nom, QString role, QString code, s
 QCoro::Task<> EquipePage::options(Json ligne)
 {
     QPointer<EquipePage> garde(this);
-    const Json noms = donnees().noms().is_object() ? donnees().noms() : Json::object();
+    const Json noms = json::carteOuVide(donnees().noms());
     const QString nom = equipe::nomDe(ligne, noms);
     QPointer<ui::FeuilleBas> f = new ui::FeuilleBas(this);
     f->setObjectName(QStringLiteral("optionsMembre"));
@@ -606,7 +598,7 @@ QCoro::Task<> EquipePage::agirSur(Json ligne, QString cle)
 {
     QPointer<EquipePage> garde(this);
     const QString id = json::texte(ligne, "id");
-    const Json noms = donnees().noms().is_object() ? donnees().noms() : Json::object();
+    const Json noms = json::carteOuVide(donnees().noms());
     const QString nom = equipe::nomDe(ligne, noms);
     if (cle == QLatin1String("activite")) {
         if (ui::Navigateur *nav = ui::Navigateur::de(this))
@@ -739,7 +731,7 @@ QCoro::Task<bool> EquipePage::faire(std::function<QCoro::Task<>()> action, QStri
     else
         m_surcouche.insert(id, equipe::fusionner(m_surcouche.value(id), champs));
     redessiner();
-    main::msg(this, succes);
+    appli::msg(this, succes);
     actualiser(false);
     definirOccupe(false);
     co_return true;

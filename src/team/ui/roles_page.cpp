@@ -179,7 +179,7 @@ QCoro::Task<> RolesPage::supprimer(Json role)
     // Refused on the device first: every team row counts, whatever its status.
     const int n = roles::porteurs(donnees().equipe(), id);
     if (n >= 1) {
-        main::msg(this, roles::refusPorteurs(n));
+        appli::msg(this, roles::refusPorteurs(n));
         co_return;
     }
     QPointer<RolesPage> garde(this);
@@ -203,18 +203,18 @@ QCoro::Task<> RolesPage::supprimer(Json role)
         const int supprimes = co_await std::move(t);
         if (garde) {
             if (supprimes == 0) {
-                main::msg(this, QStringLiteral("Le serveur n'a rien supprimé (déjà supprimé ?). Tire la liste vers le bas "
+                appli::msg(this, QStringLiteral("Le serveur n'a rien supprimé (déjà supprimé ?). Tire la liste vers le bas "
                                                "pour l'actualiser."));
             } else {
                 m_caches.insert(id);
-                main::msg(this, QStringLiteral("Rôle supprimé."));
+                appli::msg(this, QStringLiteral("Rôle supprimé."));
             }
             actualiserTout(false);
         }
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         if (garde)
-            main::msg(this, roles::erreurSuppression(texteErreur(e), horsligne::lisible(e)));
+            appli::msg(this, roles::erreurSuppression(texteErreur(e), horsligne::lisible(e)));
     }
     if (garde)
         definirOccupe(false);
@@ -571,7 +571,7 @@ QCoro::Task<> RoleEditeurPage::enregistrer()
     lireChamps();
     const roles::LigneRole r = roles::ligneRole(m_etat, json::texte(m_org, "id"));
     if (!r.erreur.isEmpty()) {
-        main::msg(this, r.erreur);
+        appli::msg(this, r.erreur);
         co_return;
     }
     QPointer<RoleEditeurPage> garde(this);
@@ -585,7 +585,7 @@ QCoro::Task<> RoleEditeurPage::enregistrer()
         const QString id = co_await std::move(t);
         if (!garde)
             co_return;
-        main::msg(this, nouveau ? QStringLiteral("Rôle « ") + nom + QStringLiteral(" » créé.")
+        appli::msg(this, nouveau ? QStringLiteral("Rôle « ") + nom + QStringLiteral(" » créé.")
                                 : QStringLiteral("Rôle « ") + nom
                                       + QStringLiteral(" » enregistré. Les personnes qui l'ont reçoivent les nouveaux droits "
                                                        "tout de suite."));
@@ -595,7 +595,7 @@ QCoro::Task<> RoleEditeurPage::enregistrer()
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         if (garde)
-            main::msg(this, roles::erreurEnregistrement(texteErreur(e), horsligne::lisible(e)));
+            appli::msg(this, roles::erreurEnregistrement(texteErreur(e), horsligne::lisible(e)));
     }
     if (!garde)
         co_return;

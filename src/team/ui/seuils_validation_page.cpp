@@ -149,7 +149,7 @@ QCoro::Task<> SeuilsValidationPage::enregistrer()
         champs.append({code, e->text()});
     const validations::LectureSeuils lecture = validations::lireSeuils(champs);
     if (!lecture.erreur.isEmpty()) {
-        main::msg(this, lecture.erreur);
+        appli::msg(this, lecture.erreur);
         co_return;
     }
     QPointer<SeuilsValidationPage> garde(this);
@@ -161,7 +161,7 @@ QCoro::Task<> SeuilsValidationPage::enregistrer()
         } catch (...) {
             // Said with what enabling needs, not as a bare failure.
             if (garde) {
-                main::msg(this, messageActivation(std::current_exception()));
+                appli::msg(this, messageActivation(std::current_exception()));
                 m_enCours = false;
             }
             co_return;
@@ -184,7 +184,7 @@ QCoro::Task<> SeuilsValidationPage::enregistrer()
         co_return;
     }
     m_enCours = false;
-    main::msg(this, lecture.seuils.empty() ? QStringLiteral("Validation à deux personnes désactivée.")
+    appli::msg(this, lecture.seuils.empty() ? QStringLiteral("Validation à deux personnes désactivée.")
                                            : QStringLiteral("Seuils enregistrés."));
     fermer(true);
 }

@@ -7,6 +7,7 @@
 #include "pages/partage.h"
 #include "platform/ui/bureau.h"
 #include "platform/ui/controles.h"
+#include "support/bureau_test.h"
 #include "support/pages.h"
 #include "support/principal.h"
 
@@ -18,11 +19,6 @@
 
 namespace {
 
-struct BureauMuet : ui::Bureau
-{
-    bool ouvrir(const QUrl &) override { return true; }
-    void copier(const QString &) override {}
-};
 
 Json ligneRec(const char *id, const char *membre, const char *titre, const char *creeLe, Json envoyeLe = Json(),
               Json canal = Json())
@@ -81,7 +77,7 @@ private slots:
     {
         env = std::make_unique<EnvironnementPages>();
         recu::definirCompteConnecte({});
-        ui::definirBureau(std::make_unique<BureauMuet>());
+        ui::definirBureau(std::make_unique<BureauFaux>());
     }
     void cleanup()
     {
@@ -133,7 +129,7 @@ private slots:
         recherche->setText(QStringLiteral("personne"));
         QCOMPARE(t()->rowCount(), 0);
         auto *vide = p->findChild<QLabel *>(QStringLiteral("vide"));
-        QVERIFY(vide->isVisible());
+        QTRY_VERIFY(vide->isVisible());
         QCOMPARE(puce(p.get(), "puceTous"), QStringLiteral("Tous (5)"));
     }
 
@@ -156,7 +152,7 @@ private slots:
         auto p = ouvrir();
         QLabel *echec = nullptr;
         QTRY_VERIFY((echec = p->findChild<QLabel *>(QStringLiteral("etatPage"))) && !echec->text().startsWith(QStringLiteral("Chargement")));
-        QVERIFY(echec->isVisible());
+        QTRY_VERIFY(echec->isVisible());
         QVERIFY(!echec->text().isEmpty());
         QVERIFY(!table(p.get()) || !table(p.get())->isVisible());
     }

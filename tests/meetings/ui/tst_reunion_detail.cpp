@@ -72,28 +72,6 @@ Json copieValidee()
     return c;
 }
 
-struct Fenetre
-{
-    ui::Navigateur nav;
-    ui::ZoneMessages *zone;
-
-    explicit Fenetre(ui::Page *page, QSize taille = {1280, 900})
-    {
-        nav.definirRacine(new ui::Page);
-        zone = new ui::ZoneMessages(&nav);
-        nav.empiler(page);
-        pages::montrer(&nav, taille);
-    }
-    QStringList messages() const { return pages::messages(const_cast<ui::Navigateur *>(&nav)); }
-};
-
-int operationsRecus()
-{
-    int n = 0;
-    for (const Json &op : Local::file())
-        n += json::texte(op, "type") == u"recus";
-    return n;
-}
 
 // Page 1 of a document as printed, at 110 dots per inch.
 bool capturerPage1(const DocNuvra &d, const QString &nom)
@@ -133,7 +111,7 @@ private slots:
         // with it into the queue, so nothing is queued here, even on reloads.
         const Json org = pages::semerOrg(scenario::org(), copieValidee());
         auto *page = new ReunionDetail(org, QStringLiteral("r5"), true);
-        Fenetre f(page);
+        pages::Fenetre f(page, {1280, 900});
         QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("bandeauValidee")));
         QCOMPARE(page->barre()->titre(), QStringLiteral("Réunion n° 5"));
         page->recharger();
@@ -141,7 +119,7 @@ private slots:
         page->recharger();
         QTRY_VERIFY(page->estCharge());
         QTest::qWait(50);
-        QCOMPARE(operationsRecus(), 0);
+        QCOMPARE(int(pages::operationsEnFile(QStringLiteral("recus")).size()), 0);
         QVERIFY(f.messages().isEmpty());
     }
 
@@ -149,10 +127,10 @@ private slots:
     {
         const Json org = pages::semerOrg(scenario::org(), copieValidee());
         auto *page = new ReunionDetail(org, QStringLiteral("r5"), false);
-        Fenetre f(page, {1280, 1080});
+        pages::Fenetre f(page, {1280, 1080});
         QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("listeMembres")));
         QTest::qWait(50);
-        QCOMPARE(operationsRecus(), 0);
+        QCOMPARE(int(pages::operationsEnFile(QStringLiteral("recus")).size()), 0);
         QVERIFY(!page->findChild<QWidget *>(QStringLiteral("bandeauValidee")));
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("comptesPresences"))->text(),
                  QStringLiteral("5 présent(s) · 1 en retard · 1 excusé(s) · 0 malade(s) · 1 absent(s)"));
@@ -176,21 +154,21 @@ private slots:
     {
         const Json org = pages::semerOrg(scenario::org(), copieValidee());
         auto *page = new ReunionDetail(org, QStringLiteral("r404"), true);
-        Fenetre f(page);
+        pages::Fenetre f(page, {1280, 900});
         QTRY_VERIFY(page->estCharge());
         QTRY_VERIFY(page->findChild<QLabel *>(QStringLiteral("etatPage")));
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("etatPage"))->text(), QStringLiteral("Réunion introuvable."));
         QCOMPARE(page->barre()->titre(), QString());
         QVERIFY(!page->findChild<QPushButton *>(QStringLiteral("boutonRapport"))->isVisible());
         QTest::qWait(30);
-        QCOMPARE(operationsRecus(), 0);
+        QCOMPARE(int(pages::operationsEnFile(QStringLiteral("recus")).size()), 0);
     }
 
     void hub()
     {
         const Json org = pages::semerOrg(scenario::org(), copieValidee());
         auto *page = new ReunionsPage(org);
-        Fenetre f(page, {1280, 900});
+        pages::Fenetre f(page, {1280, 900});
         QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("reunion_r5")));
         QCOMPARE(page->barre()->titre(), QStringLiteral("Réunions · AVEC Tujenge"));
         QVERIFY(page->findChild<QPushButton *>(QStringLiteral("nouvelleReunion"))->isEnabled());
@@ -216,7 +194,7 @@ private slots:
         QTRY_VERIFY(qobject_cast<ReunionDetail *>(f.nav.courante()));
         QCOMPARE(qobject_cast<ReunionDetail *>(f.nav.courante())->reunionId(), QStringLiteral("r4"));
         QTest::qWait(30);
-        QCOMPARE(operationsRecus(), 0);
+        QCOMPARE(int(pages::operationsEnFile(QStringLiteral("recus")).size()), 0);
     }
 
     void hubSansMembreOuSansDroit_data()
@@ -242,7 +220,7 @@ private slots:
                 m["actif"] = false;
         const Json org = pages::semerOrg(o, c);
         auto *page = new ReunionsPage(org);
-        Fenetre f(page);
+        pages::Fenetre f(page, {1280, 900});
         QTRY_VERIFY(page->estCharge());
         auto *b = page->findChild<QPushButton *>(QStringLiteral("nouvelleReunion"));
         QCOMPARE(b ? (b->isEnabled() ? 2 : 1) : 0, bouton);

@@ -26,6 +26,7 @@
 #include "platform/ui/controles.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
+#include "support/bureau_test.h"
 #include "support/pages.h"
 #include "support/principal.h"
 
@@ -89,16 +90,6 @@ struct FenetreReunionPage
     QWidget *carte(const QString &id) const { return page->findChild<QWidget *>(QStringLiteral("carteMembre_") + id); }
     template <class T> T *dans(const QString &id, const QString &nom) const { return carte(id)->findChild<T *>(nom); }
     ControleFinReunion *controle() const { return qobject_cast<ControleFinReunion *>(nav.courante()); }
-};
-
-// The desktop of the receipts: the save dialog answers chemin.
-struct BureauDeTest : ui::Bureau
-{
-    QString chemin;
-    QCoro::Task<bool> imprimer(QWidget *, QString, QSizeF, int, Peintre) override { co_return false; }
-    QCoro::Task<QString> cheminEnregistrement(QWidget *, QString, QString) override { co_return QString(chemin); }
-    bool ouvrir(const QUrl &) override { return false; }
-    void copier(const QString &) override {}
 };
 
 // Hands the member's receipt out through one channel of the share sheet.
@@ -489,7 +480,7 @@ private slots:
         serveur.semer(QStringLiteral("organisations"), scenario::org(u8(uid)));
         serveur.semer(QStringLiteral("membres"), scenario::membres());
         serveur.semer(QStringLiteral("reunions"), Json{{"id", "r4"}, {"organisation_id", "o1"}, {"numero", 4}});
-        attendre(main::db().connecter(QStringLiteral("tresoriere@exemple.org"), QStringLiteral("secret123")));
+        attendre(appli::db().connecter(QStringLiteral("tresoriere@exemple.org"), QStringLiteral("secret123")));
         const Json org = pages::semerOrg(scenario::org(u8(uid)), scenario::copie());
         FenetreReunionPage f(org);
         f.page->definirEtapes([](QWidget *c, Json o, QDate d) { return compta_ui::verifierPeriode(c, std::move(o), d); },
@@ -556,7 +547,8 @@ private slots:
 
         // Two receipts handed out from the detail page: a PDF, then by hand.
         QTemporaryDir dossier;
-        auto bureau = std::make_unique<BureauDeTest>();
+        auto bureau = std::make_unique<BureauFaux>();
+        bureau->lienOuvert = false;
         bureau->chemin = dossier.filePath(QStringLiteral("recu.pdf"));
         ui::definirBureau(std::move(bureau));
         remettre(f, QStringLiteral("m1"), recu::canal::pdf);

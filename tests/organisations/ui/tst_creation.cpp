@@ -53,7 +53,7 @@ private slots:
         m_serveur = std::make_unique<ServeurInstalle>();
         semerReferencesCreation(*m_serveur);
         m_serveur->creerCompte(QStringLiteral("awa@test.cd"), QStringLiteral("motdepasse"), Json{{"nom", "Awa"}});
-        attendre(main::db().connecter(QStringLiteral("awa@test.cd"), QStringLiteral("motdepasse")));
+        attendre(appli::db().connecter(QStringLiteral("awa@test.cd"), QStringLiteral("motdepasse")));
         CreationOrg::delaiTransfertMs = creation::delaiTransfertMs;
     }
     void cleanup()

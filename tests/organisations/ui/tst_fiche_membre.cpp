@@ -127,7 +127,7 @@ private slots:
         Pref::animations.definir(false);
         m_nav = std::make_unique<ui::Navigateur>();
         m_nav->definirRacine(new ui::Page);
-        main::messager = new ui::ZoneMessages(m_nav.get());
+        appli::messager = new ui::ZoneMessages(m_nav.get());
     }
     void cleanup()
     {

@@ -58,23 +58,6 @@ QList<Json> appels(const ServeurTest &s, const char *procedure)
     return r;
 }
 
-struct Fenetre
-{
-    ui::Navigateur nav;
-    Fenetre()
-    {
-        nav.definirRacine(new ui::Page);
-        new ui::ZoneMessages(&nav);
-        pages::montrer(&nav, {1100, 760});
-    }
-    LienAdhesionPage *ouvrir(const Json &org)
-    {
-        auto *p = new LienAdhesionPage(org);
-        nav.empiler(p);
-        QTest::qWait(10);
-        return p;
-    }
-};
 
 } // namespace
 
@@ -100,7 +83,7 @@ private slots:
         ConfigurationApp::definir(c);
         m_serveur = std::make_unique<ServeurInstalle>();
         const QString uid = m_serveur->creerCompte(kEmail, QStringLiteral("secret123"));
-        attendre(main::db().connecter(kEmail, QStringLiteral("secret123")));
+        attendre(appli::db().connecter(kEmail, QStringLiteral("secret123")));
         m_serveur->semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "AVEC Tujenge"}, {"proprietaire_id", u8(uid)}});
         pages::semerOrg(orgDe());
     }
@@ -125,8 +108,8 @@ private slots:
                                       demande(4, "refusee", "2024-04-20T08:00:00Z",
                                               {{"nom_complet", "Inconnu"}, {"traite_le", "pas une date"}}),
                                       demande(5, "en_attente", "2024-05-10T08:00:00Z", {{"organisation_id", "autre"}})}));
-        Fenetre f;
-        LienAdhesionPage *p = f.ouvrir(orgDe());
+        pages::Fenetre f(nullptr, {1100, 760});
+        LienAdhesionPage *p = f.ouvrir(new LienAdhesionPage(orgDe()));
         QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("carteLien")));
         QVERIFY(!p->occupe());
         QCOMPARE(texteLienAdhesionPage(p, "etatLien"), QStringLiteral("Lien actif"));
@@ -163,8 +146,8 @@ private slots:
     void controlesDuLien()
     {
         semerLien();
-        Fenetre f;
-        LienAdhesionPage *p = f.ouvrir(orgDe());
+        pages::Fenetre f(nullptr, {1100, 760});
+        LienAdhesionPage *p = f.ouvrir(new LienAdhesionPage(orgDe()));
         QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("carteLien")) && !p->occupe());
         // Sending: the invitation text with the link, in the send dialog.
         QString envoye;
@@ -221,8 +204,8 @@ private slots:
     {
         m_serveur->procedure(QStringLiteral("lien_adhesion"), [](const Appel &) { return Json::array({"x"}); });
         m_serveur->semer(QStringLiteral("demandes_adhesion"), demande(1, "en_attente", "2024-05-09T08:00:00Z"));
-        Fenetre f;
-        LienAdhesionPage *p = f.ouvrir(orgDe());
+        pages::Fenetre f(nullptr, {1100, 760});
+        LienAdhesionPage *p = f.ouvrir(new LienAdhesionPage(orgDe()));
         QTRY_COMPARE(appels(*m_serveur, "lien_adhesion").size(), 1);
         QTRY_VERIFY(!p->occupe());
         QVERIFY(!p->findChild<QWidget *>(QStringLiteral("carteLien")));
@@ -248,8 +231,8 @@ private slots:
             m_serveur->retirerProcedure(QStringLiteral("lien_adhesion"));
         else
             m_serveur->suspendre();
-        Fenetre f;
-        LienAdhesionPage *p = f.ouvrir(orgDe());
+        pages::Fenetre f(nullptr, {1100, 760});
+        LienAdhesionPage *p = f.ouvrir(new LienAdhesionPage(orgDe()));
         QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("carteErreur")));
         QTRY_VERIFY(!p->occupe());
         const QString attendu =
@@ -287,8 +270,8 @@ private slots:
         m_serveur->semer(QStringLiteral("membres"), Json{{"id", "m3"}, {"organisation_id", "o1"}, {"numero", 3}, {"nom_complet", "X"}});
         m_serveur->semer(QStringLiteral("demandes_adhesion"),
                          demande(1, "en_attente", "2024-05-09T08:00:00Z", {{"nom_complet", "Amani Kito"}}));
-        Fenetre f;
-        LienAdhesionPage *p = f.ouvrir(orgDe());
+        pages::Fenetre f(nullptr, {1100, 760});
+        LienAdhesionPage *p = f.ouvrir(new LienAdhesionPage(orgDe()));
         QTRY_COMPARE(p->findChildren<ui::Carte *>(QStringLiteral("demandeAttente")).size(), 1);
         QTRY_VERIFY(!p->occupe());
         p->findChild<QPushButton *>(QLatin1String(accepter ? "accepter" : "refuser"))->click();
@@ -314,8 +297,8 @@ private slots:
         QFETCH(bool, accepter);
         semerLien();
         const Json d = demande(1, "en_attente", "2024-05-09T08:00:00Z");
-        Fenetre f;
-        LienAdhesionPage *p = f.ouvrir(orgDe("tresorier"));
+        pages::Fenetre f(nullptr, {1100, 760});
+        LienAdhesionPage *p = f.ouvrir(new LienAdhesionPage(orgDe("tresorier")));
         QTRY_VERIFY(!p->occupe());
         QStringList refus;
         equipe::definirMessager([&refus](QObject *, const QString &t) { refus << t; });
@@ -336,8 +319,8 @@ private slots:
         for (int i = 0; i < 35; ++i)
             lignes.push_back(demande(200 + i, "refusee", "2024-01-01T08:00:00Z"));
         m_serveur->semer(QStringLiteral("demandes_adhesion"), lignes);
-        Fenetre f;
-        LienAdhesionPage *p = f.ouvrir(orgDe());
+        pages::Fenetre f(nullptr, {1100, 760});
+        LienAdhesionPage *p = f.ouvrir(new LienAdhesionPage(orgDe()));
         QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("carteLien")));
         QCOMPARE(texteLienAdhesionPage(p, "titreAttente"), QStringLiteral("Demandes en attente (100)"));
         QVERIFY(p->findChildren<QWidget *>(QStringLiteral("demandeTraitee")).isEmpty());

@@ -102,7 +102,7 @@ private slots:
         m_env = std::make_unique<EnvironnementPages>();
         Pref::animations.definir(false);
         m_nav = std::make_unique<ui::Navigateur>();
-        main::messager = new ui::ZoneMessages(m_nav.get());
+        appli::messager = new ui::ZoneMessages(m_nav.get());
     }
     void cleanup()
     {
@@ -361,7 +361,7 @@ private slots:
         QCOMPARE(p->table()->item(5, 1)->text(), QStringLiteral("Nouvelle Personne 1"));
 
         // Sent: the server numbers them after the five members.
-        attendre(main::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
+        attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
         attendre(Local::synchroniser());
         QTRY_VERIFY(Local::file().empty());
         const Json rangs = serveur.lignes(QStringLiteral("membres"));

@@ -86,7 +86,7 @@ private slots:
         m_env = std::make_unique<EnvironnementPages>();
         m_serveur = std::make_unique<ServeurInstalle>();
         proprietaire() = m_serveur->creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
-        attendre(main::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
+        attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
     }
     void cleanup()
     {

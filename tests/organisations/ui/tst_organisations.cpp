@@ -61,18 +61,6 @@ QStringList nomsBoutons(QWidget *w)
     return n;
 }
 
-// A navigator with a root page, its message area, shown.
-struct FenetreOrganisations
-{
-    ui::Navigateur nav;
-    ui::Page *racine = new ui::Page;
-    FenetreOrganisations()
-    {
-        nav.definirRacine(racine);
-        new ui::ZoneMessages(&nav);
-        pages::montrer(&nav, {1000, 700});
-    }
-};
 
 } // namespace
 
@@ -87,7 +75,7 @@ class TestOrganisations : public QObject
     {
         m_serveur = std::make_unique<ServeurInstalle>();
         m_uid = m_serveur->creerCompte(kEmailOrganisations, kMotDePasse);
-        attendre(main::db().connecter(kEmailOrganisations, kMotDePasse));
+        attendre(appli::db().connecter(kEmailOrganisations, kMotDePasse));
         m_serveur->semer(QStringLiteral("organisations"),
                          Json{{"id", "o1"}, {"nom", "Coopérative Étoile"}, {"proprietaire_id", u8(m_uid)}});
     }
@@ -123,7 +111,7 @@ private slots:
         Json logo = orgDeOrganisations("o1", "Coopérative Étoile", role.toUtf8().constData());
         logo["logo"] = u8(QString::fromLatin1(images_test::image(80, 80, QColor(30, 120, 60)).toBase64()));
         pages::semerOrg(logo);
-        FenetreOrganisations f;
+        pages::Fenetre f(nullptr, {1000, 700});
         QStringList vus;
         QString role2;
         dialogues_test::quand(QStringLiteral("feuilleActionsOrg"), [&](QDialog *d) {
@@ -148,7 +136,7 @@ private slots:
     void feuilleOuvreLaPageDeRenommage()
     {
         const Json o = pages::semerOrg(orgDeOrganisations("o1", "AVEC Umoja"));
-        FenetreOrganisations f;
+        pages::Fenetre f(nullptr, {1000, 700});
         dialogues_test::quand(QStringLiteral("feuilleActionsOrg"),
                               [](QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("action_modifier"))->click(); });
         auto tache = organisations::actionsOrg(f.racine, o);
@@ -187,7 +175,7 @@ private slots:
         QFETCH(QString, message);
         connecter();
         const Json o = pages::semerOrg(orgDeOrganisations("o1", "Coopérative Étoile", "proprietaire"));
-        FenetreOrganisations f;
+        pages::Fenetre f(nullptr, {1000, 700});
         if (horsLigne)
             m_serveur->suspendre();
         dialogues_test::quand(QStringLiteral("feuilleActionsOrg"),
@@ -227,7 +215,7 @@ private slots:
     {
         connecter();
         m_serveur->injecter({.genre = serveur_test::Panne::Genre::Delai, .delaiMs = 300, .chemin = QStringLiteral("token")});
-        FenetreOrganisations f;
+        pages::Fenetre f(nullptr, {1000, 700});
         auto *page = new QWidget(&f.nav);
         page->show();
         dialogues_test::quand(QStringLiteral("confirmationSecurisee"), [](QDialog *d) {
@@ -249,7 +237,7 @@ private slots:
     void renommageRefuseUnNomVide()
     {
         const Json o = pages::semerOrg(orgDeOrganisations("o1", "AVEC Umoja"));
-        FenetreOrganisations f;
+        pages::Fenetre f(nullptr, {1000, 700});
         auto *p = new ModifierOrgPage(o);
         f.nav.empiler(p);
         p->findChild<QLineEdit *>(QStringLiteral("champNom"))->setText(QStringLiteral("   "));
@@ -288,7 +276,7 @@ private slots:
         if (!logoLigne.isEmpty())
             snap["cfg"]["logo"] = json::decoder(logoLigne);
         pages::semerOrg(o, snap);
-        FenetreOrganisations f;
+        pages::Fenetre f(nullptr, {1000, 700});
         auto *p = new ModifierOrgPage(o);
         auto resultat = f.nav.pousser(p);
         QTRY_COMPARE(f.nav.courante(), p);
@@ -379,7 +367,7 @@ private slots:
         Json a = orgDeOrganisations("o1", "Coopérative Étoile", "proprietaire");
         a["supprimee_le"] = "2024-05-08T09:15:00.000Z";
         pages::semerOrg(a);
-        FenetreOrganisations f;
+        pages::Fenetre f(nullptr, {1000, 700});
         auto *p = new CorbeillePage;
         f.nav.empiler(p);
         p->findChild<QPushButton *>(QStringLiteral("restaurer"))->click();
@@ -415,7 +403,7 @@ private slots:
             m_serveur->injecter({.genre = serveur_test::Panne::Genre::Erreur,
                                  .erreur = {QStringLiteral("P0001"), QStringLiteral("Suppression refusée"), {}, {}, 400},
                                  .chemin = QStringLiteral("supprimer_organisation")});
-        FenetreOrganisations f;
+        pages::Fenetre f(nullptr, {1000, 700});
         auto *p = new CorbeillePage;
         f.nav.empiler(p);
         dialogues_test::quand(QStringLiteral("confirmationSecurisee"), [](QDialog *d) {

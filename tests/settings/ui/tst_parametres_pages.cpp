@@ -13,6 +13,7 @@
 #include "platform/ui/controles.h"
 #include "platform/ui/messages.h"
 #include "settings/ui/compte_page.h"
+#include "settings/ui/elements.h"
 #include "settings/ui/langue_page.h"
 #include "settings/ui/parametres.h"
 #include "settings/ui/securite_page.h"
@@ -109,6 +110,16 @@ class TestParametresPages : public QObject
 {
     Q_OBJECT
 private slots:
+    // The entries' icons are glyphs of the icon font: a name it does not
+    // have would draw nothing at all.
+    void iconesDesEntrees()
+    {
+        for (int i = 0; i <= int(reglages::Icone::Cle); ++i) {
+            const QString nom = reglages::nomIcone(reglages::Icone(i));
+            QVERIFY2(ui::iconeConnue(nom), qPrintable(QString::number(i) + u' ' + nom));
+            QVERIFY(!reglages::icone(reglages::Icone(i), Qt::black).isNull());
+        }
+    }
     void init()
     {
         m_env = std::make_unique<EnvironnementPages>();
@@ -119,7 +130,7 @@ private slots:
         m_serveur = std::make_unique<ServeurInstalle>();
         m_uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"),
                                        Json{{"nom", "Awa Demo"}});
-        attendre(main::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
+        attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         m_hote = std::make_unique<QWidget>();
         m_hote->resize(900, 1000);
         auto *l = new QVBoxLayout(m_hote.get());
@@ -127,7 +138,7 @@ private slots:
         m_nav = new ui::Navigateur(m_hote.get());
         l->addWidget(m_nav);
         m_hote->show();
-        main::messager = new ui::ZoneMessages(m_hote.get());
+        appli::messager = new ui::ZoneMessages(m_hote.get());
     }
     void cleanup()
     {
@@ -160,9 +171,9 @@ private slots:
 
     void sansNom()
     {
-        attendre(main::db().deconnecter());
+        attendre(appli::db().deconnecter());
         m_serveur->creerCompte(QStringLiteral("sans@exemple.cd"), QStringLiteral("secret-123"));
-        attendre(main::db().connecter(QStringLiteral("sans@exemple.cd"), QStringLiteral("secret-123")));
+        attendre(appli::db().connecter(QStringLiteral("sans@exemple.cd"), QStringLiteral("secret-123")));
         auto *page = racine(new ParametresPage);
         QCOMPARE(page->findChild<QLabel *>("nomCompte")->text(), QStringLiteral("Mon compte"));
         QCOMPARE(page->findChild<QLabel *>("initiale")->text(), QStringLiteral("?"));
@@ -249,7 +260,7 @@ private slots:
         attendre(page->deconnecter());
         QVERIFY(texte.contains(QStringLiteral("Attention : 1 opération(s) ne sont pas encore envoyées au serveur.")));
         QVERIFY(texte.contains(QStringLiteral("Se déconnecter ?")));
-        QCOMPARE(main::db().session().has_value(), !accepter);
+        QCOMPARE(appli::db().session().has_value(), !accepter);
         QCOMPARE(m_nav->profondeur(), accepter ? 1 : 2);
         QCOMPARE(Local::file().size(), size_t(1));
         QCOMPARE(Local::enAttente().valeur(), 1);
@@ -357,7 +368,7 @@ private slots:
         QCOMPARE(avertissement,
                  QStringLiteral("Attention : 2 opération(s) ne sont pas encore envoyées. Elles seront perdues."));
         QCOMPARE(!m_serveur->compte(m_uid), supprime);
-        QCOMPARE(!main::db().session().has_value(), supprime);
+        QCOMPARE(!appli::db().session().has_value(), supprime);
         auto &prefs = Preferences::instance();
         QCOMPARE(!prefs.contient(QStringLiteral("file")), supprime);
         QCOMPARE(!prefs.contient(QStringLiteral("org_o1")), supprime);
@@ -509,6 +520,7 @@ private slots:
 
         Local::marquer(QStringLiteral("orgs"));
         page->reconstruire();
+        QVERIFY(!titres(page).isEmpty()); // the rebuilt rows show at once
         QVERIFY(sousTitre(page, titres(page).first()).startsWith(QStringLiteral("Dernière mise à jour à ")));
     }
 

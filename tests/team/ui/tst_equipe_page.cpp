@@ -2,6 +2,7 @@
 // member see, the actions on a person with the change shown at once, the
 // invitation from the form to the dialog and the send dialog (links opened,
 // text copied), and a person's activity page.
+#include "support/bureau_test.h"
 #include "support/json_test.h"
 #include "core/horsligne.h"
 #include "documents/recu.h"
@@ -32,18 +33,6 @@ namespace {
 
 const QString kOrg = QStringLiteral("o1");
 
-struct FauxBureau : ui::Bureau
-{
-    QStringList ouverts;
-    QStringList copies;
-    bool ouvre = true;
-    bool ouvrir(const QUrl &lien) override
-    {
-        ouverts << QString::fromUtf8(lien.toEncoded());
-        return ouvre;
-    }
-    void copier(const QString &texte) override { copies << texte; }
-};
 
 QString iso(const QDateTime &d) { return d.toUTC().toString(Qt::ISODateWithMs); }
 
@@ -101,7 +90,7 @@ class TestEquipePage : public QObject
     Q_OBJECT
     std::unique_ptr<EnvironnementPages> m_env;
     std::unique_ptr<ServeurInstalle> m_serveur;
-    FauxBureau *m_bureau = nullptr;
+    BureauFaux *m_bureau = nullptr;
     QString m_uid;
 
     // The organisation on the server and on the device; mon_role for the
@@ -145,11 +134,11 @@ private slots:
         c.site = QStringLiteral("https://nuvra.example");
         c.partageMessagerie = QStringLiteral("https://wa.example");
         ConfigurationApp::definir(c);
-        auto b = std::make_unique<FauxBureau>();
+        auto b = std::make_unique<BureauFaux>();
         m_bureau = b.get();
         ui::definirBureau(std::move(b));
         m_uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"), Json{{"nom", "Awa Kasongo"}});
-        attendre(main::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
+        attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
     }
     void cleanup()
     {
@@ -334,7 +323,7 @@ private slots:
                 QVERIFY(texte.endsWith(QStringLiteral("Invitation envoyée par Awa Kasongo.")));
                 e->findChild<QPushButton *>(QStringLiteral("whatsapp"))->click();
                 e->findChild<QPushButton *>(QStringLiteral("email"))->click();
-                m_bureau->ouvre = false;
+                m_bureau->lienOuvert = false;
                 e->findChild<QPushButton *>(QStringLiteral("sms"))->click();
                 QVERIFY(pages::messages(e).contains(
                     QStringLiteral("Impossible d'ouvrir cette application ici. Touche « Copier le message ».")));
@@ -360,11 +349,11 @@ private slots:
         QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("ligne_") + json::texte(nouvelle, "id")));
 
         // The links carry the encoded text; the clipboard the plain text.
-        QCOMPARE(m_bureau->ouverts.size(), 3);
+        QCOMPARE(m_bureau->liens.size(), 3);
         const QString encode = QString::fromLatin1(QUrl::toPercentEncoding(texteEnvoye, QByteArrayLiteral("!*'()")));
-        QCOMPARE(m_bureau->ouverts[0], QStringLiteral("https://wa.example/?text=") + encode);
-        QCOMPARE(m_bureau->ouverts[1], QStringLiteral("mailto:?subject=Invitation%20Nuvra%20%C2%B7%20AVEC%20Umoja&body=") + encode);
-        QCOMPARE(m_bureau->ouverts[2], QStringLiteral("sms:?&body=") + encode);
+        QCOMPARE(QString::fromUtf8(m_bureau->liens[0].toEncoded()), QStringLiteral("https://wa.example/?text=") + encode);
+        QCOMPARE(QString::fromUtf8(m_bureau->liens[1].toEncoded()), QStringLiteral("mailto:?subject=Invitation%20Nuvra%20%C2%B7%20AVEC%20Umoja&body=") + encode);
+        QCOMPARE(QString::fromUtf8(m_bureau->liens[2].toEncoded()), QStringLiteral("sms:?&body=") + encode);
         QCOMPARE(m_bureau->copies.last(), texteEnvoye);
         recu::definirCompteConnecte({});
     }

@@ -61,7 +61,7 @@ private slots:
         m_serveur = std::make_unique<ServeurInstalle>();
         Pref::animations.definir(false);
         const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
-        attendre(main::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
+        attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         // The signed-in user owns the organisation on the server too.
         m_serveur->semer("organisations", Json{{"id", u8(kOrgRolesPage)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(uid)}});
     }
