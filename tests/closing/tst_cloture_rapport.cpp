@@ -270,6 +270,36 @@ private slots:
         QVERIFY(d.blocs.last().notes.first().startsWith(QStringLiteral("Simulation établie le 30/06/2025 à 10:05")));
     }
 
+    // The page's member table: a card's lines as columns, the share columns
+    // only when the section follows shares, nothing where a member owes nothing.
+    void membresDeLaPage()
+    {
+        SectionCloture s = sectionDe("CDF", 0, {{"a", 50000}, {"b", 30000}});
+        s.lignes[1].deduit = 2500;
+        s.lignes[1].resteDu = 1000;
+        s.lignes[0].partBenefices = 1250;
+        QCOMPARE(cloture::colonnesMembres(s),
+                 (QStringList{QStringLiteral("N°"), QStringLiteral("Nom"), QStringLiteral("Épargne"), QStringLiteral("Impayés déduits"),
+                              QStringLiteral("Intérêts et gains reçus"), QStringLiteral("Part de la solidarité"),
+                              QStringLiteral("TOTAL À PERCEVOIR"), QStringLiteral("Reste dû (peut se racheter)")}));
+        QList<QStringList> r = cloture::rangeesMembres(s);
+        QCOMPARE(r[0], (QStringList{QStringLiteral("1"), QStringLiteral("Membre a"), QStringLiteral("500,00 CDF"), QString(),
+                                    QStringLiteral("+ 12,50 CDF"), QStringLiteral("+ 0,00 CDF"), QStringLiteral("§500,00 CDF"), QString()}));
+        QCOMPARE(r[1][3], QStringLiteral("¤") + moins + QStringLiteral("25,00 CDF"));
+        QCOMPARE(r[1][7], QStringLiteral("¤10,00 CDF"));
+
+        s.parParts = true;
+        s.totalParts = 8;
+        s.lignes[0].parts = 5;
+        s.lignes[1].parts = 3;
+        const QStringList c = cloture::colonnesMembres(s);
+        QCOMPARE(c[2], QStringLiteral("Parts"));
+        QCOMPARE(c[5], QStringLiteral("Part du total des parts"));
+        r = cloture::rangeesMembres(s);
+        QCOMPARE(r[0][2], QStringLiteral("5"));
+        QCOMPARE(r[0][5], QStringLiteral("62,5 %"));
+    }
+
     void document()
     {
         Json org = orgCdf;
