@@ -347,18 +347,23 @@ Consolide consolider(const QList<SectionCloture> &sections, const InfoDevises *d
             return std::nullopt;
         return devises->convertir(montant, de, cible);
     };
+    // member id → its index in both lists (kept in step): thousands of
+    // members are not searched one by one.
+    QHash<QString, qsizetype> index;
     for (const SectionCloture &s : sections) {
         const auto caisse = convertir(credits::_n(s.argentAttendu, s.decimales), s.devise);
         c.totalCaisse = c.totalCaisse && caisse ? std::optional<double>(*c.totalCaisse + *caisse) : std::nullopt;
         for (const LigneCloture &l : s.lignes) {
             const QString id = json::valeurTexte(l.membre, "id");
-            entree(c.membresParId, id) = l.membre;
             const auto montant = convertir(credits::_n(l.aPercevoir, s.decimales), s.devise);
-            const bool nouveau = std::none_of(c.aPercevoir.begin(), c.aPercevoir.end(),
-                                              [&](const auto &e) { return e.first == id; });
-            std::optional<double> &total = entree(c.aPercevoir, id);
-            if (nouveau)
-                total = 0.0;
+            auto it = index.constFind(id);
+            if (it == index.constEnd()) {
+                it = index.insert(id, c.aPercevoir.size());
+                c.aPercevoir.append({id, 0.0});
+                c.membresParId.append({id, Json()});
+            }
+            c.membresParId[*it].second = l.membre;
+            std::optional<double> &total = c.aPercevoir[*it].second;
             total = total && montant ? std::optional<double>(*total + *montant) : std::nullopt;
         }
     }
