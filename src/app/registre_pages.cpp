@@ -4,6 +4,7 @@
 
 #include "app/affichage.h"
 #include "app/contact_page.h"
+#include "closing/ui/cloture_page.h"
 #include "documents/ui/archive_recus.h"
 #include "donors/ui/rapport_consolide.h"
 #include "meetings/ui/reunion_page.h"
@@ -32,6 +33,7 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("ActiviteMembrePage"), [](const Json &org) -> ui::Page * { return ActiviteMembrePage::depuisOrg(org); }},
         {QStringLiteral("ArchiveRecusPage"), [](const Json &org) -> ui::Page * { return new ArchiveRecusPage(org); }},
         {QStringLiteral("AffichagePage"), [](const Json &) -> ui::Page * { return new AffichagePage; }},
+        {QStringLiteral("CloturePage"), [](const Json &org) -> ui::Page * { return new CloturePage(org); }},
         {QStringLiteral("ContactPage"), [](const Json &) -> ui::Page * { return new ContactPage; }},
         {QStringLiteral("DevisesPage"), [](const Json &org) -> ui::Page * { return new DevisesPage(org); }},
         {QStringLiteral("EquipePage"), [](const Json &org) -> ui::Page * { return new EquipePage(org); }},

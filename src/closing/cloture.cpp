@@ -1,5 +1,7 @@
 #include "closing/cloture.h"
 
+#include "closing/rapports.h"
+
 #include "cash/caisse.h"
 #include "base/horloge.h"
 #include "credits/credits.h"
@@ -9,6 +11,7 @@
 #include "engine/devises.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <string_view>
@@ -344,18 +347,23 @@ Consolide consolider(const QList<SectionCloture> &sections, const InfoDevises *d
             return std::nullopt;
         return devises->convertir(montant, de, cible);
     };
+    // member id → its index in both lists (kept in step): thousands of
+    // members are not searched one by one.
+    QHash<QString, qsizetype> index;
     for (const SectionCloture &s : sections) {
         const auto caisse = convertir(credits::_n(s.argentAttendu, s.decimales), s.devise);
         c.totalCaisse = c.totalCaisse && caisse ? std::optional<double>(*c.totalCaisse + *caisse) : std::nullopt;
         for (const LigneCloture &l : s.lignes) {
             const QString id = json::valeurTexte(l.membre, "id");
-            entree(c.membresParId, id) = l.membre;
             const auto montant = convertir(credits::_n(l.aPercevoir, s.decimales), s.devise);
-            const bool nouveau = std::none_of(c.aPercevoir.begin(), c.aPercevoir.end(),
-                                              [&](const auto &e) { return e.first == id; });
-            std::optional<double> &total = entree(c.aPercevoir, id);
-            if (nouveau)
-                total = 0.0;
+            auto it = index.constFind(id);
+            if (it == index.constEnd()) {
+                it = index.insert(id, c.aPercevoir.size());
+                c.aPercevoir.append({id, 0.0});
+                c.membresParId.append({id, Json()});
+            }
+            c.membresParId[*it].second = l.membre;
+            std::optional<double> &total = c.aPercevoir[*it].second;
             total = total && montant ? std::optional<double>(*total + *montant) : std::nullopt;
         }
     }
@@ -374,6 +382,337 @@ QString _m(std::optional<double> montant, const QString &code, const std::functi
         return QStringLiteral("taux manquant");
     const int d = decimalesDe ? decimalesDe(code) : 2;
     return Montant::texteDe(credits::sansResidu(*montant), code, d);
+}
+
+bool dansCycle(const QString &date, const std::optional<QString> &debut) { return !debut || date >= *debut; }
+
+namespace {
+
+QString moinsTexte() { return QStringLiteral("\u2212 "); }
+
+// The member's number and name as the report writes them (empty when absent).
+QString numeroDe(const Json &membre) { return json::estNul(membre, "numero") ? QString() : json::valeurTexte(membre, "numero"); }
+QString nomDe(const Json &membre) { return json::estNul(membre, "nom_complet") ? QString() : json::valeurTexte(membre, "nom_complet"); }
+
+} // namespace
+
+QList<LigneDoc> rapportGeneral(const VueDonnees &donnees)
+{
+    const Json &cfg = json::champ(donnees.cles, "cfg");
+    const std::optional<QString> debut = regles::debutCycle(cfg);
+    qint64 actifs = 0, femmes = 0, hommes = 0;
+    for (const Json &m : json::listeOuVide(donnees.cles, "m")) {
+        if (!actif(m))
+            continue;
+        ++actifs;
+        const std::string_view sexe = json::vue(m, "sexe");
+        femmes += sexe == "F"sv;
+        hommes += sexe == "M"sv;
+    }
+    QSet<QString> reunions;
+    qint64 tenues = 0;
+    for (const Json &r : json::listeOuVide(donnees.cles, "reun"))
+        if (dansCycle(json::estNul(r, "date_reunion") ? QString() : json::valeurTexte(r, "date_reunion"), debut)) {
+            reunions.insert(json::valeurTexte(r, "id"));
+            ++tenues;
+        }
+    qint64 notees = 0, presents = 0, retards = 0, excuses = 0, malades = 0, absents = 0;
+    for (const Json &p : json::listeOuVide(donnees.cles, "pres")) {
+        if (!reunions.contains(json::valeurTexte(p, "reunion_id")))
+            continue;
+        ++notees;
+        const QString statut = json::texte(p, "statut");
+        presents += regles::estPresent(statut);
+        retards += statut == u"retard";
+        excuses += statut == u"excuse";
+        malades += statut == u"malade";
+        absents += statut == u"absent";
+    }
+    const Json &mois = json::champ(cfg, "cycle_mois");
+    QList<LigneDoc> l;
+    l << LigneDoc{QStringLiteral("Début du cycle"),
+                  debut ? credits::dateFr(*debut) : QStringLiteral("non défini (toutes les données)")};
+    l << LigneDoc{QStringLiteral("Durée prévue"),
+                  (mois.is_null() ? QStringLiteral("12") : json::enTexte(mois)) + QStringLiteral(" mois")};
+    l << LigneDoc{QStringLiteral("Membres actifs"), QString::number(actifs)};
+    if (femmes + hommes > 0)
+        l << LigneDoc{QStringLiteral("Femmes / hommes"), QString::number(femmes) + QStringLiteral(" / ") + QString::number(hommes)};
+    l << LigneDoc{QStringLiteral("Réunions tenues"), QString::number(tenues)};
+    l << LigneDoc{QStringLiteral("Taux de présence (ponctualité)"), _pct(presents, notees)};
+    l << LigneDoc{QStringLiteral("Retards"), QString::number(retards)};
+    l << LigneDoc{QStringLiteral("Absences excusées"), QString::number(excuses)};
+    l << LigneDoc{QStringLiteral("Maladies"), QString::number(malades)};
+    l << LigneDoc{QStringLiteral("Absences injustifiées"), QString::number(absents), false, absents > 0};
+    return l;
+}
+
+BlocDoc blocCaissesDuCycle(const VueDonnees &donnees, const std::function<int(const QString &)> &decimalesDe)
+{
+    const std::optional<QString> debut = regles::debutCycle(json::champ(donnees.cles, "cfg"));
+    QList<QStringList> rangees;
+    for (const Json &r : json::listeOuVide(donnees.cles, "reun")) {
+        if (!dansCycle(json::estNul(r, "date_reunion") ? QString() : json::valeurTexte(r, "date_reunion"), debut))
+            continue;
+        const QString numero = json::estNul(r, "numero") ? QString() : json::valeurTexte(r, "numero");
+        const QString date = credits::dateFr(json::champ(r, "date_reunion"));
+        const Json &caisses = json::champ(json::champ(r, "bilan"), "caisse");
+        if (!caisses.is_object() || caisses.empty()) {
+            rangees << QStringList{numero, date, QString(), QString(), QString(), recu::rouge(QStringLiteral("non contrôlée"))};
+            continue;
+        }
+        for (const auto &[k, controle] : caisses.items()) {
+            const QString cle = qs(k);
+            const QString code = rapports::deviseCle(cle);
+            const int d = decimalesDe ? decimalesDe(code) : 2;
+            const double attendu = json::nombre(controle, "attendu");
+            const std::optional<double> compte = json::commeNombre(json::champ(controle, "compte"));
+            QStringList c{rapports::estCaisseSolidarite(cle) ? numero + QStringLiteral(" (solidarité)") : numero, date,
+                          Montant::texteDe(attendu, code, d), rapports::_celluleCompte(compte, code, d)};
+            if (!compte) {
+                c << QString() << QString();
+            } else {
+                const double ecart = *compte - attendu;
+                if (std::abs(ecart) < 0.00001)
+                    c << QStringLiteral("Aucun") << QString();
+                else
+                    c << (ecart > 0 ? QStringLiteral("+ ") + Montant::texteDe(ecart, code, d)
+                                    : recu::rouge(moinsTexte() + Montant::texteDe(-ecart, code, d)))
+                      << rapports::_celluleJustification(controle);
+            }
+            rangees << c;
+        }
+    }
+    BlocDoc b{.titre = QStringLiteral("Contrôles de caisse des réunions du cycle"),
+              .entetes = {QStringLiteral("Réunion"), QStringLiteral("Date"), QStringLiteral("Attendu"), QStringLiteral("Compté"),
+                          QStringLiteral("Écart"), QStringLiteral("Justification")},
+              .rangees = rangees};
+    if (rangees.isEmpty())
+        b.notes << QStringLiteral("Aucune réunion dans ce cycle.");
+    return b;
+}
+
+QStringList devisesConsolidees(const QList<SectionCloture> &sections, const InfoDevises *devises,
+                               const QString &deviseReference)
+{
+    QStringList codes{deviseReference};
+    const auto ajouter = [&](const QString &c) {
+        if (!codes.contains(c))
+            codes << c;
+    };
+    if (devises)
+        for (const QString &c : devises->codes)
+            ajouter(c);
+    for (const SectionCloture &s : sections)
+        ajouter(s.devise);
+    return codes;
+}
+
+bool avecPartageConsolide(const QList<SectionCloture> &sections, const QString &deviseChoisie,
+                          const QString &deviseReference)
+{
+    return sections.size() >= 2 || deviseChoisie != deviseReference;
+}
+
+BlocDoc blocTotalGeneral(const QList<SectionCloture> &sections, const InfoDevises *devises,
+                         const QString &deviseReference)
+{
+    const caisse::DecimalesDe decimalesDe = caisse::decimalesDe(devises);
+    const Consolide total = consolider(sections, devises, deviseReference);
+    BlocDoc b{.titre = QStringLiteral("Total général en caisse")};
+    for (const SectionCloture &s : sections)
+        b.lignes << LigneDoc{QStringLiteral("En ") + s.devise, s.n(s.argentAttendu)};
+    b.lignes << LigneDoc{QStringLiteral("TOTAL GÉNÉRAL EN CAISSE"), _m(total.totalCaisse, deviseReference, decimalesDe), true};
+    for (const QString &code : devisesConsolidees(sections, devises, deviseReference)) {
+        if (code == deviseReference)
+            continue;
+        const std::optional<double> converti =
+            total.totalCaisse && devises ? devises->convertir(*total.totalCaisse, deviseReference, code) : std::nullopt;
+        b.lignes << LigneDoc{QStringLiteral("Ce qui équivaut à"), _m(converti, code, decimalesDe)};
+    }
+    b.notes << QStringLiteral("Conversion selon les taux enregistrés dans « Devises et taux » (fixes, saisis à la main ou "
+                              "automatiques).");
+    return b;
+}
+
+QStringList colonnesMembres(const SectionCloture &section)
+{
+    QStringList c{QStringLiteral("N°"), QStringLiteral("Nom")};
+    if (section.parParts)
+        c << QStringLiteral("Parts");
+    c << QStringLiteral("Épargne") << QStringLiteral("Impayés déduits");
+    if (section.parParts)
+        c << QStringLiteral("Part du total des parts");
+    c << QStringLiteral("Intérêts et gains reçus") << QStringLiteral("Part de la solidarité") << QStringLiteral("TOTAL À PERCEVOIR")
+      << QStringLiteral("Reste dû (peut se racheter)");
+    return c;
+}
+
+QList<QStringList> rangeesMembres(const SectionCloture &s)
+{
+    QList<QStringList> r;
+    r.reserve(s.lignes.size());
+    for (const LigneCloture &l : s.lignes) {
+        QStringList c{numeroDe(l.membre), nomDe(l.membre)};
+        if (s.parParts)
+            c << QString::number(l.parts);
+        c << s.n(l.epargne) << (l.deduit > 0 ? recu::rouge(moinsTexte() + s.n(l.deduit)) : QString());
+        if (s.parParts)
+            c << _pct(l.parts, s.totalParts);
+        c << QStringLiteral("+ ") + s.n(l.partBenefices) << QStringLiteral("+ ") + s.n(l.partSolidarite)
+          << QStringLiteral("§") + s.n(l.aPercevoir) << (l.resteDu > 0 ? recu::rouge(s.n(l.resteDu)) : QString());
+        r << c;
+    }
+    return r;
+}
+
+DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<SectionCloture> &sections,
+                      const InfoDevises *devises, const std::optional<QString> &deviseChoisie)
+{
+    const QString reference = json::texte(org, "devise_reference");
+    const QString choisie = deviseChoisie.value_or(reference);
+    const caisse::DecimalesDe decimalesDe = caisse::decimalesDe(devises);
+    const std::optional<QString> debut = regles::debutCycle(json::champ(donnees.cles, "cfg"));
+    const QString nom = json::valeurTexte(org, "nom");
+
+    QList<BlocDoc> blocs;
+    blocs << BlocDoc{.titre = QStringLiteral("Rapport général du cycle"), .lignes = rapportGeneral(donnees)};
+    blocs << blocCaissesDuCycle(donnees, decimalesDe);
+
+    Json mouvementsCycle = Json::array();
+    for (const Valeur m : donnees.mv) {
+        const Valeur d = json::champ(m, "date_mouvement");
+        if (dansCycle(d.is_null() ? QString() : json::enTexte(d), debut))
+            mouvementsCycle.push_back(m.enJson());
+    }
+    blocs << rapports::blocsBilan(mouvementsCycle, reference, decimalesDe, devises,
+                                  QStringLiteral("Totaux de tous les mouvements du cycle"));
+    blocs << blocTotalGeneral(sections, devises, reference);
+
+    if (avecPartageConsolide(sections, choisie, reference)) {
+        const Consolide c = consolider(sections, devises, choisie);
+        BlocDoc b{.titre = QStringLiteral("Partage consolidé : tout converti en ") + choisie,
+                  .entetes = {QStringLiteral("N°"), QStringLiteral("Nom"), QStringLiteral("Total à percevoir")}};
+        std::optional<double> somme = 0.0;
+        for (const auto &[id, montant] : c.aPercevoir) {
+            Json membre;
+            for (const auto &e : c.membresParId)
+                if (e.first == id)
+                    membre = e.second;
+            b.rangees << QStringList{numeroDe(membre), nomDe(membre), QStringLiteral("§") + _m(montant, choisie, decimalesDe)};
+            somme = somme && montant ? std::optional<double>(*somme + *montant) : std::nullopt;
+        }
+        if (somme)
+            somme = credits::sansResidu(*somme);
+        b.rangees << recu::ligneTotal({QString(), QStringLiteral("TOTAL"), _m(somme, choisie, decimalesDe)});
+        blocs << b;
+    }
+
+    for (const SectionCloture &s : sections) {
+        const QString &c = s.devise;
+        const auto plus = [&](qint64 x) { return QStringLiteral("+ ") + s.n(x); };
+        const auto moins = [&](qint64 x) { return moinsTexte() + s.n(x); };
+        const qint64 vp = valeurPart(s);
+        const bool parts = s.parParts && s.totalParts > 0;
+
+        if (!s.depensesParMotif.isEmpty()) {
+            BlocDoc b{.titre = QStringLiteral("Dépenses par motif en ") + c,
+                      .entetes = {QStringLiteral("Motif"), QStringLiteral("Montant")}};
+            qint64 total = 0;
+            for (const auto &[motif, montant] : s.depensesParMotif) {
+                b.rangees << QStringList{recu::rouge(motif), recu::rouge(moins(montant))};
+                total += montant;
+            }
+            b.rangees << recu::ligneTotal({QStringLiteral("TOTAL DES DÉPENSES"), moins(total)}, true);
+            blocs << b;
+        }
+
+        BlocDoc resume{.titre = QStringLiteral("Résumé de la clôture en ") + c};
+        resume.lignes << LigneDoc{QStringLiteral("Épargne totale des membres"), s.n(s.epargneTotale), true};
+        if (s.parParts)
+            resume.lignes << LigneDoc{QStringLiteral("Parts achetées"), QString::number(s.totalParts)};
+        resume.lignes << LigneDoc{QStringLiteral("Intérêts encaissés"), plus(s.interetsEncaisses)};
+        resume.lignes << LigneDoc{QStringLiteral("Amendes, sanctions et pénalités (après dépenses)"), plus(s.amendesNettes)};
+        resume.lignes << LigneDoc{QStringLiteral("Impayés déduits de l'épargne (intérêts)"), moins(s.interetsDeduits), false,
+                                  s.interetsDeduits > 0};
+        resume.lignes << LigneDoc{QStringLiteral("Impayés déduits de l'épargne (pénalités et amendes)"),
+                                  moins(s.penalitesDeduites), false, s.penalitesDeduites > 0};
+        resume.lignes << LigneDoc{QStringLiteral("Bénéfices à partager"), s.n(s.beneficesAPartager), true};
+        resume.lignes << LigneDoc{QStringLiteral("Fonds de solidarité à partager"), s.n(s.solidariteAPartager)};
+        if (parts)
+            resume.lignes << LigneDoc{QStringLiteral("Valeur d'une part en fin de cycle"), s.n(vp), true};
+        resume.lignes << LigneDoc{QStringLiteral("Crédits accordés pendant le cycle"), QString::number(s.creditsAccordes)};
+        resume.lignes << LigneDoc{QStringLiteral("Encours de crédit (capital restant)"), s.n(s.encoursCredit)};
+        resume.lignes << LigneDoc{QStringLiteral("Portefeuille à risque (en retard)"),
+                                  s.n(s.portefeuilleARisque) + QStringLiteral(" · ") + _pct(s.portefeuilleARisque, s.encoursCredit),
+                                  false, s.portefeuilleARisque > 0};
+        resume.lignes << LigneDoc{QStringLiteral("Argent attendu dans les caisses"), s.n(s.argentAttendu), true};
+        blocs << resume;
+
+        blocs << BlocDoc{.titre = QStringLiteral("Intérêts acquis au cours du cycle en ") + c, .lignes = lignesInterets(s)};
+
+        if (parts)
+            blocs << BlocDoc{.titre = QStringLiteral("Les parts en ") + c,
+                             .lignes = {LigneDoc{QStringLiteral("Total des parts de tous les membres"),
+                                                 QString::number(s.totalParts), true},
+                                        LigneDoc{QStringLiteral("Valeur d'une part en fin de cycle"), s.n(vp), true}},
+                             .notes = {QStringLiteral("Valeur d'une part = (épargne totale + bénéfices à partager) ÷ nombre "
+                                                      "total de parts. Chaque membre reçoit : ses parts × cette valeur, plus sa "
+                                                      "part de solidarité, moins ses impayés.")}};
+
+        BlocDoc partage{.titre = QStringLiteral("Partage par membre en ") + c};
+        partage.entetes << QStringLiteral("N°") << QStringLiteral("Nom");
+        if (s.parParts)
+            partage.entetes << QStringLiteral("Parts") << QStringLiteral("Valeur des parts");
+        partage.entetes << QStringLiteral("Épargne") << QStringLiteral("Intérêts reçus") << QStringLiteral("Solidarité")
+                        << QStringLiteral("Déduit") << QStringLiteral("À percevoir") << QStringLiteral("Reste dû");
+        qint64 tParts = 0, tEpargne = 0, tBenef = 0, tSolid = 0, tDeduit = 0, tPercevoir = 0, tReste = 0;
+        for (const LigneCloture &l : s.lignes) {
+            QStringList r{numeroDe(l.membre), nomDe(l.membre)};
+            if (s.parParts)
+                r << QString::number(l.parts) << s.n(l.parts * vp);
+            r << s.n(l.epargne) << plus(l.partBenefices) << plus(l.partSolidarite)
+              << (l.deduit < 1 ? QStringLiteral("0") : recu::rouge(moins(l.deduit))) << QStringLiteral("§") + s.n(l.aPercevoir)
+              << (l.resteDu < 1 ? QStringLiteral("0") : recu::rouge(s.n(l.resteDu)));
+            partage.rangees << r;
+            tParts += l.parts;
+            tEpargne += l.epargne;
+            tBenef += l.partBenefices;
+            tSolid += l.partSolidarite;
+            tDeduit += l.deduit;
+            tPercevoir += l.aPercevoir;
+            tReste += l.resteDu;
+        }
+        QStringList total{QString(), QStringLiteral("TOTAL")};
+        if (s.parParts)
+            total << QString::number(tParts) << s.n(tParts * vp);
+        total << s.n(tEpargne) << plus(tBenef) << plus(tSolid) << moins(tDeduit) << s.n(tPercevoir) << s.n(tReste);
+        partage.rangees << recu::ligneTotal(total);
+        partage.notes << (s.parParts ? QStringLiteral("Partage automatique au prorata des parts de chaque membre.")
+                                     : QStringLiteral("Partage automatique au prorata de l'épargne de chaque membre."))
+                      << QStringLiteral("Les crédits et amendes impayés sont déduits de l'épargne avant le partage. Les "
+                                        "intérêts ne servent jamais aux dépenses.");
+        blocs << partage;
+
+        for (const LigneCloture &l : s.lignes)
+            blocs << rapports::blocPartMembre(s, l);
+    }
+
+    const QString auteur = recu::caissierNom();
+    blocs << BlocDoc{.notes = {QStringLiteral("Simulation établie le ") + recu::maintenant()
+                                   + (auteur.isEmpty() ? QString() : QStringLiteral(" par ") + auteur) + QStringLiteral("."),
+                               QStringLiteral("À valider en assemblée par les membres avant le paiement.")}};
+
+    return DocNuvra{
+        .titre = QStringLiteral("Rapport de clôture du cycle"),
+        .sousTitre = nom + QStringLiteral(" · ")
+                     + (debut ? QStringLiteral("cycle depuis le ") + credits::dateFr(*debut) : QStringLiteral("depuis le début")),
+        .orgNom = nom,
+        .fichier = recu::nomFichier(QStringLiteral("RAPPORT DE CLOTURE DU CYCLE - ") + nom + QStringLiteral(" - ")
+                                    + recu::datePourFichier()),
+        .blocs = blocs,
+        .estRecu = false,
+        .avecExcel = true,
+    };
 }
 
 } // namespace cloture

@@ -116,4 +116,41 @@ Consolide consolider(const QList<SectionCloture> &sections, const InfoDevises *d
 // "1 234,50 USD" of a converted amount, "taux manquant" when absent.
 QString _m(std::optional<double> montant, const QString &code, const std::function<int(const QString &)> &decimalesDe);
 
+// --- The closing report -------------------------------------------------------
+
+// Whether a row's date (its text, empty when absent) lies in the cycle that
+// starts at debut: plain text order; every row without a start.
+bool dansCycle(const QString &date, const std::optional<QString> &debut);
+
+// The general report of the cycle: start, planned length, members, meetings
+// held and attendance (bundle cfg, m, reun, pres).
+QList<LigneDoc> rapportGeneral(const VueDonnees &donnees);
+// The cash controls of the cycle's meetings, one row per counted box.
+BlocDoc blocCaissesDuCycle(const VueDonnees &donnees, const std::function<int(const QString &)> &decimalesDe);
+// "Total général en caisse": each section's expected cash, the total in the
+// reference currency and its value in every other listed currency.
+BlocDoc blocTotalGeneral(const QList<SectionCloture> &sections, const InfoDevises *devises,
+                         const QString &deviseReference);
+// The currencies the consolidated figures are offered in: the reference,
+// the table's codes, then the sections', each once.
+QStringList devisesConsolidees(const QList<SectionCloture> &sections, const InfoDevises *devises,
+                               const QString &deviseReference);
+// Whether the consolidated share-out is shown: two sections or more, or a
+// chosen currency other than the reference.
+bool avecPartageConsolide(const QList<SectionCloture> &sections, const QString &deviseChoisie,
+                          const QString &deviseReference);
+// The closing report: general report, cash controls, cycle totals, total
+// cash, consolidated share-out, then each currency's summary, interest,
+// shares and share-out. deviseChoisie none means the reference currency.
+// The members of a section as the closing page lists them, one row per
+// line: the lines of a member's card as columns ("Parts" and "Part du total
+// des parts" only when the section follows shares). Cells carry the
+// report marks ("§" bold, "¤" losses colour); a column a member has nothing
+// in ("Impayés déduits", "Reste dû") is empty.
+QStringList colonnesMembres(const SectionCloture &section);
+QList<QStringList> rangeesMembres(const SectionCloture &section);
+
+DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<SectionCloture> &sections,
+                      const InfoDevises *devises, const std::optional<QString> &deviseChoisie);
+
 } // namespace cloture

@@ -372,6 +372,17 @@ QString libCaisse(const QString &cle)
            + deviseCle(cle);
 }
 
+QString _celluleCompte(std::optional<double> compte, const QString &code, int decimales)
+{
+    return compte ? Montant::texteDe(*compte, code, decimales) : recu::rouge(QStringLiteral("non compté"));
+}
+
+QString _celluleJustification(const Json &controle)
+{
+    const QString j = json::texte(controle, "justification").trimmed();
+    return j.isEmpty() ? recu::rouge(QStringLiteral("à justifier")) : j;
+}
+
 BlocDoc blocCaisse(const Json &bilan, const caisse::DecimalesDe &decimales)
 {
     const QString titre = QStringLiteral("Contrôle de caisse");
@@ -390,17 +401,17 @@ BlocDoc blocCaisse(const Json &bilan, const caisse::DecimalesDe &decimales)
         const QString justification = json::texte(e, "justification").trimmed();
         QStringList r{libCaisse(cle), somme(attendu)};
         const std::optional<double> compte = json::commeNombre(json::champ(e, "compte"));
+        r << _celluleCompte(compte, m, d);
         if (!compte) {
-            r << recu::rouge(QStringLiteral("non compté")) << QString() << justification;
+            r << QString() << justification;
         } else {
             const double ecart = credits::sansResidu(*compte - attendu);
-            r << somme(*compte);
             if (ecart == 0)
                 r << QStringLiteral("Aucun écart") << QString();
             else
                 r << (ecart > 0 ? QStringLiteral("+ ") + somme(ecart) + QStringLiteral(" (excédent)")
                                 : recu::rouge(moins + somme(-ecart) + QStringLiteral(" (manque)")))
-                  << (justification.isEmpty() ? recu::rouge(QStringLiteral("à justifier")) : justification);
+                  << _celluleJustification(e);
         }
         rangees << r;
     }

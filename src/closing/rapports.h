@@ -98,6 +98,12 @@ bool estCaisseSolidarite(const QString &cle);
 // "Caisse de solidarité · USD" or "Caisse principale · CDF".
 QString libCaisse(const QString &cle);
 
+// The cells a counted box writes alike in every report: "¤non compté" when
+// it was not counted, else the counted amount; and the justification of a
+// gap, trimmed, or "¤à justifier" when there is none.
+QString _celluleCompte(std::optional<double> compte, const QString &code, int decimales);
+QString _celluleJustification(const Json &controle);
+
 // The cash control of a meeting from its stored summary (the meeting's
 // bilan: any value; only its map "caisse" is read).
 BlocDoc blocCaisse(const Json &bilan, const caisse::DecimalesDe &decimales);

@@ -186,8 +186,13 @@ void semerDemo(ServeurTest &s)
     const int ilYa[] = {28, 14};
     for (int r = 0; r < 2; ++r) {
         const QString reunion = ServeurTest::uuid();
-        s.semer(QStringLiteral("reunions"), Json{{"id", u8(reunion)}, {"organisation_id", u8(org)}, {"numero", r + 1},
-                                               {"date_reunion", jourAvant(ilYa[r])}, {"statut", "validee"}});
+        Json ligneReunion = {{"id", u8(reunion)}, {"organisation_id", u8(org)}, {"numero", r + 1},
+                             {"date_reunion", jourAvant(ilYa[r])}, {"statut", "validee"}};
+        // The latest meeting counted its box, 500 short and not explained
+        // yet; the first one was not counted: the closing report shows both.
+        if (r == 1)
+            ligneReunion["bilan"] = {{"caisse", {{"CDF", {{"attendu", 40000}, {"compte", 39500}, {"justification", ""}}}}}};
+        s.semer(QStringLiteral("reunions"), ligneReunion);
         for (int m = 0; m < ids.size(); ++m) {
             s.semer(QStringLiteral("presences"), Json{{"reunion_id", u8(reunion)}, {"membre_id", u8(ids[m])},
                                                     {"statut", m == 3 && r == 1 ? "absent" : "present"}});
@@ -215,6 +220,26 @@ void semerDemo(ServeurTest &s)
             Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"membre_id", u8(ids[1])},
                  {"credit_id", u8(credit)}, {"type", "decaissement_credit"}, {"devise_code", "CDF"}, {"montant", 20000},
                  {"date_mouvement", jourAvant(14)}, {"details", Json::object()}});
+    // A second currency with its rate: dollars saved by two members, so the
+    // closing shows two sections and a consolidated total.
+    if (s.aTable(QStringLiteral("organisation_devises")) && s.aTable(QStringLiteral("taux_change"))) {
+        QStringList presentes;
+        for (const Json &d : s.lignesOu(QStringLiteral("organisation_devises"), QStringLiteral("organisation_id"), u8(org)))
+            presentes << json::texte(d, "devise_code");
+        for (const char *code : {"CDF", "USD"})
+            if (!presentes.contains(QLatin1String(code)))
+                s.semer(QStringLiteral("organisation_devises"),
+                        Json{{"organisation_id", u8(org)}, {"devise_code", code},
+                             {"role", std::string_view(code) == "CDF" ? "reference" : "autre"}});
+        s.semer(QStringLiteral("taux_change"), Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)},
+                                                  {"devise_source", "USD"}, {"devise_cible", "CDF"}, {"taux", 2800},
+                                                  {"date_effet", jourAvant(30)}, {"cree_le", u8(ServeurTest::maintenantIso())}});
+        for (int m = 0; m < 2; ++m)
+            s.semer(QStringLiteral("mouvements"),
+                    Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"membre_id", u8(ids[m])},
+                         {"type", "epargne"}, {"devise_code", "USD"}, {"montant", 10 * (m + 1)},
+                         {"date_mouvement", jourAvant(14)}, {"details", Json::object()}});
+    }
     s.semer(QStringLiteral("recus_archive"),
             Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"membre_id", u8(ids[2])},
                  {"type", "reunion"}, {"reference", "R-0002"}, {"titre", "Reçu de réunion n° 2"}, {"contenu", ""},

@@ -1,0 +1,444 @@
+#include "closing/ui/cloture_page.h"
+
+#include "base/horloge.h"
+#include "base/theme.h"
+#include "cash/caisse.h"
+#include "cash/journal.h"
+#include "documents/recu.h"
+#include "engine/credits.h"
+#include "engine/devises.h"
+#include "pages/etiquette.h"
+#include "pages/partage.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/flux.h"
+#include "platform/ui/style.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using pages_org::etiquette;
+
+namespace {
+
+PageOrg::Options optionsCloture()
+{
+    PageOrg::Options o;
+    o.devises = true;
+    // One load when opened: a sync run does not change a simulation under
+    // the eyes of the committee (F5 reloads).
+    o.suivreSynchro = false;
+    return o;
+}
+
+// A flat card in the given colour, its elements in a left-aligned column.
+ui::Carte *carteCloture(QWidget *parent, const QString &nom, const QColor &couleur = theme::beige())
+{
+    auto *c = new ui::Carte(parent);
+    c->setObjectName(nom);
+    c->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; }").arg(nom, couleur.name()));
+    auto *l = new QVBoxLayout(c);
+    l->setContentsMargins(18, 14, 18, 14);
+    l->setSpacing(6);
+    // Beside a taller card its lines stay together at the top.
+    l->setAlignment(Qt::AlignTop);
+    return c;
+}
+
+QVBoxLayout *colonneCloture(QWidget *c) { return static_cast<QVBoxLayout *>(c->layout()); }
+
+// The label on the left taking the free width, the value on the right.
+QWidget *ligneCloture(QWidget *parent, const QString &libelle, const QString &valeur, const QColor &couleur = theme::texte(),
+                      bool fort = false)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("ligne"));
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 2, 0, 2);
+    l->setSpacing(12);
+    auto *g = etiquette(libelle, 1.0, fort ? QFont::Bold : QFont::Normal, fort ? couleur : theme::texte(), w);
+    auto *d = etiquette(valeur, 1.0, fort ? QFont::Bold : QFont::Medium, couleur, w);
+    d->setObjectName(QStringLiteral("valeur"));
+    d->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    d->setWordWrap(false);
+    d->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->addWidget(g, 1);
+    l->addWidget(d);
+    w->setAccessibleName(libelle + QStringLiteral(" : ") + valeur);
+    return w;
+}
+
+QFrame *traitCloture(QWidget *parent)
+{
+    auto *f = new QFrame(parent);
+    f->setFrameShape(QFrame::HLine);
+    f->setStyleSheet(QStringLiteral("color: %1;").arg(theme::couleurBordure().name()));
+    return f;
+}
+
+QLabel *titreCarteCloture(const QString &texte, QWidget *parent)
+{
+    auto *t = etiquette(texte, 1.1, QFont::Bold, theme::em(), parent);
+    t->setProperty("role", "titre");
+    return t;
+}
+
+} // namespace
+
+CloturePage::CloturePage(Json org, QWidget *parent)
+    : PageOrg(std::move(org), QStringLiteral("Clôture de cycle"), optionsCloture(), parent)
+{
+    setObjectName(QStringLiteral("cloturePage"));
+    m_barreBas = new QFrame(this);
+    m_barreBas->setObjectName(QStringLiteral("barreCloture"));
+    m_barreBas->setStyleSheet(QStringLiteral("QFrame#barreCloture { background: %1; border-top: 1px solid %2; }")
+                                  .arg(theme::beige().name(), theme::couleurBordure().name()));
+    auto *b = new QHBoxLayout(m_barreBas);
+    b->setContentsMargins(20, 10, 20, 10);
+    b->addStretch(1);
+    m_rapport = new ui::BoutonPlein(QStringLiteral("Rapport de clôture (imprimer, PDF, Excel)"), m_barreBas);
+    m_rapport->setObjectName(QStringLiteral("boutonRapport"));
+    m_rapport->setIcon(ui::icone(QStringLiteral("description"), theme::texte(), 20));
+    m_rapport->setToolTip(QStringLiteral("Ctrl+P"));
+    connect(m_rapport, &QPushButton::clicked, this, [this]() { partagerRapport(); });
+    b->addWidget(m_rapport);
+    b->addStretch(1);
+    // Shown once the data are there: a failed load has no button bar.
+    m_barreBas->hide();
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_barreBas);
+    auto *imprimer = new QAction(this);
+    imprimer->setShortcut(QKeySequence::Print);
+    imprimer->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(imprimer, &QAction::triggered, this, [this]() {
+        if (m_rapport->isVisible() && m_rapport->isEnabled())
+            partagerRapport();
+    });
+    addAction(imprimer);
+}
+
+const InfoDevises *CloturePage::table() const { return devisesChargees() ? &devises() : nullptr; }
+
+void CloturePage::afficher(const DonneesOrg &d)
+{
+    const QString reference = json::texte(org(), "devise_reference");
+    m_sections = cloture::sections(d.vue(), table(), reference, Horloge::maintenant());
+    construire();
+}
+
+void CloturePage::choisirDevise(const QString &code)
+{
+    if (!estCharge() || code.isEmpty() || m_deviseChoisie == code)
+        return;
+    m_deviseChoisie = code;
+    // The drop-down that asked is part of what is rebuilt: rebuilt once its
+    // signal has returned.
+    if (m_reconstructionDemandee)
+        return;
+    m_reconstructionDemandee = true;
+    QTimer::singleShot(0, this, [this]() {
+        m_reconstructionDemandee = false;
+        viderCorps();
+        construire();
+        if (auto *liste = findChild<QComboBox *>(QStringLiteral("deviseConsolidee")))
+            liste->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void CloturePage::construire()
+{
+    const DonneesOrg &d = donnees();
+    m_barreBas->show();
+    m_rapport->setEnabled(!m_sections.isEmpty());
+
+    auto *note = etiquette(QStringLiteral("Simulation : rien n'est enregistré. Les crédits et amendes impayés sont déduits de "
+                                          "l'épargne ; les intérêts, amendes et le fonds de solidarité sont partagés au prorata "
+                                          "des parts (ou de l'épargne)."),
+                           0.9, QFont::Normal, theme::texte(), contenu());
+    note->setObjectName(QStringLiteral("noteSimulation"));
+    QColor pale = theme::dore();
+    pale.setAlpha(40);
+    note->setStyleSheet(QStringLiteral("QLabel#noteSimulation { background: %1; border-radius: 10px; padding: 10px 14px; }")
+                            .arg(pale.name(QColor::HexArgb)));
+    corps()->addWidget(note);
+
+    // The general report and the consolidated card side by side on a wide window.
+    auto *haut = new QWidget(contenu());
+    auto *flux = ui::Flux::colonnes(320, 12);
+    flux->alignerEnHaut();
+    flux->setContentsMargins(0, 0, 0, 0);
+    haut->setLayout(flux);
+    auto *general = carteCloture(haut, QStringLiteral("carteRapportGeneral"));
+    colonneCloture(general)->addWidget(titreCarteCloture(QStringLiteral("Rapport général"), general));
+    for (const LigneDoc &l : cloture::rapportGeneral(d.vue()))
+        colonneCloture(general)->addWidget(ligneCloture(general, l.libelle, l.valeur));
+    flux->addWidget(general);
+    if (!m_sections.isEmpty())
+        flux->addWidget(carteConsolidee(haut));
+    corps()->addWidget(haut);
+
+    if (m_sections.isEmpty()) {
+        auto *vide = etiquette(QStringLiteral("Aucune donnée à clôturer pour le moment."), 1.0, QFont::Normal, theme::gris(),
+                               contenu());
+        vide->setObjectName(QStringLiteral("aucuneDonnee"));
+        vide->setAlignment(Qt::AlignCenter);
+        corps()->addSpacing(24);
+        corps()->addWidget(vide);
+    }
+    for (const SectionCloture &s : m_sections)
+        ajouterSection(s);
+    corps()->addStretch(1);
+    emit construite();
+}
+
+QWidget *CloturePage::carteConsolidee(QWidget *parent)
+{
+    const QString reference = json::texte(org(), "devise_reference");
+    const InfoDevises *t = table();
+    const caisse::DecimalesDe decimalesDe = caisse::decimalesDe(t);
+    const QStringList codes = cloture::devisesConsolidees(m_sections, t, reference);
+    if (!m_deviseChoisie)
+        m_deviseChoisie = reference;
+    const Consolide total = cloture::consolider(m_sections, t, reference);
+    const Consolide partage = cloture::consolider(m_sections, t, *m_deviseChoisie);
+
+    auto *c = carteCloture(parent, QStringLiteral("carteConsolidee"));
+    QVBoxLayout *l = colonneCloture(c);
+    l->addWidget(titreCarteCloture(QStringLiteral("Total général en caisse"), c));
+    for (const SectionCloture &s : m_sections)
+        l->addWidget(ligneCloture(c, QStringLiteral("En ") + s.devise, s.n(s.argentAttendu)));
+    l->addWidget(traitCloture(c));
+    l->addWidget(ligneCloture(c, QStringLiteral("TOTAL GÉNÉRAL"), cloture::_m(total.totalCaisse, reference, decimalesDe),
+                              theme::em(), true));
+    for (const QString &code : codes) {
+        if (code == reference)
+            continue;
+        const std::optional<double> converti =
+            total.totalCaisse && t ? t->convertir(*total.totalCaisse, reference, code) : std::nullopt;
+        l->addWidget(ligneCloture(c, QStringLiteral("Ce qui équivaut à"), cloture::_m(converti, code, decimalesDe)));
+    }
+
+    auto *rangee = new QHBoxLayout;
+    rangee->setSpacing(12);
+    auto *libelle = etiquette(QStringLiteral("Partage consolidé, tout converti en :"), 1.0, QFont::DemiBold, theme::texte(), c);
+    auto *liste = new QComboBox(c);
+    liste->setObjectName(QStringLiteral("deviseConsolidee"));
+    liste->setAccessibleName(QStringLiteral("Partage consolidé, tout converti en"));
+    liste->addItems(codes);
+    liste->setCurrentIndex(std::max<qsizetype>(0, codes.indexOf(*m_deviseChoisie)));
+    libelle->setBuddy(liste);
+    connect(liste, &QComboBox::currentTextChanged, this, [this](const QString &code) { choisirDevise(code); });
+    rangee->addWidget(libelle, 1);
+    rangee->addWidget(liste);
+    l->addLayout(rangee);
+
+    // The members in one table: a line of widgets per member would be
+    // thousands of widgets in a large group.
+    QHash<QString, const Json *> membres;
+    for (const auto &e : partage.membresParId)
+        membres.insert(e.first, &e.second);
+    auto *tableau = new QTableWidget(int(partage.aPercevoir.size()), 2, c);
+    tableau->setObjectName(QStringLiteral("partageConsolide"));
+    tableau->setAccessibleName(QStringLiteral("Partage consolidé en ") + *m_deviseChoisie);
+    tableau->setHorizontalHeaderLabels({QStringLiteral("Membre"), QStringLiteral("Total à percevoir")});
+    tableau->verticalHeader()->hide();
+    tableau->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableau->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableau->setWordWrap(false);
+    tableau->setTabKeyNavigation(false);
+    tableau->setShowGrid(false);
+    int i = 0;
+    for (const auto &[id, montant] : partage.aPercevoir) {
+        static const Json vide;
+        const Json &membre = membres.contains(id) ? *membres.value(id) : vide;
+        const QString nom = (json::estNul(membre, "numero") ? QString() : json::valeurTexte(membre, "numero"))
+                            + QStringLiteral(". ")
+                            + (json::estNul(membre, "nom_complet") ? QString() : json::valeurTexte(membre, "nom_complet"));
+        tableau->setItem(i, 0, new QTableWidgetItem(nom));
+        auto *valeur = new QTableWidgetItem(cloture::_m(montant, *m_deviseChoisie, decimalesDe));
+        valeur->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        tableau->setItem(i, 1, valeur);
+        ++i;
+    }
+    tableau->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    tableau->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    tableau->setMinimumWidth(0);
+    const int visibles = std::clamp(i, 1, 12);
+    tableau->setFixedHeight(tableau->horizontalHeader()->sizeHint().height()
+                            + tableau->verticalHeader()->defaultSectionSize() * visibles + 4);
+    l->addWidget(tableau);
+    auto *note = etiquette(QStringLiteral("Les taux viennent de « Devises et taux ». Le détail par monnaie suit ci-dessous."), 0.85,
+                           QFont::Normal, theme::gris(), c);
+    l->addWidget(note);
+    return c;
+}
+
+void CloturePage::ajouterSection(const SectionCloture &s)
+{
+    const QString &code = s.devise;
+    auto *titre = etiquette(QStringLiteral("Caisse en ") + code, 1.35, QFont::Bold, theme::em(), contenu());
+    titre->setObjectName(QStringLiteral("titreSection"));
+    titre->setProperty("role", "titre");
+    corps()->addSpacing(12);
+    corps()->addWidget(titre);
+
+    // The summary and the interest side by side on a wide window.
+    auto *cartes = new QWidget(contenu());
+    auto *flux = ui::Flux::colonnes(320, 12);
+    flux->alignerEnHaut();
+    flux->setContentsMargins(0, 0, 0, 0);
+    cartes->setLayout(flux);
+
+    auto *resume = carteCloture(cartes, QStringLiteral("resume_") + code);
+    QVBoxLayout *r = colonneCloture(resume);
+    r->addWidget(ligneCloture(resume, QStringLiteral("Épargne totale des membres"), s.n(s.epargneTotale), theme::texte(), true));
+    if (s.parParts)
+        r->addWidget(ligneCloture(resume, QStringLiteral("Parts achetées"), QString::number(s.totalParts)));
+    r->addWidget(ligneCloture(resume, QStringLiteral("Intérêts encaissés"), s.n(s.interetsEncaisses)));
+    r->addWidget(ligneCloture(resume, QStringLiteral("Amendes et pénalités (après dépenses)"), s.n(s.amendesNettes)));
+    if (s.interetsDeduits + s.penalitesDeduites > 0)
+        r->addWidget(ligneCloture(resume, QStringLiteral("Impayés déduits de l'épargne"),
+                                  s.n(s.interetsDeduits + s.penalitesDeduites), theme::bord()));
+    r->addWidget(ligneCloture(resume, QStringLiteral("Bénéfices à partager"), s.n(s.beneficesAPartager), theme::em(), true));
+    r->addWidget(ligneCloture(resume, QStringLiteral("Fonds de solidarité à partager"), s.n(s.solidariteAPartager)));
+    if (s.parParts && s.totalParts > 0)
+        r->addWidget(ligneCloture(resume, QStringLiteral("Valeur d'une part en fin de cycle"), s.n(cloture::valeurPart(s)),
+                                  theme::texte(), true));
+    r->addWidget(traitCloture(resume));
+    r->addWidget(ligneCloture(resume, QStringLiteral("Crédits accordés pendant le cycle"), QString::number(s.creditsAccordes)));
+    r->addWidget(ligneCloture(resume, QStringLiteral("Encours de crédit"), s.n(s.encoursCredit)));
+    r->addWidget(ligneCloture(resume, QStringLiteral("Portefeuille à risque"),
+                              s.n(s.portefeuilleARisque) + QStringLiteral(" · ")
+                                  + cloture::_pct(s.portefeuilleARisque, s.encoursCredit),
+                              s.portefeuilleARisque >= 1 ? theme::bord() : theme::texte()));
+    r->addWidget(ligneCloture(resume, QStringLiteral("Argent attendu dans les caisses"), s.n(s.argentAttendu), theme::texte(), true));
+    flux->addWidget(resume);
+
+    auto *interets = carteCloture(cartes, QStringLiteral("interets_") + code, theme::couleurDoux());
+    QVBoxLayout *in = colonneCloture(interets);
+    in->addWidget(titreCarteCloture(QStringLiteral("Intérêts acquis au cours du cycle (") + code + QStringLiteral(")"), interets));
+    for (const LigneDoc &l : cloture::lignesInterets(s))
+        in->addWidget(ligneCloture(interets, l.libelle, l.valeur, l.gras ? theme::em() : theme::texte(), l.gras));
+    flux->addWidget(interets);
+    corps()->addWidget(cartes);
+
+    // The cycle's totals per type, closed at first.
+    auto *ouvrir = new QToolButton(contenu());
+    ouvrir->setObjectName(QStringLiteral("totaux_") + code);
+    ouvrir->setText(QStringLiteral("Totaux de tous les mouvements du cycle"));
+    ouvrir->setFont(ui::police(1.0, QFont::DemiBold));
+    ouvrir->setCheckable(true);
+    ouvrir->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ouvrir->setArrowType(Qt::RightArrow);
+    ouvrir->setAutoRaise(true);
+    ouvrir->setFocusPolicy(Qt::StrongFocus);
+    auto *detail = new QWidget(contenu());
+    detail->setObjectName(QStringLiteral("detailTotaux_") + code);
+    auto *dl = new QVBoxLayout(detail);
+    dl->setContentsMargins(12, 0, 12, 0);
+    qint64 entrees = 0, sorties = 0;
+    for (const auto &[type, compteTotal] : s.parType) {
+        const auto &[nombre, total] = compteTotal;
+        const bool neutre = credits::estNeutre(type), sortie = credits::estSortie(type);
+        QString libelle = journal::libelleType(type);
+        if (libelle.isEmpty())
+            libelle = type;
+        const QString signe = neutre ? QString() : sortie ? QStringLiteral("\u2212 ") : QStringLiteral("+ ");
+        const bool memo = type == u"amende_due" || type == u"amende_annulee" || type == u"annulation" || type == u"validation";
+        dl->addWidget(ligneCloture(detail, libelle + QStringLiteral(" (") + QString::number(nombre) + QStringLiteral(")"),
+                                   signe + s.n(total), sortie ? theme::bord() : memo ? theme::gris() : theme::texte()));
+        if (sortie)
+            sorties += total;
+        else if (!neutre)
+            entrees += total;
+    }
+    dl->addWidget(traitCloture(detail));
+    dl->addWidget(ligneCloture(detail, QStringLiteral("TOTAL DES ENTRÉES"), s.n(entrees), theme::texte(), true));
+    dl->addWidget(ligneCloture(detail, QStringLiteral("TOTAL DES SORTIES"), QStringLiteral("\u2212 ") + s.n(sorties), theme::bord(), true));
+    if (!s.depensesParMotif.isEmpty()) {
+        dl->addWidget(etiquette(QStringLiteral("Dépenses par motif"), 1.0, QFont::DemiBold, theme::texte(), detail));
+        for (const auto &[motif, montant] : s.depensesParMotif)
+            dl->addWidget(ligneCloture(detail, motif, s.n(montant), theme::bord()));
+    }
+    detail->hide();
+    connect(ouvrir, &QToolButton::toggled, detail, [ouvrir, detail](bool oui) {
+        ouvrir->setArrowType(oui ? Qt::DownArrow : Qt::RightArrow);
+        detail->setVisible(oui);
+    });
+    corps()->addWidget(ouvrir, 0, Qt::AlignLeft);
+    corps()->addWidget(detail);
+
+    auto *mode = etiquette(s.parParts ? QStringLiteral("Partage au prorata des parts.") : QStringLiteral("Partage au prorata de l'épargne."),
+                           0.9, QFont::Normal, theme::gris(), contenu());
+    mode->setObjectName(QStringLiteral("modePartage_") + code);
+    corps()->addWidget(mode);
+
+    // One table for the members: a card per member would be thousands of
+    // widgets in a large group.
+    const QStringList colonnes = cloture::colonnesMembres(s);
+    const QList<QStringList> rangees = cloture::rangeesMembres(s);
+    auto *tableau = new QTableWidget(int(rangees.size()), int(colonnes.size()), contenu());
+    tableau->setObjectName(QStringLiteral("membres_") + code);
+    tableau->setAccessibleName(QStringLiteral("Partage par membre en ") + code);
+    tableau->setHorizontalHeaderLabels(colonnes);
+    tableau->verticalHeader()->hide();
+    tableau->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableau->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableau->setAlternatingRowColors(true);
+    tableau->setWordWrap(false);
+    tableau->setTabKeyNavigation(false);
+    const QFont gras = ui::police(1.0, QFont::Bold);
+    for (int i = 0; i < rangees.size(); ++i) {
+        const QStringList &cellules = rangees[i];
+        for (int j = 0; j < cellules.size(); ++j) {
+            const QString &brut = cellules[j];
+            auto *item = new QTableWidgetItem(recu::sansMarque(brut));
+            if (j >= 2)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (recu::_estGras(brut)) {
+                item->setFont(gras);
+                item->setForeground(theme::em());
+            } else if (recu::_estRouge(brut)) {
+                item->setForeground(theme::bord());
+            } else if (colonnes[j].startsWith(QStringLiteral("Intérêts")) || colonnes[j].startsWith(QStringLiteral("Part de la"))) {
+                item->setForeground(theme::em());
+            }
+            tableau->setItem(i, j, item);
+        }
+    }
+    // Every column as wide as its texts (names are never cut), the last one
+    // taking what is left of a wide window.
+    tableau->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tableau->horizontalHeader()->setStretchLastSection(true);
+    tableau->horizontalHeader()->setMinimumSectionSize(40);
+    tableau->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tableau->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+    tableau->setMinimumWidth(0);
+    // As tall as its rows up to about twenty of them; a larger group
+    // scrolls inside the table.
+    const int hauteurLigne = tableau->verticalHeader()->defaultSectionSize();
+    const int visibles = int(std::min<qsizetype>(rangees.size(), 20));
+    tableau->setFixedHeight(tableau->horizontalHeader()->sizeHint().height() + hauteurLigne * std::max(visibles, 1) + 4
+                            + (tableau->horizontalScrollBar() ? tableau->horizontalScrollBar()->sizeHint().height() : 0));
+    corps()->addWidget(tableau);
+}
+
+QCoro::Task<> CloturePage::partagerRapport()
+{
+    if (!estCharge() || m_sections.isEmpty())
+        co_return;
+    const DocNuvra doc = cloture::ficheCloture(org(), donnees().vue(), m_sections, table(), m_deviseChoisie);
+    auto feuille = recu::partagerDoc(this, doc);
+    co_await std::move(feuille);
+}

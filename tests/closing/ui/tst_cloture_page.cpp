@@ -1,0 +1,269 @@
+// The closing page: an organisation with nothing to close, one currency with
+// a table listing another, picking the currency of the consolidated
+// share-out (no second load), shares that only the reference currency
+// follows, a failed load, the report handed to the share sheet, and the
+// page at desktop and at the smallest window size.
+#include "base/horloge.h"
+#include "closing/ui/cloture_page.h"
+#include "core/horsligne.h"
+#include "pages/partage.h"
+#include "platform/preferences_app.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/navigation.h"
+#include "support/attente.h"
+#include "support/dialogues_test.h"
+#include "support/pages.h"
+#include "support/principal.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QToolButton>
+
+namespace tst_clopage {
+
+Json orgCloture(const char *id = "o1")
+{
+    return Json{{"id", id}, {"nom", "AVEC Mwangaza"}, {"devise_reference", "CDF"}};
+}
+
+Json membresCloture(int n)
+{
+    Json l = Json::array();
+    for (int i = 1; i <= n; ++i)
+        l.push_back(Json{{"id", "m" + std::to_string(i)}, {"organisation_id", "o1"}, {"numero", i},
+                         {"nom_complet", "Membre numéro " + std::to_string(i)}, {"actif", true}});
+    return l;
+}
+
+Json mvt(const char *id, const char *membre, const char *type, double montant, const char *devise = "CDF",
+         const char *date = "2025-03-01")
+{
+    Json m = {{"id", id}, {"organisation_id", "o1"}, {"type", type}, {"montant", montant}, {"devise_code", devise},
+              {"date_mouvement", date}};
+    if (membre)
+        m["membre_id"] = membre;
+    return m;
+}
+
+// Three members saving in CDF; member 2 also in USD when deuxDevises.
+Json copieCloture(bool deuxDevises, bool parts = false)
+{
+    Json mv = Json::array({mvt("e1", "m1", "epargne", 10000), mvt("e2", "m2", "epargne", 20000), mvt("e3", "m3", "epargne", 5000),
+                           mvt("i1", nullptr, "remboursement_interet", 1500), mvt("d1", nullptr, "depense", 500)});
+    mv[4]["details"] = {{"motif", "Cahiers"}};
+    if (deuxDevises)
+        mv.push_back(mvt("u1", "m2", "epargne", 15, "USD"));
+    Json cfg = {{"cycle_debut", "2025-01-01"}};
+    if (parts)
+        cfg["parts"] = {{"actif", true}, {"valeur", 1000}};
+    return Json{{"m", membresCloture(3)}, {"mv", mv}, {"cfg", cfg},
+                {"reun", Json::array({Json{{"id", "r1"}, {"numero", 1}, {"date_reunion", "2025-03-01"},
+                                           {"bilan", {{"caisse", {{"CDF", {{"attendu", 35000}, {"compte", 35000}}}}}}}}})},
+                {"mods", Json::array({"reunions", "epargne", "cloture"})}};
+}
+
+void devisesCloture(Json copie)
+{
+    Local::ecrire(QStringLiteral("devises_o1"), std::move(copie));
+    Local::marquer(QStringLiteral("devises_o1"));
+}
+
+struct FenetreCloture
+{
+    ui::Navigateur nav;
+    ui::ZoneMessages *zone;
+
+    explicit FenetreCloture(ui::Page *page, QSize taille = {1280, 800})
+    {
+        nav.definirRacine(new ui::Page);
+        zone = new ui::ZoneMessages(&nav);
+        nav.empiler(page);
+        pages::montrer(&nav, taille);
+    }
+};
+
+QStringList valeurs(QWidget *carte)
+{
+    QStringList r;
+    for (QWidget *l : carte->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!l->accessibleName().isEmpty())
+            r << l->accessibleName();
+    return r;
+}
+
+QStringList colonne(QTableWidget *t, int j)
+{
+    QStringList r;
+    for (int i = 0; i < t->rowCount(); ++i)
+        r << t->item(i, j)->text();
+    return r;
+}
+
+QStringList entetes(QTableWidget *t)
+{
+    QStringList r;
+    for (int j = 0; j < t->columnCount(); ++j)
+        r << t->horizontalHeaderItem(j)->text();
+    return r;
+}
+
+class TestCloturePage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementPages>();
+        Pref::animations.definir(false);
+        Horloge::fixer(QDateTime(QDate(2025, 6, 30), QTime(10, 0)));
+    }
+    void cleanup()
+    {
+        Horloge::reel();
+        Pref::animations.definir(true);
+        m_env.reset();
+    }
+
+    // Nothing to close, and the currencies cannot be loaded (no copy, no
+    // server): no word about the currencies, no consolidated card, the
+    // report button there but disabled.
+    void rienAClore()
+    {
+        Json copie = copieCloture(false);
+        copie["mv"] = Json::array();
+        const Json org = pages::semerOrg(orgCloture(), copie);
+        auto *page = new CloturePage(org);
+        FenetreCloture f(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QLabel *>(QStringLiteral("aucuneDonnee")), 30000);
+        QCOMPARE(page->barre()->titre(), QStringLiteral("Clôture de cycle"));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("aucuneDonnee"))->text(),
+                 QStringLiteral("Aucune donnée à clôturer pour le moment."));
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("carteRapportGeneral")));
+        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("carteConsolidee")));
+        auto *rapport = page->findChild<QPushButton *>(QStringLiteral("boutonRapport"));
+        QVERIFY(rapport->isVisible());
+        QVERIFY(!rapport->isEnabled());
+        QVERIFY(pages::messages(&f.nav).isEmpty());
+        QVERIFY(!page->deviseChoisie());
+    }
+
+    // One currency, a table listing a second one: one "En" row, one
+    // equivalent; picking a currency rebuilds without loading again.
+    void choixDeLaDevise()
+    {
+        devisesCloture(Json{{"codes", {"CDF", "USD", "EUR"}}, {"taux", {{"USD", 2800}}}});
+        const Json org = pages::semerOrg(orgCloture(), copieCloture(false));
+        auto *page = new CloturePage(org);
+        QSignalSpy chargements(page, &PageOrg::affichee);
+        QSignalSpy constructions(page, &CloturePage::construite);
+        FenetreCloture f(page);
+        QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("carteConsolidee")));
+        auto *carte = page->findChild<QWidget *>(QStringLiteral("carteConsolidee"));
+        const QStringList v = valeurs(carte);
+        QCOMPARE(v.filter(QStringLiteral("En ")), QStringList{QStringLiteral("En CDF : 36 000,00 CDF")});
+        QVERIFY2(v.contains(QStringLiteral("TOTAL GÉNÉRAL : 36 000,00 CDF")), qPrintable(v.join(u'|')));
+        QCOMPARE(v.filter(QStringLiteral("Ce qui équivaut à")),
+                 (QStringList{QStringLiteral("Ce qui équivaut à : 12,86 USD"), QStringLiteral("Ce qui équivaut à : taux manquant")}));
+        QCOMPARE(page->deviseChoisie(), std::optional<QString>(QStringLiteral("CDF")));
+        auto *liste = page->findChild<QComboBox *>(QStringLiteral("deviseConsolidee"));
+        QCOMPARE(liste->count(), 3);
+        QCOMPARE(liste->currentText(), QStringLiteral("CDF"));
+
+        liste->setCurrentText(QStringLiteral("EUR"));
+        QTRY_COMPARE(constructions.count(), 2);
+        QCOMPARE(page->deviseChoisie(), std::optional<QString>(QStringLiteral("EUR")));
+        carte = page->findChild<QWidget *>(QStringLiteral("carteConsolidee"));
+        auto *membres = carte->findChild<QTableWidget *>(QStringLiteral("partageConsolide"));
+        QVERIFY(membres);
+        QCOMPARE(colonne(membres, 0), (QStringList{QStringLiteral("1. Membre numéro 1"), QStringLiteral("2. Membre numéro 2"),
+                                                   QStringLiteral("3. Membre numéro 3")}));
+        QCOMPARE(colonne(membres, 1), QStringList(3, QStringLiteral("taux manquant")));
+        QCOMPARE(chargements.count(), 1);
+        QCOMPARE(page->findChild<QComboBox *>(QStringLiteral("deviseConsolidee"))->currentText(), QStringLiteral("EUR"));
+
+        // The report follows the chosen currency.
+        DocNuvra doc;
+        dialogues_test::quand(QStringLiteral("feuillePartage"), [&doc](QDialog *d) {
+            doc = static_cast<FeuillePartage *>(d)->document();
+            d->reject();
+        });
+        attendre(page->partagerRapport());
+        QCOMPARE(doc.titre, QStringLiteral("Rapport de clôture du cycle"));
+        QVERIFY(doc.avecExcel);
+        bool consolide = false;
+        for (const BlocDoc &b : doc.blocs)
+            consolide |= b.titre == QStringLiteral("Partage consolidé : tout converti en EUR");
+        QVERIFY(consolide);
+    }
+
+    // Shares drive the reference currency only; the members are one table
+    // whose columns are the lines of a member's card.
+    void sectionsEtMembres()
+    {
+        devisesCloture(Json{{"codes", {"CDF", "USD"}}, {"taux", {{"USD", 2800}}}});
+        const Json org = pages::semerOrg(orgCloture(), copieCloture(true, true));
+        auto *page = new CloturePage(org);
+        FenetreCloture f(page);
+        QTRY_VERIFY(page->findChild<QTableWidget *>(QStringLiteral("membres_USD")));
+        QCOMPARE(page->sections().size(), 2);
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("modePartage_CDF"))->text(), QStringLiteral("Partage au prorata des parts."));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("modePartage_USD"))->text(),
+                 QStringLiteral("Partage au prorata de l'épargne."));
+        auto *usd = page->findChild<QTableWidget *>(QStringLiteral("membres_USD"));
+        auto *cdf = page->findChild<QTableWidget *>(QStringLiteral("membres_CDF"));
+        QVERIFY(!entetes(usd).contains(QStringLiteral("Parts")));
+        QVERIFY(entetes(cdf).contains(QStringLiteral("Parts")));
+        QVERIFY(entetes(cdf).contains(QStringLiteral("Part du total des parts")));
+        QCOMPARE(colonne(cdf, 1), (QStringList{QStringLiteral("Membre numéro 1"), QStringLiteral("Membre numéro 2"),
+                                               QStringLiteral("Membre numéro 3")}));
+        QCOMPARE(colonne(usd, entetes(usd).indexOf(QStringLiteral("Épargne")))[1], QStringLiteral("15,00 USD"));
+        // The consolidated card shows both sections and each member converted.
+        const QStringList v = valeurs(page->findChild<QWidget *>(QStringLiteral("carteConsolidee")));
+        QVERIFY2(v.contains(QStringLiteral("En USD : 15,00 USD")), qPrintable(v.join(u'|')));
+
+        // The cycle totals open from the keyboard.
+        auto *totaux = page->findChild<QToolButton *>(QStringLiteral("totaux_CDF"));
+        auto *detail = page->findChild<QWidget *>(QStringLiteral("detailTotaux_CDF"));
+        QVERIFY(!detail->isVisible());
+        totaux->setFocus();
+        QTest::keyClick(totaux, Qt::Key_Space);
+        QTRY_VERIFY(detail->isVisible());
+        QStringList lignes;
+        for (QWidget *w : detail->findChildren<QWidget *>(QStringLiteral("ligne")))
+            lignes << w->accessibleName();
+        QVERIFY2(lignes.contains(QStringLiteral("TOTAL DES SORTIES : \u2212 500,00 CDF")), qPrintable(lignes.join(u'|')));
+        QVERIFY(lignes.contains(QStringLiteral("Cahiers : 500,00 CDF")));
+
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("cloture_page_1280x800")));
+        page->defilement()->ensureWidgetVisible(cdf, 0, 0);
+        QTest::qWait(30);
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("cloture_page_membres_1280x800")));
+        page->defilement()->ensureWidgetVisible(page->findChild<QWidget *>(QStringLiteral("carteConsolidee")), 0, 0);
+        QVERIFY(pages::sansDefilementLateral(&f.nav));
+        QVERIFY(pages::aLaPlusPetiteTaille(&f.nav, QStringLiteral("cloture_page")));
+    }
+
+    // A failed load: the readable sentence and no button bar.
+    void chargementEchoue()
+    {
+        auto *page = new CloturePage(orgCloture("inconnue"));
+        FenetreCloture f(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->erreur().isEmpty(), 30000);
+        QVERIFY(!page->findChild<QPushButton *>(QStringLiteral("boutonRapport"))->isVisible());
+        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("carteRapportGeneral")));
+    }
+
+private:
+    std::unique_ptr<EnvironnementPages> m_env;
+};
+
+} // namespace tst_clopage
+
+using tst_clopage::TestCloturePage;
+
+NUVRA_TEST_MAIN(TestCloturePage)
+#include "tst_cloture_page.moc"
