@@ -3,7 +3,6 @@
 #include "core/donnees_org.h"
 #include "engine/credits.h"
 
-#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -679,22 +678,46 @@ bool _gestion(const QString &compte)
 
 namespace {
 
-// Totals per account of the entries kept; QMap sorts the numbers as text.
+// Totals per account, looked up by hash, sorted as text at the end.
+class Cumul
+{
+public:
+    void ajouter(const LigneEcriture &l)
+    {
+        SoldeCompte &s = m_comptes[l.compte];
+        if (s.compte.isNull())
+            s.compte = l.compte;
+        s.debit += l.debit;
+        s.credit += l.credit;
+    }
+    void ajouter(const SoldeCompte &x)
+    {
+        SoldeCompte &s = m_comptes[x.compte];
+        if (s.compte.isNull())
+            s.compte = x.compte;
+        s.debit += x.debit;
+        s.credit += x.credit;
+    }
+    QList<SoldeCompte> tries() const
+    {
+        QList<SoldeCompte> r = m_comptes.values();
+        std::sort(r.begin(), r.end(), [](const SoldeCompte &a, const SoldeCompte &b) { return a.compte < b.compte; });
+        return r;
+    }
+
+private:
+    QHash<QString, SoldeCompte> m_comptes;
+};
+
 template <typename Garder>
 QList<SoldeCompte> cumuler(const QList<Ecriture> &ecritures, const QString &devise, Garder garder)
 {
-    QMap<QString, SoldeCompte> parCompte;
-    for (const Ecriture &e : ecritures) {
-        if (e.devise != devise || !garder(e.date))
-            continue;
-        for (const LigneEcriture &l : e.lignes) {
-            SoldeCompte &s = parCompte[l.compte];
-            s.compte = l.compte;
-            s.debit += l.debit;
-            s.credit += l.credit;
-        }
-    }
-    return parCompte.values();
+    Cumul c;
+    for (const Ecriture &e : ecritures)
+        if (e.devise == devise && garder(e.date))
+            for (const LigneEcriture &l : e.lignes)
+                c.ajouter(l);
+    return c.tries();
 }
 
 } // namespace
@@ -740,9 +763,27 @@ QList<LigneGrandLivre> grandLivre(const QList<Ecriture> &ecritures, const QStrin
 EtatsFinanciers etatsFinanciers(const QList<Ecriture> &ecritures, const QString &devise, const QDate &au,
                                 const QDate &du)
 {
-    const QList<SoldeCompte> periode = balance(ecritures, devise, au, du);
-    const QList<SoldeCompte> avant = cumuler(ecritures, devise, [&du](const QDate &d) { return d < du; });
-    const QList<SoldeCompte> cloture = balance(ecritures, devise, au);
+    // One pass: the period and what comes before it; the balance sheet at
+    // the end date is their sum.
+    Cumul dansPeriode, anterieur;
+    for (const Ecriture &e : ecritures) {
+        if (e.devise != devise || (e.date > au && e.date >= du))
+            continue;
+        Cumul &c = e.date < du ? anterieur : dansPeriode;
+        for (const LigneEcriture &l : e.lignes)
+            c.ajouter(l);
+    }
+    const QList<SoldeCompte> periode = dansPeriode.tries();
+    const QList<SoldeCompte> avant = anterieur.tries();
+    QList<SoldeCompte> cloture;
+    if (du <= au) {
+        Cumul total = anterieur;
+        for (const SoldeCompte &s : periode)
+            total.ajouter(s);
+        cloture = total.tries();
+    } else {
+        cloture = balance(ecritures, devise, au); // a period that ends before it starts
+    }
     EtatsFinanciers ef;
     for (const SoldeCompte &s : periode) {
         const QChar c = s.compte.isEmpty() ? QChar() : s.compte.front();
