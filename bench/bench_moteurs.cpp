@@ -10,6 +10,7 @@
 #include "core/horsligne_interne.h"
 #include "meetings/alertes.h"
 #include "platform/preferences.h"
+#include "organisation_generee.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,64 +22,7 @@
 
 namespace {
 
-std::string id(const char *prefixe, int i) { return prefixe + std::to_string(i); }
-
-Json instantane(int nbMembres, int nbMouvements)
-{
-    const int nbReunions = 100, nbPrets = 600;
-    const char *types[] = {"epargne", "epargne", "epargne", "retrait", "solidarite", "sanction", "depense",
-                           "remboursement_capital", "remboursement_interet", "transfert_sortie"};
-    Json m = Json::array(), mv = Json::array(), reun = Json::array(), pres = Json::array(), cr = Json::array();
-    for (int i = 0; i < nbMembres; ++i)
-        m.push_back({{"id", id("m", i)}, {"numero", i + 1}, {"nom_complet", "Membre " + std::to_string(i)},
-                     {"telephone", "+243800000000"}, {"email", i % 7 ? "a@b.cd" : ""}, {"domicile", "Goma"},
-                     {"actif", i % 50 != 0}});
-    for (int r = 0; r < nbReunions; ++r)
-        reun.push_back({{"id", id("r", r)}, {"numero", r + 1},
-                        {"date_reunion", QDate(2024, 1, 1).addDays(r).toString(Qt::ISODate).toStdString()}});
-    // Attendance of the last 20 meetings for every member.
-    const char *statuts[] = {"present", "present", "present", "retard", "absent", "excuse"};
-    for (int r = nbReunions - 20; r < nbReunions; ++r)
-        for (int i = 0; i < nbMembres; ++i)
-            pres.push_back({{"reunion_id", id("r", r)}, {"membre_id", id("m", i)}, {"statut", statuts[(i + r) % 6]}});
-    for (int c = 0; c < nbPrets; ++c) {
-        Json pret = {{"id", id("c", c)}, {"membre_id", id("m", c * 3 % nbMembres)}, {"devise_code", c % 5 ? "CDF" : "USD"},
-                     {"capital", 100000}, {"taux", 5}, {"date_octroi", "2024-02-01"},
-                     {"echeance", c % 3 ? "2024-06-01" : "2024-04-01"}, {"statut", c % 11 ? "en_cours" : "solde"},
-                     {"periodicite", "mensuelle"}};
-        if (c % 2)
-            pret["echeancier"] = {{"mode", "constant"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"},
-                                  {"lignes", Json::array({{{"n", 1}, {"date", "2024-03-01"}, {"capital", 50000}, {"interet", 2500}},
-                                                          {{"n", 2}, {"date", "2024-06-01"}, {"capital", 50000}, {"interet", 2500}}})}};
-        cr.push_back(std::move(pret));
-    }
-    for (int i = 0; i < nbMouvements; ++i) {
-        const char *type = types[i % 10];
-        Json l = {{"id", id("mv", i)}, {"membre_id", id("m", i % nbMembres)}, {"type", type},
-                  {"devise_code", i % 9 ? "CDF" : "USD"}, {"montant", 1000 + i % 5000},
-                  {"reunion_id", id("r", i % nbReunions)},
-                  {"date_mouvement", QDate(2024, 1, 1).addDays(i % 120).toString(Qt::ISODate).toStdString()},
-                  {"details", {{"appareil", "Téléphone ABC123"}}}, {"cree_le", "2024-05-01T10:00:00Z"}};
-        if (std::string(type).starts_with("remboursement"))
-            l["credit_id"] = id("c", i % nbPrets);
-        if (std::string(type) == "depense")
-            l["details"] = {{"motif", "Fournitures"}, {"sur_amendes", 100}};
-        mv.push_back(std::move(l));
-    }
-    Json caisses = Json::array({{{"id", "k1"}, {"nom", "Caisse"}, {"type", "physique"}, {"devise_code", "CDF"}},
-                                {{"id", "k2"}, {"nom", "Banque"}, {"type", "banque"}, {"devise_code", "USD"}}});
-    Json cpt = Json::array();
-    for (int k = 0; k < 50; ++k)
-        cpt.push_back({{"caisse_id", k % 2 ? "k1" : "k2"}, {"ecart", k - 25}, {"date_comptage", "2024-05-01"}});
-    Json fonds = Json::array({{{"id", "f1"}, {"nom", "Amendes"}, {"nature", "amendes"}},
-                              {{"id", "f2"}, {"nom", "Épargne"}, {"nature", "epargne"}},
-                              {{"id", "f3"}, {"nom", "Solidarité"}, {"nature", "solidarite"}}});
-    Json cfg = {{"cycle_debut", "2024-01-15"}, {"parts", {{"actif", true}, {"valeur", 1000}, {"min", 2}}}};
-    return Json{{"m", m}, {"mv", mv}, {"cr", cr}, {"cfg", cfg}, {"mods", Json::array({"reunions", "epargne", "credit"})},
-                {"fonds", fonds}, {"caisses", caisses}, {"cpt", cpt}, {"reun", reun}, {"pres", pres},
-                {"noms", Json::object()}, {"equipe", Json::array()}, {"rec", Json::array()}, {"roles", Json::array()},
-                {"ecr", Json::array()}, {"clot", Json::array()}, {"format", 13}};
-}
+using generee::instantane;
 
 double mesurer(int tours, const std::function<size_t()> &f, size_t &temoin)
 {
