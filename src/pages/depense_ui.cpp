@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 using pages_org::etiquette;
@@ -155,6 +156,17 @@ void DialogueDepense::actualiser()
 {
     if (m_texteDisponible)
         m_disponible->setText(m_texteDisponible());
+}
+
+void DialogueDepense::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    // The amount first, once: shown again (after the lock hid it), the
+    // focus stays where the user left it.
+    if (!m_focusPlace) {
+        m_focusPlace = true;
+        m_montant->setFocus();
+    }
 }
 
 void DialogueDepense::keyPressEvent(QKeyEvent *e)

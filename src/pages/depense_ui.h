@@ -65,6 +65,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     void actualiser();
@@ -77,4 +78,5 @@ private:
     SelecteurPaiement *m_selecteur = nullptr;
     QLabel *m_disponible = nullptr;
     QPushButton *m_valider = nullptr;
+    bool m_focusPlace = false;
 };

@@ -122,7 +122,7 @@ private slots:
         FenetreHub f(pages::semerOrg(orgTest(), copie()));
         DialogueDepense *d = f.ouvrir();
         QCOMPARE(d->windowTitle(), QStringLiteral("Nouvelle dépense"));
-        QCOMPARE(QApplication::focusWidget(), d->champMontant());
+        QTRY_COMPARE(QApplication::focusWidget(), d->champMontant());
         QCOMPARE(d->ligneDisponible()->text(), QStringLiteral("Disponible (amendes + solidarité) : 8 000,00 CDF"));
         capturerDialogue(d, QStringLiteral("depense_groupe"));
         d->resize(480, 640);

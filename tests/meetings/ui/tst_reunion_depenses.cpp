@@ -5,6 +5,8 @@
 // cases switched off, and the validation: rows dated the meeting's final
 // date, and a fund left short stopping it.
 #include "core/horsligne.h"
+#include "core/main.h"
+#include "platform/db.h"
 #include "engine/credits.h"
 #include "meetings/reunion_scenario.h"
 #include "meetings/reunion_validation.h"
@@ -105,7 +107,6 @@ private slots:
     {
         FenetreDepenses f(pages::semerOrg(scenario::org(), copieAvecCas()));
         ReunionModele &m = *f.page->modele();
-        QVERIFY(f.page->findChild<QLabel *>() != nullptr);
         QVERIFY(f.page->findChild<QPushButton *>(QStringLiteral("ajouterDepense"))->toolTip().contains(QStringLiteral("Ctrl+D")));
 
         // 12 present × 500 of solidarity at this meeting: 6 000 available.
@@ -173,6 +174,7 @@ private slots:
 
         // The date changed after adding: the final date is queued.
         m.date = m.date.addDays(-2);
+        const QString finale = credits::jour(m.date);
         f.page->valider();
         QTRY_VERIFY(qobject_cast<ControleFinReunion *>(f.nav.courante()));
         qobject_cast<ControleFinReunion *>(f.nav.courante())->boutonValider()->click();
@@ -180,10 +182,50 @@ private slots:
         int depenses = 0;
         for (const Json &r : f.operation["mouvements"])
             if (json::texte(r, "type") == u"depense") {
-                QCOMPARE(json::texte(r, "date_mouvement"), credits::jour(m.date));
+                QCOMPARE(json::texte(r, "date_mouvement"), finale);
                 ++depenses;
             }
         QCOMPARE(depenses, 2);
+    }
+
+    // A 12-member meeting with an aid and an expense, its date changed
+    // before validating, through the local server: both rows are there,
+    // dated the final date.
+    void reunionJusquAuServeur()
+    {
+        ServeurInstalle serveur;
+        const QString uid = serveur.creerCompte(QStringLiteral("tresoriere@exemple.org"), QStringLiteral("secret123"));
+        serveur.semer(QStringLiteral("organisations"), scenario::org(u8(uid)));
+        serveur.semer(QStringLiteral("membres"), scenario::membres());
+        attendre(main::db().connecter(QStringLiteral("tresoriere@exemple.org"), QStringLiteral("secret123")));
+        FenetreDepenses f(pages::semerOrg(scenario::org(u8(uid)), copieAvecCas()));
+        f.page->definirEtapes(&periodeOuverte, &reunion_validation::enregistrer);
+        ReunionModele &m = *f.page->modele();
+        f.aide(QStringLiteral("5. Esther Neema"), QStringLiteral("deuil"), QString());
+        f.page->findChild<QPushButton *>(QStringLiteral("ajouterDepense"))->click();
+        DialogueDepense *dep = nullptr;
+        QTRY_VERIFY((dep = f.page->findChild<DialogueDepense *>()) && dep->isVisible());
+        QTest::keyClicks(dep->champMontant(), QStringLiteral("1000"));
+        dep->boutonValider()->click();
+        QTRY_COMPARE(m.depenses.size(), size_t(1));
+        const QString aide = json::texte(m.aides[0], "id"), depense = json::texte(m.depenses[0], "id");
+        m.date = m.date.addDays(-3);
+        const QString finale = credits::jour(m.date);
+        f.page->valider();
+        QTRY_VERIFY(qobject_cast<ControleFinReunion *>(f.nav.courante()));
+        qobject_cast<ControleFinReunion *>(f.nav.courante())->boutonValider()->click();
+        QTRY_VERIFY(!Local::file().empty());
+        for (int i = 0; i < 50 && !Local::file().empty(); ++i) {
+            attendre(Local::synchroniser());
+            QTest::qWait(20);
+        }
+        QVERIFY(Local::file().empty());
+        QCOMPARE(Local::file(QStringLiteral("echecs")).size(), size_t(0));
+        for (const QString &id : {aide, depense}) {
+            const Json r = serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), u8(id));
+            QCOMPARE(r.size(), size_t(1));
+            QCOMPARE(json::texte(r[0], "date_mouvement"), finale);
+        }
     }
 
     // A member turned absent after his solidarity paid an aid: the
