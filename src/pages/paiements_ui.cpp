@@ -39,6 +39,24 @@ using pages_org::etiquette;
 
 namespace {
 
+// Empties a layout drawn again: its widgets are hidden and deleted once the
+// event that redraws (a click on one of them) is over; nested layouts go.
+void viderColonne(QLayout *l)
+{
+    while (QLayoutItem *i = l->takeAt(0)) {
+        if (QWidget *w = i->widget()) {
+            w->hide();
+            w->deleteLater();
+            delete i;
+        } else if (QLayout *sous = i->layout()) {
+            viderColonne(sous);
+            delete sous;
+        } else {
+            delete i;
+        }
+    }
+}
+
 bool estBanque(const InfoPaiement &p) { return p.canal == u"banque"; }
 
 // The one local file of a drop, or the empty text.
@@ -89,6 +107,10 @@ public:
         setScene(new QGraphicsScene(this));
         scene()->addPixmap(QPixmap::fromImage(image));
         setDragMode(QGraphicsView::ScrollHandDrag);
+        // Moved by dragging, not by bars: the whole picture fits the window
+        // until the user zooms.
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
         setMinimumHeight(220);
         setObjectName(QStringLiteral("photoPreuve"));
@@ -98,20 +120,26 @@ protected:
     void showEvent(QShowEvent *e) override
     {
         QGraphicsView::showEvent(e);
-        if (!m_ajuste) {
+        if (!m_zoome)
             fitInView(scene()->itemsBoundingRect(), Qt::KeepAspectRatio);
-            m_ajuste = true;
-        }
+    }
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QGraphicsView::resizeEvent(e);
+        if (!m_zoome)
+            fitInView(scene()->itemsBoundingRect(), Qt::KeepAspectRatio);
     }
     void wheelEvent(QWheelEvent *e) override
     {
         const double f = e->angleDelta().y() > 0 ? 1.25 : 0.8;
+        m_zoome = true;
         scale(f, f);
     }
     void keyPressEvent(QKeyEvent *e) override
     {
         if (e->key() == Qt::Key_Plus || e->key() == Qt::Key_Minus) {
             const double f = e->key() == Qt::Key_Plus ? 1.25 : 0.8;
+            m_zoome = true;
             scale(f, f);
             return;
         }
@@ -119,7 +147,7 @@ protected:
     }
 
 private:
-    bool m_ajuste = false;
+    bool m_zoome = false;
 };
 
 } // namespace
@@ -143,7 +171,8 @@ ChampsTransaction::ChampsTransaction(InfoPaiement &paiement, std::function<void(
     ui::majusculesEnSaisie(m_ref);
     m_ref->setText(m_p.reference);
     connect(m_ref, &QLineEdit::textChanged, this, [this](const QString &t) {
-        m_p.reference = t;
+        // Kept in capitals as shown, whatever step of the typing this is.
+        m_p.reference = t.toUpper();
         if (m_auChangement)
             m_auChangement();
     });
@@ -302,12 +331,7 @@ SelecteurPaiement::SelecteurPaiement(Json listeCaisses, InfoPaiement &paiement, 
 
 void SelecteurPaiement::dessiner()
 {
-    while (QLayoutItem *i = m_colonne->takeAt(0)) {
-        if (QWidget *w = i->widget())
-            w->deleteLater();
-        delete i->layout();
-        delete i;
-    }
+    viderColonne(m_colonne);
     m_puces.clear();
     m_champs = nullptr;
     bool distant = false;

@@ -30,7 +30,7 @@ Json cfg()
 
 // 20 members each paying 500 of solidarity, three of them late (1 500 of
 // fines paid), the pots empty before the meeting.
-ReunionModele reunion(Json mv = Json::array())
+ReunionModele reunionDeVingt(Json mv = Json::array())
 {
     ReunionModele m(Json{{"id", "o1"}, {"devise_reference", "CDF"}}, membresAides(20), QStringLiteral("u1"));
     m.appliquerDevises(InfoDevises({"CDF", "USD"}, {{"CDF", 1.0}, {"USD", 2850.0}}, {{"CDF", 0}, {"USD", 2}}, Json::array()));
@@ -61,7 +61,7 @@ private slots:
     void aideEtDepenseDansLaReunion()
     {
         const Json avant = Json::array();
-        ReunionModele m = reunion();
+        ReunionModele m = reunionDeVingt();
         QCOMPARE(m.solidariteDisponible(avant, "CDF"), qint64(10000));
 
         const Json aide = m.ligneAide(m.membres[4], cas(m, 0), "CDF", 3000);
@@ -117,7 +117,7 @@ private slots:
         QFETCH(QString, devise);
         QFETCH(bool, retirerLaPremiere);
         QFETCH(QString, refus);
-        ReunionModele m = reunion();
+        ReunionModele m = reunionDeVingt();
         m.aides.push_back(m.ligneAide(m.membres[0], cas(m, 0), "CDF", 6000));
         if (retirerLaPremiere)
             m.aides.erase(0);
@@ -130,12 +130,12 @@ private slots:
         const Json mv = Json::array({Json{{"type", "solidarite"}, {"montant", 700}, {"devise_code", "CDF"}},
                                      Json{{"type", "depense"}, {"montant", 200}, {"devise_code", "CDF"},
                                           {"details", {{"sur_solidarite", 200}}}}});
-        QCOMPARE(reunion().solidariteDisponible(mv, "CDF"), qint64(10500));
+        QCOMPARE(reunionDeVingt().solidariteDisponible(mv, "CDF"), qint64(10500));
     }
 
     void validation()
     {
-        ReunionModele m = reunion();
+        ReunionModele m = reunionDeVingt();
         m.aides.push_back(m.ligneAide(m.membres[4], cas(m, 0), "CDF", 10000));
         m.depenses.push_back(Json{{"id", "d1"}, {"type", "depense"}, {"montant", 100}, {"devise_code", "CDF"},
                                   {"details", {{"sur_amendes", 100}, {"sur_solidarite", 0}}}, {"date_mouvement", "2025-03-15"}});
@@ -158,7 +158,7 @@ private slots:
         // A pot already overdrawn before the meeting, and not lowered by it, passes.
         const Json dette = Json::array({Json{{"type", "depense"}, {"montant", 900}, {"devise_code", "CDF"},
                                              {"details", {{"sur_amendes", 900}}}}});
-        ReunionModele n = reunion(dette);
+        ReunionModele n = reunionDeVingt(dette);
         QVERIFY(!n.fondsInsuffisant(dette));
     }
 };

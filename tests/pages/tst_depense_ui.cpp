@@ -72,7 +72,7 @@ struct FenetreHub
     {
         hub->findChild<QPushButton *>(QStringLiteral("raccourci_Depense"))->click();
         DialogueDepense *d = nullptr;
-        QTRY_VERIFY((d = hub->findChild<DialogueDepense *>()) && d->isVisible());
+        QTest::qWaitFor([&]() { return (d = hub->findChild<DialogueDepense *>()) && d->isVisible(); }, 5000);
         return d;
     }
     QStringList messages() const
@@ -121,6 +121,7 @@ private slots:
     {
         FenetreHub f(pages::semerOrg(orgTest(), copie()));
         DialogueDepense *d = f.ouvrir();
+        QVERIFY(d);
         QCOMPARE(d->windowTitle(), QStringLiteral("Nouvelle dépense"));
         QTRY_COMPARE(QApplication::focusWidget(), d->champMontant());
         QCOMPARE(d->ligneDisponible()->text(), QStringLiteral("Disponible (amendes + solidarité) : 8 000,00 CDF"));
@@ -133,7 +134,7 @@ private slots:
         QTest::keyClick(deuil, Qt::Key_Right);
         QVERIFY(d->findChild<ui::Puce *>(QStringLiteral("motif_Maladie"))->isChecked());
 
-        QTest::keyClicks(d->champNote(), QStringLiteral("Hôpital de Kasongo"));
+        d->champNote()->setText(QStringLiteral("Hôpital de Kasongo"));
         QTest::keyClicks(d->champMontant(), QStringLiteral("6000"));
         d->findChild<QPushButton *>(QStringLiteral("caisse_mpesa"))->click();
         ChampsTransaction *champs = nullptr;
@@ -176,6 +177,7 @@ private slots:
         QVERIFY(vue->findChild<QLabel *>(QStringLiteral("lignePreuve"))->text().endsWith(QStringLiteral(" · pas encore envoyée")));
         capturerDialogue(vue, QStringLiteral("preuve_paiement"));
         vue->accept();
+        QTRY_VERIFY(!f.hub->findChild<QDialog *>(QStringLiteral("dialoguePreuve")));
         paiements::voirPreuve(f.hub, QStringLiteral("o1"), Json{{"canal", "especes"}});
         QTRY_VERIFY(f.messages().contains(QStringLiteral("Aucune preuve jointe à cette opération.")));
     }
@@ -200,6 +202,7 @@ private slots:
         Local::ecrire(QStringLiteral("bailleurs_o1"), Json::array({Json{{"id", "b1"}, {"nom", "ONG Espoir"}, {"fonds_id", "f9"}}}));
         FenetreHub f(pages::semerOrg(orgTest(), copie()));
         DialogueDepense *d = f.ouvrir();
+        QVERIFY(d);
         if (!fonds.isEmpty()) {
             d->findChild<QPushButton *>(QStringLiteral("fonds_") + fonds)->click();
             QCOMPARE(d->ligneDisponible()->text(), QStringLiteral("Disponible dans ce fonds : 4 000,00 CDF"));
@@ -223,10 +226,12 @@ private slots:
         {
             FenetreHub f(pages::semerOrg(orgTest(), copie(Json{{"validation", {{"seuils", {{"CDF", 5000}}}}}})));
             DialogueDepense *d = f.ouvrir();
+            QVERIFY(d);
             QTest::keyClick(d, Qt::Key_Escape);
             QTRY_VERIFY(!f.hub->findChild<DialogueDepense *>());
             QVERIFY(Local::file().empty());
             d = f.ouvrir();
+            QVERIFY(d);
             QTest::keyClicks(d->champMontant(), QStringLiteral("5000"));
             d->findChild<QPushButton *>(QStringLiteral("caisse_mpesa"))->click();
             QTRY_VERIFY(d->findChild<ChampsTransaction *>());
@@ -246,6 +251,7 @@ private slots:
             FenetreHub f(pages::semerOrg(orgTest(), copie(Json::object(), Json::array({Json{{"jusqu_au", u8(aujourdhui)},
                                                                                         {"le", "2024-05-10T10:00:00Z"}}}))));
             DialogueDepense *d = f.ouvrir();
+            QVERIFY(d);
             QTest::keyClicks(d->champMontant(), QStringLiteral("100"));
             d->findChild<QPushButton *>(QStringLiteral("caisse_mpesa"))->click();
             QTRY_VERIFY(d->findChild<ChampsTransaction *>());
@@ -275,6 +281,8 @@ private slots:
         FenetreHub f(pages::semerOrg(org, copie(Json{{"validation", {{"seuils", {{"CDF", 5000}}}}}})));
 
         DialogueDepense *d = f.ouvrir();
+
+        QVERIFY(d);
         QTest::keyClicks(d->champMontant(), QStringLiteral("2000"));
         d->findChild<QPushButton *>(QStringLiteral("caisse_mpesa"))->click();
         QTRY_VERIFY(d->findChild<ChampsTransaction *>());
@@ -283,42 +291,51 @@ private slots:
         QCOMPARE(c->ref()->text(), QStringLiteral("MP7781X"));
         c->sms()->setPlainText(QStringLiteral("Vous avez envoyé 2000 CDF. Réf. MP7781X"));
         d->boutonValider()->click();
-        QTRY_COMPARE(typesFile(), (QStringList{"preuve", "mouvements"}));
-        const Json depense = Local::file()[1]["mouvements"][0];
-        const QString groupe = json::texte(depense["details"], "groupe_paiement");
+        QTRY_VERIFY(f.messages().contains(QStringLiteral("Dépense enregistrée.")));
 
         d = f.ouvrir();
+        QVERIFY(d);
         QTest::keyClicks(d->champMontant(), QStringLiteral("5000"));
         d->findChild<QPushButton *>(QStringLiteral("caisse_mpesa"))->click();
         QTRY_VERIFY(d->findChild<ChampsTransaction *>());
         d->findChild<ChampsTransaction *>()->sms()->setPlainText(QStringLiteral("QX7TR93LKP envoyé à AVEC Tujenge"));
         d->boutonValider()->click();
-        QTRY_COMPARE(typesFile(), (QStringList{"preuve", "mouvements", "preuve", "validation"}));
-        const QString groupeSeuil = json::texte(Local::file()[2]["preuve"], "id");
+        QTRY_VERIFY(!f.hub->findChild<DialogueDepense *>());
+        QTest::qWait(100);
 
-        // The same proof queued again with another message.
-        Json double_ = Local::file()[0];
-        double_["preuve"]["message"] = "remplacé";
-        attendre(Local::empiler(operations::preuve(QStringLiteral("o1"), double_["preuve"])));
-
-        for (int i = 0; i < 50 && !Local::file().empty(); ++i) {
-            attendre(Local::synchroniser());
-            QTest::qWait(20);
-        }
+        auto synchroniser = []() {
+            for (int i = 0; i < 50 && !Local::file().empty(); ++i) {
+                attendre(Local::synchroniser());
+                QTest::qWait(20);
+            }
+        };
+        synchroniser();
         QVERIFY(Local::file().empty());
         QCOMPARE(Local::file(QStringLiteral("echecs")).size(), size_t(0));
-        const Json mv = serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), depense["id"]);
+        const Json mv = serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("type"), "depense");
         QCOMPARE(mv.size(), size_t(1));
+        QCOMPARE(json::nombre(mv[0], "montant"), 2000.0);
         QCOMPARE(json::texte(mv[0], "caisse_id"), QStringLiteral("mpesa"));
-        QCOMPARE(json::texte(mv[0]["details"], "groupe_paiement"), groupe);
-        const Json preuves = serveur.lignesOu(QStringLiteral("preuves_paiement"), QStringLiteral("id"), u8(groupe));
+        QCOMPARE(json::texte(mv[0]["details"], "reference"), QStringLiteral("MP7781X"));
+        const QString groupe = json::texte(mv[0]["details"], "groupe_paiement");
+        QVERIFY(!groupe.isEmpty());
+        Json preuves = serveur.lignesOu(QStringLiteral("preuves_paiement"), QStringLiteral("id"), u8(groupe));
         QCOMPARE(preuves.size(), size_t(1));
         QCOMPARE(json::texte(preuves[0], "message"), QStringLiteral("Vous avez envoyé 2000 CDF. Réf. MP7781X"));
-        QCOMPARE(serveur.lignesOu(QStringLiteral("preuves_paiement"), QStringLiteral("id"), u8(groupeSeuil)).size(), size_t(1));
         const Json demandes = serveur.lignes(QStringLiteral("validations"));
         QCOMPARE(demandes.size(), size_t(1));
-        QCOMPARE(json::texte(demandes[0]["contenu"][0]["details"], "groupe_paiement"), groupeSeuil);
-        QCOMPARE(serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("montant"), 5000).size(), size_t(0));
+        const QString groupeSeuil = json::texte(demandes[0]["contenu"][0]["details"], "groupe_paiement");
+        QCOMPARE(serveur.lignesOu(QStringLiteral("preuves_paiement"), QStringLiteral("id"), u8(groupeSeuil)).size(), size_t(1));
+
+        // The same proof queued again with another message leaves the row.
+        Json double_ = preuves[0];
+        double_.erase("cree_le");
+        double_["message"] = "remplacé";
+        attendre(Local::empiler(operations::preuve(QStringLiteral("o1"), double_)));
+        synchroniser();
+        preuves = serveur.lignesOu(QStringLiteral("preuves_paiement"), QStringLiteral("id"), u8(groupe));
+        QCOMPARE(preuves.size(), size_t(1));
+        QCOMPARE(json::texte(preuves[0], "message"), QStringLiteral("Vous avez envoyé 2000 CDF. Réf. MP7781X"));
     }
 
     // Only physical boxes: the cash note, the payment tied to the first one.

@@ -109,8 +109,9 @@ private slots:
         ReunionModele &m = *f.page->modele();
         QVERIFY(f.page->findChild<QPushButton *>(QStringLiteral("ajouterDepense"))->toolTip().contains(QStringLiteral("Ctrl+D")));
 
-        // 12 present × 500 of solidarity at this meeting: 6 000 available.
-        QCOMPARE(m.solidariteDisponible(Json::array(), QStringLiteral("CDF")), qint64(6000));
+        // 12 present × 500 of solidarity at this meeting: 6 000 available
+        // (in minor units, 2 decimals without the currency table).
+        QCOMPARE(m.solidariteDisponible(Json::array(), QStringLiteral("CDF")), qint64(600000));
         // A case of 0 leaves the amount as it was.
         f.page->findChild<QPushButton *>(QStringLiteral("ajouterAide"))->click();
         ui::DialogueSaisie *d = nullptr;
@@ -127,14 +128,14 @@ private slots:
         QVERIFY(m.aides.empty());
 
         f.aide(QStringLiteral("5. Esther Neema"), QStringLiteral("deuil"), QString(), true);
-        QCOMPARE(m.aides.size(), size_t(1));
+        QTRY_COMPARE(m.aides.size(), size_t(1));
         QCOMPARE(json::texte(m.aides[0]["details"], "beneficiaire"), QStringLiteral("m5"));
         // One minor unit over the 3 000 left: the dialog, nothing added.
         f.aide(QStringLiteral("6. Fiston Bahati"), QStringLiteral("soins"), QStringLiteral("3000,01"));
         ui::DialogueSaisie *refus = nullptr;
         QTRY_VERIFY((refus = f.dialogue(QStringLiteral("dialogueSolidariteInsuffisante"))));
         refus->boutonAction()->click();
-        QCOMPARE(m.aides.size(), size_t(1));
+        QTRY_COMPARE(m.aides.size(), size_t(1));
 
         // An expense in the meeting: no box offered, charged on fines (a late
         // member's 500) then on the solidarity collected at this meeting.
@@ -168,9 +169,9 @@ private slots:
         // Removing the aid frees its 3 000 at once.
         f.page->findChild<QWidget *>(QStringLiteral("aide_0"))->findChild<QToolButton *>(QStringLiteral("retirer"))->click();
         QVERIFY(m.aides.empty());
-        QCOMPARE(m.solidariteDisponible(Json::array(), QStringLiteral("CDF")), qint64(5500));
+        QCOMPARE(m.solidariteDisponible(Json::array(), QStringLiteral("CDF")), qint64(550000));
         f.aide(QStringLiteral("6. Fiston Bahati"), QStringLiteral("soins"), QStringLiteral("5500"));
-        QCOMPARE(m.aides.size(), size_t(1));
+        QTRY_COMPARE(m.aides.size(), size_t(1));
 
         // The date changed after adding: the final date is queued.
         m.date = m.date.addDays(-2);
@@ -202,6 +203,7 @@ private slots:
         f.page->definirEtapes(&periodeOuverte, &reunion_validation::enregistrer);
         ReunionModele &m = *f.page->modele();
         f.aide(QStringLiteral("5. Esther Neema"), QStringLiteral("deuil"), QString());
+        QTRY_COMPARE(m.aides.size(), size_t(1));
         f.page->findChild<QPushButton *>(QStringLiteral("ajouterDepense"))->click();
         DialogueDepense *dep = nullptr;
         QTRY_VERIFY((dep = f.page->findChild<DialogueDepense *>()) && dep->isVisible());
@@ -235,7 +237,7 @@ private slots:
         FenetreDepenses f(pages::semerOrg(scenario::org(), copieAvecCas()));
         ReunionModele &m = *f.page->modele();
         f.aide(QStringLiteral("5. Esther Neema"), QStringLiteral("soins"), QStringLiteral("6000"));
-        QCOMPARE(m.aides.size(), size_t(1));
+        QTRY_COMPARE(m.aides.size(), size_t(1));
         f.page->changerStatut(QStringLiteral("m7"), QStringLiteral("absent"));
         f.page->valider();
         ui::DialogueSaisie *d = nullptr;
@@ -244,7 +246,7 @@ private slots:
         d->boutonAction()->click();
         QTRY_VERIFY(!f.page->validationEnCours());
         QVERIFY(!f.operation.is_object());
-        QCOMPARE(m.aides.size(), size_t(1));
+        QTRY_COMPARE(m.aides.size(), size_t(1));
     }
 
     // Social cases switched off: the button to the protected settings.
