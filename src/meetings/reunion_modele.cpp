@@ -1,5 +1,7 @@
 #include "meetings/reunion_modele.h"
 
+#include "cash/depense.h"
+
 #include "base/horloge.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
@@ -442,11 +444,73 @@ Json ReunionModele::mouvementsReunion() const
 Json ReunionModele::mouvementsTous() const
 {
     Json l = mouvementsReunion();
+    // The expenses and aid carry the meeting's final date, as the members'
+    // rows do, even when the date was changed after they were added.
+    const std::string jour = u8(credits::jour(date));
     for (const Json *liste : {&depenses, &aides})
         if (liste->is_array())
-            for (const Json &r : *liste)
+            for (const Json &r : *liste) {
                 l.push_back(r);
+                if (l.back().is_object())
+                    l.back()["date_mouvement"] = jour;
+            }
     return l;
+}
+
+ConfigCasSociaux ReunionModele::casSociaux() const
+{
+    return ConfigCasSociaux::de(cfg(), reference);
+}
+
+Json ReunionModele::ligneAide(const Json &membre, const CasSocial &cas, const QString &devise, double montant) const
+{
+    Json d = Json::object();
+    d["motif"] = u8(QStringLiteral("Cas social : ") + cas.nom);
+    d["note"] = u8(json::valeurTexte(membre, "numero") + QStringLiteral(". ") + json::valeurTexte(membre, "nom_complet"));
+    d["cas"] = u8(cas.nom);
+    d["beneficiaire"] = json::champ(membre, "id");
+    d["sur_solidarite"] = montant;
+    d["sur_amendes"] = 0;
+    return mvt(Json(), QStringLiteral("depense"), devise, montant, std::move(d));
+}
+
+qint64 ReunionModele::solidariteDisponible(Lignes mouvementsOrg, const QString &devise) const
+{
+    const caisse::DecimalesDe dec = [this](const QString &c) { return decDe(c); };
+    const Json tous = mouvementsTous();
+    return caisse::potsDepense(mouvementsOrg, tous, dec).valeur(devise).solidariteDisponible();
+}
+
+std::optional<QString> ReunionModele::refusAide(Lignes mouvementsOrg, const QString &devise, double montant) const
+{
+    const int d = decDe(devise);
+    const qint64 dispo = solidariteDisponible(mouvementsOrg, devise);
+    if (dispo >= credits::_u(montant, d))
+        return std::nullopt;
+    return QStringLiteral("Disponible : ") + credits::fmtd(credits::_n(dispo, d), d) + QLatin1Char(' ') + devise
+           + QStringLiteral(". L'aide ne peut pas être prise sur l'épargne ni sur les intérêts : le groupe doit décider.");
+}
+
+std::optional<QString> ReunionModele::fondsInsuffisant(Lignes mouvementsOrg) const
+{
+    const caisse::DecimalesDe dec = [this](const QString &c) { return decDe(c); };
+    const Json tous = mouvementsTous();
+    const caisse::ParCle<caisse::Caisse> avant = caisse::calculerCaisse(mouvementsOrg, dec);
+    const caisse::ParCle<caisse::Caisse> apres = caisse::potsDepense(mouvementsOrg, tous, dec);
+    for (const auto &e : apres) {
+        const caisse::Caisse sans = avant.valeur(e.first);
+        qint64 manque = 0;
+        if (e.second.amendesDisponibles() < 0 && e.second.amendesDisponibles() < sans.amendesDisponibles())
+            manque -= e.second.amendesDisponibles();
+        if (e.second.solidariteDisponible() < 0 && e.second.solidariteDisponible() < sans.solidariteDisponible())
+            manque -= e.second.solidariteDisponible();
+        if (manque > 0) {
+            const int d = decDe(e.first);
+            return QStringLiteral("Il manque ") + credits::fmtd(credits::_n(manque, d), d) + QLatin1Char(' ') + e.first
+                   + QStringLiteral(". Les dépenses ne sont jamais prises sur les intérêts : le groupe doit décider.");
+        }
+    }
+    return std::nullopt;
 }
 
 QStringList ReunionModele::devsCaisse(const Json &e) const

@@ -143,6 +143,26 @@ public:
     QList<QPair<QString, double>> caissesAttendues(const Json &encaisse) const;
     Json bilanCaisse(const Json &encaisse) const;
 
+    // --- Expenses and social aid ----------------------------------------------------------
+    // The social cases of the organisation (currency of a case without one:
+    // the reference).
+    ConfigCasSociaux casSociaux() const;
+    // The aid row given to a member for a case: charged wholly on solidarity,
+    // the beneficiary named in its details only.
+    Json ligneAide(const Json &membre, const CasSocial &cas, const QString &devise, double montant) const;
+    // The solidarity still available in a currency, in minor units: the
+    // contributions less what expenses and aid took from it, over the
+    // bundle's movements then this meeting's full list.
+    qint64 solidariteDisponible(Lignes mouvementsOrg, const QString &devise) const;
+    // Whether an aid of that amount fits: none, or the refusal text of the
+    // "Caisse de solidarité insuffisante" dialog.
+    std::optional<QString> refusAide(Lignes mouvementsOrg, const QString &devise, double montant) const;
+    // At validation: when the fines or the solidarity available of a
+    // currency ends below 0 and below what it was without this meeting
+    // (a member marked absent after his solidarity paid an aid), the text
+    // of "Fonds insuffisant"; none otherwise.
+    std::optional<QString> fondsInsuffisant(Lignes mouvementsOrg) const;
+
     // --- Validation ----------------------------------------------------------------------
     // The message of the first member whose savings are typed in a currency
     // without rate; none when every amount converts.

@@ -649,6 +649,8 @@ QList<Raccourci> raccourcis(const Json &org, const VueDonnees &bundle, int alert
     auto voit = [&](const char *s) { return equipe::voit(org, QLatin1String(s)); };
     const bool argent = a("caisse") || a("solidarite") || a("sanctions");
     QList<Raccourci> l;
+    if (argent && equipe::peut(org, QStringLiteral("depense")))
+        l << Raccourci{.texte = QStringLiteral("Dépense"), .page = QString::fromLatin1(raccourciDepense), .alerte = true};
     if (a("credit") && voit("credits"))
         l << Raccourci{QStringLiteral("Crédits et remboursements"), QStringLiteral("CreditsPage"), QStringLiteral("credits")};
     if (argent && voit("caisse"))

@@ -161,6 +161,8 @@ struct Raccourci
     bool toujours = false;
     bool alerte = false; // its icon in the losses colour
 };
+// The page name of the "Dépense" chip, which opens the expense dialog.
+inline constexpr const char *raccourciDepense = "Depense";
 // The chips in their order, each under its condition (modules, visible
 // sections). alertes: the alerts that are not info; aEnvoyer: receipts of
 // the archive not yet handed out.

@@ -299,9 +299,14 @@ private slots:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QStringList>("pages");
         QTest::newRow("solidarité sans caisse")
-            << QStringList{"solidarite"} << "" << QStringList{"CaissePage", "AlertesPage", "CasSociauxPage", "ArchiveRecusPage"};
+            << QStringList{"solidarite"} << "" << QStringList{"Depense", "CaissePage", "AlertesPage", "CasSociauxPage", "ArchiveRecusPage"};
         QTest::newRow("caisse et crédit") << QStringList{"caisse", "credit"} << ""
-                                          << QStringList{"CreditsPage", "CaissePage", "ComptagePage", "AlertesPage", "ArchiveRecusPage"};
+                                          << QStringList{"Depense", "CreditsPage", "CaissePage", "ComptagePage", "AlertesPage",
+                                                         "ArchiveRecusPage"};
+        QTest::newRow("sans le droit de dépense") << QStringList{"caisse", "sanctions"} << "membre"
+                                                  << QStringList{"CaissePage", "ComptagePage", "AlertesPage", "ArchiveRecusPage"};
+        QTest::newRow("sanctions seules, trésorier") << QStringList{"sanctions"} << "tresorier"
+                                                     << QStringList{"Depense", "CaissePage", "AlertesPage", "ArchiveRecusPage"};
         QTest::newRow("rien d'actif") << QStringList{"reunions"} << "" << QStringList{"AlertesPage", "ArchiveRecusPage"};
     }
     void raccourcisSelonModules()
@@ -328,9 +333,17 @@ private slots:
         QStringList t;
         for (const reunions::Raccourci &r : reunions::raccourcis(orgReunions(), b, 3, reunions::recusAEnvoyer(b)))
             t << r.texte;
-        QCOMPARE(t, (QStringList{"Caisse et fonds", "Alertes (3)", "Cas sociaux", "Archive des reçus (1 à envoyer)",
+        QCOMPARE(t, (QStringList{"Dépense", "Caisse et fonds", "Alertes (3)", "Cas sociaux", "Archive des reçus (1 à envoyer)",
                                  "Clôture du cycle"}));
         QVERIFY(reunions::raccourcis(orgReunions(), b, 0, 0).last().toujours);
+        // The expense's and the alerts' icons in the losses colour; alerts
+        // in the action colour when only info alerts (counted 0) remain.
+        const QList<reunions::Raccourci> r = reunions::raccourcis(orgReunions(), b, 3, 0);
+        QVERIFY(r[0].alerte);
+        QVERIFY(r[2].alerte);
+        const QList<reunions::Raccourci> sans = reunions::raccourcis(orgReunions(), b, 0, 0);
+        QCOMPARE(sans[2].texte, QStringLiteral("Alertes"));
+        QVERIFY(!sans[2].alerte);
     }
 
     void detail()

@@ -11,7 +11,9 @@
 #include "meetings/ui/reunion_choix.h"
 #include "meetings/ui/reunion_detail.h"
 #include "meetings/ui/reunion_periode_ui.h"
+#include "pages/depense_ui.h"
 #include "pages/registre.h"
+#include "team/equipe.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/dialogues.h"
@@ -19,6 +21,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -898,6 +901,21 @@ ReunionPage::ReunionPage(Json org, Json membres, QWidget *parent)
                 valider();
         });
     }
+    // The add actions of the expenses and social aid (Ctrl+Enter validates).
+    const QList<QPair<QKeySequence, std::function<void()>>> ajouts = {
+        {QKeySequence(Qt::CTRL | Qt::Key_D), [this]() {
+             if (m_ajouterDepense && m_ajouterDepense->isVisible())
+                 ajouterDepense();
+         }},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), [this]() {
+             if (m_ajouterAide && m_ajouterAide->isVisible())
+                 ajouterAide();
+         }}};
+    for (const auto &[touche, action] : ajouts) {
+        auto *s = new QShortcut(touche, this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, action);
+    }
     chargerDevises();
 }
 
@@ -987,6 +1005,14 @@ void ReunionPage::afficher(const DonneesOrg &d)
     // controls each would keep the page blank for most of a second.
     m_grille->definir(construireCartes(cartesPremieres));
     corps()->addWidget(m_grille);
+
+    // The meeting's expenses and social aid, after the member cards.
+    m_depenses = new QWidget(contenu());
+    m_depenses->setObjectName(QStringLiteral("depensesReunion"));
+    new QVBoxLayout(m_depenses);
+    m_depenses->layout()->setContentsMargins(0, 0, 0, 0);
+    corps()->addWidget(m_depenses);
+    dessinerDepenses();
 
     corps()->addWidget(separateur(contenu()));
     m_argentAttendu = new QLabel(contenu());
@@ -1213,6 +1239,17 @@ QCoro::Task<> ReunionPage::valider()
         appli::msg(this, *manque);
         co_return;
     }
+    // The meeting's own rows must not leave the fines or the solidarity
+    // below zero (a member marked absent after his contribution paid an aid).
+    if (const std::optional<QString> manque = m.fondsInsuffisant(donnees().mouvements())) {
+        auto *d = new ui::DialogueSaisie(this, QStringLiteral("Fonds insuffisant"), *manque, QStringLiteral("Compris"), QString());
+        d->setObjectName(QStringLiteral("dialogueFondsInsuffisant"));
+        auto attente = ui::attendre(d);
+        co_await std::move(attente);
+        if (garde)
+            d->deleteLater();
+        co_return;
+    }
     const Json bilan = m.bilanCaisse(m.encaisse());
     const QList<PointControle> points = m.pointsControle(bilan);
     if (!navigateur())
@@ -1248,4 +1285,285 @@ QCoro::Task<> ReunionPage::valider()
     if (ui::Navigateur *nav = navigateur())
         nav->empiler(new ReunionDetail(org(), m.reunionId, true));
     fermer(true);
+}
+
+// --- Expenses and social aid ----------------------------------------------------------------
+
+namespace {
+
+QWidget *ligneDepense(const QString &icone, const QString &libelle, const QString &sousLigne, const QString &nom, QWidget *parent,
+                      std::function<void()> retirer)
+{
+    auto *carte = new ui::Carte(parent);
+    carte->setObjectName(nom);
+    auto *l = new QHBoxLayout(carte);
+    l->setContentsMargins(12, 8, 8, 8);
+    auto *i = new QLabel(carte);
+    i->setPixmap(ui::imageIcone(icone, theme::bord(), 22));
+    l->addWidget(i, 0, Qt::AlignTop);
+    auto *textes = new QVBoxLayout();
+    textes->setSpacing(2);
+    auto *t = new QLabel(libelle, carte);
+    t->setObjectName(QStringLiteral("libelle"));
+    t->setWordWrap(true);
+    t->setFont(ui::police(1.0, QFont::DemiBold));
+    textes->addWidget(t);
+    auto *s = new QLabel(sousLigne, carte);
+    s->setObjectName(QStringLiteral("montant"));
+    s->setWordWrap(true);
+    ui::teinter(s, theme::gris());
+    textes->addWidget(s);
+    l->addLayout(textes, 1);
+    auto *x = new QToolButton(carte);
+    x->setObjectName(QStringLiteral("retirer"));
+    x->setIcon(ui::icone(QStringLiteral("close"), theme::gris(), 18));
+    x->setToolTip(QStringLiteral("Retirer"));
+    x->setAccessibleName(QStringLiteral("Retirer ") + libelle);
+    QObject::connect(x, &QToolButton::clicked, carte, std::move(retirer));
+    l->addWidget(x, 0, Qt::AlignTop);
+    carte->setMaximumWidth(640);
+    return carte;
+}
+
+// Empties a layout drawn again: its widgets are hidden and deleted once the
+// event that redraws (a click on one of them) is over; nested layouts go.
+void viderSections(QLayout *l)
+{
+    while (QLayoutItem *i = l->takeAt(0)) {
+        if (QWidget *w = i->widget()) {
+            w->hide();
+            w->deleteLater();
+            delete i;
+        } else if (QLayout *sous = i->layout()) {
+            viderSections(sous);
+            delete sous;
+        } else {
+            delete i;
+        }
+    }
+}
+
+QLabel *titreDepenses(const QString &texte, QWidget *parent)
+{
+    auto *t = new QLabel(texte, parent);
+    t->setWordWrap(true);
+    t->setFont(ui::police(1.05, QFont::Bold));
+    return t;
+}
+
+} // namespace
+
+void ReunionPage::dessinerDepenses()
+{
+    if (!m_depenses || !m_modele)
+        return;
+    auto *l = static_cast<QVBoxLayout *>(m_depenses->layout());
+    viderSections(l);
+    m_ajouterDepense = nullptr;
+    m_ajouterAide = nullptr;
+    const ReunionModele &m = *m_modele;
+    QWidget *p = m_depenses;
+
+    auto *tete = new QHBoxLayout();
+    tete->addWidget(titreDepenses(QStringLiteral("Dépenses de la réunion"), p), 1);
+    m_ajouterDepense = new ui::BoutonTexte(QStringLiteral("Ajouter"), p, QStringLiteral("add"));
+    m_ajouterDepense->setObjectName(QStringLiteral("ajouterDepense"));
+    m_ajouterDepense->setToolTip(QStringLiteral("Ajouter une dépense (Ctrl+D)"));
+    connect(m_ajouterDepense, &QPushButton::clicked, this, [this]() { ajouterDepense(); });
+    tete->addWidget(m_ajouterDepense);
+    l->addLayout(tete);
+    if (m.depenses.empty())
+        l->addWidget(noteReunionPage(QStringLiteral("Aucune dépense."), p));
+    for (int i = 0; i < int(m.depenses.size()); ++i) {
+        const Json &r = m.depenses[size_t(i)];
+        const QString devise = json::texte(r, "devise_code");
+        const int d = m.decDe(devise);
+        l->addWidget(ligneDepense(QStringLiteral("remove_circle"), caisse::libelleDepense(r),
+                                  credits::fmtd(json::nombre(r, "montant"), d) + QLatin1Char(' ') + devise,
+                                  QStringLiteral("depense_%1").arg(i), p, [this, i]() { retirerDepense(i); }));
+    }
+
+    if (!m.aModule(QStringLiteral("solidarite")))
+        return;
+    const ConfigCasSociaux cas = m.casSociaux();
+    auto *teteAide = new QHBoxLayout();
+    teteAide->addWidget(titreDepenses(QStringLiteral("Cas sociaux (caisse de solidarité)"), p), 1);
+    if (cas.actif) {
+        m_ajouterAide = new ui::BoutonTexte(QStringLiteral("Aide"), p, QStringLiteral("add"));
+        m_ajouterAide->setObjectName(QStringLiteral("ajouterAide"));
+        m_ajouterAide->setToolTip(QStringLiteral("Ajouter une aide sociale (Ctrl+Maj+A)"));
+        connect(m_ajouterAide, &QPushButton::clicked, this, [this]() { ajouterAide(); });
+        teteAide->addWidget(m_ajouterAide);
+    }
+    l->addLayout(teteAide);
+    if (!cas.actif) {
+        auto *activer = new ui::BoutonTexte(QStringLiteral("Activer les cas sociaux (Réglages protégés)"), p, QStringLiteral("settings"));
+        activer->setObjectName(QStringLiteral("activerCasSociaux"));
+        connect(activer, &QPushButton::clicked, this, [this]() { activerCasSociaux(); });
+        l->addWidget(activer, 0, Qt::AlignLeft);
+    } else if (m.aides.empty()) {
+        l->addWidget(noteReunionPage(QStringLiteral("Aucune aide sociale pendant cette réunion."), p));
+    }
+    for (int i = 0; i < int(m.aides.size()); ++i) {
+        const Json &r = m.aides[size_t(i)];
+        const QString devise = json::texte(r, "devise_code");
+        const int d = m.decDe(devise);
+        l->addWidget(ligneDepense(QStringLiteral("groups"), caisse::libelleDepense(r),
+                                  QStringLiteral("− ") + credits::fmtd(json::nombre(r, "montant"), d) + QLatin1Char(' ') + devise
+                                      + QStringLiteral(" · caisse de solidarité"),
+                                  QStringLiteral("aide_%1").arg(i), p, [this, i]() { retirerAide(i); }));
+    }
+}
+
+void ReunionPage::retirerDepense(int index)
+{
+    if (!m_modele || index < 0 || index >= int(m_modele->depenses.size()))
+        return;
+    m_modele->depenses.erase(size_t(index));
+    dessinerDepenses();
+    actualiserTotaux();
+}
+
+void ReunionPage::retirerAide(int index)
+{
+    if (!m_modele || index < 0 || index >= int(m_modele->aides.size()))
+        return;
+    m_modele->aides.erase(size_t(index));
+    dessinerDepenses();
+    actualiserTotaux();
+}
+
+QCoro::Task<> ReunionPage::ajouterDepense()
+{
+    if (!m_modele)
+        co_return;
+    QPointer<ReunionPage> garde(this);
+    caisse::OptionsDepense options;
+    options.enCours = m_modele->mouvementsTous();
+    options.enregistrer = false;
+    options.reunionId = m_modele->reunionId;
+    auto saisie = caisse::saisirDepense(this, org(), donnees(), m_devises, std::move(options));
+    std::optional<Json> ligne = co_await std::move(saisie);
+    if (!garde || !ligne || !m_modele)
+        co_return;
+    (*ligne)["date_mouvement"] = u8(credits::jour(m_modele->date));
+    m_modele->depenses.push_back(std::move(*ligne));
+    dessinerDepenses();
+    actualiserTotaux();
+}
+
+QCoro::Task<> ReunionPage::activerCasSociaux()
+{
+    QPointer<ReunionPage> garde(this);
+    if (!navigateur())
+        co_return;
+    auto t = navigateur()->pousser(registre::creer(QStringLiteral("ReglagesPage"), org(), QStringLiteral("Réglages protégés")));
+    co_await std::move(t);
+    if (garde)
+        charger();
+}
+
+QCoro::Task<> ReunionPage::ajouterAide()
+{
+    if (!m_modele)
+        co_return;
+    QPointer<ReunionPage> garde(this);
+    if (!equipe::verifierDroit(this, org(), QStringLiteral("depense")))
+        co_return;
+    const QList<CasSocial> cas = m_modele->casSociaux().liste;
+    if (cas.isEmpty()) {
+        main::msg(this, QStringLiteral("Aucun cas social défini. Ajoute-les dans « Réglages protégés »."));
+        co_return;
+    }
+    const ReunionModele &m = *m_modele;
+
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Aide sociale"), QString(), QStringLiteral("Ajouter"));
+    d->setObjectName(QStringLiteral("dialogueAide"));
+    // The beneficiary: typed by number or name, or picked from the list.
+    auto *membre = new QComboBox(d);
+    membre->setObjectName(QStringLiteral("membre"));
+    membre->setEditable(true);
+    membre->setInsertPolicy(QComboBox::NoInsert);
+    membre->lineEdit()->setPlaceholderText(QStringLiteral("Membre bénéficiaire"));
+    membre->setAccessibleName(QStringLiteral("Membre bénéficiaire"));
+    for (const Json &r : m.membres)
+        membre->addItem(json::valeurTexte(r, "numero") + QStringLiteral(". ") + json::valeurTexte(r, "nom_complet"),
+                        json::valeurTexte(r, "id"));
+    membre->completer()->setFilterMode(Qt::MatchContains);
+    membre->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    membre->setCurrentIndex(-1);
+    d->corps()->addWidget(membre);
+
+    auto *legende = new QLabel(QStringLiteral("Cas social"), d);
+    legende->setFont(ui::police(0.85, QFont::DemiBold));
+    d->corps()->addWidget(legende);
+    auto *groupe = new QButtonGroup(d);
+    auto *flux = new ui::Flux(nullptr, 6);
+    for (int i = 0; i < cas.size(); ++i) {
+        auto *p = new ui::Puce(cas[i].nom, ui::Puce::Choix, d);
+        p->setObjectName(QStringLiteral("cas_") + cas[i].code);
+        p->setCheckable(true);
+        groupe->addButton(p, i);
+        flux->addWidget(p);
+    }
+    d->corps()->addLayout(flux);
+
+    auto *rangee = new QHBoxLayout();
+    auto *montant = new QLineEdit(d);
+    montant->setObjectName(QStringLiteral("montantAide"));
+    montant->setPlaceholderText(QStringLiteral("Montant de l'aide"));
+    montant->setAccessibleName(QStringLiteral("Montant de l'aide"));
+    montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    rangee->addWidget(montant, 1);
+    auto *devise = new QComboBox(d);
+    devise->setObjectName(QStringLiteral("deviseAide"));
+    devise->setAccessibleName(QStringLiteral("Devise"));
+    devise->addItems(m.choixDevises());
+    devise->setCurrentIndex(std::max<qsizetype>(0, m.choixDevises().indexOf(m.reference)));
+    rangee->addWidget(devise);
+    d->corps()->addLayout(rangee);
+    connect(groupe, &QButtonGroup::idClicked, d, [&cas, montant, devise](int i) {
+        const CasSocial &c = cas[i];
+        if (devise->findText(c.devise) < 0)
+            devise->addItem(c.devise);
+        devise->setCurrentText(c.devise);
+        if (c.montant > 0)
+            montant->setText(regles::fmtTaux(c.montant));
+    });
+
+    auto attente = ui::attendre(d);
+    const int issue = co_await std::move(attente);
+    if (!garde)
+        co_return;
+    d->deleteLater();
+    if (issue != QDialog::Accepted || !m_modele)
+        co_return;
+
+    // The member: the chosen row, or the one whose text was typed whole.
+    int im = membre->findText(membre->currentText().trimmed(), Qt::MatchFixedString);
+    if (im < 0)
+        im = membre->currentIndex();
+    const int ic = groupe->checkedId();
+    const double valeur = credits::lireNombre(montant->text()).value_or(0);
+    if (im < 0 || im >= int(m_modele->membres.size()) || ic < 0 || !(valeur > 0)) {
+        main::msg(this, QStringLiteral("Choisis le membre, le cas social et le montant."));
+        co_return;
+    }
+    const QString code = devise->currentText();
+    // A custom role's ceiling holds for an aid as for any outflow.
+    if (!equipe::verifierLimites(this, org(), code, valeur))
+        co_return;
+    if (const std::optional<QString> refus = m_modele->refusAide(donnees().mouvements(), code, valeur)) {
+        auto *r = new ui::DialogueSaisie(this, QStringLiteral("Caisse de solidarité insuffisante"), *refus, QStringLiteral("Compris"),
+                                         QString());
+        r->setObjectName(QStringLiteral("dialogueSolidariteInsuffisante"));
+        auto attenteRefus = ui::attendre(r);
+        co_await std::move(attenteRefus);
+        if (garde)
+            r->deleteLater();
+        co_return;
+    }
+    m_modele->aides.push_back(m_modele->ligneAide(m_modele->membres[size_t(im)], cas[ic], code, valeur));
+    dessinerDepenses();
+    actualiserTotaux();
 }

@@ -54,6 +54,13 @@ public:
     void actualiserMembre(const QString &id);
     void actualiserTotaux();
     QCoro::Task<> choisirSanction(QString id);
+    // Runs the expense dialog (without saving) and adds the row to the meeting.
+    QCoro::Task<> ajouterDepense();
+    // Runs the aid dialog, checks the solidarity available and adds the row.
+    QCoro::Task<> ajouterAide();
+    // Takes an expense or an aid out of the meeting, at once.
+    void retirerDepense(int index);
+    void retirerAide(int index);
     // Whether every member's card is built (they are built a few at a time
     // after the first ones are shown).
     bool cartesCompletes() const;
@@ -73,6 +80,10 @@ private:
     QCoro::Task<> changerDate();
     QCoro::Task<> changerHeure();
     void ordonnerTabulation();
+    // The sections "Dépenses de la réunion" and, with solidarity, the social
+    // cases, redrawn after each change of their lists.
+    void dessinerDepenses();
+    QCoro::Task<> activerCasSociaux();
     QList<QWidget *> construireCartes(int combien);
     void poursuivreCartes(int lot);
     static constexpr int cartesPremieres = 8;
@@ -92,6 +103,9 @@ private:
     QPushButton *m_date = nullptr;
     QPushButton *m_heure = nullptr;
     QLabel *m_argentAttendu = nullptr;
+    QWidget *m_depenses = nullptr;
+    QPushButton *m_ajouterDepense = nullptr;
+    QPushButton *m_ajouterAide = nullptr;
     QLabel *m_lignePart = nullptr;
     QLabel *m_resume = nullptr;
     QPushButton *m_valider = nullptr;

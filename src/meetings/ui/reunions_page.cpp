@@ -1,5 +1,7 @@
 #include "meetings/ui/reunions_page.h"
 
+#include "pages/depense_ui.h"
+
 #include "base/theme.h"
 #include "pages/protection_ui.h"
 #include "engine/regles.h"
@@ -95,6 +97,14 @@ ReunionsPage::ReunionsPage(Json org, QWidget *parent)
             nouvelleReunion();
     });
     addAction(nouvelle);
+    auto *depense = new QAction(this);
+    depense->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    depense->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(depense, &QAction::triggered, this, [this]() {
+        if (auto *p = findChild<QPushButton *>(QStringLiteral("raccourci_") + QLatin1String(reunions::raccourciDepense)))
+            p->click();
+    });
+    addAction(depense);
 }
 
 void ReunionsPage::afficher(const DonneesOrg &d)
@@ -125,11 +135,19 @@ void ReunionsPage::afficher(const DonneesOrg &d)
     auto *puces = new ui::Flux(nullptr, 8);
     for (const reunions::Raccourci &r :
          reunions::raccourcis(org(), bundle, nonInfo, reunions::recusAEnvoyer(bundle))) {
-        if (!registre::existe(r.page))
+        const bool depense = r.page == QLatin1String(reunions::raccourciDepense);
+        if (!depense && !registre::existe(r.page))
             continue;
         auto *p = new ui::Puce(r.texte, ui::Puce::Choix, contenu());
         p->setCheckable(false);
         p->setObjectName(QStringLiteral("raccourci_") + r.page);
+        if (depense) {
+            p->setIcon(ui::icone(QStringLiteral("remove_circle"), theme::bord(), 18));
+            p->setToolTip(QStringLiteral("Nouvelle dépense (Ctrl+D)"));
+            connect(p, &QPushButton::clicked, this, [this]() { nouvelleDepense(); });
+            puces->addWidget(p);
+            continue;
+        }
         if (r.page == u"AlertesPage" || r.page == u"ArchiveRecusPage")
             p->setIcon(ui::icone(r.page == u"AlertesPage" ? QStringLiteral("notifications") : QStringLiteral("inventory_2"),
                                  r.alerte ? theme::bord() : theme::em(), 18));
@@ -209,6 +227,16 @@ QCoro::Task<> ReunionsPage::nouvelleReunion()
         co_return;
     auto t = ouvrir(new ReunionPage(org(), reunions::membresActifs(donnees().vue())));
     co_await std::move(t);
+}
+
+QCoro::Task<> ReunionsPage::nouvelleDepense()
+{
+    QPointer<ReunionsPage> garde(this);
+    auto saisie = caisse::saisirDepense(this, org(), donnees(), devises());
+    const std::optional<Json> ligne = co_await std::move(saisie);
+    // Reloaded only when an expense was recorded.
+    if (garde && ligne)
+        recharger();
 }
 
 QCoro::Task<> ReunionsPage::ouvrirReunion(QString reunionId)

@@ -20,6 +20,8 @@ public:
     QCoro::Task<> nouvelleReunion();
     QCoro::Task<> ouvrirReunion(QString reunionId);
     QCoro::Task<> ouvrirMembre(QString membreId);
+    // The expense dialog, recording at once; reloads when an expense comes back.
+    QCoro::Task<> nouvelleDepense();
 
 protected:
     void afficher(const DonneesOrg &d) override;

@@ -1,0 +1,302 @@
+#include "pages/depense_ui.h"
+
+#include "base/theme.h"
+#include "core/horsligne.h"
+#include "core/operations.h"
+#include "engine/credits.h"
+#include "meetings/reunion_periode.h"
+#include "pages/etiquette.h"
+#include "pages/messages.h"
+#include "pages/paiements_ui.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/flux.h"
+#include "platform/ui/style.h"
+#include "team/equipe.h"
+#include "team/validations.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+using pages_org::etiquette;
+
+DialogueDepense::DialogueDepense(QWidget *parent, caisse::SaisieDepense &saisie, bool enReunion, QStringList devises, Json caisses,
+                                 Json bailleurs, std::function<QString()> disponible)
+    : QDialog(parent), m_s(saisie), m_texteDisponible(std::move(disponible))
+{
+    setObjectName(QStringLiteral("dialogueDepense"));
+    const QString titre = enReunion ? QStringLiteral("Dépense de la réunion") : QStringLiteral("Nouvelle dépense");
+    setWindowTitle(titre);
+    auto *racine = new QVBoxLayout(this);
+    racine->setContentsMargins(0, 0, 0, 0);
+    auto *zone = new QScrollArea(this);
+    zone->setWidgetResizable(true);
+    zone->setFrameShape(QFrame::NoFrame);
+    zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *interieur = new QWidget(zone);
+    auto *l = new QVBoxLayout(interieur);
+    l->setContentsMargins(20, 16, 20, 8);
+    l->setSpacing(10);
+    zone->setWidget(interieur);
+    racine->addWidget(zone, 1);
+
+    l->addWidget(etiquette(titre, 1.25, QFont::Bold, theme::texte(), interieur));
+
+    // The motives: one chip each, exactly one chosen.
+    auto *groupe = new QButtonGroup(this);
+    groupe->setExclusive(true);
+    auto *flux = new ui::Flux(nullptr, 6);
+    for (const QString &m : caisse::motifsDepense()) {
+        auto *p = new ui::Puce(m, ui::Puce::Choix, interieur);
+        p->setObjectName(QStringLiteral("motif_") + m);
+        p->setCheckable(true);
+        p->setChecked(m == m_s.motif);
+        groupe->addButton(p);
+        connect(p, &QPushButton::toggled, this, [this, m](bool oui) {
+            if (oui)
+                m_s.motif = m;
+        });
+        flux->addWidget(p);
+        m_motifs << p;
+    }
+    l->addLayout(flux);
+
+    m_note = ui::ajouterChampEtiquete(l, QStringLiteral("Précision (bénéficiaire, objet…)"), interieur);
+    m_note->setObjectName(QStringLiteral("note"));
+    connect(m_note, &QLineEdit::textChanged, this, [this](const QString &t) { m_s.note = t; });
+
+    auto *rangee = new QHBoxLayout();
+    auto *colMontant = new QVBoxLayout();
+    m_montant = ui::ajouterChampEtiquete(colMontant, QStringLiteral("Montant"), interieur);
+    m_montant->setObjectName(QStringLiteral("montant"));
+    m_montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    connect(m_montant, &QLineEdit::textChanged, this, [this](const QString &t) { m_s.texteMontant = t; });
+    rangee->addLayout(colMontant, 1);
+    m_devise = new QComboBox(interieur);
+    m_devise->setObjectName(QStringLiteral("devise"));
+    m_devise->setAccessibleName(QStringLiteral("Devise"));
+    m_devise->addItems(devises);
+    m_devise->setCurrentIndex(std::max<qsizetype>(0, devises.indexOf(m_s.devise)));
+    connect(m_devise, &QComboBox::currentTextChanged, this, [this](const QString &d) {
+        m_s.devise = d;
+        actualiser();
+    });
+    rangee->addWidget(m_devise, 0, Qt::AlignBottom);
+    l->addLayout(rangee);
+
+    // Who pays: the group's cash or a donor's open fund.
+    if (bailleurs.is_array() && !bailleurs.empty()) {
+        l->addWidget(etiquette(QStringLiteral("Financé par"), 0.85, QFont::DemiBold, theme::gris(), interieur));
+        auto *choix = new QButtonGroup(this);
+        auto *fluxFonds = new ui::Flux(nullptr, 6);
+        auto ajouter = [&](const QString &texte, std::optional<QString> fonds, const QString &nom) {
+            auto *p = new ui::Puce(texte, ui::Puce::Choix, interieur);
+            p->setObjectName(nom);
+            p->setCheckable(true);
+            p->setChecked(fonds == m_s.fondsId);
+            choix->addButton(p);
+            connect(p, &QPushButton::toggled, this, [this, fonds](bool oui) {
+                if (!oui)
+                    return;
+                m_s.fondsId = fonds;
+                actualiser();
+            });
+            fluxFonds->addWidget(p);
+        };
+        ajouter(QStringLiteral("Caisse du groupe"), std::nullopt, QStringLiteral("financeGroupe"));
+        for (const Json &b : bailleurs)
+            ajouter(QStringLiteral("Fonds · ") + json::valeurTexte(b, "nom"), json::valeurTexte(b, "fonds_id"),
+                    QStringLiteral("fonds_") + json::valeurTexte(b, "fonds_id"));
+        l->addLayout(fluxFonds);
+    }
+
+    if (caisses.is_array() && !caisses.empty()) {
+        m_selecteur = new SelecteurPaiement(caisses, m_s.paiement, true, [this]() { actualiser(); }, interieur);
+        l->addWidget(m_selecteur);
+    }
+
+    m_disponible = etiquette(QString(), 0.85, QFont::Normal, theme::gris(), interieur);
+    m_disponible->setObjectName(QStringLiteral("disponible"));
+    l->addWidget(m_disponible);
+    l->addStretch(1);
+
+    auto *boutons = new QHBoxLayout();
+    boutons->setContentsMargins(20, 8, 20, 16);
+    boutons->addStretch(1);
+    auto *annuler = new ui::BoutonTexte(QStringLiteral("Annuler"), this);
+    annuler->setObjectName(QStringLiteral("annuler"));
+    annuler->setToolTip(QStringLiteral("Échap"));
+    connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
+    m_valider = new ui::BoutonPlein(QStringLiteral("Valider"), this);
+    m_valider->setObjectName(QStringLiteral("valider"));
+    m_valider->setToolTip(QStringLiteral("Entrée"));
+    m_valider->setDefault(true);
+    m_valider->setAutoDefault(true);
+    connect(m_valider, &QPushButton::clicked, this, &QDialog::accept);
+    boutons->addWidget(annuler);
+    boutons->addWidget(m_valider);
+    racine->addLayout(boutons);
+
+    setMinimumSize(360, 420);
+    resize(480, 640);
+    m_montant->setFocus();
+    actualiser();
+}
+
+void DialogueDepense::actualiser()
+{
+    if (m_texteDisponible)
+        m_disponible->setText(m_texteDisponible());
+}
+
+void DialogueDepense::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    // The amount first, once: shown again (after the lock hid it), the
+    // focus stays where the user left it.
+    if (!m_focusPlace) {
+        m_focusPlace = true;
+        m_montant->setFocus();
+    }
+}
+
+void DialogueDepense::keyPressEvent(QKeyEvent *e)
+{
+    // The arrows move the choice from one motive to the next.
+    const int i = m_motifs.indexOf(qobject_cast<ui::Puce *>(focusWidget()));
+    if (i >= 0 && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right || e->key() == Qt::Key_Up || e->key() == Qt::Key_Down)) {
+        const int pas = e->key() == Qt::Key_Left || e->key() == Qt::Key_Up ? -1 : 1;
+        const int j = int((i + pas + m_motifs.size()) % m_motifs.size());
+        m_motifs[j]->setFocus();
+        m_motifs[j]->setChecked(true);
+        return;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+namespace caisse {
+
+namespace {
+
+QCoro::Task<> montrerRefus(QWidget *contexte, QString titre, QString texte)
+{
+    if (titre.isEmpty()) {
+        main::msg(contexte, texte);
+        co_return;
+    }
+    auto *d = new ui::DialogueSaisie(contexte, titre, texte, QStringLiteral("Compris"), QString());
+    d->setObjectName(QStringLiteral("dialogueRefus"));
+    auto attente = ui::attendre(d);
+    co_await std::move(attente);
+    d->deleteLater();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<Json>> saisirDepense(QWidget *contexte, Json org, DonneesOrg donnees, std::optional<InfoDevises> devises,
+                                               OptionsDepense options)
+{
+    QPointer<QWidget> garde(contexte);
+    // 1. The right.
+    if (!equipe::verifierDroit(contexte, org, QStringLiteral("depense")))
+        co_return std::nullopt;
+    const QString orgId = json::valeurTexte(org, "id");
+    const QString reference = json::valeurTexte(org, "devise_reference");
+    const DecimalesDe dec = decimalesDe(devises ? &*devises : nullptr);
+
+    // 2. The working movements' pots, the currencies, the entry.
+    const Json enCours = options.enCours.is_array() ? options.enCours : Json::array();
+    const Lignes mv = donnees.mouvements();
+    const ParCle<Caisse> pots = potsDepense(mv, enCours, dec);
+    const QStringList choix = choixDevisesDepense(devises ? &*devises : nullptr, reference, pots);
+    SaisieDepense saisie;
+    saisie.devise = reference;
+    // 3. and 4. The boxes (none in a meeting) and the donor funds.
+    const Json caisses = options.reunionId ? Json::array() : paiements::caissesOrg(donnees.caisses());
+    const Json bailleurs = fondsDesBailleurs(orgId);
+
+    // 5. The dialog.
+    if (!garde)
+        co_return std::nullopt;
+    auto disponible = [&]() {
+        const int d = dec(saisie.devise);
+        if (saisie.fondsId)
+            return ligneDisponible(pots, saisie.devise, d, soldeFondsDepense(mv, enCours, *saisie.fondsId, saisie.devise, d));
+        return ligneDisponible(pots, saisie.devise, d);
+    };
+    auto *dialogue = new DialogueDepense(garde, saisie, options.reunionId.has_value(), choix, caisses, bailleurs, disponible);
+    auto attente = ui::attendre(dialogue);
+    const int issue = co_await std::move(attente);
+    if (!garde) {
+        co_return std::nullopt;
+    }
+    dialogue->hide();
+    dialogue->deleteLater();
+    if (issue != QDialog::Accepted)
+        co_return std::nullopt;
+
+    // After "Valider": the decision of the rules.
+    CadreDepense cadre;
+    cadre.org = org;
+    cadre.utilisateur = Local::utilisateurActuel();
+    cadre.reunionId = options.reunionId;
+    cadre.aujourdhui = credits::aujourdhui();
+    cadre.decimales = dec(saisie.devise);
+    cadre.pots = pots;
+    cadre.bailleurs = bailleurs;
+    if (saisie.fondsId)
+        cadre.soldeFonds = soldeFondsDepense(mv, enCours, *saisie.fondsId, saisie.devise, cadre.decimales);
+    const DecisionDepense decision = deciderDepense(saisie, cadre);
+    if (decision.refus) {
+        auto refus = montrerRefus(garde, decision.titreRefus, *decision.refus);
+        co_await std::move(refus);
+        co_return std::nullopt;
+    }
+    if (!garde || !equipe::verifierLimites(garde, org, saisie.devise, decision.montant))
+        co_return std::nullopt;
+    // Outside a meeting the expense is dated today: refused on a closed
+    // period before anything (its proof included) is queued.
+    if (!options.reunionId)
+        if (const std::optional<QString> refus = compta_ui::refusPeriode(donnees.cles(), cadre.aujourdhui)) {
+            main::msg(garde, *refus);
+            co_return std::nullopt;
+        }
+
+    try {
+        // The proof first, so that it stands ahead of the movement (and
+        // stays queued when the movement becomes a validation request).
+        auto preuve = saisie.paiement.enregistrerPreuve(orgId);
+        co_await std::move(preuve);
+        if (!options.enregistrer)
+            co_return decision.ligne;
+        auto seuil = validations::soumettreSiSeuil(QPointer<QObject>(garde.data()), org, decision.ligne, QStringLiteral("depense"),
+                                                   QStringLiteral("La dépense"), decision.libelleSeuil);
+        if (co_await std::move(seuil))
+            co_return std::nullopt;
+        auto empile = Local::empiler(operations::mouvements(orgId, Json::array({decision.ligne})));
+        co_await std::move(empile);
+    } catch (...) {
+        // Nothing was recorded: the caller must not reload as after a success.
+        if (garde)
+            main::msg(garde, horsligne::lisible(std::current_exception()));
+        co_return std::nullopt;
+    }
+    if (garde)
+        main::msg(garde, decision.messageSucces);
+    co_return decision.ligne;
+}
+
+} // namespace caisse
