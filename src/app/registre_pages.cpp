@@ -4,6 +4,7 @@
 
 #include "app/affichage.h"
 #include "app/contact_page.h"
+#include "credits/ui/produits_credit_page.h"
 #include "documents/ui/archive_recus.h"
 #include "donors/ui/rapport_consolide.h"
 #include "meetings/ui/reunion_page.h"
@@ -40,6 +41,7 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("MembresPage"), [](const Json &org) -> ui::Page * { return new MembresPage(org); }},
         {QStringLiteral("ModulesPage"), [](const Json &org) -> ui::Page * { return new ModulesPage(org); }},
         {QStringLiteral("ParametresPage"), [](const Json &) -> ui::Page * { return new ParametresPage(); }},
+        {QStringLiteral("ProduitsCreditPage"), [](const Json &org) -> ui::Page * { return new ProduitsCreditPage(org); }},
         {QStringLiteral("RapportConsolidePage"), [](const Json &) -> ui::Page * { return new RapportConsolidePage(); }},
         {QStringLiteral("ReglagesPage"), [](const Json &org) -> ui::Page * { return new ReglagesPage(org); }},
         {QStringLiteral("ReunionPage"), [](const Json &org) -> ui::Page * { return new ReunionPage(org); }},
