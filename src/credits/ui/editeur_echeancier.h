@@ -7,6 +7,7 @@
 #include "credits/editeur_echeancier_modele.h"
 
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 
