@@ -6,6 +6,7 @@
 #include "app/contact_page.h"
 #include "closing/ui/cloture_page.h"
 #include "cash/ui/plan_comptable_page.h"
+#include "credits/ui/produits_credit_page.h"
 #include "documents/ui/archive_recus.h"
 #include "donors/ui/rapport_consolide.h"
 #include "meetings/ui/reunion_page.h"
@@ -44,6 +45,7 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("ModulesPage"), [](const Json &org) -> ui::Page * { return new ModulesPage(org); }},
         {QStringLiteral("ParametresPage"), [](const Json &) -> ui::Page * { return new ParametresPage(); }},
         {QStringLiteral("PlanComptablePage"), [](const Json &org) -> ui::Page * { return new PlanComptablePage(org); }},
+        {QStringLiteral("ProduitsCreditPage"), [](const Json &org) -> ui::Page * { return new ProduitsCreditPage(org); }},
         {QStringLiteral("RapportConsolidePage"), [](const Json &) -> ui::Page * { return new RapportConsolidePage(); }},
         {QStringLiteral("ReglagesPage"), [](const Json &org) -> ui::Page * { return new ReglagesPage(org); }},
         {QStringLiteral("ReunionPage"), [](const Json &org) -> ui::Page * { return new ReunionPage(org); }},

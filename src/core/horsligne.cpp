@@ -587,6 +587,8 @@ const QList<FonctionServeur> &fonctionsServeur()
                         "Supabase.")},
         {{QStringLiteral("cloturer"), QStringLiteral("rouvrir"), QStringLiteral("ecritures"), QStringLiteral("clotures")},
          QStringLiteral("Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL v0.25 dans Supabase.")},
+        {{QStringLiteral("modifier_echeancier"), QStringLiteral("credit_echeanciers")},
+         QStringLiteral("Le serveur n'a pas encore les échéanciers : exécute d'abord le script SQL v0.22 dans Supabase.")},
     };
     return table;
 }

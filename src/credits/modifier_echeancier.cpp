@@ -1,0 +1,140 @@
+#include "credits/modifier_echeancier.h"
+
+#include "engine/credits.h"
+
+#include <cmath>
+
+namespace modifier_ech {
+
+const echeancier_credit::Libelles &natures()
+{
+    static const echeancier_credit::Libelles t{
+        {QStringLiteral("modification"), QStringLiteral("Correction")},
+        {QStringLiteral("restructuration"), QStringLiteral("Restructuration (difficulté du débiteur)")},
+        {QStringLiteral("renouvellement"), QStringLiteral("Renouvellement accepté")},
+        {QStringLiteral("remboursement_anticipe"), QStringLiteral("Remboursement anticipé")},
+    };
+    return t;
+}
+
+bool classique(const Json &credit, int decimales) { return !echeancier_credit::lignesCredit(credit, decimales); }
+
+double taux(const Json &credit, int decimales)
+{
+    if (classique(credit, decimales))
+        return 0;
+    const double t = json::nombre(credit, "taux", 0);
+    return std::isfinite(t) ? t : 0;
+}
+
+qint64 capital(const Json &credit, int decimales)
+{
+    const Json *c = json::trouver(credit, "capital");
+    return c ? echeancier_credit::_u(*c, decimales) : 0;
+}
+
+QDate octroi(const Json &credit) { return credits::lireJour(json::champ(credit, "date_octroi")).value_or(QDate()); }
+
+ReglageEch reglageDepart(const Json &credit, int decimales, const std::optional<QList<LigneEch>> &lignes)
+{
+    const QList<LigneEch> l = lignes ? *lignes : echeancier_credit::lignesOuUnique(credit, decimales);
+    ReglageEch r;
+    r.mode = QStringLiteral("personnalise");
+    r.methode = !classique(credit, decimales) && echeancier_credit::methodeEcheancier(credit) == u"degressif"
+                    ? QStringLiteral("degressif")
+                    : QStringLiteral("manuel");
+    r.frequence = echeancier_credit::frequenceEcheancier(credit);
+    r.unite = QStringLiteral("mois");
+    r.n = int(l.size());
+    r.premiere = l.isEmpty() ? QDate() : l.first().date;
+    r.differe = 0;
+    r.frais = 0;
+    r.fraisQuand = QStringLiteral("decaissement");
+    r.lignes = l;
+    r.modifie = true;
+    return r;
+}
+
+QString texteIntro(const Json &credit, int decimales)
+{
+    return QStringLiteral("Le crédit reste le même (capital ") + echeancier_credit::_f(capital(credit, decimales), decimales) + u' ' +
+           json::texte(credit, "devise_code") +
+           QStringLiteral("). La somme du capital des échéances doit rester égale au capital. Les paiements déjà faits sont "
+                          "gardés et répartis sur le nouvel échéancier. Il faut Internet : le serveur garde l'ancien échéancier.");
+}
+
+std::optional<QString> noteClassique(const Json &credit, int decimales)
+{
+    if (!classique(credit, decimales))
+        return std::nullopt;
+    const QList<LigneEch> l = echeancier_credit::lignesOuUnique(credit, decimales);
+    const qint64 interet = l.isEmpty() ? 0 : l.first().interet;
+    return QStringLiteral("Crédit classique : son intérêt (") + echeancier_credit::_f(interet, decimales) + u' ' +
+           json::texte(credit, "devise_code") +
+           QStringLiteral(") valait pour toute la durée. Répartis-le à la main sur les nouvelles échéances (méthode « saisi "
+                          "échéance par échéance »).");
+}
+
+Json carteEcheancier(const Json &credit, int decimales, const ReglageEch &r, const QString &nature)
+{
+    const QString propre = echeancier_credit::modeEcheancier(credit);
+    const QString mode = propre == u"classique" ? QStringLiteral("personnalise") : propre;
+    echeancier_credit::OptionsJson o;
+    // The loan's way of being shown ("Dégressif marqué", "Montants à payer
+    // fixés") is kept with its mode: a correction does not change its kind.
+    const Json actuel = echeancier_credit::_carte(json::champ(credit, "echeancier"));
+    for (const char *cle : {"profil", "saisie"})
+        if (const Json *v = json::trouver(actuel, cle); v && v->is_string())
+            o.extra[cle] = *v;
+    if (nature == u"renouvellement")
+        o.extra["renouvellement"] = true;
+    return echeancier_credit::echeancierJson(decimales, r.frequence, r.lignes, r.methode, mode, o);
+}
+
+std::variant<QString, Json> preparer(const Json &credit, int decimales, const ReglageEch &r, const QString &motif,
+                                     const QString &nature)
+{
+    if (const std::optional<QString> e =
+            echeancier_credit::verifierLignes(r.lignes, capital(credit, decimales), octroi(credit), decimales))
+        return *e;
+    const QString raison = motif.trimmed();
+    if (raison.size() < 5)
+        return QStringLiteral("Écris la raison de la modification (au moins 5 caractères) : elle reste dans l'historique.");
+    Json p = Json::object();
+    p["p_credit"] = json::champ(credit, "id");
+    p["p_echeancier"] = carteEcheancier(credit, decimales, r, nature);
+    p["p_motif"] = u8(raison);
+    p["p_nature"] = u8(nature);
+    return p;
+}
+
+QString motifRenouvellement(int periodes)
+{
+    return QStringLiteral("Renouvellement de %1 période(s) accepté par le débiteur").arg(periodes);
+}
+
+QString succes(const Json &version)
+{
+    QString n;
+    if (version.is_number_integer())
+        n = QString::number(version.get<qint64>());
+    else if (version.is_string())
+        n = QString::fromStdString(version.get<std::string>());
+    else
+        n = QString::fromStdString(version.dump());
+    return QStringLiteral("Échéancier enregistré (version ") + n + QStringLiteral("). L'ancien reste dans l'historique.");
+}
+
+int bornerPeriodes(int n) { return std::clamp(n, periodesMin, periodesMax); }
+
+QString texteRenouvellement(const Json &credit, int decimales, qint64 capitalRestant, const QList<LigneEch> &lignes)
+{
+    const QString devise = json::texte(credit, "devise_code");
+    const qint64 interet = lignes.isEmpty() ? 0 : lignes.last().interet;
+    return QStringLiteral("Le capital (") + echeancier_credit::_f(capitalRestant, decimales) + u' ' + devise +
+           QStringLiteral(") reste dû ; chaque période ajoutée porte le même intérêt (") +
+           echeancier_credit::_f(interet, decimales) + u' ' + devise +
+           QStringLiteral("). Ce n'est jamais automatique : le débiteur doit être d'accord.");
+}
+
+} // namespace modifier_ech

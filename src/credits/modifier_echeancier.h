@@ -1,0 +1,58 @@
+#pragma once
+// A new version of a running loan's schedule: the settings the change page
+// starts from, its texts, and the checks and parameters of the call that
+// saves the version on the server.
+
+#include "credits/echeancier_ui.h"
+#include "engine/echeancier_credit.h"
+
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace modifier_ech {
+
+// Natures of a version, in the order offered: modification, restructuration,
+// renouvellement, remboursement_anticipe.
+const echeancier_credit::Libelles &natures();
+
+// The loan has no schedule lines.
+bool classique(const Json &credit, int decimales);
+// The rate per period given to the editor: 0 for a loan without schedule.
+double taux(const Json &credit, int decimales);
+// Capital of the loan in minor units.
+qint64 capital(const Json &credit, int decimales);
+// The day of the grant (invalid when unreadable).
+QDate octroi(const Json &credit);
+
+// The settings the page starts from: the given lines, else the loan's own
+// (or its one line), shown as they are (modifie true) in mode "personnalise".
+ReglageEch reglageDepart(const Json &credit, int decimales, const std::optional<QList<LigneEch>> &lignes = std::nullopt);
+
+QString texteIntro(const Json &credit, int decimales);
+// The attention note of a loan without schedule; none otherwise.
+std::optional<QString> noteClassique(const Json &credit, int decimales);
+
+// The schedule map sent: the loan's own mode ("classique" stored as
+// "personnalise"), the lines of the editor, "renouvellement" for a renewal,
+// and the loan's "profil" and "saisie" kept so that its mode label stays.
+Json carteEcheancier(const Json &credit, int decimales, const ReglageEch &r, const QString &nature);
+
+// The parameters of modifier_echeancier, or the sentence that stops the save
+// (the lines' check first, then the reason).
+std::variant<QString, Json> preparer(const Json &credit, int decimales, const ReglageEch &r, const QString &motif,
+                                     const QString &nature);
+
+QString motifRenouvellement(int periodes);
+// "Échéancier enregistré (version N). …" with the number as the server gave it.
+QString succes(const Json &version);
+
+// The renewal dialog's count stays within 1 and 24.
+inline constexpr int periodesMin = 1;
+inline constexpr int periodesMax = 24;
+int bornerPeriodes(int n);
+// The renewal dialog's text.
+QString texteRenouvellement(const Json &credit, int decimales, qint64 capitalRestant, const QList<LigneEch> &lignes);
+
+} // namespace modifier_ech

@@ -1,0 +1,173 @@
+// A new version of a running loan's schedule, decided without a screen:
+// the settings the change page starts from, the checks of a save, the map
+// sent to the server, and the lines of a renewal.
+#include "credits/modifier_echeancier.h"
+
+#include <QtTest>
+
+namespace {
+
+// A loan of 60 000 CDF granted 15 January 2025; with a mode, monthly lines
+// from 15 February of 1 000 interest each, the capital spread by parts.
+Json pretEch(const QString &mode = {}, const QList<qint64> &parts = {}, Json extra = Json::object())
+{
+    Json c{{"id", "c1"},          {"organisation_id", "o1"},    {"capital", 60000},     {"taux", 5},
+           {"devise_code", "CDF"}, {"date_octroi", "2025-01-15"}, {"echeance", "2025-07-15"}};
+    if (mode.isEmpty())
+        return c;
+    Json lignes = Json::array();
+    for (int i = 0; i < parts.size(); ++i)
+        lignes.push_back(Json{{"n", i + 1},
+                              {"date", u8(QDate(2025, 2, 15).addMonths(i).toString(Qt::ISODate))},
+                              {"capital", parts[i]},
+                              {"interet", 1000}});
+    Json e{{"mode", u8(mode)}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"}, {"lignes", lignes}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        e[it.key()] = it.value();
+    c["echeancier"] = e;
+    return c;
+}
+
+const QList<qint64> kInteretsSeuls{0, 0, 0, 0, 0, 60000};
+
+} // namespace
+
+class TestModifierEcheancier : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pretSansEcheancier()
+    {
+        const Json c = pretEch();
+        QVERIFY(modifier_ech::classique(c, 0));
+        QCOMPARE(modifier_ech::taux(c, 0), 0.0);
+        const ReglageEch r = modifier_ech::reglageDepart(c, 0);
+        QCOMPARE(r.mode, QStringLiteral("personnalise"));
+        QCOMPARE(r.methode, QStringLiteral("manuel"));
+        QVERIFY(r.modifie);
+        QCOMPARE(r.n, 1);
+        QCOMPARE(r.lignes.size(), 1);
+        QCOMPARE(r.lignes[0].date, QDate(2025, 7, 15));
+        QCOMPARE(r.lignes[0].capital, 60000);
+        QCOMPARE(r.lignes[0].interet, 3000); // 5 % flat for the whole loan
+        QCOMPARE(modifier_ech::noteClassique(c, 0).value_or(QString()),
+                 QStringLiteral("Crédit classique : son intérêt (3 000 CDF) valait pour toute la durée. Répartis-le à la main "
+                                "sur les nouvelles échéances (méthode « saisi échéance par échéance »)."));
+        QVERIFY(modifier_ech::texteIntro(c, 0).startsWith(QStringLiteral("Le crédit reste le même (capital 60 000 CDF).")));
+    }
+
+    void pretAvecEcheancier()
+    {
+        Json c = pretEch(QStringLiteral("degressif"), {10000, 10000, 10000, 10000, 10000, 10000});
+        c["echeancier"]["methode_interet"] = "degressif";
+        QVERIFY(!modifier_ech::classique(c, 0));
+        QCOMPARE(modifier_ech::taux(c, 0), 5.0);
+        QVERIFY(!modifier_ech::noteClassique(c, 0));
+        const ReglageEch r = modifier_ech::reglageDepart(c, 0);
+        QCOMPARE(r.methode, QStringLiteral("degressif"));
+        QCOMPARE(r.n, 6);
+        QCOMPARE(r.premiere, QDate(2025, 2, 15));
+        QCOMPARE(r.unite, QStringLiteral("mois"));
+        QCOMPARE(modifier_ech::reglageDepart(pretEch(QStringLiteral("constant"), {60000}), 0).methode, QStringLiteral("manuel"));
+    }
+
+    void enregistrer_data()
+    {
+        QTest::addColumn<Json>("credit");
+        QTest::addColumn<QList<qint64>>("parts"); // the lines sent, monthly from 15 February
+        QTest::addColumn<QString>("motif");
+        QTest::addColumn<QString>("nature");
+        QTest::addColumn<QString>("erreur");
+        QTest::addColumn<Json>("attendu"); // keys expected in the map sent
+        const Json seuls = pretEch(QStringLiteral("interets_seuls"), kInteretsSeuls);
+        QTest::newRow("raison de 4 caractères") << seuls << kInteretsSeuls << "abcd" << "modification"
+                                                << "Écris la raison de la modification (au moins 5 caractères) : elle reste "
+                                                   "dans l'historique."
+                                                << Json();
+        QTest::newRow("capital incomplet avant la raison") << seuls << QList<qint64>{0, 0, 50000} << "ab" << "modification"
+                                                           << "La somme du capital des échéances (50 000) doit être égale au "
+                                                              "capital du crédit (60 000)."
+                                                           << Json();
+        QTest::newRow("raison rognée, mode du prêt gardé")
+            << seuls << QList<qint64>{10000, 10000, 10000, 10000, 10000, 10000} << "  abcde  " << "restructuration" << ""
+            << Json{{"mode", "interets_seuls"}, {"renouvellement", nullptr}};
+        QTest::newRow("renouvellement") << seuls << kInteretsSeuls << "Renouvellement de 3 période(s) accepté par le débiteur"
+                                        << "renouvellement" << "" << Json{{"mode", "interets_seuls"}, {"renouvellement", true}};
+        QTest::newRow("classique stocké personnalisé") << pretEch() << QList<qint64>{30000, 30000} << "Accord du comité"
+                                                       << "modification" << "" << Json{{"mode", "personnalise"}};
+        QTest::newRow("dégressif marqué garde son profil")
+            << pretEch(QStringLiteral("degressif"), {20000, 20000, 20000}, Json{{"profil", "marque"}}) << QList<qint64>{30000, 30000}
+            << "Récolte retardée" << "modification" << "" << Json{{"mode", "degressif"}, {"profil", "marque"}};
+        QTest::newRow("montants fixés gardent leur saisie")
+            << pretEch(QStringLiteral("personnalise"), {20000, 20000, 20000}, Json{{"saisie", "montants"}})
+            << QList<qint64>{30000, 30000} << "Récolte retardée" << "modification" << ""
+            << Json{{"mode", "personnalise"}, {"saisie", "montants"}};
+    }
+    void enregistrer()
+    {
+        QFETCH(Json, credit);
+        QFETCH(QList<qint64>, parts);
+        QFETCH(QString, motif);
+        QFETCH(QString, nature);
+        QFETCH(QString, erreur);
+        QFETCH(Json, attendu);
+        ReglageEch r = modifier_ech::reglageDepart(credit, 0);
+        r.lignes.clear();
+        for (int i = 0; i < parts.size(); ++i)
+            r.lignes.append({i + 1, QDate(2025, 2, 15).addMonths(i), parts[i], 1000, 0});
+        const auto p = modifier_ech::preparer(credit, 0, r, motif, nature);
+        if (!erreur.isEmpty()) {
+            QVERIFY(std::holds_alternative<QString>(p));
+            QCOMPARE(std::get<QString>(p), erreur);
+            return;
+        }
+        QVERIFY2(std::holds_alternative<Json>(p), qPrintable(std::holds_alternative<QString>(p) ? std::get<QString>(p) : QString()));
+        const Json &j = std::get<Json>(p);
+        QCOMPARE(json::texte(j, "p_credit"), QStringLiteral("c1"));
+        QCOMPARE(json::texte(j, "p_motif"), motif.trimmed());
+        QCOMPARE(json::texte(j, "p_nature"), nature);
+        const Json &e = j["p_echeancier"];
+        for (auto it = attendu.begin(); it != attendu.end(); ++it)
+            QCOMPARE(json::champ(e, it.key()), it.value());
+        QCOMPARE(json::liste(e, "lignes").size(), size_t(parts.size()));
+        for (const char *absente : {"taux_unite", "taux_saisi", "differe"})
+            QVERIFY(!json::trouver(e, absente));
+    }
+
+    void renouvellement()
+    {
+        const Json c = pretEch(QStringLiteral("interets_seuls"), kInteretsSeuls);
+        const QList<LigneEch> l = echeancier_credit::lignesOuUnique(c, 0);
+        const QList<LigneEch> r = echeancier_ui::renouvelerLignes(l, 3, echeancier_credit::frequenceEcheancier(c));
+        QCOMPARE(r.size(), 9);
+        QCOMPARE(r[5].capital, 0);
+        QCOMPARE(r[5].interet, 1000);
+        for (int i = 6; i < 9; ++i) {
+            QCOMPARE(r[i].n, i + 1);
+            QCOMPARE(r[i].date, QDate(2025, 7, 15).addMonths(i - 5));
+            QCOMPARE(r[i].interet, 1000);
+            QCOMPARE(r[i].capital, i == 8 ? 60000 : 0);
+        }
+        QCOMPARE(modifier_ech::motifRenouvellement(3), QStringLiteral("Renouvellement de 3 période(s) accepté par le débiteur"));
+        // A last due day on the 31st falls on the last day of shorter months.
+        const QList<LigneEch> fin{{1, QDate(2025, 1, 31), 50000, 1000, 0}};
+        const QList<LigneEch> f = echeancier_ui::renouvelerLignes(fin, 2, QStringLiteral("mensuelle"));
+        QCOMPARE(f[1].date, QDate(2025, 2, 28));
+        QCOMPARE(f[2].date, QDate(2025, 3, 31));
+        QCOMPARE(modifier_ech::bornerPeriodes(0), 1);
+        QCOMPARE(modifier_ech::bornerPeriodes(25), 24);
+        QCOMPARE(modifier_ech::bornerPeriodes(24), 24);
+        QCOMPARE(modifier_ech::texteRenouvellement(c, 0, 60000, l),
+                 QStringLiteral("Le capital (60 000 CDF) reste dû ; chaque période ajoutée porte le même intérêt (1 000 CDF). Ce "
+                                "n'est jamais automatique : le débiteur doit être d'accord."));
+    }
+
+    void succes()
+    {
+        QCOMPARE(modifier_ech::succes(Json(2)), QStringLiteral("Échéancier enregistré (version 2). L'ancien reste dans l'historique."));
+        QCOMPARE(modifier_ech::succes(Json("3")), QStringLiteral("Échéancier enregistré (version 3). L'ancien reste dans l'historique."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModifierEcheancier)
+#include "tst_modifier_echeancier.moc"
