@@ -13,6 +13,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+// The failure's sentence within the caller's frame, when it gives one.
+QString cadre(const QString &echec, const QString &phrase)
+{
+    return echec.isEmpty() ? phrase : echec.arg(phrase);
+}
+
+} // namespace
+
 PageOrg::PageOrg(Json org, const QString &titre, QWidget *parent) : PageOrg(std::move(org), titre, Options(), parent) {}
 
 PageOrg::PageOrg(Json org, const QString &titre, Options options, QWidget *parent)
@@ -65,10 +75,16 @@ QCoro::Task<> PageOrg::charger()
             if (!garde || generation != m_generation)
                 co_return;
         }
+        auto plus = chargerPlus();
+        std::function<void()> garder = co_await std::move(plus);
+        if (!garde || generation != m_generation)
+            co_return;
         auto chargement = DonneesOrg::charger(m_org);
         DonneesOrg d = co_await std::move(chargement);
         if (!garde || generation != m_generation)
             co_return;
+        if (garder)
+            garder();
         m_donnees = std::move(d);
         m_devises = std::move(devises);
         m_devisesChargees = devisesChargees;
@@ -89,6 +105,11 @@ QCoro::Task<> PageOrg::charger()
     viderCorps();
     afficher(m_donnees);
     emit affichee();
+}
+
+QCoro::Task<std::function<void()>> PageOrg::chargerPlus()
+{
+    co_return std::function<void()>();
 }
 
 void PageOrg::afficherEtat(const QString &texte, bool echec)
@@ -131,7 +152,8 @@ QCoro::Task<bool> PageOrg::agir(std::function<QCoro::Task<>()> action)
     }
 }
 
-QCoro::Task<std::optional<Json>> PageOrg::appeler(QString procedure, Json parametres, int secondes, QString succes)
+QCoro::Task<std::optional<Json>> PageOrg::appeler(QString procedure, Json parametres, int secondes, QString succes,
+                                                  QString echec)
 {
     QPointer<PageOrg> garde(this);
     // Read before the first wait: the page may close while the server answers.
@@ -142,7 +164,7 @@ QCoro::Task<std::optional<Json>> PageOrg::appeler(QString procedure, Json parame
         reponse = co_await std::move(t);
     } catch (...) {
         if (garde)
-            main::msg(this, horsligne::lisible(std::current_exception()));
+            main::msg(this, cadre(echec, horsligne::lisible(std::current_exception())));
         co_return std::nullopt;
     }
     if (garde && !succes.isEmpty())
@@ -159,7 +181,7 @@ QCoro::Task<std::optional<Json>> PageOrg::appeler(QString procedure, Json parame
     co_return reponse;
 }
 
-QCoro::Task<bool> PageOrg::empiler(Json operation, QString droit, QString succes)
+QCoro::Task<bool> PageOrg::empiler(Json operation, QString droit, QString succes, QString echec)
 {
     if (!droit.isEmpty() && !equipe::verifierDroit(this, m_org, droit))
         co_return false;
@@ -169,7 +191,7 @@ QCoro::Task<bool> PageOrg::empiler(Json operation, QString droit, QString succes
         co_await std::move(t);
     } catch (...) {
         if (garde)
-            main::msg(this, horsligne::lisible(std::current_exception()));
+            main::msg(this, cadre(echec, horsligne::lisible(std::current_exception())));
         co_return false;
     }
     if (!garde)
