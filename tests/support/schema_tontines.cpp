@@ -6,6 +6,7 @@
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
 
+#include <QDate>
 #include <QRandomGenerator>
 
 using namespace serveur_test;
@@ -165,6 +166,68 @@ void schemaTontines(ServeurTest &s)
     s.procedure(QStringLiteral("designer_beneficiaire"), &designer);
 }
 
+// The demonstration (installed after the demo account, by name): a tontine
+// group of six members, one with two hands, and a monthly cycle under way
+// whose first tour is paid out and whose second is being collected.
+void schemaVitrineTontines(ServeurTest &s)
+{
+    if (qEnvironmentVariable("NUVRA_SERVEUR_DEMO") != QLatin1String("1") || !s.aTable(QStringLiteral("organisations")))
+        return;
+    const serveur_test::Compte *demo = s.compte(QStringLiteral("demo@nuvra.test"));
+    if (!demo)
+        return;
+    const auto id = [] { return Json(u8(ServeurTest::uuid())); };
+    const auto jour = [](int jours) { return Json(u8(QDate::currentDate().addDays(-jours).toString(Qt::ISODate))); };
+    Json type;
+    for (const Json &t : s.lignesOu(QStringLiteral("types_organisation"), QStringLiteral("code"), "tontine"))
+        type = t.value("id", Json());
+    const Json org = id();
+    s.semer(QStringLiteral("organisations"), Json{{"id", org}, {"nom", "Likelemba Matonge"}, {"pays_code", "CD"},
+                                                  {"devise_reference", "USD"}, {"type_id", type}, {"variante", nullptr},
+                                                  {"reglemente", false}, {"supprimee_le", nullptr},
+                                                  {"proprietaire_id", u8(demo->id)}, {"config", Json::object()},
+                                                  {"cree_le", u8(ServeurTest::maintenantIso())}});
+    s.semer(QStringLiteral("equipe_org"), Json{{"id", id()}, {"organisation_id", org}, {"user_id", u8(demo->id)},
+                                               {"role", "proprietaire"}, {"statut", "actif"}});
+    for (const char *code : {"tontine", "caisse"})
+        s.semer(QStringLiteral("organisation_modules"), Json{{"organisation_id", org}, {"module_code", code}, {"actif", true}});
+    s.semer(QStringLiteral("caisses"), Json{{"id", id()}, {"organisation_id", org}, {"nom", "Caisse principale"},
+                                            {"type", "especes"}, {"devise_code", "USD"}, {"actif", true}});
+    const char *noms[] = {"Mireille Tshala", "Patrick Mutombo", "Nadine Kapinga", "Olivier Banza", "Rose Mujinga", "Serge Kalala"};
+    QList<Json> membres;
+    int numero = 1;
+    for (const char *nom : noms) {
+        membres << id();
+        s.semer(QStringLiteral("membres"), Json{{"id", membres.last()}, {"organisation_id", org}, {"numero", numero++},
+                                              {"nom_complet", nom}, {"actif", true}});
+    }
+    // Mireille holds two hands: seven tours.
+    Json participants = Json::array({membres[0], membres[1], membres[2], membres[0], membres[3], membres[4], membres[5]});
+    const Json cycle = id();
+    s.semer(QStringLiteral("tontines"), Json{{"id", cycle}, {"organisation_id", org}, {"nom", "Likelemba 2026"},
+                                             {"montant", 50}, {"devise_code", "USD"}, {"frequence", "mensuelle"},
+                                             {"mode_ordre", "fixe"}, {"participants", participants},
+                                             {"date_debut", jour(35)}, {"statut", "active"}, {"penalite_retard", 5},
+                                             {"frais", 0}, {"regles", {{"retard", "5 USD par semaine de retard."}}},
+                                             {"cree_le", u8(ServeurTest::maintenantIso())}});
+    for (int n = 1; n <= 2; ++n)
+        s.semer(QStringLiteral("tontine_tours"), Json{{"id", id()}, {"tontine_id", cycle}, {"organisation_id", org},
+                                                      {"numero", n}, {"beneficiaire_id", participants[size_t(n - 1)]},
+                                                      {"enchere", 0}, {"frais", 0}});
+    const auto mouvement = [&](const char *type, const Json &membre, int tour, double montant, int jours) {
+        s.semer(QStringLiteral("mouvements"),
+                Json{{"id", id()}, {"organisation_id", org}, {"membre_id", membre}, {"type", type}, {"devise_code", "USD"},
+                     {"montant", montant}, {"cree_par", u8(demo->id)}, {"date_mouvement", jour(jours)},
+                     {"details", {{"tontine_id", cycle}, {"tour", tour}, {"tontine", "Likelemba 2026"}}}});
+    };
+    for (int m = 0; m < 6; ++m)
+        mouvement("cotisation_tontine", membres[m], 1, m == 0 ? 100 : 50, 34);
+    mouvement("versement_tontine", membres[0], 1, 350, 33);
+    for (int m = 1; m < 4; ++m)
+        mouvement("cotisation_tontine", membres[m], 2, 50, 3);
+}
+
 } // namespace
 
 NUVRA_SCHEMA_TEST(schemaTontines);
+NUVRA_SCHEMA_TEST(schemaVitrineTontines);

@@ -61,12 +61,10 @@ protected:
     }
 };
 
-QPushButton *avecEntree(QPushButton *b, QObject *page)
+QPushButton *avecEntree(QPushButton *b, QObject *)
 {
-    static QPointer<EntreePresse> filtre;
-    if (!filtre)
-        filtre = new EntreePresse(page);
-    b->installEventFilter(filtre);
+    // One filter per button, living with it.
+    b->installEventFilter(new EntreePresse(b));
     return b;
 }
 

@@ -13,6 +13,7 @@
 #include "support/dialogues_test.h"
 #include "support/pages.h"
 #include "support/principal.h"
+#include "pages/registre.h"
 #include "team/equipe.h"
 #include "tontines/ui/tontine_page.h"
 #include "tontines/ui/tontines_page.h"
@@ -155,6 +156,10 @@ private slots:
         QTRY_VERIFY(p->findChild<QLabel *>(QStringLiteral("horsLigne")));
         QVERIFY(p->findChild<ui::Carte *>(QStringLiteral("cycle_ta")));
         m_serveur->reprendre();
+
+        // The hub opens it by its name.
+        std::unique_ptr<ui::Page> duRegistre(registre::creer(QStringLiteral("TontinesPage"), org, QStringLiteral("Cycles de tontine")));
+        QVERIFY(qobject_cast<TontinesPage *>(duRegistre.get()));
 
         // A secretary: no "Nouvelle tontine".
         Json secretaire = org;
