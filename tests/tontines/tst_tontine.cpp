@@ -288,6 +288,28 @@ private slots:
         QCOMPARE(r.tontines.size(), size_t(1));
     }
 
+    // The demo server's tontine group: six members, one with two hands, a
+    // running monthly cycle whose first tour is paid out.
+    void demo()
+    {
+        qputenv("NUVRA_SERVEUR_DEMO", "1");
+        ServeurTest s;
+        qunsetenv("NUVRA_SERVEUR_DEMO");
+        const Json cycles = s.lignes("tontines");
+        QCOMPARE(cycles.size(), size_t(1));
+        const Json org = cycles[0]["organisation_id"];
+        QCOMPARE(s.lignesOu("membres", "organisation_id", org).size(), size_t(6));
+        QCOMPARE(s.lignesOu("organisation_modules", "organisation_id", org)[0]["module_code"], Json("tontine"));
+        Json mvs = Json::array();
+        for (const Json &m : s.lignesOu("mouvements", "organisation_id", org))
+            mvs.push_back(m);
+        const EtatTontine e = tontine::etatTontine(cycles[0], s.lignes("tontine_tours"), mvs);
+        QCOMPARE(e.membres().size(), 6);
+        QCOMPARE(e.participants().size(), 7);
+        QCOMPARE(e.enCours()->numero, 2);
+        QVERIFY(e.prochainBeneficiaire().has_value());
+    }
+
     void issue_data()
     {
         QTest::addColumn<bool>("lu");
