@@ -24,6 +24,7 @@
 #include "team/ui/roles_page.h"
 #include "team/ui/seuils_validation_page.h"
 #include "team/ui/validations_page.h"
+#include "tontines/ui/tontines_page.h"
 
 #include <QHash>
 
@@ -53,6 +54,7 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("RolesPage"), [](const Json &org) -> ui::Page * { return new RolesPage(org); }},
         {QStringLiteral("SeuilsValidationPage"), [](const Json &org) -> ui::Page * { return new SeuilsValidationPage(org); }},
         {QStringLiteral("SituationPage"), [](const Json &org) -> ui::Page * { return new SituationPage(org); }},
+        {QStringLiteral("TontinesPage"), [](const Json &org) -> ui::Page * { return new TontinesPage(org); }},
         {QStringLiteral("ValidationsPage"), [](const Json &org) -> ui::Page * { return new ValidationsPage(org); }},
     };
     return t;

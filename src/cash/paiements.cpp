@@ -246,7 +246,7 @@ QCoro::Task<PreuveTrouvee> chercherPreuve(QString orgId, QString groupe)
     if (trouvee)
         co_return PreuveTrouvee{std::move(trouvee), std::nullopt};
     std::function<QCoro::Task<Json>()> lecture = [orgId, groupe]() {
-        return main::db()
+        return appli::db()
             .table(QStringLiteral("preuves_paiement"))
             .select(QStringLiteral("*"))
             .eq(QStringLiteral("organisation_id"), Json(u8(orgId)))

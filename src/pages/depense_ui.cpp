@@ -194,7 +194,7 @@ namespace {
 QCoro::Task<> montrerRefus(QWidget *contexte, QString titre, QString texte)
 {
     if (titre.isEmpty()) {
-        main::msg(contexte, texte);
+        appli::msg(contexte, texte);
         co_return;
     }
     auto *d = new ui::DialogueSaisie(contexte, titre, texte, QStringLiteral("Compris"), QString());
@@ -271,7 +271,7 @@ QCoro::Task<std::optional<Json>> saisirDepense(QWidget *contexte, Json org, Donn
     // period before anything (its proof included) is queued.
     if (!options.reunionId)
         if (const std::optional<QString> refus = compta_ui::refusPeriode(donnees.cles(), cadre.aujourdhui)) {
-            main::msg(garde, *refus);
+            appli::msg(garde, *refus);
             co_return std::nullopt;
         }
 
@@ -291,11 +291,11 @@ QCoro::Task<std::optional<Json>> saisirDepense(QWidget *contexte, Json org, Donn
     } catch (...) {
         // Nothing was recorded: the caller must not reload as after a success.
         if (garde)
-            main::msg(garde, horsligne::lisible(std::current_exception()));
+            appli::msg(garde, horsligne::lisible(std::current_exception()));
         co_return std::nullopt;
     }
     if (garde)
-        main::msg(garde, decision.messageSucces);
+        appli::msg(garde, decision.messageSucces);
     co_return decision.ligne;
 }
 

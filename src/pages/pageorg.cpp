@@ -13,6 +13,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+// The failure's sentence within the caller's frame, when it gives one.
+QString cadre(const QString &echec, const QString &phrase)
+{
+    return echec.isEmpty() ? phrase : echec.arg(phrase);
+}
+
+} // namespace
+
 PageOrg::PageOrg(Json org, const QString &titre, QWidget *parent) : PageOrg(std::move(org), titre, Options(), parent) {}
 
 PageOrg::PageOrg(Json org, const QString &titre, Options options, QWidget *parent)
@@ -70,10 +80,16 @@ QCoro::Task<> PageOrg::charger()
             if (!garde || generation != m_generation)
                 co_return;
         }
+        auto plus = chargerPlus();
+        std::function<void()> garder = co_await std::move(plus);
+        if (!garde || generation != m_generation)
+            co_return;
         auto chargement = DonneesOrg::charger(m_org);
         DonneesOrg d = co_await std::move(chargement);
         if (!garde || generation != m_generation)
             co_return;
+        if (garder)
+            garder();
         m_donnees = std::move(d);
         m_devises = std::move(devises);
         m_devisesChargees = devisesChargees;
@@ -95,6 +111,11 @@ QCoro::Task<> PageOrg::charger()
     afficher(m_donnees);
     montrerCorps();
     emit affichee();
+}
+
+QCoro::Task<std::function<void()>> PageOrg::chargerPlus()
+{
+    co_return std::function<void()>();
 }
 
 void PageOrg::afficherEtat(const QString &texte, bool echec)
@@ -138,7 +159,8 @@ QCoro::Task<bool> PageOrg::agir(std::function<QCoro::Task<>()> action)
     }
 }
 
-QCoro::Task<std::optional<Json>> PageOrg::appeler(QString procedure, Json parametres, int secondes, QString succes)
+QCoro::Task<std::optional<Json>> PageOrg::appeler(QString procedure, Json parametres, int secondes, QString succes,
+                                                  QString echec)
 {
     QPointer<PageOrg> garde(this);
     // Read before the first wait: the page may close while the server answers.
@@ -149,7 +171,7 @@ QCoro::Task<std::optional<Json>> PageOrg::appeler(QString procedure, Json parame
         reponse = co_await std::move(t);
     } catch (...) {
         if (garde)
-            appli::msg(this, horsligne::lisible(std::current_exception()));
+            appli::msg(this, cadre(echec, horsligne::lisible(std::current_exception())));
         co_return std::nullopt;
     }
     if (garde && !succes.isEmpty())
@@ -166,7 +188,7 @@ QCoro::Task<std::optional<Json>> PageOrg::appeler(QString procedure, Json parame
     co_return reponse;
 }
 
-QCoro::Task<bool> PageOrg::empiler(Json operation, QString droit, QString succes)
+QCoro::Task<bool> PageOrg::empiler(Json operation, QString droit, QString succes, QString echec)
 {
     if (!droit.isEmpty() && !equipe::verifierDroit(this, m_org, droit))
         co_return false;
@@ -176,7 +198,7 @@ QCoro::Task<bool> PageOrg::empiler(Json operation, QString droit, QString succes
         co_await std::move(t);
     } catch (...) {
         if (garde)
-            appli::msg(this, horsligne::lisible(std::current_exception()));
+            appli::msg(this, cadre(echec, horsligne::lisible(std::current_exception())));
         co_return false;
     }
     if (!garde)

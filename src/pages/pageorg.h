@@ -76,6 +76,12 @@ protected:
     // load (echec true) in the body; a page that stays usable without its
     // data (the hub) shows its own content instead.
     virtual void afficherEtat(const QString &texte, bool echec);
+    // What the page loads beside the organisation's data (rows the server
+    // keeps apart, with their copy): awaited before the data under the same
+    // guard and generation, its failure fails the load. It gives what keeps
+    // its result, called only when this load is the latest, before
+    // afficher(). None by default.
+    virtual QCoro::Task<std::function<void()>> chargerPlus();
 
     // Runs the action; a failure shows its French sentence over the page.
     QCoro::Task<bool> agir(std::function<QCoro::Task<>()> action);
@@ -85,13 +91,14 @@ protected:
     QCoro::Task<std::optional<T>> agirPour(std::function<QCoro::Task<T>()> action);
     // Checks the right (when given), queues the operation, shows succes when
     // given and reloads. False when refused or when the queue failed.
-    QCoro::Task<bool> empiler(Json operation, QString droit = {}, QString succes = {});
+    // echec, when given, frames the failure's sentence ("… : %1").
+    QCoro::Task<bool> empiler(Json operation, QString droit = {}, QString succes = {}, QString echec = {});
     // Calls a procedure the server decides (never queued). On success shows
     // succes when given, downloads the organisation's copy again (its
     // failure is left to the next sync) and reloads; gives the answer. On
     // failure shows the French sentence and gives nothing.
     QCoro::Task<std::optional<Json>> appeler(QString procedure, Json parametres, int secondes = 10,
-                                             QString succes = {});
+                                             QString succes = {}, QString echec = {});
 
 private:
     // Shows the French sentence of a failed action over the page.

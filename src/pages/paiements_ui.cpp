@@ -287,7 +287,7 @@ QCoro::Task<> ChampsTransaction::photoDepuis(QString chemin)
     if (!garde)
         co_return;
     if (r.issue != organisations::IssueImage::Acceptee) {
-        main::msg(this, organisations::messageImage(r.issue));
+        appli::msg(this, organisations::messageImage(r.issue));
         co_return;
     }
     m_p.image = r.texte;
@@ -429,7 +429,7 @@ QCoro::Task<> voirPreuve(QWidget *contexte, QString orgId, Json details)
     QPointer<QWidget> garde(contexte);
     const QString groupe = json::valeurTexte(details, "groupe_paiement");
     if (groupe.isEmpty()) {
-        main::msg(contexte, QStringLiteral("Aucune preuve jointe à cette opération."));
+        appli::msg(contexte, QStringLiteral("Aucune preuve jointe à cette opération."));
         co_return;
     }
     auto recherche = chercherPreuve(orgId, groupe);
@@ -437,12 +437,12 @@ QCoro::Task<> voirPreuve(QWidget *contexte, QString orgId, Json details)
     if (!garde)
         co_return;
     if (r.erreur) {
-        main::msg(garde, QStringLiteral("Preuve indisponible : ") + *r.erreur);
+        appli::msg(garde, QStringLiteral("Preuve indisponible : ") + *r.erreur);
         co_return;
     }
     const std::optional<Json> &preuve = r.preuve;
     if (!preuve) {
-        main::msg(garde, QStringLiteral("Aucune preuve trouvée pour cette opération."));
+        appli::msg(garde, QStringLiteral("Aucune preuve trouvée pour cette opération."));
         co_return;
     }
     QDialog *d = dialoguePreuve(garde, *preuve);

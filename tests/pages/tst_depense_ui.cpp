@@ -277,7 +277,7 @@ private slots:
         Json org = orgTest();
         org["proprietaire_id"] = u8(uid);
         serveur.semer(QStringLiteral("organisations"), org);
-        attendre(main::db().connecter(QStringLiteral("tresoriere@exemple.org"), QStringLiteral("secret123")));
+        attendre(appli::db().connecter(QStringLiteral("tresoriere@exemple.org"), QStringLiteral("secret123")));
         FenetreHub f(pages::semerOrg(org, copie(Json{{"validation", {{"seuils", {{"CDF", 5000}}}}}})));
 
         DialogueDepense *d = f.ouvrir();

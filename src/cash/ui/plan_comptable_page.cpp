@@ -218,7 +218,7 @@ QCoro::Task<> PlanComptablePage::editer(QString role)
     if (r != QDialog::Accepted)
         co_return;
     if (const QString erreur = comptabilite::erreurNumero(m_surcharges, role, numeroSaisi); !erreur.isEmpty()) {
-        main::msg(this, erreur);
+        appli::msg(this, erreur);
         co_return;
     }
     co_await appliquer(comptabilite::avecCompte(m_surcharges, role, numeroSaisi, libelleSaisi),
@@ -246,7 +246,7 @@ QCoro::Task<> PlanComptablePage::appliquer(Json surcharges, QString succes)
         co_return;
     m_enCours = false;
     if (fait) {
-        main::msg(this, succes);
+        appli::msg(this, succes);
     } else {
         // Nothing was queued: the page shows again what the device holds.
         m_surcharges = avant;

@@ -128,7 +128,7 @@ QCoro::Task<> ModifierEcheancierPage::enregistrer()
         co_return;
     const auto preparation = modifier_ech::preparer(m_credit, m_dec, m_r, m_motif, m_nature);
     if (const QString *e = std::get_if<QString>(&preparation)) {
-        main::msg(this, *e);
+        appli::msg(this, *e);
         co_return;
     }
     QPointer<ModifierEcheancierPage> garde(this);
@@ -147,6 +147,6 @@ QCoro::Task<> ModifierEcheancierPage::enregistrer()
     }
     // Said over the page underneath: this one closes at once.
     QWidget *dessous = navigateur() ? static_cast<QWidget *>(navigateur()) : this;
-    main::msg(dessous, modifier_ech::succes(*version));
+    appli::msg(dessous, modifier_ech::succes(*version));
     fermer(true);
 }

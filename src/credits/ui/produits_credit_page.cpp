@@ -141,7 +141,7 @@ QCoro::Task<> ProduitsCreditPage::editer(std::optional<int> index)
     auto sauvegarde = sauver();
     const bool fait = co_await std::move(sauvegarde);
     if (garde && fait)
-        main::msg(this, QStringLiteral("Produit enregistré."));
+        appli::msg(this, QStringLiteral("Produit enregistré."));
 }
 
 QCoro::Task<> ProduitsCreditPage::basculer(int index)
@@ -357,7 +357,7 @@ void ProduitForm::enregistrer()
 {
     const auto r = produit_form::enregistrer(m_e, m_produit, horsligne::nouvelId());
     if (const QString *e = std::get_if<QString>(&r)) {
-        main::msg(this, *e);
+        appli::msg(this, *e);
         return;
     }
     // The map travels as its text: a QVariant holds no Json.

@@ -1472,7 +1472,7 @@ QCoro::Task<> ReunionPage::ajouterAide()
         co_return;
     const QList<CasSocial> cas = m_modele->casSociaux().liste;
     if (cas.isEmpty()) {
-        main::msg(this, QStringLiteral("Aucun cas social défini. Ajoute-les dans « Réglages protégés »."));
+        appli::msg(this, QStringLiteral("Aucun cas social défini. Ajoute-les dans « Réglages protégés »."));
         co_return;
     }
     const ReunionModele &m = *m_modele;
@@ -1546,7 +1546,7 @@ QCoro::Task<> ReunionPage::ajouterAide()
     const int ic = groupe->checkedId();
     const double valeur = credits::lireNombre(montant->text()).value_or(0);
     if (im < 0 || im >= int(m_modele->membres.size()) || ic < 0 || !(valeur > 0)) {
-        main::msg(this, QStringLiteral("Choisis le membre, le cas social et le montant."));
+        appli::msg(this, QStringLiteral("Choisis le membre, le cas social et le montant."));
         co_return;
     }
     const QString code = devise->currentText();

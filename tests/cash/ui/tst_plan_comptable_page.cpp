@@ -87,7 +87,7 @@ private slots:
         m_env = std::make_unique<EnvironnementPages>();
         Protection::reinitialiserMemoire();
         m_nav = std::make_unique<ui::Navigateur>();
-        main::messager = new ui::ZoneMessages(m_nav.get());
+        appli::messager = new ui::ZoneMessages(m_nav.get());
     }
     void cleanup()
     {
@@ -219,7 +219,7 @@ private slots:
         Json org = orgPlan();
         org["proprietaire_id"] = u8(moi);
         org = pages::semerOrg(org, snapshotPlan(cfgPlan()));
-        attendre(main::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
+        attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
 
         auto *reglages = new ReglagesPage(org);
         m_nav->definirRacine(reglages);
@@ -247,10 +247,10 @@ private slots:
         // A restart, then the copy downloaded again from the server.
         m_nav.reset();
         m_env->redemarrer();
-        attendre(main::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
+        attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
         attendre(Local::actualiser(QStringLiteral("org-test")));
         m_nav = std::make_unique<ui::Navigateur>();
-        main::messager = new ui::ZoneMessages(m_nav.get());
+        appli::messager = new ui::ZoneMessages(m_nav.get());
         PlanComptablePage *apres = ouvrir(org);
         QCOMPARE(numeros(*apres).at(13), QStringLiteral("5711"));
         QCOMPARE(sousTitre(*apres, QStringLiteral("caisse")), QStringLiteral("Modifié (par défaut : 571)"));

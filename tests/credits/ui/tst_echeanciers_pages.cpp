@@ -180,7 +180,7 @@ private slots:
         const Json credit = creditEch();
         const Json org = pages::semerOrg(orgEch(), snapshotEch(credit));
         m_serveur->creerCompte(QStringLiteral("autre@exemple.cd"), QStringLiteral("secret-123"));
-        attendre(main::db().connecter(QStringLiteral("autre@exemple.cd"), QStringLiteral("secret-123")));
+        attendre(appli::db().connecter(QStringLiteral("autre@exemple.cd"), QStringLiteral("secret-123")));
         m_serveur->semer("organisations", Json{{"id", u8(kOrgEch)}, {"nom", "Mutuelle Tujenge"}, {"proprietaire_id", "u-proprietaire"}});
         m_serveur->semer("credits", credit);
         ModifierEcheancierPage p(org, credit, 0);
@@ -361,7 +361,7 @@ private:
     QString connecter(const Json &cfg = Json::object())
     {
         const QString uid = m_serveur->creerCompte(QStringLiteral("neema@exemple.cd"), QStringLiteral("secret-123"));
-        attendre(main::db().connecter(QStringLiteral("neema@exemple.cd"), QStringLiteral("secret-123")));
+        attendre(appli::db().connecter(QStringLiteral("neema@exemple.cd"), QStringLiteral("secret-123")));
         m_serveur->semer("organisations", Json{{"id", u8(kOrgEch)}, {"nom", "Mutuelle Tujenge"}, {"proprietaire_id", u8(uid)},
                                                {"devise_reference", "CDF"}, {"config", cfg}});
         return uid;

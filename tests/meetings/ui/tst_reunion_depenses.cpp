@@ -198,7 +198,7 @@ private slots:
         const QString uid = serveur.creerCompte(QStringLiteral("tresoriere@exemple.org"), QStringLiteral("secret123"));
         serveur.semer(QStringLiteral("organisations"), scenario::org(u8(uid)));
         serveur.semer(QStringLiteral("membres"), scenario::membres());
-        attendre(main::db().connecter(QStringLiteral("tresoriere@exemple.org"), QStringLiteral("secret123")));
+        attendre(appli::db().connecter(QStringLiteral("tresoriere@exemple.org"), QStringLiteral("secret123")));
         FenetreDepenses f(pages::semerOrg(scenario::org(u8(uid)), copieAvecCas()));
         f.page->definirEtapes(&periodeOuverte, &reunion_validation::enregistrer);
         ReunionModele &m = *f.page->modele();

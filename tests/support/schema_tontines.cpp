@@ -1,0 +1,233 @@
+// Tontine cycles and their designated tours: read by the organisation's
+// team, written only by the procedures (the device never writes them), and
+// the procedures that suspend or resume a cycle and designate the
+// beneficiary of its current tour. The assembly's decisions table, read for
+// a priority vote, is made here when no other schema made it.
+#include "support/serveur_test.h"
+#include "support/serveur_test_droits.h"
+
+#include <QDate>
+#include <QRandomGenerator>
+
+using namespace serveur_test;
+
+namespace {
+
+void refuserTontine(const QString &message)
+{
+    throw ErreurSql{QStringLiteral("P0001"), message, {}, {}, 400};
+}
+
+Json cycleDe(const Appel &a)
+{
+    const Json lignes = a.serveur.lignesOu(QStringLiteral("tontines"), QStringLiteral("id"), a.parametres.value("p_tontine", Json()));
+    if (lignes.empty())
+        refuserTontine(QStringLiteral("Tontine introuvable."));
+    return lignes[0];
+}
+
+// Rewrites the cycle's row with the changes.
+void changerCycle(ServeurTest &s, const QString &id, const Json &changements)
+{
+    Json lignes = s.lignes(QStringLiteral("tontines"));
+    for (Json &l : lignes)
+        if (json::texte(l, "id") == id)
+            for (auto it = changements.begin(); it != changements.end(); ++it)
+                l[it.key()] = it.value();
+    s.vider(QStringLiteral("tontines"));
+    s.semer(QStringLiteral("tontines"), lignes);
+}
+
+Json changerStatut(const Appel &a)
+{
+    const Json c = cycleDe(a);
+    exigerDroit(a, c.value("organisation_id", Json()), QStringLiteral("caisse"));
+    const QString statut = json::texte(a.parametres, "p_statut");
+    if (statut != QLatin1String("active") && statut != QLatin1String("suspendue"))
+        refuserTontine(QStringLiteral("Statut inconnu."));
+    if (json::texte(c, "statut") == QLatin1String("terminee"))
+        refuserTontine(QStringLiteral("Cette tontine est terminée."));
+    changerCycle(a.serveur, json::texte(c, "id"), Json{{"statut", u8(statut)}});
+    return Json();
+}
+
+QStringList participantsDu(const Json &c)
+{
+    QStringList r;
+    for (const Json &p : json::liste(c, "participants"))
+        r << json::enTexte(p);
+    return r;
+}
+
+Json designer(const Appel &a)
+{
+    const Json c = cycleDe(a);
+    const Json org = c.value("organisation_id", Json());
+    const Place p = exigerEquipe(a, org);
+    static const QStringList bureau = {QStringLiteral("proprietaire"), QStringLiteral("president"),
+                                       QStringLiteral("secretaire"), QStringLiteral("tresorier")};
+    if (!bureau.contains(p.role)
+        && !(p.role == QLatin1String("perso") && p.peutUnDe({QStringLiteral("caisse"), QStringLiteral("reunion")})))
+        throw refus(QStringLiteral("Désignation réservée au bureau."));
+    if (json::texte(c, "statut") != QLatin1String("active"))
+        refuserTontine(QStringLiteral("Cette tontine n'est pas active."));
+
+    const QString id = json::texte(c, "id");
+    const QStringList participants = participantsDu(c);
+    QSet<int> numeros;
+    QHash<QString, int> designes;
+    QSet<QString> decisionsServies;
+    for (const Json &t : a.serveur.lignesOu(QStringLiteral("tontine_tours"), QStringLiteral("tontine_id"), u8(id))) {
+        numeros.insert(int(json::valeurTexte(t, "numero").toInt()));
+        ++designes[json::valeurTexte(t, "beneficiaire_id")];
+        if (!json::estNul(t, "decision_id"))
+            decisionsServies.insert(json::valeurTexte(t, "decision_id"));
+    }
+    int numero = 1;
+    while (numeros.contains(numero))
+        ++numero;
+    if (numero > participants.size())
+        refuserTontine(QStringLiteral("Tous les tours ont un bénéficiaire."));
+
+    // The hands not designated yet, one entry per hand.
+    QStringList libres;
+    QHash<QString, int> comptes = designes;
+    for (const QString &m : participants) {
+        if (comptes.value(m) > 0)
+            --comptes[m];
+        else
+            libres << m;
+    }
+
+    const QString mode = json::texte(c, "mode_ordre");
+    QString beneficiaire;
+    double enchere = 0;
+    Json decision;
+    if (mode == QLatin1String("fixe") || mode == QLatin1String("negocie")) {
+        beneficiaire = participants.at(numero - 1);
+    } else if (mode == QLatin1String("tirage")) {
+        beneficiaire = libres.at(int(QRandomGenerator::global()->bounded(qsizetype(libres.size()))));
+    } else {
+        beneficiaire = json::valeurTexte(a.parametres, "p_beneficiaire");
+        if (beneficiaire.isEmpty() || !libres.contains(beneficiaire))
+            refuserTontine(QStringLiteral("Ce membre n'a plus de main à servir."));
+        if (mode == QLatin1String("enchere")) {
+            const Json e = a.parametres.value("p_enchere", Json(0));
+            enchere = e.is_number() ? e.get<double>() : -1;
+            if (enchere < 0)
+                refuserTontine(QStringLiteral("Enchère invalide."));
+        } else {
+            const QString d = json::valeurTexte(a.parametres, "p_decision");
+            bool adoptee = false;
+            for (const Json &x : a.serveur.lignesOu(QStringLiteral("decisions"), QStringLiteral("id"), u8(d)))
+                adoptee = x.value("organisation_id", Json()) == org && json::texte(x, "resultat") == QLatin1String("adoptee");
+            if (!adoptee || decisionsServies.contains(d))
+                refuserTontine(QStringLiteral("Décision de l'assemblée introuvable ou déjà utilisée."));
+            decision = u8(d);
+        }
+    }
+    a.serveur.semer(QStringLiteral("tontine_tours"),
+                    Json{{"id", u8(ServeurTest::uuid())},
+                         {"tontine_id", u8(id)},
+                         {"organisation_id", org},
+                         {"numero", numero},
+                         {"beneficiaire_id", u8(beneficiaire)},
+                         {"enchere", enchere},
+                         {"frais", c.value("frais", Json(0))},
+                         {"decision_id", decision},
+                         {"cree_le", u8(ServeurTest::maintenantIso())}});
+    QString nom;
+    for (const Json &m : a.serveur.lignesOu(QStringLiteral("membres"), QStringLiteral("id"), u8(beneficiaire)))
+        nom = json::texte(m, "nom_complet");
+    return Json{{"numero", numero}, {"nom", u8(nom)}};
+}
+
+void schemaTontines(ServeurTest &s)
+{
+    for (const char *nom : {"tontines", "tontine_tours"}) {
+        if (s.aTable(QString::fromUtf8(nom)))
+            continue;
+        Table t;
+        t.nom = QString::fromUtf8(nom);
+        t.defauts = {{QStringLiteral("id"), [] { return Json(u8(ServeurTest::uuid())); }},
+                     {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
+        // The team reads them; only the procedures write them.
+        t.securite = regleOrg(s, RegleOrg{});
+        s.table(std::move(t));
+    }
+    if (!s.aTable(QStringLiteral("decisions"))) {
+        Table t;
+        t.nom = QStringLiteral("decisions");
+        t.defauts = {{QStringLiteral("id"), [] { return Json(u8(ServeurTest::uuid())); }}};
+        t.securite = regleOrg(s, RegleOrg{{QStringLiteral("reunion")}, {}, {}, {}});
+        s.table(std::move(t));
+    }
+    s.procedure(QStringLiteral("changer_statut_tontine"), &changerStatut);
+    s.procedure(QStringLiteral("designer_beneficiaire"), &designer);
+}
+
+// The demonstration (installed after the demo account, by name): a tontine
+// group of six members, one with two hands, and a monthly cycle under way
+// whose first tour is paid out and whose second is being collected.
+void schemaVitrineTontines(ServeurTest &s)
+{
+    if (qEnvironmentVariable("NUVRA_SERVEUR_DEMO") != QLatin1String("1") || !s.aTable(QStringLiteral("organisations")))
+        return;
+    const serveur_test::Compte *demo = s.compte(QStringLiteral("demo@nuvra.test"));
+    if (!demo)
+        return;
+    const auto id = [] { return Json(u8(ServeurTest::uuid())); };
+    const auto jour = [](int jours) { return Json(u8(QDate::currentDate().addDays(-jours).toString(Qt::ISODate))); };
+    Json type;
+    for (const Json &t : s.lignesOu(QStringLiteral("types_organisation"), QStringLiteral("code"), "tontine"))
+        type = t.value("id", Json());
+    const Json org = id();
+    s.semer(QStringLiteral("organisations"), Json{{"id", org}, {"nom", "Likelemba Matonge"}, {"pays_code", "CD"},
+                                                  {"devise_reference", "USD"}, {"type_id", type}, {"variante", nullptr},
+                                                  {"reglemente", false}, {"supprimee_le", nullptr},
+                                                  {"proprietaire_id", u8(demo->id)}, {"config", Json::object()},
+                                                  {"cree_le", u8(ServeurTest::maintenantIso())}});
+    s.semer(QStringLiteral("equipe_org"), Json{{"id", id()}, {"organisation_id", org}, {"user_id", u8(demo->id)},
+                                               {"role", "proprietaire"}, {"statut", "actif"}});
+    for (const char *code : {"tontine", "caisse"})
+        s.semer(QStringLiteral("organisation_modules"), Json{{"organisation_id", org}, {"module_code", code}, {"actif", true}});
+    s.semer(QStringLiteral("caisses"), Json{{"id", id()}, {"organisation_id", org}, {"nom", "Caisse principale"},
+                                            {"type", "especes"}, {"devise_code", "USD"}, {"actif", true}});
+    const char *noms[] = {"Mireille Tshala", "Patrick Mutombo", "Nadine Kapinga", "Olivier Banza", "Rose Mujinga", "Serge Kalala"};
+    QList<Json> membres;
+    int numero = 1;
+    for (const char *nom : noms) {
+        membres << id();
+        s.semer(QStringLiteral("membres"), Json{{"id", membres.last()}, {"organisation_id", org}, {"numero", numero++},
+                                              {"nom_complet", nom}, {"actif", true}});
+    }
+    // Mireille holds two hands: seven tours.
+    Json participants = Json::array({membres[0], membres[1], membres[2], membres[0], membres[3], membres[4], membres[5]});
+    const Json cycle = id();
+    s.semer(QStringLiteral("tontines"), Json{{"id", cycle}, {"organisation_id", org}, {"nom", "Likelemba 2026"},
+                                             {"montant", 50}, {"devise_code", "USD"}, {"frequence", "mensuelle"},
+                                             {"mode_ordre", "fixe"}, {"participants", participants},
+                                             {"date_debut", jour(35)}, {"statut", "active"}, {"penalite_retard", 5},
+                                             {"frais", 0}, {"regles", {{"retard", "5 USD par semaine de retard."}}},
+                                             {"cree_le", u8(ServeurTest::maintenantIso())}});
+    for (int n = 1; n <= 2; ++n)
+        s.semer(QStringLiteral("tontine_tours"), Json{{"id", id()}, {"tontine_id", cycle}, {"organisation_id", org},
+                                                      {"numero", n}, {"beneficiaire_id", participants[size_t(n - 1)]},
+                                                      {"enchere", 0}, {"frais", 0}});
+    const auto mouvement = [&](const char *type, const Json &membre, int tour, double montant, int jours) {
+        s.semer(QStringLiteral("mouvements"),
+                Json{{"id", id()}, {"organisation_id", org}, {"membre_id", membre}, {"type", type}, {"devise_code", "USD"},
+                     {"montant", montant}, {"cree_par", u8(demo->id)}, {"date_mouvement", jour(jours)},
+                     {"details", {{"tontine_id", cycle}, {"tour", tour}, {"tontine", "Likelemba 2026"}}}});
+    };
+    for (int m = 0; m < 6; ++m)
+        mouvement("cotisation_tontine", membres[m], 1, m == 0 ? 100 : 50, 34);
+    mouvement("versement_tontine", membres[0], 1, 350, 33);
+    for (int m = 1; m < 4; ++m)
+        mouvement("cotisation_tontine", membres[m], 2, 50, 3);
+}
+
+} // namespace
+
+NUVRA_SCHEMA_TEST(schemaTontines);
+NUVRA_SCHEMA_TEST(schemaVitrineTontines);
