@@ -589,6 +589,9 @@ const QList<FonctionServeur> &fonctionsServeur()
                         "Supabase.")},
         {{QStringLiteral("cloturer"), QStringLiteral("rouvrir"), QStringLiteral("ecritures"), QStringLiteral("clotures")},
          QStringLiteral("Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL v0.25 dans Supabase.")},
+        // Last: a later feature's table may carry the word in its name.
+        {{QStringLiteral("bailleurs")},
+         QStringLiteral("Le serveur n'a pas encore les bailleurs : exécute d'abord le script SQL v0.17 dans Supabase.")},
     };
     return table;
 }
