@@ -69,6 +69,14 @@ QCoro::Task<> PageOrg::charger()
         DonneesOrg d = co_await std::move(chargement);
         if (!garde || generation != m_generation)
             co_return;
+        Json supplement;
+        if (m_chargement) {
+            auto propre = m_chargement();
+            supplement = co_await std::move(propre);
+            if (!garde || generation != m_generation)
+                co_return;
+        }
+        m_supplement = std::move(supplement);
         m_donnees = std::move(d);
         m_devises = std::move(devises);
         m_devisesChargees = devisesChargees;
@@ -81,14 +89,16 @@ QCoro::Task<> PageOrg::charger()
         if (m_charge) {
             // What is shown stays; the failure is said over it.
             main::msg(this, m_erreur);
-            co_return;
+        } else {
+            afficherEtat(m_erreur, true);
         }
-        afficherEtat(m_erreur, true);
+        emit chargementTermine();
         co_return;
     }
     viderCorps();
     afficher(m_donnees);
     emit affichee();
+    emit chargementTermine();
 }
 
 void PageOrg::afficherEtat(const QString &texte, bool echec)

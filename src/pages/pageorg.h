@@ -65,10 +65,14 @@ public:
     // Starts a load; the previous one, if still running, is ignored when it
     // ends.
     void recharger();
+    // What the page's own load gave with the last load (null without one).
+    const Json &supplement() const { return m_supplement; }
 
 signals:
     // After each afficher().
     void affichee();
+    // When a load ends, shown or failed (the latest load only).
+    void chargementTermine();
 
 protected:
     virtual void afficher(const DonneesOrg &donnees) = 0;
@@ -76,6 +80,10 @@ protected:
     // load (echec true) in the body; a page that stays usable without its
     // data (the hub) shows its own content instead.
     virtual void afficherEtat(const QString &texte, bool echec);
+    // A load of the page's own (rows the bundle does not hold), run with
+    // every load after the organisation's data: the page shows once both
+    // are there, and its failure is the load's failure.
+    void definirChargement(std::function<QCoro::Task<Json>()> chargement) { m_chargement = std::move(chargement); }
 
     // Runs the action; a failure shows its French sentence over the page.
     QCoro::Task<bool> agir(std::function<QCoro::Task<>()> action);
@@ -108,6 +116,8 @@ private:
     bool m_demande = false;
     int m_generation = 0;
     QString m_erreur;
+    std::function<QCoro::Task<Json>()> m_chargement;
+    Json m_supplement;
 };
 
 template <typename T>
