@@ -6,6 +6,7 @@
 
 #include "base/horloge.h"
 #include "donors/bailleurs.h"
+#include "engine/credits.h"
 #include "donors/ui/bailleurs_page.h"
 #include "support/environnement.h"
 
