@@ -8,6 +8,7 @@
 #include "cash/ui/plan_comptable_page.h"
 #include "credits/ui/produits_credit_page.h"
 #include "documents/ui/archive_recus.h"
+#include "donors/ui/bailleurs_page.h"
 #include "donors/ui/rapport_consolide.h"
 #include "meetings/ui/reunion_page.h"
 #include "meetings/ui/reunions_page.h"
@@ -35,6 +36,7 @@ const QHash<QString, Fabrique> &table()
     static const QHash<QString, Fabrique> t = {
         {QStringLiteral("ActiviteMembrePage"), [](const Json &org) -> ui::Page * { return ActiviteMembrePage::depuisOrg(org); }},
         {QStringLiteral("ArchiveRecusPage"), [](const Json &org) -> ui::Page * { return new ArchiveRecusPage(org); }},
+        {QStringLiteral("BailleursPage"), [](const Json &org) -> ui::Page * { return new BailleursPage(org); }},
         {QStringLiteral("AffichagePage"), [](const Json &) -> ui::Page * { return new AffichagePage; }},
         {QStringLiteral("CloturePage"), [](const Json &org) -> ui::Page * { return new CloturePage(org); }},
         {QStringLiteral("ContactPage"), [](const Json &) -> ui::Page * { return new ContactPage; }},

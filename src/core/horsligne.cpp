@@ -592,6 +592,9 @@ const QList<FonctionServeur> &fonctionsServeur()
          QStringLiteral("Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL v0.25 dans Supabase.")},
         {{QStringLiteral("modifier_echeancier"), QStringLiteral("credit_echeanciers")},
          QStringLiteral("Le serveur n'a pas encore les échéanciers : exécute d'abord le script SQL v0.22 dans Supabase.")},
+        // Last: a later feature's table may carry the word in its name.
+        {{QStringLiteral("bailleurs")},
+         QStringLiteral("Le serveur n'a pas encore les bailleurs : exécute d'abord le script SQL v0.17 dans Supabase.")},
     };
     return table;
 }

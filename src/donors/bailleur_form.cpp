@@ -1,5 +1,7 @@
 #include "donors/bailleur_form.h"
 
+#include "cash/paiements.h"
+#include "core/operations.h"
 #include "donors/bailleurs.h"
 #include "engine/credits.h"
 
@@ -155,6 +157,51 @@ Resultat enregistrer(const Saisie &s, bool nouveau)
         l["_recu"] = recu;
     r.ligne = std::move(l);
     return r;
+}
+
+QStringList devisesOrg(const std::optional<QStringList> &chargees, const Json &org, Saisie &s)
+{
+    QStringList l;
+    if (chargees && !chargees->isEmpty()) {
+        l = *chargees;
+    } else {
+        const QString ref = json::valeurTexte(org, "devise_reference");
+        l << (ref.isEmpty() ? QStringLiteral("USD") : ref);
+    }
+    if (!s.devise.isEmpty() && !l.contains(s.devise))
+        l << s.devise;
+    choisirDevises(s, l);
+    return l;
+}
+
+Json caissesActives(const Json &caisses)
+{
+    Json l = Json::array();
+    if (caisses.is_array())
+        for (const Json &c : caisses)
+            if (c.is_object() && !(c.contains("actif") && c["actif"].is_boolean() && !c["actif"].get<bool>()))
+                l.push_back(c);
+    return l;
+}
+
+Json operationArgent(const Json &ligneServeur, const QString &devise, const QString &orgId, const InfoPaiement &paiement,
+                     double recu)
+{
+    Json lignes = Json::array();
+    lignes.push_back(bailleurs::mouvementBailleur(ligneServeur, devise, QStringLiteral("Enregistré avec le bailleur"), orgId,
+                                                  paiement, false, recu));
+    return operations::mouvements(orgId, std::move(lignes));
+}
+
+QString messageEnregistre(const QString &nom, double recu, const QString &devise, bool sansFonds)
+{
+    const QString debut = QStringLiteral("Bailleur « ") + nom + QStringLiteral(" » enregistré");
+    if (recu > 0 && sansFonds)
+        return debut + QStringLiteral(". L'argent reçu n'est pas dans la caisse : le fonds de ce bailleur n'existe pas encore "
+                                      "(script SQL v0.18). Enregistre-le ensuite avec « Fonds reçus ».");
+    if (recu > 0)
+        return debut + QStringLiteral(" ; ") + credits::fmtd(recu, 2) + u' ' + devise + QStringLiteral(" entrent dans la caisse.");
+    return debut + u'.';
 }
 
 } // namespace bailleur_form

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <optional>
 
+struct InfoPaiement;
+
 namespace bailleur_form {
 
 struct Saisie
@@ -46,5 +48,20 @@ struct Resultat
     Json ligne;     // the donor row, with "_recu" when money came at once
 };
 Resultat enregistrer(const Saisie &s, bool nouveau);
+
+// --- Inside an organisation ------------------------------------------------
+// The currencies offered: those loaded (none when loading failed: the
+// organisation's reference currency, "USD" without one), the donor's own
+// added at the end when missing; the first is chosen when none is.
+QStringList devisesOrg(const std::optional<QStringList> &chargees, const Json &org, Saisie &s);
+// The cash boxes money may go into: those not marked inactive.
+Json caissesActives(const Json &caisses);
+// The operation of the money received with the saved row, on its fund.
+Json operationArgent(const Json &ligneServeur, const QString &devise, const QString &orgId, const InfoPaiement &paiement,
+                     double recu);
+// The confirmation once saved; sansFonds: money was typed but the saved row
+// has no fund to put it on, so nothing was queued.
+QString messageEnregistre(const QString &nom, double recu, const QString &devise, bool sansFonds);
+inline const QString kRienModifie = QStringLiteral("Le serveur n'a rien modifié. Actualise la liste et réessaie.");
 
 } // namespace bailleur_form

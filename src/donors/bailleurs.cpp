@@ -4,8 +4,16 @@
 #include "core/droits.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
+#include "platform/db.h"
+#include "team/equipe_liste.h"
 
+#include <QHash>
+#include <QSet>
+#include <QTimeZone>
+
+#include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace bailleurs {
 
@@ -159,6 +167,531 @@ Json mouvementBailleur(const Json &bailleur, const QString &devise, const QStrin
     m["details"] = std::move(details);
     m["date_mouvement"] = u8(credits::jour(credits::aujourdhui()));
     return m;
+}
+
+// ---------------------------------------------------------------------------
+// Register
+
+Json _m(const Json &v)
+{
+    return v.is_object() ? v : Json::object();
+}
+
+int moisParPeriode(const QString &code)
+{
+    if (code == u"mensuelle")
+        return 1;
+    if (code == u"trimestrielle")
+        return 3;
+    if (code == u"semestrielle")
+        return 6;
+    if (code == u"annuelle")
+        return 12;
+    return 0;
+}
+
+QString cleCopie(const QString &orgId)
+{
+    return QStringLiteral("bailleurs_") + orgId;
+}
+
+namespace {
+
+QCoro::Task<Json> lireServeur(QString orgId)
+{
+    return appli::db()
+        .table(QStringLiteral("bailleurs"))
+        .select(QStringLiteral("*"))
+        .eq(QStringLiteral("organisation_id"), u8(orgId))
+        .order(QStringLiteral("date_octroi"))
+        .executer();
+}
+
+// The kept copy, or null when there is none or it cannot be read.
+Json copieGardee(const QString &orgId)
+{
+    try {
+        const JsonPtr copie = Local::lire(cleCopie(orgId));
+        if (copie && copie->is_array())
+            return Local::liste(copie);
+    } catch (...) {
+    }
+    return Json();
+}
+
+} // namespace
+
+QCoro::Task<Json> chargerBailleurs(QString orgId)
+{
+    std::exception_ptr erreur;
+    try {
+        std::function<QCoro::Task<Json>()> lecture = [orgId]() { return lireServeur(orgId); };
+        auto t = Local::net<Json>(std::move(lecture), 15);
+        Json lignes = co_await std::move(t);
+        if (!lignes.is_array())
+            lignes = Json::array();
+        // The list just read is the answer even when the device cannot keep
+        // it: the memory cache holds it, and the next load writes it again.
+        try {
+            Local::ecrire(cleCopie(orgId), lignes);
+        } catch (...) {
+        }
+        co_return lignes;
+    } catch (...) {
+        erreur = std::current_exception();
+    }
+    Json copie = copieGardee(orgId);
+    if (copie.is_null())
+        std::rethrow_exception(erreur);
+    co_return copie;
+}
+
+QCoro::Task<Json> bailleursEnCache(QString orgId)
+{
+    Json copie = copieGardee(orgId);
+    co_return copie.is_null() ? Json::array() : copie;
+}
+
+// ---------------------------------------------------------------------------
+// Loan schedules
+
+double _arr(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
+
+QDate ajouterMois(const QDate &d, int n)
+{
+    const int m = d.month() - 1 + n;
+    const int annees = m >= 0 ? m / 12 : -((-m + 11) / 12);
+    const int mois = m - annees * 12 + 1;
+    const int annee = d.year() + annees;
+    const int jourMax = QDate(annee, mois, 1).daysInMonth();
+    return QDate(annee, mois, std::min(d.day(), jourMax));
+}
+
+namespace {
+
+double nombreDe(Valeur v)
+{
+    if (const auto n = v.commeDecimal())
+        return *n;
+    return credits::lireDecimal(json::enTexte(v)).value_or(0.0);
+}
+
+int dureeMois(const Json &c)
+{
+    const Json *d = json::trouver(c, "duree_mois");
+    if (!d || d->is_null())
+        return 0;
+    if (d->is_number())
+        return int(std::trunc(d->get<double>()));
+    bool ok = false;
+    const int n = json::enTexte(*d).trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+std::optional<QDate> jourDe(const Json &m, std::string_view cle)
+{
+    const Json *v = json::trouver(m, cle);
+    if (!v || v->is_null())
+        return std::nullopt;
+    return credits::lireJour(*v);
+}
+
+std::optional<QDateTime> momentDe(const Json &m, std::string_view cle)
+{
+    const QString t = json::valeurTexte(m, cle);
+    if (t.isEmpty())
+        return std::nullopt;
+    QDateTime d = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!d.isValid())
+        d = QDateTime::fromString(t, Qt::ISODate);
+    if (!d.isValid())
+        return std::nullopt;
+    return d.toLocalTime();
+}
+
+} // namespace
+
+QList<Echeance> echeancier(const Json &b)
+{
+    QList<Echeance> l;
+    if (json::texte(b, "nature") != u"pret")
+        return l;
+    const Json c = _m(json::champ(b, "conditions"));
+    const double a = _n(json::champ(b, "montant"));
+    const int n = dureeMois(c);
+    if (!(a > 0) || n <= 0)
+        return l;
+    const QString rythme = json::estNul(c, "periodicite") ? QStringLiteral("mensuelle") : json::valeurTexte(c, "periodicite");
+    const double t = _n(json::champ(c, "taux"));
+    const QDate octroi = jourDe(b, "date_octroi").value_or(credits::aujourdhui());
+    const std::optional<QDate> premiere = jourDe(c, "premiere_echeance");
+
+    if (rythme == u"in_fine") {
+        l.append(Echeance{1, premiere.value_or(ajouterMois(octroi, n)), _arr(a), _arr(a * t / 100.0 * n / 12.0), 0});
+        return l;
+    }
+    const int p = std::max(1, moisParPeriode(rythme));
+    const int nombre = (n + p - 1) / p;
+    const QDate debut = premiere.value_or(ajouterMois(octroi, p));
+    const double r = t / 100.0 * p / 12.0;
+    const bool annuite = json::texte(c, "mode") == u"annuite" && r > 0;
+    const double e = annuite ? a * r / (1.0 - std::pow(1.0 + r, -nombre)) : 0.0;
+    const double k = _arr(a / nombre);
+    double reste = a;
+    for (int i = 0; i < nombre; ++i) {
+        const double interet = _arr(reste * r);
+        double capital = annuite ? _arr(e - interet) : k;
+        if (i == nombre - 1 || capital > reste)
+            capital = _arr(reste);
+        l.append(Echeance{i + 1, ajouterMois(debut, p * i), capital, interet, 0});
+        reste = _arr(reste - capital);
+    }
+    return l;
+}
+
+bool _duBailleur(Valeur m, const Json &b)
+{
+    const QString fonds = json::valeurTexte(b, "fonds_id");
+    if (!fonds.isEmpty() && json::texte(m, "fonds_id") == fonds)
+        return true;
+    const Valeur details = json::trouver(m, "details");
+    const QString id = json::valeurTexte(b, "id");
+    return details.is_object() && !id.isEmpty() && json::texte(details, "bailleur_id") == id;
+}
+
+namespace {
+
+// The repayments to donors, read once and found by fund and by donor id.
+struct Remboursements
+{
+    struct Ligne
+    {
+        QString fonds, bailleur, devise;
+        double montant = 0;
+    };
+    std::vector<Ligne> lignes;
+    QHash<QString, QList<int>> parFonds, parBailleur;
+
+    explicit Remboursements(Lignes mouvements)
+    {
+        for (const Valeur m : mouvements) {
+            if (json::vue(m, "type") != "remboursement_bailleur")
+                continue;
+            Ligne l;
+            l.fonds = json::texte(m, "fonds_id");
+            const Valeur details = json::trouver(m, "details");
+            if (details.is_object())
+                l.bailleur = json::texte(details, "bailleur_id");
+            l.devise = json::texte(m, "devise_code");
+            l.montant = nombreDe(json::trouver(m, "montant"));
+            const int i = int(lignes.size());
+            lignes.push_back(std::move(l));
+            if (!lignes.back().fonds.isEmpty())
+                parFonds[lignes.back().fonds].append(i);
+            if (!lignes.back().bailleur.isEmpty())
+                parBailleur[lignes.back().bailleur].append(i);
+        }
+    }
+
+    // What was repaid to the donor, in its currency when it has one.
+    double total(const Json &b) const
+    {
+        const QString fonds = json::valeurTexte(b, "fonds_id");
+        const QString id = json::valeurTexte(b, "id");
+        const QString devise = json::valeurTexte(b, "devise_code");
+        double t = 0;
+        const auto compter = [&](int i) {
+            if (devise.isEmpty() || lignes[size_t(i)].devise == devise)
+                t += lignes[size_t(i)].montant;
+        };
+        if (!fonds.isEmpty())
+            for (int i : parFonds.value(fonds))
+                compter(i);
+        if (!id.isEmpty())
+            for (int i : parBailleur.value(id))
+                if (fonds.isEmpty() || lignes[size_t(i)].fonds != fonds) // not counted twice
+                    compter(i);
+        return t;
+    }
+};
+
+QList<Echeance> repartir(const Json &b, double t)
+{
+    QList<Echeance> l = echeancier(b);
+    for (Echeance &e : l) {
+        const double du = e.du();
+        const double alloue = t < du ? t : du;
+        e.paye = _arr(alloue);
+        t = _arr(t - alloue);
+    }
+    return l;
+}
+
+} // namespace
+
+QList<Echeance> etatPret(const Json &b, Lignes mouvements)
+{
+    if (json::texte(b, "nature") != u"pret")
+        return {};
+    return repartir(b, Remboursements(mouvements).total(b));
+}
+
+// ---------------------------------------------------------------------------
+// Reports and reminders
+
+Json rapportsEnvoyes(const Json &b, const Json &archive)
+{
+    const QString id = json::valeurTexte(b, "id");
+    std::vector<Json> l;
+    if (archive.is_array() && !id.isEmpty())
+        for (const Json &r : archive)
+            if (r.is_object() && json::texte(r, "type") == u"rapport_bailleur" && json::valeurTexte(r, "reference") == id
+                && !json::valeurTexte(r, "envoye_le").isEmpty())
+                l.push_back(r);
+    std::stable_sort(l.begin(), l.end(), [](const Json &x, const Json &y) {
+        return json::valeurTexte(x, "envoye_le") > json::valeurTexte(y, "envoye_le");
+    });
+    Json sortie = Json::array();
+    for (Json &r : l)
+        sortie.push_back(std::move(r));
+    return sortie;
+}
+
+std::optional<int> EtatRapport::jours() const
+{
+    if (!prochain)
+        return std::nullopt;
+    return int(credits::aujourdhui().daysTo(*prochain));
+}
+
+bool EtatRapport::bientot() const
+{
+    const std::optional<int> j = jours();
+    return j && *j >= 0 && *j <= 7;
+}
+
+EtatRapport etatRapport(const Json &b, const Json &archive)
+{
+    const int mois = moisParPeriode(json::texte(b, "rapport_frequence"));
+    if (mois <= 0 || json::texte(b, "statut") == u"clos")
+        return {};
+    EtatRapport e;
+    const Json envoyes = rapportsEnvoyes(b, archive);
+    if (!envoyes.empty())
+        e.dernierEnvoi = momentDe(envoyes[0], "envoye_le");
+    QDate base;
+    if (e.dernierEnvoi)
+        base = e.dernierEnvoi->date();
+    else if (const auto octroi = jourDe(b, "date_octroi"))
+        base = *octroi;
+    else if (const auto cree = momentDe(b, "cree_le"))
+        base = cree->date();
+    else
+        base = credits::aujourdhui();
+    e.prochain = ajouterMois(base, mois);
+    return e;
+}
+
+QList<Rappel> rappelsBailleurs(const Json &bailleurs, Lignes mouvements, const Json &archive)
+{
+    QList<Rappel> l;
+    if (!bailleurs.is_array())
+        return l;
+    const QDate auj = credits::aujourdhui();
+    std::optional<Remboursements> remb; // read once, at the first loan
+    for (const Json &b : bailleurs) {
+        if (!b.is_object() || json::texte(b, "statut") == u"clos")
+            continue;
+        const QString nom = json::valeurTexte(b, "nom");
+        const QString devise = json::valeurTexte(b, "devise_code");
+        const EtatRapport s = etatRapport(b, archive);
+        if (const std::optional<int> j = s.jours()) {
+            const QString jfr = credits::dateFr(credits::jour(*s.prochain));
+            if (*j < 0)
+                l.append(Rappel{QStringLiteral("Rapport à %1 en retard de %2 jour(s)").arg(nom, QString::number(-*j)), true});
+            else if (*j <= 7)
+                l.append(Rappel{QStringLiteral("Rapport à %1 à envoyer %2 (%3)")
+                              .arg(nom, *j == 0 ? QStringLiteral("aujourd'hui") : QStringLiteral("dans %1 jour(s)").arg(*j), jfr),
+                          false});
+        }
+        if (json::texte(b, "nature") != u"pret")
+            continue;
+        if (!remb)
+            remb.emplace(mouvements);
+        for (const Echeance &e : repartir(b, remb->total(b))) {
+            if (e.estPayee())
+                continue;
+            const qint64 d = auj.daysTo(e.date);
+            const QString du = credits::fmtd(e.du() - e.paye, 2);
+            const QString date = credits::dateFr(credits::jour(e.date));
+            if (d < 0)
+                l.append(Rappel{QStringLiteral("Échéance n° %1 à %2 en retard : %3 %4 (depuis le %5)")
+                              .arg(e.numero)
+                              .arg(nom, du, devise, date),
+                          true});
+            else if (d <= 7)
+                l.append(Rappel{QStringLiteral("Échéance n° %1 à %2 le %3 : %4 %5").arg(e.numero).arg(nom, date, du, devise), false});
+            if (d >= 0)
+                break;
+        }
+    }
+    std::stable_sort(l.begin(), l.end(), [](const Rappel &x, const Rappel &y) { return x.urgent && !y.urgent; });
+    return l;
+}
+
+QString titreRappels(qsizetype n)
+{
+    return n == 1 ? QStringLiteral("Rappel bailleur") : QStringLiteral("%1 rappels bailleurs").arg(n);
+}
+
+QString sousTitreRappels(const QList<Rappel> &rappels)
+{
+    QStringList t;
+    for (qsizetype i = 0; i < rappels.size() && i < 3; ++i)
+        t << rappels[i].texte;
+    return t.join(u'\n');
+}
+
+// ---------------------------------------------------------------------------
+// Access
+
+QString niveau(const Json &b)
+{
+    const QString n = json::valeurTexte(b, "acces");
+    return n.isEmpty() ? QStringLiteral("aucun") : n;
+}
+
+Json ligneRoleBailleur(const QString &orgId)
+{
+    Json r = Json::object();
+    r["organisation_id"] = u8(orgId);
+    r["nom"] = u8(kRoleBailleur);
+    r["description"] = "Chiffres clés sans données personnelles (créé pour les bailleurs)";
+    r["permissions"] = Json{{"tableau", true}};
+    r["limites"] = Json::object();
+    return r;
+}
+
+std::optional<int> joursAcces(const std::optional<QDate> &fin, const QDate &aujourdhui)
+{
+    if (!fin)
+        return std::nullopt;
+    const qint64 d = aujourdhui.daysTo(*fin);
+    if (d < 0)
+        return std::nullopt;
+    return int(std::max<qint64>(1, d));
+}
+
+QString expiration(const QDate &fin)
+{
+    return QDateTime(fin, QTime(23, 59)).toUTC().toString(Qt::ISODate);
+}
+
+QString invite(const Json &b)
+{
+    const QString contact = json::valeurTexte(b, "contact_nom").trimmed();
+    return contact.isEmpty() ? json::valeurTexte(b, "nom") : contact;
+}
+
+Json parametresInvitation(const QString &orgId, const Json &b, const std::optional<QString> &roleId)
+{
+    const bool tableau = niveau(b) == u"tableau";
+    Json p = Json::object();
+    p["p_org"] = u8(orgId);
+    p["p_role"] = tableau ? "perso" : "partenaire";
+    p["p_nom"] = u8(invite(b));
+    const QString email = json::valeurTexte(b, "email").trimmed().toLower();
+    p["p_email"] = email.isEmpty() ? Json() : Json(u8(email));
+    const std::optional<QDate> fin = jourDe(b, "date_fin");
+    p["p_expire_le"] = fin ? Json(u8(expiration(*fin))) : Json();
+    if (tableau && roleId)
+        p["p_role_perso"] = u8(*roleId);
+    return p;
+}
+
+QString libelleRole(const QString &n)
+{
+    const QString l = libelleAcces(n);
+    return (l.isEmpty() ? n : l) + QStringLiteral(" (bailleur)");
+}
+
+ReponseInvitation lireReponse(const Json &reponse)
+{
+    ReponseInvitation r;
+    if (!reponse.is_object())
+        return r;
+    if (const auto c = equipe::codeDe(reponse)) {
+        r.code = c->code;
+        r.lien = c->lien;
+    }
+    const QString id = json::valeurTexte(reponse, "id");
+    if (!id.isEmpty())
+        r.id = id;
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Donors list
+
+bool attendAcces(const Json &b)
+{
+    return niveau(b) != u"aucun" && json::estNul(b, "equipe_id") && json::texte(b, "statut") != u"clos";
+}
+
+QStringList lignesCarte(const Json &b)
+{
+    QStringList l;
+    const QString type = json::valeurTexte(b, "type");
+    const QString nature = json::valeurTexte(b, "nature");
+    const QString typeLib = libelle(typesBailleur(), type);
+    const QString natureLib = natureCourte(nature);
+    l << (typeLib.isEmpty() ? type : typeLib) + QStringLiteral(" · ") + (natureLib.isEmpty() ? nature : natureLib);
+    if (!json::estNul(b, "montant")) {
+        const QString devise = json::valeurTexte(b, "devise_code");
+        const double v = _n(json::champ(b, "montant"));
+        l << (devise.isEmpty() ? credits::fmtd(v, v == std::floor(v) ? 0 : 2) : _montant(json::champ(b, "montant"), devise));
+    }
+    QStringList dates;
+    if (!json::estNul(b, "date_octroi"))
+        dates << QStringLiteral("depuis le ") + credits::dateFr(json::champ(b, "date_octroi"));
+    if (!json::estNul(b, "date_fin"))
+        dates << QStringLiteral("jusqu'au ") + credits::dateFr(json::champ(b, "date_fin"));
+    if (!dates.isEmpty())
+        l << dates.join(u' ');
+    const QString acces = niveau(b);
+    const QString accesLib = libelleAcces(acces);
+    QString ligne = QStringLiteral("Accès : ") + (accesLib.isEmpty() ? acces : accesLib);
+    if (!json::estNul(b, "equipe_id"))
+        ligne += QStringLiteral(" (invité)");
+    const QString rapport = libelle(frequencesRapport(), json::valeurTexte(b, "rapport_frequence"));
+    if (!rapport.isEmpty())
+        ligne += QStringLiteral(" · Rapports : ") + rapport.toLower();
+    l << ligne;
+    if (json::texte(b, "statut") == u"clos")
+        l << QStringLiteral("Convention close");
+    return l;
+}
+
+std::optional<QString> boutonAcces(const Json &b)
+{
+    if (niveau(b) == u"aucun" || json::texte(b, "statut") == u"clos")
+        return std::nullopt;
+    return json::estNul(b, "equipe_id") ? QStringLiteral("Donner son accès") : QStringLiteral("Nouveau lien et code");
+}
+
+bool proposerAcces(const Json &b)
+{
+    return niveau(b) != u"aucun" && json::estNul(b, "equipe_id") && !json::valeurTexte(b, "id").isEmpty();
+}
+
+QString questionAcces(const Json &b)
+{
+    const QString l = libelleAcces(niveau(b));
+    return json::valeurTexte(b, "nom") + QStringLiteral(" recevra un lien et un code pour voir ")
+           + (l.isEmpty() ? QStringLiteral("son accès") : l.toLower()) + QStringLiteral(", jusqu'à la fin de sa convention.");
 }
 
 } // namespace bailleurs

@@ -4,10 +4,16 @@
 // labels, and the cash movement of money received from or repaid to a donor.
 
 #include "base/json.h"
+#include "base/lignes.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
 
 struct InfoPaiement;
 
@@ -46,5 +52,117 @@ QString _montant(const Json &valeur, const QString &devise);
 // donor's fund, dated today. Builds the row; queues nothing.
 Json mouvementBailleur(const Json &bailleur, const QString &devise, const QString &note, const QString &orgId,
                        const InfoPaiement &paiement, bool remboursement, double montant);
+
+// A copy of the value when it is a map, else an empty map (the clauses).
+Json _m(const Json &valeur);
+// Months of one period of a report or repayment rhythm; 0 for "aucune",
+// "in_fine" or any other code.
+int moisParPeriode(const QString &code);
+
+// The organisation's donors, ordered by grant date, downloaded (15 s) and
+// kept under "bailleurs_" + id; the kept copy when the call fails, the
+// call's error when nothing is kept.
+QCoro::Task<Json> chargerBailleurs(QString orgId);
+// The kept copy only; an empty list when there is none.
+QCoro::Task<Json> bailleursEnCache(QString orgId);
+QString cleCopie(const QString &orgId);
+
+// Rounded to cents, halves away from zero.
+double _arr(double valeur);
+// The date n months later (n may be 0 or negative), the day lowered to the
+// last of a shorter month.
+QDate ajouterMois(const QDate &date, int mois);
+
+// One instalment of a loan received from a donor.
+struct Echeance
+{
+    int numero = 0;
+    QDate date;
+    double capital = 0;
+    double interet = 0;
+    double paye = 0;
+    // What the instalment asks: capital and interest, rounded to cents.
+    double du() const { return _arr(capital + interet); }
+    // Paid to within half a cent.
+    bool estPayee() const { return paye >= du() - 0.005; }
+};
+// The repayment schedule of a loan received from the donor (nature "pret");
+// empty for any other donor, or without amount or duration.
+QList<Echeance> echeancier(const Json &bailleur);
+// Whether the movement is money of that donor: on its fund, or naming it in
+// its details.
+bool _duBailleur(Valeur mouvement, const Json &bailleur);
+// The schedule with the donor's repayments laid over it in order (those in
+// another currency than the donor's left out); a surplus is not reported.
+QList<Echeance> etatPret(const Json &bailleur, Lignes mouvements);
+
+// The reports handed to the donor (archive rows "rapport_bailleur" with the
+// donor's id as reference and a sending moment), newest first.
+Json rapportsEnvoyes(const Json &bailleur, const Json &archive);
+struct EtatRapport
+{
+    std::optional<QDateTime> dernierEnvoi;
+    std::optional<QDate> prochain;
+    // Calendar days from today to the next report; negative when late.
+    std::optional<int> jours() const;
+    // Due within a week (0 to 7 days).
+    bool bientot() const;
+};
+EtatRapport etatRapport(const Json &bailleur, const Json &archive);
+
+struct Rappel
+{
+    QString texte;
+    bool urgent = false;
+    bool operator==(const Rappel &) const = default;
+};
+// Reports late or due within a week and loan instalments overdue or due
+// within a week, of every open convention; urgent ones first, each group
+// in the order made.
+QList<Rappel> rappelsBailleurs(const Json &bailleurs, Lignes mouvements, const Json &archive);
+// The hub card's title: "Rappel bailleur", or the count and " rappels bailleurs".
+QString titreRappels(qsizetype nombre);
+// Its subtitle: the first three texts, one a line.
+QString sousTitreRappels(const QList<Rappel> &rappels);
+
+// --- Giving a donor its access -------------------------------------------
+inline const QString kRoleBailleur = QStringLiteral("Bailleur · tableau de bord");
+// The access the convention grants: "aucun" when missing.
+QString niveau(const Json &bailleur);
+// The custom role row made once per organisation for donors.
+Json ligneRoleBailleur(const QString &orgId);
+// Days of access for a convention ending on fin, today being aujourdhui:
+// at least 1 while the end is today or later; none without an end or once
+// it is past.
+std::optional<int> joursAcces(const std::optional<QDate> &fin, const QDate &aujourdhui);
+// The end of access: the end date at 23:59 local time, in UTC, ISO 8601.
+QString expiration(const QDate &fin);
+// The parameters of creer_invitation for the donor (roleId: the custom
+// role, for "tableau").
+Json parametresInvitation(const QString &orgId, const Json &bailleur, const std::optional<QString> &roleId);
+// The name the invitation is made for: the contact person, else the donor.
+QString invite(const Json &bailleur);
+// The role shown in the invitation: the access label and " (bailleur)".
+QString libelleRole(const QString &niveau);
+struct ReponseInvitation
+{
+    std::optional<QString> code, lien, id;
+};
+ReponseInvitation lireReponse(const Json &reponse);
+inline const QString kSansAcces = QStringLiteral(
+    "Sa convention ne prévoit aucun accès. Modifie le bailleur et choisis « Tableau de bord » ou « Lecture complète ».");
+inline const QString kSansCode = QStringLiteral("Le serveur n'a pas renvoyé de code. Réessaie.");
+
+// --- The donors list -------------------------------------------------------
+// Waits for its access: an access granted, never invited, convention open.
+bool attendAcces(const Json &bailleur);
+// The card's lines (type and nature, amount, dates, access, closed).
+QStringList lignesCarte(const Json &bailleur);
+// The owner's access button: "Donner son accès" or "Nouveau lien et code";
+// none for a convention closed or without access.
+std::optional<QString> boutonAcces(const Json &bailleur);
+// Whether to offer the access after adding the donor, and the question.
+bool proposerAcces(const Json &bailleur);
+QString questionAcces(const Json &bailleur);
 
 } // namespace bailleurs

@@ -1,7 +1,12 @@
 #include "pages/bailleur_form.h"
 
+#include "base/erreurs.h"
 #include "base/theme.h"
+#include "core/donnees_org.h"
+#include "core/horsligne.h"
+#include "engine/devises.h"
 #include "pages/messages.h"
+#include "platform/db.h"
 #include "donors/bailleurs.h"
 #include "engine/credits.h"
 #include "pages/etiquette.h"
@@ -40,8 +45,24 @@ BailleurFormPage::BailleurFormPage(Json bailleur, QStringList devises, QWidget *
                         ui::largeurFormulaire + 140),
       m_s(bailleur_form::depuisLigne(bailleur)), m_nouveau(!bailleur.is_object()), m_devises(std::move(devises))
 {
-    setObjectName(QStringLiteral("BailleurFormPage"));
     bailleur_form::choisirDevises(m_s, m_devises);
+    construire();
+}
+
+BailleurFormPage::BailleurFormPage(Json org, Json bailleur, QWidget *parent)
+    : ui::PageDefilante(bailleur.is_object() ? QStringLiteral("Modifier le bailleur") : QStringLiteral("Nouveau bailleur"), parent,
+                        ui::largeurFormulaire + 140),
+      m_s(bailleur_form::depuisLigne(bailleur)), m_org(std::move(org)), m_bailleur(std::move(bailleur)),
+      m_nouveau(!m_bailleur.is_object())
+{
+    construire();
+    chargerOrg();
+}
+
+void BailleurFormPage::construire()
+{
+    setObjectName(QStringLiteral("BailleurFormPage"));
+    const bool dansOrg = m_org.is_object();
     QWidget *c = contenu();
     corps()->setSpacing(10);
 
@@ -66,19 +87,19 @@ BailleurFormPage::BailleurFormPage(Json bailleur, QStringList devises, QWidget *
             actualiser();
         });
         rangee->addLayout(gauche, 3);
-        if (!m_devises.isEmpty()) {
-            auto *droite = new QVBoxLayout;
-            droite->addWidget(texte(QStringLiteral("Devise"), 1.0, QFont::Normal, theme::texte(), c));
-            auto *devise = new QComboBox(c);
-            devise->setObjectName(QStringLiteral("devise"));
-            devise->setAccessibleName(QStringLiteral("Devise"));
-            devise->addItems(m_devises);
-            devise->setCurrentIndex(std::max<qsizetype>(0, m_devises.indexOf(m_s.devise)));
-            connect(devise, &QComboBox::currentTextChanged, this, [this](const QString &t) { m_s.devise = t; });
-            droite->addWidget(devise);
-            rangee->addLayout(droite, 2);
-        }
+        // Inside an organisation the currencies arrive once loaded.
+        m_colonneDevise = new QWidget(c);
+        auto *droite = new QVBoxLayout(m_colonneDevise);
+        droite->setContentsMargins(0, 0, 0, 0);
+        droite->addWidget(texte(QStringLiteral("Devise"), 1.0, QFont::Normal, theme::texte(), m_colonneDevise));
+        m_choixDevise = new QComboBox(m_colonneDevise);
+        m_choixDevise->setObjectName(QStringLiteral("devise"));
+        m_choixDevise->setAccessibleName(QStringLiteral("Devise"));
+        connect(m_choixDevise, &QComboBox::currentTextChanged, this, [this](const QString &t) { m_s.devise = t; });
+        droite->addWidget(m_choixDevise);
+        rangee->addWidget(m_colonneDevise, 2);
         corps()->addLayout(rangee);
+        montrerDevises();
     }
 
     // Money received at once: only for a new donor with an amount.
@@ -109,7 +130,28 @@ BailleurFormPage::BailleurFormPage(Json bailleur, QStringList devises, QWidget *
         m_champRecu = ui::ajouterChampEtiquete(lr, QStringLiteral("Reçu maintenant (vide = tout le montant)"), m_champRecuBloc);
         m_champRecu->setObjectName(QStringLiteral("recu"));
         connect(m_champRecu, &QLineEdit::textChanged, this, [this](const QString &t) { m_s.recuMaintenant = t; });
-        lr->addWidget(noteBailleurForm(QStringLiteral("L'argent ira dans la caisse en espèces du groupe dès sa création."), m_champRecuBloc));
+        connect(m_champRecu, &QLineEdit::returnPressed, this, [this] { enregistrer(); });
+        if (dansOrg) {
+            // The cash box the money goes into, once the boxes are read.
+            m_blocCaisse = new QWidget(m_champRecuBloc);
+            auto *lc = new QVBoxLayout(m_blocCaisse);
+            lc->setContentsMargins(0, 0, 0, 0);
+            lc->addWidget(texte(QStringLiteral("Caisse"), 1.0, QFont::Normal, theme::texte(), m_blocCaisse));
+            m_choixCaisse = new QComboBox(m_blocCaisse);
+            m_choixCaisse->setObjectName(QStringLiteral("caisse"));
+            m_choixCaisse->setAccessibleName(QStringLiteral("Caisse"));
+            connect(m_choixCaisse, &QComboBox::currentIndexChanged, this, [this](int) {
+                const QString id = m_choixCaisse->currentData().toString();
+                m_paiement.caisseId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+            });
+            lc->addWidget(m_choixCaisse);
+            m_blocCaisse->setVisible(false);
+            lr->addWidget(m_blocCaisse);
+        } else {
+            m_noteCreation = noteBailleurForm(QStringLiteral("L'argent ira dans la caisse en espèces du groupe dès sa création."),
+                                              m_champRecuBloc);
+            lr->addWidget(m_noteCreation);
+        }
         l->addWidget(m_champRecuBloc);
     }
     corps()->addWidget(m_blocRecu);
@@ -208,17 +250,86 @@ BailleurFormPage::BailleurFormPage(Json bailleur, QStringList devises, QWidget *
     corps()->addWidget(noteBailleurForm(QStringLiteral("L'accès est donné par un lien et un code (bouton « Donner son accès » dans la liste) "
                                            "et se ferme tout seul à la fin de la convention."),
                             c));
+    if (dansOrg) {
+        corps()->addWidget(titre(QStringLiteral("État"), c));
+        auto *rangee = new QHBoxLayout;
+        auto *textes = new QVBoxLayout;
+        textes->addWidget(texte(QStringLiteral("Convention close"), 1.0, QFont::Medium, theme::texte(), c));
+        textes->addWidget(noteBailleurForm(QStringLiteral("Le bailleur reste dans l'historique"), c));
+        rangee->addLayout(textes, 1);
+        auto *close = new ui::Interrupteur(c);
+        close->setObjectName(QStringLiteral("close"));
+        close->setAccessibleName(QStringLiteral("Convention close"));
+        close->setChecked(m_s.statut == QLatin1String("clos"));
+        connect(close, &QAbstractButton::toggled, this,
+                [this](bool oui) { m_s.statut = oui ? QStringLiteral("clos") : QStringLiteral("actif"); });
+        rangee->addWidget(close);
+        corps()->addLayout(rangee);
+    }
     ligne(QStringLiteral("Notes"), QStringLiteral("notes"), &bailleur_form::Saisie::notes);
     corps()->addSpacing(72);
     corps()->addStretch(1);
 
-    auto *ajouter = new ui::BoutonFlottant(QStringLiteral("Ajouter"), this, QStringLiteral("check"));
-    ajouter->setObjectName(QStringLiteral("ajouter"));
-    ajouter->setToolTip(QStringLiteral("Ajouter (Ctrl+Entrée)"));
-    connect(ajouter, &QPushButton::clicked, this, [this] { enregistrer(); });
-    auto *raccourci = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
-    connect(raccourci, &QShortcut::activated, this, [this] { enregistrer(); });
+    const QString action = dansOrg ? QStringLiteral("Enregistrer") : QStringLiteral("Ajouter");
+    m_bouton = new ui::BoutonFlottant(action, this, QStringLiteral("check"));
+    m_bouton->setObjectName(QStringLiteral("ajouter"));
+    m_bouton->setToolTip(action + QStringLiteral(" (Ctrl+Entrée)"));
+    connect(m_bouton, &QPushButton::clicked, this, [this] { enregistrer(); });
+    for (const QKeySequence &k : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *raccourci = new QShortcut(k, this);
+        connect(raccourci, &QShortcut::activated, this, [this] { enregistrer(); });
+    }
     actualiser();
+}
+
+void BailleurFormPage::montrerDevises()
+{
+    m_colonneDevise->setVisible(!m_devises.isEmpty());
+    const QSignalBlocker bloque(m_choixDevise);
+    m_choixDevise->clear();
+    m_choixDevise->addItems(m_devises);
+    m_choixDevise->setCurrentIndex(std::max<qsizetype>(0, m_devises.indexOf(m_s.devise)));
+}
+
+QCoro::Task<> BailleurFormPage::chargerOrg()
+{
+    QPointer<BailleurFormPage> garde(this);
+    std::optional<QStringList> codes;
+    // Without the currency table the reference currency stands alone.
+    try {
+        auto t = devises::chargerDevises(m_org);
+        const InfoDevises d = co_await std::move(t);
+        codes = d.codes;
+    } catch (...) {
+    }
+    if (!garde)
+        co_return;
+    m_devises = bailleur_form::devisesOrg(codes, m_org, m_s);
+    montrerDevises();
+    if (m_nouveau) {
+        // Without the bundle there is no box to choose: the money still goes
+        // in as cash, on no particular box.
+        try {
+            auto t = DonneesOrg::charger(m_org);
+            const DonneesOrg d = co_await std::move(t);
+            if (!garde)
+                co_return;
+            m_caisses = bailleur_form::caissesActives(d.caisses());
+        } catch (...) {
+        }
+        if (!garde)
+            co_return;
+        const QSignalBlocker bloque(m_choixCaisse);
+        m_choixCaisse->clear();
+        for (const Json &c : m_caisses)
+            m_choixCaisse->addItem(json::valeurTexte(c, "nom"), json::valeurTexte(c, "id"));
+        if (!m_caisses.empty()) {
+            m_choixCaisse->setCurrentIndex(0);
+            m_paiement.caisseId = json::valeurTexte(m_caisses[0], "id");
+        }
+        m_blocCaisse->setVisible(!m_caisses.empty());
+    }
+    emit pret();
 }
 
 Json BailleurFormPage::ligneDe(const QVariant &resultat)
@@ -315,10 +426,100 @@ void BailleurFormPage::actualiser()
 
 void BailleurFormPage::enregistrer()
 {
+    if (m_occupe)
+        return;
     const bailleur_form::Resultat r = bailleur_form::enregistrer(m_s, m_nouveau);
     if (!r.erreur.isEmpty()) {
         appli::msg(this, r.erreur);
         return;
     }
-    fermer(QVariant(qs(json::encoder(r.ligne))));
+    if (!m_org.is_object()) {
+        fermer(QVariant(qs(json::encoder(r.ligne))));
+        return;
+    }
+    const double recu = json::nombre(r.ligne, "_recu");
+    Json ligne = r.ligne;
+    ligne.erase("_recu");
+    sauver(std::move(ligne), recu);
+}
+
+namespace {
+
+QCoro::Task<Json> insererBailleur(Json ligne)
+{
+    return appli::db().table(QStringLiteral("bailleurs")).insert(ligne).select().executer();
+}
+
+QCoro::Task<Json> majBailleur(QString id, Json ligne)
+{
+    return appli::db().table(QStringLiteral("bailleurs")).update(ligne).eq(QStringLiteral("id"), u8(id)).select().executer();
+}
+
+} // namespace
+
+QCoro::Task<> BailleurFormPage::sauver(Json ligne, double recu)
+{
+    QPointer<BailleurFormPage> garde(this);
+    m_occupe = true;
+    m_bouton->setEnabled(false);
+    m_bouton->setIcon(ui::icone(QStringLiteral("hourglass_top"), ui::encreSurOr(), 20));
+    const QString orgId = json::texte(m_org, "id");
+    const QString nom = json::texte(ligne, "nom");
+    // Read before the first wait: the money is queued even when the page
+    // closes while the server answers.
+    const bool nouveau = m_nouveau;
+    const bool dejaEmpile = m_argentEmpile;
+    const QString devise = m_s.devise;
+    const InfoPaiement paiement = m_paiement;
+    bool sansFonds = false;
+    Json sauve;
+    // The form stays open with what was typed whatever failed; this catch
+    // also gives the button back, which a message alone would not.
+    try {
+        if (m_nouveau && m_sauve.is_null()) {
+            ligne["organisation_id"] = u8(orgId);
+            std::function<QCoro::Task<Json>()> ecriture = [ligne]() { return insererBailleur(ligne); };
+            auto t = Local::net<Json>(std::move(ecriture), 15);
+            const Json lignes = co_await std::move(t);
+            if (!lignes.is_array() || lignes.empty() || !lignes[0].is_object())
+                throw Refus(bailleur_form::kRienModifie);
+            // Inserted: from now on this form only updates that row.
+            if (garde)
+                m_sauve = lignes[0];
+            sauve = lignes[0];
+        } else {
+            const QString id = json::valeurTexte(m_nouveau ? m_sauve : m_bailleur, "id");
+            std::function<QCoro::Task<Json>()> ecriture = [id, ligne]() { return majBailleur(id, ligne); };
+            auto t = Local::net<Json>(std::move(ecriture), 15);
+            const Json lignes = co_await std::move(t);
+            if (!lignes.is_array() || lignes.empty() || !lignes[0].is_object())
+                throw Refus(bailleur_form::kRienModifie);
+            sauve = lignes[0];
+            if (garde && m_nouveau)
+                m_sauve = sauve;
+        }
+        if (nouveau && recu > 0 && !dejaEmpile) {
+            if (json::estNul(sauve, "fonds_id")) {
+                sansFonds = true;
+            } else {
+                Json op = bailleur_form::operationArgent(sauve, devise, orgId, paiement, recu);
+                auto t = Local::empiler(std::move(op));
+                co_await std::move(t);
+                if (garde)
+                    m_argentEmpile = true;
+            }
+        }
+    } catch (...) {
+        if (!garde)
+            co_return;
+        m_occupe = false;
+        m_bouton->setEnabled(true);
+        m_bouton->setIcon(ui::icone(QStringLiteral("check"), ui::encreSurOr(), 20));
+        appli::msg(this, horsligne::lisible(std::current_exception()));
+        co_return;
+    }
+    if (!garde)
+        co_return;
+    appli::msg(this, bailleur_form::messageEnregistre(nom, nouveau ? recu : 0, devise, sansFonds));
+    fermer(QVariant(qs(json::encoder(sauve))));
 }

@@ -1,12 +1,17 @@
 #pragma once
-// The donor convention form as the creation wizard opens it: without an
+// The donor convention form. The creation wizard opens it without an
 // organisation, for a new donor or one already entered in the wizard, with
-// the wizard's currencies. On "Ajouter" it closes with the donor row (a
-// QVariant holding the JSON text, read with BailleurFormPage::ligneDe);
-// left otherwise it gives nothing. It writes nothing itself.
+// the wizard's currencies: on "Ajouter" it closes with the donor row and
+// writes nothing itself. Inside an organisation it inserts the new donor
+// (then queues the money already received) or updates the edited one, and
+// closes with the saved row. The row comes as a QVariant holding the JSON
+// text, read with BailleurFormPage::ligneDe; left otherwise it gives nothing.
 
+#include "cash/paiements.h"
 #include "donors/bailleur_form.h"
 #include "platform/ui/page_defilante.h"
+
+#include <QPointer>
 
 #include <functional>
 
@@ -26,16 +31,30 @@ class BailleurFormPage : public ui::PageDefilante
 public:
     // bailleur: the row to edit (null for a new donor); devises: the codes offered.
     BailleurFormPage(Json bailleur, QStringList devises, QWidget *parent = nullptr);
+    // Inside an organisation: bailleur null for a new donor.
+    BailleurFormPage(Json org, Json bailleur, QWidget *parent = nullptr);
 
     // The donor row a closed form gave (null when it gave nothing).
     static Json ligneDe(const QVariant &resultat);
 
-    // Reads the fields and, when they pass, closes with the row.
+    // Reads the fields and, when they pass, closes with the row (saved
+    // first inside an organisation).
     void enregistrer();
     const bailleur_form::Saisie &saisie() const { return m_s; }
     QLineEdit *champ(const QString &nom) const;
+    bool occupe() const { return m_occupe; }
+    // The currencies offered (loaded for an organisation).
+    const QStringList &devises() const { return m_devises; }
+
+signals:
+    // The currencies and cash boxes of the organisation are there.
+    void pret();
 
 private:
+    void construire();
+    QCoro::Task<> chargerOrg();
+    QCoro::Task<> sauver(Json ligne, double recu);
+    void montrerDevises();
     QLineEdit *ligne(const QString &libelle, const QString &nom, QString bailleur_form::Saisie::*valeur);
     QComboBox *choix(const QString &libelle, const QString &nom, const QList<QPair<QString, QString>> &table,
                      QString bailleur_form::Saisie::*valeur);
@@ -45,8 +64,23 @@ private:
     void actualiser();
 
     bailleur_form::Saisie m_s;
+    Json m_org;      // null in the creation wizard
+    Json m_bailleur; // the edited row, null for a new donor
     bool m_nouveau;
     QStringList m_devises;
+    // Inside an organisation: the row once inserted (a later save updates
+    // it), and whether its money is queued (never twice).
+    Json m_sauve;
+    bool m_argentEmpile = false;
+    bool m_occupe = false;
+    InfoPaiement m_paiement = InfoPaiement::especes();
+    Json m_caisses = Json::array();
+    QComboBox *m_choixDevise = nullptr;
+    QWidget *m_colonneDevise = nullptr;
+    QComboBox *m_choixCaisse = nullptr;
+    QWidget *m_blocCaisse = nullptr;
+    QWidget *m_noteCreation = nullptr;
+    QPushButton *m_bouton = nullptr;
     QWidget *m_blocRecu = nullptr;
     QLabel *m_sousTitreRecu = nullptr;
     QLineEdit *m_champRecu = nullptr;

@@ -102,15 +102,17 @@ QCoro::Task<> PageOrg::charger()
         if (m_charge) {
             // What is shown stays; the failure is said over it.
             appli::msg(this, m_erreur);
-            co_return;
+        } else {
+            afficherEtat(m_erreur, true);
         }
-        afficherEtat(m_erreur, true);
+        emit chargementTermine();
         co_return;
     }
     viderCorps();
     afficher(m_donnees);
     montrerCorps();
     emit affichee();
+    emit chargementTermine();
 }
 
 QCoro::Task<std::function<void()>> PageOrg::chargerPlus()

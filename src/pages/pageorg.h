@@ -69,6 +69,8 @@ public:
 signals:
     // After each afficher().
     void affichee();
+    // When a load ends, shown or failed (the latest load only).
+    void chargementTermine();
 
 protected:
     virtual void afficher(const DonneesOrg &donnees) = 0;

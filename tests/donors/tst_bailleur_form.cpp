@@ -134,6 +134,39 @@ private slots:
         QCOMPARE(bailleurs::_n(Json()), 0.0);
     }
 
+    // Inside an organisation: the currencies offered, the boxes, the
+    // confirmation (with the money that could not go in for want of a fund).
+    void dansUneOrganisation()
+    {
+        Saisie s;
+        QCOMPARE(devisesOrg(QStringList{"CDF", "USD"}, Json{{"devise_reference", "CDF"}}, s), (QStringList{"CDF", "USD"}));
+        QCOMPARE(s.devise, QStringLiteral("CDF"));
+        s.devise = QStringLiteral("EUR");
+        QCOMPARE(devisesOrg(std::nullopt, Json{{"devise_reference", "CDF"}}, s), (QStringList{"CDF", "EUR"}));
+        QCOMPARE(s.devise, QStringLiteral("EUR"));
+        Saisie t;
+        QCOMPARE(devisesOrg(std::nullopt, Json::object(), t), QStringList{"USD"});
+        QCOMPARE(t.devise, QStringLiteral("USD"));
+
+        const Json caisses = Json::array({Json{{"id", "c1"}}, Json{{"id", "c2"}, {"actif", false}}, Json{{"id", "c3"}, {"actif", true}}});
+        QCOMPARE(caissesActives(caisses).size(), size_t(2));
+
+        QCOMPARE(messageEnregistre(QStringLiteral("Caritas"), 0, QStringLiteral("USD"), false),
+                 QStringLiteral("Bailleur « Caritas » enregistré."));
+        QCOMPARE(messageEnregistre(QStringLiteral("Caritas"), 1000, QStringLiteral("USD"), false),
+                 QStringLiteral("Bailleur « Caritas » enregistré ; 1 000,00 USD entrent dans la caisse."));
+        QCOMPARE(messageEnregistre(QStringLiteral("Caritas"), 1000, QStringLiteral("USD"), true),
+                 QStringLiteral("Bailleur « Caritas » enregistré. L'argent reçu n'est pas dans la caisse : le fonds de ce "
+                                "bailleur n'existe pas encore (script SQL v0.18). Enregistre-le ensuite avec « Fonds reçus »."));
+        // The money on the saved row's fund, with the form's note.
+        const Json op = operationArgent(Json{{"id", "b1"}, {"nom", "Caritas"}, {"nature", "don"}, {"fonds_id", "f1"}},
+                                        QStringLiteral("USD"), QStringLiteral("o1"), InfoPaiement::especes(), 1000);
+        QCOMPARE(json::texte(op, "type"), QStringLiteral("mouvements"));
+        QCOMPARE(op.at("mouvements").size(), size_t(1));
+        QCOMPARE(json::texte(op.at("mouvements")[0], "fonds_id"), QStringLiteral("f1"));
+        QCOMPARE(json::texte(op.at("mouvements")[0].at("details"), "note"), QStringLiteral("Enregistré avec le bailleur"));
+    }
+
 private:
     std::unique_ptr<EnvironnementTest> m_env;
 };

@@ -266,6 +266,42 @@ void semerDemo(ServeurTest &s)
                 Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"membre_id", u8(ids[i])},
                      {"type", "epargne"}, {"devise_code", "CDF"}, {"montant", 2000}, {"date_mouvement", jourAvant(1)},
                      {"cree_par", u8(tresoriere)}, {"cree_le", u8(hier)}, {"details", Json::object()}});
+    // Two donors: a grant of 5 000 USD of which 3 000 came in, and a loan of
+    // 1 000 USD at 12 % over 12 months, one instalment repaid and the next
+    // one overdue.
+    if (s.aTable(QStringLiteral("bailleurs"))) {
+        const auto donneur = [&](Json ligne) {
+            const QString id = ServeurTest::uuid();
+            const QString fonds = ServeurTest::uuid();
+            ligne["id"] = u8(id);
+            ligne["fonds_id"] = u8(fonds);
+            ligne["organisation_id"] = u8(org);
+            ligne["statut"] = "actif";
+            ligne["cree_le"] = u8(ServeurTest::maintenantIso());
+            s.semer(QStringLiteral("bailleurs"), ligne);
+            return std::pair{id, fonds};
+        };
+        const auto argent = [&](const std::pair<QString, QString> &b, const char *nom, const char *type, double montant,
+                                const std::string &jour) {
+            s.semer(QStringLiteral("mouvements"),
+                    Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"membre_id", nullptr},
+                         {"type", type}, {"devise_code", "USD"}, {"montant", montant}, {"fonds_id", u8(b.second)},
+                         {"date_mouvement", jour},
+                         {"details", Json{{"canal", "especes"}, {"bailleur_id", u8(b.first)}, {"bailleur", nom}}}});
+        };
+        const auto subvention = donneur(Json{{"nom", "Fondation Kivu Solidaire"}, {"type", "ong"}, {"nature", "subvention"},
+                                             {"montant", 5000}, {"devise_code", "USD"}, {"date_octroi", jourAvant(50)},
+                                             {"objet", "Fonds de crédit des femmes"}, {"conditions", Json::object()},
+                                             {"rapport_frequence", "trimestrielle"}, {"acces", "tableau"}});
+        argent(subvention, "Fondation Kivu Solidaire", "subvention_recue", 3000, jourAvant(50));
+        const auto pret = donneur(Json{{"nom", "Banque Amani"}, {"type", "banque"}, {"nature", "pret"}, {"montant", 1000},
+                                       {"devise_code", "USD"}, {"date_octroi", jourAvant(75)},
+                                       {"conditions", Json{{"taux", 12}, {"duree_mois", 12}, {"periodicite", "mensuelle"},
+                                                           {"mode", "constant"}}},
+                                       {"rapport_frequence", "aucune"}, {"acces", "aucun"}});
+        argent(pret, "Banque Amani", "pret_recu", 1000, jourAvant(75));
+        argent(pret, "Banque Amani", "remboursement_bailleur", 93.33, jourAvant(44));
+    }
     // A code is good once: each run of the demo has a fresh one (printed by
     // the server at start).
     s.semer(QStringLiteral("invitations"), Json{{"code", u8(codeDemo())},

@@ -102,7 +102,10 @@ Json creerInvitation(const Appel &a)
     ligne["expire_le"] = a.parametres.value("p_expire_le", Json());
     ligne["cree_le"] = u8(ServeurTest::maintenantIso());
     a.serveur.semer(QStringLiteral("equipe_org"), ligne);
-    return emettre(a.serveur, ligne);
+    // The new team row's id comes back too: a donor row keeps it.
+    Json reponse = emettre(a.serveur, ligne);
+    reponse["id"] = ligne["id"];
+    return reponse;
 }
 
 Json nouvelleInvitation(const Appel &a)

@@ -235,6 +235,17 @@ void OrgPage::construireAccueil(const DonneesOrg *d, const QString &, bool echec
     }
     // Requests waiting for this person's approval: hidden while there are none.
     corps()->addWidget(new ValidationsCarte(org(), [this]() { recharger(); }, contenu()));
+    if (equipe::voit(org(), QStringLiteral("bailleurs"))) {
+        if (!m_rappelsBailleurs)
+            m_rappelsBailleurs = new RappelsBailleurs::Calcul(org(), this);
+        corps()->addWidget(new RappelsBailleurs(
+            m_rappelsBailleurs,
+            [this]() {
+                ouvrir(registre::creer(QStringLiteral("BailleursPage"), org(), QStringLiteral("Bailleurs de fonds")),
+                       QStringLiteral("bailleurs"));
+            },
+            contenu()));
+    }
     if (bailleurs::estBailleurInvite(org())) {
         auto *carte = new EspaceBailleurCarte(org(), contenu());
         // The donor's pages are pushed over the hub; nothing follows their closing.

@@ -6,6 +6,7 @@
 
 #include "organisations/moyeu.h"
 #include "pages/pageorg.h"
+#include "pages/rappels_bailleurs.h"
 
 #include <QPointer>
 
@@ -58,4 +59,6 @@ private:
     QPointer<ui::Page> m_sousPage;
     QPointer<ui::NavigationBas> m_navigation;
     QPointer<QFrame> m_notice;
+    // The donor reminders, computed once for the hub's life.
+    RappelsBailleurs::Calcul *m_rappelsBailleurs = nullptr;
 };

@@ -1,0 +1,99 @@
+// Donors of a large organisation: the hub's reminders of 50 donors (half of
+// them loans) over 200,000 movements, then the donors list page showing 200
+// donors from the device's copy. Prints the median of five rounds of each.
+
+#include "pages_bench.h"
+
+#include "base/horloge.h"
+#include "donors/bailleurs.h"
+#include "engine/credits.h"
+#include "donors/ui/bailleurs_page.h"
+#include "support/environnement.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+Json donneur(int i)
+{
+    const bool pret = i % 2 == 0;
+    Json b{{"id", "b" + std::to_string(i)},
+           {"nom", "Bailleur " + std::to_string(i)},
+           {"type", "ong"},
+           {"nature", pret ? "pret" : "subvention"},
+           {"montant", 1000 + i},
+           {"devise_code", "USD"},
+           {"fonds_id", "f" + std::to_string(i)},
+           {"date_octroi", u8(credits::jour(QDate(2025, 1, 1).addDays(i * 5)))},
+           {"rapport_frequence", i % 3 ? "trimestrielle" : "mensuelle"},
+           {"acces", i % 4 ? "tableau" : "aucun"},
+           {"statut", "actif"}};
+    if (pret)
+        b["conditions"] = Json{{"taux", 12}, {"duree_mois", 24}, {"periodicite", "mensuelle"}, {"mode", "annuite"}};
+    return b;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    EnvironnementTest env;
+    Horloge::fixer(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
+    bench::preparerPages();
+
+    Json bailleurs = Json::array();
+    for (int i = 0; i < 50; ++i)
+        bailleurs.push_back(donneur(i));
+    Json mouvements = Json::array();
+    for (int i = 0; i < 200000; ++i) {
+        const bool remb = i % 100 == 0;
+        const int b = (i / 100) % 50;
+        mouvements.push_back(Json{{"id", "m" + std::to_string(i)},
+                                  {"membre_id", remb ? Json() : Json("membre-" + std::to_string(i % 2000))},
+                                  {"type", remb ? "remboursement_bailleur" : "epargne"},
+                                  {"montant", remb ? 20.0 : 5000.0},
+                                  {"devise_code", remb ? "USD" : "CDF"},
+                                  {"fonds_id", remb ? Json("f" + std::to_string(b)) : Json()},
+                                  {"details", remb ? Json{{"bailleur_id", "b" + std::to_string(b)}} : Json::object()}});
+    }
+    std::vector<double> temps;
+    qsizetype lignes = 0;
+    for (int tour = 0; tour < 5; ++tour) {
+        QElapsedTimer c;
+        c.start();
+        lignes = bailleurs::rappelsBailleurs(bailleurs, mouvements, Json::array()).size();
+        temps.push_back(double(c.nsecsElapsed()) / 1e6);
+    }
+    std::printf("rappels de 50 bailleurs sur 200 000 mouvements : %.1f ms (%lld lignes)\n", bench::mediane(temps),
+                static_cast<long long>(lignes));
+
+    Json liste = Json::array();
+    for (int i = 0; i < 200; ++i)
+        liste.push_back(donneur(i));
+    const Json org{{"id", "o-bench"}, {"nom", "AVEC Bench"}};
+    Json orgs = Json::array({org});
+    bench::copieFraiche(QStringLiteral("org_o-bench"), Json::object());
+    bench::copieFraiche(QStringLiteral("orgs"), orgs);
+    Local::ecrire(QStringLiteral("bailleurs_o-bench"), liste);
+    Local::marquerHorsLigne(); // the list comes from the device's copy
+    temps.clear();
+    for (int tour = 0; tour < 5; ++tour) {
+        ui::Navigateur nav;
+        nav.resize(1280, 800);
+        nav.show();
+        QElapsedTimer c;
+        c.start();
+        auto *p = new BailleursPage(org);
+        nav.definirRacine(p);
+        QTest::qWaitFor([p]() { return p->findChild<QWidget *>(QStringLiteral("bailleur_b199")) != nullptr; }, 10000);
+        QApplication::processEvents();
+        temps.push_back(double(c.nsecsElapsed()) / 1e6);
+    }
+    std::printf("liste de 200 bailleurs affichée : %.1f ms\n", bench::mediane(temps));
+    return 0;
+}

@@ -1,0 +1,423 @@
+#include "donors/ui/bailleurs_page.h"
+
+#include "base/theme.h"
+#include "core/droits.h"
+#include "core/horsligne.h"
+#include "donors/bailleurs.h"
+#include "engine/credits.h"
+#include "pages/bailleur_form.h"
+#include "pages/envoi.h"
+#include "pages/etiquette.h"
+#include "pages/messages.h"
+#include "pages/registre.h"
+#include "platform/db.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/flux.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/style.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+using pages_org::etiquette;
+
+QLabel *glypheBailleurs(const QString &nom, const QColor &c, int px, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setPixmap(ui::imageIcone(nom, c, px));
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+// The round badge of a card: the handshake on the action colour, muted for a
+// closed convention.
+QLabel *badgeBailleur(bool clos, QWidget *parent)
+{
+    auto *l = glypheBailleurs(QStringLiteral("handshake"), theme::blanc(), 22, parent);
+    l->setFixedSize(44, 44);
+    l->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 22px;").arg((clos ? theme::gris() : theme::em()).name()));
+    return l;
+}
+
+// --- The invitation's server steps ---------------------------------------
+
+QCoro::Task<Json> lireRole(QString orgId)
+{
+    return appli::db()
+        .table(QStringLiteral("roles_org"))
+        .select(QStringLiteral("id"))
+        .eq(QStringLiteral("organisation_id"), u8(orgId))
+        .eq(QStringLiteral("nom"), u8(bailleurs::kRoleBailleur))
+        .executer();
+}
+
+QCoro::Task<Json> creerRole(QString orgId)
+{
+    return appli::db()
+        .table(QStringLiteral("roles_org"))
+        .insert(bailleurs::ligneRoleBailleur(orgId))
+        .select(QStringLiteral("id"))
+        .executer();
+}
+
+QCoro::Task<Json> lierInvitation(QString bailleurId, QString equipeId)
+{
+    Json champs = Json::object();
+    champs["equipe_id"] = u8(equipeId);
+    return appli::db()
+        .table(QStringLiteral("bailleurs"))
+        .update(champs)
+        .eq(QStringLiteral("id"), u8(bailleurId))
+        .select(QStringLiteral("id"))
+        .executer();
+}
+
+QString premierId(const Json &lignes)
+{
+    return lignes.is_array() && !lignes.empty() ? json::valeurTexte(lignes[0], "id") : QString();
+}
+
+// The custom role of donors: looked up by its name, made when missing.
+QCoro::Task<QString> roleBailleur(QString orgId)
+{
+    std::function<QCoro::Task<Json>()> lecture = [orgId]() { return lireRole(orgId); };
+    auto t = Local::net<Json>(std::move(lecture), 15);
+    const QString trouve = premierId(co_await std::move(t));
+    if (!trouve.isEmpty())
+        co_return trouve;
+    std::function<QCoro::Task<Json>()> ecriture = [orgId]() { return creerRole(orgId); };
+    auto c = Local::net<Json>(std::move(ecriture), 15);
+    const QString cree = premierId(co_await std::move(c));
+    if (cree.isEmpty())
+        throw Refus(QStringLiteral("Le serveur n'a pas créé le rôle des bailleurs. Réessaie."));
+    co_return cree;
+}
+
+QCoro::Task<> actualiserEquipeSansAttendre(QString orgId)
+{
+    // The team list shows the invitation at its next load otherwise.
+    try {
+        auto t = Local::actualiserEquipe(orgId);
+        co_await std::move(t);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+namespace bailleurs {
+
+QCoro::Task<std::optional<QString>> inviterBailleur(QWidget *contexte, Json org, Json bailleur)
+{
+    QPointer<QWidget> garde(contexte);
+    const QString n = niveau(bailleur);
+    if (n == u"aucun") {
+        appli::msg(contexte, kSansAcces);
+        co_return std::nullopt;
+    }
+    const QString orgId = json::valeurTexte(org, "id");
+    ReponseInvitation r;
+    // A failure is said over the page that asked, and gives no invitation.
+    try {
+        std::optional<QString> role;
+        if (n == u"tableau") {
+            auto t = roleBailleur(orgId);
+            role = co_await std::move(t);
+        }
+        auto appel = Local::appeler(QStringLiteral("creer_invitation"), parametresInvitation(orgId, bailleur, role), 15);
+        r = lireReponse(co_await std::move(appel));
+        if (r.id) {
+            // Kept as it stands when this write fails: the donor still shows
+            // as waiting, and giving its access again makes a new invitation.
+            try {
+                const QString bailleurId = json::valeurTexte(bailleur, "id");
+                const QString equipeId = *r.id;
+                std::function<QCoro::Task<Json>()> ecriture = [bailleurId, equipeId]() {
+                    return lierInvitation(bailleurId, equipeId);
+                };
+                auto t = Local::net<Json>(std::move(ecriture), 15);
+                co_await std::move(t);
+            } catch (...) {
+            }
+        }
+    } catch (...) {
+        if (garde)
+            appli::msg(contexte, horsligne::lisible(std::current_exception()));
+        co_return std::nullopt;
+    }
+    if (!garde)
+        co_return r.id;
+    if (!r.code) {
+        appli::msg(contexte, kSansCode);
+        co_return std::nullopt;
+    }
+    Local::fond<void>([orgId]() { return actualiserEquipeSansAttendre(orgId); });
+    const std::optional<int> jours = joursAcces(credits::lireJour(json::champ(bailleur, "date_fin")), credits::aujourdhui());
+    auto montre = equipe::montrerInvitation(contexte, org, invite(bailleur), libelleRole(n), *r.code, r.lien, jours);
+    co_await std::move(montre);
+    co_return r.id;
+}
+
+} // namespace bailleurs
+
+BailleursPage::BailleursPage(Json org, QWidget *parent) : PageOrg(std::move(org), QStringLiteral("Bailleurs de fonds"), parent)
+{
+    setObjectName(QStringLiteral("BailleursPage"));
+    m_progression = ui::barreOccupee(this);
+    m_progression->setFixedHeight(3);
+    m_progression->setVisible(false);
+    ajouterBandeau(m_progression);
+    if (proprio()) {
+        auto *ajouter = new ui::BoutonFlottant(QStringLiteral("Ajouter un bailleur"), this, QStringLiteral("add"));
+        ajouter->setObjectName(QStringLiteral("ajouterBailleur"));
+        ajouter->setToolTip(QStringLiteral("Ajouter un bailleur (Ctrl+N)"));
+        connect(ajouter, &QPushButton::clicked, this, [this]() { ouvrir(); });
+        auto *raccourci = new QShortcut(QKeySequence::New, this);
+        connect(raccourci, &QShortcut::activated, this, [this]() { ouvrir(); });
+    }
+}
+
+Json BailleursPage::liste() const
+{
+    return m_liste;
+}
+
+QCoro::Task<std::function<void()>> BailleursPage::chargerPlus()
+{
+    auto lecture = bailleurs::chargerBailleurs(orgId());
+    Json lu = co_await std::move(lecture);
+    if (!lu.is_array())
+        lu = Json::array();
+    // Called only when this load is the latest, the page still there.
+    co_return [this, lu = std::move(lu)]() { m_liste = lu; };
+}
+
+bool BailleursPage::proprio() const
+{
+    return equipe::monRole(org()) == u"proprietaire";
+}
+
+void BailleursPage::afficher(const DonneesOrg &)
+{
+    m_boutonsAcces.clear();
+    const bool proprietaire = proprio();
+    const Json l = liste();
+    QWidget *c = contenu();
+    auto *intro = etiquette(QStringLiteral("Les partenaires qui ont financé le groupe : particulier, entreprise, ONG, banque, État… "
+                                           "Pour chacun : la convention, les fonds reçus, les rapports promis et l'accès que la "
+                                           "convention lui donne."),
+                            0.95, QFont::Normal, theme::gris(), c);
+    intro->setObjectName(QStringLiteral("intro"));
+    corps()->addWidget(intro);
+    if (proprietaire)
+        for (const Json &b : l)
+            if (bailleurs::attendAcces(b))
+                corps()->addWidget(carteAttente(b));
+    if (l.empty()) {
+        auto *vide = etiquette(proprietaire ? QStringLiteral("Aucun bailleur pour le moment. Touche « Ajouter un bailleur ».")
+                                            : QStringLiteral("Aucun bailleur enregistré."),
+                               1.0, QFont::Normal, theme::texte(), c);
+        vide->setObjectName(QStringLiteral("vide"));
+        vide->setAlignment(Qt::AlignCenter);
+        corps()->addSpacing(16);
+        corps()->addWidget(vide);
+    } else {
+        // As many columns as the window's width holds.
+        auto *grille = new QWidget(c);
+        grille->setObjectName(QStringLiteral("grilleBailleurs"));
+        auto *flux = ui::Flux::colonnes(340, 12);
+        flux->bornerColonnes(1, 3);
+        flux->alignerEnHaut();
+        flux->setContentsMargins(0, 0, 0, 0);
+        grille->setLayout(flux);
+        int index = 0;
+        for (const Json &b : l) {
+            flux->addWidget(new ui::Apparition(carte(b, index), index, grille));
+            ++index;
+        }
+        corps()->addWidget(grille);
+    }
+    if (proprietaire) {
+        auto *note = etiquette(QStringLiteral("L'accès d'un bailleur se ferme tout seul à la fin de sa convention. Tu peux aussi le "
+                                              "suspendre ou le retirer dans Équipe."),
+                               0.85, QFont::Normal, theme::gris(), c);
+        note->setObjectName(QStringLiteral("notePied"));
+        corps()->addWidget(note);
+        corps()->addSpacing(72); // room under the floating button
+    }
+    corps()->addStretch(1);
+    montrerOccupe();
+}
+
+QWidget *BailleursPage::carteAttente(const Json &b)
+{
+    auto *c = new ui::Carte(contenu());
+    c->setObjectName(QStringLiteral("attente_") + json::valeurTexte(b, "id"));
+    c->setStyleSheet(QStringLiteral("ui--Carte#%1 { background-color: %2; }").arg(c->objectName(), theme::couleurFondAttention().name()));
+    auto *l = new QHBoxLayout(c);
+    l->setContentsMargins(16, 12, 16, 12);
+    l->addWidget(glypheBailleurs(QStringLiteral("key"), theme::couleurAttention(), 24, c));
+    auto *textes = new QVBoxLayout;
+    textes->addWidget(etiquette(json::valeurTexte(b, "nom") + QStringLiteral(" attend son accès"), 1.0, QFont::DemiBold,
+                                theme::texte(), c));
+    textes->addWidget(etiquette(QStringLiteral("Crée son lien et son code, puis envoie-les-lui."), 0.9, QFont::Normal,
+                                theme::gris(), c));
+    l->addLayout(textes, 1);
+    auto *donner = new ui::BoutonTexte(QStringLiteral("Donner"), c);
+    donner->setObjectName(QStringLiteral("donner"));
+    connect(donner, &QPushButton::clicked, this, [this, b]() { inviter(b); });
+    m_boutonsAcces.append(donner);
+    l->addWidget(donner);
+    return c;
+}
+
+QWidget *BailleursPage::carte(const Json &b, int)
+{
+    const bool clos = json::texte(b, "statut") == u"clos";
+    auto *c = new ui::Carte(contenu());
+    c->setObjectName(QStringLiteral("bailleur_") + json::valeurTexte(b, "id"));
+    c->definirCliquable(true);
+    c->setAccessibleName(json::valeurTexte(b, "nom"));
+    connect(c, &ui::Carte::touchee, this, [this, b]() { ouvrirBailleur(b); });
+    auto *l = new QVBoxLayout(c);
+    l->setContentsMargins(16, 14, 16, 12);
+    auto *haut = new QHBoxLayout;
+    haut->setSpacing(12);
+    haut->addWidget(badgeBailleur(clos, c), 0, Qt::AlignTop);
+    auto *textes = new QVBoxLayout;
+    textes->setSpacing(2);
+    auto *nom = etiquette(json::valeurTexte(b, "nom"), 1.05, QFont::DemiBold, theme::texte(), c);
+    nom->setObjectName(QStringLiteral("nom"));
+    textes->addWidget(nom);
+    auto *lignes = etiquette(bailleurs::lignesCarte(b).join(u'\n'), 0.88, QFont::Normal, theme::gris(), c);
+    lignes->setObjectName(QStringLiteral("lignes"));
+    textes->addWidget(lignes);
+    textes->addStretch(1); // cards of a row share their height: the text stays at the top
+    haut->addLayout(textes, 1);
+    l->addLayout(haut, 1);
+    auto *boutons = new QHBoxLayout;
+    boutons->addStretch(1);
+    // The donor report comes with the dashboard page.
+    if (registre::existe(QStringLiteral("TableauBordPage"))) {
+        auto *rapport = new ui::BoutonTexte(QStringLiteral("Rapport"), c);
+        rapport->setObjectName(QStringLiteral("rapport"));
+        rapport->setIcon(ui::icone(QStringLiteral("description"), theme::em(), 18));
+        connect(rapport, &QPushButton::clicked, this, [this, b]() { ouvrirRapport(b); });
+        boutons->addWidget(rapport);
+    }
+    if (proprio())
+        if (const std::optional<QString> acces = bailleurs::boutonAcces(b)) {
+            auto *donner = new ui::BoutonTexte(*acces, c);
+            donner->setObjectName(QStringLiteral("acces"));
+            donner->setIcon(ui::icone(QStringLiteral("key"), theme::em(), 18));
+            connect(donner, &QPushButton::clicked, this, [this, b]() { inviter(b); });
+            m_boutonsAcces.append(donner);
+            boutons->addWidget(donner);
+        }
+    if (boutons->count() > 1)
+        l->addLayout(boutons);
+    else
+        delete boutons;
+    return c;
+}
+
+void BailleursPage::montrerOccupe()
+{
+    m_progression->setVisible(m_occupe);
+    for (const QPointer<QPushButton> &b : m_boutonsAcces)
+        if (b)
+            b->setEnabled(!m_occupe);
+}
+
+QCoro::Task<> BailleursPage::actualiser()
+{
+    QPointer<BailleursPage> garde(this);
+    recharger();
+    co_await qCoro(this, &PageOrg::chargementTermine);
+    if (!garde)
+        co_return;
+}
+
+QCoro::Task<> BailleursPage::ouvrir()
+{
+    QPointer<BailleursPage> garde(this);
+    ui::Navigateur *nav = navigateur();
+    if (!nav)
+        co_return;
+    auto t = nav->pousser(new BailleurFormPage(org(), Json()));
+    const Json ligne = BailleurFormPage::ligneDe(co_await std::move(t));
+    if (!garde || !ligne.is_object())
+        co_return;
+    auto a = actualiser();
+    co_await std::move(a);
+    if (!garde)
+        co_return;
+    auto p = proposerAcces(ligne);
+    co_await std::move(p);
+}
+
+QCoro::Task<> BailleursPage::proposerAcces(Json b)
+{
+    if (!bailleurs::proposerAcces(b))
+        co_return;
+    QPointer<BailleursPage> garde(this);
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Donner son accès maintenant ?"), bailleurs::questionAcces(b),
+                                     QStringLiteral("Créer le lien et le code"), QStringLiteral("Plus tard"));
+    d->setObjectName(QStringLiteral("dialogueProposition"));
+    const int r = co_await ui::attendre(d);
+    if (!garde)
+        co_return;
+    d->deleteLater();
+    if (r != QDialog::Accepted)
+        co_return;
+    auto i = inviter(std::move(b));
+    co_await std::move(i);
+}
+
+QCoro::Task<> BailleursPage::inviter(Json b)
+{
+    QPointer<BailleursPage> garde(this);
+    m_occupe = true;
+    montrerOccupe();
+    auto t = bailleurs::inviterBailleur(this, org(), std::move(b));
+    const std::optional<QString> id = co_await std::move(t);
+    if (!garde)
+        co_return;
+    if (id)
+        recharger();
+    m_occupe = false;
+    montrerOccupe();
+}
+
+QCoro::Task<> BailleursPage::ouvrirBailleur(Json b)
+{
+    QPointer<BailleursPage> garde(this);
+    ui::Navigateur *nav = navigateur();
+    if (!nav)
+        co_return;
+    Json o = org();
+    o["bailleur"] = b;
+    auto t = nav->pousser(registre::creer(QStringLiteral("BailleurPage"), o, json::valeurTexte(b, "nom")));
+    co_await std::move(t);
+    if (!garde)
+        co_return;
+    auto a = actualiser();
+    co_await std::move(a);
+}
+
+void BailleursPage::ouvrirRapport(const Json &b)
+{
+    Json o = org();
+    o["bailleur"] = b;
+    if (ui::Navigateur *nav = navigateur())
+        nav->empiler(registre::creer(QStringLiteral("TableauBordPage"), o, QStringLiteral("Tableau de bord")));
+}
