@@ -57,7 +57,7 @@ AnalyseReseauPage::AnalyseReseauPage(Json org, std::optional<AnalyseReseau> anal
       m_etat(risques::etatInitial(analyse))
 {
     setObjectName(QStringLiteral("AnalyseReseauPage"));
-    QToolButton *sauver = barre()->ajouterAction(ui::icone(QStringLiteral("save"), theme::texte()),
+    QToolButton *sauver = barre()->ajouterAction(ui::icone(QStringLiteral("save"), Qt::white),
                                                  QStringLiteral("Enregistrer"), [this]() { enregistrer(); });
     sauver->setObjectName(QStringLiteral("enregistrer"));
     auto *ctrlS = new QShortcut(QKeySequence::Save, this);
@@ -193,8 +193,6 @@ void AnalyseReseauPage::actualiserPeriodes()
     for (int i = 0; i < m_periodes->count(); ++i)
         hauteur += m_periodes->sizeHintForRow(i) + 2 * m_periodes->spacing();
     m_periodes->setFixedHeight(hauteur);
-    if (m_periodes->count() > 0 && m_periodes->currentRow() < 0)
-        m_periodes->setCurrentRow(0);
 }
 
 void AnalyseReseauPage::actualiser()

@@ -214,8 +214,9 @@ private slots:
     {
         Local::ecrire(cleRisques, Json::array({ponziStocke()}));
         RisquesReseauPage *liste = ouvrirListe();
-        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("risques_liste")));
+        QTest::qWait(50);
         QVERIFY(pages::sansDefilementLateral(m_nav.get()));
+        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("risques_liste")));
         liste->ouvrir(0);
         AnalyseReseauPage *e = editeur();
         QCOMPARE(e->findChildren<QLabel *>(QStringLiteral("alerte")).size(), 8);
@@ -228,11 +229,13 @@ private slots:
         QCOMPARE(caisse->lignes().last().libelle, QStringLiteral("Mois 36"));
         QCOMPARE(caisse->lignes().last().couleur, std::optional<QColor>(theme::bord()));
         QCOMPARE(caisse->findChildren<QLabel *>(QStringLiteral("valeurBarre")).last()->text(), QStringLiteral("-8 000"));
+        QTest::qWait(50);
+        QVERIFY(pages::sansDefilementLateral(m_nav.get()));
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("risques_analyse_fraude")));
-        QVERIFY(pages::sansDefilementLateral(m_nav.get()));
         m_nav->resize(400, 600);
-        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("risques_analyse_fraude_etroit")));
+        QTest::qWait(50);
         QVERIFY(pages::sansDefilementLateral(m_nav.get()));
+        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("risques_analyse_fraude_etroit")));
         m_nav->resize(1280, 800);
 
         // The class follows the typing: a real product whose sales cover
@@ -283,8 +286,9 @@ private slots:
         m_nav->empiler(p);
         pages::montrer(m_nav.get(), {400, 600});
         QVERIFY(p->findChild<QLabel *>(QStringLiteral("aucune"))->isVisible());
-        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("risques_liste_vide_etroit")));
+        QTest::qWait(50);
         QVERIFY(pages::sansDefilementLateral(m_nav.get()));
+        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("risques_liste_vide_etroit")));
     }
 
 private:

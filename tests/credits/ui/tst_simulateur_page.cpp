@@ -79,8 +79,9 @@ private slots:
         QCOMPARE(valeurSim(p, QStringLiteral("Échéance")), QStringLiteral("15/06/2026"));
         QVERIFY(p->findChild<QLabel *>(QStringLiteral("noteRetard"))->text().contains(QStringLiteral("10 000,00 CDF")));
         QVERIFY(p->findChild<QPushButton *>(QStringLiteral("partager"))->isVisible());
-        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("simulateur_groupe")));
+        QTest::qWait(50);
         QVERIFY(pages::sansDefilementLateral(m_nav.get()));
+        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("simulateur_groupe")));
 
         // A duration out of range takes the card and the button away.
         taperSim(p, "duree", QStringLiteral("121"));
@@ -90,8 +91,9 @@ private slots:
 
         m_nav->resize(400, 600);
         taperSim(p, "duree", QStringLiteral("3"));
-        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("simulateur_groupe_etroit")));
+        QTest::qWait(50);
         QVERIFY(pages::sansDefilementLateral(m_nav.get()));
+        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("simulateur_groupe_etroit")));
     }
 
     void echeancesAuClavier()
@@ -110,11 +112,13 @@ private slots:
         QCOMPARE(p->findChild<QLabel *>(QStringLiteral("suite"))->text(),
                  QStringLiteral("… et 6 autres échéances (voir le PDF)."));
         QVERIFY(p->findChild<QWidget *>(QStringLiteral("puce_annuite"))->isVisible());
+        QTest::qWait(50);
+        QVERIFY(pages::sansDefilementLateral(m_nav.get()));
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("simulateur_echeances")));
-        QVERIFY(pages::sansDefilementLateral(m_nav.get()));
         m_nav->resize(400, 600);
-        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("simulateur_echeances_etroit")));
+        QTest::qWait(50);
         QVERIFY(pages::sansDefilementLateral(m_nav.get()));
+        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("simulateur_echeances_etroit")));
         m_nav->resize(1280, 800);
 
         // Enter in a field hands the whole schedule to the share sheet.
