@@ -7,6 +7,8 @@
 #include "closing/ui/cloture_page.h"
 #include "cash/ui/plan_comptable_page.h"
 #include "credits/ui/produits_credit_page.h"
+#include "closing/ui/risques_reseau_page.h"
+#include "credits/ui/simulateur_page.h"
 #include "documents/ui/archive_recus.h"
 #include "donors/ui/bailleurs_page.h"
 #include "donors/ui/rapport_consolide.h"
@@ -53,8 +55,10 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("ReglagesPage"), [](const Json &org) -> ui::Page * { return new ReglagesPage(org); }},
         {QStringLiteral("ReunionPage"), [](const Json &org) -> ui::Page * { return new ReunionPage(org); }},
         {QStringLiteral("ReunionsPage"), [](const Json &org) -> ui::Page * { return new ReunionsPage(org); }},
+        {QStringLiteral("RisquesReseauPage"), [](const Json &org) -> ui::Page * { return new RisquesReseauPage(org); }},
         {QStringLiteral("RolesPage"), [](const Json &org) -> ui::Page * { return new RolesPage(org); }},
         {QStringLiteral("SeuilsValidationPage"), [](const Json &org) -> ui::Page * { return new SeuilsValidationPage(org); }},
+        {QStringLiteral("SimulateurPage"), [](const Json &org) -> ui::Page * { return new SimulateurPage(org); }},
         {QStringLiteral("SituationPage"), [](const Json &org) -> ui::Page * { return new SituationPage(org); }},
         {QStringLiteral("TontinesPage"), [](const Json &org) -> ui::Page * { return new TontinesPage(org); }},
         {QStringLiteral("ValidationsPage"), [](const Json &org) -> ui::Page * { return new ValidationsPage(org); }},
