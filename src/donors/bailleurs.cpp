@@ -1,4 +1,5 @@
 #include "donors/bailleurs.h"
+#include "base/horloge.h"
 
 #include "cash/paiements.h"
 #include "core/droits.h"
@@ -177,18 +178,6 @@ Json _m(const Json &v)
     return v.is_object() ? v : Json::object();
 }
 
-int moisParPeriode(const QString &code)
-{
-    if (code == u"mensuelle")
-        return 1;
-    if (code == u"trimestrielle")
-        return 3;
-    if (code == u"semestrielle")
-        return 6;
-    if (code == u"annuelle")
-        return 12;
-    return 0;
-}
 
 QString cleCopie(const QString &orgId)
 {
@@ -255,20 +244,7 @@ QCoro::Task<Json> bailleursEnCache(QString orgId)
 // ---------------------------------------------------------------------------
 // Loan schedules
 
-double _arr(double v)
-{
-    return std::round(v * 100.0) / 100.0;
-}
 
-QDate ajouterMois(const QDate &d, int n)
-{
-    const int m = d.month() - 1 + n;
-    const int annees = m >= 0 ? m / 12 : -((-m + 11) / 12);
-    const int mois = m - annees * 12 + 1;
-    const int annee = d.year() + annees;
-    const int jourMax = QDate(annee, mois, 1).daysInMonth();
-    return QDate(annee, mois, std::min(d.day(), jourMax));
-}
 
 namespace {
 
@@ -277,18 +253,6 @@ double nombreDe(Valeur v)
     if (const auto n = v.commeDecimal())
         return *n;
     return credits::lireDecimal(json::enTexte(v)).value_or(0.0);
-}
-
-int dureeMois(const Json &c)
-{
-    const Json *d = json::trouver(c, "duree_mois");
-    if (!d || d->is_null())
-        return 0;
-    if (d->is_number())
-        return int(std::trunc(d->get<double>()));
-    bool ok = false;
-    const int n = json::enTexte(*d).trimmed().toInt(&ok);
-    return ok ? n : 0;
 }
 
 std::optional<QDate> jourDe(const Json &m, std::string_view cle)
@@ -304,53 +268,14 @@ std::optional<QDateTime> momentDe(const Json &m, std::string_view cle)
     const QString t = json::valeurTexte(m, cle);
     if (t.isEmpty())
         return std::nullopt;
-    QDateTime d = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!d.isValid())
-        d = QDateTime::fromString(t, Qt::ISODate);
-    if (!d.isValid())
+    const std::optional<QDateTime> d = Horloge::lireMoment(t);
+    if (!d)
         return std::nullopt;
-    return d.toLocalTime();
+    return d->toLocalTime();
 }
 
 } // namespace
 
-QList<Echeance> echeancier(const Json &b)
-{
-    QList<Echeance> l;
-    if (json::texte(b, "nature") != u"pret")
-        return l;
-    const Json c = _m(json::champ(b, "conditions"));
-    const double a = _n(json::champ(b, "montant"));
-    const int n = dureeMois(c);
-    if (!(a > 0) || n <= 0)
-        return l;
-    const QString rythme = json::estNul(c, "periodicite") ? QStringLiteral("mensuelle") : json::valeurTexte(c, "periodicite");
-    const double t = _n(json::champ(c, "taux"));
-    const QDate octroi = jourDe(b, "date_octroi").value_or(credits::aujourdhui());
-    const std::optional<QDate> premiere = jourDe(c, "premiere_echeance");
-
-    if (rythme == u"in_fine") {
-        l.append(Echeance{1, premiere.value_or(ajouterMois(octroi, n)), _arr(a), _arr(a * t / 100.0 * n / 12.0), 0});
-        return l;
-    }
-    const int p = std::max(1, moisParPeriode(rythme));
-    const int nombre = (n + p - 1) / p;
-    const QDate debut = premiere.value_or(ajouterMois(octroi, p));
-    const double r = t / 100.0 * p / 12.0;
-    const bool annuite = json::texte(c, "mode") == u"annuite" && r > 0;
-    const double e = annuite ? a * r / (1.0 - std::pow(1.0 + r, -nombre)) : 0.0;
-    const double k = _arr(a / nombre);
-    double reste = a;
-    for (int i = 0; i < nombre; ++i) {
-        const double interet = _arr(reste * r);
-        double capital = annuite ? _arr(e - interet) : k;
-        if (i == nombre - 1 || capital > reste)
-            capital = _arr(reste);
-        l.append(Echeance{i + 1, ajouterMois(debut, p * i), capital, interet, 0});
-        reste = _arr(reste - capital);
-    }
-    return l;
-}
 
 bool _duBailleur(Valeur m, const Json &b)
 {

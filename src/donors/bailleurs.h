@@ -4,6 +4,7 @@
 // labels, and the cash movement of money received from or repaid to a donor.
 
 #include "base/json.h"
+#include "engine/echeancier_bailleur.h"
 #include "base/lignes.h"
 
 #include <QDate>
@@ -55,9 +56,6 @@ Json mouvementBailleur(const Json &bailleur, const QString &devise, const QStrin
 
 // A copy of the value when it is a map, else an empty map (the clauses).
 Json _m(const Json &valeur);
-// Months of one period of a report or repayment rhythm; 0 for "aucune",
-// "in_fine" or any other code.
-int moisParPeriode(const QString &code);
 
 // The organisation's donors, ordered by grant date, downloaded (15 s) and
 // kept under "bailleurs_" + id; the kept copy when the call fails, the
@@ -67,28 +65,6 @@ QCoro::Task<Json> chargerBailleurs(QString orgId);
 QCoro::Task<Json> bailleursEnCache(QString orgId);
 QString cleCopie(const QString &orgId);
 
-// Rounded to cents, halves away from zero.
-double _arr(double valeur);
-// The date n months later (n may be 0 or negative), the day lowered to the
-// last of a shorter month.
-QDate ajouterMois(const QDate &date, int mois);
-
-// One instalment of a loan received from a donor.
-struct Echeance
-{
-    int numero = 0;
-    QDate date;
-    double capital = 0;
-    double interet = 0;
-    double paye = 0;
-    // What the instalment asks: capital and interest, rounded to cents.
-    double du() const { return _arr(capital + interet); }
-    // Paid to within half a cent.
-    bool estPayee() const { return paye >= du() - 0.005; }
-};
-// The repayment schedule of a loan received from the donor (nature "pret");
-// empty for any other donor, or without amount or duration.
-QList<Echeance> echeancier(const Json &bailleur);
 // Whether the movement is money of that donor: on its fund, or naming it in
 // its details.
 bool _duBailleur(Valeur mouvement, const Json &bailleur);

@@ -72,13 +72,15 @@ QDate ajouterMois(const QDate &date, int mois)
 
 int moisParPeriode(const QString &rythme)
 {
+    if (rythme == QLatin1String("mensuelle"))
+        return 1;
     if (rythme == QLatin1String("trimestrielle"))
         return 3;
     if (rythme == QLatin1String("semestrielle"))
         return 6;
     if (rythme == QLatin1String("annuelle"))
         return 12;
-    return 1;
+    return 0;
 }
 
 QList<Echeance> echeancier(const Json &convention)
@@ -105,7 +107,7 @@ QList<Echeance> echeancier(const Json &convention)
                       _arr(a * t / 100 * mois / 12), 0});
         return liste;
     }
-    const int p = moisParPeriode(rythme);
+    const int p = std::max(1, moisParPeriode(rythme));
     const int nombre = (mois + p - 1) / p;
     const QDate debut = premiere.isValid() ? premiere : ajouterMois(octroi, p);
     const double r = t / 100 * p / 12;

@@ -14,6 +14,10 @@
 
 namespace bailleurs {
 
+// value × 100 rounded to the nearest whole number, halves away from zero,
+// ÷ 100.
+double _arr(double valeur);
+
 // One instalment: number from 1, due date, capital and interest rounded to
 // cents, and the part of recorded repayments allocated to it (0 when the
 // schedule is built).
@@ -25,19 +29,20 @@ struct Echeance
     double interet = 0;
     double paye = 0;
 
+    // What the instalment asks: capital and interest, rounded to cents.
+    double du() const { return _arr(capital + interet); }
+    // Paid to within half a cent.
+    bool estPayee() const { return paye >= du() - 0.005; }
     bool operator==(const Echeance &) const = default;
 };
-
-// value × 100 rounded to the nearest whole number, halves away from zero,
-// ÷ 100.
-double _arr(double valeur);
 
 // The same day n months later (n may be 0 or negative), on the last day of
 // the target month when that month is shorter.
 QDate ajouterMois(const QDate &date, int mois);
 
-// Months of a rhythm: 1, 3, 6, 12 for "mensuelle", "trimestrielle",
-// "semestrielle", "annuelle"; 1 for any other code.
+// Months of one period: 1, 3, 6, 12 for "mensuelle", "trimestrielle",
+// "semestrielle", "annuelle"; 0 for any other code ("aucune" report is due;
+// a schedule counts such a rhythm as 1 month).
 int moisParPeriode(const QString &rythme);
 
 // The schedule of a convention map {nature, montant, date_octroi,
