@@ -5,10 +5,30 @@
 # small demo, and the application works against it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+echo "Installation des paquets qui manquent…"
 bash scripts/installer.sh
-echo "Construction de Nuvra (la première fois, plusieurs minutes ; la progression s'affiche)…"
+# The compiler cache serves every checkout of these sources (paths below the
+# checkout are made relative, the folder is not hashed).
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+echo "Construction de Nuvra (la première fois, plusieurs minutes)…"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target nuvra nuvra_serveur_test
+# One line that counts the steps; the compiler's own output only when it fails.
+JOURNAL_CONSTRUCTION="$(mktemp)"
+if ! cmake --build build -j"$(nproc)" --target nuvra nuvra_serveur_test 2>&1 | tee "$JOURNAL_CONSTRUCTION" |
+  while IFS= read -r ligne; do
+    case "$ligne" in "["*"/"*"]"*) printf '\r  étape %s' "${ligne%%]*}]" ;; esac
+  done; then
+  printf '\n'
+  tail -n 60 "$JOURNAL_CONSTRUCTION"
+  echo "La construction a échoué (journal complet : $JOURNAL_CONSTRUCTION)."
+  exit 1
+fi
+printf '\n'
+rm -f "$JOURNAL_CONSTRUCTION"
+echo "Démarrage…"
 
 REGLAGES="${NUVRA_BACKEND_REGLAGES:-${XDG_CONFIG_HOME:-$HOME/.config}/Velmor/Nuvra/backend.json}"
 configure=""
@@ -33,6 +53,9 @@ if [ -z "$configure" ]; then
   export NUVRA_BACKEND_CLE="$(sed -n 's/^NUVRA_BACKEND_CLE=//p' "$JOURNAL")"
   # The demo's data stays apart from a real account's.
   export NUVRA_PREFERENCES="${NUVRA_PREFERENCES:-$PWD/build/demo-preferences.sqlite}"
+  # Invitation and portal links need a site to point to: the demo's own
+  # address stands for it (the links read "/app/…" without one).
+  export NUVRA_SITE_URL="${NUVRA_SITE_URL:-http://127.0.0.1:$PORT}"
   echo "Serveur de démonstration local : $NUVRA_BACKEND_URL"
   echo "Compte de démonstration :"
   echo "  e-mail       : demo@nuvra.test"

@@ -11,6 +11,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 # relative, so another checkout of the same sources hits the same entries.
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
 JOBS=$(nproc)
 echec=0
 passes=0

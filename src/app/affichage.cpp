@@ -1,4 +1,5 @@
 #include "app/affichage.h"
+#include "platform/systeme.h"
 #include "platform/ui/texte.h"
 #include "platform/preferences_app.h"
 #include "base/theme.h"
@@ -180,7 +181,7 @@ QWidget *AffichagePage::construireCorps()
 
     col->addSpacing(12);
     col->addWidget(ui::texte(ui::Role::Titre, QStringLiteral("Taille du texte"), corps));
-    col->addWidget(etiquette(QStringLiteral("Elle s'ajoute au réglage de taille du téléphone (Paramètres Android › Affichage)."),
+    col->addWidget(etiquette(systeme::reglageTailleTexte(systeme::type()),
                              theme::gris(), corps));
     for (const auto &[facteur, libelle] : Pref::tailles()) {
         const double f = facteur;

@@ -101,6 +101,16 @@ void NuvraApp::appliquerTheme(bool premiere)
 
 namespace {
 const QString kFenetre = QStringLiteral("fenetre_geometrie");
+const QString kAgrandie = QStringLiteral("fenetre_agrandie");
+}
+
+bool NuvraApp::agrandieMemorisee()
+{
+    try {
+        return Preferences::instance().booleen(kAgrandie).value_or(false);
+    } catch (...) {
+        return false;
+    }
 }
 
 QRect NuvraApp::geometrieInitiale(const std::optional<QRect> &memorisee, const QRect &ecran)
@@ -146,10 +156,15 @@ std::optional<QRect> NuvraApp::geometrieMemorisee()
 
 void NuvraApp::memoriserGeometrie() const
 {
-    if (!isVisible() || isMaximized() || isFullScreen() || isMinimized())
+    if (!isVisible() || isMinimized())
         return;
+    const bool agrandie = isMaximized() || isFullScreen();
     const QRect r = geometry();
     try {
+        Preferences::instance().ecrireBooleen(kAgrandie, agrandie);
+        // Maximised, the size to come back to is the one it had before.
+        if (agrandie)
+            return;
         Preferences::instance().ecrireTexte(
             kFenetre, QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()));
     } catch (...) {
@@ -182,6 +197,8 @@ void NuvraApp::changeEvent(QEvent *e)
     // The system's light or dark scheme changed: "auto" follows it.
     if (e->type() == QEvent::ThemeChange && !m_premiere)
         appliquerTheme();
+    if (e->type() == QEvent::WindowStateChange && isVisible())
+        m_memoire->start();
     QWidget::changeEvent(e);
 }
 
@@ -231,7 +248,10 @@ QCoro::Task<NuvraApp *> main()
     const QScreen *ecran = QGuiApplication::primaryScreen();
     app->setGeometry(NuvraApp::geometrieInitiale(NuvraApp::geometrieMemorisee(),
                                                  ecran ? ecran->availableGeometry() : QRect(0, 0, 1280, 800)));
-    app->show();
+    if (NuvraApp::agrandieMemorisee())
+        app->showMaximized();
+    else
+        app->show();
     if (qEnvironmentVariable("NUVRA_PILOTE") == QLatin1String("1"))
         pilote::demarrer(app);
     co_return app;

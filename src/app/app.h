@@ -43,6 +43,8 @@ public:
     // The geometry noted in the store, and noting it.
     static std::optional<QRect> geometrieMemorisee();
     void memoriserGeometrie() const;
+    // Whether the window was maximised when last left (it opens so again).
+    static bool agrandieMemorisee();
 
     ui::Navigateur *navigateur() const { return m_navigateur; }
     ui::Page *racine() const;

@@ -107,6 +107,8 @@ Connexion::Connexion(QWidget *parent) : ui::Page(parent)
     connect(m_mode, &QPushButton::clicked, this, &Connexion::basculerMode);
     connect(m_code, &QPushButton::clicked, this, [this] { appli::rejoindreParCode(this); });
     connect(m_oubli, &QPushButton::clicked, this, [this] { appli::recupererMotDePasse(this, m_email->text().trimmed()); });
+    // Typing starts in the e-mail field: the form is what the page is for.
+    definirFocusInitial(m_email);
     styler();
     actualiser();
 }

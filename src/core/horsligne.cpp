@@ -484,7 +484,17 @@ struct Elagage
 {
     QString org;
     QDateTime depuis;
+    bool devises = false;
 };
+
+// Operations whose effect lives in the currency copy, not in the
+// organisation's snapshot: pruned only once that copy is downloaded again,
+// or a rate set by hand would vanish until then.
+bool dansCopieDevises(const Json &op)
+{
+    const QString t = json::texte(op, "type");
+    return t == QLatin1String("taux") || t == QLatin1String("devise_org");
+}
 
 QCoro::Task<> elaguerEnvoyes(Elagage e)
 {
@@ -495,7 +505,7 @@ QCoro::Task<> elaguerEnvoyes(Elagage e)
     for (const auto &entree : listes::entrees(nom)) {
         const QDateTime envoyeLe = lireMomentLocal(*entree.op);
         bool garder = envoyeLe >= limite;
-        if (garder && json::texte(*entree.op, "org") == e.org)
+        if (garder && json::texte(*entree.op, "org") == e.org && dansCopieDevises(*entree.op) == e.devises)
             garder = envoyeLe >= e.depuis;
         if (!garder) {
             lot.retirer(nom, entree.rang);
@@ -509,9 +519,9 @@ QCoro::Task<> elaguerEnvoyes(Elagage e)
 
 } // namespace
 
-QCoro::Task<> horsligne::interne::oublierEnvoyes(const QString &org, const QDateTime &depuis)
+QCoro::Task<> horsligne::interne::oublierEnvoyes(const QString &org, const QDateTime &depuis, bool devises)
 {
-    Elagage e{org, depuis};
+    Elagage e{org, depuis, devises};
     // The step is made outside the co_await expression: GCC 12 destroys a
     // capturing lambda there twice (the captured text was released twice).
     std::function<QCoro::Task<>()> etape = [e]() { return elaguerEnvoyes(e); };
@@ -697,3 +707,8 @@ QString messageConnexion(const QString &entree)
 }
 
 } // namespace horsligne
+
+QCoro::Task<> Local::devisesTelechargees(QString org, QDateTime depuis)
+{
+    HL_ATTENDRE(interne::oublierEnvoyes(org, depuis, true));
+}

@@ -134,6 +134,9 @@ public:
     // --- Organisation download and member photos -------------------------------
     // Completes after a download that started after the call.
     static QCoro::Task<> actualiser(QString id);
+    // The organisation's currency copy was downloaded from depuis: the sent
+    // currencies and rates it holds leave the sent list.
+    static QCoro::Task<> devisesTelechargees(QString org, QDateTime depuis);
     // The member's photo as base64 text; a null string when there is none.
     static QCoro::Task<QString> photoMembre(QString membre);
     // photo: base64 text, or null to remove it.

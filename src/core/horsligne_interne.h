@@ -28,8 +28,10 @@ QCoro::Task<T> sousVerrou(std::function<QCoro::Task<T>()> tache)
 
 // --- The operation lists ----------------------------------------------------
 // Chain step: drops from "envoyes" the operations older than two days, and
-// those of org sent before depuis (the snapshot downloaded since holds them).
-QCoro::Task<> oublierEnvoyes(const QString &org, const QDateTime &depuis);
+// those of org sent before depuis whose effect the copy downloaded since
+// holds: the organisation's snapshot holds all but the currencies and rates,
+// which only the currency copy holds (devises).
+QCoro::Task<> oublierEnvoyes(const QString &org, const QDateTime &depuis, bool devises = false);
 // Chain step: removes op (by opid, else the head) from "file"; gives the
 // stored queue as it now stands.
 QCoro::Task<Json> retirer(Json op);

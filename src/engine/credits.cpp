@@ -151,7 +151,11 @@ std::string texteFixe(double v, int decimales)
     // No tie: the correctly rounded text is the nearest one.
     const auto r = std::to_chars(tampon.data(), tampon.data() + tampon.size(), v, std::chars_format::fixed,
                                  decimales);
-    return std::string(tampon.data(), r.ptr);
+    std::string s(tampon.data(), r.ptr);
+    // A small negative value rounded to nothing is 0, never "-0.00".
+    if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos)
+        s.erase(0, 1);
+    return s;
 }
 
 double sansResidu(double x) { return std::abs(x) <= 0.00001 ? 0.0 : x; }

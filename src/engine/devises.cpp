@@ -202,6 +202,7 @@ QCoro::Task<> _telechargerDevises(Json org)
     const QString ref = json::texte(org, "devise_reference");
     const QString cleMonde = QStringLiteral("devises_monde");
     const bool avecMonde = lireOuNul(cleMonde).is_null() || Local::perime(cleMonde, fraicheur::kMonde);
+    const QDateTime debut = Horloge::maintenant();
 
     std::function<QCoro::Task<Json>()> lecture = [id, ref, avecMonde]() { return lireTables(id, ref, avecMonde); };
     auto tache = Local::net<Json>(std::move(lecture), 20);
@@ -234,6 +235,8 @@ QCoro::Task<> _telechargerDevises(Json org)
     Json copie = copieDevises(std::move(codes), std::move(taux));
     const std::string apres = json::encoder(copie);
     Local::ecrire(cle, std::move(copie));
+    auto elagage = Local::devisesTelechargees(id, debut);
+    co_await std::move(elagage);
     if (avant != apres)
         Local::synchro().incrementer();
 }

@@ -28,7 +28,13 @@ QString montant(double v, const QString &devise, const Decimales &dec)
 
 QString totaux(Lignes lignes, const Decimales &dec) { return credits::montantsTexte(_somme(lignes), dec); }
 
-QString moins(const QString &t) { return QStringLiteral("− ") + t; }
+// The sign of an outflow, never in front of a nought ("− 0,00 CDF" for an
+// expense or a fine of 0, or a total of nothing).
+QString moins(const QString &t)
+{
+    const bool nul = std::none_of(t.begin(), t.end(), [](QChar c) { return c.isDigit() && c != QLatin1Char('0'); });
+    return nul ? t : QStringLiteral("− ") + t;
+}
 
 Json bilanDe(const Json &reunion)
 {

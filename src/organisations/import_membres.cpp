@@ -292,6 +292,9 @@ void compter(int *n)
 struct Entete
 {
     int nom = -1, prenom = -1, milieu = -1, famille = -1;
+    // "Nom" beside a first-name column is the family name (a French list
+    // "Nom;Prénom;…"), not the full name.
+    bool nomSeul = false;
     QList<int> telephones, emails;
 
     bool trouve() const { return nom >= 0 || prenom >= 0 || famille >= 0 || !telephones.isEmpty() || !emails.isEmpty(); }
@@ -303,8 +306,10 @@ Entete lireEntete(const LigneCreuse &ligne)
     for (const auto &c : ligne) {
         const QString k = cle(c.texte);
         if (e.nom < 0 && parmi(k, {"name", "nom", "noms", "nom complet", "display name", "full name", "nom et prenom",
-                                   "nom et prenoms", "membre"}))
+                                   "nom et prenoms", "membre"})) {
             e.nom = c.colonne;
+            e.nomSeul = parmi(k, {"name", "nom", "noms"});
+        }
         if (e.prenom < 0 && parmi(k, {"first name", "given name", "prenom", "prenoms"}))
             e.prenom = c.colonne;
         if (e.milieu < 0 && parmi(k, {"middle name", "additional name", "deuxieme prenom", "post nom", "postnom"}))
@@ -315,6 +320,10 @@ Entete lireEntete(const LigneCreuse &ligne)
             e.telephones << c.colonne;
         if (!exclu(k) && contientUn(k, {"e mail", "email", "courriel"}))
             e.emails << c.colonne;
+    }
+    if (e.nomSeul && e.prenom >= 0 && e.famille < 0) {
+        e.famille = e.nom;
+        e.nom = -1;
     }
     return e;
 }
@@ -833,6 +842,24 @@ QString nettoyerTel(const QString &texte)
     QString t = rogner(texte);
     if (t.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
         t.remove(0, 4);
+    // The number stops where an extension begins ("poste 12", "ext. 3",
+    // "x12", "#12", ";ext=12"): its digits would otherwise be glued onto it
+    // and make another, wrong number.
+    bool chiffreVu = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (estChiffre(t[i])) {
+            chiffreVu = true;
+            continue;
+        }
+        if (!chiffreVu)
+            continue;
+        const QStringView suite = QStringView(t).mid(i);
+        if (t[i] == QLatin1Char(';') || t[i] == QLatin1Char('#') || suite.startsWith(QLatin1String("poste"), Qt::CaseInsensitive)
+            || suite.startsWith(QLatin1String("ext"), Qt::CaseInsensitive) || suite.startsWith(QLatin1Char('x'), Qt::CaseInsensitive)) {
+            t.truncate(i);
+            break;
+        }
+    }
     QString r;
     for (QChar c : std::as_const(t))
         if (estChiffre(c) || c == QLatin1Char('+'))

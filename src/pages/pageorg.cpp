@@ -31,7 +31,7 @@ PageOrg::PageOrg(Json org, const QString &titre, Options options, QWidget *paren
     if (m_options.bandeauSync)
         ajouterBandeau(new BandeauSync(this));
     if (m_options.actualisation)
-        barre()->ajouterActualisation([this]() { recharger(); });
+        barre()->ajouterActualisation([this]() { actualiserDemande(); });
     if (m_options.suivreSynchro) {
         // A sync run, or an operation queued (or sent) by another page: a
         // queued one shows at once, even while the sync run cannot send it.
@@ -60,6 +60,22 @@ void PageOrg::recharger()
 {
     m_demande = true;
     charger();
+}
+
+QCoro::Task<> PageOrg::actualiserDemande()
+{
+    QPointer<PageOrg> garde(this);
+    if (m_options.devises) {
+        try {
+            auto telechargement = devises::_telechargerDevises(m_org);
+            co_await std::move(telechargement);
+        } catch (...) {
+            // Out of reach: the stored copy shows, as on any load.
+        }
+        if (!garde)
+            co_return;
+    }
+    recharger();
 }
 
 QCoro::Task<> PageOrg::charger()

@@ -106,6 +106,10 @@ private:
     // Shows the French sentence of a failed action over the page.
     void montrerEchec(const std::exception_ptr &erreur);
     QCoro::Task<> charger();
+    // The refresh button and F5: the currency copy is downloaded first when
+    // the page shows money (its own freshness would keep a rate just set
+    // elsewhere out of sight), then the page loads again.
+    QCoro::Task<> actualiserDemande();
     void montrerEtat(const QString &texte, bool reessayer);
 
     Json m_org;

@@ -12,6 +12,10 @@ namespace securite {
 bool codeValide(const QString &code);
 // The sentence of the password check when a section loses its protection.
 QString texteRetraitProtection(const QString &libelle);
+// The line of "Déjà en place" about the connection to the server, as it is:
+// encrypted only when the backend's address is https.
+QString ligneConnexion(const QString &adresseServeur);
+bool connexionChiffree(const QString &adresseServeur);
 
 } // namespace securite
 

@@ -82,6 +82,15 @@ private slots:
         app.close();
         QCOMPARE(NuvraApp::geometrieMemorisee(), std::optional<QRect>(QRect(120, 90, 1000, 700)));
         QCOMPARE(app.minimumSize(), NuvraApp::tailleMinimum);
+        QVERIFY(!NuvraApp::agrandieMemorisee());
+        // Left maximised, it opens maximised; its size before is kept.
+        NuvraApp grande;
+        grande.setGeometry(QRect(120, 90, 1000, 700));
+        grande.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&grande));
+        grande.close();
+        QVERIFY(NuvraApp::agrandieMemorisee());
+        QCOMPARE(NuvraApp::geometrieMemorisee(), std::optional<QRect>(QRect(120, 90, 1000, 700)));
     }
 
     // The end-to-end path on a 1280 × 800 window.

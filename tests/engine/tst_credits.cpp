@@ -18,6 +18,8 @@ private slots:
         QTest::newRow("retenue jusqu'aux milliers") << 999.999 << 2 << "1 000,00";
         QTest::newRow("egalite exacte vers le haut") << 0.125 << 2 << "0,13";
         QTest::newRow("egalite exacte negative") << -0.125 << 2 << "-0,13";
+        QTest::newRow("négatif arrondi à rien") << -0.004 << 2 << "0,00";
+        QTest::newRow("négatif arrondi à rien, sans décimale") << -0.4 << 0 << "0";
         QTest::newRow("demi a zero decimale") << 2.5 << 0 << "3";
         QTest::newRow("demi pair a zero decimale") << 0.5 << 0 << "1";
         QTest::newRow("sous la moitie en binaire") << 1.005 << 2 << "1,00";

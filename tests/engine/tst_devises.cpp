@@ -1,7 +1,10 @@
 // Currencies of an organisation: conversion and rounding, the device's copy
 // and what the queue lays over it, the download, and the automatic rates.
 
+#include "base/horloge.h"
+#include "core/fraicheur.h"
 #include "core/horsligne.h"
+#include "core/horsligne_interne.h"
 #include "engine/devises.h"
 #include "platform/backend.h"
 #include "support/environnement.h"
@@ -171,6 +174,39 @@ private slots:
         QCOMPARE(t.taux.value("USD"), 2810.0); // the pending one is later than the sent one
         QCOMPARE(t.convertir(100, "USD", "EUR").value(), 93.67);
         QVERIFY(m_serveur->journal().isEmpty());
+    }
+
+    // A rate set by hand and sent stays in sight: the organisation's
+    // download that follows does not hold it (only the currency copy does),
+    // so the sent list keeps it until that copy is downloaded again, however
+    // fresh or stale it is meanwhile.
+    void tauxGardesApresEnvoi()
+    {
+        connecterProprietaire(*m_serveur, kOrg);
+        m_serveur->semer("organisation_devises",
+                         Json::array({{{"organisation_id", u8(kOrg)}, {"devise_code", "CDF"}, {"role", "reference"}},
+                                      {{"organisation_id", u8(kOrg)}, {"devise_code", "USD"}, {"role", "supplementaire"}}}));
+        m_serveur->semer("taux_change", Json{{"organisation_id", u8(kOrg)}, {"devise_source", "USD"}, {"devise_cible", "CDF"},
+                                             {"taux", 2800}, {"date_effet", "2024-05-02"}, {"cree_le", "2024-05-02T08:00:00Z"}});
+        copieFraiche(Json{{"codes", {"CDF", "USD"}}, {"taux", {{"CDF", 1.0}}}});
+        const QString envoyeLe = Horloge::maintenant().toString(Qt::ISODateWithMs);
+        Local::ecrire(QStringLiteral("envoyes"),
+                      Json::array({Json{{"type", "taux"}, {"org", u8(kOrg)}, {"envoye_le", u8(envoyeLe)},
+                                        {"taux", {{"id", "t1"}, {"devise_source", "USD"}, {"taux", 2800}}}},
+                                   Json{{"type", "membre"}, {"org", u8(kOrg)}, {"envoye_le", u8(envoyeLe)}}}));
+        // The organisation downloaded after the send: the member's operation
+        // leaves, the rate's stays.
+        Horloge::avancer(1);
+        attendre(horsligne::interne::oublierEnvoyes(kOrg, Horloge::maintenant()));
+        QCOMPARE(Local::lire(QStringLiteral("envoyes"))->size(), size_t(1));
+        QCOMPARE(attendre(devises::chargerDevises(org())).taux.value("USD"), 2800.0);
+        // Past the copy's freshness: still shown while it downloads, then
+        // held by the new copy, and only then gone from the sent list.
+        Horloge::avancer(fraicheur::kDevises + 1);
+        QCOMPARE(attendre(devises::chargerDevises(org())).taux.value("USD"), 2800.0);
+        QTRY_VERIFY(Local::lire(QStringLiteral("envoyes"))->empty());
+        QCOMPARE(json::nombre(json::carte(*Local::lire(QStringLiteral("devises_") + kOrg), "taux"), "USD"), 2800.0);
+        QCOMPARE(attendre(devises::chargerDevises(org())).taux.value("USD"), 2800.0);
     }
 
     void telechargement()

@@ -218,6 +218,19 @@ private slots:
         QCOMPARE(notes.last(), QStringLiteral("Réunion verrouillée : les montants ne peuvent plus être modifiés."));
     }
 
+    // An expense of nothing shows 0 without the outflow's sign, in its row
+    // and in the total (the report read "− 0,00 CDF").
+    void rapportDepenseNulle()
+    {
+        Json b = bundleReunions();
+        b["mv"].push_back(mv("d0", "m3", "depense", 0.004, "r12", "2025-03-15", Json{{"motif", "Rien"}}));
+        const DocNuvra d = reunions::ficheReunion(orgReunions(), b, nullptr, reunionsFixture()[1]);
+        const BlocDoc *dep = bloc(d, "Dépenses de la réunion");
+        QVERIFY(dep);
+        for (const QStringList &r : dep->rangees)
+            QVERIFY2(!r.join(u'|').contains(QStringLiteral("−")), qPrintable(r.join(u'|')));
+    }
+
     void rapport()
     {
         Json b = bundleReunions();

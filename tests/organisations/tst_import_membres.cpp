@@ -230,6 +230,10 @@ private slots:
                                                                << QStringList{u("Paul|0810000001|")};
         QTest::newRow("en-tête plus bas que des données : pas d'en-tête") << QList<QStringList>{{u("Paul Mukendi"), u("0810000001")}, {u("Nom"), u("Tel")}}
                                                                          << QStringList{u("Paul Mukendi|0810000001|"), u("Nom Tel||")};
+        QTest::newRow("Nom;Prénom à la française : prénom puis nom") << QList<QStringList>{{u("Nom"), u("Prénom"), u("Téléphone")}, {u("Kahindo"), u("Mwamini"), u("0997 555 001 poste 12")}}
+                                                                      << QStringList{u("Mwamini Kahindo|0997555001|")};
+        QTest::newRow("Nom complet et Prénom : le nom complet") << QList<QStringList>{{u("Nom complet"), u("Prénom")}, {u("Mwamini Kahindo"), u("Mwamini")}}
+                                                              << QStringList{u("Mwamini Kahindo||")};
         QTest::newRow("aucune ligne") << QList<QStringList>{} << QStringList{};
         QTest::newRow("#N/A : cellule vide") << QList<QStringList>{{u("Nom"), u("Téléphone"), u("E-mail")}, {u("Paul"), u("#N/A"), u(" #N/A ")}}
                                             << QStringList{u("Paul||")};
@@ -327,6 +331,11 @@ private slots:
         QTest::newRow("+ au milieu ôté") << u("081+000+0001") << u("0810000001");
         QTest::newRow("00 puis +") << u("00+243") << u("+243");
         QTest::newRow("vide") << u("tel:") << u("");
+        QTest::newRow("poste") << u("+243 997 555 001 poste 12") << u("+243997555001");
+        QTest::newRow("ext.") << u("0997 555 002 ext. 3") << u("0997555002");
+        QTest::newRow("x") << u("0997555003x45") << u("0997555003");
+        QTest::newRow("#") << u("0997 555 004 #7") << u("0997555004");
+        QTest::newRow("; paramètre") << u("+243997555005;ext=102") << u("+243997555005");
     }
     void telephone()
     {

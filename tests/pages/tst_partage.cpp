@@ -13,6 +13,7 @@
 #include "support/outils.h"
 #include "support/principal.h"
 
+#include <QFileInfo>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -325,7 +326,9 @@ private slots:
         });
         utiliser(f, recu::canal::pdf);
         QTRY_VERIFY(QFile::exists(choisi));
-        QCOMPARE(propose, QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(d.fichier + QStringLiteral(".pdf")));
+        // The documents folder when there is one, else home; then the last one used.
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(propose, QDir(QFileInfo(documents).isDir() ? documents : QDir::homePath()).filePath(d.fichier + QStringLiteral(".pdf")));
         QFile pdf(choisi);
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.readAll().startsWith("%PDF"));

@@ -439,6 +439,14 @@ private slots:
                      size_t(nombre));
         QCOMPARE(nombreLu(appelerServeur(s, demo->id, "GET", QStringLiteral("/rest/v1/presences"))), size_t(10));
         QCOMPARE(nombreLu(appelerServeur(s, {}, "GET", QStringLiteral("/rest/v1/membres"))), size_t(0));
+        // One AVEC type, the full one: an AVEC created in the demo starts with
+        // its default modules, its variants and its description.
+        const Json types = s.lignesOu(QStringLiteral("types_organisation"), QStringLiteral("code"), "avec");
+        QCOMPARE(types.size(), size_t(1));
+        QCOMPARE(json::liste(types[0], "modules_defaut").size(), size_t(7));
+        QVERIFY(!json::liste(types[0], "variantes").empty());
+        QVERIFY(!json::texte(types[0], "description").isEmpty());
+        QCOMPARE(json::texte(s.lignes(QStringLiteral("organisations"))[0], "type_id"), json::texte(types[0], "id"));
     }
 };
 

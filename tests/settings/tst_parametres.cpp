@@ -5,6 +5,7 @@
 #include "platform/configuration.h"
 #include "platform/db.h"
 #include "platform/preferences.h"
+#include "platform/systeme.h"
 #include "settings/compte.h"
 #include "settings/parametres.h"
 #include "settings/securite.h"
@@ -20,6 +21,30 @@ class TestParametres : public QObject
 {
     Q_OBJECT
 private slots:
+    // What the desktop says of its connection and of the system's own
+    // settings is what they are: "chiffrée" only over https, the running
+    // system's settings rather than a phone's.
+    void texteDuBureau_data()
+    {
+        QTest::addColumn<QString>("adresse");
+        QTest::addColumn<bool>("chiffree");
+        QTest::newRow("https") << "https://abc.example.co" << true;
+        QTest::newRow("HTTPS majuscules") << "HTTPS://abc.example.co" << true;
+        QTest::newRow("démo en http") << "http://127.0.0.1:54321" << false;
+        QTest::newRow("rien") << "" << false;
+    }
+    void texteDuBureau()
+    {
+        QFETCH(QString, adresse);
+        QFETCH(bool, chiffree);
+        QCOMPARE(securite::connexionChiffree(adresse), chiffree);
+        QCOMPARE(securite::ligneConnexion(adresse).contains(QStringLiteral("(HTTPS)")), chiffree);
+        for (const QString &type : {QStringLiteral("windows"), QStringLiteral("macos"), QStringLiteral("debian")}) {
+            QVERIFY(!systeme::reglageTailleTexte(type).contains(QStringLiteral("Android")));
+            QVERIFY(!systeme::texteTelechargement(type).contains(QStringLiteral("Android")));
+        }
+        QCOMPARE(systeme::texteTelechargement(QStringLiteral("windows")), QStringLiteral("Télécharger Nuvra pour Windows"));
+    }
     void init()
     {
         m_env = std::make_unique<EnvironnementTest>();

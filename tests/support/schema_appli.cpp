@@ -4,6 +4,7 @@
 // NUVRA_SERVEUR_DEMO=1 in the environment the server also holds a small
 // demo (see scripts/demarrer.sh): one account, one organisation with a few
 // members, and an invitation code.
+#include "support/schema_creation.h"
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
 
@@ -157,6 +158,11 @@ Json sanctionsDemo()
 
 void semerDemo(ServeurTest &s)
 {
+    // The reference types first: the demo group takes the full AVEC type
+    // (its default modules, variants and description), and an organisation
+    // created in the demo finds them too.
+    if (s.aTable(QStringLiteral("types_organisation")) && s.aTable(QStringLiteral("devises")))
+        semerReferencesCreation(s);
     const QString uid = s.creerCompte(QStringLiteral("demo@nuvra.test"), QStringLiteral("demo-nuvra-2024"),
                                       Json{{"nom", "Awa Demo"}});
     const QString org = creerOrganisation(s, uid,

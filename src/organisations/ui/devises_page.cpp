@@ -35,8 +35,18 @@ QString couleur(const QColor &c) { return QStringLiteral("color: %1;").arg(c.nam
 
 } // namespace
 
+namespace {
+// The refresh downloads the currency copy before the page reads it again.
+PageOrg::Options optionsDevises()
+{
+    PageOrg::Options o;
+    o.devises = true;
+    return o;
+}
+} // namespace
+
 DevisesPage::DevisesPage(Json org, QWidget *parent)
-    : PageOrg(std::move(org), QStringLiteral("Devises et taux"), parent)
+    : PageOrg(std::move(org), QStringLiteral("Devises et taux"), optionsDevises(), parent)
 {
     lireAuto();
 }

@@ -64,6 +64,8 @@ MembreForm::MembreForm(QString orgId, qint64 numero, Json ligne, QStringList req
     };
 
     m_nom = champ(QStringLiteral("nom"), QStringLiteral("Noms complets *"), m_depart.nom);
+    ui::majusculesAuxMots(m_nom);
+    definirFocusInitial(m_nom);
     pile->addWidget(bloc(m_nom, QStringLiteral("Noms complets *")));
     pile->addSpacing(8);
     pile->addLayout(grille);

@@ -265,6 +265,7 @@ QCoro::Task<> RevueImportPage::corriger(int position)
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Corriger"), QString(), QStringLiteral("OK"));
     d->setObjectName(QStringLiteral("dialogueCorriger"));
     QLineEdit *nom = d->ajouterChamp(QStringLiteral("Noms complets"));
+    ui::majusculesAuxMots(nom);
     nom->setText(p.nomComplet);
     QLineEdit *tel = d->ajouterChamp(QStringLiteral("Téléphone"));
     tel->setText(p.telephone);

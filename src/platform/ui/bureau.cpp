@@ -1,6 +1,7 @@
 #include "platform/ui/bureau.h"
 
 #include "base/erreurs.h"
+#include "platform/preferences.h"
 #include "platform/ui/dialogues.h"
 
 #include <QClipboard>
@@ -106,16 +107,39 @@ QCoro::Task<bool> Bureau::imprimer(QWidget *parent, QString nom, QSizeF page, in
     co_return true;
 }
 
+QString dossierEnregistrement(const QString &dernier, const QString &documents, const QString &maison)
+{
+    for (const QString &d : {dernier, documents})
+        if (!d.isEmpty() && QFileInfo(d).isDir())
+            return d;
+    return maison;
+}
+
+namespace {
+const QString kDernierDossier = QStringLiteral("dernier_dossier_enregistrement");
+
+QCoro::Task<QString> enregistrerDans(QPointer<QFileDialog> d)
+{
+    auto choix = cheminDe(d);
+    const QString chemin = co_await std::move(choix);
+    if (!chemin.isEmpty())
+        Preferences::instance().ecrireTexte(kDernierDossier, QFileInfo(chemin).absolutePath());
+    co_return chemin;
+}
+} // namespace
+
 QCoro::Task<QString> Bureau::cheminEnregistrement(QWidget *parent, QString nom, QString filtre)
 {
-    const QString dossier = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString dossier = dossierEnregistrement(Preferences::instance().texte(kDernierDossier).value_or(QString()),
+                                                  QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                                  QDir::homePath());
     QPointer<QFileDialog> d = new QFileDialog(parent, QStringLiteral("Enregistrer"), dossier, filtre);
     d->setObjectName(QStringLiteral("dialogueEnregistrement"));
     d->setAcceptMode(QFileDialog::AcceptSave);
     d->setFileMode(QFileDialog::AnyFile);
     d->setDefaultSuffix(QFileInfo(nom).suffix());
     d->selectFile(QDir(dossier).filePath(nom));
-    return cheminDe(d);
+    return enregistrerDans(d);
 }
 
 QCoro::Task<QString> Bureau::cheminOuverture(QWidget *parent, QString titre, QString filtre)

@@ -160,6 +160,21 @@ QLineEdit *ajouterChampEtiquete(QBoxLayout *colonne, const QString &libelle, QWi
     return c;
 }
 
+void majusculesAuxMots(QLineEdit *champ)
+{
+    QObject::connect(champ, &QLineEdit::textEdited, champ, [champ](const QString &t) {
+        QString u = t;
+        for (int i = 0; i < u.size(); ++i)
+            if ((i == 0 || u[i - 1].isSpace() || u[i - 1] == QLatin1Char('-')) && u[i].isLower())
+                u[i] = u[i].toUpper();
+        if (u != t) {
+            const int pos = champ->cursorPosition();
+            champ->setText(u);
+            champ->setCursorPosition(pos);
+        }
+    });
+}
+
 void majusculesEnSaisie(QLineEdit *champ)
 {
     // What the user types, the cursor left where it was; a text set by the
@@ -234,7 +249,18 @@ QLineEdit *DialogueSaisie::ajouterChamp(const QString &libelle, bool cache)
     return ajouterChampEtiquete(m_corps, libelle, this, cache);
 }
 
-void DialogueSaisie::definirDanger(bool oui) { definirPropriete(m_action, "danger", oui); }
+void DialogueSaisie::definirDanger(bool oui)
+{
+    definirPropriete(m_action, "danger", oui);
+    // A destructive action is never what Enter does: Enter keeps what is
+    // there, the action takes its own click (or Tab then Space).
+    if (!m_annuler)
+        return;
+    m_danger = oui;
+    m_action->setDefault(!oui);
+    m_action->setAutoDefault(!oui);
+    m_annuler->setDefault(oui);
+}
 
 void DialogueSaisie::keyPressEvent(QKeyEvent *e)
 {
@@ -256,6 +282,11 @@ void DialogueSaisie::showEvent(QShowEvent *e)
             m_focusPlace = true;
             break;
         }
+    }
+    // Without a field, the keyboard starts on the safe button.
+    if (!m_focusPlace && m_danger && m_annuler) {
+        m_annuler->setFocus(Qt::TabFocusReason);
+        m_focusPlace = true;
     }
 }
 

@@ -73,6 +73,9 @@ QLabel *etiqueter(QLineEdit *champ, QWidget *parent);
 QLineEdit *ajouterChampEtiquete(QBoxLayout *colonne, const QString &libelle, QWidget *parent, bool cache = false);
 // Upper-cases what is typed into champ (codes printed in capitals).
 void majusculesEnSaisie(QLineEdit *champ);
+// Each word starts with a capital as a name is typed (after a space or a
+// hyphen), as a phone keyboard would offer; the rest stays as typed.
+void majusculesAuxMots(QLineEdit *champ);
 // A button that shows or hides what the password fields hold (the
 // "visibility" eye, crossed out while shown).
 QToolButton *boutonOeil(QList<QLineEdit *> champs, QWidget *parent);
@@ -112,6 +115,7 @@ private:
     QPushButton *m_annuler;
     bool m_sansEchap = false;
     bool m_focusPlace = false;
+    bool m_danger = false;
 };
 
 // A confirmation dialog: title, text, "Annuler" and the action; true when

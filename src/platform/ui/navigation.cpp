@@ -2,6 +2,7 @@
 #include "platform/ui/attente.h"
 #include "platform/ui/style.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -111,15 +112,33 @@ void Navigateur::definirRacine(Page *page)
     page->setParent(this);
     page->setGeometry(rect());
     m_pile.prepend(page);
-    if (m_pile.size() == 1)
+    if (m_pile.size() == 1) {
         page->show();
+        page->prendreFocus();
+    }
     emit pileChangee();
+}
+
+void Page::prendreFocus()
+{
+    QWidget *cible = m_focusRetour ? m_focusRetour.data() : m_focusInitial.data();
+    m_focusRetour = nullptr;
+    if (cible && cible->isEnabled() && isAncestorOf(cible))
+        cible->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus();
 }
 
 void Navigateur::empiler(Page *page)
 {
     finirTransition();
     Page *couverte = courante();
+    // Where the keyboard was on the covered page: it goes back there when
+    // the page shows again.
+    if (couverte) {
+        QWidget *f = QApplication::focusWidget();
+        couverte->m_focusRetour = f && couverte->isAncestorOf(f) ? f : nullptr;
+    }
     page->setParent(this);
     page->setGeometry(rect());
     m_pile.append(page);
@@ -143,7 +162,7 @@ void Navigateur::empiler(Page *page)
         if (couverte)
             couverte->hide();
     }
-    page->setFocus();
+    page->prendreFocus();
     emit pileChangee();
 }
 
@@ -180,7 +199,7 @@ void Navigateur::retirer(Page *page, const QVariant &resultat)
             revelee->move(0, 0);
     }
     if (revelee)
-        revelee->setFocus();
+        revelee->prendreFocus();
     emit pileChangee();
 }
 

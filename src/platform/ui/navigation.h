@@ -38,13 +38,22 @@ public:
     Navigateur *navigateur() const;
     // Rebuild the parts that read palette colours; called after a theme change.
     virtual void reconstruire() {}
+    // The field that takes the keyboard when the page opens (its first entry),
+    // so that what is typed at once is not lost and a first Tab does not land
+    // on the back arrow; the page itself when none is set.
+    void definirFocusInitial(QWidget *champ) { m_focusInitial = champ; }
 
 signals:
     void fermee(const QVariant &resultat);
 
 private:
     friend class Navigateur;
+    // Gives the keyboard to the field it had when covered, else to the
+    // initial field, else to the page.
+    void prendreFocus();
     bool m_fermeture = false;
+    QPointer<QWidget> m_focusInitial;
+    QPointer<QWidget> m_focusRetour;
 };
 
 class Navigateur : public QWidget

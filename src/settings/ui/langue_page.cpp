@@ -1,4 +1,5 @@
 #include "settings/ui/langue_page.h"
+#include "platform/systeme.h"
 
 #include "base/theme.h"
 #include "platform/ui/liens.h"
@@ -59,7 +60,7 @@ void AProposPage::construire()
     auto *version = centre(new QLabel(parametres::versionLongue(), p));
     version->setObjectName(QStringLiteral("version"));
     ui::teinter(version, theme::gris());
-    auto *telecharger = new ui::BoutonTexte(QStringLiteral("Télécharger Nuvra pour Android"), p);
+    auto *telecharger = new ui::BoutonTexte(systeme::texteTelechargement(systeme::type()), p);
     telecharger->setIcon(reglages::icone(reglages::Icone::Telecharger, theme::em(), 18));
     // The launch's outcome is not shown: nothing to tell the user when it fails.
     connect(telecharger, &QPushButton::clicked, this, [] { liens::ouvrir(parametres::pageTelechargement()); });

@@ -1,4 +1,5 @@
 #include "settings/ui/securite_page.h"
+#include "platform/backend.h"
 
 #include "core/horsligne.h"
 #include "platform/preferences_app.h"
@@ -93,8 +94,15 @@ void SecuritePage::construire()
     }
 
     reglages::entete(c, p, QStringLiteral("Déjà en place"));
-    for (const QString &t : {QStringLiteral("Connexion chiffrée avec le serveur (HTTPS)"),
-                             QStringLiteral("Chaque organisation ne voit que ses propres données (règles de sécurité du serveur)"),
+    const QString adresse = ReglagesBackend::lire().adresse;
+    {
+        auto *etat = new QLabel(p);
+        const bool chiffree = securite::connexionChiffree(adresse);
+        etat->setPixmap(reglages::icone(chiffree ? reglages::Icone::Coche : reglages::Icone::Erreur,
+                                        chiffree ? theme::em() : theme::bord(), 20));
+        reglages::rangee(c, p, etat, securite::ligneConnexion(adresse), QString(), {})->setObjectName(QStringLiteral("connexion"));
+    }
+    for (const QString &t : {QStringLiteral("Chaque organisation ne voit que ses propres données (règles de sécurité du serveur)"),
                              QStringLiteral("Opérations jamais effacées : historique et audit"),
                              QStringLiteral("Réglages protégés par un code"), QStringLiteral("Application signée par Velmor")}) {
         auto *coche = new QLabel(p);

@@ -19,6 +19,7 @@
 #include "support/pages.h"
 #include "support/principal.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -225,7 +226,10 @@ private slots:
         QCOMPARE(f->etoile(QStringLiteral("domicile")), QStringLiteral(" *"));
 
         auto champ = [f](const char *nom) { return f->findChild<QLineEdit *>(QLatin1String(nom)); };
-        champ("nom")->setText(QStringLiteral("Odile Kapinga"));
+        // The name takes the keyboard at once, its words capitalised as typed.
+        QTRY_VERIFY(champ("nom")->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("odile kapinga"));
+        QCOMPARE(champ("nom")->text(), QStringLiteral("Odile Kapinga"));
         champ("telephone")->setText(QStringLiteral("0810009999"));
         QTest::keyClick(champ("telephone"), Qt::Key_Return);
         QTRY_COMPARE(dernierMessage(f), QStringLiteral("Information obligatoire manquante : E-mail."));

@@ -1,3 +1,4 @@
+#include "platform/ui/bureau.h"
 #include "platform/preferences_app.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
@@ -5,6 +6,9 @@
 #include "platform/ui/style.h"
 #include "support/environnement.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+#include <QLineEdit>
 #include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -306,6 +310,68 @@ private slots:
         QCOMPARE(n.profondeur(), 1);
         faire(); // the root stays
         QCOMPARE(n.courante(), racine);
+    }
+
+    // A page opens with the keyboard on its first entry (a first Tab does
+    // not land on the back arrow); shown again, a page has the keyboard
+    // where it was when another covered it.
+    void focusDesPages()
+    {
+        ui::Navigateur n;
+        n.resize(400, 300);
+        auto *racine = new PageEssai;
+        auto *premier = new QLineEdit(racine);
+        auto *second = new QLineEdit(racine);
+        (new QVBoxLayout(racine))->addWidget(premier);
+        racine->layout()->addWidget(second);
+        racine->definirFocusInitial(premier);
+        n.definirRacine(racine);
+        n.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&n));
+        n.activateWindow();
+        QTRY_VERIFY(premier->hasFocus());
+        second->setFocus();
+        auto *p = new PageEssai;
+        auto *champ = new QLineEdit(p);
+        p->definirFocusInitial(champ);
+        n.empiler(p);
+        QTRY_VERIFY(champ->hasFocus());
+        p->fermer();
+        QTRY_VERIFY(second->hasFocus());
+        // Without an initial entry, the page itself.
+        auto *sans = new PageEssai;
+        new QLineEdit(sans);
+        n.empiler(sans);
+        QTRY_VERIFY(sans->hasFocus());
+    }
+
+    // Saving proposes a folder that exists: the last one used, else the
+    // documents folder, else home (a missing documents folder made the
+    // save fail).
+    void dossierEnregistrement_data()
+    {
+        QTest::addColumn<bool>("dernierExiste");
+        QTest::addColumn<bool>("documentsExiste");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("le dernier") << true << true << "dernier";
+        QTest::newRow("dernier disparu : documents") << false << true << "documents";
+        QTest::newRow("ni l'un ni l'autre : maison") << false << false << "maison";
+    }
+    void dossierEnregistrement()
+    {
+        QFETCH(bool, dernierExiste);
+        QFETCH(bool, documentsExiste);
+        QFETCH(QString, attendu);
+        QTemporaryDir racine;
+        QDir d(racine.path());
+        const QString dernier = d.filePath(QStringLiteral("dernier")), documents = d.filePath(QStringLiteral("documents")),
+                      maison = d.filePath(QStringLiteral("maison"));
+        if (dernierExiste)
+            d.mkdir(QStringLiteral("dernier"));
+        if (documentsExiste)
+            d.mkdir(QStringLiteral("documents"));
+        QCOMPARE(ui::dossierEnregistrement(dernier, documents, maison), d.filePath(attendu));
+        QCOMPARE(ui::dossierEnregistrement(QString(), documents, maison), d.filePath(documentsExiste ? "documents" : "maison"));
     }
 
     // Three entries at 360 px and the largest text: no label is cut.

@@ -9,6 +9,7 @@
 #include "platform/ui/style.h"
 #include "support/environnement.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -106,6 +107,23 @@ private slots:
         d.definirDanger(true);
         QVERIFY(pixelsProches(d.boutonAction()->grab().toImage(), theme::bord()) > 0);
         QVERIFY(pixelsProches(d.boutonAnnuler()->grab().toImage(), theme::bord()) == 0);
+    }
+
+    // Enter in a destructive dialog keeps what is there: the cancel button
+    // is the default one, and has the keyboard when there is no field.
+    void dangerEntreeAnnule()
+    {
+        QWidget parent;
+        parent.show();
+        auto *d = new ui::DialogueSaisie(&parent, QStringLiteral("Abandonner ?"), QStringLiteral("Tout sera perdu."),
+                                         QStringLiteral("Abandonner"));
+        d->definirDanger(true);
+        auto fini = std::make_shared<bool>(false);
+        QCoro::Task<int> t = ouvrir(d, fini);
+        QTRY_VERIFY(d->boutonAnnuler()->hasFocus());
+        QVERIFY(d->boutonAnnuler()->isDefault() && !d->boutonAction()->isDefault());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(attendre(std::move(t)), int(QDialog::Rejected));
     }
 
     // A label stays above each field once it is filled, also when the

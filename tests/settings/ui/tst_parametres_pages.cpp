@@ -10,6 +10,7 @@
 #include "core/verrou.h"
 #include "platform/configuration.h"
 #include "platform/preferences.h"
+#include "platform/systeme.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/messages.h"
 #include "settings/ui/compte_page.h"
@@ -576,7 +577,8 @@ private slots:
         QVERIFY(textes(apropos2).contains(QStringLiteral("Version 0.26.0 (construction 30)")));
         QVERIFY(!apropos2->findChild<QLabel *>("logo")->pixmap().isNull());
         QTRY_VERIFY(apropos2->isVisible());
-        bouton(apropos2, "Télécharger Nuvra pour Android")->click();
+        QVERIFY(bouton(apropos2, systeme::texteTelechargement(systeme::type())));
+        bouton(apropos2, systeme::texteTelechargement(systeme::type()))->click();
         QCOMPARE(ouverts, QStringList{QStringLiteral("https://velmor.test/telecharger/")});
         QTest::qWait(50); // the pushed page laid out
         QVERIFY(apropos2->grab().save(dossierCaptures() + QStringLiteral("/a_propos.png")));
