@@ -311,6 +311,16 @@ QString ligneParts(const Vue &v, const Decimales &decimales)
         + montantTexte(v.parts.valeur, v.reference, decimales);
 }
 
+QString texteEpargne(const Vue &v, const Decimales &decimales)
+{
+    return montantTexte(v.epargne, v.reference, decimales);
+}
+
+QString texteAmendes(const Vue &v, const Decimales &decimales)
+{
+    return QStringLiteral("Amendes à payer : ") + credits::montantsTexte(v.amendes, decimales);
+}
+
 // --- The fine actions ---------------------------------------------------
 
 Json mouvement(const Json &org, const QString &membreId, const QString &type, const QString &devise, double montant,

@@ -143,6 +143,10 @@ QList<Alerte> alertesDuMembre(const DonneesOrg &d, const Vue &v, const InfoDevis
 QString sousTitreIdentite(const Json &membre);
 // "3 part(s) × 2 500,00 CDF"; empty when the share rule is off or worth 0.
 QString ligneParts(const Vue &v, const Decimales &decimales);
+// The savings card's figure: "12 500,00 CDF" in the reference currency.
+QString texteEpargne(const Vue &v, const Decimales &decimales);
+// The unpaid fines card's line: "Amendes à payer : 1 000,00 CDF + 2,50 USD".
+QString texteAmendes(const Vue &v, const Decimales &decimales);
 
 // --- The fine actions ---------------------------------------------------
 

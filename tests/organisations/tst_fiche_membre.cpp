@@ -205,6 +205,42 @@ private slots:
         QCOMPARE(sousTitreIdentite(Json{{"numero", 4}}), QStringLiteral("Membre n° 4"));
     }
 
+    // The figures the savings and unpaid fines cards show, with the
+    // currency's own decimals, and without a currency table.
+    void textesDesCartes_data()
+    {
+        QTest::addColumn<double>("epargne");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("amendes");
+        QTest::addColumn<bool>("avecTable");
+        QTest::addColumn<QString>("attenduEpargne");
+        QTest::addColumn<QString>("attenduAmendes");
+        QTest::newRow("deux devises") << 12500.0 << "CDF" << R"({"CDF":1000,"USD":2.5})" << true << "12 500,00 CDF"
+                                      << "Amendes à payer : 1 000,00 CDF + 2,50 USD";
+        QTest::newRow("sans decimales") << 3000.0 << "XAF" << R"({"XAF":150})" << true << "3 000 XAF"
+                                        << "Amendes à payer : 150 XAF";
+        QTest::newRow("sans table") << 0.0 << "CDF" << R"({"CDF":0})" << false << "0,00 CDF" << "Amendes à payer : 0";
+    }
+    void textesDesCartes()
+    {
+        QFETCH(double, epargne);
+        QFETCH(QString, reference);
+        QFETCH(QString, amendes);
+        QFETCH(bool, avecTable);
+        QFETCH(QString, attenduEpargne);
+        QFETCH(QString, attenduAmendes);
+        const InfoDevises dev({QStringLiteral("CDF"), QStringLiteral("USD"), QStringLiteral("XAF")}, {},
+                              {{QStringLiteral("CDF"), 2}, {QStringLiteral("USD"), 2}, {QStringLiteral("XAF"), 0}},
+                              Json::array());
+        Vue v;
+        v.epargne = epargne;
+        v.reference = reference;
+        v.amendes = Json::parse(amendes.toStdString());
+        const Decimales dec = decimalesDe(avecTable ? &dev : nullptr);
+        QCOMPARE(texteEpargne(v, dec), attenduEpargne);
+        QCOMPARE(texteAmendes(v, dec), attenduAmendes);
+    }
+
     void lignesDeCredit()
     {
         auto pret = [](const char *id, const char *statut, const char *echeance) {

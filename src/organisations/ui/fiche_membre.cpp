@@ -229,6 +229,155 @@ QWidget *carteAlerte(QWidget *parent)
     return c;
 }
 
+
+// The cards that need nothing of the page but its view model.
+
+// The savings in the reference currency, with the shares held.
+void carteEpargne(const fiche_membre::Vue &vue, const fiche_membre::Decimales &dec, QVBoxLayout *col)
+{
+    auto *c = new ui::Carte(col->parentWidget());
+    c->setObjectName(QStringLiteral("carteEpargne"));
+    auto *h = new QHBoxLayout(c);
+    h->setContentsMargins(16, 12, 16, 12);
+    auto *v = new QVBoxLayout;
+    v->addWidget(etiquette(QStringLiteral("Épargne"), 1.0, QFont::DemiBold, theme::texte(), c));
+    const QString parts = fiche_membre::ligneParts(vue, dec);
+    if (!parts.isEmpty()) {
+        auto *p = etiquette(parts, 0.9, QFont::Normal, theme::gris(), c);
+        p->setObjectName(QStringLiteral("ligneParts"));
+        v->addWidget(p);
+    }
+    h->addLayout(v, 1);
+    auto *montant = etiquette(fiche_membre::texteEpargne(vue, dec), 1.6, QFont::Bold, theme::em(), c);
+    montant->setObjectName(QStringLiteral("montantEpargne"));
+    montant->setWordWrap(false);
+    h->addWidget(montant, 0, Qt::AlignRight | Qt::AlignVCenter);
+    col->addWidget(c);
+}
+
+// The member's irregularities, one line each with its level's icon; nothing
+// when there is none.
+void carteIrregularites(const QList<Alerte> &liste, QVBoxLayout *col)
+{
+    if (liste.isEmpty())
+        return;
+    QWidget *parent = col->parentWidget();
+    col->addWidget(titreFicheMembre(QStringLiteral("Irrégularités"), parent));
+    for (const Alerte &a : liste) {
+        auto *w = new QWidget(parent);
+        auto *h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto *i = new QLabel(w);
+        i->setPixmap(ui::imageIcone(glyphe(a.icone), alertes::couleurNiveau(a.niveau), 18));
+        h->addWidget(i, 0, Qt::AlignTop);
+        auto *t = etiquette(a.message, 1.0, QFont::Normal, a.niveau == Niveau::grave ? theme::bord() : theme::texte(), w);
+        t->setObjectName(QStringLiteral("alerteMembre"));
+        h->addWidget(t, 1);
+        col->addWidget(w);
+    }
+}
+
+void carteDetails(const Json &membre, QVBoxLayout *col)
+{
+    QWidget *parent = col->parentWidget();
+    col->addWidget(titreFicheMembre(QStringLiteral("Informations personnelles"), parent));
+    for (const fiche_membre::Detail &det : fiche_membre::details(membre))
+        col->addWidget(ligneFicheMembre(det.libelle, det.valeur, parent));
+}
+
+// One tag per attendance status over the cycle.
+void cartePonctualite(const fiche_membre::Vue &vue, QVBoxLayout *col)
+{
+    QWidget *parent = col->parentWidget();
+    col->addWidget(titreFicheMembre(QStringLiteral("Ponctualité au cours du cycle"), parent));
+    auto *w = new QWidget(parent);
+    auto *h = new ui::Flux(w, 6);
+    h->setContentsMargins(0, 0, 0, 0);
+    for (const fiche_membre::Ponctualite &p : fiche_membre::ponctualite(vue.presences)) {
+        auto *tag = new QLabel(p.texte, w);
+        tag->setObjectName(QStringLiteral("ponctualite_") + p.statut);
+        tag->setProperty("alerte", p.alerte);
+        tag->setFont(ui::police(12.0 / 14.0));
+        tag->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 4px 8px; }")
+                               .arg((p.alerte ? theme::couleurFondAlerte() : theme::beige()).name(), theme::texte().name()));
+        h->addWidget(tag);
+    }
+    col->addWidget(w);
+}
+
+// One loan: a round badge (late, still owed, settled), the amount and due
+// date, what remains.
+ui::Carte *carteCredit(const fiche_membre::LigneCredit &lc, QWidget *parent)
+{
+    auto *c = new ui::Carte(parent);
+    c->setObjectName(QStringLiteral("credit_") + lc.id);
+    c->definirCliquable(true);
+    auto *h = new QHBoxLayout(c);
+    h->setContentsMargins(12, 8, 12, 8);
+    auto *badge = new QLabel(c);
+    const QColor fond = lc.enRetard ? theme::bord() : lc.resteDu ? theme::dore() : theme::em();
+    QPixmap pm = ui::toile(32, 32);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fond);
+    p.drawEllipse(QRectF(0, 0, 32, 32));
+    p.drawPixmap(QRect(7, 7, 18, 18),
+                 ui::imageIcone(lc.resteDu ? QStringLiteral("payments") : QStringLiteral("check"), theme::blanc(), 18));
+    p.end();
+    badge->setPixmap(pm);
+    h->addWidget(badge);
+    auto *v = new QVBoxLayout;
+    v->addWidget(etiquette(lc.titre, 1.0, QFont::DemiBold, theme::texte(), c));
+    v->addWidget(etiquette(lc.sousTitre, 0.9, QFont::Normal, lc.enRetard ? theme::bord() : theme::gris(), c));
+    h->addLayout(v, 1);
+    auto *reste = etiquette(lc.reste, 1.0, QFont::DemiBold,
+                            !lc.resteDu ? theme::em() : lc.enRetard ? theme::bord() : theme::texte(), c);
+    reste->setObjectName(QStringLiteral("resteCredit"));
+    reste->setWordWrap(false);
+    h->addWidget(reste);
+    return c;
+}
+
+// The recent movements as a table as tall as its lines (the whole page
+// scrolls), or a note when there is none.
+void carteHistorique(const QList<fiche_membre::LigneHistorique> &hist, QVBoxLayout *col)
+{
+    using fiche_membre::Sens;
+    QWidget *parent = col->parentWidget();
+    col->addWidget(titreFicheMembre(QStringLiteral("Historique récent"), parent));
+    if (hist.isEmpty()) {
+        auto *l = etiquette(QStringLiteral("Aucun mouvement."), 1.0, QFont::Normal, theme::gris(), parent);
+        l->setObjectName(QStringLiteral("aucunMouvement"));
+        col->addWidget(l);
+        return;
+    }
+    auto *t = ui_membres::nouvelleTable(parent, QStringLiteral("historique"),
+                                        {QStringLiteral("Opération"), QStringLiteral("Date"), QStringLiteral("Montant")});
+    t->setRowCount(int(hist.size()));
+    t->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    t->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    t->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (int r = 0; r < hist.size(); ++r) {
+        const fiche_membre::LigneHistorique &lh = hist[r];
+        t->setItem(r, 0, new QTableWidgetItem(lh.titre));
+        t->setItem(r, 1, new QTableWidgetItem(lh.date));
+        auto *mt = new QTableWidgetItem(lh.montant);
+        mt->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        mt->setForeground(lh.sens == Sens::Neutre ? theme::gris() : lh.sens == Sens::Sortie ? theme::bord() : theme::em());
+        QFont f = mt->font();
+        f.setWeight(QFont::Medium);
+        mt->setFont(f);
+        t->setItem(r, 2, mt);
+    }
+    int hauteur = t->horizontalHeader()->height() + 2 * t->frameWidth();
+    for (int r = 0; r < t->rowCount(); ++r)
+        hauteur += t->rowHeight(r);
+    t->setFixedHeight(hauteur);
+    col->addWidget(t);
+}
+
 } // namespace
 
 FicheMembre::FicheMembre(Json org, QString membreId, QWidget *parent)
@@ -268,7 +417,6 @@ void FicheMembre::afficherEtat(const QString &texte, bool echec)
 
 void FicheMembre::afficher(const DonneesOrg &d)
 {
-    using namespace fiche_membre;
     m_vue = fiche_membre::vue(d, tableDevises(), m_membreId, Horloge::maintenant());
     m_avatar = nullptr;
     if (!m_vue.trouve) {
@@ -280,255 +428,145 @@ void FicheMembre::afficher(const DonneesOrg &d)
         corps()->addWidget(l);
         return;
     }
-    const Decimales dec = decimalesDe(tableDevises());
-    const Json &m = m_vue.membre;
-    const Sections &s = m_vue.sections;
-    const QString nom = json::valeurTexte(m, "nom_complet");
-    barre()->definirTitre(nom);
+    const fiche_membre::Decimales dec = fiche_membre::decimalesDe(tableDevises());
+    const fiche_membre::Sections &s = m_vue.sections;
+    barre()->definirTitre(json::valeurTexte(m_vue.membre, "nom_complet"));
 
     auto *colonnes = new DeuxColonnes(contenu());
     corps()->addWidget(colonnes);
     QVBoxLayout *g = colonnes->gauche();
     QVBoxLayout *dr = colonnes->droite();
-    QWidget *cg = g->parentWidget();
-    QWidget *cd = dr->parentWidget();
 
-    // Identity.
-    {
-        auto *w = new QWidget(cg);
-        auto *h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(16);
-        auto *a = new Avatar(w);
-        a->setObjectName(QStringLiteral("avatar"));
-        a->definir(json::valeurTexte(m, "numero"), m_image);
-        a->touche = [this] { changerPhoto(); };
-        m_avatar = a;
-        h->addWidget(a);
-        auto *v = new QVBoxLayout;
-        auto *n = etiquette(nom, 18.0 / 14.0, QFont::DemiBold, theme::texte(), w);
-        n->setObjectName(QStringLiteral("nomMembre"));
-        auto *sous = etiquette(sousTitreIdentite(m), 1.0, QFont::Normal, theme::gris(), w);
-        sous->setObjectName(QStringLiteral("numeroMembre"));
-        v->addStretch(1);
-        v->addWidget(n);
-        v->addWidget(sous);
-        v->addStretch(1);
-        h->addLayout(v, 1);
-        g->addWidget(w);
-    }
+    carteIdentite(g);
+    if (s.epargne)
+        carteEpargne(m_vue, dec, g);
+    carteSituation(g);
+    carteIrregularites(fiche_membre::alertesDuMembre(d, m_vue, tableDevises(), m_membreId), g);
+    if (s.sanctions && !m_vue.amendes.empty())
+        carteAmendes(dec, g);
+    carteActions(g);
 
-    // Savings.
-    if (s.epargne) {
-        auto *c = new ui::Carte(cg);
-        c->setObjectName(QStringLiteral("carteEpargne"));
-        auto *h = new QHBoxLayout(c);
-        h->setContentsMargins(16, 12, 16, 12);
-        auto *v = new QVBoxLayout;
-        v->addWidget(etiquette(QStringLiteral("Épargne"), 1.0, QFont::DemiBold, theme::texte(), c));
-        const QString parts = ligneParts(m_vue, dec);
-        if (!parts.isEmpty()) {
-            auto *p = etiquette(parts, 0.9, QFont::Normal, theme::gris(), c);
-            p->setObjectName(QStringLiteral("ligneParts"));
-            v->addWidget(p);
-        }
-        h->addLayout(v, 1);
-        auto *montant = etiquette(Montant::texteDe(m_vue.epargne, m_vue.reference, dec(m_vue.reference)), 1.6,
-                                  QFont::Bold, theme::em(), c);
-        montant->setObjectName(QStringLiteral("montantEpargne"));
-        montant->setWordWrap(false);
-        h->addWidget(montant, 0, Qt::AlignRight | Qt::AlignVCenter);
-        g->addWidget(c);
-    }
-
-    // The member's situation: it runs the closing simulation of the whole
-    // organisation, so the card is filled right after the page shows.
-    {
-        auto *place = new QWidget(cg);
-        place->setObjectName(QStringLiteral("placeSituation"));
-        auto *l = new QVBoxLayout(place);
-        l->setContentsMargins(0, 0, 0, 0);
-        g->addWidget(place);
-        const int dessin = ++m_dessins;
-        QTimer::singleShot(0, place, [this, place, dessin] {
-            if (dessin != m_dessins)
-                return;
-            QWidget *carte = rapports::carteSituation(
-                rapports::situationMembre(org(), donnees().vue(), tableDevises(), m_membreId, Horloge::maintenant()), place);
-            carte->setObjectName(QStringLiteral("carteSituation"));
-            place->layout()->addWidget(carte);
-        });
-    }
-
-    // Irregularities.
-    const QList<Alerte> alertesMembre = alertesDuMembre(d, m_vue, tableDevises(), m_membreId);
-    if (!alertesMembre.isEmpty()) {
-        g->addWidget(titreFicheMembre(QStringLiteral("Irrégularités"), cg));
-        for (const Alerte &a : alertesMembre) {
-            auto *w = new QWidget(cg);
-            auto *h = new QHBoxLayout(w);
-            h->setContentsMargins(0, 0, 0, 0);
-            auto *i = new QLabel(w);
-            i->setPixmap(ui::imageIcone(glyphe(a.icone), alertes::couleurNiveau(a.niveau), 18));
-            h->addWidget(i, 0, Qt::AlignTop);
-            auto *t = etiquette(a.message, 1.0, QFont::Normal, a.niveau == Niveau::grave ? theme::bord() : theme::texte(), w);
-            t->setObjectName(QStringLiteral("alerteMembre"));
-            h->addWidget(t, 1);
-            g->addWidget(w);
-        }
-    }
-
-    // Unpaid fines.
-    if (s.sanctions && !m_vue.amendes.empty()) {
-        auto *c = carteAlerte(cg);
-        c->setObjectName(QStringLiteral("carteAmendes"));
-        auto *v = new QVBoxLayout(c);
-        v->setContentsMargins(16, 12, 16, 12);
-        auto *t = etiquette(QStringLiteral("Amendes à payer : ") + credits::montantsTexte(m_vue.amendes, dec), 1.0,
-                            QFont::Bold, theme::bord(), c);
-        t->setObjectName(QStringLiteral("texteAmendes"));
-        v->addWidget(t);
-        auto *h = new ui::Flux(nullptr, 6);
-        auto *encaisser = new ui::BoutonPlein(QStringLiteral("Encaisser"), c);
-        encaisser->setObjectName(QStringLiteral("encaisserAmendes"));
-        auto *annuler = new ui::BoutonTexte(QStringLiteral("Annuler (décision du groupe)"), c);
-        annuler->setObjectName(QStringLiteral("annulerAmendes"));
-        const Json amendes = m_vue.amendes;
-        connect(encaisser, &QPushButton::clicked, this, [this, amendes] { reglerAmendes(amendes); });
-        connect(annuler, &QPushButton::clicked, this, [this, amendes] { annulerAmendes(amendes); });
-        h->addWidget(encaisser);
-        h->addWidget(annuler);
-        v->addLayout(h);
-        g->addWidget(c);
-    }
-
-    // Actions.
-    {
-        auto *w = new QWidget(cg);
-        auto *grille = new QGridLayout(w);
-        grille->setContentsMargins(0, 4, 0, 4);
-        QList<QPushButton *> boutons;
-        if (s.credit) {
-            auto *b = boutonAction(QStringLiteral("Nouveau crédit pour ce membre"), QStringLiteral("add"), w);
-            connect(b, &QPushButton::clicked, this, [this] { nouveauCredit(); });
-            boutons << b;
-        }
-        if (s.sanctions) {
-            auto *b = boutonAction(QStringLiteral("Appliquer une sanction"), QStringLiteral("gavel"), w);
-            connect(b, &QPushButton::clicked, this, [this] { appliquerSanction(); });
-            boutons << b;
-        }
-        auto *f = boutonAction(QStringLiteral("Fiche complète (imprimer, PDF, SMS, e-mail)"), QStringLiteral("description"), w);
-        connect(f, &QPushButton::clicked, this, [this] { partagerFiche(); });
-        boutons << f;
-        for (int i = 0; i < boutons.size(); ++i)
-            grille->addWidget(boutons[i], i, 0);
-        g->addWidget(w);
-    }
-
-    // Personal details.
-    dr->addWidget(titreFicheMembre(QStringLiteral("Informations personnelles"), cd));
-    for (const Detail &det : details(m))
-        dr->addWidget(ligneFicheMembre(det.libelle, det.valeur, cd));
-
-    // Punctuality.
-    if (s.reunions) {
-        dr->addWidget(titreFicheMembre(QStringLiteral("Ponctualité au cours du cycle"), cd));
-        auto *w = new QWidget(cd);
-        auto *h = new ui::Flux(w, 6);
-        h->setContentsMargins(0, 0, 0, 0);
-        for (const Ponctualite &p : ponctualite(m_vue.presences)) {
-            auto *tag = new QLabel(p.texte, w);
-            tag->setObjectName(QStringLiteral("ponctualite_") + p.statut);
-            tag->setProperty("alerte", p.alerte);
-            tag->setFont(ui::police(12.0 / 14.0));
-            tag->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 4px 8px; }")
-                                   .arg((p.alerte ? theme::couleurFondAlerte() : theme::beige()).name(),
-                                        theme::texte().name()));
-            h->addWidget(tag);
-        }
-        dr->addWidget(w);
-    }
-
-    // Loans.
+    carteDetails(m_vue.membre, dr);
+    if (s.reunions)
+        cartePonctualite(m_vue, dr);
     if (s.credit)
-        dr->addWidget(titreFicheMembre(QStringLiteral("Crédits"), cd));
-    if (s.credit && m_vue.credits.isEmpty()) {
-        auto *l = etiquette(QStringLiteral("Aucun crédit pour ce membre."), 1.0, QFont::Normal, theme::gris(), cd);
+        carteCredits(dr);
+    carteHistorique(fiche_membre::historique(m_vue.mouvements, dec), dr);
+    corps()->addStretch(1);
+}
+
+// The avatar beside the member's name and number.
+void FicheMembre::carteIdentite(QVBoxLayout *col)
+{
+    QWidget *parent = col->parentWidget();
+    auto *w = new QWidget(parent);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(16);
+    auto *a = new Avatar(w);
+    a->setObjectName(QStringLiteral("avatar"));
+    a->definir(json::valeurTexte(m_vue.membre, "numero"), m_image);
+    a->touche = [this] { changerPhoto(); };
+    m_avatar = a;
+    h->addWidget(a);
+    auto *v = new QVBoxLayout;
+    auto *n = etiquette(json::valeurTexte(m_vue.membre, "nom_complet"), 18.0 / 14.0, QFont::DemiBold, theme::texte(), w);
+    n->setObjectName(QStringLiteral("nomMembre"));
+    auto *sous = etiquette(fiche_membre::sousTitreIdentite(m_vue.membre), 1.0, QFont::Normal, theme::gris(), w);
+    sous->setObjectName(QStringLiteral("numeroMembre"));
+    v->addStretch(1);
+    v->addWidget(n);
+    v->addWidget(sous);
+    v->addStretch(1);
+    h->addLayout(v, 1);
+    col->addWidget(w);
+}
+
+// The member's situation runs the closing simulation of the whole
+// organisation, so the card is filled right after the page shows.
+void FicheMembre::carteSituation(QVBoxLayout *col)
+{
+    auto *place = new QWidget(col->parentWidget());
+    place->setObjectName(QStringLiteral("placeSituation"));
+    auto *l = new QVBoxLayout(place);
+    l->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(place);
+    const int dessin = ++m_dessins;
+    QTimer::singleShot(0, place, [this, place, dessin] {
+        if (dessin != m_dessins)
+            return;
+        QWidget *carte = rapports::carteSituation(
+            rapports::situationMembre(org(), donnees().vue(), tableDevises(), m_membreId, Horloge::maintenant()), place);
+        carte->setObjectName(QStringLiteral("carteSituation"));
+        place->layout()->addWidget(carte);
+    });
+}
+
+// The unpaid fines, with settling and cancelling them.
+void FicheMembre::carteAmendes(const fiche_membre::Decimales &dec, QVBoxLayout *col)
+{
+    auto *c = carteAlerte(col->parentWidget());
+    c->setObjectName(QStringLiteral("carteAmendes"));
+    auto *v = new QVBoxLayout(c);
+    v->setContentsMargins(16, 12, 16, 12);
+    auto *t = etiquette(fiche_membre::texteAmendes(m_vue, dec), 1.0, QFont::Bold, theme::bord(), c);
+    t->setObjectName(QStringLiteral("texteAmendes"));
+    v->addWidget(t);
+    auto *h = new ui::Flux(nullptr, 6);
+    auto *encaisser = new ui::BoutonPlein(QStringLiteral("Encaisser"), c);
+    encaisser->setObjectName(QStringLiteral("encaisserAmendes"));
+    auto *annuler = new ui::BoutonTexte(QStringLiteral("Annuler (décision du groupe)"), c);
+    annuler->setObjectName(QStringLiteral("annulerAmendes"));
+    const Json amendes = m_vue.amendes;
+    connect(encaisser, &QPushButton::clicked, this, [this, amendes] { reglerAmendes(amendes); });
+    connect(annuler, &QPushButton::clicked, this, [this, amendes] { annulerAmendes(amendes); });
+    h->addWidget(encaisser);
+    h->addWidget(annuler);
+    v->addLayout(h);
+    col->addWidget(c);
+}
+
+// The actions on the member the modules open, one under the other.
+void FicheMembre::carteActions(QVBoxLayout *col)
+{
+    auto *w = new QWidget(col->parentWidget());
+    auto *grille = new QGridLayout(w);
+    grille->setContentsMargins(0, 4, 0, 4);
+    QList<QPushButton *> boutons;
+    if (m_vue.sections.credit) {
+        auto *b = boutonAction(QStringLiteral("Nouveau crédit pour ce membre"), QStringLiteral("add"), w);
+        connect(b, &QPushButton::clicked, this, [this] { nouveauCredit(); });
+        boutons << b;
+    }
+    if (m_vue.sections.sanctions) {
+        auto *b = boutonAction(QStringLiteral("Appliquer une sanction"), QStringLiteral("gavel"), w);
+        connect(b, &QPushButton::clicked, this, [this] { appliquerSanction(); });
+        boutons << b;
+    }
+    auto *f = boutonAction(QStringLiteral("Fiche complète (imprimer, PDF, SMS, e-mail)"), QStringLiteral("description"), w);
+    connect(f, &QPushButton::clicked, this, [this] { partagerFiche(); });
+    boutons << f;
+    for (int i = 0; i < boutons.size(); ++i)
+        grille->addWidget(boutons[i], i, 0);
+    col->addWidget(w);
+}
+
+// The member's loans, or a note when there is none; a click opens one.
+void FicheMembre::carteCredits(QVBoxLayout *col)
+{
+    QWidget *parent = col->parentWidget();
+    col->addWidget(titreFicheMembre(QStringLiteral("Crédits"), parent));
+    if (m_vue.credits.isEmpty()) {
+        auto *l = etiquette(QStringLiteral("Aucun crédit pour ce membre."), 1.0, QFont::Normal, theme::gris(), parent);
         l->setObjectName(QStringLiteral("aucunCredit"));
-        dr->addWidget(l);
+        col->addWidget(l);
     }
     for (const EtatCredit &e : m_vue.credits) {
-        const LigneCredit lc = ligneCredit(e);
-        auto *c = new ui::Carte(cd);
-        c->setObjectName(QStringLiteral("credit_") + lc.id);
-        c->definirCliquable(true);
-        auto *h = new QHBoxLayout(c);
-        h->setContentsMargins(12, 8, 12, 8);
-        auto *badge = new QLabel(c);
-        const QColor fond = lc.enRetard ? theme::bord() : lc.resteDu ? theme::dore() : theme::em();
-        {
-            QPixmap pm = ui::toile(32, 32);
-            QPainter p(&pm);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(fond);
-            p.drawEllipse(QRectF(0, 0, 32, 32));
-            p.drawPixmap(QRect(7, 7, 18, 18),
-                         ui::imageIcone(lc.resteDu ? QStringLiteral("payments") : QStringLiteral("check"), theme::blanc(), 18));
-            p.end();
-            badge->setPixmap(pm);
-        }
-        h->addWidget(badge);
-        auto *v = new QVBoxLayout;
-        v->addWidget(etiquette(lc.titre, 1.0, QFont::DemiBold, theme::texte(), c));
-        v->addWidget(etiquette(lc.sousTitre, 0.9, QFont::Normal, lc.enRetard ? theme::bord() : theme::gris(), c));
-        h->addLayout(v, 1);
-        auto *reste = etiquette(lc.reste, 1.0, QFont::DemiBold,
-                                !lc.resteDu ? theme::em() : lc.enRetard ? theme::bord() : theme::texte(), c);
-        reste->setObjectName(QStringLiteral("resteCredit"));
-        reste->setWordWrap(false);
-        h->addWidget(reste);
-        const QString id = lc.id;
-        connect(c, &ui::Carte::touchee, this, [this, id] { ouvrirCredit(id); });
-        dr->addWidget(c);
+        const fiche_membre::LigneCredit lc = fiche_membre::ligneCredit(e);
+        ui::Carte *c = carteCredit(lc, parent);
+        connect(c, &ui::Carte::touchee, this, [this, id = lc.id] { ouvrirCredit(id); });
+        col->addWidget(c);
     }
-
-    // Recent movements.
-    dr->addWidget(titreFicheMembre(QStringLiteral("Historique récent"), cd));
-    const QList<LigneHistorique> hist = historique(m_vue.mouvements, dec);
-    if (hist.isEmpty()) {
-        auto *l = etiquette(QStringLiteral("Aucun mouvement."), 1.0, QFont::Normal, theme::gris(), cd);
-        l->setObjectName(QStringLiteral("aucunMouvement"));
-        dr->addWidget(l);
-    } else {
-        auto *t = ui_membres::nouvelleTable(cd, QStringLiteral("historique"),
-                                            {QStringLiteral("Opération"), QStringLiteral("Date"), QStringLiteral("Montant")});
-        t->setRowCount(int(hist.size()));
-        t->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-        t->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-        t->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-        t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        for (int r = 0; r < hist.size(); ++r) {
-            const LigneHistorique &lh = hist[r];
-            t->setItem(r, 0, new QTableWidgetItem(lh.titre));
-            t->setItem(r, 1, new QTableWidgetItem(lh.date));
-            auto *mt = new QTableWidgetItem(lh.montant);
-            mt->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            mt->setForeground(lh.sens == Sens::Neutre ? theme::gris() : lh.sens == Sens::Sortie ? theme::bord() : theme::em());
-            QFont f = mt->font();
-            f.setWeight(QFont::Medium);
-            mt->setFont(f);
-            t->setItem(r, 2, mt);
-        }
-        // The whole page scrolls: the table shows all its lines.
-        int hauteur = t->horizontalHeader()->height() + 2 * t->frameWidth();
-        for (int r = 0; r < t->rowCount(); ++r)
-            hauteur += t->rowHeight(r);
-        t->setFixedHeight(hauteur);
-        dr->addWidget(t);
-    }
-    corps()->addStretch(1);
 }
 
 void FicheMembre::redessinerAvatar()

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QDialog;
+class QVBoxLayout;
 
 class FicheMembre : public PageOrg
 {
@@ -58,6 +59,13 @@ private:
     QCoro::Task<> ouvrirCredit(QString creditId);
     QCoro::Task<> pousser(QString nom, Json cible, QString titre, bool seulementSiVrai);
     void redessinerAvatar();
+    // The cards of the page that act on the member, fed by m_vue; those that
+    // only show it are plain functions beside.
+    void carteIdentite(QVBoxLayout *colonne);
+    void carteSituation(QVBoxLayout *colonne);
+    void carteAmendes(const fiche_membre::Decimales &dec, QVBoxLayout *colonne);
+    void carteActions(QVBoxLayout *colonne);
+    void carteCredits(QVBoxLayout *colonne);
     const InfoDevises *tableDevises() const;
 
     QString m_membreId;

@@ -396,11 +396,269 @@ QComboBox *listeCodes(QWidget *parent, const QStringList &codes, const QString &
 
 void ReglagesPage::formulaire()
 {
-    QWidget *p = contenu();
     const auto a = [this](const char *m) { return m_modules.contains(QLatin1String(m)); };
-    const QString reference = loc();
+    sectionLiens(a("credit"));
+    if (a("epargne"))
+        sectionParts();
+    if (a("solidarite"))
+        sectionSolidarite();
+    if (a("sanctions"))
+        sectionSanctions();
+    if (a("credit"))
+        sectionPenalite();
+    sectionAlertes(a("reunions"), a("epargne"), a("credit"));
+    sectionRegles(a("epargne"), a("credit"));
+    if (a("solidarite"))
+        sectionCas();
+    sectionCycle();
+    boutonsFin();
+    corps()->addStretch(1);
+}
 
-    // 1–2. Links to the other settings pages.
+// Shares: the switch, then the value of a share and the bounds per meeting.
+void ReglagesPage::sectionParts()
+{
+    QWidget *p = contenu();
+    const QString reference = loc();
+    auto s = section(p, QStringLiteral("Épargne en parts"),
+                     QStringLiteral("Chaque membre achète des parts à chaque réunion. La valeur d'une part est fixe pendant le cycle."));
+    auto *i = interrupteur(s.carte, s.l, QStringLiteral("Épargne en parts"),
+                           m_form.partsActif ? QStringLiteral("Le caissier saisit un nombre de parts.")
+                                             : QStringLiteral("Le caissier saisit un montant libre."),
+                           m_form.partsActif);
+    connect(i, &QAbstractButton::toggled, this, [this](bool v) {
+        m_form.partsActif = v;
+        redessiner();
+    });
+    if (m_form.partsActif) {
+        s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Valeur d'une part (") + reference + u')', &m_form.partValeur), {}));
+        auto *r = new QHBoxLayout();
+        r->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Minimum par réunion"), &m_form.partMin), {}));
+        r->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Maximum par réunion"), &m_form.partMax), {}));
+        s.l->addLayout(r);
+    }
+    corps()->addWidget(s.carte);
+}
+
+// Solidarity: the fixed contribution and its currency.
+void ReglagesPage::sectionSolidarite()
+{
+    QWidget *p = contenu();
+    auto s = section(p, QStringLiteral("Fonds de solidarité"), QStringLiteral("Cotisation fixe de chaque membre présent, à chaque réunion."));
+    auto *r = new QHBoxLayout();
+    r->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Montant par membre et par réunion"), &m_form.solMontant), {}), 1);
+    auto *d = listeCodes(s.carte, codes(), m_form.solDevise);
+    d->setAccessibleName(QStringLiteral("Devise de la solidarité"));
+    connect(d, &QComboBox::currentTextChanged, this, [this](const QString &c) { m_form.solDevise = c; });
+    r->addWidget(d, 0, Qt::AlignBottom);
+    s.l->addLayout(r);
+    corps()->addWidget(s.carte);
+}
+
+// Fines: the defined ones, then adding one or a suggestion.
+void ReglagesPage::sectionSanctions()
+{
+    QWidget *p = contenu();
+    auto s = section(p, QStringLiteral("Sanctions (montants fixes)"),
+                     QStringLiteral("Définies par l'organisation : retards, absences injustifiées, atteinte grave aux "
+                                    "règles, etc. Les sanctions « automatiques » sont proposées pendant la réunion."));
+    if (m_form.sanctions.isEmpty())
+        s.l->addWidget(etiquette(QStringLiteral("Aucune sanction définie."), s.carte, muet()));
+    for (const Sanction &f : m_form.sanctions) {
+        const bool grave = f.gravite == QStringLiteral("grave");
+        auto *ic = iconeLigne(grave ? QStringLiteral("warning") : QStringLiteral("gavel"),
+                              grave ? theme::pal.bord : theme::pal.em, s.carte);
+        const QString code = f.code;
+        s.l->addWidget(ligneEntree(
+            s.carte, QStringLiteral("sanction_") + f.code, ic, f.nom, detailSanction(f),
+            [this, code]() {
+                retirer(m_form.sanctions, code);
+                redessiner();
+            },
+            [this, f]() { editerSanction(f, std::nullopt); }));
+    }
+    const auto sugg = suggestionsSanctionsRestantes(m_form.sanctions);
+    QStringList noms;
+    for (const auto &m : sugg)
+        noms << m.nom;
+    finDeListe(
+        s, this, QStringLiteral("Ajouter une sanction"), QStringLiteral("ajouterSanction"),
+        [this]() { editerSanction(std::nullopt, std::nullopt); }, noms, 260,
+        [this, sugg](int k) { editerSanction(std::nullopt, sugg[k]); });
+    corps()->addWidget(s.carte);
+}
+
+// The late-repayment penalty proposed for each new loan.
+void ReglagesPage::sectionPenalite()
+{
+    QWidget *p = contenu();
+    auto s = section(p, QStringLiteral("Pénalité de retard de remboursement (différente d'une sanction)"),
+                     QStringLiteral("Règle proposée pour chaque nouveau crédit (modifiable crédit par crédit). Le "
+                                    "retard compte dès le lendemain de l'échéance."));
+    s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Intérêt de retard (%) par période"), &m_form.retardInteret),
+                            QStringLiteral("Vide = même taux que le crédit · 0 = aucun")));
+    auto *modes = new ui::Flux(nullptr, 6);
+    modes->addWidget(new QLabel(QStringLiteral("Pénalité :"), s.carte));
+    auto *groupe = new QButtonGroup(s.carte);
+    for (const auto &[cle, libelle] : ConfigRetard::modes()) {
+        auto *c = new ui::Puce(libelle, ui::Puce::Choix, s.carte);
+        c->setCheckable(true);
+        c->setChecked(m_form.penMode == cle);
+        groupe->addButton(c);
+        const QString k = cle;
+        connect(c, &QPushButton::clicked, this, [this, k]() {
+            m_form.penMode = k;
+            redessiner();
+        });
+        modes->addWidget(c);
+    }
+    s.l->addLayout(modes);
+    if (m_form.penMode == QStringLiteral("pourcentage")) {
+        s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Pourcentage de la pénalité (%)"), &m_form.penTaux), {}));
+        s.l->addWidget(etiquette(QStringLiteral("Calculée sur :"), s.carte, muet()));
+        for (const auto &[cle, libelle] : ConfigRetard::bases()) {
+            auto *r = new ui::RadioLong(libelle, s.carte);
+            r->setChecked(m_form.penBase == cle);
+            const QString k = cle;
+            connect(r, &QRadioButton::toggled, this, [this, k](bool v) {
+                if (v)
+                    m_form.penBase = k;
+            });
+            s.l->addWidget(r);
+        }
+    } else if (m_form.penMode == QStringLiteral("fixe")) {
+        s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Montant de la pénalité (dans la devise du crédit)"), &m_form.penMontant), {}));
+    }
+    if (m_form.penMode != QStringLiteral("aucune")) {
+        auto *i = interrupteur(s.carte, s.l, QStringLiteral("À chaque période de retard"),
+                               m_form.penRepetee ? QStringLiteral("Revient tant que le crédit n'est pas remboursé.")
+                                                 : QStringLiteral("Comptée une seule fois."),
+                               m_form.penRepetee);
+        connect(i, &QAbstractButton::toggled, this, [this](bool v) {
+            m_form.penRepetee = v;
+            redessiner();
+        });
+    }
+    corps()->addWidget(s.carte);
+}
+
+// The thresholds of the alerts, those of the active modules.
+void ReglagesPage::sectionAlertes(bool reunions, bool epargne, bool credit)
+{
+    QWidget *p = contenu();
+    auto s = section(p, QStringLiteral("Alertes sur les irrégularités"), QStringLiteral("Seuils à partir desquels Nuvra signale un membre."));
+    auto *g = ui::Flux::colonnes(300);
+    auto ajouter = [&](const QString &libelle, int i) { g->addWidget(avecAide(s.carte, champ(s.carte, libelle, &m_form.alertes[i]), {})); };
+    if (reunions) {
+        ajouter(QStringLiteral("Absences injustifiées de suite (alerte rouge)"), 0);
+        ajouter(QStringLiteral("Absences injustifiées dans le cycle"), 1);
+        ajouter(QStringLiteral("Retards dans le cycle"), 2);
+    }
+    if (epargne)
+        ajouter(QStringLiteral("Réunions sans le minimum de parts"), 3);
+    if (credit)
+        ajouter(QStringLiteral("Jours avant l'échéance d'un crédit"), 4);
+    s.l->addLayout(g);
+    corps()->addWidget(s.carte);
+}
+
+// The group's limits, and how a loan's interest is paid.
+void ReglagesPage::sectionRegles(bool epargne, bool credit)
+{
+    QWidget *p = contenu();
+    const bool avec = regles::typeCodeDe(org()) == QStringLiteral("avec");
+    auto s = section(p, QStringLiteral("Règles de gestion du groupe"),
+                     avec ? QStringLiteral("Règles habituelles des AVEC : 25 membres au plus, crédit au plus 3 fois "
+                                           "l'épargne. 0 = pas de limite.")
+                          : QStringLiteral("Limites propres à ton organisation. 0 = pas de limite."));
+    s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Nombre maximum de membres"), &m_form.membresMax), {}));
+    if (epargne)
+        s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Parts maximum par membre sur tout le cycle"), &m_form.partsCycleMax),
+                                QStringLiteral("En plus du maximum par réunion")));
+    if (credit) {
+        s.l->addWidget(avecAide(s.carte,
+                                champ(s.carte, QStringLiteral("Crédit maximum = combien de fois l'épargne du membre"), &m_form.creditMultiple),
+                                QStringLiteral("Exemple : 3 = jamais plus de 3 fois son épargne")));
+        s.l->addWidget(etiquette(QStringLiteral("Paiement de l'intérêt d'un crédit :"), s.carte, muet()));
+        const QList<QPair<QString, QString>> modes = {
+            {QStringLiteral("fin"), QStringLiteral("Avec le capital, au remboursement")},
+            {QStringLiteral("octroi"), QStringLiteral("Payé dès la remise du crédit (il ne reste que le capital)")}};
+        for (const auto &[cle, libelle] : modes) {
+            auto *r = new ui::RadioLong(libelle, s.carte);
+            r->setChecked(m_form.interetMode == cle);
+            const QString k = cle;
+            connect(r, &QRadioButton::toggled, this, [this, k](bool v) {
+                if (v)
+                    m_form.interetMode = k;
+            });
+            s.l->addWidget(r);
+        }
+        auto *i = interrupteur(s.carte, s.l, QStringLiteral("Échéanciers de remboursement"),
+                               QStringLiteral("Échéances constantes, remboursement dégressif ou calendrier personnalisé, "
+                                              "proposés à chaque nouveau crédit."),
+                               m_form.echeanciers);
+        connect(i, &QAbstractButton::toggled, this, [this](bool v) { m_form.echeanciers = v; });
+    }
+    corps()->addWidget(s.carte);
+}
+
+// Social cases: the switch, the defined cases, adding one or a suggestion.
+void ReglagesPage::sectionCas()
+{
+    QWidget *p = contenu();
+    auto s = section(p, QStringLiteral("Cas sociaux (caisse de solidarité)"),
+                     QStringLiteral("Les cas que la caisse de solidarité prend en charge, avec l'aide prévue. Les aides "
+                                    "se donnent pendant la réunion et sortent seulement de la caisse de solidarité."));
+    auto *i = interrupteur(s.carte, s.l, QStringLiteral("Activer les cas sociaux"), {}, m_form.casActif);
+    connect(i, &QAbstractButton::toggled, this, [this](bool v) {
+        m_form.casActif = v;
+        redessiner();
+    });
+    if (m_form.casActif) {
+        if (m_form.cas.isEmpty())
+            s.l->addWidget(etiquette(QStringLiteral("Aucun cas défini."), s.carte, muet()));
+        for (const CasSocial &c : m_form.cas) {
+            auto *ic = iconeLigne(QStringLiteral("groups"), theme::pal.em, s.carte);
+            const QString code = c.code;
+            s.l->addWidget(ligneEntree(
+                s.carte, QStringLiteral("cas_") + c.code, ic, c.nom, detailCas(c),
+                [this, code]() {
+                    retirer(m_form.cas, code);
+                    redessiner();
+                },
+                [this, c]() { editerCas(c, std::nullopt); }));
+        }
+        const QStringList sugg = suggestionsCasRestantes(m_form.cas);
+        finDeListe(
+            s, this, QStringLiteral("Ajouter un cas social"), QStringLiteral("ajouterCas"),
+            [this]() { editerCas(std::nullopt, std::nullopt); }, sugg, 190,
+            [this, sugg](int k) { editerCas(std::nullopt, sugg[k]); });
+    }
+    corps()->addWidget(s.carte);
+}
+
+// The cycle: its length and its start.
+void ReglagesPage::sectionCycle()
+{
+    QWidget *p = contenu();
+    auto s = section(p, QStringLiteral("Cycle"), QStringLiteral("Les rapports, alertes et la clôture comptent à partir du début du cycle."));
+    auto *r = new QHBoxLayout();
+    r->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Durée du cycle (mois)"), &m_form.cycleMois), {}), 1);
+    auto *debut = new ui::BoutonTexte(
+        QStringLiteral("📅 Début du cycle : ") +
+            (m_form.cycleDebut ? m_form.cycleDebut->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("non défini")),
+        s.carte);
+    debut->setObjectName(QStringLiteral("debutCycle"));
+    connect(debut, &QPushButton::clicked, this, [this]() { choisirDebut(); });
+    r->addWidget(debut, 0, Qt::AlignBottom);
+    s.l->addLayout(r);
+    corps()->addWidget(s.carte);
+}
+
+// The links to the other settings pages.
+void ReglagesPage::sectionLiens(bool credit)
+{
+    QWidget *p = contenu();
     auto *modules = lien(p, QStringLiteral("Rubriques de l'organisation (modules)"),
                          QStringLiteral("Activer une rubrique non choisie à la création (crédit, épargne, réunions…) ; "
                                         "elle apparaît alors à l'accueil."));
@@ -415,7 +673,7 @@ void ReglagesPage::formulaire()
         ouvrirLien(QStringLiteral("SeuilsValidationPage"), QStringLiteral("Validation à deux personnes"), false);
     });
     liens->addWidget(seuils);
-    if (a("credit")) {
+    if (credit) {
         auto *produits = lien(p, QStringLiteral("Produits de crédit"),
                               QStringLiteral("Crédit scolaire, commerce… : conditions prêtes à l'emploi, montants minimum et maximum."));
         connect(produits, &ui::Carte::touchee, this, [this]() {
@@ -430,231 +688,12 @@ void ReglagesPage::formulaire()
     });
     liens->addWidget(plan);
     corps()->addLayout(liens);
+}
 
-    // 3. Shares.
-    if (a("epargne")) {
-        auto s = section(p, QStringLiteral("Épargne en parts"),
-                         QStringLiteral("Chaque membre achète des parts à chaque réunion. La valeur d'une part est fixe pendant le cycle."));
-        auto *i = interrupteur(s.carte, s.l, QStringLiteral("Épargne en parts"),
-                               m_form.partsActif ? QStringLiteral("Le caissier saisit un nombre de parts.")
-                                                 : QStringLiteral("Le caissier saisit un montant libre."),
-                               m_form.partsActif);
-        connect(i, &QAbstractButton::toggled, this, [this](bool v) {
-            m_form.partsActif = v;
-            redessiner();
-        });
-        if (m_form.partsActif) {
-            s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Valeur d'une part (") + reference + u')', &m_form.partValeur), {}));
-            auto *r = new QHBoxLayout();
-            r->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Minimum par réunion"), &m_form.partMin), {}));
-            r->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Maximum par réunion"), &m_form.partMax), {}));
-            s.l->addLayout(r);
-        }
-        corps()->addWidget(s.carte);
-    }
-
-    // 4. Solidarity.
-    if (a("solidarite")) {
-        auto s = section(p, QStringLiteral("Fonds de solidarité"), QStringLiteral("Cotisation fixe de chaque membre présent, à chaque réunion."));
-        auto *r = new QHBoxLayout();
-        r->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Montant par membre et par réunion"), &m_form.solMontant), {}), 1);
-        auto *d = listeCodes(s.carte, codes(), m_form.solDevise);
-        d->setAccessibleName(QStringLiteral("Devise de la solidarité"));
-        connect(d, &QComboBox::currentTextChanged, this, [this](const QString &c) { m_form.solDevise = c; });
-        r->addWidget(d, 0, Qt::AlignBottom);
-        s.l->addLayout(r);
-        corps()->addWidget(s.carte);
-    }
-
-    // 5. Fines.
-    if (a("sanctions")) {
-        auto s = section(p, QStringLiteral("Sanctions (montants fixes)"),
-                         QStringLiteral("Définies par l'organisation : retards, absences injustifiées, atteinte grave aux "
-                                        "règles, etc. Les sanctions « automatiques » sont proposées pendant la réunion."));
-        if (m_form.sanctions.isEmpty())
-            s.l->addWidget(etiquette(QStringLiteral("Aucune sanction définie."), s.carte, muet()));
-        for (const Sanction &f : m_form.sanctions) {
-            const bool grave = f.gravite == QStringLiteral("grave");
-            auto *ic = iconeLigne(grave ? QStringLiteral("warning") : QStringLiteral("gavel"),
-                                  grave ? theme::pal.bord : theme::pal.em, s.carte);
-            const QString code = f.code;
-            s.l->addWidget(ligneEntree(
-                s.carte, QStringLiteral("sanction_") + f.code, ic, f.nom, detailSanction(f),
-                [this, code]() {
-                    retirer(m_form.sanctions, code);
-                    redessiner();
-                },
-                [this, f]() { editerSanction(f, std::nullopt); }));
-        }
-        const auto sugg = suggestionsSanctionsRestantes(m_form.sanctions);
-        QStringList noms;
-        for (const auto &m : sugg)
-            noms << m.nom;
-        finDeListe(
-            s, this, QStringLiteral("Ajouter une sanction"), QStringLiteral("ajouterSanction"),
-            [this]() { editerSanction(std::nullopt, std::nullopt); }, noms, 260,
-            [this, sugg](int k) { editerSanction(std::nullopt, sugg[k]); });
-        corps()->addWidget(s.carte);
-    }
-
-    // 6. Late-repayment penalty.
-    if (a("credit")) {
-        auto s = section(p, QStringLiteral("Pénalité de retard de remboursement (différente d'une sanction)"),
-                         QStringLiteral("Règle proposée pour chaque nouveau crédit (modifiable crédit par crédit). Le "
-                                        "retard compte dès le lendemain de l'échéance."));
-        s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Intérêt de retard (%) par période"), &m_form.retardInteret),
-                                QStringLiteral("Vide = même taux que le crédit · 0 = aucun")));
-        auto *modes = new ui::Flux(nullptr, 6);
-        modes->addWidget(new QLabel(QStringLiteral("Pénalité :"), s.carte));
-        auto *groupe = new QButtonGroup(s.carte);
-        for (const auto &[cle, libelle] : ConfigRetard::modes()) {
-            auto *c = new ui::Puce(libelle, ui::Puce::Choix, s.carte);
-            c->setCheckable(true);
-            c->setChecked(m_form.penMode == cle);
-            groupe->addButton(c);
-            const QString k = cle;
-            connect(c, &QPushButton::clicked, this, [this, k]() {
-                m_form.penMode = k;
-                redessiner();
-            });
-            modes->addWidget(c);
-        }
-        s.l->addLayout(modes);
-        if (m_form.penMode == QStringLiteral("pourcentage")) {
-            s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Pourcentage de la pénalité (%)"), &m_form.penTaux), {}));
-            s.l->addWidget(etiquette(QStringLiteral("Calculée sur :"), s.carte, muet()));
-            for (const auto &[cle, libelle] : ConfigRetard::bases()) {
-                auto *r = new ui::RadioLong(libelle, s.carte);
-                r->setChecked(m_form.penBase == cle);
-                const QString k = cle;
-                connect(r, &QRadioButton::toggled, this, [this, k](bool v) {
-                    if (v)
-                        m_form.penBase = k;
-                });
-                s.l->addWidget(r);
-            }
-        } else if (m_form.penMode == QStringLiteral("fixe")) {
-            s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Montant de la pénalité (dans la devise du crédit)"), &m_form.penMontant), {}));
-        }
-        if (m_form.penMode != QStringLiteral("aucune")) {
-            auto *i = interrupteur(s.carte, s.l, QStringLiteral("À chaque période de retard"),
-                                   m_form.penRepetee ? QStringLiteral("Revient tant que le crédit n'est pas remboursé.")
-                                                     : QStringLiteral("Comptée une seule fois."),
-                                   m_form.penRepetee);
-            connect(i, &QAbstractButton::toggled, this, [this](bool v) {
-                m_form.penRepetee = v;
-                redessiner();
-            });
-        }
-        corps()->addWidget(s.carte);
-    }
-
-    // 7. Alerts.
-    {
-        auto s = section(p, QStringLiteral("Alertes sur les irrégularités"), QStringLiteral("Seuils à partir desquels Nuvra signale un membre."));
-        auto *g = ui::Flux::colonnes(300);
-        auto ajouter = [&](const QString &libelle, int i) { g->addWidget(avecAide(s.carte, champ(s.carte, libelle, &m_form.alertes[i]), {})); };
-        if (a("reunions")) {
-            ajouter(QStringLiteral("Absences injustifiées de suite (alerte rouge)"), 0);
-            ajouter(QStringLiteral("Absences injustifiées dans le cycle"), 1);
-            ajouter(QStringLiteral("Retards dans le cycle"), 2);
-        }
-        if (a("epargne"))
-            ajouter(QStringLiteral("Réunions sans le minimum de parts"), 3);
-        if (a("credit"))
-            ajouter(QStringLiteral("Jours avant l'échéance d'un crédit"), 4);
-        s.l->addLayout(g);
-        corps()->addWidget(s.carte);
-    }
-
-    // 8. Group rules.
-    {
-        const bool avec = regles::typeCodeDe(org()) == QStringLiteral("avec");
-        auto s = section(p, QStringLiteral("Règles de gestion du groupe"),
-                         avec ? QStringLiteral("Règles habituelles des AVEC : 25 membres au plus, crédit au plus 3 fois "
-                                               "l'épargne. 0 = pas de limite.")
-                              : QStringLiteral("Limites propres à ton organisation. 0 = pas de limite."));
-        s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Nombre maximum de membres"), &m_form.membresMax), {}));
-        if (a("epargne"))
-            s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Parts maximum par membre sur tout le cycle"), &m_form.partsCycleMax),
-                                    QStringLiteral("En plus du maximum par réunion")));
-        if (a("credit")) {
-            s.l->addWidget(avecAide(s.carte,
-                                    champ(s.carte, QStringLiteral("Crédit maximum = combien de fois l'épargne du membre"), &m_form.creditMultiple),
-                                    QStringLiteral("Exemple : 3 = jamais plus de 3 fois son épargne")));
-            s.l->addWidget(etiquette(QStringLiteral("Paiement de l'intérêt d'un crédit :"), s.carte, muet()));
-            const QList<QPair<QString, QString>> modes = {
-                {QStringLiteral("fin"), QStringLiteral("Avec le capital, au remboursement")},
-                {QStringLiteral("octroi"), QStringLiteral("Payé dès la remise du crédit (il ne reste que le capital)")}};
-            for (const auto &[cle, libelle] : modes) {
-                auto *r = new ui::RadioLong(libelle, s.carte);
-                r->setChecked(m_form.interetMode == cle);
-                const QString k = cle;
-                connect(r, &QRadioButton::toggled, this, [this, k](bool v) {
-                    if (v)
-                        m_form.interetMode = k;
-                });
-                s.l->addWidget(r);
-            }
-            auto *i = interrupteur(s.carte, s.l, QStringLiteral("Échéanciers de remboursement"),
-                                   QStringLiteral("Échéances constantes, remboursement dégressif ou calendrier personnalisé, "
-                                                  "proposés à chaque nouveau crédit."),
-                                   m_form.echeanciers);
-            connect(i, &QAbstractButton::toggled, this, [this](bool v) { m_form.echeanciers = v; });
-        }
-        corps()->addWidget(s.carte);
-    }
-
-    // 9. Social cases.
-    if (a("solidarite")) {
-        auto s = section(p, QStringLiteral("Cas sociaux (caisse de solidarité)"),
-                         QStringLiteral("Les cas que la caisse de solidarité prend en charge, avec l'aide prévue. Les aides "
-                                        "se donnent pendant la réunion et sortent seulement de la caisse de solidarité."));
-        auto *i = interrupteur(s.carte, s.l, QStringLiteral("Activer les cas sociaux"), {}, m_form.casActif);
-        connect(i, &QAbstractButton::toggled, this, [this](bool v) {
-            m_form.casActif = v;
-            redessiner();
-        });
-        if (m_form.casActif) {
-            if (m_form.cas.isEmpty())
-                s.l->addWidget(etiquette(QStringLiteral("Aucun cas défini."), s.carte, muet()));
-            for (const CasSocial &c : m_form.cas) {
-                auto *ic = iconeLigne(QStringLiteral("groups"), theme::pal.em, s.carte);
-                const QString code = c.code;
-                s.l->addWidget(ligneEntree(
-                    s.carte, QStringLiteral("cas_") + c.code, ic, c.nom, detailCas(c),
-                    [this, code]() {
-                        retirer(m_form.cas, code);
-                        redessiner();
-                    },
-                    [this, c]() { editerCas(c, std::nullopt); }));
-            }
-            const QStringList sugg = suggestionsCasRestantes(m_form.cas);
-            finDeListe(
-                s, this, QStringLiteral("Ajouter un cas social"), QStringLiteral("ajouterCas"),
-                [this]() { editerCas(std::nullopt, std::nullopt); }, sugg, 190,
-                [this, sugg](int k) { editerCas(std::nullopt, sugg[k]); });
-        }
-        corps()->addWidget(s.carte);
-    }
-
-    // 10. Cycle.
-    {
-        auto s = section(p, QStringLiteral("Cycle"), QStringLiteral("Les rapports, alertes et la clôture comptent à partir du début du cycle."));
-        auto *r = new QHBoxLayout();
-        r->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Durée du cycle (mois)"), &m_form.cycleMois), {}), 1);
-        auto *debut = new ui::BoutonTexte(
-            QStringLiteral("📅 Début du cycle : ") +
-                (m_form.cycleDebut ? m_form.cycleDebut->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("non défini")),
-            s.carte);
-        debut->setObjectName(QStringLiteral("debutCycle"));
-        connect(debut, &QPushButton::clicked, this, [this]() { choisirDebut(); });
-        r->addWidget(debut, 0, Qt::AlignBottom);
-        s.l->addLayout(r);
-        corps()->addWidget(s.carte);
-    }
-
-    // 11–12.
+// Saving the form, and changing the protection code.
+void ReglagesPage::boutonsFin()
+{
+    QWidget *p = contenu();
     auto *b = new ui::BoutonPlein(QStringLiteral("Enregistrer les réglages"), p);
     b->setObjectName(QStringLiteral("enregistrer"));
     connect(b, &QPushButton::clicked, this, [this]() { enregistrer(); });
@@ -663,7 +702,6 @@ void ReglagesPage::formulaire()
     c->setObjectName(QStringLiteral("changerCode"));
     connect(c, &QPushButton::clicked, this, [this]() { changerCode(); });
     corps()->addWidget(c, 0, Qt::AlignHCenter);
-    corps()->addStretch(1);
 }
 
 QCoro::Task<> ReglagesPage::ouvrirLien(QString nom, QString titre, bool recharger)

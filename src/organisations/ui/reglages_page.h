@@ -47,6 +47,17 @@ private:
     void dessiner();
     void verrou();
     void formulaire();
+    // The sections of the form, each added to the page.
+    void sectionLiens(bool credit);
+    void sectionParts();
+    void sectionSolidarite();
+    void sectionSanctions();
+    void sectionPenalite();
+    void sectionAlertes(bool reunions, bool epargne, bool credit);
+    void sectionRegles(bool epargne, bool credit);
+    void sectionCas();
+    void sectionCycle();
+    void boutonsFin();
 
     Json m_cfg = Json::object();
     QStringList m_modules{QStringLiteral("reunions"), QStringLiteral("epargne"), QStringLiteral("credit"),
