@@ -90,7 +90,7 @@ int main(int argc, char **argv)
         c.start();
         auto *p = new BailleursPage(org);
         nav.definirRacine(p);
-        QTest::qWaitFor([p]() { return p->findChild<QWidget *>(QStringLiteral("bailleur_b199")) != nullptr; }, 10000);
+        (void)QTest::qWaitFor([p]() { return p->findChild<QWidget *>(QStringLiteral("bailleur_b199")) != nullptr; }, 10000);
         QApplication::processEvents();
         temps.push_back(double(c.nsecsElapsed()) / 1e6);
     }

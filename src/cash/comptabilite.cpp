@@ -838,7 +838,9 @@ QString erreurNumero(const Json &surcharges, const QString &role, const QString 
     const QString numero = saisi.trimmed();
     if (!numeroCompteValide(numero))
         return QStringLiteral("Numéro de 2 à 10 chiffres.");
-    for (const PlanComptable::Compte &c : PlanComptable::de(surcharges).roles())
+    // (Named: a range over a member of a temporary reads freed memory.)
+    const PlanComptable plan = PlanComptable::de(surcharges);
+    for (const PlanComptable::Compte &c : plan.roles())
         if (c.role != role && c.numero == numero)
             return QStringLiteral("Ce numéro est déjà utilisé par un autre compte.");
     return QString();

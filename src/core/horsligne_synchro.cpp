@@ -511,7 +511,7 @@ QString horsligne::interne::momentIso(qint64 ms)
     std::tm tm{};
     if (!heure_locale::decomposer(secondes, tm) || tm.tm_year + 1900 < 1000 || tm.tm_year + 1900 > 9999)
         return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(Qt::ISODateWithMs);
-    char texte[32];
+    char texte[64]; // room for any int the compiler imagines in each field
     std::snprintf(texte, sizeof texte, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                   tm.tm_min, tm.tm_sec, int(ms - secondes * 1000));
     return QString::fromLatin1(texte);

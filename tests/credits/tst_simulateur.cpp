@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(e.montant, lu);
         QCOMPARE(e.taux, tauxLu);
         // Neither kind shows a card (nor the share button, which follows valide) on invalid inputs.
-        for (const QString genre : {QStringLiteral("groupe"), QStringLiteral("echeances")}) {
+        for (const QString &genre : {QStringLiteral("groupe"), QStringLiteral("echeances")}) {
             auto g = s;
             g.genre = genre;
             const simulateur::Resultat r = simulateur::resultat(g, QStringLiteral("CDF"), jourSim);

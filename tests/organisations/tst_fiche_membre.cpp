@@ -306,7 +306,7 @@ private slots:
         s["cfg"] = Json{{"parts", {{"actif", true}, {"valeur", 500}, {"min", 1}}}};
         const DonneesOrg d(horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), orgFicheMembre);
         const QList<Alerte> toutes = alertes::calculerAlertes(d.bundle(), nullptr);
-        for (const QString id : {QStringLiteral("m1"), QStringLiteral("m2")}) {
+        for (const QString &id : {QStringLiteral("m1"), QStringLiteral("m2")}) {
             QList<Alerte> attendues;
             for (const Alerte &a : toutes)
                 if (a.membreId == id)

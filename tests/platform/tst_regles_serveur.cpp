@@ -429,10 +429,13 @@ private slots:
         qunsetenv("NUVRA_SERVEUR_DEMO");
         const Compte *demo = s.compte(QStringLiteral("demo@nuvra.test"));
         QVERIFY(demo);
-        const auto orgs = appelerServeur(s, demo->id, "GET", QStringLiteral("/rest/v1/organisations?select=id,nom"));
-        QCOMPARE(nombreLu(orgs), size_t(1));
-        const QString org = json::texte(json::decoder(orgs.corps.toStdString())[0], "id");
-        QCOMPARE(json::texte(json::decoder(orgs.corps.toStdString())[0], "nom"), QStringLiteral("AVEC Tujenge"));
+        // The savings group and the tontine group.
+        const auto orgs = appelerServeur(s, demo->id, "GET", QStringLiteral("/rest/v1/organisations?select=id,nom&order=nom"));
+        QCOMPARE(nombreLu(orgs), size_t(2));
+        const Json lues = json::decoder(orgs.corps.toStdString());
+        QCOMPARE(json::texte(lues[0], "nom"), QStringLiteral("AVEC Tujenge"));
+        QCOMPARE(json::texte(lues[1], "nom"), QStringLiteral("Likelemba Matonge"));
+        const QString org = json::texte(lues[0], "id");
         for (const auto &[table, nombre] : {std::pair{"membres", 5}, std::pair{"equipe_org", 4}, std::pair{"demandes_adhesion", 3},
                                             std::pair{"reunions", 2}, std::pair{"credits", 1}})
             QCOMPARE(nombreLu(appelerServeur(s, demo->id, "GET", QStringLiteral("/rest/v1/%1?organisation_id=eq.%2").arg(QString::fromLatin1(table), org))),
@@ -446,7 +449,8 @@ private slots:
         QCOMPARE(json::liste(types[0], "modules_defaut").size(), size_t(7));
         QVERIFY(!json::liste(types[0], "variantes").empty());
         QVERIFY(!json::texte(types[0], "description").isEmpty());
-        QCOMPARE(json::texte(s.lignes(QStringLiteral("organisations"))[0], "type_id"), json::texte(types[0], "id"));
+        for (const Json &o : s.lignesOu(QStringLiteral("organisations"), QStringLiteral("id"), u8(org)))
+            QCOMPARE(json::texte(o, "type_id"), json::texte(types[0], "id"));
     }
 };
 

@@ -321,7 +321,7 @@ void EditeurEcheancier::remplirTableau()
                 m_table->setItem(i, j, it);
             }
             it->setText(c.texte);
-            it->setTextAlignment(j >= 2 ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter));
+            it->setTextAlignment(j >= 2 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
             it->setForeground(c.teinte == Teinte::normale ? palette().text() : QBrush(couleurTeinte(c.teinte)));
             it->setFont(c.gras ? gras : m_table->font());
             it->setToolTip(c.geste == Geste::aucun || c.geste == Geste::repartir ? QString()

@@ -644,10 +644,12 @@ void ReglagesPage::sectionCycle()
     auto s = section(p, QStringLiteral("Cycle"), QStringLiteral("Les rapports, alertes et la clôture comptent à partir du début du cycle."));
     auto *r = new QHBoxLayout();
     r->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Durée du cycle (mois)"), &m_form.cycleMois), {}), 1);
+    // The calendar is the icon font's: an emoji has no glyph in most
+    // desktop fonts.
     auto *debut = new ui::BoutonTexte(
-        QStringLiteral("📅 Début du cycle : ") +
+        QStringLiteral("Début du cycle : ") +
             (m_form.cycleDebut ? m_form.cycleDebut->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("non défini")),
-        s.carte);
+        s.carte, QStringLiteral("event"));
     debut->setObjectName(QStringLiteral("debutCycle"));
     connect(debut, &QPushButton::clicked, this, [this]() { choisirDebut(); });
     r->addWidget(debut, 0, Qt::AlignBottom);

@@ -98,7 +98,7 @@ void RolesPage::afficher(const DonneesOrg &d)
         rang->addLayout(textes, 1);
         auto *effacer = new QToolButton(c);
         effacer->setObjectName(QStringLiteral("supprimer"));
-        effacer->setIcon(ui::icone(ui::Icone::Effacer, theme::bord()));
+        effacer->setIcon(ui::icone(QStringLiteral("delete"), theme::bord()));
         effacer->setToolTip(QStringLiteral("Supprimer"));
         effacer->setEnabled(!m_occupe);
         effacer->setAutoRaise(true);

@@ -110,9 +110,9 @@ class TestBailleursPage : public QObject
     BailleurFormPage *formulaire(ui::Navigateur &nav)
     {
         BailleurFormPage *f = nullptr;
-        QTest::qWaitFor([&]() { return (f = nav.findChild<BailleurFormPage *>()) != nullptr; });
+        (void)QTest::qWaitFor([&]() { return (f = nav.findChild<BailleurFormPage *>()) != nullptr; });
         if (f)
-            QTest::qWaitFor([f]() { return !f->devises().isEmpty(); });
+            (void)QTest::qWaitFor([f]() { return !f->devises().isEmpty(); });
         return f;
     }
 
@@ -268,7 +268,7 @@ private slots:
         const auto nouveau = [&](const QString &nom) {
             auto *f = new BailleurFormPage(org, Json());
             nav.empiler(f);
-            QTest::qWaitFor([f]() { return !f->devises().isEmpty(); });
+            (void)QTest::qWaitFor([f]() { return !f->devises().isEmpty(); });
             f->champ(QStringLiteral("nom"))->setText(nom);
             f->champ(QStringLiteral("montant"))->setText(QStringLiteral("300"));
             return f;

@@ -460,7 +460,7 @@ private:
         m_nav->empiler(p);
         m_nav->resize(1100, 860);
         m_nav->show();
-        QTest::qWaitForWindowExposed(m_nav.get());
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(m_nav.get())); }();
         [&] { QTRY_VERIFY(p->estCharge()); }();
         QTest::qWait(50);
         return p;

@@ -41,12 +41,6 @@ void taper(QWidget *page, const QString &champ, const QString &texte)
     c->setText(texte);
 }
 
-void cliquer(QWidget *page, const QString &nom)
-{
-    auto *b = page->findChild<QPushButton *>(nom);
-    QVERIFY(b);
-    b->click();
-}
 
 } // namespace
 
