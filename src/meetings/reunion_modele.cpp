@@ -176,6 +176,43 @@ void ReunionModele::appliquerDonnees(const VueDonnees &bundle, QList<AlerteReuni
     if (modeParts())
         for (const QString &id : std::as_const(m_ids))
             parts[id] = std::min(regle.min, maxParts(id));
+    // A reload (F5) keeps the first starting point: entries made since stay
+    // entries.
+    if (m_depart.is_null())
+        m_depart = saisies();
+}
+
+Json ReunionModele::saisies() const
+{
+    Json s = Json::object();
+    s["date"] = u8(date.toString(Qt::ISODate));
+    s["heure"] = u8(heure.toString(QStringLiteral("HH:mm")));
+    Json m = Json::object();
+    for (const QString &id : m_ids) {
+        Json choisies = Json::array();
+        for (const QString &c : sanctionsChoisies.value(id))
+            choisies.push_back(u8(c));
+        m[u8(id)] = Json{{"statut", u8(statuts.value(id))},
+                         {"parts", parts.value(id)},
+                         {"devise", u8(devisesEpargne.value(id))},
+                         {"epargne", u8(textesEpargne.value(id))},
+                         {"solidarite", solidarite.value(id)},
+                         {"sanctions", std::move(choisies)},
+                         {"plus_tard", payerPlusTard.value(id)},
+                         {"regler", reglerAmendes.value(id)}};
+    }
+    s["membres"] = std::move(m);
+    s["depenses"] = depenses;
+    s["aides"] = aides;
+    Json comptes = Json::object();
+    for (auto it = textesCompte.cbegin(); it != textesCompte.cend(); ++it)
+        if (!it.value().trimmed().isEmpty())
+            comptes[u8(it.key())] = u8(it.value());
+    for (auto it = textesJustification.cbegin(); it != textesJustification.cend(); ++it)
+        if (!it.value().trimmed().isEmpty())
+            comptes[u8(QStringLiteral("justification|") + it.key())] = u8(it.value());
+    s["caisse"] = std::move(comptes);
+    return s;
 }
 
 void ReunionModele::changerStatut(const QString &id, const QString &statut)

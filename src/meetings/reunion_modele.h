@@ -200,12 +200,20 @@ public:
     Json amendesDues = Json::object();
     bool enCours = false;
 
+    // What the user entered, as a value: two equal values are the same
+    // entries (statuses, shares, savings, solidarity, fines, expenses, aids,
+    // counts, date and time).
+    Json saisies() const;
+    // Whether anything was entered since the first load: leaving then asks.
+    bool aDesSaisies() const { return !m_depart.is_null() && saisies() != m_depart; }
+
     // The member ids, in order.
     QStringList ids() const { return m_ids; }
     const Json *membre(const QString &id) const;
 
 private:
     std::optional<Json> m_cfg;
+    Json m_depart; // the entries as the first load left them
     QStringList m_mods;
     QStringList m_ids;
 };

@@ -957,6 +957,26 @@ QCoro::Task<> ReunionPage::chargerDevises()
     }
 }
 
+namespace {
+QCoro::Task<> quitterReunion(QPointer<ReunionPage> page)
+{
+    auto question = ui::confirmer(page, QStringLiteral("Quitter sans valider ?"),
+                                  QStringLiteral("Les saisies de cette réunion seront perdues."), QStringLiteral("Quitter"), true);
+    const bool oui = co_await std::move(question);
+    if (page && oui)
+        page->fermer();
+}
+} // namespace
+
+void ReunionPage::retourDemande()
+{
+    if (!m_modele || m_validation || !m_modele->aDesSaisies()) {
+        fermer();
+        return;
+    }
+    quitterReunion(QPointer<ReunionPage>(this));
+}
+
 void ReunionPage::afficher(const DonneesOrg &d)
 {
     viderCorps();

@@ -64,6 +64,9 @@ public:
     // Whether every member's card is built (they are built a few at a time
     // after the first ones are shown).
     bool cartesCompletes() const;
+    // Leaving a meeting with entries asks first: nothing of it is written
+    // until it is validated.
+    void retourDemande() override;
 
 signals:
     // Once every member's card is built.

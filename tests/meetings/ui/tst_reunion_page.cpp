@@ -26,10 +26,13 @@
 #include "platform/ui/controles.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
+#include "platform/ui/dialogues.h"
+#include "support/dialogues_test.h"
 #include "support/bureau_test.h"
 #include "support/pages.h"
 #include "support/principal.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,6 +131,39 @@ private slots:
     // The first cards are on screen before the others are built; a reload
     // while they are being built leaves each member's card once, and the
     // tab order reaches the last member.
+    // Escape leaves a meeting with nothing entered at once; with entries it
+    // asks first, and Enter (or "Annuler") keeps the meeting.
+    void quitterSansValider()
+    {
+        const Json org = pages::semerOrg(scenario::org(), scenario::copie(3));
+        FenetreReunionPage f(org);
+        const int vus = dialogues_test::vus();
+        QCOMPARE(f.nav.profondeur(), 2);
+        QVERIFY(!f.page->modele()->aDesSaisies());
+        f.page->changerStatut(QStringLiteral("m1"), QStringLiteral("retard"));
+        QVERIFY(f.page->modele()->aDesSaisies());
+        dialogues_test::quand(QString(), [](QDialog *d) {
+            QVERIFY(pages::capturer(d, QStringLiteral("reunion_quitter")));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Return);
+        });
+        QTest::keyClick(f.page, Qt::Key_Escape);
+        QTRY_COMPARE(dialogues_test::vus(), vus + 1);
+        QTest::qWait(50);
+        QCOMPARE(f.nav.profondeur(), 2); // kept, with its entries
+        QCOMPARE(f.page->modele()->statuts.value(QStringLiteral("m1")), QStringLiteral("retard"));
+        QPointer<ReunionPage> page(f.page);
+        dialogues_test::quand(QString(), [](QDialog *d) { static_cast<ui::DialogueSaisie *>(d)->boutonAction()->click(); });
+        QTest::keyClick(f.page, Qt::Key_Escape);
+        QTRY_COMPARE(f.nav.profondeur(), 1);
+        // Nothing entered: no question.
+        auto *vide = new ReunionPage(org);
+        f.nav.empiler(vide);
+        QTRY_VERIFY(vide->modele() && vide->modele()->estCharge());
+        QTest::keyClick(vide, Qt::Key_Escape);
+        QTRY_COMPARE(f.nav.profondeur(), 1);
+        QCOMPARE(dialogues_test::vus(), vus + 2);
+    }
+
     void cartesParPas()
     {
         const Json org = pages::semerOrg(scenario::org(), scenario::copie(25));
