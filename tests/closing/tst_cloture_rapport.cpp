@@ -204,13 +204,16 @@ private slots:
     {
         const InfoDevises devises = table(true);
         const QList<SectionCloture> une = {sectionDe("CDF", 100, {{"a", 100}})};
-        const auto partage = [&](std::optional<QString> choisie) {
-            return blocTitre(cloture::ficheCloture(orgCdf, Json::object(), une, &devises, choisie),
-                             QStringLiteral("Partage consolidé"));
+        // A copy of the block: the document it was found in is gone once
+        // the lambda returns.
+        const auto partage = [&](std::optional<QString> choisie) -> std::optional<BlocDoc> {
+            const DocNuvra d = cloture::ficheCloture(orgCdf, Json::object(), une, &devises, choisie);
+            const BlocDoc *b = blocTitre(d, QStringLiteral("Partage consolidé"));
+            return b ? std::optional<BlocDoc>(*b) : std::nullopt;
         };
         QVERIFY(!partage(std::nullopt));
         QVERIFY(!partage(QStringLiteral("CDF")));
-        const BlocDoc *usd = partage(QStringLiteral("USD"));
+        const std::optional<BlocDoc> usd = partage(QStringLiteral("USD"));
         QVERIFY(usd);
         QCOMPARE(*usd->titre, QStringLiteral("Partage consolidé : tout converti en USD"));
         QCOMPARE(usd->rangees.size(), 2); // the member, then the total
