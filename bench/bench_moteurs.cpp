@@ -24,14 +24,7 @@ namespace {
 
 using generee::instantane;
 
-double mesurer(int tours, const std::function<size_t()> &f, size_t &temoin)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < tours; ++i)
-        temoin += f();
-    return double(t.nsecsElapsed()) / 1e6 / tours;
-}
+using generee::mesurer;
 
 } // namespace
 

@@ -7,7 +7,9 @@
 #include "base/json.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 
+#include <functional>
 #include <string>
 
 namespace generee {
@@ -100,6 +102,17 @@ inline Json avecComptabilite(Json snap, int nbAnnulations, int nbEcritures)
                                                {{"compte", "121"}, {"debit", 0}, {"credit", 500}}})}});
     snap["ecr"] = std::move(ecr);
     return snap;
+}
+
+// The mean time of one run of f in milliseconds, over tours runs; what f
+// gives is added to temoin, so that the optimiser keeps the work.
+inline double mesurer(int tours, const std::function<size_t()> &f, size_t &temoin)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < tours; ++i)
+        temoin += f();
+    return double(t.nsecsElapsed()) / 1e6 / tours;
 }
 
 } // namespace generee

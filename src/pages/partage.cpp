@@ -8,7 +8,9 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/style.h"
 
+#include <QAction>
 #include <QFontMetricsF>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -356,4 +358,34 @@ void FeuillePartage::done(int r)
         return;
     }
     ui::FeuilleBas::done(r);
+}
+
+recu::BarreRapport recu::barreRapport(QWidget *page, const QString &nom, const QString &texte, std::function<void()> action)
+{
+    BarreRapport r;
+    r.barre = new QFrame(page);
+    r.barre->setObjectName(nom);
+    r.barre->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-top: 1px solid %3; }")
+                               .arg(nom, theme::beige().name(), theme::couleurBordure().name()));
+    auto *b = new QHBoxLayout(r.barre);
+    b->setContentsMargins(20, 10, 20, 10);
+    b->addStretch(1);
+    r.bouton = new ui::BoutonPlein(texte, r.barre);
+    r.bouton->setObjectName(QStringLiteral("boutonRapport"));
+    r.bouton->setIcon(ui::icone(QStringLiteral("description"), theme::texte(), 20));
+    r.bouton->setToolTip(QStringLiteral("Ctrl+P"));
+    QObject::connect(r.bouton, &QPushButton::clicked, page, action);
+    b->addWidget(r.bouton);
+    b->addStretch(1);
+    r.barre->hide();
+    auto *imprimer = new QAction(page);
+    imprimer->setShortcut(QKeySequence::Print);
+    imprimer->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QPointer<QPushButton> bouton(r.bouton);
+    QObject::connect(imprimer, &QAction::triggered, page, [bouton, action]() {
+        if (bouton && bouton->isVisible() && bouton->isEnabled())
+            action();
+    });
+    page->addAction(imprimer);
+    return r;
 }

@@ -10,7 +10,10 @@
 #include "platform/ui/dialogues.h"
 
 #include <QPushButton>
+#include <functional>
 #include <optional>
+
+class QFrame;
 
 namespace ui {
 class ZoneMessages;
@@ -22,6 +25,16 @@ namespace recu {
 // Raises nothing: a failing channel is shown inside the sheet. entete is
 // the caller's confirmation, shown as a banner above the title.
 QCoro::Task<> partagerDoc(QWidget *contexte, DocNuvra doc, std::optional<QString> entete = {});
+
+// The bar at the bottom of a page whose report is printed or shared (the
+// meeting's, the closing's): its one filled button, hidden until the page
+// shows data; Ctrl+P presses it while it is shown and enabled.
+struct BarreRapport
+{
+    QFrame *barre = nullptr;
+    QPushButton *bouton = nullptr;
+};
+BarreRapport barreRapport(QWidget *page, const QString &nom, const QString &texte, std::function<void()> action);
 
 // Hands lien to the URL launcher; true when an application took it. When
 // none did and contexte is still shown, says so there. Never raises.

@@ -1,4 +1,5 @@
 #include "closing/ui/analyse_reseau_page.h"
+#include "platform/ui/colonnes.h"
 
 #include "base/theme.h"
 #include "closing/ui/graphiques.h"
@@ -71,10 +72,7 @@ AnalyseReseauPage::AnalyseReseauPage(Json org, std::optional<AnalyseReseau> anal
 
 void AnalyseReseauPage::construire()
 {
-    auto *cadre = new QWidget(contenu());
-    m_colonnes = new QBoxLayout(QBoxLayout::TopToBottom, cadre);
-    m_colonnes->setContentsMargins(0, 0, 0, 0);
-    m_colonnes->setSpacing(20);
+    auto *cadre = new ui::Colonnes(largeurDeuxColonnesAnalyse, contenu());
     corps()->addWidget(cadre);
     corps()->addStretch(1);
 
@@ -82,7 +80,7 @@ void AnalyseReseauPage::construire()
     auto *f = new QVBoxLayout(formulaire);
     f->setContentsMargins(0, 0, 0, 0);
     f->setSpacing(8);
-    m_colonnes->addWidget(formulaire, 1, Qt::AlignTop);
+    cadre->ajouter(formulaire);
 
     m_nom = ui::ajouterChampEtiquete(f, QStringLiteral("Nom du système ou de la société"), formulaire);
     m_nom->setObjectName(QStringLiteral("nom"));
@@ -154,7 +152,7 @@ void AnalyseReseauPage::construire()
                                              "l'avis d'un juriste ou de l'autorité de supervision."),
                               droite, 0.79, QFont::Normal, theme::gris());
     d->addWidget(pied);
-    m_colonnes->addWidget(droite, 1, Qt::AlignTop);
+    cadre->ajouter(droite);
 
     const auto suivre = [this]() {
         m_etat.nom = m_nom->text();
@@ -173,13 +171,6 @@ void AnalyseReseauPage::construire()
     connect(m_recrutement, &QAbstractButton::toggled, this, suivre);
 }
 
-void AnalyseReseauPage::resizeEvent(QResizeEvent *e)
-{
-    if (m_colonnes)
-        m_colonnes->setDirection(e->size().width() >= largeurDeuxColonnesAnalyse ? QBoxLayout::LeftToRight
-                                                                                 : QBoxLayout::TopToBottom);
-    ui::PageDefilante::resizeEvent(e);
-}
 
 void AnalyseReseauPage::actualiserPeriodes()
 {

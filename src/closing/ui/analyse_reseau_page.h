@@ -39,9 +39,6 @@ public:
     QWidget *panneauResultat() const { return m_resultat; }
     QListWidget *periodes() const { return m_periodes; }
 
-protected:
-    void resizeEvent(QResizeEvent *e) override;
-
 private:
     void construire();
     void actualiserPeriodes();
@@ -49,7 +46,6 @@ private:
 
     Json m_org;
     risques::EtatAnalyse m_etat;
-    QBoxLayout *m_colonnes = nullptr;
     QLineEdit *m_nom = nullptr;
     QLineEdit *m_rendement = nullptr;
     QLineEdit *m_engagements = nullptr;

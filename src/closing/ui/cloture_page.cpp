@@ -101,31 +101,13 @@ CloturePage::CloturePage(Json org, QWidget *parent)
     : PageOrg(std::move(org), QStringLiteral("Clôture de cycle"), optionsCloture(), parent)
 {
     setObjectName(QStringLiteral("cloturePage"));
-    m_barreBas = new QFrame(this);
-    m_barreBas->setObjectName(QStringLiteral("barreCloture"));
-    m_barreBas->setStyleSheet(QStringLiteral("QFrame#barreCloture { background: %1; border-top: 1px solid %2; }")
-                                  .arg(theme::beige().name(), theme::couleurBordure().name()));
-    auto *b = new QHBoxLayout(m_barreBas);
-    b->setContentsMargins(20, 10, 20, 10);
-    b->addStretch(1);
-    m_rapport = new ui::BoutonPlein(QStringLiteral("Rapport de clôture (imprimer, PDF, Excel)"), m_barreBas);
-    m_rapport->setObjectName(QStringLiteral("boutonRapport"));
-    m_rapport->setIcon(ui::icone(QStringLiteral("description"), theme::texte(), 20));
-    m_rapport->setToolTip(QStringLiteral("Ctrl+P"));
-    connect(m_rapport, &QPushButton::clicked, this, [this]() { partagerRapport(); });
-    b->addWidget(m_rapport);
-    b->addStretch(1);
     // Shown once the data are there: a failed load has no button bar.
-    m_barreBas->hide();
+    const recu::BarreRapport barre = recu::barreRapport(this, QStringLiteral("barreCloture"),
+                                                        QStringLiteral("Rapport de clôture (imprimer, PDF, Excel)"),
+                                                        [this]() { partagerRapport(); });
+    m_barreBas = barre.barre;
+    m_rapport = barre.bouton;
     static_cast<QVBoxLayout *>(layout())->addWidget(m_barreBas);
-    auto *imprimer = new QAction(this);
-    imprimer->setShortcut(QKeySequence::Print);
-    imprimer->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(imprimer, &QAction::triggered, this, [this]() {
-        if (m_rapport->isVisible() && m_rapport->isEnabled())
-            partagerRapport();
-    });
-    addAction(imprimer);
 }
 
 const InfoDevises *CloturePage::table() const { return devisesChargees() ? &devises() : nullptr; }

@@ -1,4 +1,5 @@
 #include "credits/ui/simulateur_page.h"
+#include "platform/ui/colonnes.h"
 
 #include "base/theme.h"
 #include "engine/credits.h"
@@ -70,10 +71,7 @@ QButtonGroup *SimulateurPage::groupePuces(const QList<QPair<QString, QString>> &
 
 void SimulateurPage::construire()
 {
-    auto *cadre = new QWidget(contenu());
-    m_colonnes = new QBoxLayout(QBoxLayout::TopToBottom, cadre);
-    m_colonnes->setContentsMargins(0, 0, 0, 0);
-    m_colonnes->setSpacing(20);
+    auto *cadre = new ui::Colonnes(largeurDeuxColonnesSim, contenu());
     corps()->addWidget(cadre);
     corps()->addStretch(1);
 
@@ -81,7 +79,7 @@ void SimulateurPage::construire()
     auto *f = new QVBoxLayout(formulaire);
     f->setContentsMargins(0, 0, 0, 0);
     f->setSpacing(8);
-    m_colonnes->addWidget(formulaire, 1, Qt::AlignTop);
+    cadre->ajouter(formulaire);
 
     groupePuces({{QStringLiteral("groupe"), QStringLiteral("Règle du groupe")},
                  {QStringLiteral("echeances"), QStringLiteral("Prêt à échéances")}},
@@ -152,7 +150,7 @@ void SimulateurPage::construire()
     m_partager->setToolTip(QStringLiteral("Partager la simulation (PDF) · Ctrl+P"));
     connect(m_partager, &QPushButton::clicked, this, [this]() { partager(); });
     d->addWidget(m_partager, 0, Qt::AlignLeft);
-    m_colonnes->addWidget(droite, 1, Qt::AlignTop);
+    cadre->ajouter(droite);
 
     for (QLineEdit *champ : {m_montant, m_taux, m_duree}) {
         connect(champ, &QLineEdit::textChanged, this, [this]() {
@@ -176,13 +174,6 @@ void SimulateurPage::construire()
     setTabOrder(m_taux, m_duree);
 }
 
-void SimulateurPage::resizeEvent(QResizeEvent *e)
-{
-    if (m_colonnes)
-        m_colonnes->setDirection(e->size().width() >= largeurDeuxColonnesSim ? QBoxLayout::LeftToRight
-                                                                             : QBoxLayout::TopToBottom);
-    ui::PageDefilante::resizeEvent(e);
-}
 
 void SimulateurPage::actualiser()
 {

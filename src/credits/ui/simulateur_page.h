@@ -32,9 +32,6 @@ public:
     // Builds the document and hands it to the share sheet.
     QCoro::Task<> partager();
 
-protected:
-    void resizeEvent(QResizeEvent *e) override;
-
 private:
     void construire();
     void actualiser();
@@ -44,7 +41,6 @@ private:
     Json m_org;
     QString m_devise;
     simulateur::Saisie m_saisie;
-    QBoxLayout *m_colonnes = nullptr;
     QLineEdit *m_montant = nullptr;
     QLineEdit *m_taux = nullptr;
     QLineEdit *m_duree = nullptr;

@@ -77,30 +77,11 @@ ReunionDetail::ReunionDetail(Json org, QString reunionId, bool justeValidee, QWi
 {
     setObjectName(QStringLiteral("reunionDetail"));
     // The report, always at hand at the bottom of the window.
-    auto *barreBas = new QFrame(this);
-    barreBas->setObjectName(QStringLiteral("barreDetail"));
-    barreBas->setStyleSheet(QStringLiteral("QFrame#barreDetail { background: %1; border-top: 1px solid %2; }")
-                                .arg(theme::beige().name(), theme::couleurBordure().name()));
-    auto *b = new QHBoxLayout(barreBas);
-    b->setContentsMargins(20, 10, 20, 10);
-    b->addStretch(1);
-    m_rapport = new ui::BoutonPlein(QStringLiteral("Rapport de la réunion (imprimer, PDF, Excel)"), barreBas);
-    m_rapport->setObjectName(QStringLiteral("boutonRapport"));
-    m_rapport->setIcon(ui::icone(QStringLiteral("description"), theme::texte(), 20));
-    m_rapport->setToolTip(QStringLiteral("Ctrl+P"));
-    connect(m_rapport, &QPushButton::clicked, this, [this]() { partagerRapport(); });
-    b->addWidget(m_rapport);
-    b->addStretch(1);
-    barreBas->hide();
-    static_cast<QVBoxLayout *>(layout())->addWidget(barreBas);
-    auto *imprimer = new QAction(this);
-    imprimer->setShortcut(QKeySequence::Print);
-    imprimer->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(imprimer, &QAction::triggered, this, [this]() {
-        if (m_rapport->isVisible())
-            partagerRapport();
-    });
-    addAction(imprimer);
+    const recu::BarreRapport barre = recu::barreRapport(this, QStringLiteral("barreDetail"),
+                                                        QStringLiteral("Rapport de la réunion (imprimer, PDF, Excel)"),
+                                                        [this]() { partagerRapport(); });
+    m_rapport = barre.bouton;
+    static_cast<QVBoxLayout *>(layout())->addWidget(barre.barre);
 }
 
 void ReunionDetail::afficher(const DonneesOrg &d)
