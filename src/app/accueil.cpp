@@ -342,6 +342,75 @@ QCoro::Task<> Accueil::charger()
     construireListe();
 }
 
+// A row of the list: the avatar, the name and what the organisation is.
+QWidget *Accueil::tuileOrg(const Json &org)
+{
+    QPointer<Accueil> moi(this);
+    auto *tuile = new Appuyable([moi, org] { if (moi) moi->ouvrir(org); },
+                                [moi, org] { if (moi) moi->menuOrg(org); }, m_contenu);
+    tuile->setObjectName(QStringLiteral("tuile"));
+    tuile->setProperty("classe", QStringLiteral("tuile"));
+    tuile->setAccessibleName(json::texte(org, "nom"));
+    auto *rangee = new QHBoxLayout(tuile);
+    rangee->setContentsMargins(4, 8, 0, 8);
+    rangee->setSpacing(16);
+    rangee->addWidget(organisations::avatarOrg(org, 22, tuile));
+    auto *textes = new QVBoxLayout;
+    textes->setSpacing(2);
+    QLabel *nom = ligneNomOrg(org, Qt::AlignLeft | Qt::AlignVCenter, 1, ui::police(1.05), tuile);
+    ui::teinter(nom, theme::texte());
+    textes->addWidget(nom);
+    auto *sous = new QLabel(sousTitre(org), tuile);
+    sous->setWordWrap(true);
+    ui::teinter(sous, theme::gris());
+    textes->addWidget(sous);
+    rangee->addLayout(textes, 1);
+    auto *options = new QToolButton(tuile);
+    options->setIcon(ui::icone(QStringLiteral("more_vert"), theme::texte()));
+    options->setToolTip(QStringLiteral("Options"));
+    options->setFocusPolicy(Qt::NoFocus); // the row's menu key opens it
+    options->setAutoRaise(true);
+    connect(options, &QToolButton::clicked, this, [moi, org] { if (moi) moi->menuOrg(org); });
+    rangee->addWidget(options);
+    return tuile;
+}
+
+// A card of the grid: the avatar above the name and the type.
+QWidget *Accueil::carteOrg(const Json &org)
+{
+    QPointer<Accueil> moi(this);
+    auto *carte = new Appuyable([moi, org] { if (moi) moi->ouvrir(org); },
+                                [moi, org] { if (moi) moi->menuOrg(org); }, m_contenu);
+    carte->setObjectName(QStringLiteral("carteOrg"));
+    carte->setAccessibleName(json::texte(org, "nom"));
+    carte->setProperty("classe", QStringLiteral("carte"));
+    carte->setMinimumHeight(170);
+    auto *centreCarte = new QVBoxLayout(carte);
+    centreCarte->setContentsMargins(12, 16, 12, 12);
+    centreCarte->setSpacing(6);
+    centreCarte->addWidget(organisations::avatarOrg(org, 32, carte), 0, Qt::AlignHCenter);
+    QLabel *nom = ligneNomOrg(org, Qt::AlignCenter, 2, ui::police(1.0, QFont::DemiBold), carte);
+    ui::teinter(nom, theme::texte());
+    centreCarte->addWidget(nom);
+    auto *type = new QLabel(json::texte(json::carte(org, "types_organisation"), "nom"), carte);
+    type->setAlignment(Qt::AlignCenter);
+    type->setFont(ui::police(0.85));
+    type->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ui::teinter(type, theme::gris());
+    centreCarte->addWidget(type);
+    centreCarte->addStretch(1);
+    auto *options = new QToolButton(carte);
+    options->setIcon(ui::icone(QStringLiteral("more_vert"), theme::gris(), 18));
+    options->setToolTip(QStringLiteral("Options"));
+    options->setFocusPolicy(Qt::NoFocus);
+    options->setAutoRaise(true);
+    options->setFixedSize(26, 26);
+    options->move(4, 4);
+    connect(options, &QToolButton::clicked, this, [moi, org] { if (moi) moi->menuOrg(org); });
+    carte->coin = options; // kept in the top right corner
+    return carte;
+}
+
 void Accueil::construireListe()
 {
     if (!m_contenu)
@@ -378,36 +447,12 @@ void Accueil::construireListe()
     }
     m_recherche->setVisible(m_lignes->size() >= 5);
     const Json lignes = choisir(*m_lignes, m_texteRecherche, PrefAccueil::tri);
-    QPointer<Accueil> moi(this);
     int position = 0;
+    QWidget *dernier = nullptr;
     if (!PrefAccueil::grille) {
         for (const Json &org : lignes) {
-            auto *tuile = new Appuyable([moi, org] { if (moi) moi->ouvrir(org); },
-                                        [moi, org] { if (moi) moi->menuOrg(org); }, m_contenu);
-            tuile->setObjectName(QStringLiteral("tuile"));
-            tuile->setProperty("classe", QStringLiteral("tuile"));
-            tuile->setAccessibleName(json::texte(org, "nom"));
-            auto *rangee = new QHBoxLayout(tuile);
-            rangee->setContentsMargins(4, 8, 0, 8);
-            rangee->setSpacing(16);
-            rangee->addWidget(organisations::avatarOrg(org, 22, tuile));
-            auto *textes = new QVBoxLayout;
-            textes->setSpacing(2);
-            QLabel *nom = ligneNomOrg(org, Qt::AlignLeft | Qt::AlignVCenter, 1, ui::police(1.05), tuile);
-            ui::teinter(nom, theme::texte());
-            textes->addWidget(nom);
-            auto *sous = new QLabel(sousTitre(org), tuile);
-            sous->setWordWrap(true);
-            ui::teinter(sous, theme::gris());
-            textes->addWidget(sous);
-            rangee->addLayout(textes, 1);
-            auto *options = new QToolButton(tuile);
-            options->setIcon(ui::icone(QStringLiteral("more_vert"), theme::texte()));
-            options->setToolTip(QStringLiteral("Options"));
-            options->setFocusPolicy(Qt::NoFocus); // the row's menu key opens it
-            options->setAutoRaise(true);
-            connect(options, &QToolButton::clicked, this, [moi, org] { if (moi) moi->menuOrg(org); });
-            rangee->addWidget(options);
+            auto *tuile = tuileOrg(org);
+            dernier = tuile;
             pile->addWidget(new ui::Apparition(tuile, position++, m_contenu));
             m_noms << json::texte(org, "nom");
         }
@@ -416,35 +461,8 @@ void Accueil::construireListe()
         grille->setSpacing(12);
         const int colonnes = m_colonnesGrille = colonnesGrille(m_contenu->width());
         for (const Json &org : lignes) {
-            auto *carte = new Appuyable([moi, org] { if (moi) moi->ouvrir(org); },
-                                        [moi, org] { if (moi) moi->menuOrg(org); }, m_contenu);
-            carte->setObjectName(QStringLiteral("carteOrg"));
-            carte->setAccessibleName(json::texte(org, "nom"));
-            carte->setProperty("classe", QStringLiteral("carte"));
-            carte->setMinimumHeight(170);
-            auto *centreCarte = new QVBoxLayout(carte);
-            centreCarte->setContentsMargins(12, 16, 12, 12);
-            centreCarte->setSpacing(6);
-            centreCarte->addWidget(organisations::avatarOrg(org, 32, carte), 0, Qt::AlignHCenter);
-            QLabel *nom = ligneNomOrg(org, Qt::AlignCenter, 2, ui::police(1.0, QFont::DemiBold), carte);
-            ui::teinter(nom, theme::texte());
-            centreCarte->addWidget(nom);
-            auto *type = new QLabel(json::texte(json::carte(org, "types_organisation"), "nom"), carte);
-            type->setAlignment(Qt::AlignCenter);
-            type->setFont(ui::police(0.85));
-            type->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            ui::teinter(type, theme::gris());
-            centreCarte->addWidget(type);
-            centreCarte->addStretch(1);
-            auto *options = new QToolButton(carte);
-            options->setIcon(ui::icone(QStringLiteral("more_vert"), theme::gris(), 18));
-            options->setToolTip(QStringLiteral("Options"));
-            options->setFocusPolicy(Qt::NoFocus);
-            options->setAutoRaise(true);
-            options->setFixedSize(26, 26);
-            options->move(4, 4);
-            connect(options, &QToolButton::clicked, this, [moi, org] { if (moi) moi->menuOrg(org); });
-            carte->coin = options; // kept in the top right corner
+            auto *carte = carteOrg(org);
+            dernier = carte;
             const int i = position++;
             grille->addWidget(new ui::Apparition(carte, i, m_contenu), i / colonnes, i % colonnes);
             m_noms << json::texte(org, "nom");
@@ -453,6 +471,10 @@ void Accueil::construireListe()
             grille->setColumnStretch(c, 1);
         pile->addLayout(grille);
     }
+    // The floating button after the organisations in the Tab order, as it
+    // stands after them on screen (made first, it came before the list).
+    if (m_flottant && dernier)
+        QWidget::setTabOrder(dernier, m_flottant);
     // Room below the last one, so the floating button leaves it clear.
     pile->addSpacing(88);
     pile->addStretch(1);

@@ -71,6 +71,8 @@ private:
     QMenu *nouveauMenu();
     void montrerSous(QMenu *menu, QWidget *source);
     void construireListe();
+    QWidget *tuileOrg(const Json &org);
+    QWidget *carteOrg(const Json &org);
     void construireOnglet0();
     void montrerMenu();
     void montrerTris();

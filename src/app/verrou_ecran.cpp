@@ -5,6 +5,7 @@
 #include "core/verrou.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
+#include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
 
 #include <QApplication>
@@ -361,8 +362,14 @@ void GardeVerrou::deverrouiller()
     m_ecran->deleteLater();
     m_ecran = nullptr;
     m_contenu->setEnabled(true);
-    if (m_focusContenu)
+    // Back where it was; else on the page shown, so that its keys (Escape,
+    // Alt+Left) work at once: the content's frame itself passes them to no
+    // page.
+    auto *nav = m_contenu->findChild<ui::Navigateur *>();
+    if (m_focusContenu && m_focusContenu != m_contenu)
         m_focusContenu->setFocus();
+    else if (nav && nav->courante())
+        nav->courante()->prendreFocus();
     else
         m_contenu->setFocus();
 

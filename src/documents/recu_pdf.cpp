@@ -5,6 +5,7 @@
 #include "platform/images.h"
 #include "platform/pdf.h"
 
+#include <QRegularExpression>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QHash>
@@ -101,12 +102,37 @@ qsizetype prefixeRecuPdf(const QRawFont &f, const QString &t, double max)
 
 // Word wrap: lines of t that fit in max (line feeds kept, a word too long
 // for a line broken where it must).
+// The words of a paragraph, an amount kept whole: its groups of digits and
+// the currency code after them never go to separate lines ("1 000,00 CDF").
+QStringList motsInsecables(const QString &paragraphe)
+{
+    static const QRegularExpression code(QStringLiteral("^[A-Z]{3}[.,;:)]?$"));
+    const auto chiffreFinal = [](const QString &m) { return !m.isEmpty() && m.back().isDigit(); };
+    QStringList mots;
+    for (const QString &mot : paragraphe.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const bool suite = !mots.isEmpty() && chiffreFinal(mots.last())
+                           && (mot.front().isDigit() || code.match(mot).hasMatch());
+        if (suite)
+            mots.last() += QLatin1Char(' ') + mot;
+        else
+            mots << mot;
+    }
+    return mots;
+}
+
+// Whether a table cell holds an amount and nothing else.
+bool estMontantSeul(const QString &t)
+{
+    static const QRegularExpression montant(QStringLiteral("^[-−+]? ?\\d[\\d \\x{00A0}\\x{202F}]*(,\\d+)?( [A-Z]{3})?$"));
+    return montant.match(t.trimmed()).hasMatch();
+}
+
 QStringList couper(const QRawFont &f, const QString &t, double max)
 {
     QStringList lignes;
     for (const QString &paragraphe : t.split(QLatin1Char('\n'))) {
         QString ligne;
-        for (const QString &mot : paragraphe.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        for (const QString &mot : motsInsecables(paragraphe)) {
             const QString essai = ligne.isEmpty() ? mot : ligne + QLatin1Char(' ') + mot;
             if (largeur(f, essai) <= max) {
                 ligne = essai;
@@ -395,6 +421,7 @@ private:
                         const std::optional<QColor> &fond)
     {
         QList<QStringList> lignes;
+        QList<double> tailles;
         QList<bool> gras;
         QList<QColor> couleurs;
         int n = 1;
@@ -403,7 +430,17 @@ private:
             const bool g = entete || recu::_estGras(brut);
             const QColor col = entete ? kBlanc : (recu::_estRouge(brut) ? kBordeauxPdf : kNoir);
             const QString t = recu::pdfTxt(entete ? brut : recu::sansMarque(brut));
-            lignes << couper(police(g, 8), t, std::max(largeurs[c] - 6, 1.0));
+            const double max = std::max(largeurs[c] - 6, 1.0);
+            // An amount wider than its column is printed smaller, on one
+            // line, rather than with its currency under its digits.
+            double taille = 8;
+            if (!entete && estMontantSeul(t)) {
+                const double w = largeur(police(g, taille), t);
+                if (w > max)
+                    taille = std::max(5.0, std::floor(taille * max / w * 10) / 10);
+            }
+            lignes << couper(police(g, taille), t, max);
+            tailles << taille;
             gras << g;
             couleurs << col;
             n = std::max(n, int(lignes.last().size()));
@@ -423,7 +460,7 @@ private:
             double x = kMarge;
             for (int c = 0; c < largeurs.size(); ++c) {
                 if (i < lignes[c].size()) {
-                    recu::ElementPage e = texte(entete ? Role::Entete : Role::Cellule, x + 3, haut, lignes[c][i], 8,
+                    recu::ElementPage e = texte(entete ? Role::Entete : Role::Cellule, x + 3, haut, lignes[c][i], tailles[c],
                                                 gras[c], couleurs[c]);
                     e.colonne = c;
                     b.elements << e;

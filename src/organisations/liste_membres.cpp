@@ -70,21 +70,25 @@ QString Ligne::sousTitre() const
     return t;
 }
 
-QHash<QString, Pastille> pastilles(const DonneesOrg &d)
+QHash<QString, Marque> pastilles(const DonneesOrg &d)
 {
-    QHash<QString, Pastille> r;
+    QHash<QString, Marque> r;
     for (const alertes::AlertesMembre &g : alertes::parMembre(alertes::calculerAlertes(d.cles(), d.mouvements(), nullptr))) {
         if (!g.membreId)
             continue;
-        Pastille p = Pastille::Aucune;
+        Marque m;
+        QStringList textes;
         for (const Alerte &a : g.alertes) {
             if (a.niveau == Niveau::grave)
-                p = Pastille::Grave;
-            else if (a.niveau == Niveau::attention && p == Pastille::Aucune)
-                p = Pastille::Attention;
+                m.pastille = Pastille::Grave;
+            else if (a.niveau == Niveau::attention && m.pastille == Pastille::Aucune)
+                m.pastille = Pastille::Attention;
+            if (a.niveau == Niveau::grave || a.niveau == Niveau::attention)
+                textes << a.message;
         }
-        if (p != Pastille::Aucune)
-            r.insert(*g.membreId, p);
+        m.alertes = textes.join(QLatin1Char('\n'));
+        if (m.pastille != Pastille::Aucune)
+            r.insert(*g.membreId, m);
     }
     return r;
 }
@@ -106,7 +110,7 @@ QList<Ligne> lignes(const DonneesOrg &d, const QString &recherche)
     const Json partsMembres = parts ? regles::partsParMembre(d.mouvements(), regle) : Json::object();
     const bool epargne = avecEpargne(d);
     const QString devise = json::texte(d.org(), "devise_reference");
-    const QHash<QString, Pastille> marques = pastilles(d);
+    const QHash<QString, Marque> marques = pastilles(d);
 
     QList<Ligne> r;
     for (const Json &m : d.membres()) {
@@ -122,7 +126,9 @@ QList<Ligne> lignes(const DonneesOrg &d, const QString &recherche)
         if (epargne)
             l.epargne = montant(d.epargneDe(l.id), devise);
         l.enAttente = json::booleen(m, "en_attente");
-        l.pastille = marques.value(l.id, Pastille::Aucune);
+        const Marque marque = marques.value(l.id);
+        l.pastille = marque.pastille;
+        l.alertes = marque.alertes;
         r << std::move(l);
     }
     return r;

@@ -45,13 +45,21 @@ struct Ligne
     QString epargne;    // "12 500 CDF"; empty without the savings module
     bool enAttente = false;
     Pastille pastille = Pastille::Aucune;
+    // The texts of the member's grave and attention alerts, one per line:
+    // what the mark means, shown over it.
+    QString alertes;
     // The line's subtitle in one text: the phone, " · n part(s)" and
     // " · en attente d'envoi".
     QString sousTitre() const;
 };
 
-// The alert mark of each member id with open alerts.
-QHash<QString, Pastille> pastilles(const DonneesOrg &d);
+// The alert mark of each member id with open alerts, and their texts.
+struct Marque
+{
+    Pastille pastille = Pastille::Aucune;
+    QString alertes;
+};
+QHash<QString, Marque> pastilles(const DonneesOrg &d);
 
 // The lines of the active members kept by the search, in order.
 QList<Ligne> lignes(const DonneesOrg &d, const QString &recherche);

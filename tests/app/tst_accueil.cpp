@@ -10,6 +10,7 @@
 #include "support/principal.h"
 #include "support/schema_creation.h"
 
+#include <QApplication>
 #include <QLineEdit>
 
 namespace {
@@ -166,6 +167,34 @@ private slots:
         QCOMPARE(nav.courante(), page);
         QVERIFY(!m_serveur->journal(QStringLiteral("/organisations")).isEmpty());
         QTRY_COMPARE(page->nomsAffiches(), (QStringList{QStringLiteral("Groupe 0"), QStringLiteral("Umoja")}));
+    }
+
+    // Tab goes through the organisations, then to the floating button; Enter
+    // presses the button under the keyboard (as Space does).
+    void clavier()
+    {
+        semer(connecter(), 3);
+        ui::Navigateur nav;
+        auto *page = new Accueil;
+        nav.definirRacine(page);
+        montrer(nav);
+        QTRY_COMPARE(page->nomsAffiches().size(), 3);
+        QList<QWidget *> tuiles;
+        for (QWidget *w : page->findChildren<QWidget *>(QStringLiteral("tuile")))
+            tuiles << w;
+        QCOMPARE(tuiles.size(), 3);
+        QWidget *derniere = tuiles.first();
+        for (QWidget *t : tuiles)
+            if (t->mapTo(page, QPoint()).y() > derniere->mapTo(page, QPoint()).y())
+                derniere = t;
+        derniere->setFocus();
+        QTest::keyClick(derniere, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(page->boutonFlottant()));
+        serveur_test::semerReferencesCreation(*m_serveur);
+        QTest::keyClick(page->boutonFlottant(), Qt::Key_Return);
+        QTRY_VERIFY(qobject_cast<CreationOrg *>(nav.courante()));
+        nav.courante()->fermer();
+        QTRY_COMPARE(nav.courante(), static_cast<ui::Page *>(page));
     }
 
     // The floating button stays through view switches and a palette change,

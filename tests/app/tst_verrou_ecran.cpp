@@ -1,6 +1,7 @@
 #include "platform/preferences_app.h"
 #include "base/theme.h"
 #include "app/verrou_ecran.h"
+#include "platform/ui/navigation.h"
 #include "core/verrou.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
@@ -172,6 +173,28 @@ private slots:
         QVERIFY(page->isEnabled());
         QTest::mouseClick(page->findChild<QPushButton *>(), Qt::LeftButton);
         QCOMPARE(clics, 1);
+    }
+
+    // Unlocked before anything had the keyboard, the page shown takes it:
+    // Escape goes back at once, without a click first.
+    void focusApresDeverrouillage()
+    {
+        auto *contenu = new QWidget;
+        auto *l = new QVBoxLayout(contenu);
+        auto *nav = new ui::Navigateur(contenu);
+        l->addWidget(nav);
+        nav->definirRacine(new ui::Page);
+        nav->empiler(new ui::Page);
+        GardeVerrou garde(contenu);
+        garde.resize(420, 600);
+        garde.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&garde));
+        QVERIFY(garde.ecran());
+        taper(garde.ecran(), QStringLiteral("1234"));
+        QVERIFY(!garde.ecran());
+        QVERIFY(QApplication::focusWidget() && nav->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(nav->profondeur(), 1);
     }
 
     void dialogueOuvert_data()

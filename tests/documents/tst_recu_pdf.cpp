@@ -196,6 +196,40 @@ private slots:
             QCOMPARE(fonds.contains(r), r % 2 == 1);
     }
 
+    // In a table of many narrow columns an amount stays on one line with its
+    // currency (printed smaller when it must), while words of other cells
+    // still wrap; "2 000 CDF" inside a sentence never splits either.
+    void montantsSurUneLigne()
+    {
+        QStringList entetes;
+        QStringList rangee;
+        for (int c = 0; c < 9; ++c) {
+            entetes << QStringLiteral("Col %1").arg(c);
+            rangee << (c == 4 ? QStringLiteral("1 250 000,00 CDF")
+                              : c == 5 ? QStringLiteral("Payé 2 000 CDF le mardi") : QStringLiteral("x"));
+        }
+        DocNuvra d{.titre = QStringLiteral("Rapport"), .orgNom = QStringLiteral("Org"), .fichier = QStringLiteral("R"),
+                   .blocs = {BlocDoc{.entetes = entetes, .rangees = {rangee}}}};
+        const recu::MiseEnPage m = recu::mettreEnPage(d, std::nullopt);
+        QStringList montant, phrase;
+        for (const recu::ElementPage &e : m.pages[0].elements) {
+            if (e.role != Role::Cellule)
+                continue;
+            if (e.colonne == 4) {
+                montant << e.texte;
+                QVERIFY(e.taille <= 8.0);
+            }
+            if (e.colonne == 5)
+                phrase << e.texte;
+        }
+        QCOMPARE(montant, QStringList{QStringLiteral("1 250 000,00 CDF")});
+        QVERIFY(phrase.size() > 1);
+        QVERIFY2(phrase.contains(QStringLiteral("2 000 CDF")) || std::any_of(phrase.begin(), phrase.end(), [](const QString &l) {
+                     return l.contains(QStringLiteral("2 000 CDF"));
+                 }),
+                 qPrintable(phrase.join(QLatin1Char('|'))));
+    }
+
     void colonnesEtCellules_data()
     {
         QTest::addColumn<QString>("entete");

@@ -1,6 +1,6 @@
 // The member list: the title with the count and the limit, the word for a
 // private creditor's people, the search (a number never matched partly), the
-// lines with shares, savings and the pending mark.
+// lines with shares, savings, the pending mark and the alert mark with its texts.
 #include "core/donnees_org.h"
 #include "organisations/liste_membres.h"
 
@@ -99,7 +99,8 @@ private slots:
         Json b = {{"m", Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Awa"}, {"telephone", "0810000001"}},
                                      Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Deo"}, {"actif", false}},
                                      Json{{"id", "m3"}, {"numero", 2}, {"nom_complet", "Esther"}, {"en_attente", true}}})},
-                  {"mv", Json::array({Json{{"id", "v1"}, {"type", "epargne"}, {"montant", 15000}, {"membre_id", "m1"}, {"details", {{"parts", 3}}}}})},
+                  {"mv", Json::array({Json{{"id", "v1"}, {"type", "epargne"}, {"montant", 15000}, {"membre_id", "m1"}, {"details", {{"parts", 3}}}},
+                                      Json{{"id", "v2"}, {"type", "amende_due"}, {"montant", 500}, {"devise_code", "CDF"}, {"membre_id", "m3"}}})},
                   {"tot", {{"m1", 15000}}},
                   {"cfg", {{"parts", {{"actif", true}, {"valeur", 5000}}}}},
                   {"mods", Json::array({"epargne"})}};
@@ -112,6 +113,11 @@ private slots:
         QCOMPARE(l[0].sousTitre(), QStringLiteral("0810000001 · 3 part(s)"));
         QCOMPARE(l[1].sousTitre(), QStringLiteral(" · 0 part(s) · en attente d'envoi"));
         QCOMPARE(l[1].epargne, QStringLiteral("0 CDF"));
+        // The mark says what it stands for: the member's alerts, by their own text.
+        QCOMPARE(l[0].pastille, Pastille::Aucune);
+        QVERIFY(l[0].alertes.isEmpty());
+        QCOMPARE(l[1].pastille, Pastille::Attention);
+        QVERIFY2(l[1].alertes.startsWith(QStringLiteral("Amendes à payer : 500")), qPrintable(l[1].alertes));
 
         // Without the share rule or the savings module: neither piece.
         b["cfg"] = Json::object();

@@ -25,6 +25,17 @@
 
 using pages_org::etiquette;
 
+// What the cards of one meeting read, gathered once.
+struct ReunionDetail::Vue {
+    VueDonnees bundle;
+    Json reunion;
+    QString reunionId;
+    reunions::Decimales dec;
+    QHash<QString, QString> presences;
+    Json duJour;
+    Json membres;
+};
+
 namespace {
 
 PageOrg::Options options()
@@ -69,6 +80,129 @@ ui::Carte *carte(QWidget *parent, const QString &nom)
 
 QVBoxLayout *colonne(QWidget *c) { return static_cast<QVBoxLayout *>(c->layout()); }
 
+
+QWidget *bandeauValidee(QWidget *parent)
+{
+    auto *bandeau = new QFrame(parent);
+    bandeau->setObjectName(QStringLiteral("bandeauValidee"));
+    bandeau->setStyleSheet(QStringLiteral("QFrame#bandeauValidee { background: %1; border-radius: 12px; }")
+                               .arg(theme::couleurDoux().name()));
+    auto *l = new QHBoxLayout(bandeau);
+    l->setContentsMargins(14, 10, 14, 10);
+    auto *coche = new QLabel(bandeau);
+    coche->setPixmap(ui::imageIcone(QStringLiteral("check_circle"), theme::em(), 24));
+    l->addWidget(coche, 0, Qt::AlignTop);
+    l->addWidget(etiquette(QStringLiteral("Réunion enregistrée et verrouillée. Envoie maintenant à chaque membre son reçu "
+                                          "avec le bouton à droite de son nom. Les reçus sont gardés dans l'archive."),
+                           1.0, QFont::Medium, theme::em(), bandeau),
+                 1);
+    return bandeau;
+}
+
+// The summary with the money per currency.
+ui::Carte *carteResume(const ReunionDetail::Vue &v, const DonneesOrg &d, const QString &reference, QWidget *parent)
+{
+    auto *resume = carte(parent, QStringLiteral("carteResume"));
+    colonne(resume)->addWidget(etiquette(reunions::dateEtHeure(v.reunion), 1.1, QFont::Bold, theme::texte(), resume));
+    auto *comptes = etiquette(reunions::comptesPresences(v.presences), 0.95, QFont::Normal, theme::gris(), resume);
+    comptes->setObjectName(QStringLiteral("comptesPresences"));
+    colonne(resume)->addWidget(comptes);
+    if (reunions::partsUtilisees(v.bundle)) {
+        qint64 total = 0;
+        const ConfigParts cp = ConfigParts::de(d.cfg());
+        for (const Json &m : v.membres)
+            total += regles::partsALaReunion(d.mouvements(), v.reunionId, json::valeurTexte(m, "id"), cp);
+        colonne(resume)->addWidget(etiquette(QString::number(total) + QStringLiteral(" part(s) achetée(s)"), 1.0,
+                                             QFont::DemiBold, theme::texte(), resume));
+    }
+    colonne(resume)->addWidget(reunion_ui::separateur(resume));
+    for (const reunions::SectionResume &s : reunions::resume(v.bundle, reference, v.reunionId)) {
+        auto *t = etiquette(s.titre, 1.0, QFont::Bold, theme::em(), resume);
+        t->setObjectName(QStringLiteral("section_") + s.devise);
+        colonne(resume)->addWidget(t);
+        for (const reunions::LigneResume &l : s.lignes)
+            colonne(resume)->addWidget(ligne(l.libelle, l.valeur, s.devise, v.dec(s.devise), l.fort, l.perte, l.rouge, resume));
+    }
+    if (d.aModule(QStringLiteral("sanctions"))) {
+        const Json dues = reunions::duType(v.duJour, QStringLiteral("amende_due"));
+        if (!dues.empty())
+            colonne(resume)->addWidget(etiquette(QStringLiteral("Amendes notées (à payer) : ")
+                                                     + credits::montantsTexte(reunions::_somme(dues), v.dec),
+                                                 1.0, QFont::Normal, theme::bord(), resume));
+    }
+    colonne(resume)->addStretch(1);
+    return resume;
+}
+
+// The cash control of each box counted at the meeting.
+ui::Carte *carteCaisse(const ReunionDetail::Vue &v, QWidget *parent)
+{
+    auto *caisse = carte(parent, QStringLiteral("carteCaisse"));
+    colonne(caisse)->addWidget(etiquette(QStringLiteral("Contrôle de caisse"), 1.1, QFont::Bold, theme::texte(), caisse));
+    const QList<reunions::LigneCaisse> boites = reunions::controleCaisse(v.reunion);
+    if (boites.isEmpty())
+        colonne(caisse)->addWidget(
+            etiquette(QStringLiteral("Non effectué pour cette réunion."), 1.0, QFont::Normal, theme::bord(), caisse));
+    for (const reunions::LigneCaisse &c : boites) {
+        const int n = v.dec(c.devise);
+        colonne(caisse)->addWidget(etiquette(c.libelle, 1.0, QFont::DemiBold, theme::em(), caisse));
+        colonne(caisse)->addWidget(ligne(QStringLiteral("Montant attendu"), c.attendu, c.devise, n, false, false, false, caisse));
+        if (!c.compte) {
+            colonne(caisse)->addWidget(
+                etiquette(QStringLiteral("Montant compté : non saisi"), 1.0, QFont::Normal, theme::bord(), caisse));
+            continue;
+        }
+        colonne(caisse)->addWidget(ligne(QStringLiteral("Montant compté"), *c.compte, c.devise, n, false, false, false, caisse));
+        QLabel *ecart = nullptr;
+        if (c.genre == reunions::LigneCaisse::Juste)
+            ecart = etiquette(QStringLiteral("✓ Aucun écart"), 1.0, QFont::DemiBold, theme::em(), caisse);
+        else
+            ecart = etiquette((c.genre == reunions::LigneCaisse::Excedent ? QStringLiteral("Excédent") : QStringLiteral("Manque"))
+                                  + QStringLiteral(" : ") + Montant::texteDe(std::abs(c.ecart), c.devise, n)
+                                  + c.justification,
+                              1.0, QFont::Bold,
+                              c.genre == reunions::LigneCaisse::Excedent ? theme::couleurAttention() : theme::bord(), caisse);
+        ecart->setObjectName(QStringLiteral("ecart_") + c.cle);
+        colonne(caisse)->addWidget(ecart);
+    }
+    colonne(caisse)->addStretch(1);
+    return caisse;
+}
+
+// What the next meeting was given, if anything.
+ui::Carte *carteProchaine(const ReunionDetail::Vue &v, QWidget *parent)
+{
+    const Json bilan = json::carte(v.reunion, "bilan");
+    const QString prochaine = json::valeurTexte(bilan, "prochaine_date");
+    const QString taches = json::valeurTexte(bilan, "taches");
+    if (prochaine.isEmpty() && taches.isEmpty())
+        return nullptr;
+    auto *c = carte(parent, QStringLiteral("carteProchaine"));
+    c->definirSurlignee(true);
+    colonne(c)->addWidget(etiquette(QStringLiteral("Prochaine réunion")
+                                        + (prochaine.isEmpty() ? QString() : QStringLiteral(" : ") + credits::dateFr(prochaine)),
+                                    1.0, QFont::Bold, theme::texte(), c));
+    if (!taches.isEmpty())
+        colonne(c)->addWidget(etiquette(taches, 1.0, QFont::Normal, theme::texte(), c));
+    return c;
+}
+
+ui::Carte *carteDepenses(const ReunionDetail::Vue &v, QWidget *parent)
+{
+    const Json depenses = reunions::duType(v.duJour, QStringLiteral("depense"));
+    if (depenses.empty())
+        return nullptr;
+    auto *c = carte(parent, QStringLiteral("carteDepenses"));
+    colonne(c)->addWidget(etiquette(QStringLiteral("Dépenses de la réunion"), 1.1, QFont::Bold, theme::texte(), c));
+    for (const Json &e : depenses) {
+        const QString devise = json::texte(e, "devise_code");
+        colonne(c)->addWidget(
+            ligne(caisse::libelleDepense(e), json::nombre(e, "montant"), devise, v.dec(devise), false, true, false, c));
+    }
+    return c;
+}
+
+
 } // namespace
 
 ReunionDetail::ReunionDetail(Json org, QString reunionId, bool justeValidee, QWidget *parent)
@@ -101,131 +235,38 @@ void ReunionDetail::afficher(const DonneesOrg &d)
     }
     barre()->definirTitre(QStringLiteral("Réunion n° ") + json::valeurTexte(reunion, "numero"));
     barreBas->show();
+    const Vue v{bundle,
+                reunion,
+                m_reunionId,
+                caisse::decimalesDe(&devises()),
+                reunions::presencesDe(bundle, m_reunionId),
+                reunions::mouvementsDe(bundle, m_reunionId),
+                reunions::membresDe(bundle, m_reunionId)};
 
-    const reunions::Decimales dec = caisse::decimalesDe(&devises());
-    const QString reference = json::texte(org(), "devise_reference");
-    const QHash<QString, QString> presences = reunions::presencesDe(bundle, m_reunionId);
-    const Json duJour = reunions::mouvementsDe(bundle, m_reunionId);
-    const Json membres = reunions::membresDe(bundle, m_reunionId);
-
-    // 1. The confirmation right after the validation.
-    if (m_justeValidee) {
-        auto *bandeau = new QFrame(contenu());
-        bandeau->setObjectName(QStringLiteral("bandeauValidee"));
-        bandeau->setStyleSheet(QStringLiteral("QFrame#bandeauValidee { background: %1; border-radius: 12px; }")
-                                   .arg(theme::couleurDoux().name()));
-        auto *l = new QHBoxLayout(bandeau);
-        l->setContentsMargins(14, 10, 14, 10);
-        auto *coche = new QLabel(bandeau);
-        coche->setPixmap(ui::imageIcone(QStringLiteral("check_circle"), theme::em(), 24));
-        l->addWidget(coche, 0, Qt::AlignTop);
-        l->addWidget(etiquette(QStringLiteral("Réunion enregistrée et verrouillée. Envoie maintenant à chaque membre son reçu "
-                                              "avec le bouton à droite de son nom. Les reçus sont gardés dans l'archive."),
-                               1.0, QFont::Medium, theme::em(), bandeau),
-                     1);
-        corps()->addWidget(bandeau);
-    }
-
-    // 2 and 3 side by side: the summary and the cash control (one under the
-    // other in a narrow window).
+    // The confirmation right after the validation.
+    if (m_justeValidee)
+        corps()->addWidget(bandeauValidee(contenu()));
+    // The summary and the cash control side by side (one under the other in
+    // a narrow window).
     auto *haut = ui::Flux::colonnes(300, 16);
-    auto *resume = carte(contenu(), QStringLiteral("carteResume"));
-    colonne(resume)->addWidget(etiquette(reunions::dateEtHeure(reunion), 1.1, QFont::Bold, theme::texte(), resume));
-    auto *comptes = etiquette(reunions::comptesPresences(presences), 0.95, QFont::Normal, theme::gris(), resume);
-    comptes->setObjectName(QStringLiteral("comptesPresences"));
-    colonne(resume)->addWidget(comptes);
-    if (reunions::partsUtilisees(bundle)) {
-        qint64 total = 0;
-        const ConfigParts cp = ConfigParts::de(d.cfg());
-        for (const Json &m : membres)
-            total += regles::partsALaReunion(d.mouvements(), m_reunionId, json::valeurTexte(m, "id"), cp);
-        colonne(resume)->addWidget(etiquette(QString::number(total) + QStringLiteral(" part(s) achetée(s)"), 1.0,
-                                             QFont::DemiBold, theme::texte(), resume));
-    }
-    colonne(resume)->addWidget(reunion_ui::separateur(resume));
-    for (const reunions::SectionResume &s : reunions::resume(bundle, reference, m_reunionId)) {
-        auto *t = etiquette(s.titre, 1.0, QFont::Bold, theme::em(), resume);
-        t->setObjectName(QStringLiteral("section_") + s.devise);
-        colonne(resume)->addWidget(t);
-        for (const reunions::LigneResume &l : s.lignes)
-            colonne(resume)->addWidget(ligne(l.libelle, l.valeur, s.devise, dec(s.devise), l.fort, l.perte, l.rouge, resume));
-    }
-    if (d.aModule(QStringLiteral("sanctions"))) {
-        const Json dues = reunions::duType(duJour, QStringLiteral("amende_due"));
-        if (!dues.empty())
-            colonne(resume)->addWidget(etiquette(QStringLiteral("Amendes notées (à payer) : ")
-                                                     + credits::montantsTexte(reunions::_somme(dues), dec),
-                                                 1.0, QFont::Normal, theme::bord(), resume));
-    }
-    colonne(resume)->addStretch(1);
-    haut->addWidget(resume);
-
-    auto *caisse = carte(contenu(), QStringLiteral("carteCaisse"));
-    colonne(caisse)->addWidget(etiquette(QStringLiteral("Contrôle de caisse"), 1.1, QFont::Bold, theme::texte(), caisse));
-    const QList<reunions::LigneCaisse> boites = reunions::controleCaisse(reunion);
-    if (boites.isEmpty())
-        colonne(caisse)->addWidget(
-            etiquette(QStringLiteral("Non effectué pour cette réunion."), 1.0, QFont::Normal, theme::bord(), caisse));
-    for (const reunions::LigneCaisse &c : boites) {
-        const int n = dec(c.devise);
-        colonne(caisse)->addWidget(etiquette(c.libelle, 1.0, QFont::DemiBold, theme::em(), caisse));
-        colonne(caisse)->addWidget(ligne(QStringLiteral("Montant attendu"), c.attendu, c.devise, n, false, false, false, caisse));
-        if (!c.compte) {
-            colonne(caisse)->addWidget(
-                etiquette(QStringLiteral("Montant compté : non saisi"), 1.0, QFont::Normal, theme::bord(), caisse));
-            continue;
-        }
-        colonne(caisse)->addWidget(ligne(QStringLiteral("Montant compté"), *c.compte, c.devise, n, false, false, false, caisse));
-        QLabel *ecart = nullptr;
-        if (c.genre == reunions::LigneCaisse::Juste)
-            ecart = etiquette(QStringLiteral("✓ Aucun écart"), 1.0, QFont::DemiBold, theme::em(), caisse);
-        else
-            ecart = etiquette((c.genre == reunions::LigneCaisse::Excedent ? QStringLiteral("Excédent") : QStringLiteral("Manque"))
-                                  + QStringLiteral(" : ") + Montant::texteDe(std::abs(c.ecart), c.devise, n)
-                                  + c.justification,
-                              1.0, QFont::Bold,
-                              c.genre == reunions::LigneCaisse::Excedent ? theme::couleurAttention() : theme::bord(), caisse);
-        ecart->setObjectName(QStringLiteral("ecart_") + c.cle);
-        colonne(caisse)->addWidget(ecart);
-    }
-    colonne(caisse)->addStretch(1);
-    haut->addWidget(caisse);
+    haut->addWidget(carteResume(v, d, json::texte(org(), "devise_reference"), contenu()));
+    haut->addWidget(carteCaisse(v, contenu()));
     corps()->addLayout(haut);
+    for (ui::Carte *c : {carteProchaine(v, contenu()), carteDepenses(v, contenu())})
+        if (c)
+            corps()->addWidget(c);
+    listeMembres(v);
+    corps()->addStretch(1);
+}
 
-    // 4. What the next meeting was given.
-    const Json bilan = json::carte(reunion, "bilan");
-    const QString prochaine = json::valeurTexte(bilan, "prochaine_date");
-    const QString taches = json::valeurTexte(bilan, "taches");
-    if (!prochaine.isEmpty() || !taches.isEmpty()) {
-        auto *c = carte(contenu(), QStringLiteral("carteProchaine"));
-        c->definirSurlignee(true);
-        colonne(c)->addWidget(etiquette(QStringLiteral("Prochaine réunion")
-                                            + (prochaine.isEmpty() ? QString() : QStringLiteral(" : ") + credits::dateFr(prochaine)),
-                                        1.0, QFont::Bold, theme::texte(), c));
-        if (!taches.isEmpty())
-            colonne(c)->addWidget(etiquette(taches, 1.0, QFont::Normal, theme::texte(), c));
-        corps()->addWidget(c);
-    }
-
-    // 5. Expenses.
-    const Json depenses = reunions::duType(duJour, QStringLiteral("depense"));
-    if (!depenses.empty()) {
-        auto *c = carte(contenu(), QStringLiteral("carteDepenses"));
-        colonne(c)->addWidget(etiquette(QStringLiteral("Dépenses de la réunion"), 1.1, QFont::Bold, theme::texte(), c));
-        for (const Json &e : depenses) {
-            const QString devise = json::texte(e, "devise_code");
-            auto *w = ligne(caisse::libelleDepense(e), json::nombre(e, "montant"), devise, dec(devise), false, true, false, c);
-            colonne(c)->addWidget(w);
-        }
-        corps()->addWidget(c);
-    }
-
-    // 6 and 7. The members, each with the receipt.
+// The members, each with the receipt of the meeting.
+void ReunionDetail::listeMembres(const ReunionDetail::Vue &v)
+{
     int envoyes = 0;
-    for (const Json &m : membres)
-        envoyes += reunions::recuEnvoye(bundle, reunion, m);
-    const bool tousEnvoyes = envoyes == int(membres.size());
-    auto *titre = etiquette(reunions::titreMembres(envoyes, int(membres.size())), 1.0, QFont::DemiBold,
+    for (const Json &m : v.membres)
+        envoyes += reunions::recuEnvoye(v.bundle, v.reunion, m);
+    const bool tousEnvoyes = envoyes == int(v.membres.size());
+    auto *titre = etiquette(reunions::titreMembres(envoyes, int(v.membres.size())), 1.0, QFont::DemiBold,
                             tousEnvoyes ? theme::gris() : theme::bord(), contenu());
     titre->setObjectName(QStringLiteral("titreMembres"));
     corps()->addSpacing(8);
@@ -234,7 +275,7 @@ void ReunionDetail::afficher(const DonneesOrg &d)
     colonne(liste)->setContentsMargins(6, 6, 6, 6);
     colonne(liste)->setSpacing(0);
     bool premier = true;
-    for (const Json &m : membres) {
+    for (const Json &m : v.membres) {
         const QString id = json::valeurTexte(m, "id");
         if (!premier)
             colonne(liste)->addWidget(reunion_ui::separateur(liste));
@@ -250,12 +291,12 @@ void ReunionDetail::afficher(const DonneesOrg &d)
         auto *textes = new QVBoxLayout();
         textes->setSpacing(2);
         textes->addWidget(etiquette(json::valeurTexte(m, "nom_complet"), 1.0, QFont::DemiBold, theme::texte(), rangee));
-        auto *detail = etiquette(reunions::detailMembre(bundle, m_reunionId, id, presences.value(id), dec), 0.92,
+        auto *detail = etiquette(reunions::detailMembre(v.bundle, m_reunionId, id, v.presences.value(id), v.dec), 0.92,
                                  QFont::Normal, theme::gris(), rangee);
         detail->setObjectName(QStringLiteral("detail"));
         textes->addWidget(detail);
         l->addLayout(textes, 1);
-        const bool envoye = reunions::recuEnvoye(bundle, reunion, m);
+        const bool envoye = reunions::recuEnvoye(v.bundle, v.reunion, m);
         auto *bouton = new QToolButton(rangee);
         bouton->setObjectName(QStringLiteral("recu"));
         bouton->setProperty("envoye", envoye);
@@ -272,7 +313,6 @@ void ReunionDetail::afficher(const DonneesOrg &d)
         colonne(liste)->addWidget(rangee);
     }
     corps()->addWidget(liste);
-    corps()->addStretch(1);
 }
 
 QCoro::Task<> ReunionDetail::partagerRecu(QString membreId)

@@ -16,6 +16,8 @@ class ReunionDetail : public PageOrg
     Q_OBJECT
 public:
     ReunionDetail(Json org, QString reunionId, bool justeValidee, QWidget *parent = nullptr);
+    // What the cards of the page read, gathered once per display.
+    struct Vue;
 
     QString reunionId() const { return m_reunionId; }
     // Hands the member's receipt to the share sheet, then reloads.
@@ -27,6 +29,7 @@ protected:
 
 private:
     void ouvrirFiche(const QString &membreId);
+    void listeMembres(const Vue &v);
 
     QString m_reunionId;
     bool m_justeValidee;

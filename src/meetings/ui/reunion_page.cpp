@@ -112,14 +112,20 @@ public:
         setObjectName(QStringLiteral("choixStatut"));
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(QStringLiteral("Statut"));
+        setToolTip(QStringLiteral("Statut : flèches, 1 à 5 ou P, R, E, M, A"));
         // Wraps in a narrow window (two lines of choices) rather than
         // making the page scroll sideways.
         auto *l = new ui::Flux(this, 6);
         l->setContentsMargins(4, 4, 4, 4);
         auto *groupe = new QButtonGroup(this);
+        static const char *const initiales = "PREMA";
+        int rang = 0;
         for (const StatutPresence &s : reunion::statuts()) {
             auto *b = new ui::Puce(s.libelleCarte, ui::Puce::Choix, this);
             b->setObjectName(QStringLiteral("statut_") + s.code);
+            if (rang < 5)
+                b->setToolTip(s.libelleCarte + QStringLiteral(" (touche %1 ou %2)").arg(QLatin1Char(initiales[rang])).arg(rang + 1));
+            ++rang;
             b->setFocusPolicy(Qt::NoFocus);
             elargir(b);
             groupe->addButton(b);
@@ -294,12 +300,14 @@ public:
     {
         m_cartes = std::move(cartes);
         m_colonnes = 0;
+        m_mesure = false;
         placer(colonnesPour(width()));
     }
     void ajouter(const QList<QWidget *> &cartes)
     {
         m_cartes += cartes;
         m_colonnes = 0;
+        m_mesure = false;
         placer(colonnesPour(width()));
     }
     int colonnes() const { return m_colonnes; }
@@ -320,13 +328,19 @@ protected:
 private:
     int colonnesPour(int largeur)
     {
-        // Measured once the cards are styled (their chips' fonts come from the
-        // sheet). A column is as wide as a card whose choices hold on one line.
-        m_largeurCarte = 360;
-        m_largeurMinimum = 0;
-        for (QWidget *c : std::as_const(m_cartes)) {
-            m_largeurCarte = std::max(m_largeurCarte, c->sizeHint().width());
-            m_largeurMinimum = std::max(m_largeurMinimum, c->minimumSizeHint().width());
+        // Measured once the cards are shown and styled (their chips' fonts
+        // come from the sheet), then kept: a card that grows later (a fine
+        // and its "pay later" box) grows in height, it does not take the
+        // page from two columns to one under the user's eyes. A column is as
+        // wide as a card whose choices hold on one line.
+        if (!m_mesure) {
+            m_largeurCarte = 360;
+            m_largeurMinimum = 0;
+            for (QWidget *c : std::as_const(m_cartes)) {
+                m_largeurCarte = std::max(m_largeurCarte, c->sizeHint().width());
+                m_largeurMinimum = std::max(m_largeurMinimum, c->minimumSizeHint().width());
+            }
+            m_mesure = isVisible() && !m_cartes.isEmpty();
         }
         return std::clamp((largeur + m_rangee->spacing()) / (m_largeurCarte + m_rangee->spacing()), 1, 3);
     }
@@ -354,6 +368,7 @@ private:
     int m_colonnes = 0;
     int m_largeurCarte = 360;
     int m_largeurMinimum = 0;
+    bool m_mesure = false;
 };
 
 // One member's card. A control once built stays and is shown or hidden, so
@@ -1005,6 +1020,12 @@ void ReunionPage::afficher(const DonneesOrg &d)
     quand->addStretch(1);
     corps()->addLayout(quand);
 
+    // The keys of the page, said once where they are used.
+    auto *touches = noteReunionPage(QStringLiteral("Clavier : Tab passe d'un membre à l'autre ; statut avec P, R, E, M, A "
+                                                   "ou 1 à 5 ; parts avec + et − ; Ctrl+D dépense ; Ctrl+Entrée valide."),
+                                    contenu());
+    touches->setObjectName(QStringLiteral("aideClavier"));
+    corps()->addWidget(touches);
     const ConfigParts cp = m.cp();
     if (m.aModule(QStringLiteral("epargne")) && !cp.utilisable())
         corps()->addWidget(noteReunionPage(QStringLiteral("Astuce : définis la valeur d'une part dans « Réglages protégés » pour saisir "

@@ -99,37 +99,9 @@ QCoro::Task<> DevisesPage::chargerTable()
     dessiner();
 }
 
-void DevisesPage::dessiner()
+// The converter between two of the organisation's currencies.
+ui::Carte *DevisesPage::carteConvertisseur(const InfoDevises &t)
 {
-    viderCorps();
-    m_resultat = nullptr;
-    const Palette &p = theme::pal;
-    if (!m_table) {
-        auto *l = texteDevisesPage(m_echec ? QStringLiteral("Les devises ne sont pas encore sur ce téléphone.\n"
-                                                 "Ouvre cette organisation une fois avec Internet.")
-                                : QStringLiteral("Chargement…"),
-                        contenu());
-        l->setObjectName(QStringLiteral("etatDevises"));
-        l->setAlignment(Qt::AlignCenter);
-        corps()->addSpacing(32);
-        corps()->addWidget(l);
-        emit dessinee();
-        return;
-    }
-    const InfoDevises &t = *m_table;
-    const QString reference = t.codes.value(0);
-
-    // Side by side in a wide window, one under the other in a narrow one.
-    auto *colonnes = ui::Flux::colonnes(320, 16);
-    auto *gauche = new QVBoxLayout();
-    auto *droite = new QVBoxLayout();
-    gauche->setSpacing(16);
-    droite->setSpacing(8);
-    colonnes->ajouterLayout(gauche);
-    colonnes->ajouterLayout(droite);
-    corps()->addLayout(colonnes);
-
-    // Converter.
     auto *conv = new ui::Carte(contenu());
     auto *lc = new QVBoxLayout(conv);
     auto *titre = texteDevisesPage(QStringLiteral("Convertisseur"), conv, QStringLiteral("font-weight: 600; font-size: 16px;"));
@@ -169,9 +141,13 @@ void DevisesPage::dessiner()
         actualiserResultat();
     });
     actualiserResultat();
-    gauche->addWidget(conv);
+    return conv;
+}
 
-    // Automatic rates.
+// The switch of the automatic rates, with their date and source.
+ui::Carte *DevisesPage::carteTauxAuto()
+{
+    const Palette &p = theme::pal;
     auto *autoc = new ui::Carte(contenu());
     autoc->definirSurlignee(true);
     auto *la = new QVBoxLayout(autoc);
@@ -206,10 +182,14 @@ void DevisesPage::dessiner()
                                        "remplacé à la mise à jour suivante.")
                             .arg(QStringLiteral("ExchangeRate-API"), devises::adresseServiceTaux()),
                         autoc, QStringLiteral("font-size: 11pt;") + couleur(p.gris)));
-    gauche->addWidget(autoc);
-    gauche->addStretch(1);
+    return autoc;
+}
 
-    // Rates.
+// The rate of each currency against the local one, and the button to add one.
+void DevisesPage::listeTaux(const InfoDevises &t, QVBoxLayout *droite)
+{
+    const Palette &p = theme::pal;
+    const QString reference = t.codes.value(0);
     droite->addWidget(texteDevisesPage(QStringLiteral("Taux de change (devise locale : ") + reference + u')', contenu(),
                             QStringLiteral("font-weight: 600; font-size: 16px;")));
     if (t.codes.size() <= 1) {
@@ -238,6 +218,39 @@ void DevisesPage::dessiner()
             ajouter(*m_table);
     });
     droite->addWidget(ajout, 0, Qt::AlignLeft);
+}
+
+void DevisesPage::dessiner()
+{
+    viderCorps();
+    m_resultat = nullptr;
+    if (!m_table) {
+        auto *l = texteDevisesPage(m_echec ? QStringLiteral("Les devises ne sont pas encore sur ce téléphone.\n"
+                                                 "Ouvre cette organisation une fois avec Internet.")
+                                : QStringLiteral("Chargement…"),
+                        contenu());
+        l->setObjectName(QStringLiteral("etatDevises"));
+        l->setAlignment(Qt::AlignCenter);
+        corps()->addSpacing(32);
+        corps()->addWidget(l);
+        emit dessinee();
+        return;
+    }
+    const InfoDevises &t = *m_table;
+    // Side by side in a wide window, one under the other in a narrow one.
+    auto *colonnes = ui::Flux::colonnes(320, 16);
+    auto *gauche = new QVBoxLayout();
+    auto *droite = new QVBoxLayout();
+    gauche->setSpacing(16);
+    droite->setSpacing(8);
+    colonnes->ajouterLayout(gauche);
+    colonnes->ajouterLayout(droite);
+    corps()->addLayout(colonnes);
+
+    gauche->addWidget(carteConvertisseur(t));
+    gauche->addWidget(carteTauxAuto());
+    gauche->addStretch(1);
+    listeTaux(t, droite);
     droite->addStretch(1);
     corps()->addStretch(1);
     emit dessinee();

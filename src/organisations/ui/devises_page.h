@@ -8,8 +8,12 @@
 #include <optional>
 
 class QComboBox;
+namespace ui {
+class Carte;
+}
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 
 class DevisesPage : public PageOrg
 {
@@ -37,6 +41,9 @@ protected:
 private:
     QCoro::Task<> chargerTable();
     void dessiner();
+    ui::Carte *carteConvertisseur(const InfoDevises &t);
+    ui::Carte *carteTauxAuto();
+    void listeTaux(const InfoDevises &t, QVBoxLayout *droite);
     void actualiserResultat();
     QCoro::Task<> basculerAuto(bool actif);
 

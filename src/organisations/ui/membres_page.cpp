@@ -86,6 +86,10 @@ public:
             if (m_colonne == ColNom && l.pastille == liste_membres::Pastille::Attention)
                 return m_contenu->attention;
             break;
+        case Qt::ToolTipRole:
+            if (m_colonne == ColNom && !l.alertes.isEmpty())
+                return l.alertes;
+            break;
         case Qt::ForegroundRole:
             if (m_colonne == ColEpargne)
                 return m_contenu->em;
@@ -140,6 +144,7 @@ MembresPage::MembresPage(Json org, QWidget *parent)
 {
     setObjectName(QStringLiteral("membresPage"));
     setAcceptDrops(true);
+    remplirHauteur();
     // The join requests waiting: counted once here and again on coming back
     // from the join link page, not at each reload of the list.
     auto *bandeau = new QWidget(this);

@@ -98,10 +98,69 @@ void ModulesPage::dessiner()
         corps()->addWidget(l);
         return;
     }
-    const QString typeOrg = type();
     corps()->addWidget(etiquette(QStringLiteral("Modules"), 1.15, QFont::DemiBold, theme::texte(), contenu()));
     corps()->addWidget(etiquette(QStringLiteral("Active seulement ce dont l'organisation a besoin."), 0.92, QFont::Normal,
                                  theme::gris(), contenu()));
+    dessinerModules(type());
+    corps()->addWidget(etiquette(QStringLiteral("Un module coupé disparaît de l'accueil du groupe ; ses opérations passées "
+                                                "restent dans l'historique."),
+                                 0.8, QFont::Normal, theme::gris(), contenu()));
+    auto *trait = new QFrame(contenu());
+    trait->setFrameShape(QFrame::HLine);
+    corps()->addWidget(trait);
+
+    corps()->addWidget(etiquette(QStringLiteral("Fiche de conformité"), 1.15, QFont::DemiBold, theme::texte(), contenu()));
+    {
+        auto *r = new QHBoxLayout();
+        auto *textes = new QVBoxLayout();
+        textes->addWidget(etiquette(QStringLiteral("Organisation réglementée"), 1.0, QFont::Medium, theme::texte(), contenu()));
+        textes->addWidget(etiquette(QStringLiteral("Agrément ou autorisation exigé pour l'épargne ou le crédit."), 0.9,
+                                    QFont::Normal, theme::gris(), contenu()));
+        r->addLayout(textes, 1);
+        auto *inter = new ui::Interrupteur(contenu());
+        inter->setObjectName(QStringLiteral("reglemente"));
+        inter->setChecked(m_fiche.reglemente);
+        connect(inter, &QAbstractButton::toggled, this, [this](bool oui) {
+            m_fiche.reglemente = oui;
+            majVerification();
+        });
+        r->addWidget(inter);
+        corps()->addLayout(r);
+    }
+    champFiche(QStringLiteral("Statut juridique déclaré"), &m_fiche.statutJuridique, "statut_juridique", 1);
+    champFiche(QStringLiteral("Numéro d'enregistrement"), &m_fiche.numeroEnregistrement, "numero_enregistrement", 1);
+    champFiche(QStringLiteral("Agrément ou autorisation"), &m_fiche.agrement, "agrement", 1);
+    champFiche(QStringLiteral("Autorité de supervision"), &m_fiche.autorite, "autorite", 1);
+    champFiche(QStringLiteral("Textes et règles applicables"), &m_fiche.textes, "textes", 3);
+    champFiche(QStringLiteral("Vérifié par (personne compétente)"), &m_fiche.verifiePar, "verifie_par", 1);
+    {
+        auto *r = new QHBoxLayout();
+        m_date = etiquette(QString(), 1.0, QFont::Normal, theme::texte(), contenu());
+        m_date->setObjectName(QStringLiteral("dateVerification"));
+        r->addWidget(m_date, 1);
+        auto *b = new ui::BoutonTexte(QStringLiteral("Choisir la date"), contenu(), QStringLiteral("calendar_month"));
+        b->setObjectName(QStringLiteral("boutonDate"));
+        connect(b, &QPushButton::clicked, this, [this]() { choisirDate(); });
+        r->addWidget(b);
+        corps()->addLayout(r);
+    }
+    if (m_fiche.nouvellesColonnes)
+        dessinerStatutActivite();
+    m_noteVerification = etiquette(QStringLiteral("Tant que la fiche n'est pas vérifiée, les modules réglementés ne peuvent pas être activés."),
+                                   0.92, QFont::Normal, theme::bord(), contenu());
+    m_noteVerification->setObjectName(QStringLiteral("noteVerification"));
+    corps()->addWidget(m_noteVerification);
+    auto *enregistrer = new ui::BoutonPlein(QStringLiteral("Enregistrer la fiche"), contenu());
+    enregistrer->setObjectName(QStringLiteral("enregistrerFiche"));
+    connect(enregistrer, &QPushButton::clicked, this, [this]() { enregistrerFiche(); });
+    corps()->addWidget(enregistrer, 0, Qt::AlignLeft);
+    corps()->addWidget(new PiedPage(contenu()));
+    majVerification();
+}
+
+// One card per module the organisation may see, with its switch.
+void ModulesPage::dessinerModules(const QString &typeOrg)
+{
     for (const Json &m : m_modules) {
         if (!modules_org::ligneVisible(m, typeOrg, m_actifs))
             continue;
@@ -130,134 +189,88 @@ void ModulesPage::dessiner()
         l->addWidget(inter);
         corps()->addWidget(carte);
     }
-    corps()->addWidget(etiquette(QStringLiteral("Un module coupé disparaît de l'accueil du groupe ; ses opérations passées "
-                                                "restent dans l'historique."),
-                                 0.8, QFont::Normal, theme::gris(), contenu()));
-    auto *trait = new QFrame(contenu());
-    trait->setFrameShape(QFrame::HLine);
-    corps()->addWidget(trait);
+}
 
-    corps()->addWidget(etiquette(QStringLiteral("Fiche de conformité"), 1.15, QFont::DemiBold, theme::texte(), contenu()));
-    {
-        auto *r = new QHBoxLayout();
-        auto *textes = new QVBoxLayout();
-        textes->addWidget(etiquette(QStringLiteral("Organisation réglementée"), 1.0, QFont::Medium, theme::texte(), contenu()));
-        textes->addWidget(etiquette(QStringLiteral("Agrément ou autorisation exigé pour l'épargne ou le crédit."), 0.9,
-                                    QFont::Normal, theme::gris(), contenu()));
-        r->addLayout(textes, 1);
-        auto *inter = new ui::Interrupteur(contenu());
-        inter->setObjectName(QStringLiteral("reglemente"));
-        inter->setChecked(m_fiche.reglemente);
-        connect(inter, &QAbstractButton::toggled, this, [this](bool oui) {
-            m_fiche.reglemente = oui;
+// A field of the compliance sheet, one line or several.
+void ModulesPage::champFiche(const QString &libelle, QString *valeur, const char *nom, int lignes)
+{
+    auto *t = etiquette(libelle, 0.9, QFont::Normal, theme::gris(), contenu());
+    corps()->addWidget(t);
+    if (lignes > 1) {
+        auto *e = new QPlainTextEdit(*valeur, contenu());
+        e->setObjectName(QString::fromUtf8(nom));
+        e->setAccessibleName(libelle);
+        e->setTabChangesFocus(true);
+        e->setFixedHeight(e->fontMetrics().lineSpacing() * lignes + 16);
+        connect(e, &QPlainTextEdit::textChanged, this, [this, e, valeur]() {
+            *valeur = e->toPlainText();
             majVerification();
         });
-        r->addWidget(inter);
-        corps()->addLayout(r);
+        corps()->addWidget(e);
+    } else {
+        auto *e = new QLineEdit(*valeur, contenu());
+        e->setObjectName(QString::fromUtf8(nom));
+        e->setPlaceholderText(libelle);
+        e->setAccessibleName(libelle);
+        connect(e, &QLineEdit::textChanged, this, [this, valeur](const QString &t) {
+            *valeur = t;
+            majVerification();
+        });
+        connect(e, &QLineEdit::returnPressed, this, [this]() { enregistrerFiche(); });
+        corps()->addWidget(e);
     }
-    auto champ = [this](const QString &libelle, QString *valeur, const char *nom, int lignes) {
-        auto *t = etiquette(libelle, 0.9, QFont::Normal, theme::gris(), contenu());
-        corps()->addWidget(t);
-        if (lignes > 1) {
-            auto *e = new QPlainTextEdit(*valeur, contenu());
-            e->setObjectName(QString::fromUtf8(nom));
-            e->setAccessibleName(libelle);
-            e->setTabChangesFocus(true);
-            e->setFixedHeight(e->fontMetrics().lineSpacing() * lignes + 16);
-            connect(e, &QPlainTextEdit::textChanged, this, [this, e, valeur]() {
-                *valeur = e->toPlainText();
-                majVerification();
-            });
-            corps()->addWidget(e);
-        } else {
-            auto *e = new QLineEdit(*valeur, contenu());
-            e->setObjectName(QString::fromUtf8(nom));
-            e->setPlaceholderText(libelle);
-            e->setAccessibleName(libelle);
-            connect(e, &QLineEdit::textChanged, this, [this, valeur](const QString &t) {
-                *valeur = t;
-                majVerification();
-            });
-            connect(e, &QLineEdit::returnPressed, this, [this]() { enregistrerFiche(); });
-            corps()->addWidget(e);
-        }
-    };
-    champ(QStringLiteral("Statut juridique déclaré"), &m_fiche.statutJuridique, "statut_juridique", 1);
-    champ(QStringLiteral("Numéro d'enregistrement"), &m_fiche.numeroEnregistrement, "numero_enregistrement", 1);
-    champ(QStringLiteral("Agrément ou autorisation"), &m_fiche.agrement, "agrement", 1);
-    champ(QStringLiteral("Autorité de supervision"), &m_fiche.autorite, "autorite", 1);
-    champ(QStringLiteral("Textes et règles applicables"), &m_fiche.textes, "textes", 3);
-    champ(QStringLiteral("Vérifié par (personne compétente)"), &m_fiche.verifiePar, "verifie_par", 1);
-    {
-        auto *r = new QHBoxLayout();
-        m_date = etiquette(QString(), 1.0, QFont::Normal, theme::texte(), contenu());
-        m_date->setObjectName(QStringLiteral("dateVerification"));
-        r->addWidget(m_date, 1);
-        auto *b = new ui::BoutonTexte(QStringLiteral("Choisir la date"), contenu(), QStringLiteral("calendar_month"));
-        b->setObjectName(QStringLiteral("boutonDate"));
-        connect(b, &QPushButton::clicked, this, [this]() { choisirDate(); });
-        r->addWidget(b);
-        corps()->addLayout(r);
+}
+
+// The regulatory status of the activity and the functions it switches off.
+void ModulesPage::dessinerStatutActivite()
+{
+    corps()->addWidget(etiquette(QStringLiteral("Statut réglementaire de l'activité"), 1.0, QFont::DemiBold, theme::texte(), contenu()));
+    auto *rangee = new ui::Flux(nullptr, 6);
+    auto *groupe = new QButtonGroup(contenu());
+    groupe->setExclusive(true);
+    for (const auto &[code, libelle] : modules_org::statutsActivite()) {
+        auto *p = new ui::Puce(libelle, ui::Puce::Choix, contenu());
+        p->setObjectName(QStringLiteral("statut_") + code);
+        p->setCheckable(true);
+        p->setChecked(m_fiche.statutActivite == code);
+        groupe->addButton(p);
+        const QString c = code;
+        connect(p, &QPushButton::clicked, this, [this, c]() {
+            m_fiche.statutActivite = c;
+            QMetaObject::invokeMethod(this, [this]() { dessiner(); }, Qt::QueuedConnection);
+        });
+        rangee->addWidget(p);
     }
-    if (m_fiche.nouvellesColonnes) {
-        corps()->addWidget(etiquette(QStringLiteral("Statut réglementaire de l'activité"), 1.0, QFont::DemiBold, theme::texte(), contenu()));
-        auto *rangee = new ui::Flux(nullptr, 6);
-        auto *groupe = new QButtonGroup(contenu());
-        groupe->setExclusive(true);
-        for (const auto &[code, libelle] : modules_org::statutsActivite()) {
-            auto *p = new ui::Puce(libelle, ui::Puce::Choix, contenu());
-            p->setObjectName(QStringLiteral("statut_") + code);
-            p->setCheckable(true);
-            p->setChecked(m_fiche.statutActivite == code);
-            groupe->addButton(p);
-            const QString c = code;
-            connect(p, &QPushButton::clicked, this, [this, c]() {
-                m_fiche.statutActivite = c;
-                QMetaObject::invokeMethod(this, [this]() { dessiner(); }, Qt::QueuedConnection);
-            });
-            rangee->addWidget(p);
-        }
-        corps()->addLayout(rangee);
-        champ(QStringLiteral("Pays et juridiction (province, ville…)"), &m_fiche.juridiction, "juridiction", 1);
-        corps()->addWidget(etiquette(QStringLiteral("Fonctions désactivées (interdites ou non autorisées ici)"), 1.0,
-                                     QFont::DemiBold, theme::texte(), contenu()));
-        auto *puces = new ui::Flux(nullptr, 6);
-        for (const Json &m : m_modules) {
-            if (!modules_org::puceFonction(m))
-                continue;
-            const QString code = json::texte(m, "code");
-            auto *p = new ui::Puce(json::texte(m, "nom"), ui::Puce::Filtre, contenu());
-            p->setObjectName(QStringLiteral("fonction_") + code);
-            p->setCheckable(true);
-            p->setChecked(m_fiche.desactivees.contains(code));
-            connect(p, &QPushButton::toggled, this, [this, code](bool oui) {
-                m_fiche.desactivees.removeAll(code);
-                if (oui)
-                    m_fiche.desactivees << code;
-            });
-            puces->addWidget(p);
-        }
-        corps()->addLayout(puces);
-        champ(QStringLiteral("Note réglementaire (source, référence du texte)"), &m_fiche.noteReglementaire,
-              "note_reglementaire", 2);
-        const bool refusee = m_fiche.statutActivite == u"refusee";
-        auto *n = etiquette(refusee ? QStringLiteral("Activité non autorisée : le serveur refuse les nouveaux crédits de cette organisation.")
-                                    : QStringLiteral("Nuvra ne délivre aucun agrément : ces informations sont déclarées et vérifiées "
-                                                     "par une personne compétente."),
-                            0.8, QFont::Normal, refusee ? theme::bord() : theme::gris(), contenu());
-        n->setObjectName(QStringLiteral("noteStatut"));
-        corps()->addWidget(n);
+    corps()->addLayout(rangee);
+    champFiche(QStringLiteral("Pays et juridiction (province, ville…)"), &m_fiche.juridiction, "juridiction", 1);
+    corps()->addWidget(etiquette(QStringLiteral("Fonctions désactivées (interdites ou non autorisées ici)"), 1.0,
+                                 QFont::DemiBold, theme::texte(), contenu()));
+    auto *puces = new ui::Flux(nullptr, 6);
+    for (const Json &m : m_modules) {
+        if (!modules_org::puceFonction(m))
+            continue;
+        const QString code = json::texte(m, "code");
+        auto *p = new ui::Puce(json::texte(m, "nom"), ui::Puce::Filtre, contenu());
+        p->setObjectName(QStringLiteral("fonction_") + code);
+        p->setCheckable(true);
+        p->setChecked(m_fiche.desactivees.contains(code));
+        connect(p, &QPushButton::toggled, this, [this, code](bool oui) {
+            m_fiche.desactivees.removeAll(code);
+            if (oui)
+                m_fiche.desactivees << code;
+        });
+        puces->addWidget(p);
     }
-    m_noteVerification = etiquette(QStringLiteral("Tant que la fiche n'est pas vérifiée, les modules réglementés ne peuvent pas être activés."),
-                                   0.92, QFont::Normal, theme::bord(), contenu());
-    m_noteVerification->setObjectName(QStringLiteral("noteVerification"));
-    corps()->addWidget(m_noteVerification);
-    auto *enregistrer = new ui::BoutonPlein(QStringLiteral("Enregistrer la fiche"), contenu());
-    enregistrer->setObjectName(QStringLiteral("enregistrerFiche"));
-    connect(enregistrer, &QPushButton::clicked, this, [this]() { enregistrerFiche(); });
-    corps()->addWidget(enregistrer, 0, Qt::AlignLeft);
-    corps()->addWidget(new PiedPage(contenu()));
-    majVerification();
+    corps()->addLayout(puces);
+    champFiche(QStringLiteral("Note réglementaire (source, référence du texte)"), &m_fiche.noteReglementaire,
+          "note_reglementaire", 2);
+    const bool refusee = m_fiche.statutActivite == u"refusee";
+    auto *n = etiquette(refusee ? QStringLiteral("Activité non autorisée : le serveur refuse les nouveaux crédits de cette organisation.")
+                                : QStringLiteral("Nuvra ne délivre aucun agrément : ces informations sont déclarées et vérifiées "
+                                                 "par une personne compétente."),
+                        0.8, QFont::Normal, refusee ? theme::bord() : theme::gris(), contenu());
+    n->setObjectName(QStringLiteral("noteStatut"));
+    corps()->addWidget(n);
 }
 
 void ModulesPage::majVerification()

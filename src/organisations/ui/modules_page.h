@@ -37,6 +37,9 @@ signals:
 private:
     QCoro::Task<> charger();
     void dessiner();
+    void dessinerModules(const QString &typeOrg);
+    void dessinerStatutActivite();
+    void champFiche(const QString &libelle, QString *valeur, const char *nom, int lignes);
     void majVerification();
     QString type() const;
 

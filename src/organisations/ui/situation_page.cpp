@@ -77,6 +77,97 @@ private:
 
 using pages_org::etiquette;
 
+// The savings ring, with the total in its middle.
+QWidget *blocEpargne(const situation::Chiffres &c, QWidget *parent)
+{
+    const QString &ref = c.reference;
+    auto *bloc = new QWidget(parent);
+    bloc->setObjectName(QStringLiteral("blocEpargne"));
+    auto *pile = new QGridLayout(bloc);
+    pile->setContentsMargins(0, 0, 0, 0);
+    pile->addWidget(new Anneau(c.epargnesActifs, bloc), 0, 0, Qt::AlignCenter);
+    auto *centre = new QVBoxLayout();
+    centre->setSpacing(2);
+    centre->setAlignment(Qt::AlignCenter);
+    auto ajouter = [&](QLabel *l, const char *nom) {
+        l->setAlignment(Qt::AlignCenter);
+        l->setWordWrap(false);
+        l->setObjectName(QString::fromUtf8(nom));
+        centre->addWidget(l);
+    };
+    ajouter(etiquette(QStringLiteral("Épargne totale"), 0.8, QFont::Normal, theme::gris(), bloc), "titreEpargne");
+    ajouter(etiquette(orgpage::fmt(c.epargneTotale), 1.6, QFont::DemiBold, theme::em(), bloc), "epargneTotale");
+    ajouter(etiquette(ref + QStringLiteral(" · ") + QString::number(c.epargnesActifs.size()) + QStringLiteral(" membres"),
+                      0.8, QFont::Normal, theme::em(), bloc),
+            "membresEpargne");
+    if (c.parts)
+        ajouter(etiquette(QString::number(*c.parts) + QStringLiteral(" parts"), 0.8, QFont::Normal, theme::gris(), bloc),
+                "partsTotal");
+    pile->addLayout(centre, 0, 0, Qt::AlignCenter);
+    bloc->setFixedWidth(230);
+    return bloc;
+}
+
+// What is left of the donors' money, when the group received any.
+ui::Carte *carteBailleurs(const situation::Chiffres &c, QWidget *parent)
+{
+    bool bailleurs = false;
+    for (const auto &[code, b] : c.bailleurs)
+        bailleurs = bailleurs || b.recu > 0;
+    if (!bailleurs)
+        return nullptr;
+    {
+        auto *carte = new ui::Carte(parent);
+        carte->setObjectName(QStringLiteral("carteBailleurs"));
+        auto *l = new QVBoxLayout(carte);
+        l->setContentsMargins(16, 14, 16, 14);
+        l->addWidget(etiquette(QStringLiteral("Argent des bailleurs de fonds"), 1.1, QFont::DemiBold, theme::texte(), carte));
+        for (const auto &[code, b] : c.bailleurs)
+            if (b.recu > 0)
+                l->addWidget(etiquette(situation::ligneBailleurs(code, b, c.decimales(code)), 1.0, QFont::Normal, theme::texte(), carte));
+        return carte;
+    }
+}
+
+// The loans running and late, with what they still owe.
+ui::Carte *carteCredits(const situation::Chiffres &c, QWidget *parent)
+{
+    if (!c.modules.contains(QStringLiteral("credit")))
+        return nullptr;
+    {
+        auto *carte = new ui::Carte(parent);
+        carte->setObjectName(QStringLiteral("carteCredits"));
+        auto *l = new QHBoxLayout(carte);
+        l->setContentsMargins(16, 12, 16, 12);
+        l->setSpacing(12);
+        const bool retard = c.enRetard > 0;
+        auto *badge = new QLabel(carte);
+        badge->setPixmap(ui::imageIcone(QStringLiteral("payments"), retard ? theme::blanc() : theme::texte(), 22));
+        badge->setFixedSize(40, 40);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 20px;")
+                                 .arg((retard ? theme::bord() : theme::dore()).name()));
+        l->addWidget(badge);
+        auto *textes = new QVBoxLayout();
+        auto *titre = etiquette(QString::number(c.enCours) + QStringLiteral(" crédit(s) en cours"), 1.0, QFont::Medium,
+                                theme::texte(), carte);
+        titre->setObjectName(QStringLiteral("creditsEnCours"));
+        auto *sous = etiquette(retard ? QString::number(c.enRetard) + QStringLiteral(" en retard") : QStringLiteral("Aucun retard"),
+                               0.9, QFont::Normal, retard ? theme::bord() : theme::gris(), carte);
+        sous->setObjectName(QStringLiteral("creditsRetard"));
+        textes->addWidget(titre);
+        textes->addWidget(sous);
+        l->addLayout(textes, 1);
+        const situation::Chiffres *pc = &c;
+        auto *dus = etiquette(credits::montantsTexte(c.dus, [pc](const QString &code) { return pc->decimales(code); }), 1.0,
+                              QFont::DemiBold, theme::texte(), carte);
+        dus->setObjectName(QStringLiteral("creditsDus"));
+        dus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->addWidget(dus);
+        return carte;
+    }
+}
+
 } // namespace
 
 SituationPage::SituationPage(Json org, QWidget *parent)
@@ -95,44 +186,11 @@ void SituationPage::afficher(const DonneesOrg &d)
     dessiner();
 }
 
-void SituationPage::dessiner()
+// The money in hand per currency, its total and what it is worth in another currency.
+ui::Carte *SituationPage::carteCaisse()
 {
-    viderCorps();
     const situation::Chiffres &c = m_chiffres;
-    const QString ref = c.reference;
-
-    // The savings ring beside the cash card on a wide window.
-    // (Under it on a narrow one.)
-    auto *rangee = new ui::Flux(nullptr, 16);
-    rangee->alignerEnHaut();
-    if (c.modules.contains(QStringLiteral("epargne"))) {
-        auto *bloc = new QWidget(contenu());
-        bloc->setObjectName(QStringLiteral("blocEpargne"));
-        auto *pile = new QGridLayout(bloc);
-        pile->setContentsMargins(0, 0, 0, 0);
-        pile->addWidget(new Anneau(c.epargnesActifs, bloc), 0, 0, Qt::AlignCenter);
-        auto *centre = new QVBoxLayout();
-        centre->setSpacing(2);
-        centre->setAlignment(Qt::AlignCenter);
-        auto ajouter = [&](QLabel *l, const char *nom) {
-            l->setAlignment(Qt::AlignCenter);
-            l->setWordWrap(false);
-            l->setObjectName(QString::fromUtf8(nom));
-            centre->addWidget(l);
-        };
-        ajouter(etiquette(QStringLiteral("Épargne totale"), 0.8, QFont::Normal, theme::gris(), bloc), "titreEpargne");
-        ajouter(etiquette(orgpage::fmt(c.epargneTotale), 1.6, QFont::DemiBold, theme::em(), bloc), "epargneTotale");
-        ajouter(etiquette(ref + QStringLiteral(" · ") + QString::number(c.epargnesActifs.size()) + QStringLiteral(" membres"),
-                          0.8, QFont::Normal, theme::em(), bloc),
-                "membresEpargne");
-        if (c.parts)
-            ajouter(etiquette(QString::number(*c.parts) + QStringLiteral(" parts"), 0.8, QFont::Normal, theme::gris(), bloc),
-                    "partsTotal");
-        pile->addLayout(centre, 0, 0, Qt::AlignCenter);
-        bloc->setFixedWidth(230);
-        rangee->addWidget(bloc);
-    }
-
+    const QString &ref = c.reference;
     auto *caisse = new ui::Carte(contenu());
     caisse->setObjectName(QStringLiteral("carteCaisse"));
     auto *lc = new QVBoxLayout(caisse);
@@ -194,57 +252,23 @@ void SituationPage::dessiner()
             lc->addLayout(r);
         }
     }
-    rangee->ajouterEtire(caisse);
+    return caisse;
+}
+
+void SituationPage::dessiner()
+{
+    viderCorps();
+    // The savings ring beside the cash card on a wide window.
+    // (Under it on a narrow one.)
+    auto *rangee = new ui::Flux(nullptr, 16);
+    rangee->alignerEnHaut();
+    if (m_chiffres.modules.contains(QStringLiteral("epargne")))
+        rangee->addWidget(blocEpargne(m_chiffres, contenu()));
+    rangee->ajouterEtire(carteCaisse());
     corps()->addLayout(rangee);
-
-    bool bailleurs = false;
-    for (const auto &[code, b] : c.bailleurs)
-        bailleurs = bailleurs || b.recu > 0;
-    if (bailleurs) {
-        auto *carte = new ui::Carte(contenu());
-        carte->setObjectName(QStringLiteral("carteBailleurs"));
-        auto *l = new QVBoxLayout(carte);
-        l->setContentsMargins(16, 14, 16, 14);
-        l->addWidget(etiquette(QStringLiteral("Argent des bailleurs de fonds"), 1.1, QFont::DemiBold, theme::texte(), carte));
-        for (const auto &[code, b] : c.bailleurs)
-            if (b.recu > 0)
-                l->addWidget(etiquette(situation::ligneBailleurs(code, b, c.decimales(code)), 1.0, QFont::Normal, theme::texte(), carte));
-        corps()->addWidget(carte);
-    }
-
-    if (c.modules.contains(QStringLiteral("credit"))) {
-        auto *carte = new ui::Carte(contenu());
-        carte->setObjectName(QStringLiteral("carteCredits"));
-        auto *l = new QHBoxLayout(carte);
-        l->setContentsMargins(16, 12, 16, 12);
-        l->setSpacing(12);
-        const bool retard = c.enRetard > 0;
-        auto *badge = new QLabel(carte);
-        badge->setPixmap(ui::imageIcone(QStringLiteral("payments"), retard ? theme::blanc() : theme::texte(), 22));
-        badge->setFixedSize(40, 40);
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 20px;")
-                                 .arg((retard ? theme::bord() : theme::dore()).name()));
-        l->addWidget(badge);
-        auto *textes = new QVBoxLayout();
-        auto *titre = etiquette(QString::number(c.enCours) + QStringLiteral(" crédit(s) en cours"), 1.0, QFont::Medium,
-                                theme::texte(), carte);
-        titre->setObjectName(QStringLiteral("creditsEnCours"));
-        auto *sous = etiquette(retard ? QString::number(c.enRetard) + QStringLiteral(" en retard") : QStringLiteral("Aucun retard"),
-                               0.9, QFont::Normal, retard ? theme::bord() : theme::gris(), carte);
-        sous->setObjectName(QStringLiteral("creditsRetard"));
-        textes->addWidget(titre);
-        textes->addWidget(sous);
-        l->addLayout(textes, 1);
-        const situation::Chiffres *pc = &m_chiffres;
-        auto *dus = etiquette(credits::montantsTexte(c.dus, [pc](const QString &code) { return pc->decimales(code); }), 1.0,
-                              QFont::DemiBold, theme::texte(), carte);
-        dus->setObjectName(QStringLiteral("creditsDus"));
-        dus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->addWidget(dus);
-        corps()->addWidget(carte);
-    }
-
+    for (ui::Carte *carte : {carteBailleurs(m_chiffres, contenu()), carteCredits(m_chiffres, contenu())})
+        if (carte)
+            corps()->addWidget(carte);
     corps()->addWidget(etiquette(QStringLiteral("Argent en caisse = toutes les entrées moins toutes les sorties enregistrées "
                                                 "(crédits accordés compris), argent des bailleurs compris."),
                                  0.8, QFont::Normal, theme::gris(), contenu()));

@@ -7,6 +7,9 @@
 #include "pages/pageorg.h"
 
 class QComboBox;
+namespace ui {
+class Carte;
+}
 
 class SituationPage : public PageOrg
 {
@@ -22,6 +25,7 @@ protected:
 
 private:
     void dessiner();
+    ui::Carte *carteCaisse();
 
     situation::Chiffres m_chiffres;
     QString m_choisie;

@@ -219,6 +219,20 @@ void Carte::definirSurlignee(bool oui)
     style()->polish(this);
 }
 
+// The keyboard's ring over whatever border the card's own sheet gives it (a
+// chosen type, a coloured row): a card styled by hand still shows the focus.
+void Carte::paintEvent(QPaintEvent *e)
+{
+    QFrame::paintEvent(e);
+    if (!m_cliquable || !hasFocus())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(theme::em(), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+}
+
 void Carte::mouseReleaseEvent(QMouseEvent *e)
 {
     QFrame::mouseReleaseEvent(e);

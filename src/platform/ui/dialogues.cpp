@@ -3,6 +3,7 @@
 #include "platform/ui/controles.h"
 #include "platform/ui/style.h"
 
+#include <QApplication>
 #include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
@@ -22,9 +23,14 @@ QCoro::Task<int> attendre(QDialog *d)
 {
     QWidget *fenetre = d->parentWidget() ? d->parentWidget()->window() : nullptr;
     QPointer<Voile> voile = fenetre ? new Voile(fenetre) : nullptr;
+    // The keyboard goes back to what opened the dialog, not to the first
+    // control of the window (the back arrow, where Space leaves the page).
+    QPointer<QWidget> avant = QApplication::focusWidget();
     d->open();
     const std::optional<QVariant> r = co_await detail::attendreFin(d, &QDialog::finished);
     delete voile.data();
+    if (avant && avant->isVisible() && avant->isEnabled())
+        avant->setFocus(Qt::OtherFocusReason);
     co_return r ? r->toInt() : int(QDialog::Rejected);
 }
 
@@ -281,6 +287,17 @@ void DialogueSaisie::showEvent(QShowEvent *e)
             w->setFocus(Qt::TabFocusReason);
             m_focusPlace = true;
             break;
+        }
+    }
+    // A dialog of choices (buttons in its body) starts on the first choice.
+    if (!m_focusPlace) {
+        for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if (w != m_action && w != m_annuler && qobject_cast<QAbstractButton *>(w) && (w->focusPolicy() & Qt::TabFocus)
+                && w->isEnabled() && w->isVisibleTo(this)) {
+                w->setFocus(Qt::TabFocusReason);
+                m_focusPlace = true;
+                break;
+            }
         }
     }
     // Without a field, the keyboard starts on the safe button.

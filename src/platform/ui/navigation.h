@@ -42,15 +42,15 @@ public:
     // so that what is typed at once is not lost and a first Tab does not land
     // on the back arrow; the page itself when none is set.
     void definirFocusInitial(QWidget *champ) { m_focusInitial = champ; }
+    // Gives the keyboard to the field it had when covered, else to the
+    // initial field, else to the page.
+    void prendreFocus();
 
 signals:
     void fermee(const QVariant &resultat);
 
 private:
     friend class Navigateur;
-    // Gives the keyboard to the field it had when covered, else to the
-    // initial field, else to the page.
-    void prendreFocus();
     bool m_fermeture = false;
     QPointer<QWidget> m_focusInitial;
     QPointer<QWidget> m_focusRetour;

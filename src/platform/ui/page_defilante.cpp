@@ -45,6 +45,12 @@ void PageDefilante::ajouterBandeau(QWidget *bandeau)
     m_colonne->insertWidget(1 + m_bandeaux++, bandeau);
 }
 
+void PageDefilante::remplirHauteur()
+{
+    if (auto *rangee = qobject_cast<QHBoxLayout *>(m_contenu->parentWidget()->layout()))
+        rangee->setAlignment(m_contenu, Qt::Alignment());
+}
+
 void PageDefilante::viderCorps()
 {
     while (QLayoutItem *item = m_corps->takeAt(0)) {

@@ -34,6 +34,9 @@ public:
     // loop, so that a rebuilt page would be blank to whoever reads it
     // meanwhile); widgets hidden on purpose stay hidden.
     void montrerCorps();
+    // The body takes at least the window's height (a page that is one table:
+    // the table gets the room below instead of its own small scroll box).
+    void remplirHauteur();
 
 private:
     BarreApp *m_barre;

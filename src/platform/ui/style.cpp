@@ -2,7 +2,11 @@
 #include "platform/preferences_app.h"
 #include "platform/ui/navigation.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QPalette>
 #include <QPointer>
 #include <QStyle>
@@ -105,9 +109,10 @@ QString feuilleStyle(const Palette &p, double facteur)
              .arg(css(p.texte), pt(0.9), css(p.bord), css(p.gris));
     // The keyboard focus, visible in every palette: a ring in the action
     // colour (white on the top bar).
-    s += QStringLiteral("QPushButton[classe=\"plein\"]:focus, QPushButton[classe=\"fab\"]:focus { border: 2px solid %1; }\n"
+    // One ring: the style's own dotted focus frame is drawn inside it otherwise.
+    s += QStringLiteral("QPushButton[classe=\"plein\"]:focus, QPushButton[classe=\"fab\"]:focus { border: 2px solid %1; outline: none; }\n"
                         "QPushButton[classe=\"texte\"]:focus, QPushButton[classe=\"contour\"]:focus,"
-                        " QPushButton[classe=\"puce\"]:focus { border: 2px solid %2; }\n"
+                        " QPushButton[classe=\"puce\"]:focus { border: 2px solid %2; outline: none; }\n"
                         "QFrame[classe=\"carte\"]:focus, QFrame[classe=\"tuile\"]:focus { border: 2px solid %2; }\n"
                         "QFrame[classe=\"tuile\"] { border: 2px solid transparent; border-radius: 12px; background: transparent; }\n"
                         "QFrame[classe=\"tuile\"]:hover { background: %3; }\n"
@@ -156,8 +161,42 @@ QString feuilleStyle(const Palette &p, double facteur)
     return s;
 }
 
+namespace {
+
+// Enter presses the focused button, as Space does, wherever it stands: on a
+// desktop Enter is the key of the thing under the keyboard. A push button of
+// a dialog already does so (its default button machinery), and is left to it.
+class EntreeSurBouton : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const auto *k = static_cast<QKeyEvent *>(e);
+        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || k->modifiers() & ~Qt::KeypadModifier
+            || k->isAutoRepeat())
+            return false;
+        auto *b = qobject_cast<QAbstractButton *>(o);
+        if (!b || !b->hasFocus() || !b->isEnabled())
+            return false;
+        if (qobject_cast<QPushButton *>(b) && qobject_cast<QDialog *>(b->window()))
+            return false;
+        b->animateClick();
+        return true;
+    }
+};
+
+} // namespace
+
 void appliquerStyle(const Palette &p, double facteur)
 {
+    static QPointer<EntreeSurBouton> entree;
+    if (!entree)
+        qApp->installEventFilter(entree = new EntreeSurBouton(qApp));
     theme::systemeSombre(); // notes the system scheme before it is covered
     policeDeBase();
     if (auto *f = QStyleFactory::create(QStringLiteral("Fusion")); f && qApp->style()->name() != QLatin1String("fusion"))

@@ -34,12 +34,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QFile>
 #include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QPushButton>
@@ -263,6 +265,49 @@ private slots:
         QTest::qWait(30);
         QTRY_COMPARE(f.carte("m2")->x(), f.carte("m1")->x()); // one column
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunion_etroite")));
+    }
+
+    // The fine dialog from the keyboard: it opens on its first choice, Tab
+    // moves between the choices with the focus drawn, Enter takes the one
+    // under the focus, and the keyboard is back on "Sanction" afterwards.
+    void sanctionAuClavier()
+    {
+        const Json org = pages::semerOrg(scenario::org(), scenario::copie(4));
+        FenetreReunionPage f(org);
+        const auto colonnes = [&f] {
+            QSet<int> x;
+            for (const char *id : {"m1", "m2", "m3", "m4"})
+                x << f.carte(id)->x();
+            return x.size();
+        };
+        const int avant = colonnes();
+        QVERIFY(avant >= 2);
+        auto *ouvrir = f.dans<QPushButton>("m2", "ajouterSanction");
+        QVERIFY(ouvrir);
+        ouvrir->setFocus();
+        QTest::keyClick(ouvrir, Qt::Key_Space);
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = qobject_cast<QDialog *>(f.page->findChild<QDialog *>(QStringLiteral("dialogueSanction"))))
+                    && d->isVisible());
+        QTRY_VERIFY(QApplication::focusWidget() && d->isAncestorOf(QApplication::focusWidget()));
+        QWidget *premier = QApplication::focusWidget();
+        QVERIFY2(premier->objectName().startsWith(QStringLiteral("choix_")), qPrintable(premier->objectName()));
+        QTest::keyClick(premier, Qt::Key_Tab);
+        QWidget *second = QApplication::focusWidget();
+        QVERIFY(second != premier);
+        QVERIFY2(second->objectName().startsWith(QStringLiteral("choix_")), qPrintable(second->objectName()));
+        QVERIFY(second->hasFocus());
+        QVERIFY(pages::capturer(d, QStringLiteral("reunion_sanction_clavier")));
+        const QString code = second->objectName().mid(6);
+        QTest::keyClick(second, Qt::Key_Return);
+        QTRY_VERIFY(f.page->modele()->sanctionsChoisies.value("m2").contains(code));
+        // (The window's focus: offscreen, closing a dialog does not give the
+        // window back its activation.)
+        QTRY_COMPARE(f.nav.window()->focusWidget(), static_cast<QWidget *>(f.dans<QPushButton>("m2", "ajouterSanction")));
+        // The card grew with its fine; the page keeps its columns.
+        QTest::qWait(50);
+        QCOMPARE(colonnes(), avant);
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunion_carte_agrandie")));
     }
 
     // The page in both palettes, in a desktop window and at the smallest

@@ -125,6 +125,9 @@ private slots:
         QCOMPARE(t->item(0, 4)->text(), QStringLiteral("12 500 CDF"));
         QCOMPARE(t->item(12, 5)->text(), QStringLiteral("en attente d'envoi"));
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("membres_liste")));
+        // The table takes the page's height rather than a small box of its own.
+        const int basTable = t->mapTo(m_nav.get(), QPoint(0, t->height())).y();
+        QVERIFY2(basTable > m_nav->height() - 160, qPrintable(QStringLiteral("%1 / %2").arg(basTable).arg(m_nav->height())));
         QVERIFY(pages::aLaPlusPetiteTaille(m_nav.get(), QStringLiteral("membres_liste")));
 
         auto *recherche = p->findChild<QLineEdit *>(QStringLiteral("recherche"));
