@@ -80,7 +80,8 @@ int main(int argc, char **argv)
     for (int essai = 0; essai < 7; ++essai) {
         QElapsedTimer t;
         t.start();
-        temoin += size_t(alertes::calculerAlertes(d.cles(), d.mouvements(), nullptr).size());
+        // With the currencies the page loaded, as the page computes them.
+        temoin += size_t(alertes::calculerAlertes(d.cles(), d.mouvements(), a->devisesChargees() ? &a->devises() : nullptr).size());
         moteur.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
         a->redessiner();

@@ -114,10 +114,16 @@ Etat Vue::etat(Valeur l) const
 
 std::optional<Valeur> Vue::ligne(const QString &id) const
 {
-    const auto i = indexDe.constFind(id);
-    if (i == indexDe.cend())
-        return std::nullopt;
-    return lignes[size_t(*i)];
+    // Asked once per action: a scan costs less than an index of every row
+    // built at each display.
+    const std::string cle = id.toStdString();
+    for (const Valeur l : lignes)
+        if (json::vue(l, "id") == cle)
+            return l;
+    for (const Valeur l : lignes)
+        if (idDe(l) == id) // an id stored as a number
+            return l;
+    return std::nullopt;
 }
 
 Vue vue(Lignes tous, const Json &annulees)
@@ -129,10 +135,8 @@ Vue vue(Lignes tous, const Json &annulees)
     if (annulees.is_array())
         for (const Json &a : annulees)
             v.annulees.insert(json::enTexte(a));
-    v.indexDe.reserve(qsizetype(v.lignes.size()));
     for (size_t i = 0; i < v.lignes.size(); ++i) {
         const Valeur l = v.lignes[i];
-        v.indexDe.insert(idDe(l), int(i));
         if (!estType(l, "validation"))
             continue;
         const Valeur d = detailsDe(l);
@@ -156,10 +160,14 @@ Vue vue(Lignes tous, const Json &annulees)
     return v;
 }
 
-std::vector<Valeur> filtrer(const Vue &v, const QString &filtre)
+std::vector<Valeur> filtrer(const Vue &v, const QString &filtre, size_t limite)
 {
-    if (filtre == u"attente")
-        return v.enAttente;
+    if (filtre == u"attente") {
+        std::vector<Valeur> r = v.enAttente;
+        if (r.size() > limite)
+            r.resize(limite);
+        return r;
+    }
     std::vector<Valeur> r;
     if (filtre == u"annulees") {
         for (const Valeur l : v.lignes)
@@ -175,11 +183,17 @@ std::vector<Valeur> filtrer(const Vue &v, const QString &filtre)
         const Valeur c = json::trouver(r[i], "cree_le");
         cles.emplace_back(c.is_string() ? c.vue() : json::vue(r[i], "date_mouvement"), i);
     }
-    std::stable_sort(cles.begin(), cles.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    // Newest first; equal keys keep the rows' order.
+    const auto avant = [](const auto &a, const auto &b) { return a.first > b.first || (a.first == b.first && a.second < b.second); };
+    const size_t n = std::min(limite, cles.size());
+    if (n < cles.size())
+        std::partial_sort(cles.begin(), cles.begin() + qsizetype(n), cles.end(), avant);
+    else
+        std::sort(cles.begin(), cles.end(), avant);
     std::vector<Valeur> trie;
-    trie.reserve(r.size());
-    for (const auto &c : cles)
-        trie.push_back(r[c.second]);
+    trie.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        trie.push_back(r[cles[i].second]);
     return trie;
 }
 

@@ -59,7 +59,6 @@ struct Vue
     QSet<QString> decidees;          // ids of requests approved or refused
     std::vector<Valeur> enAttente;   // undecided, non-automatic requests, in row order
     QHash<QString, Valeur> demandeDe; // movement id -> its latest request
-    QHash<QString, int> indexDe;     // row id -> index in lignes
 
     Etat etat(Valeur ligne) const;
     // The row of that id, when the journal holds it.
@@ -71,8 +70,9 @@ Vue vue(Lignes tous, const Json &annulees);
 
 // The rows of a filter ("tout", "attente" or "annulees"): "tout" and
 // "annulees" by cree_le (else date_mouvement) as text, newest first;
-// "attente" in row order. Not cut to cartesMax.
-std::vector<Valeur> filtrer(const Vue &v, const QString &filtre);
+// "attente" in row order. At most limite rows: only those are put in order,
+// so a large journal gives its first screen at once.
+std::vector<Valeur> filtrer(const Vue &v, const QString &filtre, size_t limite = size_t(-1));
 // "À valider (n)", "Annulées (n)".
 QString puceAttente(const Vue &v);
 QString puceAnnulees(const Vue &v);

@@ -128,6 +128,7 @@ private slots:
                                        mvJ("c", "epargne", "2025-04-03T08:00:00"), mvJ("d", "epargne", "2025-04-03T08:00:00")});
         const journal::Vue v = journal::vue(Lignes(tous), Json::array());
         QCOMPARE(idsJ(journal::filtrer(v, QStringLiteral("tout"))), (QStringList{"b", "c", "d", "a"}));
+        QCOMPARE(idsJ(journal::filtrer(v, QStringLiteral("tout"), 3)), (QStringList{"b", "c", "d"}));
         QCOMPARE(journal::_quand(tous[1]), QStringLiteral("05/04/2025"));
         QCOMPARE(journal::_quand(mvJ("x", "epargne", "2025-03-05T09:07:00")), QStringLiteral("05/03/2025 09:07"));
         QCOMPARE(journal::_quand(mvJ("y", "epargne", "illisible", "2025-03-06")), QStringLiteral("06/03/2025"));

@@ -32,7 +32,7 @@ using pages_org::etiquette;
 namespace {
 
 // Cards built at once, then as the list scrolls near its end.
-constexpr int kLot = 40;
+constexpr int kLotJournal = 40;
 
 } // namespace
 
@@ -46,7 +46,7 @@ JournalPage::JournalPage(Json org, QWidget *parent)
     connect(defilement()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int valeur) {
         QScrollBar *b = defilement()->verticalScrollBar();
         if (valeur >= b->maximum() - 2 * defilement()->viewport()->height())
-            construireSuite(kLot);
+            construireSuite(kLotJournal);
     });
 }
 
@@ -72,9 +72,7 @@ void JournalPage::choisirFiltre(const QString &filtre)
 void JournalPage::dessiner()
 {
     viderCorps();
-    m_lignes = journal::filtrer(m_vue, m_filtre);
-    if (m_lignes.size() > size_t(journal::cartesMax))
-        m_lignes.resize(journal::cartesMax);
+    m_lignes = journal::filtrer(m_vue, m_filtre, journal::cartesMax);
     m_construites = 0;
 
     auto *puces = new ui::Flux(nullptr, 8);
@@ -106,7 +104,7 @@ void JournalPage::dessiner()
     m_liste->setSpacing(8);
     corps()->addLayout(m_liste);
     corps()->addStretch(1);
-    construireSuite(kLot);
+    construireSuite(kLotJournal);
     montrerCorps();
 }
 

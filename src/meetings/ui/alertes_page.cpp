@@ -10,14 +10,23 @@
 #include "platform/ui/style.h"
 
 #include <QButtonGroup>
+#include <QHash>
+#include <QPixmap>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 using pages_org::etiquette;
 
 namespace {
+
+// Member cards built at once, then as the page scrolls near its end.
+constexpr int kLotAlertes = 24;
 
 QString glypheAlerte(IconeAlerte i)
 {
@@ -36,6 +45,19 @@ QString glypheAlerte(IconeAlerte i)
     return QStringLiteral("info");
 }
 
+// The glyph of an alert in its level's colour: drawn once per glyph and
+// colour, a member card holds many lines and the page many cards.
+QPixmap imageAlerte(const Alerte &a)
+{
+    static QHash<QString, QPixmap> dessinees;
+    const QColor couleur = alertes::couleurNiveau(a.niveau);
+    const QString cle = glypheAlerte(a.icone) + u'|' + couleur.name(QColor::HexArgb);
+    auto it = dessinees.constFind(cle);
+    if (it == dessinees.cend())
+        it = dessinees.insert(cle, ui::imageIcone(glypheAlerte(a.icone), couleur, 18));
+    return *it;
+}
+
 // The alert's icon in its level's colour, then its message (muted for info).
 QWidget *ligneAlerte(const Alerte &a, QWidget *parent)
 {
@@ -45,7 +67,7 @@ QWidget *ligneAlerte(const Alerte &a, QWidget *parent)
     l->setContentsMargins(0, 2, 0, 2);
     l->setSpacing(8);
     auto *icone = new QLabel(w);
-    icone->setPixmap(ui::imageIcone(glypheAlerte(a.icone), alertes::couleurNiveau(a.niveau), 18));
+    icone->setPixmap(imageAlerte(a));
     icone->setAlignment(Qt::AlignTop);
     l->addWidget(icone, 0, Qt::AlignTop);
     l->addWidget(etiquette(a.message, 1.0, QFont::Normal, a.niveau == Niveau::info ? theme::gris() : theme::texte(), w), 1);
@@ -57,6 +79,11 @@ QWidget *ligneAlerte(const Alerte &a, QWidget *parent)
 AlertesPage::AlertesPage(Json org, QWidget *parent)
     : PageOrg(std::move(org), QStringLiteral("Alertes et irrégularités"), Options{.devises = true}, parent)
 {
+    connect(defilement()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int valeur) {
+        QScrollBar *b = defilement()->verticalScrollBar();
+        if (valeur >= b->maximum() - 2 * defilement()->viewport()->height())
+            construireSuite(kLotAlertes);
+    });
 }
 
 void AlertesPage::afficher(const DonneesOrg &d)
@@ -112,10 +139,31 @@ void AlertesPage::dessiner()
         corps()->addWidget(carte);
     }
 
-    // Several columns of member cards in a wide window, one in a narrow one.
+    // Several columns of member cards in a wide window, one in a narrow one;
+    // an organisation with many members gets its first screen at once, the
+    // rest as the page scrolls.
     auto *grille = ui::Flux::colonnes(340, 12);
     grille->alignerEnHaut();
-    for (const alertes::VuePage::Membre &m : m_vue.membres) {
+    m_grille = grille;
+    m_construites = 0;
+    corps()->addLayout(grille);
+    corps()->addStretch(1);
+    construireSuite(kLotAlertes);
+    montrerCorps();
+}
+
+void AlertesPage::construireTout()
+{
+    construireSuite(int(m_vue.membres.size()));
+}
+
+void AlertesPage::construireSuite(int combien)
+{
+    if (!m_grille)
+        return;
+    const int fin = std::min<int>(int(m_vue.membres.size()), m_construites + combien);
+    for (; m_construites < fin; ++m_construites) {
+        const alertes::VuePage::Membre &m = m_vue.membres[m_construites];
         const QString id = json::valeurTexte(m.ligne, "id");
         auto *carte = new ui::Carte(contenu());
         carte->setObjectName(QStringLiteral("membre_") + id);
@@ -135,11 +183,10 @@ void AlertesPage::dessiner()
         for (const Alerte &a : m.alertes)
             l->addWidget(ligneAlerte(a, carte));
         connect(carte, &ui::Carte::touchee, this, [this, id]() { ouvrirMembre(id); });
-        grille->addWidget(carte);
+        m_grille->addWidget(carte);
+        if (isVisible())
+            carte->show();
     }
-    corps()->addLayout(grille);
-    corps()->addStretch(1);
-    montrerCorps();
 }
 
 QCoro::Task<> AlertesPage::ouvrirMembre(QString membreId)

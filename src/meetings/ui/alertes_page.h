@@ -8,7 +8,10 @@
 #include "meetings/alertes.h"
 #include "pages/pageorg.h"
 
+#include <QPointer>
+
 class QButtonGroup;
+class QLayout;
 
 class AlertesPage : public PageOrg
 {
@@ -21,15 +24,21 @@ public:
     void filtrer(bool gravesSeules);
     // What the last draw showed.
     const alertes::VuePage &vue() const { return m_vue; }
+    // Member cards built so far: the grid builds more as it scrolls.
+    int cartesConstruites() const { return m_construites; }
+    void construireTout();
 
 protected:
     void afficher(const DonneesOrg &donnees) override;
 
 private:
     void dessiner();
+    void construireSuite(int combien);
     QCoro::Task<> ouvrirMembre(QString membreId);
 
     bool m_gravesSeules = false;
     QList<Alerte> m_alertes;
     alertes::VuePage m_vue;
+    QPointer<QLayout> m_grille;
+    int m_construites = 0;
 };

@@ -86,9 +86,11 @@ QString puceJournal(JournalPage *p, const char *code)
 void repondreAnnulation(const QString &motif, QStringList *vus = nullptr, bool demander = true)
 {
     dialogues_test::quand(QStringLiteral("dialogueAnnulation"), [motif, vus, demander](QDialog *d) {
-        if (vus)
-            *vus = textesCarte(d);
         d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(motif);
+        if (vus) {
+            *vus = textesCarte(d);
+            pages::capturer(d, QStringLiteral("journal_dialogue"));
+        }
         demander ? d->accept() : d->reject();
     });
 }
