@@ -5,13 +5,16 @@
 #include "app/affichage.h"
 #include "app/contact_page.h"
 #include "closing/ui/cloture_page.h"
+#include "cash/ui/journal_page.h"
 #include "cash/ui/plan_comptable_page.h"
+#include "cash/ui/rapprochement_page.h"
 #include "credits/ui/produits_credit_page.h"
 #include "closing/ui/risques_reseau_page.h"
 #include "credits/ui/simulateur_page.h"
 #include "documents/ui/archive_recus.h"
 #include "donors/ui/bailleurs_page.h"
 #include "donors/ui/rapport_consolide.h"
+#include "meetings/ui/alertes_page.h"
 #include "meetings/ui/reunion_page.h"
 #include "meetings/ui/reunions_page.h"
 #include "organisations/ui/devises_page.h"
@@ -37,6 +40,7 @@ const QHash<QString, Fabrique> &table()
 {
     static const QHash<QString, Fabrique> t = {
         {QStringLiteral("ActiviteMembrePage"), [](const Json &org) -> ui::Page * { return ActiviteMembrePage::depuisOrg(org); }},
+        {QStringLiteral("AlertesPage"), [](const Json &org) -> ui::Page * { return new AlertesPage(org); }},
         {QStringLiteral("ArchiveRecusPage"), [](const Json &org) -> ui::Page * { return new ArchiveRecusPage(org); }},
         {QStringLiteral("BailleursPage"), [](const Json &org) -> ui::Page * { return new BailleursPage(org); }},
         {QStringLiteral("AffichagePage"), [](const Json &) -> ui::Page * { return new AffichagePage; }},
@@ -45,6 +49,7 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("DevisesPage"), [](const Json &org) -> ui::Page * { return new DevisesPage(org); }},
         {QStringLiteral("EquipePage"), [](const Json &org) -> ui::Page * { return new EquipePage(org); }},
         {QStringLiteral("FicheMembre"), [](const Json &org) -> ui::Page * { return FicheMembre::depuisRegistre(org); }},
+        {QStringLiteral("JournalPage"), [](const Json &org) -> ui::Page * { return new JournalPage(org); }},
         {QStringLiteral("LienAdhesionPage"), [](const Json &org) -> ui::Page * { return new LienAdhesionPage(org); }},
         {QStringLiteral("MembresPage"), [](const Json &org) -> ui::Page * { return new MembresPage(org); }},
         {QStringLiteral("ModulesPage"), [](const Json &org) -> ui::Page * { return new ModulesPage(org); }},
@@ -52,6 +57,7 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("PlanComptablePage"), [](const Json &org) -> ui::Page * { return new PlanComptablePage(org); }},
         {QStringLiteral("ProduitsCreditPage"), [](const Json &org) -> ui::Page * { return new ProduitsCreditPage(org); }},
         {QStringLiteral("RapportConsolidePage"), [](const Json &) -> ui::Page * { return new RapportConsolidePage(); }},
+        {QStringLiteral("RapprochementPage"), [](const Json &org) -> ui::Page * { return new RapprochementPage(org); }},
         {QStringLiteral("ReglagesPage"), [](const Json &org) -> ui::Page * { return new ReglagesPage(org); }},
         {QStringLiteral("ReunionPage"), [](const Json &org) -> ui::Page * { return new ReunionPage(org); }},
         {QStringLiteral("ReunionsPage"), [](const Json &org) -> ui::Page * { return new ReunionsPage(org); }},

@@ -600,6 +600,8 @@ const QList<FonctionServeur> &fonctionsServeur()
                         "Supabase.")},
         {{QStringLiteral("cloturer"), QStringLiteral("rouvrir"), QStringLiteral("ecritures"), QStringLiteral("clotures")},
          QStringLiteral("Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL v0.25 dans Supabase.")},
+        {{QStringLiteral("rapprocher_caisse"), QStringLiteral("rapprochements")},
+         QStringLiteral("Le serveur n'a pas encore le rapprochement : exécute d'abord le script SQL v0.22 dans Supabase.")},
         {{QStringLiteral("modifier_echeancier"), QStringLiteral("credit_echeanciers")},
          QStringLiteral("Le serveur n'a pas encore les échéanciers : exécute d'abord le script SQL v0.22 dans Supabase.")},
         // Last: a later feature's table may carry the word in its name.

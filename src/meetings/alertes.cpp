@@ -441,4 +441,51 @@ QString nomChamp(const QString &cle)
     return noms.value(cle, cle);
 }
 
+VuePage vuePage(const QList<Alerte> &toutes, const Json &membres, bool gravesSeules)
+{
+    VuePage v;
+    v.toutes = int(toutes.size());
+    QList<Alerte> visibles;
+    for (const Alerte &a : toutes) {
+        if (a.niveau == Niveau::grave)
+            ++v.graves;
+        if (!gravesSeules || a.niveau == Niveau::grave)
+            visibles.append(a);
+    }
+    const QList<AlertesMembre> groupes = parMembre(visibles);
+    QHash<QString, qsizetype> groupeDe;
+    for (qsizetype i = 0; i < groupes.size(); ++i) {
+        if (groupes[i].membreId)
+            groupeDe.insert(*groupes[i].membreId, i);
+        else
+            v.organisation = groupes[i].alertes;
+    }
+    struct Rang
+    {
+        int niveau;
+        double numero;
+        qsizetype ordre;
+    };
+    std::vector<std::pair<Rang, VuePage::Membre>> trie;
+    if (membres.is_array())
+        for (const Json &m : membres) {
+            const auto g = groupeDe.constFind(json::valeurTexte(m, "id"));
+            if (g == groupeDe.cend())
+                continue;
+            const QList<Alerte> &as = groupes[*g].alertes;
+            int niveau = int(Niveau::info);
+            for (const Alerte &a : as)
+                niveau = std::min(niveau, int(a.niveau));
+            trie.push_back({Rang{niveau, json::nombre(m, "numero"), qsizetype(trie.size())}, VuePage::Membre{m, as}});
+        }
+    std::stable_sort(trie.begin(), trie.end(), [](const auto &a, const auto &b) {
+        if (a.first.niveau != b.first.niveau)
+            return a.first.niveau < b.first.niveau;
+        return a.first.numero < b.first.numero;
+    });
+    for (auto &t : trie)
+        v.membres.append(std::move(t.second));
+    return v;
+}
+
 } // namespace alertes

@@ -99,4 +99,25 @@ QColor couleurNiveau(Niveau niveau);
 // Names of the member-sheet fields the incomplete-sheet check reports.
 QString nomChamp(const QString &cle);
 
+// What the alerts page shows of an organisation's alerts.
+struct VuePage
+{
+    int toutes = 0;                 // every alert, whatever the filter
+    int graves = 0;                 // the grave ones among them
+    QList<Alerte> organisation;     // the visible organisation-wide alerts
+    struct Membre
+    {
+        Json ligne;                 // the member's row
+        QList<Alerte> alertes;      // its visible alerts, in the engine's order
+    };
+    // Members of the bundle holding a visible alert: the most severe first,
+    // then by numero.
+    QList<Membre> membres;
+    bool vide() const { return organisation.isEmpty() && membres.isEmpty(); }
+};
+// toutes: the engine's alerts; membres: the bundle's members; gravesSeules:
+// only the grave alerts are visible. An alert of a member the bundle does
+// not hold counts, and shows nowhere.
+VuePage vuePage(const QList<Alerte> &toutes, const Json &membres, bool gravesSeules);
+
 } // namespace alertes

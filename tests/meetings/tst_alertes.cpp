@@ -267,6 +267,45 @@ private slots:
         QCOMPARE(alertes::couleurNiveau(Niveau::info), theme::gris());
         QCOMPARE(alertes::couleurNiveau(Niveau::grave), theme::bord());
     }
+
+    // What the alerts page shows: counts over all, the filter, members of
+    // the bundle only, the most severe first and then by numero.
+    void vuePage()
+    {
+        const auto a = [](const char *membre, Niveau n, const char *message) {
+            return Alerte{membre ? std::optional<QString>(QString::fromUtf8(membre)) : std::nullopt, n, IconeAlerte::badge,
+                          QString::fromUtf8(message)};
+        };
+        const Json membres = Json::array({Json{{"id", "m1"}, {"numero", 1}}, Json{{"id", "m2"}, {"numero", 2}},
+                                          Json{{"id", "m3"}, {"numero", 3}}, Json{{"id", "m4"}, {"numero", 4}}});
+        const QList<Alerte> toutes{a("m4", Niveau::grave, "g4"), a("m2", Niveau::grave, "g2"), a(nullptr, Niveau::grave, "org"),
+                                   a("m1", Niveau::attention, "a1"), a("inconnu", Niveau::attention, "x"),
+                                   a("m3", Niveau::info, "fiche"), a("m1", Niveau::info, "fiche1")};
+        alertes::VuePage v = alertes::vuePage(toutes, membres, false);
+        QCOMPARE(v.toutes, 7);
+        QCOMPARE(v.graves, 3);
+        QCOMPARE(v.organisation.size(), 1);
+        QStringList ordre;
+        for (const auto &m : v.membres)
+            ordre << json::texte(m.ligne, "id");
+        QCOMPARE(ordre, (QStringList{"m2", "m4", "m1", "m3"}));
+        QCOMPARE(v.membres[2].alertes.size(), 2);
+
+        v = alertes::vuePage(toutes, membres, true);
+        QCOMPARE(v.toutes, 7);
+        QCOMPARE(v.graves, 3);
+        ordre.clear();
+        for (const auto &m : v.membres)
+            ordre << json::texte(m.ligne, "id");
+        QCOMPARE(ordre, (QStringList{"m2", "m4"}));
+
+        // Only attention alerts with the grave filter: nothing visible.
+        v = alertes::vuePage({a("m1", Niveau::attention, "a1")}, membres, true);
+        QCOMPARE(v.toutes, 1);
+        QCOMPARE(v.graves, 0);
+        QVERIFY(v.vide());
+        QVERIFY(alertes::vuePage({}, membres, false).vide());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAlertes)

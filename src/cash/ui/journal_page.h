@@ -1,0 +1,58 @@
+#pragma once
+// "Journal des opérations": every movement of the organisation, newest
+// first, with who recorded it, when and on which device; the one place
+// where a recorded movement is cancelled. A cancellation is a new row that
+// another person approves or refuses, or that takes effect at once after
+// the protection code when nobody else could decide. Nothing is ever
+// deleted: a cancelled movement stays listed, struck through.
+
+#include "cash/journal.h"
+#include "pages/pageorg.h"
+
+#include <QPointer>
+
+#include <vector>
+
+class QVBoxLayout;
+
+class JournalPage : public PageOrg
+{
+    Q_OBJECT
+public:
+    explicit JournalPage(Json org, QWidget *parent = nullptr);
+
+    // Whether someone other than the signed-in user could approve.
+    bool autreValideur(const DonneesOrg &donnees) const;
+    // Asks to cancel the movement of that id (dialog, checks, queue).
+    QCoro::Task<> demanderAnnulation(QString mouvementId);
+    // Approves or refuses the pending request of that id.
+    QCoro::Task<> decider(QString demandeId, bool approuve);
+
+    // "tout", "attente" or "annulees".
+    QString filtre() const { return m_filtre; }
+    void choisirFiltre(const QString &filtre);
+    const journal::Vue &vue() const { return m_vue; }
+    // The rows the list holds (at most journal::cartesMax) and the cards
+    // built so far (the list builds more as it scrolls).
+    int lignesListees() const { return int(m_lignes.size()); }
+    int cartesConstruites() const { return m_construites; }
+    // Builds every card of the list (printing, tests).
+    void construireTout();
+
+protected:
+    void afficher(const DonneesOrg &donnees) override;
+
+private:
+    void dessiner();
+    void construireSuite(int combien);
+    QWidget *carte(Valeur ligne);
+    QCoro::Task<> actualiser();
+    // The closed-period check for today; false after its sentence.
+    QCoro::Task<bool> periodeOuverte();
+
+    QString m_filtre = QStringLiteral("tout");
+    journal::Vue m_vue;
+    std::vector<Valeur> m_lignes;
+    int m_construites = 0;
+    QPointer<QVBoxLayout> m_liste;
+};

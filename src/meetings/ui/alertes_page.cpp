@@ -1,0 +1,204 @@
+#include "meetings/ui/alertes_page.h"
+
+#include "base/theme.h"
+#include "meetings/ui/reunion_choix.h"
+#include "pages/etiquette.h"
+#include "pages/registre.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/flux.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/style.h"
+
+#include <QButtonGroup>
+#include <QHash>
+#include <QPixmap>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <QVBoxLayout>
+
+using pages_org::etiquette;
+
+namespace {
+
+// Member cards built at once, then as the page scrolls near its end.
+constexpr int kLotAlertes = 24;
+
+QString glypheAlerte(IconeAlerte i)
+{
+    switch (i) {
+    case IconeAlerte::paiements: return QStringLiteral("payments");
+    case IconeAlerte::calendrier: return QStringLiteral("event");
+    case IconeAlerte::marteau: return QStringLiteral("gavel");
+    case IconeAlerte::courrier: return QStringLiteral("mark_email_unread");
+    case IconeAlerte::calendrierOccupe: return QStringLiteral("event_busy");
+    case IconeAlerte::horloge: return QStringLiteral("schedule");
+    case IconeAlerte::tirelire: return QStringLiteral("savings");
+    case IconeAlerte::rapport: return QStringLiteral("report");
+    case IconeAlerte::badge: return QStringLiteral("badge");
+    case IconeAlerte::portefeuille: return QStringLiteral("account_balance_wallet");
+    }
+    return QStringLiteral("info");
+}
+
+// The glyph of an alert in its level's colour: drawn once per glyph and
+// colour, a member card holds many lines and the page many cards.
+QPixmap imageAlerte(const Alerte &a)
+{
+    static QHash<QString, QPixmap> dessinees;
+    const QColor couleur = alertes::couleurNiveau(a.niveau);
+    const QString cle = glypheAlerte(a.icone) + u'|' + couleur.name(QColor::HexArgb);
+    auto it = dessinees.constFind(cle);
+    if (it == dessinees.cend())
+        it = dessinees.insert(cle, ui::imageIcone(glypheAlerte(a.icone), couleur, 18));
+    return *it;
+}
+
+// The alert's icon in its level's colour, then its message (muted for info).
+QWidget *ligneAlerte(const Alerte &a, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("ligneAlerte"));
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 2, 0, 2);
+    l->setSpacing(8);
+    auto *icone = new QLabel(w);
+    icone->setPixmap(imageAlerte(a));
+    icone->setAlignment(Qt::AlignTop);
+    l->addWidget(icone, 0, Qt::AlignTop);
+    l->addWidget(etiquette(a.message, 1.0, QFont::Normal, a.niveau == Niveau::info ? theme::gris() : theme::texte(), w), 1);
+    return w;
+}
+
+} // namespace
+
+AlertesPage::AlertesPage(Json org, QWidget *parent)
+    : PageOrg(std::move(org), QStringLiteral("Alertes et irrégularités"), Options{.devises = true}, parent)
+{
+    connect(defilement()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int valeur) {
+        QScrollBar *b = defilement()->verticalScrollBar();
+        if (valeur >= b->maximum() - 2 * defilement()->viewport()->height())
+            construireSuite(kLotAlertes);
+    });
+}
+
+void AlertesPage::afficher(const DonneesOrg &d)
+{
+    m_alertes = alertes::calculerAlertes(d.cles(), d.mouvements(), devisesChargees() ? &devises() : nullptr);
+    dessiner();
+}
+
+void AlertesPage::filtrer(bool gravesSeules)
+{
+    if (gravesSeules == m_gravesSeules)
+        return;
+    m_gravesSeules = gravesSeules;
+    dessiner();
+}
+
+void AlertesPage::dessiner()
+{
+    viderCorps();
+    m_vue = alertes::vuePage(m_alertes, donnees().membres(), m_gravesSeules);
+
+    auto *puces = new ui::Flux(nullptr, 8);
+    auto *groupe = new QButtonGroup(contenu());
+    const auto puce = [&](const QString &nom, const QString &texte, bool graves) {
+        auto *p = new ui::Puce(texte, ui::Puce::Choix, contenu());
+        p->setObjectName(nom);
+        p->setChecked(m_gravesSeules == graves);
+        groupe->addButton(p);
+        connect(p, &QPushButton::clicked, this, [this, graves]() { filtrer(graves); });
+        puces->addWidget(p);
+    };
+    puce(QStringLiteral("toutes"), QStringLiteral("Toutes (%1)").arg(m_vue.toutes), false);
+    puce(QStringLiteral("graves"), QStringLiteral("Graves (%1)").arg(m_vue.graves), true);
+    corps()->addLayout(puces);
+
+    if (m_vue.vide()) {
+        auto *vide = etiquette(QStringLiteral("Aucune irrégularité. Tout est en ordre."), 1.1, QFont::Bold, theme::em(), contenu());
+        vide->setObjectName(QStringLiteral("vide"));
+        vide->setAlignment(Qt::AlignCenter);
+        corps()->addSpacing(24);
+        corps()->addWidget(vide);
+    }
+
+    if (!m_vue.organisation.isEmpty()) {
+        auto *carte = new ui::Carte(contenu());
+        carte->setObjectName(QStringLiteral("carteOrganisation"));
+        ui::definirPropriete(carte, "alerte", true); // the alert background
+        auto *l = new QVBoxLayout(carte);
+        l->setContentsMargins(16, 12, 16, 12);
+        l->addWidget(etiquette(QStringLiteral("Organisation"), 1.0, QFont::Bold, theme::texte(), carte));
+        for (const Alerte &a : m_vue.organisation)
+            l->addWidget(ligneAlerte(a, carte));
+        corps()->addWidget(carte);
+    }
+
+    // Several columns of member cards in a wide window, one in a narrow one;
+    // an organisation with many members gets its first screen at once, the
+    // rest as the page scrolls.
+    auto *grille = ui::Flux::colonnes(340, 12);
+    grille->alignerEnHaut();
+    m_grille = grille;
+    m_construites = 0;
+    corps()->addLayout(grille);
+    corps()->addStretch(1);
+    construireSuite(kLotAlertes);
+    montrerCorps();
+}
+
+void AlertesPage::construireTout()
+{
+    construireSuite(int(m_vue.membres.size()));
+}
+
+void AlertesPage::construireSuite(int combien)
+{
+    if (!m_grille)
+        return;
+    const int fin = std::min<int>(int(m_vue.membres.size()), m_construites + combien);
+    for (; m_construites < fin; ++m_construites) {
+        const alertes::VuePage::Membre &m = m_vue.membres[m_construites];
+        const QString id = json::valeurTexte(m.ligne, "id");
+        auto *carte = new ui::Carte(contenu());
+        carte->setObjectName(QStringLiteral("membre_") + id);
+        carte->definirSurlignee(true);
+        carte->definirCliquable(true);
+        carte->setToolTip(QStringLiteral("Ouvrir la fiche du membre"));
+        auto *l = new QVBoxLayout(carte);
+        l->setContentsMargins(14, 10, 14, 12);
+        auto *tete = new QHBoxLayout();
+        tete->setSpacing(10);
+        tete->addWidget(reunion_ui::badgeRond(json::valeurTexte(m.ligne, "numero"), theme::beige(), theme::texte(), carte));
+        tete->addWidget(etiquette(json::valeurTexte(m.ligne, "nom_complet"), 1.0, QFont::Bold, theme::texte(), carte), 1);
+        auto *chevron = new QLabel(carte);
+        chevron->setPixmap(ui::imageIcone(QStringLiteral("chevron_right"), theme::gris(), 22));
+        tete->addWidget(chevron);
+        l->addLayout(tete);
+        for (const Alerte &a : m.alertes)
+            l->addWidget(ligneAlerte(a, carte));
+        connect(carte, &ui::Carte::touchee, this, [this, id]() { ouvrirMembre(id); });
+        m_grille->addWidget(carte);
+        if (isVisible())
+            carte->show();
+    }
+}
+
+QCoro::Task<> AlertesPage::ouvrirMembre(QString membreId)
+{
+    QPointer<AlertesPage> garde(this);
+    if (!navigateur())
+        co_return;
+    // The member page reads the member's id from the organisation row.
+    Json cible = org();
+    cible["membre_id"] = u8(membreId);
+    auto t = navigateur()->pousser(registre::creer(QStringLiteral("FicheMembre"), cible, QStringLiteral("Fiche du membre")));
+    co_await std::move(t);
+    if (garde)
+        recharger();
+}

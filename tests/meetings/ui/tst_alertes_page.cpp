@@ -1,0 +1,164 @@
+// The alerts page: the chips and the empty sentence, the organisation card,
+// members ordered by their most severe alert then numero, an alert of an
+// unknown member counted but shown nowhere, the grave filter, a member's
+// sheet opened from its card, and a redraw when the stored data change.
+#include "core/horsligne.h"
+#include "meetings/ui/alertes_page.h"
+#include "pages/messages.h"
+#include "pages/registre.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/navigation.h"
+#include "support/pages.h"
+#include "support/principal.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace {
+
+Json membre(const char *id, int numero, const char *nom, bool complet = true)
+{
+    Json m{{"id", id}, {"numero", numero}, {"nom_complet", nom}, {"statut", "actif"}};
+    if (complet)
+        m["telephone"] = "0990000000";
+    return m;
+}
+
+Json sanctionGrave(const char *membre)
+{
+    return Json{{"id", std::string("s-") + membre}, {"type", "sanction"}, {"membre_id", membre}, {"montant", 500},
+                {"devise_code", "CDF"}, {"date_mouvement", u8(QDate::currentDate().toString(Qt::ISODate))},
+                {"details", {{"gravite", "grave"}}}};
+}
+
+Json amende(const char *membre)
+{
+    return Json{{"id", std::string("a-") + membre}, {"type", "amende_due"}, {"membre_id", membre}, {"montant", 1000},
+                {"devise_code", "CDF"}, {"date_mouvement", u8(QDate::currentDate().toString(Qt::ISODate))}};
+}
+
+Json snapshot(Json m, Json mv, Json cpt = Json::array())
+{
+    return Json{{"m", std::move(m)},
+                {"mv", std::move(mv)},
+                {"cpt", std::move(cpt)},
+                {"caisses", Json::array({Json{{"id", "k1"}, {"nom", "Caisse"}, {"devise_code", "CDF"}}})},
+                {"cfg", {{"champs_membre_requis", Json::array({"nom_complet", "telephone"})},
+                         {"cycle_debut", "2000-01-01"}}},
+                {"mods", Json::array({"reunions", "epargne"})}};
+}
+
+QString texteDe(QWidget *p, const char *nom)
+{
+    auto *b = p->findChild<QAbstractButton *>(QLatin1String(nom));
+    if (b)
+        return b->text();
+    auto *l = p->findChild<QLabel *>(QLatin1String(nom));
+    return l ? l->text() : QString();
+}
+
+QStringList cartesMembres(AlertesPage *p)
+{
+    QStringList r;
+    for (const auto &m : p->vue().membres)
+        r << json::texte(m.ligne, "id");
+    return r;
+}
+
+} // namespace
+
+class TestAlertesPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementPages>();
+        m_fenetre = std::make_unique<pages::Fenetre>(nullptr, QSize(1280, 800));
+        appli::messager = m_fenetre->zone;
+    }
+    void cleanup()
+    {
+        m_fenetre.reset();
+        m_env.reset();
+    }
+
+    void rienASignaler()
+    {
+        const Json org = pages::semerOrg(Json{{"id", "org-alertes"}, {"nom", "AVEC Umoja"}},
+                                         snapshot(Json::array({membre("m1", 1, "Jean Kabila")}), Json::array()));
+        AlertesPage *p = ouvrir(org);
+        QCOMPARE(texteDe(p, "toutes"), QStringLiteral("Toutes (0)"));
+        QCOMPARE(texteDe(p, "graves"), QStringLiteral("Graves (0)"));
+        QCOMPARE(texteDe(p, "vide"), QStringLiteral("Aucune irrégularité. Tout est en ordre."));
+        QVERIFY(pages::capturer(&m_fenetre->nav, QStringLiteral("alertes_vide")));
+    }
+
+    void ordreFiltreEtFiche()
+    {
+        const Json membres = Json::array({membre("m5", 5, "Awa Mbuyi"), membre("m2", 2, "Bahati Zawadi"),
+                                          membre("m1", 1, "Chance Ilunga", false), membre("m3", 3, "Dieu-Merci Kasongo")});
+        const Json mv = Json::array({sanctionGrave("m5"), sanctionGrave("m2"), amende("m3"), amende("inconnu")});
+        const Json cpt = Json::array({Json{{"caisse_id", "k1"}, {"ecart", -1500}, {"date_comptage", "2025-04-01"}}});
+        const Json org = pages::semerOrg(Json{{"id", "org-alertes"}, {"nom", "AVEC Umoja"}}, snapshot(membres, mv, cpt));
+        AlertesPage *p = ouvrir(org);
+        QCOMPARE(p->vue().toutes, 6);
+        QCOMPARE(texteDe(p, "toutes"), QStringLiteral("Toutes (6)"));
+        QCOMPARE(texteDe(p, "graves"), QStringLiteral("Graves (3)"));
+        QVERIFY(p->findChild<QWidget *>(QStringLiteral("carteOrganisation")));
+        // Grave ones by numero, then the fine, then the incomplete sheet.
+        QCOMPARE(cartesMembres(p), (QStringList{"m2", "m5", "m3", "m1"}));
+        QVERIFY(!p->findChild<QWidget *>(QStringLiteral("membre_inconnu")));
+        QVERIFY(pages::capturer(&m_fenetre->nav, QStringLiteral("alertes")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&m_fenetre->nav, QStringLiteral("alertes")));
+
+        p->findChild<QPushButton *>(QStringLiteral("graves"))->click();
+        QVERIFY(p->gravesSeules());
+        QCOMPARE(cartesMembres(p), (QStringList{"m2", "m5"}));
+        QCOMPARE(texteDe(p, "toutes"), QStringLiteral("Toutes (6)"));
+
+        // A member's card opens the member's sheet.
+        p->filtrer(false);
+        auto *carte = p->findChild<ui::Carte *>(QStringLiteral("membre_m3"));
+        QVERIFY(carte);
+        emit carte->touchee();
+        QTRY_VERIFY(m_fenetre->courante() != p);
+    }
+
+    void graveSeulementAttention()
+    {
+        const Json org = pages::semerOrg(Json{{"id", "org-alertes"}, {"nom", "AVEC Umoja"}},
+                                         snapshot(Json::array({membre("m1", 1, "Jean Kabila")}), Json::array({amende("m1")})));
+        AlertesPage *p = ouvrir(org);
+        p->filtrer(true);
+        QCOMPARE(texteDe(p, "toutes"), QStringLiteral("Toutes (1)"));
+        QCOMPARE(texteDe(p, "graves"), QStringLiteral("Graves (0)"));
+        QCOMPARE(texteDe(p, "vide"), QStringLiteral("Aucune irrégularité. Tout est en ordre."));
+
+        // The stored data change: the page follows.
+        pages::semerOrg(org, snapshot(Json::array({membre("m1", 1, "Jean Kabila")}), Json::array({amende("m1"), sanctionGrave("m1")})));
+        QSignalSpy affichee(p, &PageOrg::affichee);
+        Local::synchro().incrementer();
+        QTRY_VERIFY(!affichee.isEmpty());
+        QCOMPARE(texteDe(p, "graves"), QStringLiteral("Graves (1)"));
+    }
+
+private:
+    AlertesPage *ouvrir(const Json &org)
+    {
+        auto *p = new AlertesPage(org);
+        QSignalSpy affichee(p, &PageOrg::affichee);
+        m_fenetre->ouvrir(p);
+        if (affichee.isEmpty())
+            affichee.wait(5000);
+        return p;
+    }
+
+    std::unique_ptr<EnvironnementPages> m_env;
+    std::unique_ptr<pages::Fenetre> m_fenetre;
+};
+
+NUVRA_TEST_MAIN(TestAlertesPage)
+#include "tst_alertes_page.moc"
