@@ -28,7 +28,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -128,6 +129,46 @@ QCoro::Task<> empilerTransfert(InfoPaiement paiement, QString orgId, Json sortie
     co_await std::move(empile);
 }
 
+// The expenses' table: title, date, amount in the losses colour.
+class ModeleDepensesCaisse : public QAbstractTableModel
+{
+public:
+    ModeleDepensesCaisse(QList<caisse::LigneDepense> lignes, QColor pertes, QObject *parent)
+        : QAbstractTableModel(parent), m_lignes(std::move(lignes)), m_pertes(std::move(pertes))
+    {
+    }
+    int rowCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : int(m_lignes.size()); }
+    int columnCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : 3; }
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        if (!i.isValid() || i.row() >= m_lignes.size())
+            return {};
+        const caisse::LigneDepense &l = m_lignes[i.row()];
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+            return i.column() == 0 ? l.titre : i.column() == 1 ? l.sousTitre : l.montant;
+        if (i.column() == 2 && role == Qt::ForegroundRole)
+            return m_pertes;
+        if (i.column() == 2 && role == Qt::TextAlignmentRole)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (i.column() == 2 && role == Qt::FontRole) {
+            QFont f;
+            f.setWeight(QFont::Medium);
+            return f;
+        }
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        return section == 0 ? QStringLiteral("Dépense") : section == 1 ? QStringLiteral("Date") : QStringLiteral("Montant");
+    }
+
+private:
+    QList<caisse::LigneDepense> m_lignes;
+    QColor m_pertes;
+};
+
 } // namespace
 
 CaissePage::CaissePage(Json org, QWidget *parent)
@@ -136,7 +177,7 @@ CaissePage::CaissePage(Json org, QWidget *parent)
     setObjectName(QStringLiteral("CaissePage"));
     const caisse::ActionsCaisse a = caisse::actionsCaisse(this->org());
     if (a.menu) {
-        m_boutonMenu = barre()->ajouterAction(ui::icone(QStringLiteral("more_vert"), theme::texte()), QStringLiteral("Menu (touche Menu)"),
+        m_boutonMenu = barre()->ajouterAction(ui::icone(QStringLiteral("more_vert"), Qt::white), QStringLiteral("Menu (touche Menu)"),
                                               [this]() { montrerMenu(m_boutonMenu); });
         m_boutonMenu->setObjectName(QStringLiteral("menuCaisse"));
         auto *touche = new QShortcut(QKeySequence(Qt::Key_Menu), this);
@@ -219,31 +260,21 @@ void CaissePage::afficher(const DonneesOrg &d)
         aucune->setObjectName(QStringLiteral("aucuneDepense"));
         corps()->addWidget(aucune);
     } else {
-        m_table = new QTableWidget(int(v.depenses.size()), 3, contenu());
+        m_table = new QTableView(contenu());
         m_table->setObjectName(QStringLiteral("depenses"));
-        m_table->setHorizontalHeaderLabels({QStringLiteral("Dépense"), QStringLiteral("Date"), QStringLiteral("Montant")});
+        // A model over the lines: an organisation may hold tens of thousands
+        // of expenses, an item per cell would take long to build.
+        m_table->setModel(new ModeleDepensesCaisse(v.depenses, theme::bord(), m_table));
         m_table->verticalHeader()->hide();
+        m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_table->setWordWrap(false);
-        m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-        m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-        m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-        m_table->horizontalHeader()->setMinimumSectionSize(60);
-        const QColor pertes = theme::bord();
-        for (int i = 0; i < v.depenses.size(); ++i) {
-            const caisse::LigneDepense &dep = v.depenses[i];
-            m_table->setItem(i, 0, new QTableWidgetItem(dep.titre));
-            m_table->setItem(i, 1, new QTableWidgetItem(dep.sousTitre));
-            auto *m = new QTableWidgetItem(dep.montant);
-            m->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            m->setForeground(pertes);
-            QFont f = m_table->font();
-            f.setWeight(QFont::Medium);
-            m->setFont(f);
-            m_table->setItem(i, 2, m);
-        }
+        m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
+        m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
+        m_table->setColumnWidth(1, m_table->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 · pendant une réunion")) + 16);
+        m_table->setColumnWidth(2, m_table->fontMetrics().horizontalAdvance(QStringLiteral("− 000 000 000,00 XXX")) + 16);
         // At most some fifteen rows before the table scrolls on its own.
         const int hauteurLigne = m_table->verticalHeader()->defaultSectionSize();
         const int lignes = std::min<int>(int(v.depenses.size()), 15);

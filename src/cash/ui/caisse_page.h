@@ -9,7 +9,7 @@
 #include "pages/pageorg.h"
 
 class QMenu;
-class QTableWidget;
+class QTableView;
 class QToolButton;
 
 namespace ui {
@@ -34,7 +34,7 @@ public:
     QMenu *menu();
     QToolButton *boutonMenu() const { return m_boutonMenu; }
     ui::BoutonFlottant *boutonDepense() const { return m_depense; }
-    QTableWidget *tableDepenses() const { return m_table; }
+    QTableView *tableDepenses() const { return m_table; }
 
 protected:
     void afficher(const DonneesOrg &d) override;
@@ -46,5 +46,5 @@ private:
 
     QToolButton *m_boutonMenu = nullptr;
     ui::BoutonFlottant *m_depense = nullptr;
-    QTableWidget *m_table = nullptr;
+    QTableView *m_table = nullptr;
 };

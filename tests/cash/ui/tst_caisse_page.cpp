@@ -32,7 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 
 namespace {
@@ -155,12 +155,12 @@ private slots:
         QCOMPARE(texteDe(b2, "sous0"), QStringLiteral("Jamais comptée"));
         QCOMPARE(texteDe(p->findChild<QWidget *>(QStringLiteral("fonds_fe")), "valeur"), QStringLiteral("10 000,00 CDF · 40,00 USD"));
         QCOMPARE(texteDe(p->findChild<QWidget *>(QStringLiteral("fonds_fa")), "valeur"), QStringLiteral("500,00 CDF"));
-        QTableWidget *t = p->tableDepenses();
-        QVERIFY(t);
+        QVERIFY(p->tableDepenses());
+        const QAbstractItemModel *t = p->tableDepenses()->model();
         QCOMPARE(t->rowCount(), 1);
-        QCOMPARE(t->item(0, 0)->text(), QStringLiteral("Transport"));
-        QCOMPARE(t->item(0, 1)->text(), QStringLiteral("02/05/2024 · pendant une réunion"));
-        QCOMPARE(t->item(0, 2)->text(), QStringLiteral("− 2 000,00 CDF"));
+        QCOMPARE(t->index(0, 0).data().toString(), QStringLiteral("Transport"));
+        QCOMPARE(t->index(0, 1).data().toString(), QStringLiteral("02/05/2024 · pendant une réunion"));
+        QCOMPARE(t->index(0, 2).data().toString(), QStringLiteral("− 2 000,00 CDF"));
         QVERIFY(p->boutonMenu());
         QVERIFY(p->boutonDepense());
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("caisse_page_1280x800")));
@@ -473,7 +473,7 @@ private slots:
         });
         QTRY_VERIFY(p->estCharge());
         p->boutonDepense()->click();
-        QTRY_VERIFY(p->tableDepenses() && p->tableDepenses()->rowCount() == 1);
+        QTRY_VERIFY(p->tableDepenses() && p->tableDepenses()->model()->rowCount() == 1);
         const QStringList avant = chiffres(p);
 
         // (A run the queueing started may still be going: sync until sent.)
