@@ -6,6 +6,7 @@
 #include "app/contact_page.h"
 #include "closing/ui/cloture_page.h"
 #include "cash/ui/journal_page.h"
+#include "cash/ui/caisse_page.h"
 #include "cash/ui/plan_comptable_page.h"
 #include "cash/ui/rapprochement_page.h"
 #include "credits/ui/produits_credit_page.h"
@@ -15,6 +16,7 @@
 #include "donors/ui/bailleurs_page.h"
 #include "donors/ui/rapport_consolide.h"
 #include "meetings/ui/alertes_page.h"
+#include "meetings/ui/comptage_page.h"
 #include "meetings/ui/reunion_page.h"
 #include "meetings/ui/reunions_page.h"
 #include "organisations/ui/devises_page.h"
@@ -44,7 +46,9 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("ArchiveRecusPage"), [](const Json &org) -> ui::Page * { return new ArchiveRecusPage(org); }},
         {QStringLiteral("BailleursPage"), [](const Json &org) -> ui::Page * { return new BailleursPage(org); }},
         {QStringLiteral("AffichagePage"), [](const Json &) -> ui::Page * { return new AffichagePage; }},
+        {QStringLiteral("CaissePage"), [](const Json &org) -> ui::Page * { return new CaissePage(org); }},
         {QStringLiteral("CloturePage"), [](const Json &org) -> ui::Page * { return new CloturePage(org); }},
+        {QStringLiteral("ComptagePage"), [](const Json &org) -> ui::Page * { return ComptagePage::depuisRegistre(org); }},
         {QStringLiteral("ContactPage"), [](const Json &) -> ui::Page * { return new ContactPage; }},
         {QStringLiteral("DevisesPage"), [](const Json &org) -> ui::Page * { return new DevisesPage(org); }},
         {QStringLiteral("EquipePage"), [](const Json &org) -> ui::Page * { return new EquipePage(org); }},

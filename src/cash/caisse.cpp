@@ -117,7 +117,7 @@ ParCle<Caisse> calculerCaisse(Lignes mouvements, const DecimalesDe &decimales, c
     return r.resultat();
 }
 
-ParCle<ParCle<qint64>> soldesFonds(const Json &mouvements, const Json &fonds, const DecimalesDe &decimales)
+ParCle<ParCle<qint64>> soldesFonds(Lignes mouvements, const Json &fonds, const DecimalesDe &decimales)
 {
     ParCle<ParCle<qint64>> r;
     // The first fund of each nature, looked up once rather than per movement.
@@ -138,7 +138,7 @@ ParCle<ParCle<qint64>> soldesFonds(const Json &mouvements, const Json &fonds, co
             r[*it][devise] += montant;
     };
     QHash<QString, int> decimalesVues;
-    for (const Json &m : mouvements) {
+    for (const Valeur m : mouvements) {
         const std::string_view t = json::vue(m, "type");
         if (estNeutre(t))
             continue;
@@ -147,7 +147,7 @@ ParCle<ParCle<qint64>> soldesFonds(const Json &mouvements, const Json &fonds, co
         if (d == decimalesVues.constEnd())
             d = decimalesVues.insert(devise, decimales ? decimales(devise) : 2);
         const int dec = *d;
-        const Json &fondsId = json::champ(m, "fonds_id");
+        const Valeur fondsId = json::champ(m, "fonds_id");
         if (!fondsId.is_null()) {
             const qint64 u = unites(m, dec);
             r[json::enTexte(fondsId)][devise] += estSortie(t) ? -u : u;
@@ -175,17 +175,17 @@ ParCle<ParCle<qint64>> soldesFonds(const Json &mouvements, const Json &fonds, co
     return r;
 }
 
-qint64 soldeFondsPrecis(const Json &mouvements, const QString &fondsId, const QString &devise, int decimales)
+qint64 soldeFondsPrecis(Lignes mouvements, const QString &fondsId, const QString &devise, int decimales)
 {
     qint64 s = 0;
     if (!mouvements.is_array())
         return s;
     const std::string id = u8(fondsId), code = u8(devise);
-    for (const Json &m : mouvements) {
-        const Json &f = json::champ(m, "fonds_id");
+    for (const Valeur m : mouvements) {
+        const Valeur f = json::champ(m, "fonds_id");
         if (f.is_null() || json::vue(m, "devise_code") != code)
             continue;
-        if (f.is_string() ? f.get_ref<const std::string &>() != id : json::enTexte(f) != fondsId)
+        if (f.is_string() ? f.vue() != id : json::enTexte(f) != fondsId)
             continue;
         const std::string_view t = json::vue(m, "type");
         if (estNeutre(t))
@@ -196,12 +196,12 @@ qint64 soldeFondsPrecis(const Json &mouvements, const QString &fondsId, const QS
     return s;
 }
 
-ParCle<qint64> totalParDevise(const Json &mouvements, const DecimalesDe &decimales)
+ParCle<qint64> totalParDevise(Lignes mouvements, const DecimalesDe &decimales)
 {
     ParDevise<qint64> r(decimales);
     if (!mouvements.is_array())
         return {};
-    for (const Json &m : mouvements) {
+    for (const Valeur m : mouvements) {
         const std::string_view t = json::vue(m, "type");
         if (estNeutre(t))
             continue;
@@ -216,15 +216,15 @@ namespace {
 
 // Whether a movement counts for a box: it names the box, or it names none,
 // is not a transfer and the box is its currency's default box.
-bool compteDansCaisse(const Json &m, const std::string &caisseId, bool parDefaut)
+bool compteDansCaisse(Valeur m, const std::string &caisseId, bool parDefaut)
 {
-    const Json &c = json::champ(m, "caisse_id");
+    const Valeur c = json::champ(m, "caisse_id");
     if (!c.is_null())
-        return c.is_string() ? c.get_ref<const std::string &>() == caisseId : u8(json::enTexte(c)) == caisseId;
+        return c.is_string() ? c.vue() == caisseId : u8(json::enTexte(c)) == caisseId;
     return parDefaut && !json::vue(m, "type").starts_with("transfert");
 }
 
-qint64 effetEnCaisse(const Json &m, int decimales)
+qint64 effetEnCaisse(Valeur m, int decimales)
 {
     const std::string_view t = json::vue(m, "type");
     if (entreEnCaisse(t))
@@ -236,20 +236,20 @@ qint64 effetEnCaisse(const Json &m, int decimales)
 
 } // namespace
 
-qint64 attenduEnCaisse(const Json &mouvements, const QString &caisseId, bool parDefaut, const QString &devise,
+qint64 attenduEnCaisse(Lignes mouvements, const QString &caisseId, bool parDefaut, const QString &devise,
                        int decimales)
 {
     qint64 s = 0;
     if (!mouvements.is_array())
         return s;
     const std::string id = u8(caisseId), code = u8(devise);
-    for (const Json &m : mouvements)
+    for (const Valeur m : mouvements)
         if (json::vue(m, "devise_code") == code && compteDansCaisse(m, id, parDefaut))
             s += effetEnCaisse(m, decimales);
     return s;
 }
 
-ParCle<qint64> attenduParDevise(const Json &mouvements, const Json &caisse, const Json &caisses,
+ParCle<qint64> attenduParDevise(Lignes mouvements, const Json &caisse, const Json &caisses,
                                 const DecimalesDe &decimales)
 {
     struct ParDefaut
@@ -263,7 +263,7 @@ ParCle<qint64> attenduParDevise(const Json &mouvements, const Json &caisse, cons
     ParDevise<qint64> r(decimales);
     if (!mouvements.is_array())
         return {};
-    for (const Json &m : mouvements) {
+    for (const Valeur m : mouvements) {
         const std::string_view code = json::vue(m, "devise_code");
         bool defaut = false;
         auto it = std::find_if(parDefaut.begin(), parDefaut.end(), [&](const ParDefaut &p) { return p.code == code; });
@@ -280,6 +280,70 @@ ParCle<qint64> attenduParDevise(const Json &mouvements, const Json &caisse, cons
         e.valeur += effetEnCaisse(m, e.decimales);
     }
     return r.resultat();
+}
+
+ParCle<ParCle<qint64>> attendusDesCaisses(Lignes mouvements, const Json &caisses, const DecimalesDe &decimales)
+{
+    struct Boite
+    {
+        std::string id;
+        QString idTexte;
+        std::vector<std::pair<std::string, qint64>> soldes;
+    };
+    std::vector<Boite> boites;
+    if (caisses.is_array())
+        for (const Json &c : caisses) {
+            const QString id = json::valeurTexte(c, "id");
+            boites.push_back({u8(id), id, {}});
+        }
+    // Per currency met: its decimals and the index of its default box (-1:
+    // none listed), looked up once.
+    struct Devise
+    {
+        std::string code;
+        int decimales;
+        int parDefaut;
+    };
+    std::vector<Devise> devises;
+    const auto indexDe = [&](std::string_view id) {
+        for (size_t i = 0; i < boites.size(); ++i)
+            if (boites[i].id == id)
+                return int(i);
+        return -1;
+    };
+    if (mouvements.is_array() && !boites.empty())
+        for (const Valeur m : mouvements) {
+            const std::string_view code = json::vue(m, "devise_code");
+            auto d = std::find_if(devises.begin(), devises.end(), [&](const Devise &x) { return x.code == code; });
+            if (d == devises.end()) {
+                const QString devise = qs(std::string(code));
+                const auto defaut = caisseParDefautDevise(caisses, devise);
+                devises.push_back({std::string(code), decimales ? decimales(devise) : 2, defaut ? indexDe(u8(*defaut)) : -1});
+                d = devises.end() - 1;
+            }
+            const Valeur c = json::champ(m, "caisse_id");
+            int i = -1;
+            if (!c.is_null())
+                i = c.is_string() ? indexDe(c.vue()) : indexDe(u8(json::enTexte(c)));
+            else if (!json::vue(m, "type").starts_with("transfert"))
+                i = d->parDefaut;
+            if (i < 0)
+                continue;
+            auto &soldes = boites[size_t(i)].soldes;
+            auto s = std::find_if(soldes.begin(), soldes.end(), [&](const auto &x) { return x.first == code; });
+            if (s == soldes.end()) {
+                soldes.emplace_back(std::string(code), 0);
+                s = soldes.end() - 1;
+            }
+            s->second += effetEnCaisse(m, d->decimales);
+        }
+    ParCle<ParCle<qint64>> r;
+    for (const Boite &b : boites) {
+        ParCle<qint64> &x = r[b.idTexte];
+        for (const auto &[code, u] : b.soldes)
+            x[qs(code)] = u;
+    }
+    return r;
 }
 
 std::optional<QString> caisseParDefaut(const Json &caisses)
@@ -304,7 +368,7 @@ std::optional<QString> caisseParDefautDevise(const Json &caisses, const QString 
     return caisseParDefaut(caisses);
 }
 
-ParCle<ArgentBailleurs> argentBailleurs(const Json &mouvements)
+ParCle<ArgentBailleurs> argentBailleurs(Lignes mouvements)
 {
     ParCle<ArgentBailleurs> r;
     if (!mouvements.is_array())
@@ -313,15 +377,15 @@ ParCle<ArgentBailleurs> argentBailleurs(const Json &mouvements)
         return t == "subvention_recue"sv || t == "pret_recu"sv || t == "remboursement_bailleur"sv;
     };
     QSet<QString> fondsBailleurs;
-    for (const Json &m : mouvements)
+    for (const Valeur m : mouvements)
         if (estBailleur(json::vue(m, "type")))
-            if (const Json &f = json::champ(m, "fonds_id"); !f.is_null())
+            if (const Valeur f = json::champ(m, "fonds_id"); !f.is_null())
                 fondsBailleurs.insert(json::enTexte(f));
-    for (const Json &m : mouvements) {
+    for (const Valeur m : mouvements) {
         const std::string_view t = json::vue(m, "type");
         if (estNeutre(t))
             continue;
-        const Json &f = json::champ(m, "fonds_id");
+        const Valeur f = json::champ(m, "fonds_id");
         if (f.is_null() ? !estBailleur(t) : !fondsBailleurs.contains(json::enTexte(f)))
             continue;
         ArgentBailleurs &a = r[json::valeurTexte(m, "devise_code")];

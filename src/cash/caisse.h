@@ -123,25 +123,30 @@ ParCle<Caisse> calculerCaisse(Lignes mouvements, const DecimalesDe &decimales, c
 // first fund of the nature its type names (none: counted nowhere); an
 // expense without fund lowers the first "amendes" fund by sur_amendes and the
 // first "solidarite" fund by sur_solidarite. Memo types never count.
-ParCle<ParCle<qint64>> soldesFonds(const Json &mouvements, const Json &fonds, const DecimalesDe &decimales);
+ParCle<ParCle<qint64>> soldesFonds(Lignes mouvements, const Json &fonds, const DecimalesDe &decimales);
 
 // The balance of one fund in one currency: movements naming the fund in that
 // currency, outflows negative, memo types skipped.
-qint64 soldeFondsPrecis(const Json &mouvements, const QString &fondsId, const QString &devise, int decimales);
+qint64 soldeFondsPrecis(Lignes mouvements, const QString &fondsId, const QString &devise, int decimales);
 
 // currency → the group's money in all boxes together (memo types skipped,
 // outflows negative; "autre" counts as an inflow).
-ParCle<qint64> totalParDevise(const Json &mouvements, const DecimalesDe &decimales);
+ParCle<qint64> totalParDevise(Lignes mouvements, const DecimalesDe &decimales);
 
 // The balance one box should hold in one currency. A movement counts for the
 // box when it names the box, or names no box, is not a transfer, and the box
 // is the currency's default box (parDefaut, which the caller computes with
 // caisseParDefautDevise).
-qint64 attenduEnCaisse(const Json &mouvements, const QString &caisseId, bool parDefaut, const QString &devise,
+qint64 attenduEnCaisse(Lignes mouvements, const QString &caisseId, bool parDefaut, const QString &devise,
                        int decimales);
 // The same for every currency at once (a box may hold other currencies).
-ParCle<qint64> attenduParDevise(const Json &mouvements, const Json &caisse, const Json &caisses,
+ParCle<qint64> attenduParDevise(Lignes mouvements, const Json &caisse, const Json &caisses,
                                 const DecimalesDe &decimales);
+
+// Every listed box's expected balances (box id → currency → units, boxes in
+// the list's order), as attenduParDevise gives them, in one pass over the
+// movements whatever the number of boxes.
+ParCle<ParCle<qint64>> attendusDesCaisses(Lignes mouvements, const Json &caisses, const DecimalesDe &decimales);
 
 // The first "physique" box (any currency, any state), else the first box.
 std::optional<QString> caisseParDefaut(const Json &caisses);
@@ -151,7 +156,7 @@ std::optional<QString> caisseParDefautDevise(const Json &caisses, const QString 
 // currency → donors' money. A fund is a donor fund once a "subvention_recue",
 // "pret_recu" or "remboursement_bailleur" movement names it; before that its
 // movements are left out.
-ParCle<ArgentBailleurs> argentBailleurs(const Json &mouvements);
+ParCle<ArgentBailleurs> argentBailleurs(Lignes mouvements);
 
 // The open donors of the organisation that have a fund, from the donor list
 // kept on the device ("bailleurs_" + id); never calls the backend.

@@ -1,0 +1,335 @@
+#include "cash/caisse_vue.h"
+
+#include "core/droits.h"
+#include "engine/credits.h"
+#include "engine/devises.h"
+
+#include <algorithm>
+
+namespace caisse {
+
+namespace {
+
+bool estActive(const Json &ligne)
+{
+    const Json &a = json::champ(ligne, "actif");
+    return !(a.is_boolean() && !a.get<bool>());
+}
+
+QString montantTexte(qint64 unites, int decimales) { return credits::fmtd(credits::_n(unites, decimales), decimales); }
+
+} // namespace
+
+QStringList devisesCaisse(const ParCle<qint64> &totaux, const ParCle<Caisse> &pots, const QString &reference)
+{
+    QStringList autres;
+    bool aReference = false;
+    const auto prendre = [&](const QString &c) {
+        if (c == reference)
+            aReference = true;
+        else if (!autres.contains(c))
+            autres << c;
+    };
+    for (const QString &c : totaux.cles())
+        prendre(c);
+    for (const QString &c : pots.cles())
+        prendre(c);
+    std::sort(autres.begin(), autres.end());
+    if (aReference)
+        autres.prepend(reference);
+    return autres;
+}
+
+QString texteSoldes(const ParCle<qint64> &soldes, const DecimalesDe &decimales)
+{
+    QStringList l;
+    for (const auto &[code, u] : soldes)
+        if (u != 0)
+            l << montantTexte(u, decimales ? decimales(code) : 2) + QLatin1Char(' ') + code;
+    return l.isEmpty() ? QStringLiteral("0") : l.join(QStringLiteral(" · "));
+}
+
+QString noteSansCaisse(const QString &code, const Json &caisses)
+{
+    if (caisses.is_array())
+        for (const Json &c : caisses)
+            if (estActive(c) && json::valeurTexte(c, "devise_code") == code)
+                return {};
+    // The money of a currency without its own box is expected in the
+    // default box (the first physical one), not merely the first listed.
+    QString ou = QStringLiteral("la caisse principale");
+    if (const auto defaut = caisseParDefaut(caisses))
+        for (const Json &c : caisses)
+            if (json::valeurTexte(c, "id") == *defaut) {
+                ou = json::valeurTexte(c, "nom");
+                break;
+            }
+    return QStringLiteral("Pas de caisse en ") + code + QStringLiteral(" : cet argent est compté dans « ") + ou
+           + QStringLiteral(" ». Ajoute une caisse ") + code + QStringLiteral(" (menu ⋮) pour le compter à part.");
+}
+
+VueCaisse vueCaisse(Lignes mouvements, const Json &fonds, const Json &caisses, const Json &comptages,
+                    const QString &reference, const DecimalesDe &decimales)
+{
+    const auto dec = [&](const QString &c) { return decimales ? decimales(c) : 2; };
+    VueCaisse v;
+    const ParCle<Caisse> pots = calculerCaisse(mouvements, decimales);
+    const ParCle<qint64> totaux = totalParDevise(mouvements, decimales);
+    const ParCle<ArgentBailleurs> bailleurs = argentBailleurs(mouvements);
+
+    for (const QString &code : devisesCaisse(totaux, pots, reference)) {
+        const int d = dec(code);
+        CarteDevise carte;
+        carte.code = code;
+        const qint64 total = totaux.valeur(code);
+        carte.lignes << LigneResume{QStringLiteral("Argent du groupe (toutes caisses)"), montantTexte(total, d),
+                                    total < 0 ? Ton::Pertes : Ton::Action};
+        const ArgentBailleurs b = bailleurs.valeur(code);
+        if (b.recuBailleurs > 0 || b.rembourse > 0) {
+            const double detenu = b.detenu();
+            carte.lignes << LigneResume{QStringLiteral("dont argent des bailleurs"), credits::fmtd(detenu, d),
+                                        detenu < 0 ? Ton::Pertes : Ton::Texte};
+        }
+        const Caisse p = pots.valeur(code);
+        if (p.solidarite != 0)
+            carte.lignes << LigneResume{QStringLiteral("Fonds de solidarité"), montantTexte(p.solidariteDisponible(), d)};
+        if (p.amendes != 0)
+            carte.lignes << LigneResume{QStringLiteral("Amendes et sanctions"), montantTexte(p.amendesDisponibles(), d)};
+        if (p.interets != 0)
+            carte.lignes << LigneResume{QStringLiteral("Intérêts acquis (protégés)"), montantTexte(p.interets, d), Ton::Action};
+        carte.note = noteSansCaisse(code, caisses);
+        v.cartes << carte;
+    }
+
+    const ParCle<ParCle<qint64>> soldes = soldesFonds(mouvements, fonds, decimales);
+    if (fonds.is_array())
+        for (const Json &f : fonds) {
+            const QString id = json::valeurTexte(f, "id");
+            v.fonds << LigneFonds{id, json::valeurTexte(f, "nom"),
+                                  json::valeurTexte(f, "nature") == u"credit" ? QStringLiteral("Capital prêté non remboursé")
+                                                                              : QStringLiteral("Origine de l'argent"),
+                                  texteSoldes(soldes.valeur(id), decimales)};
+        }
+
+    const ParCle<ParCle<qint64>> attendus = attendusDesCaisses(mouvements, caisses, decimales);
+    if (caisses.is_array())
+        for (const Json &c : caisses) {
+            LigneCaisse l;
+            l.id = json::valeurTexte(c, "id");
+            const QString code = json::valeurTexte(c, "devise_code");
+            const int d = dec(code);
+            l.titre = json::valeurTexte(c, "nom") + QStringLiteral(" · ") + code;
+            l.active = estActive(c);
+            l.comptage = QStringLiteral("Jamais comptée");
+            if (comptages.is_array())
+                for (auto it = comptages.rbegin(); it != comptages.rend(); ++it)
+                    if (json::valeurTexte(*it, "caisse_id") == l.id) {
+                        const double ecart = json::nombre(*it, "ecart");
+                        l.comptage = QStringLiteral("Dernier comptage ") + credits::dateFr(json::champ(*it, "date_comptage"))
+                                     + QStringLiteral(" · écart ") + credits::fmtd(ecart, d);
+                        if (credits::_u(ecart, d) != 0)
+                            l.tonComptage = Ton::Pertes;
+                        break;
+                    }
+            const ParCle<qint64> a = attendus.valeur(l.id);
+            QStringList aussi;
+            for (const auto &[autre, u] : a)
+                if (autre != code && u != 0)
+                    aussi << montantTexte(u, dec(autre)) + QLatin1Char(' ') + autre;
+            if (!aussi.isEmpty())
+                l.aussi = QStringLiteral("Aussi dans cette caisse : ") + aussi.join(QStringLiteral(" · "));
+            l.attendu = montantTexte(a.valeur(code), d);
+            v.caisses << l;
+        }
+
+    if (mouvements.is_array())
+        for (size_t i = mouvements.size(); i-- > 0;) {
+            const Valeur m = mouvements[i];
+            if (json::vue(m, "type") != "depense")
+                continue;
+            const QString code = json::valeurTexte(m, "devise_code");
+            QString sous = credits::dateFr(json::valeurTexte(m, "date_mouvement"));
+            if (!json::estNul(m, "reunion_id"))
+                sous += QStringLiteral(" · pendant une réunion");
+            v.depenses << LigneDepense{libelleDepense(m), sous,
+                                       QStringLiteral("− ") + credits::fmtd(json::nombre(m, "montant"), dec(code))
+                                           + QLatin1Char(' ') + code};
+        }
+    return v;
+}
+
+ActionsCaisse actionsCaisse(const Json &org)
+{
+    ActionsCaisse a;
+    a.menu = equipe::peut(org, QStringLiteral("transfert")) || equipe::peut(org, QStringLiteral("caisse"));
+    a.depense = equipe::peut(org, QStringLiteral("depense"));
+    return a;
+}
+
+// --- Transfers ---------------------------------------------------------------
+
+Json candidatsTransfert(const Json &liste)
+{
+    Json r = Json::array();
+    if (liste.is_array())
+        for (const Json &l : liste)
+            if (l.is_object() && estActive(l))
+                r.push_back(l);
+    return r;
+}
+
+std::optional<QString> refusCandidats(const Json &candidats, bool entreCaisses)
+{
+    if (candidats.is_array() && candidats.size() >= 2)
+        return std::nullopt;
+    return entreCaisses ? QStringLiteral("Il faut au moins deux caisses.") : QStringLiteral("Il faut au moins deux fonds.");
+}
+
+namespace {
+
+const Json *candidat(const Json &candidats, const QString &id)
+{
+    if (candidats.is_array())
+        for (const Json &c : candidats)
+            if (json::valeurTexte(c, "id") == id)
+                return &c;
+    return nullptr;
+}
+
+} // namespace
+
+QString typeDe(const Json &candidats, const QString &id)
+{
+    const Json *c = candidat(candidats, id);
+    const QString t = c ? json::valeurTexte(*c, "type") : QString();
+    return t.isEmpty() ? QStringLiteral("physique") : t;
+}
+
+void majCanal(InfoPaiement &paiement, const Json &candidats, const QString &source, const QString &destination)
+{
+    std::optional<QString> choisi;
+    for (const QString &type : {QStringLiteral("banque"), QStringLiteral("mobile_money")}) {
+        for (const QString &id : {source, destination})
+            if (typeDe(candidats, id) == type) {
+                choisi = id;
+                break;
+            }
+        if (choisi)
+            break;
+    }
+    if (!choisi) {
+        paiement.canal = QStringLiteral("especes");
+        paiement.caisseId = std::nullopt;
+        paiement.operateur.clear();
+        return;
+    }
+    const Json *c = candidat(candidats, *choisi);
+    paiement.canal = typeDe(candidats, *choisi);
+    paiement.caisseId = choisi;
+    QString op = c ? json::valeurTexte(*c, "operateur") : QString();
+    if (op.isEmpty() && paiement.canal == u"banque" && c)
+        op = json::valeurTexte(*c, "nom");
+    paiement.operateur = op;
+}
+
+QStringList devisesTransfert(const InfoDevises *devises, const QString &reference, const ParCle<Caisse> &pots)
+{
+    QStringList r = devises && !devises->codes.isEmpty() ? devises->codes : QStringList{reference};
+    for (const QString &c : pots.cles())
+        if (!r.contains(c))
+            r << c;
+    return r;
+}
+
+DecisionTransfert deciderTransfert(const SaisieTransfert &s, const CadreTransfert &cadre)
+{
+    DecisionTransfert d;
+    const double montant = credits::lireNombre(s.texteMontant).value_or(0);
+    if (s.source == s.destination) {
+        d.refus = QStringLiteral("Choisis deux éléments différents.");
+        return d;
+    }
+    if (!(montant > 0) || s.motif.trimmed().isEmpty()) {
+        d.refus = QStringLiteral("Indique le montant et le motif du transfert.");
+        return d;
+    }
+    if (const auto e = s.paiement.erreur()) {
+        d.refus = *e;
+        return d;
+    }
+    if (!s.entreCaisses
+        && cadre.soldesFonds.valeur(s.source).valeur(s.devise) < credits::_u(montant, cadre.decimales)) {
+        d.refus = QStringLiteral("Solde insuffisant dans ce fonds.");
+        return d;
+    }
+    d.montant = montant;
+    const auto ligne = [&](const char *type, const QString &id, const QString &cote) {
+        Json details = Json::object();
+        if (s.entreCaisses && s.paiement.externe() && typeDe(cadre.candidats, cote) == s.paiement.canal)
+            details = s.paiement.details();
+        details["motif"] = u8(s.motif.trimmed());
+        details["genre"] = s.entreCaisses ? "caisses" : "fonds";
+        Json l = Json::object();
+        l["id"] = u8(id);
+        l["organisation_id"] = u8(cadre.orgId);
+        l["membre_id"] = nullptr;
+        l["type"] = type;
+        l["devise_code"] = u8(s.devise);
+        l["montant"] = montant;
+        l["cree_par"] = cadre.utilisateur.isEmpty() ? Json() : Json(u8(cadre.utilisateur));
+        l["details"] = std::move(details);
+        l["date_mouvement"] = u8(credits::jour(cadre.aujourdhui));
+        l["transfert_id"] = u8(cadre.transfertId);
+        l[s.entreCaisses ? "caisse_id" : "fonds_id"] = u8(cote);
+        return l;
+    };
+    d.sortie = ligne("transfert_sortie", cadre.idSortie, s.source);
+    d.entree = ligne("transfert_entree", cadre.idEntree, s.destination);
+    return d;
+}
+
+// --- New cash box --------------------------------------------------------------
+
+QList<QPair<QString, QString>> typesCaisse()
+{
+    return {{QStringLiteral("physique"), QStringLiteral("Physique")},
+            {QStringLiteral("banque"), QStringLiteral("Banque")},
+            {QStringLiteral("mobile_money"), QStringLiteral("Mobile money")}};
+}
+
+QStringList operateursMobileMoney()
+{
+    return {QStringLiteral("M-Pesa"), QStringLiteral("Orange Money"), QStringLiteral("Airtel Money"),
+            QStringLiteral("Afrimoney"), QStringLiteral("Autre")};
+}
+
+QStringList devisesNouvelleCaisse(const InfoDevises *devises, const QString &reference)
+{
+    return devises && !devises->codes.isEmpty() ? devises->codes : QStringList{reference};
+}
+
+std::optional<Json> ligneCaisse(const SaisieCaisse &s, const QString &orgId, const QString &id)
+{
+    const QString nom = s.nom.trimmed();
+    if (nom.isEmpty())
+        return std::nullopt;
+    Json l = Json::object();
+    l["id"] = u8(id);
+    l["organisation_id"] = u8(orgId);
+    l["nom"] = u8(nom);
+    l["type"] = u8(s.type);
+    l["devise_code"] = u8(s.devise);
+    if (s.type == u"mobile_money")
+        l["operateur"] = u8(s.operateur);
+    else if (s.type == u"banque")
+        l["operateur"] = u8(nom);
+    if (s.type != u"physique") {
+        if (!s.numero.trimmed().isEmpty())
+            l["numero_compte"] = u8(s.numero.trimmed());
+        if (!s.titulaire.trimmed().isEmpty())
+            l["titulaire"] = u8(s.titulaire.trimmed());
+    }
+    return l;
+}
+
+} // namespace caisse

@@ -1,0 +1,617 @@
+#include "cash/ui/caisse_page.h"
+
+#include "base/theme.h"
+#include "core/horsligne.h"
+#include "core/operations.h"
+#include "engine/credits.h"
+#include "meetings/reunion_periode.h"
+#include "pages/depense_ui.h"
+#include "pages/etiquette.h"
+#include "pages/messages.h"
+#include "pages/paiements_ui.h"
+#include "pages/registre.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/flux.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/style.h"
+#include "team/equipe.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using pages_org::etiquette;
+
+namespace {
+
+PageOrg::Options optionsCaisse()
+{
+    PageOrg::Options o;
+    o.devises = true;
+    return o;
+}
+
+QColor couleurTon(caisse::Ton t)
+{
+    switch (t) {
+    case caisse::Ton::Action:
+        return theme::em();
+    case caisse::Ton::Pertes:
+        return theme::bord();
+    case caisse::Ton::Gris:
+        return theme::gris();
+    case caisse::Ton::Texte:
+        break;
+    }
+    return theme::texte();
+}
+
+QLabel *intertitreCaisse(const QString &texte, QWidget *parent)
+{
+    auto *l = etiquette(texte, 1.15, QFont::DemiBold, theme::texte(), parent);
+    l->setContentsMargins(0, 14, 0, 2);
+    return l;
+}
+
+// One summary line: the label on the left, the value on the right.
+QWidget *ligneResume(const QString &libelle, const QString &valeur, const QColor &couleur, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *r = new QHBoxLayout(w);
+    r->setContentsMargins(0, 2, 0, 2);
+    r->addWidget(etiquette(libelle, 1.0, QFont::Normal, theme::texte(), w), 1);
+    auto *v = etiquette(valeur, 1.0, QFont::DemiBold, couleur, w);
+    v->setWordWrap(false);
+    v->setObjectName(QStringLiteral("valeur"));
+    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    r->addWidget(v, 0, Qt::AlignRight);
+    w->setAccessibleName(libelle);
+    return w;
+}
+
+// A line of the funds or boxes: title, subtitles, and a value on the right.
+QWidget *ligneCaisseFonds(QWidget *w, const QString &titre, const QList<QPair<QString, QColor>> &sous, const QString &petit,
+                     const QString &valeur)
+{
+    auto *r = new QHBoxLayout(w);
+    r->setContentsMargins(12, 8, 12, 8);
+    auto *textes = new QVBoxLayout;
+    textes->setSpacing(1);
+    auto *t = etiquette(titre, 1.0, QFont::DemiBold, theme::texte(), w);
+    t->setObjectName(QStringLiteral("titre"));
+    textes->addWidget(t);
+    int i = 0;
+    for (const auto &[texte, couleur] : sous) {
+        auto *s = etiquette(texte, 0.88, QFont::Normal, couleur, w);
+        s->setObjectName(QStringLiteral("sous%1").arg(i++));
+        textes->addWidget(s);
+    }
+    r->addLayout(textes, 1);
+    auto *droite = new QVBoxLayout;
+    droite->setSpacing(0);
+    if (!petit.isEmpty()) {
+        auto *p = etiquette(petit, 0.8, QFont::Normal, theme::gris(), w);
+        p->setAlignment(Qt::AlignRight);
+        droite->addWidget(p);
+    }
+    auto *v = etiquette(valeur, 1.0, petit.isEmpty() ? QFont::DemiBold : QFont::Bold, theme::em(), w);
+    v->setObjectName(QStringLiteral("valeur"));
+    v->setAlignment(Qt::AlignRight);
+    droite->addWidget(v);
+    r->addLayout(droite);
+    return w;
+}
+
+// The moving of the proof and the two rows, after every check.
+QCoro::Task<> empilerTransfert(InfoPaiement paiement, QString orgId, Json sortie, Json entree)
+{
+    // The proof first, so that it stands ahead of the movements; it stays
+    // queued when the movements then fail.
+    auto preuve = paiement.enregistrerPreuve(orgId);
+    co_await std::move(preuve);
+    Json lignes = Json::array();
+    lignes.push_back(std::move(sortie));
+    lignes.push_back(std::move(entree));
+    auto empile = Local::empiler(operations::mouvements(orgId, std::move(lignes)));
+    co_await std::move(empile);
+}
+
+// The expenses' table: title, date, amount in the losses colour.
+class ModeleDepensesCaisse : public QAbstractTableModel
+{
+public:
+    ModeleDepensesCaisse(QList<caisse::LigneDepense> lignes, QColor pertes, QObject *parent)
+        : QAbstractTableModel(parent), m_lignes(std::move(lignes)), m_pertes(std::move(pertes))
+    {
+    }
+    int rowCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : int(m_lignes.size()); }
+    int columnCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : 3; }
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        if (!i.isValid() || i.row() >= m_lignes.size())
+            return {};
+        const caisse::LigneDepense &l = m_lignes[i.row()];
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+            return i.column() == 0 ? l.titre : i.column() == 1 ? l.sousTitre : l.montant;
+        if (i.column() == 2 && role == Qt::ForegroundRole)
+            return m_pertes;
+        if (i.column() == 2 && role == Qt::TextAlignmentRole)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (i.column() == 2 && role == Qt::FontRole) {
+            QFont f;
+            f.setWeight(QFont::Medium);
+            return f;
+        }
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        return section == 0 ? QStringLiteral("Dépense") : section == 1 ? QStringLiteral("Date") : QStringLiteral("Montant");
+    }
+
+private:
+    QList<caisse::LigneDepense> m_lignes;
+    QColor m_pertes;
+};
+
+} // namespace
+
+CaissePage::CaissePage(Json org, QWidget *parent)
+    : PageOrg(std::move(org), QStringLiteral("Caisse, fonds et dépenses"), optionsCaisse(), parent)
+{
+    setObjectName(QStringLiteral("CaissePage"));
+    const caisse::ActionsCaisse a = caisse::actionsCaisse(this->org());
+    if (a.menu) {
+        m_boutonMenu = barre()->ajouterAction(ui::icone(QStringLiteral("more_vert"), Qt::white), QStringLiteral("Menu (touche Menu)"),
+                                              [this]() { montrerMenu(m_boutonMenu); });
+        m_boutonMenu->setObjectName(QStringLiteral("menuCaisse"));
+        auto *touche = new QShortcut(QKeySequence(Qt::Key_Menu), this);
+        connect(touche, &QShortcut::activated, this, [this]() { montrerMenu(m_boutonMenu); });
+    }
+    if (a.depense) {
+        m_depense = new ui::BoutonFlottant(QStringLiteral("Dépense"), this, QStringLiteral("remove_circle_outline"));
+        m_depense->setObjectName(QStringLiteral("boutonDepense"));
+        m_depense->setToolTip(QStringLiteral("Nouvelle dépense (Ctrl+D)"));
+        connect(m_depense, &QPushButton::clicked, this, [this]() { depense(); });
+        auto *raccourci = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+        connect(raccourci, &QShortcut::activated, this, [this]() { depense(); });
+    }
+}
+
+int CaissePage::decDe(const QString &code) const { return devisesChargees() ? devises().decimalesDe(code) : 2; }
+
+caisse::DecimalesDe CaissePage::decimales() const { return caisse::decimalesDe(devisesChargees() ? &devises() : nullptr); }
+
+void CaissePage::afficher(const DonneesOrg &d)
+{
+    const caisse::VueCaisse v = caisse::vueCaisse(d.mouvements(), d.fonds(), d.caisses(), d.comptages(),
+                                                  json::valeurTexte(org(), "devise_reference"), decimales());
+
+    // The currencies side by side where the window is wide.
+    auto *grille = new QWidget(contenu());
+    grille->setObjectName(QStringLiteral("cartesDevises"));
+    auto *flux = ui::Flux::colonnes(300, 12);
+    grille->setLayout(flux);
+    for (const caisse::CarteDevise &c : v.cartes) {
+        auto *carte = new ui::Carte(grille);
+        carte->setObjectName(QStringLiteral("carte_") + c.code);
+        auto *l = new QVBoxLayout(carte);
+        l->setContentsMargins(16, 12, 16, 12);
+        auto *code = etiquette(c.code, 1.5, QFont::Bold, theme::em(), carte);
+        code->setObjectName(QStringLiteral("code"));
+        l->addWidget(code);
+        for (const caisse::LigneResume &r : c.lignes)
+            l->addWidget(ligneResume(r.libelle, r.valeur, couleurTon(r.ton), carte));
+        if (!c.note.isEmpty()) {
+            auto *n = etiquette(c.note, 0.85, QFont::Normal, theme::gris(), carte);
+            n->setObjectName(QStringLiteral("note"));
+            l->addWidget(n);
+        }
+        l->addStretch(1);
+        flux->addWidget(carte);
+    }
+    corps()->addWidget(grille);
+
+    corps()->addWidget(intertitreCaisse(QStringLiteral("Fonds"), contenu()));
+    if (v.fonds.isEmpty())
+        corps()->addWidget(etiquette(QStringLiteral("Aucun fonds défini."), 1.0, QFont::Normal, theme::gris(), contenu()));
+    for (const caisse::LigneFonds &f : v.fonds) {
+        auto *w = new QWidget(contenu());
+        w->setObjectName(QStringLiteral("fonds_") + f.id);
+        corps()->addWidget(ligneCaisseFonds(w, f.nom, {{f.sousTitre, theme::gris()}}, QString(), f.soldes));
+    }
+
+    corps()->addWidget(intertitreCaisse(QStringLiteral("Caisses"), contenu()));
+    if (v.caisses.isEmpty())
+        corps()->addWidget(etiquette(QStringLiteral("Aucune caisse définie."), 1.0, QFont::Normal, theme::gris(), contenu()));
+    for (const caisse::LigneCaisse &c : v.caisses) {
+        auto *carte = new ui::Carte(contenu());
+        carte->setObjectName(QStringLiteral("caisse_") + c.id);
+        carte->definirCliquable(true);
+        carte->setToolTip(QStringLiteral("Compter cette caisse"));
+        QList<QPair<QString, QColor>> sous{{c.comptage, couleurTon(c.tonComptage)}};
+        if (!c.aussi.isEmpty())
+            sous << qMakePair(c.aussi, theme::gris());
+        ligneCaisseFonds(carte, c.titre, sous, QStringLiteral("Attendu"), c.attendu);
+        const QString id = c.id;
+        connect(carte, &ui::Carte::touchee, this, [this, id]() { ouvrirComptage(id); });
+        corps()->addWidget(carte);
+    }
+
+    corps()->addWidget(intertitreCaisse(QStringLiteral("Dépenses"), contenu()));
+    m_table = nullptr;
+    if (v.depenses.isEmpty()) {
+        auto *aucune = etiquette(QStringLiteral("Aucune dépense."), 1.0, QFont::Normal, theme::gris(), contenu());
+        aucune->setObjectName(QStringLiteral("aucuneDepense"));
+        corps()->addWidget(aucune);
+    } else {
+        m_table = new QTableView(contenu());
+        m_table->setObjectName(QStringLiteral("depenses"));
+        // A model over the lines: an organisation may hold tens of thousands
+        // of expenses, an item per cell would take long to build.
+        m_table->setModel(new ModeleDepensesCaisse(v.depenses, theme::bord(), m_table));
+        m_table->verticalHeader()->hide();
+        m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_table->setWordWrap(false);
+        m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+        m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
+        m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
+        m_table->setColumnWidth(1, m_table->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 · pendant une réunion")) + 16);
+        m_table->setColumnWidth(2, m_table->fontMetrics().horizontalAdvance(QStringLiteral("− 000 000 000,00 XXX")) + 16);
+        // At most some fifteen rows before the table scrolls on its own.
+        const int hauteurLigne = m_table->verticalHeader()->defaultSectionSize();
+        const int lignes = std::min<int>(int(v.depenses.size()), 15);
+        m_table->setFixedHeight(m_table->horizontalHeader()->sizeHint().height() + hauteurLigne * lignes + 4);
+        corps()->addWidget(m_table);
+    }
+    corps()->addSpacing(m_depense ? 72 : 16); // room for the floating button
+    corps()->addStretch(1);
+    montrerCorps();
+}
+
+void CaissePage::contextMenuEvent(QContextMenuEvent *e)
+{
+    if (!m_boutonMenu) {
+        PageOrg::contextMenuEvent(e);
+        return;
+    }
+    montrerMenu(e->reason() == QContextMenuEvent::Mouse ? nullptr : m_boutonMenu);
+}
+
+QMenu *CaissePage::menu()
+{
+    if (!m_boutonMenu)
+        return nullptr;
+    auto *m = new QMenu(this);
+    m->setObjectName(QStringLiteral("menuCaisse"));
+    m->setAttribute(Qt::WA_DeleteOnClose);
+    m->setMaximumWidth(std::max(200, window()->width() - 16));
+    m->addAction(QStringLiteral("Transfert entre fonds"), this, [this]() { transfert(false); });
+    m->addAction(QStringLiteral("Transfert entre caisses"), this, [this]() { transfert(true); });
+    m->addAction(QStringLiteral("Ajouter une caisse (espèces, banque, Mobile Money)"), this, [this]() { ajouterCaisse(); });
+    m->addAction(QStringLiteral("Rapprochement Mobile Money et banque"), this, [this]() { ouvrirRapprochement(); });
+    return m;
+}
+
+void CaissePage::montrerMenu(QWidget *sous)
+{
+    QMenu *m = menu();
+    if (!m)
+        return;
+    if (!sous) {
+        m->popup(QCursor::pos());
+        return;
+    }
+    // Right-aligned under its button, inside the window.
+    const QSize taille = m->sizeHint();
+    QPoint pos = sous->mapTo(window(), QPoint(sous->width() - taille.width(), sous->height()));
+    pos.setX(std::clamp(pos.x(), 8, std::max(8, window()->width() - taille.width() - 8)));
+    m->popup(window()->mapToGlobal(pos));
+}
+
+QCoro::Task<> CaissePage::depense()
+{
+    if (!estCharge())
+        co_return;
+    QPointer<CaissePage> garde(this);
+    std::optional<InfoDevises> table;
+    if (devisesChargees())
+        table = devises();
+    auto saisie = caisse::saisirDepense(this, org(), donnees(), table);
+    const std::optional<Json> ligne = co_await std::move(saisie);
+    if (garde && ligne)
+        recharger();
+}
+
+QCoro::Task<> CaissePage::ouvrirComptage(QString caisseId)
+{
+    QPointer<CaissePage> garde(this);
+    Json o = org();
+    o["caisse_id"] = u8(caisseId);
+    auto attente = navigateur()->pousser(registre::creer(QStringLiteral("ComptagePage"), o, QStringLiteral("Contrôle de caisse")));
+    co_await std::move(attente);
+    if (garde)
+        recharger();
+}
+
+QCoro::Task<> CaissePage::ouvrirRapprochement()
+{
+    QPointer<CaissePage> garde(this);
+    auto attente = navigateur()->pousser(
+        registre::creer(QStringLiteral("RapprochementPage"), org(), QStringLiteral("Rapprochement Mobile Money et banque")));
+    co_await std::move(attente);
+    if (garde)
+        recharger();
+}
+
+// --- Transfers ----------------------------------------------------------------
+
+QCoro::Task<> CaissePage::transfert(bool entreCaisses)
+{
+    if (!estCharge() || !equipe::verifierDroit(this, org(), QStringLiteral("transfert")))
+        co_return;
+    const DonneesOrg d = donnees();
+    const caisse::DecimalesDe dec = decimales();
+    const Json candidats = caisse::candidatsTransfert(entreCaisses ? d.caisses() : d.fonds());
+    if (const auto refus = caisse::refusCandidats(candidats, entreCaisses)) {
+        appli::msg(this, *refus);
+        co_return;
+    }
+    const QString reference = json::valeurTexte(org(), "devise_reference");
+    caisse::SaisieTransfert s;
+    s.entreCaisses = entreCaisses;
+    s.source = json::valeurTexte(candidats[0], "id");
+    s.destination = json::valeurTexte(candidats[1], "id");
+    s.devise = reference;
+    if (entreCaisses)
+        caisse::majCanal(s.paiement, candidats, s.source, s.destination);
+    const QStringList devisesChoix =
+        caisse::devisesTransfert(devisesChargees() ? &devises() : nullptr, reference, caisse::calculerCaisse(d.mouvements(), dec));
+
+    QPointer<CaissePage> garde(this);
+    const QString titre = entreCaisses ? QStringLiteral("Transfert entre caisses") : QStringLiteral("Transfert entre fonds");
+    auto *dlg = new ui::DialogueSaisie(this, titre, QString(), QStringLiteral("Valider"));
+    dlg->setObjectName(QStringLiteral("dialogueTransfert"));
+    dlg->setMinimumWidth(380);
+    QVBoxLayout *c = dlg->corps();
+    const auto selecteur = [&](const QString &libelle, const QString &nom, const QString &choisi) {
+        c->addWidget(etiquette(libelle, 0.85, QFont::Normal, theme::gris(), dlg));
+        auto *combo = new QComboBox(dlg);
+        combo->setObjectName(nom);
+        combo->setAccessibleName(libelle);
+        for (const Json &x : candidats)
+            combo->addItem(json::valeurTexte(x, "nom"), json::valeurTexte(x, "id"));
+        combo->setCurrentIndex(combo->findData(choisi));
+        c->addWidget(combo);
+        return combo;
+    };
+    QComboBox *de = selecteur(QStringLiteral("De"), QStringLiteral("source"), s.source);
+    QComboBox *vers = selecteur(QStringLiteral("Vers"), QStringLiteral("destination"), s.destination);
+    auto *rang = new QHBoxLayout;
+    auto *colMontant = new QVBoxLayout;
+    QLineEdit *montant = ui::ajouterChampEtiquete(colMontant, QStringLiteral("Montant"), dlg);
+    montant->setObjectName(QStringLiteral("montant"));
+    montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    rang->addLayout(colMontant, 1);
+    auto *devise = new QComboBox(dlg);
+    devise->setObjectName(QStringLiteral("devise"));
+    devise->setAccessibleName(QStringLiteral("Devise"));
+    devise->addItems(devisesChoix);
+    devise->setCurrentIndex(std::max<qsizetype>(0, devisesChoix.indexOf(s.devise)));
+    rang->addWidget(devise, 0, Qt::AlignBottom);
+    c->addLayout(rang);
+    QLineEdit *motif = ui::ajouterChampEtiquete(c, QStringLiteral("Motif du transfert"), dlg);
+    motif->setObjectName(QStringLiteral("motif"));
+
+    // The transaction of the bank or mobile-money side, redrawn with the
+    // boxes chosen.
+    auto *externe = new QWidget(dlg);
+    externe->setObjectName(QStringLiteral("coteExterne"));
+    auto *colExterne = new QVBoxLayout(externe);
+    colExterne->setContentsMargins(0, 0, 0, 0);
+    c->addWidget(externe);
+    const auto dessinerExterne = [&s, externe, colExterne, dlg]() {
+        while (QLayoutItem *it = colExterne->takeAt(0)) {
+            if (QWidget *w = it->widget())
+                w->deleteLater();
+            delete it;
+        }
+        externe->setVisible(s.paiement.externe());
+        if (!s.paiement.externe())
+            return;
+        colExterne->addWidget(etiquette(s.paiement.canal == u"banque" ? QStringLiteral("Côté banque") : QStringLiteral("Côté Mobile Money"),
+                                        0.85, QFont::Normal, theme::gris(), externe));
+        auto *champs = new ChampsTransaction(s.paiement, {}, externe);
+        colExterne->addWidget(champs);
+        dlg->adjustSize();
+    };
+    dessinerExterne();
+    const auto changement = [&s, &candidats, de, vers, dessinerExterne, entreCaisses]() {
+        s.source = de->currentData().toString();
+        s.destination = vers->currentData().toString();
+        if (!entreCaisses)
+            return;
+        const QString avant = s.paiement.canal + s.paiement.caisseId.value_or(QString());
+        caisse::majCanal(s.paiement, candidats, s.source, s.destination);
+        if (avant != s.paiement.canal + s.paiement.caisseId.value_or(QString()))
+            dessinerExterne();
+    };
+    connect(de, &QComboBox::currentIndexChanged, dlg, changement);
+    connect(vers, &QComboBox::currentIndexChanged, dlg, changement);
+
+    auto attente = ui::attendre(dlg);
+    const int issue = co_await std::move(attente);
+    if (!garde)
+        co_return;
+    s.texteMontant = montant->text();
+    s.motif = motif->text();
+    s.devise = devise->currentText();
+    dlg->hide();
+    dlg->deleteLater();
+    if (issue != QDialog::Accepted)
+        co_return;
+
+    caisse::CadreTransfert cadre;
+    cadre.orgId = orgId();
+    cadre.utilisateur = Local::utilisateurActuel();
+    cadre.aujourdhui = credits::aujourdhui();
+    cadre.decimales = dec(s.devise);
+    cadre.candidats = candidats;
+    if (!entreCaisses)
+        cadre.soldesFonds = caisse::soldesFonds(d.mouvements(), d.fonds(), dec);
+    cadre.transfertId = horsligne::nouvelId();
+    cadre.idSortie = horsligne::nouvelId();
+    cadre.idEntree = horsligne::nouvelId();
+    const caisse::DecisionTransfert decision = caisse::deciderTransfert(s, cadre);
+    if (decision.refus) {
+        appli::msg(this, *decision.refus);
+        co_return;
+    }
+    if (!isVisible() || !equipe::verifierLimites(this, org(), s.devise, decision.montant))
+        co_return;
+    // Dated today: refused on a closed period before anything (its proof
+    // included) is queued.
+    if (const std::optional<QString> refus = compta_ui::refusPeriode(d.cles(), cadre.aujourdhui)) {
+        appli::msg(this, *refus);
+        co_return;
+    }
+    const InfoPaiement paiement = s.paiement;
+    const QString org = orgId();
+    const Json sortie = decision.sortie, entree = decision.entree;
+    auto action = agir([paiement, org, sortie, entree]() { return empilerTransfert(paiement, org, sortie, entree); });
+    const bool ok = co_await std::move(action);
+    if (!garde || !ok)
+        co_return;
+    recharger();
+    appli::msg(this, QStringLiteral("Transfert enregistré (deux mouvements liés)."));
+}
+
+// --- New cash box ----------------------------------------------------------------
+
+QCoro::Task<> CaissePage::ajouterCaisse()
+{
+    if (!equipe::verifierDroit(this, org(), QStringLiteral("caisse")))
+        co_return;
+    caisse::SaisieCaisse s;
+    s.devise = json::valeurTexte(org(), "devise_reference");
+    const QStringList choix = caisse::devisesNouvelleCaisse(devisesChargees() ? &devises() : nullptr, s.devise);
+
+    QPointer<CaissePage> garde(this);
+    auto *dlg = new ui::DialogueSaisie(this, QStringLiteral("Nouvelle caisse"), QString(), QStringLiteral("Ajouter"));
+    dlg->setObjectName(QStringLiteral("dialogueCaisse"));
+    dlg->setMinimumWidth(380);
+    QVBoxLayout *c = dlg->corps();
+    QLineEdit *nom = dlg->ajouterChamp(QStringLiteral("Nom (ex. Compte bancaire)"));
+    nom->setObjectName(QStringLiteral("nom"));
+
+    auto *types = new QButtonGroup(dlg);
+    auto *fluxTypes = new ui::Flux(nullptr, 6);
+    for (const auto &[code, libelle] : caisse::typesCaisse()) {
+        auto *p = new ui::Puce(libelle, ui::Puce::Choix, dlg);
+        p->setObjectName(QStringLiteral("type_") + code);
+        p->setCheckable(true);
+        p->setChecked(code == s.type);
+        types->addButton(p);
+        fluxTypes->addWidget(p);
+    }
+    c->addLayout(fluxTypes);
+    auto *devise = new QComboBox(dlg);
+    devise->setObjectName(QStringLiteral("devise"));
+    devise->setAccessibleName(QStringLiteral("Devise"));
+    devise->addItems(choix);
+    devise->setCurrentIndex(std::max<qsizetype>(0, choix.indexOf(s.devise)));
+    c->addWidget(devise);
+
+    auto *operateurs = new QWidget(dlg);
+    operateurs->setObjectName(QStringLiteral("operateurs"));
+    auto *fluxOps = new ui::Flux(operateurs, 6);
+    auto *groupeOps = new QButtonGroup(dlg);
+    for (const QString &o : caisse::operateursMobileMoney()) {
+        auto *p = new ui::Puce(o, ui::Puce::Choix, operateurs);
+        p->setObjectName(QStringLiteral("operateur_") + o);
+        p->setCheckable(true);
+        p->setChecked(o == s.operateur);
+        p->setFont(ui::police(0.9));
+        groupeOps->addButton(p);
+        fluxOps->addWidget(p);
+    }
+    c->addWidget(operateurs);
+
+    auto *distance = new QWidget(dlg);
+    distance->setObjectName(QStringLiteral("champsDistance"));
+    auto *colDistance = new QVBoxLayout(distance);
+    colDistance->setContentsMargins(0, 0, 0, 0);
+    QLineEdit *numero = ui::champSaisie(QStringLiteral("Numéro de compte (facultatif)"), distance);
+    numero->setObjectName(QStringLiteral("numero"));
+    QLabel *etiquetteNumero = ui::etiqueter(numero, distance);
+    etiquetteNumero->setObjectName(QStringLiteral("etiquetteNumero"));
+    colDistance->addWidget(etiquetteNumero);
+    colDistance->addWidget(numero);
+    QLineEdit *titulaire = ui::ajouterChampEtiquete(colDistance, QStringLiteral("Titulaire du compte (facultatif)"), distance);
+    titulaire->setObjectName(QStringLiteral("titulaire"));
+    auto *note = etiquette(QStringLiteral("Le numéro sert aux membres qui paient à distance (il apparaît dans les rappels). Nuvra "
+                                          "n'est pas encore relié aux opérateurs : chaque opération s'enregistre ici avec le numéro "
+                                          "de la transaction."),
+                           0.85, QFont::Normal, theme::gris(), distance);
+    note->setObjectName(QStringLiteral("noteDistance"));
+    colDistance->addWidget(note);
+    c->addWidget(distance);
+
+    // A change of type shows the fields of that type; what was typed in
+    // the others stays in them.
+    const auto redessiner = [&s, operateurs, distance, numero, etiquetteNumero, dlg]() {
+        operateurs->setVisible(s.type == u"mobile_money");
+        distance->setVisible(s.type != u"physique");
+        const QString libelle = s.type == u"mobile_money" ? QStringLiteral("Numéro Mobile Money (facultatif)")
+                                                          : QStringLiteral("Numéro de compte (facultatif)");
+        numero->setPlaceholderText(libelle);
+        numero->setAccessibleName(libelle);
+        etiquetteNumero->setText(libelle);
+        dlg->adjustSize();
+    };
+    connect(types, &QButtonGroup::buttonToggled, dlg, [&s, redessiner](QAbstractButton *b, bool oui) {
+        if (!oui)
+            return;
+        s.type = b->objectName().mid(5);
+        redessiner();
+    });
+    connect(groupeOps, &QButtonGroup::buttonToggled, dlg, [&s](QAbstractButton *b, bool oui) {
+        if (oui)
+            s.operateur = b->text();
+    });
+    redessiner();
+
+    auto attente = ui::attendre(dlg);
+    const int issue = co_await std::move(attente);
+    if (!garde)
+        co_return;
+    s.nom = nom->text();
+    s.devise = devise->currentText();
+    s.numero = numero->text();
+    s.titulaire = titulaire->text();
+    dlg->hide();
+    dlg->deleteLater();
+    if (issue != QDialog::Accepted)
+        co_return;
+    const std::optional<Json> ligne = caisse::ligneCaisse(s, orgId(), horsligne::nouvelId());
+    if (!ligne)
+        co_return;
+    co_await empiler(operations::caisse(orgId(), *ligne));
+}

@@ -1,0 +1,50 @@
+#pragma once
+// "Caisse, fonds et dépenses": where an organisation's money is, per
+// currency, fund and cash box, with its expenses. From it the treasurer
+// records an expense (floating button, Ctrl+D), transfers money between
+// funds or between boxes, adds a box, opens the reconciliation and, by a
+// box's line, that box's cash count. The figures come from cash/caisse_vue.
+
+#include "cash/caisse_vue.h"
+#include "pages/pageorg.h"
+
+class QMenu;
+class QTableView;
+class QToolButton;
+
+namespace ui {
+class BoutonFlottant;
+}
+
+class CaissePage : public PageOrg
+{
+    Q_OBJECT
+public:
+    explicit CaissePage(Json org, QWidget *parent = nullptr);
+
+    // The decimals of a currency from the page's table (2 without one).
+    int decDe(const QString &code) const;
+    // The actions of the page.
+    QCoro::Task<> depense();
+    QCoro::Task<> transfert(bool entreCaisses);
+    QCoro::Task<> ajouterCaisse();
+    QCoro::Task<> ouvrirComptage(QString caisseId);
+    QCoro::Task<> ouvrirRapprochement();
+    // The menu of the app bar (null for a user without it), built on demand.
+    QMenu *menu();
+    QToolButton *boutonMenu() const { return m_boutonMenu; }
+    ui::BoutonFlottant *boutonDepense() const { return m_depense; }
+    QTableView *tableDepenses() const { return m_table; }
+
+protected:
+    void afficher(const DonneesOrg &d) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+
+private:
+    void montrerMenu(QWidget *sous);
+    caisse::DecimalesDe decimales() const;
+
+    QToolButton *m_boutonMenu = nullptr;
+    ui::BoutonFlottant *m_depense = nullptr;
+    QTableView *m_table = nullptr;
+};

@@ -1,0 +1,252 @@
+#include "meetings/ui/comptage_page.h"
+
+#include "base/erreurs.h"
+#include "base/theme.h"
+#include "cash/caisse.h"
+#include "core/horsligne.h"
+#include "core/operations.h"
+#include "engine/credits.h"
+#include "meetings/comptage.h"
+#include "pages/etiquette.h"
+#include "pages/messages.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/style.h"
+#include "team/equipe.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using pages_org::etiquette;
+
+namespace {
+
+PageOrg::Options optionsComptage()
+{
+    PageOrg::Options o;
+    o.devises = true;
+    o.suivreSynchro = false; // a count being typed is never redrawn under the user
+    o.largeurMax = 760;
+    return o;
+}
+
+QCoro::Task<> empilerComptage(Json op, bool utilisateur)
+{
+    // A count names who made it: nobody signed in, nothing is queued.
+    if (!utilisateur)
+        throw ErreurAuth(QStringLiteral("Auth session missing!"), 401);
+    co_await Local::empiler(std::move(op));
+}
+
+} // namespace
+
+ComptagePage::ComptagePage(Json org, std::optional<QString> caisseId, QWidget *parent)
+    : PageOrg(std::move(org), QStringLiteral("Contrôle de caisse"), optionsComptage(), parent), m_caisseChoisie(std::move(caisseId))
+{
+    setObjectName(QStringLiteral("ComptagePage"));
+}
+
+ComptagePage *ComptagePage::depuisRegistre(const Json &org)
+{
+    Json o = org;
+    std::optional<QString> id;
+    if (o.is_object() && o.contains("caisse_id")) {
+        if (!o.at("caisse_id").is_null())
+            id = json::valeurTexte(o, "caisse_id");
+        o.erase("caisse_id");
+    }
+    return new ComptagePage(std::move(o), id);
+}
+
+void ComptagePage::afficher(const DonneesOrg &)
+{
+    // The page's own entries stay across a refresh (F5).
+    dessiner();
+}
+
+void ComptagePage::dessiner()
+{
+    if (m_compte)
+        m_texteCompte = m_compte->text();
+    if (m_explication)
+        m_texteExplication = m_explication->text();
+    viderCorps();
+    m_choix = nullptr;
+    m_compte = m_explication = nullptr;
+    m_ecart = nullptr;
+    m_bouton = nullptr;
+
+    const DonneesOrg &d = donnees();
+    const Json actives = comptage::caissesActives(d.caisses());
+    if (!m_caisseChoisie)
+        m_caisseChoisie = caisse::caisseParDefaut(actives);
+    const Json *montree = comptage::caisseMontree(actives, m_caisseChoisie);
+    if (!montree) {
+        auto *vide = etiquette(QStringLiteral("Aucune caisse. Ajoute-en une dans « Caisse, fonds et dépenses »."), 1.0,
+                               QFont::Normal, theme::gris(), contenu());
+        vide->setObjectName(QStringLiteral("aucuneCaisse"));
+        vide->setAlignment(Qt::AlignCenter);
+        corps()->addStretch(1);
+        corps()->addWidget(vide);
+        corps()->addStretch(2);
+        montrerCorps();
+        return;
+    }
+    m_caisse = *montree;
+    const QString id = json::valeurTexte(m_caisse, "id");
+    m_devise = json::valeurTexte(m_caisse, "devise_code");
+    m_decimales = devisesChargees() ? devises().decimalesDe(m_devise) : 2;
+    const auto parDefaut = caisse::caisseParDefautDevise(actives, m_devise);
+    m_attendu = caisse::attenduEnCaisse(d.mouvements(), id, parDefaut && *parDefaut == id, m_devise, m_decimales);
+
+    corps()->addWidget(etiquette(QStringLiteral("Caisse"), 0.9, QFont::Normal, theme::gris(), contenu()));
+    m_choix = new QComboBox(contenu());
+    m_choix->setObjectName(QStringLiteral("choixCaisse"));
+    m_choix->setAccessibleName(QStringLiteral("Caisse"));
+    for (const Json &c : actives)
+        m_choix->addItem(json::valeurTexte(c, "nom") + QStringLiteral(" · ") + json::valeurTexte(c, "devise_code"),
+                         json::valeurTexte(c, "id"));
+    m_choix->setCurrentIndex(m_choix->findData(id));
+    connect(m_choix, &QComboBox::activated, this, [this](int i) {
+        m_caisseChoisie = m_choix->itemData(i).toString();
+        QMetaObject::invokeMethod(this, [this]() { dessiner(); }, Qt::QueuedConnection);
+    });
+    corps()->addWidget(m_choix);
+
+    auto *carte = new ui::Carte(contenu());
+    carte->setObjectName(QStringLiteral("carteAttendu"));
+    auto *rang = new QHBoxLayout(carte);
+    rang->addWidget(etiquette(QStringLiteral("Argent attendu"), 1.0, QFont::Normal, theme::texte(), carte), 1);
+    auto *attendu = new QLabel(Montant(m_attendu, m_devise, m_decimales).texte(), carte);
+    attendu->setObjectName(QStringLiteral("attendu"));
+    attendu->setFont(ui::police(18.0 / 14.0, QFont::Bold));
+    ui::teinter(attendu, theme::em());
+    rang->addWidget(attendu, 0, Qt::AlignRight | Qt::AlignVCenter);
+    corps()->addWidget(carte);
+
+    m_compte = ui::ajouterChampEtiquete(corps(), QStringLiteral("Argent réellement compté (") + m_devise + QLatin1Char(')'),
+                                        contenu());
+    m_compte->setObjectName(QStringLiteral("compte"));
+    m_compte->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_compte->setText(m_texteCompte);
+    connect(m_compte, &QLineEdit::textChanged, this, [this](const QString &t) {
+        m_texteCompte = t;
+        majEcart();
+    });
+    connect(m_compte, &QLineEdit::returnPressed, this, [this]() { lancerEnregistrement(); });
+
+    m_ecart = etiquette(QString(), 16.0 / 14.0, QFont::DemiBold, theme::em(), contenu());
+    m_ecart->setObjectName(QStringLiteral("ecart"));
+    corps()->addWidget(m_ecart);
+
+    m_explication = ui::ajouterChampEtiquete(corps(), QStringLiteral("Explication de l'écart (obligatoire s'il y en a un)"),
+                                             contenu());
+    m_explication->setObjectName(QStringLiteral("explication"));
+    m_explication->setText(m_texteExplication);
+    connect(m_explication, &QLineEdit::textChanged, this, [this](const QString &t) { m_texteExplication = t; });
+    connect(m_explication, &QLineEdit::returnPressed, this, [this]() { lancerEnregistrement(); });
+
+    m_bouton = new ui::BoutonPlein(QStringLiteral("Enregistrer le comptage"), contenu());
+    m_bouton->setObjectName(QStringLiteral("enregistrer"));
+    m_bouton->setToolTip(QStringLiteral("Entrée"));
+    m_bouton->setEnabled(!m_enCours);
+    connect(m_bouton, &QPushButton::clicked, this, [this]() { lancerEnregistrement(); });
+    corps()->addWidget(m_bouton, 0, Qt::AlignLeft);
+    majEcart();
+
+    auto *titre = etiquette(QStringLiteral("Comptages précédents"), 16.0 / 14.0, QFont::DemiBold, theme::texte(), contenu());
+    titre->setContentsMargins(0, 16, 0, 0);
+    corps()->addWidget(titre);
+    const QList<comptage::LigneHistorique> h = comptage::historique(d.comptages(), id, m_decimales);
+    if (h.isEmpty()) {
+        auto *aucun = etiquette(QStringLiteral("Aucun comptage."), 1.0, QFont::Normal, theme::gris(), contenu());
+        aucun->setObjectName(QStringLiteral("aucunComptage"));
+        corps()->addWidget(aucun);
+    }
+    int i = 0;
+    for (const comptage::LigneHistorique &l : h) {
+        auto *ligne = new QWidget(contenu());
+        ligne->setObjectName(QStringLiteral("comptage_%1").arg(i++));
+        auto *r = new QHBoxLayout(ligne);
+        r->setContentsMargins(0, 4, 0, 4);
+        auto *textes = new QVBoxLayout;
+        textes->setSpacing(0);
+        auto *t = etiquette(l.titre, 1.0, QFont::Normal, theme::texte(), ligne);
+        t->setObjectName(QStringLiteral("titre"));
+        textes->addWidget(t);
+        auto *s = etiquette(l.sousTitre, 0.85, QFont::Normal, theme::gris(), ligne);
+        s->setObjectName(QStringLiteral("sousTitre"));
+        textes->addWidget(s);
+        r->addLayout(textes, 1);
+        auto *droite = etiquette(l.droite, 1.0, QFont::Bold, l.ok ? theme::em() : theme::bord(), ligne);
+        droite->setWordWrap(false);
+        droite->setObjectName(QStringLiteral("droite"));
+        r->addWidget(droite, 0, Qt::AlignRight | Qt::AlignVCenter);
+        corps()->addWidget(ligne);
+    }
+    corps()->addStretch(1);
+    montrerCorps();
+    m_compte->setFocus();
+}
+
+void ComptagePage::majEcart()
+{
+    if (!m_ecart)
+        return;
+    const std::optional<qint64> e = comptage::ecartUnites(m_texteCompte, m_attendu, m_decimales);
+    m_ecart->setVisible(e.has_value());
+    if (!e)
+        return;
+    m_ecart->setText(comptage::ligneEcart(*e, m_decimales, m_devise));
+    ui::teinter(m_ecart, *e == 0 ? theme::em() : theme::bord());
+}
+
+void ComptagePage::lancerEnregistrement()
+{
+    if (m_enCours || m_caisse.is_null())
+        return;
+    enregistrer(m_caisse, m_decimales, m_attendu);
+}
+
+QCoro::Task<> ComptagePage::enregistrer(Json caisse, int decimales, qint64 attendu)
+{
+    if (m_enCours)
+        co_return;
+    if (!equipe::verifierDroit(this, org(), QStringLiteral("caisse")))
+        co_return;
+    comptage::CadreComptage cadre;
+    cadre.id = horsligne::nouvelId();
+    cadre.orgId = orgId();
+    cadre.utilisateur = Local::utilisateurActuel();
+    cadre.aujourdhui = credits::aujourdhui();
+    cadre.decimales = decimales;
+    cadre.attendu = attendu;
+    const comptage::Enregistrement e = comptage::preparer(caisse, m_texteCompte, m_texteExplication, cadre);
+    if (e.refus) {
+        appli::msg(this, *e.refus);
+        co_return;
+    }
+    m_enCours = true;
+    if (m_bouton)
+        m_bouton->setEnabled(false);
+    QPointer<ComptagePage> garde(this);
+    const Json op = operations::comptage(orgId(), e.ligne);
+    const bool utilisateur = !cadre.utilisateur.isEmpty();
+    auto action = agir([op, utilisateur]() { return empilerComptage(op, utilisateur); });
+    const bool ok = co_await std::move(action);
+    if (!garde)
+        co_return;
+    if (ok) {
+        fermer(true);
+        co_return;
+    }
+    m_enCours = false;
+    if (m_bouton)
+        m_bouton->setEnabled(true);
+}

@@ -1,0 +1,533 @@
+// The cash page and the cash count on screen: the cards, funds, boxes and
+// expenses; the menu and the expense button by right; a transfer from a
+// mobile-money box (its proof first, the two legs linked) and a closed
+// period stopping it; a new box showing at once in the page and the
+// transfers; a box's count with its gap, its history and the page reloaded
+// on return; and the whole road from the organisation hub to the local
+// test server.
+#include "base/empreinte.h"
+#include "cash/ui/caisse_page.h"
+#include "core/horsligne.h"
+#include "core/protection.h"
+#include "meetings/ui/comptage_page.h"
+#include "organisations/moyeu.h"
+#include "organisations/ui/moyeu_page.h"
+#include "pages/depense_ui.h"
+#include "pages/messages.h"
+#include "pages/paiements_ui.h"
+#include "platform/db.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/navigation.h"
+#include "support/connexion_test.h"
+#include "support/dialogues_test.h"
+#include "support/pages.h"
+#include "support/principal.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+const char *const kOrg = "org-caisse";
+
+Json orgCaisse(const char *role = nullptr)
+{
+    Json o{{"id", kOrg}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"pays_code", "CD"},
+           {"types_organisation", {{"code", "avec"}, {"nom", "AVEC"}}}};
+    if (role)
+        o["mon_role"] = role;
+    return o;
+}
+
+Json mvCaisse(const char *id, const char *type, double montant, Json extra = Json::object(), const char *devise = "CDF")
+{
+    Json m{{"id", id}, {"organisation_id", kOrg}, {"type", type}, {"devise_code", devise}, {"montant", montant},
+           {"date_mouvement", "2024-05-02"}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        m[it.key()] = it.value();
+    return m;
+}
+
+Json caissesCaisse()
+{
+    return Json::array({Json{{"id", "b1"}, {"organisation_id", kOrg}, {"nom", "Coffre"}, {"type", "physique"}, {"devise_code", "CDF"}},
+                        Json{{"id", "b2"}, {"organisation_id", kOrg}, {"nom", "M-Pesa groupe"}, {"type", "mobile_money"},
+                             {"devise_code", "CDF"}, {"operateur", "M-Pesa"}}});
+}
+
+// Savings 10 000 in no box, an expense of 2 000 from B2 during a meeting,
+// 3 000 moved from B1 to B2, fines 1 500, 40 USD saved; B1 counted once.
+Json copieCaisse(Json clot = Json::array())
+{
+    return Json{{"m", Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amani"}, {"actif", true}}})},
+                {"mv", Json::array({mvCaisse("v1", "epargne", 10000), mvCaisse("v2", "sanction", 1500),
+                                    mvCaisse("v3", "depense", 2000, {{"caisse_id", "b2"}, {"reunion_id", "r1"},
+                                                                      {"details", {{"motif", "Transport"}, {"sur_amendes", 1000}}}}),
+                                    mvCaisse("v4", "transfert_sortie", 3000, {{"caisse_id", "b1"}, {"transfert_id", "t"}}),
+                                    mvCaisse("v5", "transfert_entree", 3000, {{"caisse_id", "b2"}, {"transfert_id", "t"}}),
+                                    mvCaisse("v6", "epargne", 40, {}, "USD")})},
+                {"fonds", Json::array({Json{{"id", "fe"}, {"nom", "Épargne des membres"}, {"nature", "epargne"}},
+                                       Json{{"id", "fa"}, {"nom", "Amendes"}, {"nature", "amendes"}}})},
+                {"caisses", caissesCaisse()},
+                {"cpt", Json::array({Json{{"id", "k1"}, {"caisse_id", "b1"}, {"devise_code", "CDF"}, {"date_comptage", "2024-05-03"},
+                                          {"solde_theorique", 8500}, {"solde_compte", 8500}, {"ecart", 0},
+                                          {"cree_le", "2024-05-03T10:00:00Z"}}})},
+                {"clot", std::move(clot)},
+                {"cfg", Json::object()},
+                {"mods", Json::array({"reunions", "epargne", "sanctions", "caisse"})}};
+}
+
+QString texteDe(QWidget *w, const QString &nom)
+{
+    auto *l = w ? w->findChild<QLabel *>(nom) : nullptr;
+    return l ? l->text() : QString();
+}
+
+// The figures the page shows (card lines, boxes, funds), for comparing two
+// loads.
+QStringList chiffres(CaissePage *p)
+{
+    QStringList t;
+    for (QLabel *l : p->contenu()->findChildren<QLabel *>(QStringLiteral("valeur")))
+        t << l->text();
+    return t;
+}
+
+QStringList typesEnFile()
+{
+    QStringList t;
+    for (const Json &op : Local::file())
+        t << json::texte(op, "type");
+    return t;
+}
+
+} // namespace
+
+class TestCaissePage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementPages>();
+        Protection::verrous.clear();
+        Protection::reinitialiserMemoire();
+        m_nav = std::make_unique<ui::Navigateur>();
+        appli::messager = new ui::ZoneMessages(m_nav.get());
+    }
+    void cleanup()
+    {
+        m_nav.reset();
+        Protection::verrous.clear();
+        m_env.reset();
+    }
+
+    void page()
+    {
+        CaissePage *p = ouvrir(pages::semerOrg(orgCaisse(), copieCaisse()));
+        auto *cdf = p->findChild<ui::Carte *>(QStringLiteral("carte_CDF"));
+        QVERIFY(cdf);
+        QCOMPARE(texteDe(cdf, "code"), QStringLiteral("CDF"));
+        QStringList valeurs;
+        for (QLabel *l : cdf->findChildren<QLabel *>(QStringLiteral("valeur")))
+            valeurs << l->text();
+        // 10 000 + 1 500 − 2 000; fines 1 500 − 1 000.
+        QCOMPARE(valeurs, (QStringList{"9 500,00", "500,00"}));
+        QVERIFY(!cdf->findChild<QLabel *>(QStringLiteral("note")));
+        QCOMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("carte_USD")), "note"),
+                 QStringLiteral("Pas de caisse en USD : cet argent est compté dans « Coffre ». Ajoute une caisse USD (menu ⋮) pour "
+                                "le compter à part."));
+        auto *b1 = p->findChild<ui::Carte *>(QStringLiteral("caisse_b1"));
+        QCOMPARE(texteDe(b1, "valeur"), QStringLiteral("8 500,00"));
+        QCOMPARE(texteDe(b1, "sous0"), QStringLiteral("Dernier comptage 03/05/2024 · écart 0,00"));
+        QCOMPARE(texteDe(b1, "sous1"), QStringLiteral("Aussi dans cette caisse : 40,00 USD"));
+        auto *b2 = p->findChild<ui::Carte *>(QStringLiteral("caisse_b2"));
+        QCOMPARE(texteDe(b2, "valeur"), QStringLiteral("1 000,00"));
+        QCOMPARE(texteDe(b2, "sous0"), QStringLiteral("Jamais comptée"));
+        QCOMPARE(texteDe(p->findChild<QWidget *>(QStringLiteral("fonds_fe")), "valeur"), QStringLiteral("10 000,00 CDF · 40,00 USD"));
+        QCOMPARE(texteDe(p->findChild<QWidget *>(QStringLiteral("fonds_fa")), "valeur"), QStringLiteral("500,00 CDF"));
+        QVERIFY(p->tableDepenses());
+        const QAbstractItemModel *t = p->tableDepenses()->model();
+        QCOMPARE(t->rowCount(), 1);
+        QCOMPARE(t->index(0, 0).data().toString(), QStringLiteral("Transport"));
+        QCOMPARE(t->index(0, 1).data().toString(), QStringLiteral("02/05/2024 · pendant une réunion"));
+        QCOMPARE(t->index(0, 2).data().toString(), QStringLiteral("− 2 000,00 CDF"));
+        QVERIFY(p->boutonMenu());
+        QVERIFY(p->boutonDepense());
+        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("caisse_page_1280x800")));
+        QVERIFY(pages::aLaPlusPetiteTaille(m_nav.get(), QStringLiteral("caisse_page")));
+
+        // The menu: four entries in order, on its button or the menu key.
+        QMenu *m = p->menu();
+        QStringList entrees;
+        for (QAction *a : m->actions())
+            entrees << a->text();
+        delete m;
+        QCOMPARE(entrees, (QStringList{"Transfert entre fonds", "Transfert entre caisses",
+                                       "Ajouter une caisse (espèces, banque, Mobile Money)", "Rapprochement Mobile Money et banque"}));
+        // Ctrl+D opens the expense dialog.
+        dialogues_test::quand(QStringLiteral("dialogueDepense"), [](QDialog *d) { d->reject(); });
+        const int vus = dialogues_test::vus();
+        QTest::keyClick(p, Qt::Key_D, Qt::ControlModifier);
+        QTRY_COMPARE(dialogues_test::vus(), vus + 1);
+    }
+
+    void actionsParRole_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("menu");
+        QTest::addColumn<bool>("depense");
+        QTest::newRow("lecteur") << "lecteur" << false << false;
+        QTest::newRow("agent") << "agent" << true << true;
+        QTest::newRow("trésorier") << "tresorier" << true << true;
+    }
+    void actionsParRole()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, menu);
+        QFETCH(bool, depense);
+        CaissePage *p = ouvrir(pages::semerOrg(orgCaisse(role.toUtf8().constData()), copieCaisse()));
+        QCOMPARE(p->boutonMenu() != nullptr, menu);
+        QCOMPARE(p->boutonDepense() != nullptr, depense);
+    }
+
+    // From the mobile-money box to the cash box: the proof queued first,
+    // the two legs share one transfer id, only the mobile-money leg holds
+    // the transaction.
+    void transfertMobileMoney()
+    {
+        CaissePage *p = ouvrir(pages::semerOrg(orgCaisse(), copieCaisse()));
+        dialogues_test::quand(QStringLiteral("dialogueTransfert"), [](QDialog *d) {
+            d->findChild<QComboBox *>(QStringLiteral("source"))->setCurrentIndex(1);
+            d->findChild<QComboBox *>(QStringLiteral("destination"))->setCurrentIndex(0);
+            d->findChild<QLineEdit *>(QStringLiteral("montant"))->setText(QStringLiteral("3 000"));
+            d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral("Retrait pour la réunion"));
+            auto *champs = d->findChild<ChampsTransaction *>();
+            QVERIFY(champs);
+            champs->sms()->setPlainText(QStringLiteral("Transaction ID: MP240510X. Retrait 3000 CDF confirmé"));
+            QCOMPARE(champs->ref()->text(), QStringLiteral("MP240510X"));
+            pages::capturer(d, QStringLiteral("caisse_transfert_mobile_money_dialogue"));
+            d->resize(1280, 800);
+            QVERIFY(pages::sansDefilementLateral(d));
+            pages::capturer(d, QStringLiteral("caisse_transfert_mobile_money_1280x800"));
+            d->resize(400, 600);
+            QVERIFY(pages::sansDefilementLateral(d));
+            pages::capturer(d, QStringLiteral("caisse_transfert_mobile_money_400x600"));
+            QTest::keyClick(d->findChild<QLineEdit *>(QStringLiteral("motif")), Qt::Key_Return);
+        });
+        attendre(p->transfert(true));
+        QCOMPARE(typesEnFile(), (QStringList{"preuve", "mouvements"}));
+        const Json preuve = Local::file()[0]["preuve"];
+        const Json legs = Local::file()[1]["mouvements"];
+        QCOMPARE(legs.size(), size_t(2));
+        QCOMPARE(json::texte(legs[0], "caisse_id"), QStringLiteral("b2"));
+        QCOMPARE(json::texte(legs[0], "type"), QStringLiteral("transfert_sortie"));
+        QCOMPARE(json::texte(legs[1], "caisse_id"), QStringLiteral("b1"));
+        QCOMPARE(json::texte(legs[0], "transfert_id"), json::texte(legs[1], "transfert_id"));
+        QCOMPARE(json::texte(legs[0]["details"], "reference"), QStringLiteral("MP240510X"));
+        QCOMPARE(json::texte(legs[0]["details"], "groupe_paiement"), json::texte(preuve, "id"));
+        QCOMPARE(json::texte(legs[1]["details"], "motif"), QStringLiteral("Retrait pour la réunion"));
+        QCOMPARE(json::texte(legs[1]["details"], "genre"), QStringLiteral("caisses"));
+        for (const char *cle : {"canal", "reference", "operateur", "groupe_paiement", "preuve"})
+            QVERIFY(!legs[1]["details"].contains(cle));
+        QTRY_VERIFY(pages::messages(m_nav.get()).contains(QStringLiteral("Transfert enregistré (deux mouvements liés).")));
+        // The boxes follow: B1 8 500 + 3 000, B2 1 000 − 3 000.
+        QTRY_COMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b1")), "valeur"), QStringLiteral("11 500,00"));
+        QCOMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b2")), "valeur"), QStringLiteral("-2 000,00"));
+    }
+
+    // Refusals: nothing queued.
+    void transfertRefuse_data()
+    {
+        QTest::addColumn<bool>("clos");
+        QTest::addColumn<bool>("entreCaisses");
+        QTest::addColumn<QString>("montant");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("période close") << true << true << "100" << "";
+        QTest::newRow("fonds insuffisant") << false << false << "500,01" << "Solde insuffisant dans ce fonds.";
+    }
+    void transfertRefuse()
+    {
+        QFETCH(bool, clos);
+        QFETCH(bool, entreCaisses);
+        QFETCH(QString, montant);
+        QFETCH(QString, message);
+        const Json clot = clos ? Json::array({Json{{"jusqu_au", "2024-05-10"}, {"le", "2024-05-10T08:00:00Z"}}}) : Json::array();
+        CaissePage *p = ouvrir(pages::semerOrg(orgCaisse(), copieCaisse(clot)));
+        dialogues_test::quand(QStringLiteral("dialogueTransfert"), [montant, entreCaisses](QDialog *d) {
+            if (!entreCaisses) // from the fines fund (500) to the savings fund
+                d->findChild<QComboBox *>(QStringLiteral("source"))->setCurrentIndex(1),
+                    d->findChild<QComboBox *>(QStringLiteral("destination"))->setCurrentIndex(0);
+            d->findChild<QLineEdit *>(QStringLiteral("montant"))->setText(montant);
+            d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral("Essai"));
+            if (auto *champs = d->findChild<ChampsTransaction *>())
+                champs->ref()->setText(QStringLiteral("REF-1234"));
+            qobject_cast<ui::DialogueSaisie *>(d)->boutonAction()->click();
+        });
+        attendre(p->transfert(entreCaisses));
+        QVERIFY(Local::file().empty());
+        const QStringList vus = pages::messages(m_nav.get());
+        QVERIFY(!vus.isEmpty());
+        if (!message.isEmpty())
+            QVERIFY(vus.contains(message));
+        QVERIFY(!vus.contains(QStringLiteral("Transfert enregistré (deux mouvements liés).")));
+    }
+
+    // A new box: chips redraw and keep what was typed; it shows at once at
+    // the end of the boxes and is offered in the transfers and payments.
+    void nouvelleCaisse()
+    {
+        CaissePage *p = ouvrir(pages::semerOrg(orgCaisse(), copieCaisse()));
+        dialogues_test::quand(QStringLiteral("dialogueCaisse"), [](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("nom"))->setText(QStringLiteral("  Airtel du groupe "));
+            d->findChild<QPushButton *>(QStringLiteral("type_mobile_money"))->click();
+            QVERIFY(d->findChild<QWidget *>(QStringLiteral("operateurs"))->isVisible());
+            QCOMPARE(d->findChild<QLabel *>(QStringLiteral("etiquetteNumero"))->text(), QStringLiteral("Numéro Mobile Money (facultatif)"));
+            d->findChild<QLineEdit *>(QStringLiteral("numero"))->setText(QStringLiteral("0990001122"));
+            d->findChild<QPushButton *>(QStringLiteral("type_physique"))->click();
+            QVERIFY(!d->findChild<QWidget *>(QStringLiteral("champsDistance"))->isVisible());
+            d->findChild<QPushButton *>(QStringLiteral("type_mobile_money"))->click();
+            QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("numero"))->text(), QStringLiteral("0990001122"));
+            d->resize(1280, 800);
+            QVERIFY(pages::sansDefilementLateral(d));
+            pages::capturer(d, QStringLiteral("caisse_nouvelle_caisse_1280x800"));
+            d->resize(400, 600);
+            QVERIFY(pages::sansDefilementLateral(d));
+            pages::capturer(d, QStringLiteral("caisse_nouvelle_caisse_400x600"));
+            QTest::keyClick(d->findChild<QLineEdit *>(QStringLiteral("nom")), Qt::Key_Return);
+        });
+        attendre(p->ajouterCaisse());
+        QCOMPARE(typesEnFile(), QStringList{"caisse"});
+        const Json ligne = Local::file()[0]["caisse"];
+        const QString id = json::texte(ligne, "id");
+        QCOMPARE(ligne.dump(), Json({{"id", u8(id)}, {"organisation_id", kOrg}, {"nom", "Airtel du groupe"}, {"type", "mobile_money"},
+                                     {"devise_code", "CDF"}, {"operateur", "M-Pesa"}, {"numero_compte", "0990001122"}})
+                                   .dump());
+        QTRY_VERIFY(p->findChild<ui::Carte *>(QStringLiteral("caisse_") + id));
+        QStringList ordre;
+        for (ui::Carte *c : p->contenu()->findChildren<ui::Carte *>())
+            if (c->objectName().startsWith(QLatin1String("caisse_")))
+                ordre << c->objectName().mid(7);
+        QCOMPARE(ordre, (QStringList{"b1", "b2", id}));
+        // Offered in the transfers and in the payment chooser.
+        dialogues_test::quand(QStringLiteral("dialogueTransfert"), [](QDialog *d) {
+            QCOMPARE(d->findChild<QComboBox *>(QStringLiteral("source"))->count(), 3);
+            d->reject();
+        });
+        attendre(p->transfert(true));
+        QCOMPARE(paiements::caissesOrg(p->donnees().caisses()).size(), size_t(3));
+        // A blank name: nothing queued, nothing said.
+        const QStringList avant = pages::messages(m_nav.get());
+        dialogues_test::quand(QStringLiteral("dialogueCaisse"), [](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("nom"))->setText(QStringLiteral("   "));
+            d->accept();
+        });
+        attendre(p->ajouterCaisse());
+        QCOMPARE(Local::file().size(), size_t(1));
+        QCOMPARE(pages::messages(m_nav.get()), avant);
+    }
+
+    // A box's line opens its count; the count is saved, the page comes
+    // back reloaded, and the count is first in the history before it is
+    // sent.
+    void comptageDepuisLaPage()
+    {
+        ServeurInstalle serveur;
+        connecterProprietaire(serveur, QString::fromLatin1(kOrg));
+        CaissePage *p = ouvrir(pages::semerOrg(orgCaisse(), copieCaisse()));
+        emit p->findChild<ui::Carte *>(QStringLiteral("caisse_b1"))->touchee();
+        ComptagePage *c = nullptr;
+        QTRY_VERIFY((c = qobject_cast<ComptagePage *>(m_nav->courante())));
+        QTRY_VERIFY(c->champCompte());
+        QCOMPARE(c->choixCaisse()->currentText(), QStringLiteral("Coffre · CDF"));
+        QCOMPARE(texteDe(c, "attendu"), QStringLiteral("8 500,00 CDF"));
+        QVERIFY(!c->ligneEcart()->isVisible());
+        QTest::keyClicks(c->champCompte(), QStringLiteral("8 000"));
+        QCOMPARE(c->ligneEcart()->text(), QStringLiteral("Écart : − 500,00 CDF"));
+        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("comptage_page_1280x800")));
+        QVERIFY(pages::aLaPlusPetiteTaille(m_nav.get(), QStringLiteral("comptage_page")));
+        QTest::keyClick(c->champCompte(), Qt::Key_Return);
+        QTRY_VERIFY(pages::messages(m_nav.get()).contains(QStringLiteral("Explique l'écart avant d'enregistrer (il ne sera jamais effacé).")));
+        QVERIFY(Local::file().empty());
+        QTest::keyClicks(c->champExplication(), QStringLiteral(" Billet manquant "));
+        QTest::keyClick(c->champExplication(), Qt::Key_Return);
+        QTRY_COMPARE(m_nav->profondeur(), 1);
+        const Json ligne = pages::derniereOp()["comptage"];
+        QCOMPARE(json::nombre(ligne, "ecart"), -500.0);
+        QCOMPARE(json::texte(ligne, "commentaire"), QStringLiteral("Billet manquant"));
+        QCOMPARE(json::texte(ligne, "caisse_id"), QStringLiteral("b1"));
+        QTRY_COMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b1")), "sous0"),
+                     QStringLiteral("Dernier comptage 10/05/2024 · écart -500,00"));
+
+        // Opened again (from the hub: no box given), the offline count leads.
+        auto *again = ComptagePage::depuisRegistre(orgCaisse());
+        m_nav->empiler(again);
+        QTRY_VERIFY(again->findChild<QWidget *>(QStringLiteral("comptage_0")));
+        QCOMPARE(texteDe(again->findChild<QWidget *>(QStringLiteral("comptage_0")), "sousTitre"),
+                 QStringLiteral("10/05/2024 · Billet manquant"));
+        QCOMPARE(texteDe(again->findChild<QWidget *>(QStringLiteral("comptage_1")), "droite"), QStringLiteral("OK"));
+    }
+
+    void comptageSansDroit()
+    {
+        m_nav->definirRacine(new ui::Page);
+        auto *c = new ComptagePage(pages::semerOrg(orgCaisse("agent"), copieCaisse()), QStringLiteral("b2"));
+        m_nav->empiler(c);
+        pages::montrer(m_nav.get(), {1280, 800});
+        QTRY_VERIFY(c->champCompte());
+        QCOMPARE(c->choixCaisse()->currentText(), QStringLiteral("M-Pesa groupe · CDF"));
+        c->champCompte()->setText(QStringLiteral("1000"));
+        QTest::keyClick(c->champCompte(), Qt::Key_Return);
+        QTest::qWait(50);
+        QCOMPARE(m_nav->courante(), c);
+        QVERIFY(Local::file().empty());
+    }
+
+    // From the hub (protected section) to the server and back.
+    void boutEnBout()
+    {
+        ServeurInstalle serveur;
+        const Json cfg{{"code", u8(reglages::empreinte(QStringLiteral("4321")))}};
+        serveur.semer(QStringLiteral("organisations"),
+                      Json{{"id", kOrg}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"config", cfg}});
+        const QString moi = connecterProprietaire(serveur, QString::fromLatin1(kOrg));
+        serveur.semer(QStringLiteral("caisses"), caissesCaisse()[0]);
+        serveur.semer(QStringLiteral("mouvements"), mvCaisse("v1", "epargne", 10000));
+        serveur.semer(QStringLiteral("mouvements"), mvCaisse("v2", "sanction", 5000));
+        for (const char *m : {"reunions", "epargne", "sanctions", "caisse"})
+            serveur.semer(QStringLiteral("organisation_modules"), Json{{"organisation_id", kOrg}, {"module_code", m}});
+        Json org = orgCaisse();
+        org["proprietaire_id"] = u8(moi);
+        org["config"] = cfg;
+        Local::ecrire(QStringLiteral("orgs"), Json::array({org}));
+        attendre(Local::actualiser(QString::fromLatin1(kOrg)));
+        Protection::verrous = {QStringLiteral("caisse")};
+
+        auto *hub = new OrgPage(org);
+        m_nav->definirRacine(hub);
+        pages::montrer(m_nav.get(), {1280, 800});
+        QTRY_VERIFY(hub->estCharge());
+        moyeu::Entree tuile;
+        for (const moyeu::Entree &e : moyeu::tuiles(hub->contexte()))
+            if (e.page == u"CaissePage")
+                tuile = e;
+        QCOMPARE(tuile.libelle, QStringLiteral("Caisse et fonds"));
+        const int vus = dialogues_test::vus();
+        dialogues_test::quand(QStringLiteral("dialogueProtection"), [](QDialog *d) {
+            dialogues_test::remplir(d, QStringLiteral("Code de protection"), QStringLiteral("4321"));
+            qobject_cast<ui::DialogueSaisie *>(d)->boutonAction()->click();
+        });
+        hub->activer(tuile); // ends when the page it opens is closed
+        QTRY_COMPARE(dialogues_test::vus(), vus + 1);
+        CaissePage *p = nullptr;
+        QTRY_VERIFY((p = qobject_cast<CaissePage *>(m_nav->courante())));
+        QTRY_VERIFY(p->estCharge());
+
+        // A mobile-money box.
+        dialogues_test::quand(QStringLiteral("dialogueCaisse"), [](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("nom"))->setText(QStringLiteral("Orange du groupe"));
+            d->findChild<QPushButton *>(QStringLiteral("type_mobile_money"))->click();
+            d->findChild<QPushButton *>(QStringLiteral("operateur_Orange Money"))->click();
+            d->accept();
+        });
+        attendre(p->ajouterCaisse());
+        QTRY_COMPARE(paiements::caissesOrg(p->donnees().caisses()).size(), size_t(2));
+        // 3 000 from it to the cash box, with a reference and a pasted message.
+        dialogues_test::quand(QStringLiteral("dialogueTransfert"), [](QDialog *d) {
+            d->findChild<QComboBox *>(QStringLiteral("source"))->setCurrentIndex(1);
+            d->findChild<QComboBox *>(QStringLiteral("destination"))->setCurrentIndex(0);
+            d->findChild<QLineEdit *>(QStringLiteral("montant"))->setText(QStringLiteral("3000"));
+            d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral("Approvisionnement"));
+            auto *champs = d->findChild<ChampsTransaction *>();
+            champs->ref()->setText(QStringLiteral("OM-778899"));
+            champs->sms()->setPlainText(QStringLiteral("Vous avez envoyé 3000 CDF. Réf OM-778899"));
+            qobject_cast<ui::DialogueSaisie *>(d)->boutonAction()->click();
+        });
+        attendre(p->transfert(true));
+        QTRY_VERIFY(pages::messages(m_nav.get()).contains(QStringLiteral("Transfert enregistré (deux mouvements liés).")));
+        // The cash box counted with a gap and its explanation.
+        QTRY_VERIFY(p->findChild<ui::Carte *>(QStringLiteral("caisse_b1")));
+        emit p->findChild<ui::Carte *>(QStringLiteral("caisse_b1"))->touchee();
+        ComptagePage *c = nullptr;
+        QTRY_VERIFY((c = qobject_cast<ComptagePage *>(m_nav->courante())));
+        QTRY_VERIFY(c->champCompte());
+        QCOMPARE(texteDe(c, "attendu"), QStringLiteral("18 000,00 CDF"));
+        c->champCompte()->setText(QStringLiteral("17 900"));
+        c->champExplication()->setText(QStringLiteral("Pièces égarées"));
+        c->bouton()->click();
+        QTRY_COMPARE(m_nav->courante(), p);
+        // An expense from the floating button.
+        dialogues_test::quand(QStringLiteral("dialogueDepense"), [](QDialog *d) {
+            auto *dd = qobject_cast<DialogueDepense *>(d);
+            dd->champMontant()->setText(QStringLiteral("1000"));
+            d->accept();
+        });
+        QTRY_VERIFY(p->estCharge());
+        p->boutonDepense()->click();
+        QTRY_VERIFY(p->tableDepenses() && p->tableDepenses()->model()->rowCount() == 1);
+        const QStringList avant = chiffres(p);
+
+        // (A run the queueing started may still be going: sync until sent.)
+        for (int i = 0; i < 40 && !Local::file().empty(); ++i) {
+            attendre(Local::synchroniser());
+            QTest::qWait(50);
+        }
+        QVERIFY(Local::file().empty());
+        QVERIFY(Local::file(QStringLiteral("echecs")).empty());
+        QCOMPARE(serveur.lignes(QStringLiteral("caisses")).size(), size_t(2));
+        QCOMPARE(serveur.lignes(QStringLiteral("preuves_paiement")).size(), size_t(1));
+        const Json cpt = serveur.lignes(QStringLiteral("comptages_caisse"));
+        QCOMPARE(cpt.size(), size_t(1));
+        QCOMPARE(json::nombre(cpt[0], "ecart"), -100.0);
+        QCOMPARE(json::texte(cpt[0], "commentaire"), QStringLiteral("Pièces égarées"));
+        Json legs = Json::array();
+        int depenses = 0;
+        for (const Json &m : serveur.lignes(QStringLiteral("mouvements"))) {
+            if (json::texte(m, "type").startsWith(QLatin1String("transfert")))
+                legs.push_back(m);
+            depenses += json::texte(m, "type") == u"depense";
+        }
+        QCOMPARE(depenses, 1);
+        QCOMPARE(legs.size(), size_t(2));
+        QCOMPARE(json::texte(legs[0], "transfert_id"), json::texte(legs[1], "transfert_id"));
+        for (const Json &l : legs) {
+            const Json det = l.at("details").is_string() ? Json::parse(l.at("details").get<std::string>()) : l.at("details");
+            const bool mobile = json::texte(l, "caisse_id") != u"b1";
+            QCOMPARE(json::texte(det, "reference") == u"OM-778899", mobile);
+        }
+
+        // Downloaded again: the same figures.
+        attendre(Local::actualiser(QString::fromLatin1(kOrg)));
+        p->recharger();
+        QTRY_VERIFY(p->estCharge());
+        QTest::qWait(50);
+        QTRY_COMPARE(chiffres(p), avant);
+    }
+
+private:
+    CaissePage *ouvrir(const Json &org)
+    {
+        auto *p = new CaissePage(org);
+        QSignalSpy affichee(p, &PageOrg::affichee);
+        m_nav->definirRacine(p);
+        pages::montrer(m_nav.get(), {1280, 800});
+        if (affichee.isEmpty())
+            affichee.wait(5000);
+        return p;
+    }
+
+    std::unique_ptr<EnvironnementPages> m_env;
+    std::unique_ptr<ui::Navigateur> m_nav;
+};
+
+NUVRA_TEST_MAIN(TestCaissePage)
+#include "tst_caisse_page.moc"

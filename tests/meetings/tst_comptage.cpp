@@ -1,0 +1,147 @@
+// The cash count's values: the boxes offered and the one shown, the gap in
+// minor units and its line, the history of a box, and the row of a count
+// with the refusals that stop it.
+#include "meetings/comptage.h"
+#include "support/environnement.h"
+
+#include <QtTest>
+
+namespace {
+
+Json boiteCpt(const char *id, const char *type, Json extra = Json::object())
+{
+    Json c = {{"id", id}, {"nom", id}, {"type", type}, {"devise_code", "CDF"}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        c[it.key()] = it.value();
+    return c;
+}
+
+comptage::CadreComptage cadreCpt()
+{
+    comptage::CadreComptage c;
+    c.id = QStringLiteral("k1");
+    c.orgId = QStringLiteral("o1");
+    c.utilisateur = QStringLiteral("u1");
+    c.aujourdhui = QDate(2025, 6, 3);
+    c.decimales = 2;
+    c.attendu = 1250000; // 12 500,00
+    return c;
+}
+
+} // namespace
+
+class TestComptage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_env = std::make_unique<EnvironnementTest>(); }
+    void cleanup() { m_env.reset(); }
+
+    void caisseMontree_data()
+    {
+        QTest::addColumn<Json>("caisses");
+        QTest::addColumn<QString>("choisie"); // empty: none given
+        QTest::addColumn<QString>("montree"); // empty: no box
+        const Json bp = Json::array({boiteCpt("banq", "banque"), boiteCpt("coffre", "physique")});
+        QTest::newRow("banque puis physique") << bp << "" << "coffre";
+        QTest::newRow("choisie") << bp << "banq" << "banq";
+        QTest::newRow("choisie puis désactivée")
+            << Json::array({boiteCpt("banq", "banque"), boiteCpt("coffre", "physique", {{"actif", false}}), boiteCpt("mm", "mobile_money")})
+            << "coffre" << "banq";
+        QTest::newRow("sans physique active")
+            << Json::array({boiteCpt("coffre", "physique", {{"actif", false}}), boiteCpt("mm", "mobile_money")}) << "" << "mm";
+        QTest::newRow("aucune active") << Json::array({boiteCpt("coffre", "physique", {{"actif", false}})}) << "" << "";
+    }
+    void caisseMontree()
+    {
+        QFETCH(Json, caisses);
+        QFETCH(QString, choisie);
+        QFETCH(QString, montree);
+        const Json actives = comptage::caissesActives(caisses);
+        const Json *c = comptage::caisseMontree(actives, choisie.isEmpty() ? std::nullopt : std::optional<QString>(choisie));
+        QCOMPARE(c ? json::texte(*c, "id") : QString(), montree);
+    }
+
+    // Typed amount against 12 500,00 expected: the gap line, then the save's
+    // refusal or row.
+    void compte_data()
+    {
+        QTest::addColumn<QString>("compte");
+        QTest::addColumn<QString>("explication");
+        QTest::addColumn<QString>("ligne");   // empty: no gap line
+        QTest::addColumn<QString>("refus");
+        QTest::addColumn<double>("soldeCompte");
+        QTest::addColumn<double>("ecart");
+        QTest::addColumn<QString>("commentaire"); // "null": none
+        const QString expliquer = QStringLiteral("Explique l'écart avant d'enregistrer (il ne sera jamais effacé).");
+        const QString illisible = QStringLiteral("Indique l'argent réellement compté.");
+        QTest::newRow("juste") << "12 500" << "" << "Aucun écart." << "" << 12500.0 << 0.0 << "null";
+        QTest::newRow("manque sans explication") << "12 000" << "  " << "Écart : − 500,00 CDF" << expliquer << 0.0 << 0.0 << "";
+        QTest::newRow("manque expliqué") << "12 000" << "  Billet déchiré  " << "Écart : − 500,00 CDF" << "" << 12000.0 << -500.0
+                                         << "Billet déchiré";
+        QTest::newRow("surplus") << "12 500,75" << "Oubli" << "Écart : + 0,75 CDF" << "" << 12500.75 << 0.75 << "Oubli";
+        QTest::newRow("sous l'unité") << "12 500,004" << "" << "Aucun écart." << "" << 12500.004 << 0.0 << "null";
+        QTest::newRow("mot") << "douze" << "x" << "" << illisible << 0.0 << 0.0 << "";
+        QTest::newRow("négatif") << "-5" << "x" << "" << illisible << 0.0 << 0.0 << "";
+        QTest::newRow("vide") << "" << "" << "" << illisible << 0.0 << 0.0 << "";
+    }
+    void compte()
+    {
+        QFETCH(QString, compte);
+        QFETCH(QString, explication);
+        QFETCH(QString, ligne);
+        QFETCH(QString, refus);
+        QFETCH(double, soldeCompte);
+        QFETCH(double, ecart);
+        QFETCH(QString, commentaire);
+        const comptage::CadreComptage c = cadreCpt();
+        const auto e = comptage::ecartUnites(compte, c.attendu, 2);
+        QCOMPARE(e ? comptage::ligneEcart(*e, 2, QStringLiteral("CDF")) : QString(), ligne);
+        const comptage::Enregistrement r = comptage::preparer(boiteCpt("coffre", "physique"), compte, explication, c);
+        QCOMPARE(r.refus.value_or(QString()), refus);
+        if (!refus.isEmpty())
+            return;
+        QStringList cles;
+        for (auto it = r.ligne.begin(); it != r.ligne.end(); ++it)
+            cles << QString::fromStdString(it.key());
+        QCOMPARE(cles, (QStringList{"id", "organisation_id", "caisse_id", "devise_code", "date_comptage", "solde_theorique",
+                                    "solde_compte", "ecart", "commentaire", "cree_par"}));
+        QCOMPARE(json::texte(r.ligne, "caisse_id"), QStringLiteral("coffre"));
+        QCOMPARE(json::texte(r.ligne, "date_comptage"), QStringLiteral("2025-06-03"));
+        QCOMPARE(json::nombre(r.ligne, "solde_theorique"), 12500.0);
+        QCOMPARE(r.ligne.at("solde_compte").get<double>(), soldeCompte); // as read, not rounded
+        QCOMPARE(json::nombre(r.ligne, "ecart"), ecart);
+        if (commentaire == u"null")
+            QVERIFY(r.ligne.at("commentaire").is_null());
+        else
+            QCOMPARE(json::texte(r.ligne, "commentaire"), commentaire);
+    }
+
+    void historique()
+    {
+        Json cpt = Json::array();
+        for (int i = 1; i <= 12; ++i)
+            cpt.push_back(Json{{"caisse_id", "coffre"}, {"date_comptage", QStringLiteral("2025-01-%1").arg(i, 2, 10, QLatin1Char('0')).toStdString()},
+                               {"solde_compte", 1000 + i}, {"solde_theorique", 1000}, {"ecart", i}, {"commentaire", i == 12 ? "Pièce" : ""}});
+        cpt.push_back(Json{{"caisse_id", "autre"}, {"date_comptage", "2025-02-01"}, {"ecart", 0}});
+        cpt.push_back(Json{{"caisse_id", "coffre"}, {"date_comptage", "2025-02-02"}, {"solde_compte", 1000}, {"solde_theorique", 1000},
+                           {"ecart", 0}, {"commentaire", nullptr}});
+        const auto h = comptage::historique(cpt, QStringLiteral("coffre"), 2);
+        QCOMPARE(h.size(), 10);
+        QCOMPARE(h[0].titre, QStringLiteral("Compté 1 000,00 · attendu 1 000,00"));
+        QCOMPARE(h[0].sousTitre, QStringLiteral("02/02/2025"));
+        QCOMPARE(h[0].droite, QStringLiteral("OK"));
+        QVERIFY(h[0].ok);
+        QCOMPARE(h[1].sousTitre, QStringLiteral("12/01/2025 · Pièce"));
+        QCOMPARE(h[1].droite, QStringLiteral("12,00"));
+        QVERIFY(!h[1].ok);
+        QCOMPARE(h[9].sousTitre, QStringLiteral("04/01/2025"));
+        QVERIFY(comptage::historique(cpt, QStringLiteral("vide"), 2).isEmpty());
+    }
+
+private:
+    std::unique_ptr<EnvironnementTest> m_env;
+};
+
+QTEST_GUILESS_MAIN(TestComptage)
+#include "tst_comptage.moc"
