@@ -5,6 +5,7 @@
 #include "app/affichage.h"
 #include "app/contact_page.h"
 #include "closing/ui/cloture_page.h"
+#include "cash/ui/comptabilite_page.h"
 #include "cash/ui/plan_comptable_page.h"
 #include "credits/ui/produits_credit_page.h"
 #include "closing/ui/risques_reseau_page.h"
@@ -41,6 +42,7 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("BailleursPage"), [](const Json &org) -> ui::Page * { return new BailleursPage(org); }},
         {QStringLiteral("AffichagePage"), [](const Json &) -> ui::Page * { return new AffichagePage; }},
         {QStringLiteral("CloturePage"), [](const Json &org) -> ui::Page * { return new CloturePage(org); }},
+        {QStringLiteral("ComptabilitePage"), [](const Json &org) -> ui::Page * { return new ComptabilitePage(org); }},
         {QStringLiteral("ContactPage"), [](const Json &) -> ui::Page * { return new ContactPage; }},
         {QStringLiteral("DevisesPage"), [](const Json &org) -> ui::Page * { return new DevisesPage(org); }},
         {QStringLiteral("EquipePage"), [](const Json &org) -> ui::Page * { return new EquipePage(org); }},

@@ -1,0 +1,361 @@
+// The accounting page on screen: the chips of the currencies and periods,
+// every tab, the refresh and the export, and the road from the hub through
+// the protection code to the statements, the refresh against the server and
+// the PDF and workbook read back.
+#include "base/empreinte.h"
+#include "cash/comptabilite_vue.h"
+#include "cash/ui/comptabilite_page.h"
+#include "core/horsligne.h"
+#include "core/protection.h"
+#include "engine/credits.h"
+#include "organisations/moyeu.h"
+#include "organisations/ui/moyeu_page.h"
+#include "documents/partage.h"
+#include "pages/messages.h"
+#include "pages/partage.h"
+#include "pages/registre.h"
+#include "platform/db.h"
+#include "platform/lecteur_xlsx.h"
+#include "platform/preferences_app.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/navigation.h"
+#include "support/bureau_test.h"
+#include "support/dialogues_test.h"
+#include "support/outils.h"
+#include "support/pages.h"
+#include "support/principal.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+constexpr const char *kOrgCompta = "org-compta";
+
+Json orgCompta()
+{
+    return Json{{"id", kOrgCompta}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"pays_code", "CD"},
+                {"types_organisation", {{"code", "avec"}, {"nom", "AVEC"}}}};
+}
+
+QString jourCompta(int decalageAnnees, int mois, int jour)
+{
+    return QDate(credits::aujourdhui().year() + decalageAnnees, mois, jour).toString(Qt::ISODate);
+}
+
+Json mvCompta(const char *id, const char *type, double montant, const char *devise, const QString &date)
+{
+    return Json{{"id", id},           {"organisation_id", kOrgCompta}, {"type", type},      {"montant", montant},
+                {"devise_code", devise}, {"date_mouvement", u8(date)},   {"membre_id", "m1"}, {"cree_le", u8(date + "T10:00:00Z")}};
+}
+
+// Savings, a fine and an expense in CDF and in USD, last year and this one.
+Json mouvementsCompta()
+{
+    return Json::array({mvCompta("c1", "epargne", 50000, "CDF", jourCompta(-1, 3, 2)),
+                        mvCompta("c2", "sanction", 2000, "CDF", jourCompta(-1, 4, 5)),
+                        mvCompta("u1", "epargne", 120, "USD", jourCompta(-1, 2, 1)),
+                        mvCompta("u2", "sanction", 5.5, "USD", jourCompta(-1, 6, 10)),
+                        mvCompta("u3", "depense", 20, "USD", jourCompta(-1, 9, 15)),
+                        mvCompta("u4", "epargne", 30, "USD", jourCompta(0, 1, 1))});
+}
+
+Json snapshotCompta(Json cfg = Json::object())
+{
+    return Json{{"m", Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amina Bisimwa"}}})},
+                {"mv", mouvementsCompta()},
+                {"mods", Json::array({"reunions", "epargne", "credit", "caisse", "sanctions"})},
+                {"cfg", std::move(cfg)}};
+}
+
+QStringList rangees(QWidget *p, const char *nom)
+{
+    auto *v = p->findChild<QListView *>(QString::fromLatin1(nom));
+    QStringList l;
+    if (!v)
+        return l;
+    for (int i = 0; i < v->model()->rowCount(); ++i)
+        l << v->model()->index(i, 0).data().toString();
+    return l;
+}
+
+QString texteDe(QWidget *p, const char *nom)
+{
+    auto *l = p->findChild<QLabel *>(QString::fromLatin1(nom));
+    return l ? l->text() : QString();
+}
+
+QStringList puces(QWidget *p)
+{
+    QStringList l;
+    for (auto *b : p->findChild<QWidget *>(QStringLiteral("puces"))->findChildren<ui::Puce *>())
+        l << b->objectName();
+    return l;
+}
+
+void cliquerPuce(QWidget *p, const QString &nom)
+{
+    p->findChild<ui::Puce *>(nom)->click();
+}
+
+QString nombreCompta(double x, int decimales = 2)
+{
+    return credits::fmtd(x, decimales);
+}
+
+} // namespace
+
+class TestComptabilitePage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementPages>();
+        Pref::animations.definir(false);
+        Protection::verrous.clear();
+        Protection::reinitialiserMemoire();
+    }
+    void cleanup()
+    {
+        ui::definirBureau(nullptr);
+        Protection::verrous.clear();
+        Pref::animations.definir(true);
+        m_env.reset();
+    }
+
+    void registre() { QVERIFY(registre::existe(QStringLiteral("ComptabilitePage"))); }
+
+    // Currencies not loaded (no table on the device): the reference, then
+    // USD found in the entries, 2 decimals; every tab drawn; the choices
+    // redraw from the data in hand.
+    void ongletsEtChoix()
+    {
+        const Json org = pages::semerOrg(orgCompta(), snapshotCompta(Json{{"cycle_debut", "pas une date"}}));
+        pages::Fenetre f;
+        auto *p = f.ouvrir(new ComptabilitePage(org));
+        QTRY_VERIFY(p->estCharge());
+        QCOMPARE(p->devisesOffertes(), (QStringList{"CDF", "USD"}));
+        QCOMPARE(p->devise(), QStringLiteral("CDF"));
+        QCOMPARE(p->decimales(), 2);
+        QCOMPARE(puces(p), (QStringList{"devise_CDF", "devise_USD", "periode_cycle", "periode_annee", "periode_annee_prec",
+                                       "periode_mois", "periode_mois_prec", "periode_libre"}));
+        QCOMPARE(p->onglets()->count(), 7);
+        QCOMPARE(p->onglets()->tabText(5), QStringLiteral("Écritures"));
+        QCOMPARE(p->periode(), QStringLiteral("annee"));
+
+        // A cycle start that is no date: the message, nothing changed.
+        cliquerPuce(p, QStringLiteral("periode_cycle"));
+        QTRY_VERIFY(f.messages().contains(compta_vue::messageCycle()));
+        QCOMPARE(p->periode(), QStringLiteral("annee"));
+        QVERIFY(p->findChild<ui::Puce *>(QStringLiteral("periode_annee"))->isChecked());
+
+        // USD over last year.
+        cliquerPuce(p, QStringLiteral("devise_USD"));
+        cliquerPuce(p, QStringLiteral("periode_annee_prec"));
+        QCOMPARE(p->devise(), QStringLiteral("USD"));
+        const int an = credits::aujourdhui().year() - 1;
+        QCOMPARE(p->du(), QDate(an, 1, 1));
+        QCOMPARE(p->au(), QDate(an, 12, 31));
+        QCOMPARE(texteDe(p, "lignePeriode"),
+                 QStringLiteral("Du 01/01/%1 au 31/12/%1 · montants en USD").arg(an));
+        QCOMPARE(texteDe(p, "texteControle"), QStringLiteral("Bilan équilibré : actif = passif."));
+        // 120 + 5.5 − 20 in cash; 120 saved; result 5.5 − 20.
+        QCOMPARE(rangees(p, "actif"), QStringList{"571|Caisse (espèces)|" + nombreCompta(105.5)});
+        QCOMPARE(rangees(p, "passif"), (QStringList{"251|Épargne des membres|" + nombreCompta(120),
+                                                   "|Résultat de la période (perte)|" + nombreCompta(-14.5)}));
+
+        p->choisirOnglet(ComptabilitePage::Resultat);
+        QCOMPARE(rangees(p, "resultat"), QStringList{"|PERTE de la période|" + nombreCompta(-14.5)});
+        QVERIFY(!p->findChild<QWidget *>(QStringLiteral("carteResultat"))->property("gain").toBool());
+
+        // Ctrl+Tab moves to the journal, latest first.
+        QTest::keyClick(p, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(p->onglets()->currentIndex(), int(ComptabilitePage::Journal));
+        QVERIFY(texteDe(p, "introJournal").startsWith(QStringLiteral("3 écriture(s)")));
+        QCOMPARE(rangees(p, "journal").first(), QStringLiteral("15/09/%1 · OP · Dépense · Amina Bisimwa").arg(an));
+
+        QTest::keyClick(p, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(p->onglets()->currentIndex(), int(ComptabilitePage::GrandLivre));
+        auto *comptes = p->findChild<QComboBox *>(QStringLiteral("compteLivre"));
+        QCOMPARE(comptes->currentData().toString(), QStringLiteral("571"));
+        QCOMPARE(rangees(p, "clotureLivre").last(), "|Solde à la fin de la période|" + nombreCompta(105.5) + " D");
+        QCOMPARE(rangees(p, "lignesLivre").size(), 3);
+        // The savings account; a currency change keeps it when moved.
+        comptes->setCurrentIndex(comptes->findData(QStringLiteral("251")));
+        emit comptes->activated(comptes->currentIndex());
+        QCOMPARE(p->compteLivre(), QStringLiteral("251"));
+        QCOMPARE(rangees(p, "ouvertureLivre").first(), QStringLiteral("|Solde au début de la période|0"));
+
+        p->choisirOnglet(ComptabilitePage::Balance);
+        QVERIFY(rangees(p, "balance").first().startsWith(QStringLiteral("Classe 2 · ")));
+        QCOMPARE(rangees(p, "totauxBalance").last(), "|Totaux|" + nombreCompta(145.5) + "|" + nombreCompta(145.5));
+
+        // The screenshots of every tab, light and dark, wide and narrow.
+        pages::pourChaqueAffichage([&](QSize taille, const QString &suffixe) {
+            f.nav.resize(taille);
+            p->reconstruire();
+            for (int i = 0; i < 7; ++i) {
+                p->choisirOnglet(i);
+                QTest::qWait(20);
+                QVERIFY(pages::capturer(&f.nav, QStringLiteral("comptabilite_%1%2").arg(i).arg(suffixe)));
+                QVERIFY2(pages::sansDefilementLateral(&f.nav), qPrintable(QString::number(i) + suffixe));
+            }
+        });
+    }
+
+    // A single currency: no currency chips, the periods start the row; the
+    // chosen currency gone after a reload gives the first one.
+    void uneDevise()
+    {
+        Json snap = snapshotCompta();
+        Json mv = Json::array();
+        for (const Json &m : snap["mv"])
+            if (json::texte(m, "devise_code") == u"CDF")
+                mv.push_back(m);
+        snap["mv"] = mv;
+        const Json org = pages::semerOrg(orgCompta(), snap);
+        pages::Fenetre f;
+        auto *p = f.ouvrir(new ComptabilitePage(org));
+        QTRY_VERIFY(p->estCharge());
+        QCOMPARE(puces(p).first(), QStringLiteral("periode_annee"));
+        p->choisirDevise(QStringLiteral("USD"));
+        QSignalSpy affichee(p, &PageOrg::affichee);
+        p->recharger();
+        QTRY_VERIFY(!affichee.isEmpty());
+        QCOMPARE(p->devise(), QStringLiteral("CDF"));
+        // The journal of an empty period.
+        QCOMPARE(p->periode(), QStringLiteral("annee"));
+        p->choisirOnglet(ComptabilitePage::Journal);
+        QCOMPARE(texteDe(p, "vide"), QStringLiteral("Aucune écriture sur la période."));
+    }
+
+    // A failed refresh: the message, the busy state over, a new load.
+    void actualisationEchouee()
+    {
+        const Json org = pages::semerOrg(orgCompta(), snapshotCompta());
+        pages::Fenetre f;
+        auto *p = f.ouvrir(new ComptabilitePage(org));
+        QTRY_VERIFY(p->estCharge());
+        QSignalSpy affichee(p, &PageOrg::affichee);
+        // The export stays enabled whatever the page does.
+        QVERIFY(p->findChild<QToolButton *>(QStringLiteral("exporter"))->isEnabled());
+        attendre(p->actualiser());
+        QVERIFY(p->findChild<QToolButton *>(QStringLiteral("actualiser"))->isEnabled());
+        QVERIFY(!p->occupe());
+        QVERIFY(!f.messages().isEmpty());
+        QTRY_VERIFY(!affichee.isEmpty());
+    }
+
+    // From the hub, behind the protection code, to the statements; the
+    // refresh against the server; the PDF and the workbook read back.
+    void boutEnBout()
+    {
+        ServeurInstalle serveur;
+        const QString moi = serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
+        const Json cfg{{"code", u8(reglages::empreinte(QStringLiteral("4321")))}};
+        serveur.semer(QStringLiteral("organisations"), Json{{"id", kOrgCompta},
+                                                            {"nom", "AVEC Umoja"},
+                                                            {"devise_reference", "CDF"},
+                                                            {"proprietaire_id", u8(moi)},
+                                                            {"config", cfg}});
+        for (const char *code : {"reunions", "epargne", "caisse", "sanctions"})
+            serveur.semer(QStringLiteral("organisation_modules"),
+                          Json{{"organisation_id", kOrgCompta}, {"module_code", code}, {"actif", true}});
+        serveur.semer(QStringLiteral("membres"), Json{{"id", "m1"}, {"organisation_id", kOrgCompta}, {"numero", 1},
+                                                      {"nom_complet", "Amina Bisimwa"}});
+        for (const Json &m : mouvementsCompta())
+            serveur.semer(QStringLiteral("mouvements"), m);
+        attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
+        attendre(Local::actualiserOrgs());
+        attendre(Local::actualiser(QString::fromLatin1(kOrgCompta)));
+        Json org = orgCompta();
+        org["proprietaire_id"] = u8(moi);
+
+        ui::Navigateur nav;
+        auto *hub = new OrgPage(org);
+        nav.definirRacine(hub);
+        pages::montrer(&nav, {1280, 800});
+        QTRY_VERIFY(hub->estCharge());
+        moyeu::Entree entree;
+        for (const moyeu::Entree &e : moyeu::tuiles(hub->contexte()) + moyeu::lignesPlus(hub->contexte()))
+            if (e.page == u"ComptabilitePage" && entree.page.isEmpty())
+                entree = e;
+        QCOMPARE(entree.page, QStringLiteral("ComptabilitePage"));
+        Protection::verrous = {QStringLiteral("caisse")};
+        const int vus = dialogues_test::vus();
+        dialogues_test::quand(QStringLiteral("dialogueProtection"), [](QDialog *d) {
+            d->findChild<QLineEdit *>()->setText(QStringLiteral("4321"));
+            d->accept();
+        });
+        hub->activer(entree);
+        QTRY_COMPARE(nav.profondeur(), 2);
+        QCOMPARE(dialogues_test::vus(), vus + 1);
+        auto *p = qobject_cast<ComptabilitePage *>(nav.courante());
+        QVERIFY(p);
+        QTRY_VERIFY(p->estCharge());
+
+        cliquerPuce(p, QStringLiteral("devise_USD"));
+        cliquerPuce(p, QStringLiteral("periode_annee_prec"));
+        p->choisirOnglet(ComptabilitePage::GrandLivre);
+        QCOMPARE(p->findChild<QComboBox *>(QStringLiteral("compteLivre"))->currentData().toString(), QStringLiteral("571"));
+        const QStringList livre = rangees(p, "lignesLivre");
+        QSignalSpy affichee(p, &PageOrg::affichee);
+        attendre(p->actualiser());
+        QTRY_VERIFY(!affichee.isEmpty());
+        QCOMPARE(p->devise(), QStringLiteral("USD"));
+        QCOMPARE(rangees(p, "lignesLivre"), livre);
+        const QStringList actif = [&]() {
+            p->choisirOnglet(ComptabilitePage::Bilan);
+            return rangees(p, "actif");
+        }();
+
+        // The PDF through the share sheet, read back as text.
+        QTemporaryDir dossier;
+        auto bureau = std::make_unique<BureauFaux>();
+        BureauFaux *faux = bureau.get();
+        ui::definirBureau(std::move(bureau));
+        auto t = p->exporter();
+        FeuillePartage *feuille = nullptr;
+        QTRY_VERIFY((feuille = p->findChild<FeuillePartage *>()));
+        faux->chemin = dossier.filePath(QStringLiteral("compta.pdf"));
+        feuille->option(recu::canal::pdf)->click();
+        QTRY_VERIFY(!feuille->occupee());
+        faux->chemin = dossier.filePath(QStringLiteral("compta.xlsx"));
+        feuille->option(recu::canal::excel)->click();
+        QTRY_VERIFY(!feuille->occupee());
+        feuille->findChild<QPushButton *>(QStringLiteral("terminer"))->click();
+        attendre(std::move(t));
+        QVERIFY(QFile::exists(dossier.filePath(QStringLiteral("compta.pdf"))));
+        const QString pdftotext = outil("pdftotext");
+        if (!pdftotext.isEmpty()) {
+            const QString texte = lancer(pdftotext, {QStringLiteral("-layout"), dossier.filePath(QStringLiteral("compta.pdf")), QStringLiteral("-")});
+            for (const char *titre : {"États financiers (USD)", "Bilan au 31/12/", "Compte de résultat", "Balance", "Journal",
+                                      "Comptabilité en partie double"})
+                QVERIFY2(texte.contains(QString::fromUtf8(titre)), titre);
+            QVERIFY(texte.contains(actif.first().section(u'|', 2, 2)));
+            QVERIFY(texte.contains(QStringLiteral("PERTE")));
+        }
+        QFile classeur(dossier.filePath(QStringLiteral("compta.xlsx")));
+        QVERIFY(classeur.open(QIODevice::ReadOnly));
+        QStringList cellules;
+        for (const lecteur_xlsx::Ligne &l : lecteur_xlsx::premiereFeuille(classeur.readAll()))
+            for (const lecteur_xlsx::Cellule &c : l)
+                cellules << c.texte;
+        for (const char *entete : {"Actif", "Charges", "Débit", "Jnl"})
+            QVERIFY2(cellules.contains(QString::fromUtf8(entete)), entete);
+    }
+
+private:
+    std::unique_ptr<EnvironnementPages> m_env;
+};
+
+NUVRA_TEST_MAIN(TestComptabilitePage)
+#include "tst_comptabilite_page.moc"
