@@ -3,6 +3,11 @@
 #include "base/theme.h"
 #include "cash/caisse.h"
 #include "cash/comptabilite_vue.h"
+#include "cash/ecriture_manuelle.h"
+#include "cash/ui/ecriture_manuelle_page.h"
+#include "core/droits.h"
+#include "core/operations.h"
+#include "team/equipe.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
 #include "meetings/reunion_periode.h"
@@ -16,6 +21,8 @@
 
 #include <QAbstractListModel>
 #include <QButtonGroup>
+#include <QHash>
+#include <QSet>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -400,6 +407,16 @@ void ComptabilitePage::dessiner()
     m_corpsOnglet = corpsOnglet;
     corps()->addWidget(corpsOnglet);
     corps()->addStretch(1);
+    if (m_flottant)
+        delete m_flottant;
+    if (equipe::peut(org(), QStringLiteral("caisse"))) {
+        auto *b = new ui::BoutonFlottant(QStringLiteral("Nouvelle écriture"), this, QStringLiteral("edit_note"));
+        b->setObjectName(QStringLiteral("nouvelleEcriture"));
+        b->setToolTip(QStringLiteral("Nouvelle écriture"));
+        connect(b, &QPushButton::clicked, this, [this]() { nouvelleEcriture(); });
+        b->show();
+        m_flottant = b;
+    }
     dessinerOnglet();
 }
 
@@ -427,6 +444,9 @@ void ComptabilitePage::dessinerOnglet()
         break;
     case Balance:
         ongletBalance();
+        break;
+    case Ecritures:
+        ongletEcritures();
         break;
     default:
         ongletVide();
@@ -614,6 +634,138 @@ void ComptabilitePage::ongletBalance()
         col->addWidget(listeFixe(QStringLiteral("balance"), b.rangees, kFlexLignes, kTaille12, carteBalance));
     col->addWidget(listeFixe(QStringLiteral("totauxBalance"), {separateur(), b.totaux}, kFlexLignes, kTaille12, carteBalance));
     v->addWidget(carteBalance);
+}
+
+void ComptabilitePage::ongletEcritures()
+{
+    QWidget *c = m_corpsOnglet;
+    auto *v = static_cast<QVBoxLayout *>(c->layout());
+    v->addWidget(pages_org::etiquette(
+        QStringLiteral("Écritures manuelles : soldes d'ouverture (ce que le groupe avait avant Nuvra), répartition du bénéfice, "
+                       "frais bancaires, corrections. Toujours équilibrées. Elles ne se modifient jamais : pour corriger, on "
+                       "contre-passe."),
+        kTaille12, QFont::Normal, theme::gris(), c));
+    const Json &ecr = donnees().ecritures();
+    const QList<Json> lignes = ecriture_manuelle::ecrituresDevise(ecr, m_devise);
+    const QSet<QString> inverses = ecriture_manuelle::contrePassees(ecr);
+    if (lignes.isEmpty()) {
+        auto *vide = pages_org::etiquette(QStringLiteral("Aucune écriture manuelle en ") + m_devise + u'.', 1.0, QFont::Normal,
+                                          theme::gris(), c);
+        vide->setObjectName(QStringLiteral("vide"));
+        v->addWidget(vide);
+    }
+    QHash<QString, const Ecriture *> derivees;
+    for (const Ecriture &e : m_ecrituresDevise)
+        if (e.journal == u"OD")
+            derivees.insert(e.id, &e);
+    const bool peut = equipe::peut(org(), QStringLiteral("caisse"));
+    for (const Json &r : lignes) {
+        const QString id = json::valeurTexte(r, "id");
+        auto *carteEcriture = new ui::Carte(c);
+        carteEcriture->setObjectName(QStringLiteral("ecriture_") + id);
+        auto *col = new QVBoxLayout(carteEcriture);
+        col->setContentsMargins(14, 10, 14, 10);
+        col->setSpacing(2);
+        QString titre = credits::dateFr(json::valeurTexte(r, "date_ecriture")) + QStringLiteral(" · ") + json::valeurTexte(r, "libelle");
+        if (const QString piece = json::valeurTexte(r, "piece"); !piece.isEmpty())
+            titre += QStringLiteral(" · pièce ") + piece;
+        auto *t = pages_org::etiquette(titre, 0.96, QFont::DemiBold, theme::texte(), carteEcriture);
+        t->setObjectName(QStringLiteral("titre"));
+        col->addWidget(t);
+        const auto petit = [&](const QString &texte, const QColor &couleur, const char *nom) {
+            auto *l = pages_org::etiquette(texte, 0.85, QFont::Normal, couleur, carteEcriture);
+            l->setObjectName(QString::fromLatin1(nom));
+            col->addWidget(l);
+        };
+        if (const Json *attente = json::trouver(r, "en_attente"); attente && attente->is_boolean() && attente->get<bool>())
+            petit(QStringLiteral("Pas encore envoyée au serveur"), theme::couleurAttention(), "enAttente");
+        const bool inverse = !json::valeurTexte(r, "contre_passe").isEmpty();
+        if (inverse)
+            petit(QStringLiteral("Contre-passation d'une écriture précédente"), theme::gris(), "inverse");
+        if (const Ecriture *e = derivees.value(id))
+            col->addWidget(listeFixe(QStringLiteral("lignes"), compta_vue::lignesEcriture(*e, m_plan, m_decimales), kFlexLignes,
+                                     kTaille12, carteEcriture));
+        if (inverses.contains(id)) {
+            petit(QStringLiteral("Contre-passée (annulée par une écriture inverse)"), theme::bord(), "contrePassee");
+        } else if (!inverse && peut) {
+            auto *b = new ui::BoutonTexte(QStringLiteral("Contre-passer"), carteEcriture, QStringLiteral("undo"));
+            b->setObjectName(QStringLiteral("contrePasser"));
+            const Json ligne = r;
+            connect(b, &QPushButton::clicked, this, [this, ligne]() { contrePasser(ligne); });
+            col->addWidget(b, 0, Qt::AlignRight);
+        }
+        v->addWidget(carteEcriture);
+    }
+    // Room for the floating button under the last card.
+    v->addSpacing(72);
+}
+
+QCoro::Task<> ComptabilitePage::nouvelleEcriture()
+{
+    if (!equipe::verifierDroit(this, org(), QStringLiteral("caisse")))
+        co_return;
+    QPointer<ComptabilitePage> garde(this);
+    const QVariant r =
+        co_await navigateur()->pousser(new EcritureManuellePage(org(), m_devise, m_decimales, m_plan));
+    if (garde && r.toBool())
+        recharger();
+}
+
+QCoro::Task<> ComptabilitePage::contrePasser(Json ecriture)
+{
+    // One reversal at a time, from the question to the queueing.
+    if (m_contrePassage)
+        co_return;
+    if (!equipe::verifierDroit(this, org(), QStringLiteral("caisse")))
+        co_return;
+    m_contrePassage = true;
+    QPointer<ComptabilitePage> garde(this);
+    const QString id = json::valeurTexte(ecriture, "id");
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Contre-passer ?"),
+                                     QStringLiteral("Une écriture inverse, datée d'aujourd'hui, annule « ")
+                                         + json::valeurTexte(ecriture, "libelle") + QStringLiteral(" ». Les deux restent dans le journal."),
+                                     QStringLiteral("Contre-passer"), QStringLiteral("Non"));
+    d->setObjectName(QStringLiteral("dialogueContrePasser"));
+    const int reponse = co_await ui::attendre(d);
+    if (!garde)
+        co_return;
+    d->deleteLater();
+    const bool oui = reponse == QDialog::Accepted;
+    if (!oui) {
+        m_contrePassage = false;
+        co_return;
+    }
+    const QDate aujourdhui = credits::aujourdhui();
+    std::optional<QString> refus;
+    bool dejaFaite = false;
+    try {
+        auto chargement = DonneesOrg::charger(org());
+        const DonneesOrg d = co_await std::move(chargement);
+        refus = compta_ui::refusPeriode(d.cles(), aujourdhui);
+        // Sent or queued, a reversal of this entry may have come meanwhile:
+        // an entry is never reversed twice.
+        dejaFaite = ecriture_manuelle::contrePassees(d.ecritures()).contains(id);
+    } catch (...) {
+        if (garde) {
+            appli::msg(this, horsligne::lisible(std::current_exception()));
+            m_contrePassage = false;
+        }
+        co_return;
+    }
+    if (!garde)
+        co_return;
+    if (refus || dejaFaite) {
+        if (refus)
+            appli::msg(this, *refus);
+        m_contrePassage = false;
+        recharger();
+        co_return;
+    }
+    Json ligne = ecriture_manuelle::contrePassation(horsligne::nouvelId(), orgId(), ecriture, aujourdhui);
+    auto t = empiler(operations::ecriture(orgId(), std::move(ligne)), QString(), QStringLiteral("Contre-passation enregistrée."));
+    co_await std::move(t);
+    if (garde)
+        m_contrePassage = false;
 }
 
 void ComptabilitePage::ongletVide()

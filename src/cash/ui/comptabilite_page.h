@@ -52,6 +52,11 @@ public:
     QCoro::Task<> actualiser();
     // The statements of the currency and period to the share sheet.
     QCoro::Task<> exporter();
+    // The manual entry page for the chosen currency; a reload when an entry
+    // was queued.
+    QCoro::Task<> nouvelleEcriture();
+    // Queues the inverse of a manual entry, dated today.
+    QCoro::Task<> contrePasser(Json ecriture);
 
 protected:
     void afficher(const DonneesOrg &donnees) override;
@@ -66,6 +71,7 @@ private:
     void ongletJournal();
     void ongletGrandLivre();
     void ongletBalance();
+    void ongletEcritures();
     void ongletVide();
     void definirOccupe(bool oui);
     // The statements of the chosen currency and period.
@@ -92,4 +98,6 @@ private:
     QPointer<QWidget> m_corpsOnglet;
     QPointer<QProgressBar> m_progression;
     QToolButton *m_actualiser = nullptr;
+    QPointer<QWidget> m_flottant;
+    bool m_contrePassage = false; // a reversal runs, from its question to its queueing
 };

@@ -5,6 +5,7 @@
 #include "base/empreinte.h"
 #include "cash/comptabilite_vue.h"
 #include "cash/ui/comptabilite_page.h"
+#include "cash/ui/ecriture_manuelle_page.h"
 #include "core/horsligne.h"
 #include "core/protection.h"
 #include "engine/credits.h"
@@ -235,6 +236,113 @@ private slots:
         QCOMPARE(p->periode(), QStringLiteral("annee"));
         p->choisirOnglet(ComptabilitePage::Journal);
         QCOMPARE(texteDe(p, "vide"), QStringLiteral("Aucune écriture sur la période."));
+    }
+
+    // The manual entries of the currency, their state, and a reversal asked
+    // twice that queues once.
+    void ecrituresEtContrePassation()
+    {
+        Json snap = snapshotCompta();
+        const QString veille = jourCompta(-1, 1, 1);
+        const Json lignesOuverture = Json::array({Json{{"compte", "571"}, {"debit", 100}, {"credit", 0}},
+                                                  Json{{"compte", "251"}, {"debit", 0}, {"credit", 60}},
+                                                  Json{{"compte", "121"}, {"debit", 0}, {"credit", 40}}});
+        snap["ecr"] = Json::array(
+            {Json{{"id", "o1"}, {"organisation_id", kOrgCompta}, {"date_ecriture", u8(veille)}, {"devise_code", "CDF"},
+                  {"libelle", "Soldes d'ouverture (situation avant Nuvra)"}, {"lignes", lignesOuverture},
+                  {"cree_le", u8(veille + "T08:00:00Z")}},
+             Json{{"id", "o2"}, {"organisation_id", kOrgCompta}, {"date_ecriture", u8(veille)}, {"devise_code", "CDF"},
+                  {"libelle", "Frais"}, {"piece", "F-1"}, {"lignes", lignesOuverture}, {"cree_le", u8(veille + "T09:00:00Z")}},
+             Json{{"id", "u1"}, {"organisation_id", kOrgCompta}, {"date_ecriture", u8(veille)}, {"devise_code", "USD"},
+                  {"libelle", "Contre-passation · Frais"}, {"contre_passe", "o2"}, {"lignes", Json::array()},
+                  {"cree_le", u8(veille + "T10:00:00Z")}}});
+        const Json org = pages::semerOrg(orgCompta(), snap);
+        pages::Fenetre f;
+        auto *p = f.ouvrir(new ComptabilitePage(org));
+        QTRY_VERIFY(p->estCharge());
+        QVERIFY(p->findChild<QPushButton *>(QStringLiteral("nouvelleEcriture")));
+        p->choisirOnglet(ComptabilitePage::Ecritures);
+        auto *o1 = p->findChild<ui::Carte *>(QStringLiteral("ecriture_o1"));
+        auto *o2 = p->findChild<ui::Carte *>(QStringLiteral("ecriture_o2"));
+        QVERIFY(o1 && o2);
+        QVERIFY(!p->findChild<ui::Carte *>(QStringLiteral("ecriture_u1"))); // another currency
+        QCOMPARE(texteDe(o2, "titre"), QStringLiteral("01/01/%1 · Frais · pièce F-1").arg(credits::aujourdhui().year() - 1));
+        QVERIFY(o2->findChild<QLabel *>(QStringLiteral("contrePassee")));
+        QVERIFY(!o2->findChild<QPushButton *>(QStringLiteral("contrePasser")));
+        QVERIFY(o1->findChild<QPushButton *>(QStringLiteral("contrePasser")));
+        QCOMPARE(rangees(o1, "lignes").size(), 3);
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("comptabilite_ecritures")));
+
+        // Two clicks: one question, one reversal.
+        const size_t avant = Local::file().size();
+        dialogues_test::quand(QStringLiteral("dialogueContrePasser"), [](QDialog *d) { d->accept(); });
+        auto t1 = p->contrePasser(snap["ecr"][0]);
+        auto t2 = p->contrePasser(snap["ecr"][0]);
+        attendre(std::move(t1));
+        attendre(std::move(t2));
+        QCOMPARE(Local::file().size(), avant + 1);
+        const Json r = pages::derniereOp().at("ecriture");
+        QCOMPARE(json::texte(r, "libelle"), QStringLiteral("Contre-passation · Soldes d'ouverture (situation avant Nuvra)"));
+        QCOMPARE(json::texte(r, "contre_passe"), QStringLiteral("o1"));
+        QCOMPARE(json::texte(r, "date_ecriture"), credits::jour(credits::aujourdhui()));
+        QTRY_VERIFY(f.messages().contains(QStringLiteral("Contre-passation enregistrée.")));
+        // Asked again once queued: nothing more.
+        dialogues_test::quand(QStringLiteral("dialogueContrePasser"), [](QDialog *d) { d->accept(); });
+        attendre(p->contrePasser(snap["ecr"][0]));
+        QCOMPARE(Local::file().size(), avant + 1);
+        QTRY_VERIFY(p->findChild<ui::Carte *>(QStringLiteral("ecriture_o1"))
+                    && p->findChild<ui::Carte *>(QStringLiteral("ecriture_o1"))->findChild<QLabel *>(QStringLiteral("contrePassee")));
+    }
+
+    // The entry page: an opening balanced on 121, saved twice at once as
+    // one operation, and the refusals before it.
+    void saisie()
+    {
+        const Json org = pages::semerOrg(orgCompta(), snapshotCompta());
+        pages::Fenetre f;
+        auto *e = f.ouvrir(new EcritureManuellePage(org, QStringLiteral("CDF"), 0, PlanComptable::parDefaut()));
+        QSignalSpy fermee(e, &ui::Page::fermee);
+        e->appliquer(QStringLiteral("ouverture"));
+        QCOMPARE(e->lignes().size(), 8);
+        e->findChild<QLineEdit *>(QStringLiteral("montant_0"))->setText(QStringLiteral("100"));
+        e->findChild<QLineEdit *>(QStringLiteral("montant_4"))->setText(QStringLiteral("60"));
+        QCOMPARE(texteDe(e, "totaux"), QStringLiteral("Débit 100 · Crédit 60 · écart 40"));
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("ecriture_manuelle_ouverture")));
+        e->equilibrer();
+        QCOMPARE(e->lignes().last(), (ecriture_manuelle::_LigneSaisie{"121", "40", false}));
+        QCOMPARE(texteDe(e, "totaux"), QStringLiteral("Débit 100 · Crédit 100 · équilibrée"));
+        // Choosing the template again clears the lines.
+        e->appliquer(QStringLiteral("ouverture"));
+        QCOMPARE(e->totalD(), 0);
+        e->findChild<QLineEdit *>(QStringLiteral("montant_0"))->setText(QStringLiteral("100"));
+        e->findChild<QLineEdit *>(QStringLiteral("montant_4"))->setText(QStringLiteral("60"));
+        e->equilibrer();
+        e->definirDate(QDate(credits::aujourdhui().year() - 1, 12, 31));
+        const size_t avant = Local::file().size();
+        auto t1 = e->enregistrer();
+        auto t2 = e->enregistrer();
+        attendre(std::move(t1));
+        attendre(std::move(t2));
+        QCOMPARE(Local::file().size(), avant + 1);
+        const Json r = pages::derniereOp().at("ecriture");
+        QCOMPARE(r.at("lignes"), Json::array({Json{{"compte", "571"}, {"debit", 100.0}, {"credit", 0}},
+                                              Json{{"compte", "251"}, {"debit", 0}, {"credit", 60.0}},
+                                              Json{{"compte", "121"}, {"debit", 0}, {"credit", 40.0}}}));
+        QCOMPARE(json::texte(r, "libelle"), QStringLiteral("Soldes d'ouverture (situation avant Nuvra)"));
+        QTRY_COMPARE(fermee.size(), 1);
+
+        // The free template: fifty lines at most through "Ligne".
+        auto *l = f.ouvrir(new EcritureManuellePage(org, QStringLiteral("CDF"), 0, PlanComptable::parDefaut()));
+        for (int i = 0; i < 60; ++i)
+            l->ajouterLigne();
+        QCOMPARE(l->lignes().size(), 50);
+        QVERIFY(!l->findChild<QPushButton *>(QStringLiteral("ajouterLigne"))->isEnabled());
+        l->findChild<QLineEdit *>(QStringLiteral("montant_0"))->setText(QStringLiteral("5"));
+        l->equilibrer();
+        QCOMPARE(l->lignes().size(), 51);
+        QCOMPARE(l->lignes().last().compte, QString());
+        attendre(l->enregistrer());
+        QVERIFY(f.messages().contains(QStringLiteral("Indique le libellé de l'écriture.")));
     }
 
     // A failed refresh: the message, the busy state over, a new load.
