@@ -10,6 +10,7 @@
 #include "team/equipe.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
+#include "meetings/cloture_periode.h"
 #include "meetings/reunion_periode.h"
 #include "pages/etiquette.h"
 #include "pages/messages.h"
@@ -28,6 +29,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QProgressBar>
@@ -231,6 +233,13 @@ QLabel *centre(const QString &texte, QWidget *parent)
     l->setObjectName(QStringLiteral("vide"));
     l->setAlignment(Qt::AlignCenter);
     return l;
+}
+
+// (Out of the coroutine: a literal made of two pieces does not build in one.)
+QString conseilCloture()
+{
+    return QStringLiteral("Conseil : exporte d'abord les états (bouton PDF/Excel en haut). Seul le propriétaire "
+                          "pourra rouvrir, avec un motif.");
 }
 
 PageOrg::Options optionsCompta()
@@ -447,6 +456,9 @@ void ComptabilitePage::dessinerOnglet()
         break;
     case Ecritures:
         ongletEcritures();
+        break;
+    case Cloture:
+        ongletCloture();
         break;
     default:
         ongletVide();
@@ -766,6 +778,206 @@ QCoro::Task<> ComptabilitePage::contrePasser(Json ecriture)
     co_await std::move(t);
     if (garde)
         m_contrePassage = false;
+}
+
+void ComptabilitePage::ongletCloture()
+{
+    QWidget *c = m_corpsOnglet;
+    auto *v = static_cast<QVBoxLayout *>(c->layout());
+    const Json &bundle = donnees().cles();
+    const std::optional<QDate> cloture = compta_ui::dateClotureLocale(bundle);
+    auto *entete = new ui::Carte(c);
+    entete->setObjectName(QStringLiteral("enteteCloture"));
+    entete->definirSurlignee(true);
+    auto *h = new QHBoxLayout(entete);
+    h->setContentsMargins(14, 10, 14, 10);
+    auto *icone = new QLabel(entete);
+    icone->setPixmap(ui::imageIcone(cloture ? QStringLiteral("lock") : QStringLiteral("lock_open"), theme::em(), 24));
+    h->addWidget(icone, 0, Qt::AlignTop);
+    auto *textes = new QVBoxLayout();
+    auto *titre = pages_org::etiquette(cloture_periode::enTete(cloture), 1.0, QFont::DemiBold, theme::texte(), entete);
+    titre->setObjectName(QStringLiteral("titreCloture"));
+    textes->addWidget(titre);
+    textes->addWidget(pages_org::etiquette(
+        QStringLiteral("Après la clôture, plus aucune opération, réunion, annulation ou écriture ne peut être datée dans la période. "
+                       "Les chiffres déjà remis (bailleurs, assemblée, comptable) ne bougent plus."),
+        kTaille12, QFont::Normal, theme::gris(), entete));
+    h->addLayout(textes, 1);
+    v->addWidget(entete);
+
+    const bool peut = compta_ui::peutCloturer(org());
+    if (peut) {
+        auto *b = new ui::BoutonPlein(QStringLiteral("Clôturer une période"), c);
+        b->setObjectName(QStringLiteral("cloturer"));
+        b->setIcon(ui::icone(QStringLiteral("lock"), theme::texte(), 20));
+        b->setEnabled(!m_occupe);
+        connect(b, &QPushButton::clicked, this, [this]() { cloturer(); });
+        v->addWidget(b, 0, Qt::AlignLeft);
+    }
+    if (equipe::monRole(org()) == u"proprietaire" && cloture) {
+        auto *b = new ui::BoutonTexte(QStringLiteral("Rouvrir (propriétaire)"), c, QStringLiteral("lock_open"));
+        b->setObjectName(QStringLiteral("rouvrir"));
+        b->setEnabled(!m_occupe);
+        const QDate jour = *cloture;
+        connect(b, &QPushButton::clicked, this, [this, jour]() { rouvrir(jour); });
+        v->addWidget(b, 0, Qt::AlignLeft);
+    }
+    if (!peut)
+        v->addWidget(note(QStringLiteral("Seuls le propriétaire, le président ou le trésorier clôturent une période ; seul le "
+                                         "propriétaire la rouvre."),
+                          c));
+    v->addSpacing(8);
+    const QList<cloture_periode::LigneHistorique> historique =
+        cloture_periode::historique(donnees().clotures(), donnees().noms());
+    if (!historique.isEmpty()) {
+        v->addWidget(pages_org::etiquette(QStringLiteral("Historique"), 1.0, QFont::DemiBold, theme::texte(), c));
+        for (const cloture_periode::LigneHistorique &l : historique) {
+            auto *ligne = new QWidget(c);
+            ligne->setObjectName(QStringLiteral("historique"));
+            auto *r = new QHBoxLayout(ligne);
+            r->setContentsMargins(0, 2, 0, 2);
+            auto *i = new QLabel(ligne);
+            i->setPixmap(ui::imageIcone(l.cloture ? QStringLiteral("lock") : QStringLiteral("lock_open"),
+                                        l.cloture ? theme::em() : theme::couleurAttention(), 20));
+            r->addWidget(i, 0, Qt::AlignTop);
+            auto *col = new QVBoxLayout();
+            col->setSpacing(0);
+            col->addWidget(pages_org::etiquette(l.titre, 1.0, QFont::Normal, theme::texte(), ligne));
+            col->addWidget(pages_org::etiquette(l.sousTitre, kTaille12, QFont::Normal, theme::gris(), ligne));
+            r->addLayout(col, 1);
+            v->addWidget(ligne);
+        }
+    }
+}
+
+QCoro::Task<> ComptabilitePage::appelCloture(QString procedure, Json parametres, QString succes)
+{
+    QPointer<ComptabilitePage> garde(this);
+    definirOccupe(true);
+    dessinerOnglet();
+    const QString id = orgId();
+    bool fait = false;
+    try {
+        auto appel = Local::net<Json>([procedure, parametres]() { return Local::appeler(procedure, parametres, 25); }, 25);
+        co_await std::move(appel);
+        fait = true;
+    } catch (...) {
+        if (garde)
+            appli::msg(this, horsligne::lisible(std::current_exception()));
+    }
+    if (fait) {
+        // The closing shows once the copy comes back; a failed download is
+        // left to the next sync run.
+        try {
+            auto copie = Local::actualiser(id);
+            co_await std::move(copie);
+        } catch (...) {
+        }
+        if (garde)
+            appli::msg(this, succes);
+    }
+    if (!garde)
+        co_return;
+    definirOccupe(false);
+    recharger();
+}
+
+QCoro::Task<> ComptabilitePage::cloturer()
+{
+    if (m_occupe)
+        co_return;
+    QPointer<ComptabilitePage> garde(this);
+    // Only the operations still waiting to be sent hold the closing back.
+    const std::vector<horsligne::OperationLue> file = horsligne::operationsDe(orgId());
+    const int enAttente = int(std::count_if(file.begin(), file.end(), [](const horsligne::OperationLue &o) { return !o.envoyee; }));
+    const QDate auj = credits::aujourdhui();
+    const QDate premier = cloture_periode::premierJour(compta_ui::dateClotureLocale(donnees().cles()));
+    if (const auto refus = cloture_periode::refusCloture(enAttente, premier, auj)) {
+        appli::msg(this, *refus);
+        co_return;
+    }
+    auto choix = ui::choisirDate(this, QStringLiteral("Clôturer jusqu'au (inclus)"), premier, auj,
+                                 cloture_periode::jourPropose(premier, auj));
+    const std::optional<QDate> jour = co_await std::move(choix);
+    if (!garde || !jour)
+        co_return;
+    const qsizetype n = comptabilite::ecrituresDesequilibrees(m_toutes).size();
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Clôturer jusqu'au ") + credits::dateFr(credits::jour(*jour)) + QStringLiteral(" ?"),
+                                     conseilCloture(),
+                                     QStringLiteral("Clôturer"));
+    d->setObjectName(QStringLiteral("dialogueCloture"));
+    if (n > 0)
+        d->corps()->addWidget(pages_org::etiquette(QStringLiteral("Attention : ") + QString::number(n)
+                                                       + QStringLiteral(" écriture(s) déséquilibrée(s)."),
+                                                   1.0, QFont::Normal, theme::bord(), d));
+    QLineEdit *note = d->ajouterChamp(QStringLiteral("Note (facultatif), ex. « Exercice 2026 »"));
+    note->setObjectName(QStringLiteral("note"));
+    const int r = co_await ui::attendre(d);
+    if (!garde)
+        co_return;
+    const QString motif = note->text().trimmed();
+    d->deleteLater();
+    if (r != QDialog::Accepted)
+        co_return;
+    Json parametres = Json::object();
+    parametres["p_org"] = u8(orgId());
+    parametres["p_jusqu_au"] = u8(credits::jour(*jour));
+    parametres["p_motif"] = u8(motif);
+    const QString succes = QStringLiteral("Période clôturée jusqu'au ") + credits::dateFr(credits::jour(*jour)) + QLatin1Char('.');
+    co_await appelCloture(QStringLiteral("cloturer_periode"), std::move(parametres), succes);
+}
+
+QCoro::Task<> ComptabilitePage::rouvrir(QDate cloture)
+{
+    if (m_occupe)
+        co_return;
+    QPointer<ComptabilitePage> garde(this);
+    const std::optional<QDate> dernier = cloture_periode::dernierJourGarde(cloture);
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Rouvrir une période"),
+                                     QStringLiteral("Clôturé aujourd'hui jusqu'au ") + credits::dateFr(credits::jour(cloture))
+                                         + QStringLiteral(". La réouverture reste dans l'historique, avec ton motif."),
+                                     QStringLiteral("Rouvrir"));
+    d->setObjectName(QStringLiteral("dialogueReouverture"));
+    // The day kept closed: none reopens everything. Before 1 January 2015
+    // no day exists, and only the complete reopening is offered.
+    auto garder = std::make_shared<std::optional<QDate>>();
+    auto *choixJour = new ui::BoutonTexte(QStringLiteral("Tout rouvrir"), d, QStringLiteral("calendar_month"));
+    choixJour->setObjectName(QStringLiteral("jourGarde"));
+    choixJour->setToolTip(QStringLiteral("Touche pour garder une partie clôturée"));
+    choixJour->setEnabled(dernier.has_value());
+    d->corps()->addWidget(choixJour, 0, Qt::AlignLeft);
+    if (dernier) {
+        const QDate fin = *dernier;
+        connect(choixJour, &QPushButton::clicked, d, [d, choixJour, garder, fin]() {
+            QPointer<QPushButton> bouton(choixJour);
+            [](QWidget *parent, QPointer<QPushButton> b, std::shared_ptr<std::optional<QDate>> g, QDate f) -> QCoro::Task<> {
+                auto t = ui::choisirDate(parent, QStringLiteral("Garder clôturé jusqu'au"), QDate(2015, 1, 1), f, f);
+                const std::optional<QDate> j = co_await std::move(t);
+                if (!b || !j)
+                    co_return;
+                *g = j;
+                b->setText(QStringLiteral("Garder clôturé jusqu'au ") + credits::dateFr(credits::jour(*j)));
+            }(d, bouton, garder, fin);
+        });
+    }
+    QLineEdit *motif = d->ajouterChamp(QStringLiteral("Motif (obligatoire)"));
+    motif->setObjectName(QStringLiteral("motif"));
+    const int r = co_await ui::attendre(d);
+    if (!garde)
+        co_return;
+    const QString texte = motif->text().trimmed();
+    d->deleteLater();
+    if (r != QDialog::Accepted)
+        co_return;
+    if (!cloture_periode::motifValide(texte)) {
+        appli::msg(this, cloture_periode::messageMotif());
+        co_return;
+    }
+    Json parametres = Json::object();
+    parametres["p_org"] = u8(orgId());
+    parametres["p_jusqu_au"] = *garder ? Json(u8(credits::jour(**garder))) : Json();
+    parametres["p_motif"] = u8(texte);
+    co_await appelCloture(QStringLiteral("rouvrir_periode"), std::move(parametres), QStringLiteral("Période rouverte."));
 }
 
 void ComptabilitePage::ongletVide()

@@ -57,6 +57,11 @@ public:
     QCoro::Task<> nouvelleEcriture();
     // Queues the inverse of a manual entry, dated today.
     QCoro::Task<> contrePasser(Json ecriture);
+    // Closes the accounts up to a day chosen, through the server.
+    QCoro::Task<> cloturer();
+    // Reopens the accounts closed up to that day (the owner), through the
+    // server.
+    QCoro::Task<> rouvrir(QDate cloture);
 
 protected:
     void afficher(const DonneesOrg &donnees) override;
@@ -72,6 +77,9 @@ private:
     void ongletGrandLivre();
     void ongletBalance();
     void ongletEcritures();
+    void ongletCloture();
+    // A call of the server that closes or reopens, then the reload.
+    QCoro::Task<> appelCloture(QString procedure, Json parametres, QString succes);
     void ongletVide();
     void definirOccupe(bool oui);
     // The statements of the chosen currency and period.

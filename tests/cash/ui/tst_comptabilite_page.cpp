@@ -6,6 +6,7 @@
 #include "cash/comptabilite_vue.h"
 #include "cash/ui/comptabilite_page.h"
 #include "cash/ui/ecriture_manuelle_page.h"
+#include "meetings/cloture_periode.h"
 #include "core/horsligne.h"
 #include "core/protection.h"
 #include "engine/credits.h"
@@ -26,6 +27,7 @@
 #include "support/pages.h"
 #include "support/principal.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -343,6 +345,93 @@ private slots:
         QCOMPARE(l->lignes().last().compte, QString());
         attendre(l->enregistrer());
         QVERIFY(f.messages().contains(QStringLiteral("Indique le libellé de l'écriture.")));
+    }
+
+    // Closing to the end of last month with a note, then reopening
+    // everything with a motive, through the server.
+    void clotureEtReouverture()
+    {
+        ServeurInstalle serveur;
+        const QString moi = serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
+        serveur.semer(QStringLiteral("organisations"),
+                      Json{{"id", kOrgCompta}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"proprietaire_id", u8(moi)}});
+        for (const char *code : {"epargne", "caisse"})
+            serveur.semer(QStringLiteral("organisation_modules"),
+                          Json{{"organisation_id", kOrgCompta}, {"module_code", code}, {"actif", true}});
+        attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
+        Json org = orgCompta();
+        org["proprietaire_id"] = u8(moi);
+        org = pages::semerOrg(org, snapshotCompta());
+        attendre(Local::actualiser(QString::fromLatin1(kOrgCompta)));
+        pages::Fenetre f(nullptr, {1280, 800});
+        auto *p = f.ouvrir(new ComptabilitePage(org));
+        QTRY_VERIFY(p->estCharge());
+        p->choisirOnglet(ComptabilitePage::Cloture);
+        QCOMPARE(texteDe(p, "titreCloture"), QStringLiteral("Aucune période clôturée"));
+        QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("rouvrir")));
+        const QDate auj = credits::aujourdhui();
+        const QDate fin = QDate(auj.year(), auj.month(), 1).addDays(-1);
+        dialogues_test::quand(QStringLiteral("dialogueDate"), [fin](QDialog *d) {
+            QCOMPARE(d->findChild<QCalendarWidget *>(QStringLiteral("calendrier"))->selectedDate(), fin);
+            d->accept();
+        });
+        dialogues_test::quand(QStringLiteral("dialogueCloture"), [](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("note"))->setText(QStringLiteral(" Exercice "));
+            pages::capturer(d, QStringLiteral("comptabilite_dialogue_cloture"));
+            d->accept();
+        });
+        attendre(p->cloturer());
+        const Json lignes = serveur.lignes(QStringLiteral("clotures_periode"));
+        QCOMPARE(lignes.size(), size_t(1));
+        QCOMPARE(json::texte(lignes[0], "jusqu_au"), credits::jour(fin));
+        QCOMPARE(json::texte(lignes[0], "motif"), QStringLiteral("Exercice"));
+        QCOMPARE(json::texte(lignes[0], "par"), moi);
+        QTRY_COMPARE(texteDe(p, "titreCloture"), QStringLiteral("Clôturé jusqu'au ") + credits::dateFr(credits::jour(fin))
+                                                      + QStringLiteral(" inclus"));
+        QVERIFY(f.messages().contains(QStringLiteral("Période clôturée jusqu'au ") + credits::dateFr(credits::jour(fin)) + u'.'));
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("comptabilite_cloture")));
+
+        // An entry dated in the closed period is refused.
+        auto *e = f.ouvrir(new EcritureManuellePage(org, QStringLiteral("CDF"), 0, PlanComptable::parDefaut()));
+        e->appliquer(QStringLiteral("frais_banque"));
+        e->findChild<QLineEdit *>(QStringLiteral("montant_0"))->setText(QStringLiteral("5"));
+        e->findChild<QLineEdit *>(QStringLiteral("montant_1"))->setText(QStringLiteral("5"));
+        e->definirDate(fin);
+        const size_t avant = Local::file().size();
+        attendre(e->enregistrer());
+        QCOMPARE(Local::file().size(), avant);
+        QVERIFY(f.messages().join(u'\n').contains(QStringLiteral("La période jusqu'au ") + credits::dateFr(credits::jour(fin))
+                                                  + QStringLiteral(" est clôturée : ")));
+        e->fermer();
+        QTRY_COMPARE(f.courante(), p);
+
+        // A motive too short is refused; then everything reopened.
+        dialogues_test::quand(QStringLiteral("dialogueReouverture"), [](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral(" abcd "));
+            d->accept();
+        });
+        attendre(p->rouvrir(fin));
+        QVERIFY(f.messages().contains(cloture_periode::messageMotif()));
+        dialogues_test::quand(QStringLiteral("dialogueReouverture"), [](QDialog *d) {
+            QCOMPARE(d->findChild<QPushButton *>(QStringLiteral("jourGarde"))->text(), QStringLiteral("Tout rouvrir"));
+            pages::capturer(d, QStringLiteral("comptabilite_dialogue_reouverture"));
+            d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral("Erreur de date"));
+            d->accept();
+        });
+        attendre(p->rouvrir(fin));
+        const Json apres = serveur.lignes(QStringLiteral("clotures_periode"));
+        QCOMPARE(apres.size(), size_t(2));
+        QVERIFY(json::texte(apres[1], "jusqu_au").startsWith(QStringLiteral("1900")));
+        QTRY_COMPARE(texteDe(p, "titreCloture"), QStringLiteral("Aucune période clôturée"));
+        QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("rouvrir")));
+
+        // A server without the procedures: the sentence of the script.
+        serveur.retirerProcedure(QStringLiteral("cloturer_periode"));
+        dialogues_test::quand(QStringLiteral("dialogueDate"), [](QDialog *d) { d->accept(); });
+        dialogues_test::quand(QStringLiteral("dialogueCloture"), [](QDialog *d) { d->accept(); });
+        attendre(p->cloturer());
+        QTRY_VERIFY(f.messages().contains(
+            QStringLiteral("Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL v0.25 dans Supabase.")));
     }
 
     // A failed refresh: the message, the busy state over, a new load.
