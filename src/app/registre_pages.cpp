@@ -7,6 +7,7 @@
 #include "closing/ui/cloture_page.h"
 #include "cash/ui/journal_page.h"
 #include "cash/ui/caisse_page.h"
+#include "cash/ui/comptabilite_page.h"
 #include "cash/ui/plan_comptable_page.h"
 #include "cash/ui/rapprochement_page.h"
 #include "credits/ui/produits_credit_page.h"
@@ -49,6 +50,7 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("CaissePage"), [](const Json &org) -> ui::Page * { return new CaissePage(org); }},
         {QStringLiteral("CloturePage"), [](const Json &org) -> ui::Page * { return new CloturePage(org); }},
         {QStringLiteral("ComptagePage"), [](const Json &org) -> ui::Page * { return ComptagePage::depuisRegistre(org); }},
+        {QStringLiteral("ComptabilitePage"), [](const Json &org) -> ui::Page * { return new ComptabilitePage(org); }},
         {QStringLiteral("ContactPage"), [](const Json &) -> ui::Page * { return new ContactPage; }},
         {QStringLiteral("DevisesPage"), [](const Json &org) -> ui::Page * { return new DevisesPage(org); }},
         {QStringLiteral("EquipePage"), [](const Json &org) -> ui::Page * { return new EquipePage(org); }},

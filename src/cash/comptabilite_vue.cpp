@@ -1,0 +1,357 @@
+#include "cash/comptabilite_vue.h"
+
+#include "engine/credits.h"
+#include "engine/regles.h"
+
+#include <cmath>
+
+namespace compta_vue {
+
+namespace {
+
+double puissanceDix(int decimales)
+{
+    return std::pow(10.0, decimales);
+}
+
+QString dateJour(const QDate &d)
+{
+    return credits::dateFr(credits::jour(d));
+}
+
+QString sansZero(qint64 a, int decimales)
+{
+    return a >= 1 ? mt(a, decimales) : QString();
+}
+
+Rangee totalRangee(const QString &libelle, const QString &montant)
+{
+    return Rangee{{QString(), libelle, montant}, Teinte::Normale, true};
+}
+
+} // namespace
+
+QString mt(qint64 a, int decimales)
+{
+    return credits::fmtd(double(a) / puissanceDix(decimales), decimales);
+}
+
+QString sens(qint64 x, int decimales)
+{
+    if (x == 0)
+        return QStringLiteral("0");
+    if (x < 0)
+        return mt(-x, decimales) + QStringLiteral(" C");
+    return mt(x, decimales) + QStringLiteral(" D");
+}
+
+QString libPeriode(const QDate &du, const QDate &au)
+{
+    return QStringLiteral("Du ") + dateJour(du) + QStringLiteral(" au ") + dateJour(au);
+}
+
+QDate dateCalendrier(int annee, int mois, int jour)
+{
+    // Months and days out of range roll over, as a calendar date does.
+    const int m0 = mois - 1;
+    const int a = annee + (m0 >= 0 ? m0 / 12 : -((11 - m0) / 12));
+    const int m = ((m0 % 12) + 12) % 12 + 1;
+    return QDate(a, m, 1).addDays(jour - 1);
+}
+
+QStringList devisesOffertes(const InfoDevises *devises, const QString &reference, const QList<Ecriture> &ecritures)
+{
+    QStringList l;
+    if (devises) {
+        l = devises->codes;
+    } else if (!reference.isEmpty()) {
+        l << reference;
+    }
+    for (const Ecriture &e : ecritures) {
+        if (!e.devise.isEmpty() && !l.contains(e.devise))
+            l << e.devise;
+    }
+    return l;
+}
+
+QString deviseChoisie(const QString &choisie, const QStringList &offertes, const QString &reference)
+{
+    const QString d = choisie.isEmpty() ? reference : choisie;
+    if (offertes.contains(d) || offertes.isEmpty())
+        return d;
+    return offertes.first();
+}
+
+int decimalesDe(const InfoDevises *devises, const QString &code)
+{
+    return devises ? devises->decimalesDe(code) : 2;
+}
+
+const QStringList &clesPeriodes()
+{
+    static const QStringList c = {QStringLiteral("cycle"), QStringLiteral("annee"), QStringLiteral("annee_prec"),
+                                  QStringLiteral("mois"), QStringLiteral("mois_prec"), QStringLiteral("libre")};
+    return c;
+}
+
+QString libellePeriode(const QString &cle)
+{
+    if (cle == u"cycle")
+        return QStringLiteral("Cycle");
+    if (cle == u"annee")
+        return QStringLiteral("Cette année");
+    if (cle == u"annee_prec")
+        return QStringLiteral("Année passée");
+    if (cle == u"mois")
+        return QStringLiteral("Ce mois");
+    if (cle == u"mois_prec")
+        return QStringLiteral("Mois passé");
+    return QStringLiteral("Choisir…");
+}
+
+bool cycleOffert(const Json &cfg)
+{
+    return regles::debutCycle(cfg).has_value();
+}
+
+std::optional<Periode> periodeDe(const QString &cle, const QDate &auj, const Json &cfg)
+{
+    const int y = auj.year();
+    const int m = auj.month();
+    if (cle == u"cycle") {
+        const std::optional<QString> debut = regles::debutCycle(cfg);
+        const QDate d = debut ? QDate::fromString(*debut, Qt::ISODate) : QDate();
+        if (!d.isValid())
+            return std::nullopt;
+        return Periode{d, auj};
+    }
+    if (cle == u"annee")
+        return Periode{QDate(y, 1, 1), auj};
+    if (cle == u"annee_prec")
+        return Periode{QDate(y - 1, 1, 1), QDate(y - 1, 12, 31)};
+    if (cle == u"mois")
+        return Periode{QDate(y, m, 1), auj};
+    if (cle == u"mois_prec")
+        return Periode{dateCalendrier(y, m - 1, 1), dateCalendrier(y, m, 0)};
+    return std::nullopt;
+}
+
+QList<Ecriture> ecrituresDe(const QList<Ecriture> &ecritures, const QString &devise)
+{
+    QList<Ecriture> r;
+    for (const Ecriture &e : ecritures) {
+        if (e.devise == devise)
+            r << e;
+    }
+    return r;
+}
+
+QList<Ecriture> dansPeriode(const QList<Ecriture> &ecritures, const QDate &du, const QDate &au)
+{
+    QList<Ecriture> r;
+    for (const Ecriture &e : ecritures) {
+        if (e.date >= du && e.date <= au)
+            r << e;
+    }
+    return r;
+}
+
+QList<Rangee> lignesEcriture(const Ecriture &e, const PlanComptable &plan, int decimales)
+{
+    QList<Rangee> r;
+    r.reserve(e.lignes.size());
+    for (const LigneEcriture &l : e.lignes)
+        r << Rangee{{l.compte, plan.libelle(l.compte), sansZero(l.debit, decimales), sansZero(l.credit, decimales)}};
+    return r;
+}
+
+VueBilan bilan(const EtatsFinanciers &etats, const PlanComptable &plan, qsizetype desequilibrees, const QDate &au,
+               int decimales)
+{
+    VueBilan v;
+    v.controle.ok = etats.equilibre() && desequilibrees == 0;
+    if (v.controle.ok)
+        v.controle.texte = QStringLiteral("Bilan équilibré : actif = passif.");
+    else if (desequilibrees > 0)
+        v.controle.texte = QString::number(desequilibrees) + QStringLiteral(" écriture(s) déséquilibrée(s) : signale-le au support.");
+    else
+        v.controle.texte = QStringLiteral("Bilan déséquilibré : signale-le au support.");
+    v.titreActif = QStringLiteral("ACTIF (ce que le groupe possède) au ") + dateJour(au);
+    for (const SoldeCompte &s : etats.actif)
+        v.actif << Rangee{{s.compte, plan.libelle(s.compte), mt(s.debit - s.credit, decimales)}};
+    v.totalActif = totalRangee(QStringLiteral("Total actif"), mt(etats.totalActif(), decimales));
+    for (const SoldeCompte &s : etats.passif)
+        v.passif << Rangee{{s.compte, plan.libelle(s.compte), mt(s.credit - s.debit, decimales)}};
+    if (etats.resultatAnterieur != 0)
+        v.passif << Rangee{{QString(), QStringLiteral("Résultats des périodes précédentes (non répartis)"),
+                            mt(etats.resultatAnterieur, decimales)}};
+    const bool perte = etats.resultat < 0;
+    v.passif << Rangee{{QString(),
+                        perte ? QStringLiteral("Résultat de la période (perte)") : QStringLiteral("Résultat de la période (bénéfice)"),
+                        mt(etats.resultat, decimales)},
+                       perte ? Teinte::Bord : Teinte::Em};
+    v.totalPassif = totalRangee(QStringLiteral("Total passif"), mt(etats.totalPassif(), decimales));
+    return v;
+}
+
+VueResultat resultat(const EtatsFinanciers &etats, const PlanComptable &plan, int decimales)
+{
+    VueResultat v;
+    for (const SoldeCompte &s : etats.produits)
+        v.produits << Rangee{{s.compte, plan.libelle(s.compte), mt(s.credit - s.debit, decimales)}};
+    v.totalProduits = totalRangee(QStringLiteral("Total des produits"), mt(etats.totalProduits(), decimales));
+    for (const SoldeCompte &s : etats.charges)
+        v.charges << Rangee{{s.compte, plan.libelle(s.compte), mt(s.debit - s.credit, decimales)}};
+    v.totalCharges = totalRangee(QStringLiteral("Total des charges"), mt(etats.totalCharges(), decimales));
+    v.gain = etats.resultat >= 0;
+    v.resultat = Rangee{{QString(), v.gain ? QStringLiteral("BÉNÉFICE de la période") : QStringLiteral("PERTE de la période"),
+                         mt(etats.resultat, decimales)},
+                        v.gain ? Teinte::Em : Teinte::Bord, true};
+    return v;
+}
+
+QList<Ecriture> journalPeriode(const QList<Ecriture> &ecritures, const QDate &du, const QDate &au)
+{
+    QList<Ecriture> r;
+    for (auto it = ecritures.crbegin(); it != ecritures.crend(); ++it) {
+        if (it->date >= du && it->date <= au)
+            r << *it;
+    }
+    return r;
+}
+
+QString introJournal(qsizetype n)
+{
+    return QString::number(n)
+        + QStringLiteral(" écriture(s), les plus récentes d'abord. OP : opérations · AN : annulations · OD : écritures manuelles.");
+}
+
+QString enteteEcriture(const Ecriture &e)
+{
+    return dateJour(e.date) + QStringLiteral(" · ") + e.journal + QStringLiteral(" · ") + e.libelle;
+}
+
+VueLivre grandLivre(const QList<Ecriture> &ecritures, const QString &devise, const PlanComptable &plan,
+                    const QString &compteLivre, const QDate &du, const QDate &au)
+{
+    VueLivre v;
+    for (const SoldeCompte &s : comptabilite::balance(ecritures, devise, au))
+        v.comptes << s.compte;
+    if (v.comptes.isEmpty())
+        return v;
+    const QString caisse = plan.compte(PlanComptable::Caisse);
+    if (!compteLivre.isEmpty() && v.comptes.contains(compteLivre))
+        v.compte = compteLivre;
+    else if (v.comptes.contains(caisse))
+        v.compte = caisse;
+    else
+        v.compte = v.comptes.first();
+    v.ouverture = comptabilite::soldeAvant(ecritures, devise, v.compte, du);
+    v.lignes = comptabilite::grandLivre(ecritures, devise, v.compte, au, du);
+    v.cloture = v.lignes.isEmpty() ? v.ouverture : v.lignes.last().solde;
+    return v;
+}
+
+Rangee rangeeLivre(const LigneGrandLivre &l, int decimales)
+{
+    const QString mouvement = l.ligne.debit >= 1 ? QStringLiteral("+") + mt(l.ligne.debit, decimales)
+                                                 : QString(QChar(0x2212)) + mt(l.ligne.credit, decimales);
+    return Rangee{{dateJour(l.ecriture.date).left(5), l.ecriture.journal + QStringLiteral(" · ") + l.ecriture.libelle,
+                   mouvement, sens(l.solde, decimales)}};
+}
+
+VueBalance balance(const QList<Ecriture> &ecritures, const QString &devise, const PlanComptable &plan, const QDate &du,
+                   const QDate &au, int decimales)
+{
+    VueBalance v;
+    const QList<SoldeCompte> soldes = comptabilite::balance(ecritures, devise, au, du);
+    qint64 debit = 0;
+    qint64 credit = 0;
+    QChar classe;
+    for (const SoldeCompte &s : soldes) {
+        debit += s.debit;
+        credit += s.credit;
+        const QChar premier = s.compte.isEmpty() ? QChar() : s.compte.front();
+        if (v.rangees.isEmpty() || premier != classe) {
+            classe = premier;
+            v.rangees << Rangee{{QStringLiteral("Classe ") + premier + QStringLiteral(" · ") + comptabilite::libelleClasse(premier)},
+                                Teinte::Em,
+                                true,
+                                true};
+        }
+        v.rangees << Rangee{{s.compte, plan.libelle(s.compte), mt(s.debit, decimales), mt(s.credit, decimales)}};
+    }
+    v.vide = soldes.isEmpty();
+    v.controle.ok = debit == credit;
+    v.controle.texte = v.controle.ok ? QStringLiteral("Balance équilibrée : total débit = total crédit.")
+                                     : QStringLiteral("Balance déséquilibrée : signale-le au support.");
+    v.totaux = Rangee{{QString(), QStringLiteral("Totaux"), mt(debit, decimales), mt(credit, decimales)}, Teinte::Normale, true};
+    return v;
+}
+
+DocNuvra documentExport(const EtatsFinanciers &etats, const QList<Ecriture> &ecrituresDevise,
+                        const PlanComptable &plan, const QString &devise, int decimales, const QDate &du,
+                        const QDate &au, const QString &orgNom)
+{
+    const auto m = [decimales](qint64 a) { return mt(a, decimales); };
+
+    BlocDoc bilanDoc{.titre = QStringLiteral("Bilan au ") + dateJour(au),
+                     .entetes = {QStringLiteral("Compte"), QStringLiteral("Libellé"), QStringLiteral("Actif"), QStringLiteral("Passif")}};
+    for (const SoldeCompte &s : etats.actif)
+        bilanDoc.rangees << QStringList{s.compte, plan.libelle(s.compte), m(s.debit - s.credit), QString()};
+    for (const SoldeCompte &s : etats.passif)
+        bilanDoc.rangees << QStringList{s.compte, plan.libelle(s.compte), QString(), m(s.credit - s.debit)};
+    if (etats.resultatAnterieur != 0)
+        bilanDoc.rangees << QStringList{QString(), QStringLiteral("Résultats des périodes précédentes"), QString(),
+                                        m(etats.resultatAnterieur)};
+    bilanDoc.rangees << QStringList{QString(), QStringLiteral("Résultat de la période"), QString(), m(etats.resultat)};
+    bilanDoc.rangees << QStringList{QString(), QStringLiteral("TOTAL"), m(etats.totalActif()), m(etats.totalPassif())};
+
+    BlocDoc resultatDoc{.titre = QStringLiteral("Compte de résultat"),
+                        .entetes = {QStringLiteral("Compte"), QStringLiteral("Libellé"), QStringLiteral("Charges"), QStringLiteral("Produits")}};
+    for (const SoldeCompte &s : etats.charges)
+        resultatDoc.rangees << QStringList{s.compte, plan.libelle(s.compte), m(s.debit - s.credit), QString()};
+    for (const SoldeCompte &s : etats.produits)
+        resultatDoc.rangees << QStringList{s.compte, plan.libelle(s.compte), QString(), m(s.credit - s.debit)};
+    resultatDoc.rangees << QStringList{QString(), QStringLiteral("TOTAL"), m(etats.totalCharges()), m(etats.totalProduits())};
+    resultatDoc.rangees << QStringList{QString(), etats.resultat < 0 ? QStringLiteral("PERTE") : QStringLiteral("BÉNÉFICE"),
+                                       QString(), m(etats.resultat)};
+
+    BlocDoc balanceDoc{.titre = QStringLiteral("Balance"),
+                       .entetes = {QStringLiteral("Compte"), QStringLiteral("Libellé"), QStringLiteral("Débit"), QStringLiteral("Crédit")}};
+    qint64 debit = 0;
+    qint64 credit = 0;
+    for (const SoldeCompte &s : comptabilite::balance(ecrituresDevise, devise, au, du)) {
+        debit += s.debit;
+        credit += s.credit;
+        balanceDoc.rangees << QStringList{s.compte, plan.libelle(s.compte), m(s.debit), m(s.credit)};
+    }
+    balanceDoc.rangees << QStringList{QString(), QStringLiteral("TOTAL"), m(debit), m(credit)};
+
+    BlocDoc journalDoc{.titre = QStringLiteral("Journal"),
+                       .entetes = {QStringLiteral("Date"), QStringLiteral("Jnl"), QStringLiteral("Libellé"), QStringLiteral("Compte"),
+                                   QStringLiteral("Débit"), QStringLiteral("Crédit")}};
+    for (const Ecriture &e : ecrituresDevise) {
+        if (e.devise != devise || e.date < du || e.date > au)
+            continue;
+        const QString date = dateJour(e.date);
+        for (const LigneEcriture &l : e.lignes)
+            journalDoc.rangees << QStringList{date, e.journal, e.libelle, l.compte, sansZero(l.debit, decimales),
+                                              sansZero(l.credit, decimales)};
+    }
+
+    BlocDoc note{.notes = {QStringLiteral("Comptabilité en partie double tenue par Nuvra à partir des opérations enregistrées. "
+                                          "Plan de comptes inspiré du SYSCOHADA révisé, à faire valider par un comptable.")}};
+
+    return DocNuvra{.titre = QStringLiteral("États financiers (") + devise + u')',
+                    .sousTitre = libPeriode(du, au),
+                    .orgNom = orgNom,
+                    .fichier = recu::nomFichier(QStringLiteral("Comptabilite - ") + orgNom + QStringLiteral(" - ") + devise
+                                                + QStringLiteral(" - ") + du.toString(Qt::ISODate) + QStringLiteral(" au ")
+                                                + au.toString(Qt::ISODate)),
+                    .blocs = {bilanDoc, resultatDoc, balanceDoc, journalDoc, note},
+                    .estRecu = false,
+                    .avecExcel = true};
+}
+
+} // namespace compta_vue

@@ -1,0 +1,236 @@
+#include "cash/ecriture_manuelle.h"
+
+#include "cash/comptabilite_vue.h"
+#include "engine/credits.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ecriture_manuelle {
+
+namespace {
+
+double dix(int decimales)
+{
+    return std::pow(10.0, decimales);
+}
+
+// Minor units as the decimal number of the row: written with the
+// currency's decimals and read back.
+double enUnites(qint64 x, int decimales)
+{
+    return QString::number(double(x) / dix(decimales), 'f', std::max(0, decimales)).toDouble();
+}
+
+// A number of a row's line (absent or not a number: 0), kept as it is.
+Json montantDe(const Json &ligne, const char *cle)
+{
+    const Json *v = json::trouver(ligne, cle);
+    if (!v || !v->is_number())
+        return 0;
+    return *v;
+}
+
+} // namespace
+
+qint64 _u(const QString &montant, int decimales)
+{
+    const std::optional<double> n = credits::lireNombre(montant);
+    if (!n || !std::isfinite(*n) || *n < 0)
+        return 0;
+    return qint64(std::llround(*n * dix(decimales)));
+}
+
+qint64 totalD(const QList<_LigneSaisie> &lignes, int decimales)
+{
+    qint64 t = 0;
+    for (const _LigneSaisie &l : lignes)
+        if (l.debit)
+            t += _u(l.montant, decimales);
+    return t;
+}
+
+qint64 totalC(const QList<_LigneSaisie> &lignes, int decimales)
+{
+    qint64 t = 0;
+    for (const _LigneSaisie &l : lignes)
+        if (!l.debit)
+            t += _u(l.montant, decimales);
+    return t;
+}
+
+const QList<Modele> &modeles()
+{
+    static const QList<Modele> m = {
+        {QStringLiteral("libre"), QStringLiteral("Libre"), QString()},
+        {QStringLiteral("ouverture"), QStringLiteral("Soldes d'ouverture"), QStringLiteral("Soldes d'ouverture (situation avant Nuvra)")},
+        {QStringLiteral("distribution"), QStringLiteral("Répartition du bénéfice"), QStringLiteral("Répartition du bénéfice aux membres")},
+        {QStringLiteral("frais_banque"), QStringLiteral("Frais bancaires"), QStringLiteral("Frais bancaires")},
+    };
+    return m;
+}
+
+QString aide(const QString &cle)
+{
+    if (cle == u"ouverture")
+        return QStringLiteral("Ce que le groupe avait le jour où il a commencé Nuvra : argent en caisse, en banque, crédits encore dus, "
+                              "épargne des membres… Laisse vide ce qui ne s'applique pas. La différence va au « report à nouveau ». "
+                              "Date : la veille du début avec Nuvra.");
+    if (cle == u"distribution")
+        return QStringLiteral("Bénéfice des périodes précédentes versé aux membres. Si le bénéfice est ajouté à leur épargne, remplace "
+                              "la caisse par le compte d'épargne.");
+    return {};
+}
+
+QList<_LigneSaisie> lignesModele(const QString &cle, const PlanComptable &plan)
+{
+    const auto l = [&plan](PlanComptable::Role r, bool debit) { return _LigneSaisie{plan.compte(r), QString(), debit}; };
+    using R = PlanComptable::Role;
+    if (cle == u"ouverture")
+        return {l(R::Caisse, true),     l(R::Banque, true),      l(R::Mobile, true),  l(R::Credits, true),
+                l(R::Epargne, false),   l(R::Solidarite, false), l(R::Capital, false), l(R::Report, false)};
+    if (cle == u"distribution")
+        return {l(R::Report, true), l(R::Caisse, false)};
+    if (cle == u"frais_banque")
+        return {l(R::Depenses, true), l(R::Banque, false)};
+    return {_LigneSaisie{QString(), QString(), true}, _LigneSaisie{QString(), QString(), false}};
+}
+
+_LigneSaisie nouvelleLigne(const QList<_LigneSaisie> &lignes, int decimales)
+{
+    return _LigneSaisie{QString(), QString(), totalD(lignes, decimales) <= totalC(lignes, decimales)};
+}
+
+std::optional<_LigneSaisie> ligneEquilibre(const QList<_LigneSaisie> &lignes, int decimales, const QString &modele,
+                                           const PlanComptable &plan)
+{
+    const qint64 d = totalD(lignes, decimales);
+    const qint64 c = totalC(lignes, decimales);
+    if (d == c)
+        return std::nullopt;
+    const qint64 ecart = d > c ? d - c : c - d;
+    QString montant = compta_vue::mt(ecart, decimales);
+    montant.remove(u' ');
+    montant.remove(QChar(0x00A0));
+    montant.remove(QChar(0x202F));
+    return _LigneSaisie{modele == u"ouverture" ? plan.compte(PlanComptable::Report) : QString(), montant, c > d};
+}
+
+QString texteTotaux(const QList<_LigneSaisie> &lignes, int decimales)
+{
+    const qint64 d = totalD(lignes, decimales);
+    const qint64 c = totalC(lignes, decimales);
+    QString t = QStringLiteral("Débit ") + compta_vue::mt(d, decimales) + QStringLiteral(" · Crédit ") + compta_vue::mt(c, decimales);
+    if (d == c)
+        return t + QStringLiteral(" · équilibrée");
+    return t + QStringLiteral(" · écart ") + compta_vue::mt(d > c ? d - c : c - d, decimales);
+}
+
+std::optional<QString> erreurSaisie(const QString &libelle, const QList<_LigneSaisie> &lignes, int decimales)
+{
+    if (libelle.trimmed().size() < 2)
+        return QStringLiteral("Indique le libellé de l'écriture.");
+    QList<_LigneSaisie> gardees;
+    for (const _LigneSaisie &l : lignes)
+        if (_u(l.montant, decimales) > 0)
+            gardees << l;
+    if (gardees.size() < 2)
+        return QStringLiteral("Il faut au moins deux lignes avec un montant.");
+    for (const _LigneSaisie &l : gardees)
+        if (!comptabilite::numeroCompteValide(l.compte.trimmed()))
+            return QStringLiteral("Compte « ") + l.compte + QStringLiteral(" » : numéro de 2 à 10 chiffres.");
+    const qint64 d = totalD(gardees, decimales);
+    const qint64 c = totalC(gardees, decimales);
+    if (d != c)
+        return QStringLiteral("Écriture déséquilibrée : débit ") + compta_vue::mt(d, decimales) + QStringLiteral(" ≠ crédit ")
+            + compta_vue::mt(c, decimales) + u'.';
+    return std::nullopt;
+}
+
+Json ligneEcriture(const QString &id, const QString &org, const QDate &date, const QString &devise, int decimales,
+                   const QString &libelle, const QString &piece, const QList<_LigneSaisie> &lignes)
+{
+    Json r = Json::object();
+    r["id"] = u8(id);
+    r["organisation_id"] = u8(org);
+    r["date_ecriture"] = u8(credits::jour(date));
+    r["devise_code"] = u8(devise);
+    r["libelle"] = u8(libelle.trimmed().left(200));
+    if (const QString p = piece.trimmed(); !p.isEmpty())
+        r["piece"] = u8(p.left(80));
+    Json l = Json::array();
+    for (const _LigneSaisie &x : lignes) {
+        const qint64 m = _u(x.montant, decimales);
+        if (m <= 0)
+            continue;
+        Json ligne = Json::object();
+        ligne["compte"] = u8(x.compte.trimmed());
+        if (x.debit) {
+            ligne["debit"] = enUnites(m, decimales);
+            ligne["credit"] = 0;
+        } else {
+            ligne["debit"] = 0;
+            ligne["credit"] = enUnites(m, decimales);
+        }
+        l.push_back(std::move(ligne));
+    }
+    r["lignes"] = std::move(l);
+    return r;
+}
+
+QList<Json> ecrituresDevise(const Json &ecr, const QString &devise)
+{
+    QList<Json> r;
+    if (!ecr.is_array())
+        return r;
+    for (const Json &e : ecr)
+        if (json::valeurTexte(e, "devise_code") == devise)
+            r << e;
+    // An entry not sent yet has no cree_le: it comes first within its day.
+    const auto cle = [](const Json &e) {
+        const QString cree = json::valeurTexte(e, "cree_le");
+        return json::valeurTexte(e, "date_ecriture") + (cree.isEmpty() ? QString(QChar(0xFFFF)) : cree);
+    };
+    std::stable_sort(r.begin(), r.end(), [&cle](const Json &a, const Json &b) { return cle(a) > cle(b); });
+    return r;
+}
+
+QSet<QString> contrePassees(const Json &ecr)
+{
+    QSet<QString> r;
+    if (!ecr.is_array())
+        return r;
+    for (const Json &e : ecr)
+        if (const QString id = json::valeurTexte(e, "contre_passe"); !id.isEmpty())
+            r.insert(id);
+    return r;
+}
+
+Json contrePassation(const QString &id, const QString &org, const Json &ecriture, const QDate &date)
+{
+    Json r = Json::object();
+    r["id"] = u8(id);
+    r["organisation_id"] = u8(org);
+    r["date_ecriture"] = u8(credits::jour(date));
+    r["devise_code"] = u8(json::valeurTexte(ecriture, "devise_code"));
+    r["libelle"] = u8((QStringLiteral("Contre-passation · ") + json::valeurTexte(ecriture, "libelle")).left(200));
+    if (const QString p = json::valeurTexte(ecriture, "piece"); !p.isEmpty())
+        r["piece"] = u8(p);
+    Json l = Json::array();
+    if (const Json *lignes = json::trouver(ecriture, "lignes"); lignes && lignes->is_array())
+        for (const Json &x : *lignes) {
+            Json ligne = Json::object();
+            ligne["compte"] = u8(json::valeurTexte(x, "compte"));
+            ligne["debit"] = montantDe(x, "credit");
+            ligne["credit"] = montantDe(x, "debit");
+            l.push_back(std::move(ligne));
+        }
+    r["lignes"] = std::move(l);
+    r["contre_passe"] = u8(json::valeurTexte(ecriture, "id"));
+    return r;
+}
+
+} // namespace ecriture_manuelle

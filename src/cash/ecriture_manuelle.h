@@ -1,0 +1,75 @@
+#pragma once
+// A manual journal entry as typed: its lines, their amounts in minor units,
+// the templates, the new and the balancing line, the checks before saving
+// and the row of ecritures_manuelles that is queued. Also the reversal of a
+// saved entry. Pure functions of the values passed.
+
+#include "base/json.h"
+#include "cash/comptabilite.h"
+
+#include <QDate>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace ecriture_manuelle {
+
+// One line of the form: the account and the amount as typed, its side.
+struct _LigneSaisie
+{
+    QString compte;
+    QString montant;
+    bool debit = true;
+    bool operator==(const _LigneSaisie &) const = default;
+};
+
+// The amount typed, in minor units: unreadable or negative counts as 0;
+// halves away from zero.
+qint64 _u(const QString &montant, int decimales);
+qint64 totalD(const QList<_LigneSaisie> &lignes, int decimales);
+qint64 totalC(const QList<_LigneSaisie> &lignes, int decimales);
+
+// The templates in chip order: key, chip text, label set.
+struct Modele
+{
+    QString cle;
+    QString puce;
+    QString libelle;
+};
+const QList<Modele> &modeles();
+// The help under the chips, empty for the templates without one.
+QString aide(const QString &cle);
+// The lines of a template at the chart's numbers, without amounts.
+QList<_LigneSaisie> lignesModele(const QString &cle, const PlanComptable &plan);
+// A new empty line: a debit while the debits do not exceed the credits.
+_LigneSaisie nouvelleLigne(const QList<_LigneSaisie> &lignes, int decimales);
+// The line that balances the entry (none when balanced): on the side that
+// is short, the difference, on the carry-forward account in "ouverture".
+std::optional<_LigneSaisie> ligneEquilibre(const QList<_LigneSaisie> &lignes, int decimales, const QString &modele,
+                                           const PlanComptable &plan);
+// "Débit 100 · Crédit 60 · écart 40" or "… · équilibrée".
+QString texteTotaux(const QList<_LigneSaisie> &lignes, int decimales);
+constexpr int kLignesMax = 50;
+
+// Why the entry cannot be saved (label, lines with an amount, accounts,
+// balance), in this order; none when it can.
+std::optional<QString> erreurSaisie(const QString &libelle, const QList<_LigneSaisie> &lignes, int decimales);
+
+// The row of ecritures_manuelles: label cut to 200, piece to 80 and only
+// when not empty, the lines with an amount as decimals of the currency.
+Json ligneEcriture(const QString &id, const QString &org, const QDate &date, const QString &devise, int decimales,
+                   const QString &libelle, const QString &piece, const QList<_LigneSaisie> &lignes);
+
+// --- The manual entries tab -----------------------------------------------
+
+// The manual entries of a currency (rows of the bundle's ecr), by
+// date_ecriture then cree_le, latest first; unsent first within a day.
+QList<Json> ecrituresDevise(const Json &ecr, const QString &devise);
+// The ids reversed by any entry, every currency, sent or queued.
+QSet<QString> contrePassees(const Json &ecr);
+// The reversal of a row, dated that day.
+Json contrePassation(const QString &id, const QString &org, const Json &ecriture, const QDate &date);
+
+} // namespace ecriture_manuelle

@@ -1,0 +1,71 @@
+#pragma once
+// "Écriture en …": a manual journal entry typed account by account, from a
+// template or freely, checked, then queued. The page closes with true once
+// the entry is queued; leaving it discards the form.
+
+#include "cash/comptabilite.h"
+#include "cash/ecriture_manuelle.h"
+#include "platform/ui/page_defilante.h"
+
+#include <QDate>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class EcritureManuellePage : public ui::PageDefilante
+{
+    Q_OBJECT
+public:
+    EcritureManuellePage(Json org, QString devise, int decimales, PlanComptable plan, QWidget *parent = nullptr);
+
+    int dec() const { return m_decimales; }
+    qint64 totalD() const { return ecriture_manuelle::totalD(m_lignes, m_decimales); }
+    qint64 totalC() const { return ecriture_manuelle::totalC(m_lignes, m_decimales); }
+    const QList<ecriture_manuelle::_LigneSaisie> &lignes() const { return m_lignes; }
+    QString modele() const { return m_modele; }
+    QDate date() const { return m_date; }
+    bool enregistrement() const { return m_enregistrement; }
+
+    // Replaces the label and every line by the template's.
+    void appliquer(const QString &modele);
+    void ajouterLigne();
+    void equilibrer();
+    void retirer(int ligne);
+    void basculer(int ligne);
+    // Checks and queues the entry.
+    QCoro::Task<> enregistrer();
+    void definirDate(const QDate &date);
+
+private:
+    void dessinerLignes();
+    void actualiserTotaux();
+    QCoro::Task<> choisirDateSaisie();
+
+    Json m_org;
+    QString m_devise;
+    int m_decimales;
+    PlanComptable m_plan;
+    QString m_modele = QStringLiteral("libre");
+    QDate m_date;
+    QList<ecriture_manuelle::_LigneSaisie> m_lignes;
+    bool m_garde = false;         // a save is being checked or queued
+    bool m_enregistrement = false; // the saving flag
+
+    QLineEdit *m_libelle = nullptr;
+    QLineEdit *m_piece = nullptr;
+    QLabel *m_aide = nullptr;
+    QPushButton *m_boutonDate = nullptr;
+    QWidget *m_zoneLignes = nullptr;
+    QGridLayout *m_grille = nullptr;
+    QPushButton *m_ajouter = nullptr;
+    QPushButton *m_equilibrer = nullptr;
+    QLabel *m_totaux = nullptr;
+    QPushButton *m_enregistrer = nullptr;
+    QList<QLabel *> m_libellesComptes;
+    QWidget *m_puces = nullptr;
+};

@@ -1,0 +1,90 @@
+#include "meetings/cloture_periode.h"
+
+#include "engine/credits.h"
+
+#include <algorithm>
+
+namespace cloture_periode {
+
+namespace {
+
+QString jourFr(const QDate &d)
+{
+    return credits::dateFr(credits::jour(d));
+}
+
+} // namespace
+
+QString enTete(const std::optional<QDate> &cloture)
+{
+    if (!cloture)
+        return QStringLiteral("Aucune période clôturée");
+    return QStringLiteral("Clôturé jusqu'au ") + jourFr(*cloture) + QStringLiteral(" inclus");
+}
+
+QList<LigneHistorique> historique(const Json &clot, const Json &noms)
+{
+    QList<const Json *> rangs;
+    if (clot.is_array())
+        for (const Json &r : clot)
+            rangs << &r;
+    std::stable_sort(rangs.begin(), rangs.end(), [](const Json *a, const Json *b) {
+        return json::valeurTexte(*a, "le") > json::valeurTexte(*b, "le");
+    });
+    QList<LigneHistorique> l;
+    for (const Json *r : rangs) {
+        LigneHistorique h;
+        h.cloture = json::valeurTexte(*r, "action") == u"cloture";
+        const QString jusquAu = json::valeurTexte(*r, "jusqu_au");
+        if (h.cloture)
+            h.titre = QStringLiteral("Clôture jusqu'au ") + credits::dateFr(jusquAu);
+        else if (jusquAu.startsWith(QLatin1String("1900")))
+            h.titre = QStringLiteral("Réouverture complète");
+        else
+            h.titre = QStringLiteral("Réouverture : clôture ramenée au ") + credits::dateFr(jusquAu);
+        const QString par = json::valeurTexte(*r, "par");
+        h.sousTitre = credits::dateFr(json::valeurTexte(*r, "le")) + QStringLiteral(" · ")
+            + (noms.is_object() ? json::valeurTexte(noms, u8(par)) : QString());
+        if (const QString motif = json::valeurTexte(*r, "motif"); !motif.isEmpty())
+            h.sousTitre += QStringLiteral(" · ") + motif;
+        l << h;
+    }
+    return l;
+}
+
+QDate premierJour(const std::optional<QDate> &cloture)
+{
+    return cloture ? cloture->addDays(1) : QDate(2015, 1, 1);
+}
+
+std::optional<QString> refusCloture(int enAttente, const QDate &premier, const QDate &aujourdhui)
+{
+    if (enAttente > 0)
+        return QString::number(enAttente)
+            + QStringLiteral(" opération(s) du téléphone ne sont pas encore envoyées. Connecte-toi et attends leur envoi avant de "
+                             "clôturer.");
+    if (premier > aujourdhui)
+        return QStringLiteral("Tout est déjà clôturé jusqu'à aujourd'hui.");
+    return std::nullopt;
+}
+
+QDate jourPropose(const QDate &premier, const QDate &aujourdhui)
+{
+    const QDate finMoisPasse = QDate(aujourdhui.year(), aujourdhui.month(), 1).addDays(-1);
+    return finMoisPasse < premier ? aujourdhui : finMoisPasse;
+}
+
+std::optional<QDate> dernierJourGarde(const QDate &cloture)
+{
+    const QDate veille = cloture.addDays(-1);
+    if (veille < QDate(2015, 1, 1))
+        return std::nullopt;
+    return veille;
+}
+
+bool motifValide(const QString &motif)
+{
+    return motif.trimmed().size() >= 5;
+}
+
+} // namespace cloture_periode

@@ -1,0 +1,145 @@
+// A manual entry as typed: the amounts of its lines, the templates, the new
+// and the balancing line, the checks in their order, the queued row; and the
+// list of a currency's entries with the reversal of one.
+#include "cash/ecriture_manuelle.h"
+#include "engine/credits.h"
+
+#include <QtTest>
+
+using namespace ecriture_manuelle;
+
+Q_DECLARE_METATYPE(QList<ecriture_manuelle::_LigneSaisie>)
+
+namespace {
+
+_LigneSaisie lsM(const char *compte, const char *montant, bool debit)
+{
+    return {QString::fromUtf8(compte), QString::fromUtf8(montant), debit};
+}
+
+} // namespace
+
+class TestEcritureManuelle : public QObject
+{
+    Q_OBJECT
+private slots:
+    void montants_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<int>("decimales");
+        QTest::addColumn<qint64>("unites");
+        QTest::newRow("vide") << "" << 2 << qint64(0);
+        QTest::newRow("zéro") << "0" << 2 << qint64(0);
+        QTest::newRow("négatif") << "-5" << 2 << qint64(0);
+        QTest::newRow("illisible") << "abc" << 2 << qint64(0);
+        QTest::newRow("sous une unité") << "0,004" << 2 << qint64(0);
+        QTest::newRow("moitié") << "0,005" << 2 << qint64(1);
+        QTest::newRow("milliers") << "1 000,50" << 2 << qint64(100050);
+        QTest::newRow("sans décimales") << "1500" << 0 << qint64(1500);
+    }
+    void montants()
+    {
+        QFETCH(QString, texte);
+        QFETCH(int, decimales);
+        QTEST(_u(texte, decimales), "unites");
+    }
+
+    void modelesEtLignes()
+    {
+        const PlanComptable &plan = PlanComptable::parDefaut();
+        QCOMPARE(modeles().size(), 4);
+        QCOMPARE(lignesModele(QStringLiteral("libre"), plan), (QList<_LigneSaisie>{lsM("", "", true), lsM("", "", false)}));
+        const QList<_LigneSaisie> o = lignesModele(QStringLiteral("ouverture"), plan);
+        QCOMPARE(o.size(), 8);
+        QCOMPARE(o.first(), lsM("571", "", true));
+        QCOMPARE(o.last(), lsM("121", "", false));
+        QCOMPARE(lignesModele(QStringLiteral("frais_banque"), plan), (QList<_LigneSaisie>{lsM("658", "", true), lsM("521", "", false)}));
+        QVERIFY(aide(QStringLiteral("ouverture")).startsWith(QStringLiteral("Ce que le groupe avait")));
+        QVERIFY(aide(QStringLiteral("libre")).isEmpty());
+
+        // Debits 100, credits 60: a new line is a credit; the balancing line
+        // a credit of 40, on 121 in "ouverture", without account otherwise.
+        const QList<_LigneSaisie> l = {lsM("571", "100", true), lsM("251", "60", false)};
+        QCOMPARE(nouvelleLigne(l, 0).debit, false);
+        QCOMPARE(*ligneEquilibre(l, 0, QStringLiteral("ouverture"), plan), lsM("121", "40", false));
+        QCOMPARE(*ligneEquilibre(l, 0, QStringLiteral("libre"), plan), lsM("", "40", false));
+        QCOMPARE(*ligneEquilibre({lsM("571", "1000", true), lsM("251", "2500,5", false)}, 2, QStringLiteral("libre"), plan),
+                 lsM("", "1500,50", true));
+        QVERIFY(!ligneEquilibre({lsM("571", "5", true), lsM("251", "5", false)}, 0, QStringLiteral("libre"), plan));
+        QCOMPARE(texteTotaux(l, 0), QStringLiteral("Débit 100 · Crédit 60 · écart 40"));
+        QCOMPARE(texteTotaux({}, 0), QStringLiteral("Débit 0 · Crédit 0 · équilibrée"));
+    }
+
+    void controles_data()
+    {
+        QTest::addColumn<QString>("libelle");
+        QTest::addColumn<QList<_LigneSaisie>>("lignes");
+        QTest::addColumn<QString>("erreur");
+        const QList<_LigneSaisie> bonnes = {lsM("571", "100", true), lsM("251", "100", false), lsM("", "", true), lsM("x", "0", false)};
+        QTest::newRow("libellé court") << " A " << bonnes << "Indique le libellé de l'écriture.";
+        QTest::newRow("une ligne") << "Achat" << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "abc", false)}
+                                   << "Il faut au moins deux lignes avec un montant.";
+        QTest::newRow("compte espacé") << "Achat" << QList<_LigneSaisie>{lsM("57 1", "100", true), lsM("251", "100", false)}
+                                       << "Compte « 57 1 » : numéro de 2 à 10 chiffres.";
+        QTest::newRow("onze chiffres") << "Achat" << QList<_LigneSaisie>{lsM("571", "100", true), lsM("12345678901", "100", false)}
+                                       << "Compte « 12345678901 » : numéro de 2 à 10 chiffres.";
+        QTest::newRow("déséquilibrée") << "Achat" << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "60", false)}
+                                       << "Écriture déséquilibrée : débit 100 ≠ crédit 60.";
+        QTest::newRow("bonne") << "Achat" << bonnes << "";
+    }
+    void controles()
+    {
+        QFETCH(QString, libelle);
+        QFETCH(QList<_LigneSaisie>, lignes);
+        QFETCH(QString, erreur);
+        QCOMPARE(erreurSaisie(libelle, lignes, 0).value_or(QString()), erreur);
+    }
+
+    void ligneQueued()
+    {
+        // Two lines of 1 000,50 at 2 decimals.
+        Json r = ligneEcriture(QStringLiteral("e1"), QStringLiteral("org"), QDate(2025, 3, 1), QStringLiteral("USD"), 2,
+                               QString(250, u'L'), QStringLiteral("   "),
+                               {lsM("571", "1 000,50", true), lsM(" 101 ", "1000,5", false), lsM("", "", true)});
+        QCOMPARE(json::texte(r, "date_ecriture"), QStringLiteral("2025-03-01"));
+        QCOMPARE(json::texte(r, "libelle").size(), 200);
+        QVERIFY(!r.contains("piece"));
+        QCOMPARE(r["lignes"], Json::parse("[{\"compte\":\"571\",\"debit\":1000.5,\"credit\":0},{\"compte\":\"101\",\"debit\":0,\"credit\":1000.5}]"));
+        QVERIFY(r["lignes"][0]["credit"].is_number_integer());
+        // The opening balanced by its 121 line.
+        r = ligneEcriture(QStringLiteral("e2"), QStringLiteral("org"), QDate(2024, 12, 31), QStringLiteral("CDF"), 0,
+                          QStringLiteral("Soldes d'ouverture (situation avant Nuvra)"), QString(90, u'P'),
+                          {lsM("571", "100", true), lsM("251", "60", false), lsM("121", "40", false)});
+        QCOMPARE(json::texte(r, "piece").size(), 80);
+        QCOMPARE(r["lignes"], Json::parse("[{\"compte\":\"571\",\"debit\":100.0,\"credit\":0},{\"compte\":\"251\",\"debit\":0,\"credit\":60.0}, {\"compte\":\"121\",\"debit\":0,\"credit\":40.0}]"));
+    }
+
+    void ecrituresEtContrePassation()
+    {
+        const Json ecr = Json::parse("[ {\"id\":\"a\",\"devise_code\":\"CDF\",\"date_ecriture\":\"2025-01-02\",\"cree_le\":\"2025-01-02T08:00:00Z\",\"libelle\":\"A\"}, {\"id\":\"b\",\"devise_code\":\"CDF\",\"date_ecriture\":\"2025-01-02\",\"cree_le\":\"2025-01-02T09:00:00Z\",\"libelle\":\"B\"}, {\"id\":\"c\",\"devise_code\":\"CDF\",\"date_ecriture\":\"2025-01-02\",\"en_attente\":true,\"libelle\":\"C\"}, {\"id\":\"d\",\"devise_code\":\"CDF\",\"date_ecriture\":\"2025-02-01\",\"cree_le\":\"2025-02-01T09:00:00Z\",\"libelle\":\"D\"}, {\"id\":\"u\",\"devise_code\":\"USD\",\"date_ecriture\":\"2025-03-01\",\"contre_passe\":\"a\",\"libelle\":\"U\"}]");
+        QStringList ids;
+        for (const Json &e : ecrituresDevise(ecr, QStringLiteral("CDF")))
+            ids << json::texte(e, "id");
+        QCOMPARE(ids, (QStringList{"d", "c", "b", "a"}));
+        // Another currency's reversal still counts.
+        QCOMPARE(contrePassees(ecr), QSet<QString>{"a"});
+
+        const Json ouverture = Json::parse("{\"id\":\"o1\",\"devise_code\":\"CDF\",\"libelle\":\"Soldes d'ouverture (situation avant Nuvra)\", \"lignes\":[{\"compte\":\"571\",\"debit\":100,\"credit\":0},{\"compte\":\"251\",\"debit\":0,\"credit\":60},{\"compte\":\"121\",\"credit\":40}]}");
+        Json r = contrePassation(QStringLiteral("n1"), QStringLiteral("org"), ouverture, QDate(2025, 4, 10));
+        QCOMPARE(json::texte(r, "libelle"), QStringLiteral("Contre-passation · Soldes d'ouverture (situation avant Nuvra)"));
+        QCOMPARE(r["lignes"], Json::parse("[{\"compte\":\"571\",\"debit\":0,\"credit\":100},{\"compte\":\"251\",\"debit\":60,\"credit\":0}, {\"compte\":\"121\",\"debit\":40,\"credit\":0}]"));
+        QCOMPARE(json::texte(r, "contre_passe"), QStringLiteral("o1"));
+        QCOMPARE(json::texte(r, "date_ecriture"), QStringLiteral("2025-04-10"));
+        QVERIFY(!r.contains("piece"));
+        Json longue = ouverture;
+        longue["libelle"] = u8(QString(190, u'x'));
+        longue["piece"] = "F-12";
+        r = contrePassation(QStringLiteral("n2"), QStringLiteral("org"), longue, QDate(2025, 4, 10));
+        QCOMPARE(json::texte(r, "libelle").size(), 200);
+        QCOMPARE(json::texte(r, "libelle").count(u'x'), 181);
+        QCOMPARE(json::texte(r, "piece"), QStringLiteral("F-12"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEcritureManuelle)
+#include "tst_ecriture_manuelle.moc"

@@ -1,0 +1,558 @@
+// The accounting page on screen: the chips of the currencies and periods,
+// every tab, the refresh and the export, and the road from the hub through
+// the protection code to the statements, the refresh against the server and
+// the PDF and workbook read back.
+#include "base/empreinte.h"
+#include "cash/comptabilite_vue.h"
+#include "cash/ui/comptabilite_page.h"
+#include "cash/ui/ecriture_manuelle_page.h"
+#include "meetings/cloture_periode.h"
+#include "core/horsligne.h"
+#include "core/protection.h"
+#include "engine/credits.h"
+#include "organisations/moyeu.h"
+#include "organisations/ui/moyeu_page.h"
+#include "documents/partage.h"
+#include "pages/messages.h"
+#include "pages/partage.h"
+#include "pages/registre.h"
+#include "platform/db.h"
+#include "platform/lecteur_xlsx.h"
+#include "platform/preferences_app.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/navigation.h"
+#include "support/bureau_test.h"
+#include "support/dialogues_test.h"
+#include "support/outils.h"
+#include "support/pages.h"
+#include "support/principal.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+constexpr const char *kOrgCompta = "org-compta";
+
+Json orgCompta()
+{
+    return Json{{"id", kOrgCompta}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"pays_code", "CD"},
+                {"types_organisation", {{"code", "avec"}, {"nom", "AVEC"}}}};
+}
+
+QString jourCompta(int decalageAnnees, int mois, int jour)
+{
+    return QDate(credits::aujourdhui().year() + decalageAnnees, mois, jour).toString(Qt::ISODate);
+}
+
+Json mvCompta(const char *id, const char *type, double montant, const char *devise, const QString &date)
+{
+    return Json{{"id", id},           {"organisation_id", kOrgCompta}, {"type", type},      {"montant", montant},
+                {"devise_code", devise}, {"date_mouvement", u8(date)},   {"membre_id", "m1"}, {"cree_le", u8(date + "T10:00:00Z")}};
+}
+
+// Savings, a fine and an expense in CDF and in USD, last year and this one.
+Json mouvementsCompta()
+{
+    return Json::array({mvCompta("c1", "epargne", 50000, "CDF", jourCompta(-1, 3, 2)),
+                        mvCompta("c2", "sanction", 2000, "CDF", jourCompta(-1, 4, 5)),
+                        mvCompta("u1", "epargne", 120, "USD", jourCompta(-1, 2, 1)),
+                        mvCompta("u2", "sanction", 5.5, "USD", jourCompta(-1, 6, 10)),
+                        mvCompta("u3", "depense", 20, "USD", jourCompta(-1, 9, 15)),
+                        mvCompta("u4", "epargne", 30, "USD", jourCompta(0, 1, 1))});
+}
+
+Json snapshotCompta(Json cfg = Json::object())
+{
+    return Json{{"m", Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amina Bisimwa"}}})},
+                {"mv", mouvementsCompta()},
+                {"mods", Json::array({"reunions", "epargne", "credit", "caisse", "sanctions"})},
+                {"cfg", std::move(cfg)}};
+}
+
+QStringList rangees(QWidget *p, const char *nom)
+{
+    auto *v = p->findChild<QListView *>(QString::fromLatin1(nom));
+    QStringList l;
+    if (!v)
+        return l;
+    for (int i = 0; i < v->model()->rowCount(); ++i)
+        l << v->model()->index(i, 0).data().toString();
+    return l;
+}
+
+QString texteDe(QWidget *p, const char *nom)
+{
+    auto *l = p->findChild<QLabel *>(QString::fromLatin1(nom));
+    return l ? l->text() : QString();
+}
+
+QStringList puces(QWidget *p)
+{
+    QStringList l;
+    for (auto *b : p->findChild<QWidget *>(QStringLiteral("puces"))->findChildren<ui::Puce *>())
+        l << b->objectName();
+    return l;
+}
+
+void cliquerPuce(QWidget *p, const QString &nom)
+{
+    p->findChild<ui::Puce *>(nom)->click();
+}
+
+QString nombreCompta(double x, int decimales = 2)
+{
+    return credits::fmtd(x, decimales);
+}
+
+} // namespace
+
+class TestComptabilitePage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementPages>();
+        Pref::animations.definir(false);
+        Protection::verrous.clear();
+        Protection::reinitialiserMemoire();
+    }
+    void cleanup()
+    {
+        ui::definirBureau(nullptr);
+        Protection::verrous.clear();
+        Pref::animations.definir(true);
+        m_env.reset();
+    }
+
+    void registre() { QVERIFY(registre::existe(QStringLiteral("ComptabilitePage"))); }
+
+    // Currencies not loaded (no table on the device): the reference, then
+    // USD found in the entries, 2 decimals; every tab drawn; the choices
+    // redraw from the data in hand.
+    void ongletsEtChoix()
+    {
+        const Json org = pages::semerOrg(orgCompta(), snapshotCompta(Json{{"cycle_debut", "pas une date"}}));
+        pages::Fenetre f;
+        auto *p = f.ouvrir(new ComptabilitePage(org));
+        QTRY_VERIFY(p->estCharge());
+        QCOMPARE(p->devisesOffertes(), (QStringList{"CDF", "USD"}));
+        QCOMPARE(p->devise(), QStringLiteral("CDF"));
+        QCOMPARE(p->decimales(), 2);
+        QCOMPARE(puces(p), (QStringList{"devise_CDF", "devise_USD", "periode_cycle", "periode_annee", "periode_annee_prec",
+                                       "periode_mois", "periode_mois_prec", "periode_libre"}));
+        QCOMPARE(p->onglets()->count(), 7);
+        QCOMPARE(p->onglets()->tabText(5), QStringLiteral("Écritures"));
+        QCOMPARE(p->periode(), QStringLiteral("annee"));
+
+        // A cycle start that is no date: the message, nothing changed.
+        cliquerPuce(p, QStringLiteral("periode_cycle"));
+        QTRY_VERIFY(f.messages().contains(compta_vue::messageCycle()));
+        QCOMPARE(p->periode(), QStringLiteral("annee"));
+        QVERIFY(p->findChild<ui::Puce *>(QStringLiteral("periode_annee"))->isChecked());
+
+        // USD over last year.
+        cliquerPuce(p, QStringLiteral("devise_USD"));
+        cliquerPuce(p, QStringLiteral("periode_annee_prec"));
+        QCOMPARE(p->devise(), QStringLiteral("USD"));
+        const int an = credits::aujourdhui().year() - 1;
+        QCOMPARE(p->du(), QDate(an, 1, 1));
+        QCOMPARE(p->au(), QDate(an, 12, 31));
+        QCOMPARE(texteDe(p, "lignePeriode"),
+                 QStringLiteral("Du 01/01/%1 au 31/12/%1 · montants en USD").arg(an));
+        QCOMPARE(texteDe(p, "texteControle"), QStringLiteral("Bilan équilibré : actif = passif."));
+        // 120 + 5.5 − 20 in cash; 120 saved; result 5.5 − 20.
+        QCOMPARE(rangees(p, "actif"), QStringList{"571|Caisse (espèces)|" + nombreCompta(105.5)});
+        QCOMPARE(rangees(p, "passif"), (QStringList{"251|Épargne des membres|" + nombreCompta(120),
+                                                   "|Résultat de la période (perte)|" + nombreCompta(-14.5)}));
+
+        p->choisirOnglet(ComptabilitePage::Resultat);
+        QCOMPARE(rangees(p, "resultat"), QStringList{"|PERTE de la période|" + nombreCompta(-14.5)});
+        QVERIFY(!p->findChild<QWidget *>(QStringLiteral("carteResultat"))->property("gain").toBool());
+
+        // Ctrl+Tab moves to the journal, latest first.
+        QTest::keyClick(p, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(p->onglets()->currentIndex(), int(ComptabilitePage::Journal));
+        QVERIFY(texteDe(p, "introJournal").startsWith(QStringLiteral("3 écriture(s)")));
+        QCOMPARE(rangees(p, "journal").first(), QStringLiteral("15/09/%1 · OP · Dépense · Amina Bisimwa").arg(an));
+
+        QTest::keyClick(p, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(p->onglets()->currentIndex(), int(ComptabilitePage::GrandLivre));
+        auto *comptes = p->findChild<QComboBox *>(QStringLiteral("compteLivre"));
+        QCOMPARE(comptes->currentData().toString(), QStringLiteral("571"));
+        QCOMPARE(rangees(p, "clotureLivre").last(), "|Solde à la fin de la période|" + nombreCompta(105.5) + " D");
+        QCOMPARE(rangees(p, "lignesLivre").size(), 3);
+        // The savings account; a currency change keeps it when moved.
+        comptes->setCurrentIndex(comptes->findData(QStringLiteral("251")));
+        emit comptes->activated(comptes->currentIndex());
+        QCOMPARE(p->compteLivre(), QStringLiteral("251"));
+        QCOMPARE(rangees(p, "ouvertureLivre").first(), QStringLiteral("|Solde au début de la période|0"));
+
+        p->choisirOnglet(ComptabilitePage::Balance);
+        QVERIFY(rangees(p, "balance").first().startsWith(QStringLiteral("Classe 2 · ")));
+        QCOMPARE(rangees(p, "totauxBalance").last(), "|Totaux|" + nombreCompta(145.5) + "|" + nombreCompta(145.5));
+
+        // The screenshots of every tab, light and dark, wide and narrow.
+        pages::pourChaqueAffichage([&](QSize taille, const QString &suffixe) {
+            f.nav.resize(taille);
+            p->reconstruire();
+            for (int i = 0; i < 7; ++i) {
+                p->choisirOnglet(i);
+                QTest::qWait(20);
+                QVERIFY(pages::capturer(&f.nav, QStringLiteral("comptabilite_%1%2").arg(i).arg(suffixe)));
+                QVERIFY2(pages::sansDefilementLateral(&f.nav), qPrintable(QString::number(i) + suffixe));
+            }
+        });
+    }
+
+    // A single currency: no currency chips, the periods start the row; the
+    // chosen currency gone after a reload gives the first one.
+    void uneDevise()
+    {
+        Json snap = snapshotCompta();
+        Json mv = Json::array();
+        for (const Json &m : snap["mv"])
+            if (json::texte(m, "devise_code") == u"CDF")
+                mv.push_back(m);
+        snap["mv"] = mv;
+        const Json org = pages::semerOrg(orgCompta(), snap);
+        pages::Fenetre f;
+        auto *p = f.ouvrir(new ComptabilitePage(org));
+        QTRY_VERIFY(p->estCharge());
+        QCOMPARE(puces(p).first(), QStringLiteral("periode_annee"));
+        p->choisirDevise(QStringLiteral("USD"));
+        QSignalSpy affichee(p, &PageOrg::affichee);
+        p->recharger();
+        QTRY_VERIFY(!affichee.isEmpty());
+        QCOMPARE(p->devise(), QStringLiteral("CDF"));
+        // The journal of an empty period.
+        QCOMPARE(p->periode(), QStringLiteral("annee"));
+        p->choisirOnglet(ComptabilitePage::Journal);
+        QCOMPARE(texteDe(p, "vide"), QStringLiteral("Aucune écriture sur la période."));
+    }
+
+    // The manual entries of the currency, their state, and a reversal asked
+    // twice that queues once.
+    void ecrituresEtContrePassation()
+    {
+        Json snap = snapshotCompta();
+        const QString veille = jourCompta(-1, 1, 1);
+        const Json lignesOuverture = Json::array({Json{{"compte", "571"}, {"debit", 100}, {"credit", 0}},
+                                                  Json{{"compte", "251"}, {"debit", 0}, {"credit", 60}},
+                                                  Json{{"compte", "121"}, {"debit", 0}, {"credit", 40}}});
+        snap["ecr"] = Json::array(
+            {Json{{"id", "o1"}, {"organisation_id", kOrgCompta}, {"date_ecriture", u8(veille)}, {"devise_code", "CDF"},
+                  {"libelle", "Soldes d'ouverture (situation avant Nuvra)"}, {"lignes", lignesOuverture},
+                  {"cree_le", u8(veille + "T08:00:00Z")}},
+             Json{{"id", "o2"}, {"organisation_id", kOrgCompta}, {"date_ecriture", u8(veille)}, {"devise_code", "CDF"},
+                  {"libelle", "Frais"}, {"piece", "F-1"}, {"lignes", lignesOuverture}, {"cree_le", u8(veille + "T09:00:00Z")}},
+             Json{{"id", "u1"}, {"organisation_id", kOrgCompta}, {"date_ecriture", u8(veille)}, {"devise_code", "USD"},
+                  {"libelle", "Contre-passation · Frais"}, {"contre_passe", "o2"}, {"lignes", Json::array()},
+                  {"cree_le", u8(veille + "T10:00:00Z")}}});
+        const Json org = pages::semerOrg(orgCompta(), snap);
+        pages::Fenetre f;
+        auto *p = f.ouvrir(new ComptabilitePage(org));
+        QTRY_VERIFY(p->estCharge());
+        QVERIFY(p->findChild<QPushButton *>(QStringLiteral("nouvelleEcriture")));
+        p->choisirOnglet(ComptabilitePage::Ecritures);
+        auto *o1 = p->findChild<ui::Carte *>(QStringLiteral("ecriture_o1"));
+        auto *o2 = p->findChild<ui::Carte *>(QStringLiteral("ecriture_o2"));
+        QVERIFY(o1 && o2);
+        QVERIFY(!p->findChild<ui::Carte *>(QStringLiteral("ecriture_u1"))); // another currency
+        QCOMPARE(texteDe(o2, "titre"), QStringLiteral("01/01/%1 · Frais · pièce F-1").arg(credits::aujourdhui().year() - 1));
+        QVERIFY(o2->findChild<QLabel *>(QStringLiteral("contrePassee")));
+        QVERIFY(!o2->findChild<QPushButton *>(QStringLiteral("contrePasser")));
+        QVERIFY(o1->findChild<QPushButton *>(QStringLiteral("contrePasser")));
+        QCOMPARE(rangees(o1, "lignes").size(), 3);
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("comptabilite_ecritures")));
+
+        // Two clicks: one question, one reversal.
+        const size_t avant = Local::file().size();
+        dialogues_test::quand(QStringLiteral("dialogueContrePasser"), [](QDialog *d) { d->accept(); });
+        auto t1 = p->contrePasser(snap["ecr"][0]);
+        auto t2 = p->contrePasser(snap["ecr"][0]);
+        attendre(std::move(t1));
+        attendre(std::move(t2));
+        QCOMPARE(Local::file().size(), avant + 1);
+        const Json r = pages::derniereOp().at("ecriture");
+        QCOMPARE(json::texte(r, "libelle"), QStringLiteral("Contre-passation · Soldes d'ouverture (situation avant Nuvra)"));
+        QCOMPARE(json::texte(r, "contre_passe"), QStringLiteral("o1"));
+        QCOMPARE(json::texte(r, "date_ecriture"), credits::jour(credits::aujourdhui()));
+        QTRY_VERIFY(f.messages().contains(QStringLiteral("Contre-passation enregistrée.")));
+        // Asked again once queued: nothing more.
+        dialogues_test::quand(QStringLiteral("dialogueContrePasser"), [](QDialog *d) { d->accept(); });
+        attendre(p->contrePasser(snap["ecr"][0]));
+        QCOMPARE(Local::file().size(), avant + 1);
+        QTRY_VERIFY(p->findChild<ui::Carte *>(QStringLiteral("ecriture_o1"))
+                    && p->findChild<ui::Carte *>(QStringLiteral("ecriture_o1"))->findChild<QLabel *>(QStringLiteral("contrePassee")));
+    }
+
+    // The entry page: an opening balanced on 121, saved twice at once as
+    // one operation, and the refusals before it.
+    void saisie()
+    {
+        const Json org = pages::semerOrg(orgCompta(), snapshotCompta());
+        pages::Fenetre f;
+        auto *e = f.ouvrir(new EcritureManuellePage(org, QStringLiteral("CDF"), 0, PlanComptable::parDefaut()));
+        QSignalSpy fermee(e, &ui::Page::fermee);
+        e->appliquer(QStringLiteral("ouverture"));
+        QCOMPARE(e->lignes().size(), 8);
+        e->findChild<QLineEdit *>(QStringLiteral("montant_0"))->setText(QStringLiteral("100"));
+        e->findChild<QLineEdit *>(QStringLiteral("montant_4"))->setText(QStringLiteral("60"));
+        QCOMPARE(texteDe(e, "totaux"), QStringLiteral("Débit 100 · Crédit 60 · écart 40"));
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("ecriture_manuelle_ouverture")));
+        e->equilibrer();
+        QCOMPARE(e->lignes().last(), (ecriture_manuelle::_LigneSaisie{"121", "40", false}));
+        QCOMPARE(texteDe(e, "totaux"), QStringLiteral("Débit 100 · Crédit 100 · équilibrée"));
+        // Choosing the template again clears the lines.
+        e->appliquer(QStringLiteral("ouverture"));
+        QCOMPARE(e->totalD(), 0);
+        e->findChild<QLineEdit *>(QStringLiteral("montant_0"))->setText(QStringLiteral("100"));
+        e->findChild<QLineEdit *>(QStringLiteral("montant_4"))->setText(QStringLiteral("60"));
+        e->equilibrer();
+        e->definirDate(QDate(credits::aujourdhui().year() - 1, 12, 31));
+        const size_t avant = Local::file().size();
+        auto t1 = e->enregistrer();
+        auto t2 = e->enregistrer();
+        attendre(std::move(t1));
+        attendre(std::move(t2));
+        QCOMPARE(Local::file().size(), avant + 1);
+        const Json r = pages::derniereOp().at("ecriture");
+        QCOMPARE(r.at("lignes"), Json::array({Json{{"compte", "571"}, {"debit", 100.0}, {"credit", 0}},
+                                              Json{{"compte", "251"}, {"debit", 0}, {"credit", 60.0}},
+                                              Json{{"compte", "121"}, {"debit", 0}, {"credit", 40.0}}}));
+        QCOMPARE(json::texte(r, "libelle"), QStringLiteral("Soldes d'ouverture (situation avant Nuvra)"));
+        QTRY_COMPARE(fermee.size(), 1);
+
+        // The free template: fifty lines at most through "Ligne".
+        auto *l = f.ouvrir(new EcritureManuellePage(org, QStringLiteral("CDF"), 0, PlanComptable::parDefaut()));
+        for (int i = 0; i < 60; ++i)
+            l->ajouterLigne();
+        QCOMPARE(l->lignes().size(), 50);
+        QVERIFY(!l->findChild<QPushButton *>(QStringLiteral("ajouterLigne"))->isEnabled());
+        l->findChild<QLineEdit *>(QStringLiteral("montant_0"))->setText(QStringLiteral("5"));
+        l->equilibrer();
+        QCOMPARE(l->lignes().size(), 51);
+        QCOMPARE(l->lignes().last().compte, QString());
+        attendre(l->enregistrer());
+        QVERIFY(f.messages().contains(QStringLiteral("Indique le libellé de l'écriture.")));
+    }
+
+    // Closing to the end of last month with a note, then reopening
+    // everything with a motive, through the server.
+    void clotureEtReouverture()
+    {
+        ServeurInstalle serveur;
+        const QString moi = serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
+        serveur.semer(QStringLiteral("organisations"),
+                      Json{{"id", kOrgCompta}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"proprietaire_id", u8(moi)}});
+        for (const char *code : {"epargne", "caisse"})
+            serveur.semer(QStringLiteral("organisation_modules"),
+                          Json{{"organisation_id", kOrgCompta}, {"module_code", code}, {"actif", true}});
+        attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
+        Json org = orgCompta();
+        org["proprietaire_id"] = u8(moi);
+        org = pages::semerOrg(org, snapshotCompta());
+        attendre(Local::actualiser(QString::fromLatin1(kOrgCompta)));
+        pages::Fenetre f(nullptr, {1280, 800});
+        auto *p = f.ouvrir(new ComptabilitePage(org));
+        QTRY_VERIFY(p->estCharge());
+        p->choisirOnglet(ComptabilitePage::Cloture);
+        QCOMPARE(texteDe(p, "titreCloture"), QStringLiteral("Aucune période clôturée"));
+        QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("rouvrir")));
+        const QDate auj = credits::aujourdhui();
+        const QDate fin = QDate(auj.year(), auj.month(), 1).addDays(-1);
+        dialogues_test::quand(QStringLiteral("dialogueDate"), [fin](QDialog *d) {
+            QCOMPARE(d->findChild<QCalendarWidget *>(QStringLiteral("calendrier"))->selectedDate(), fin);
+            d->accept();
+        });
+        dialogues_test::quand(QStringLiteral("dialogueCloture"), [](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("note"))->setText(QStringLiteral(" Exercice "));
+            pages::capturer(d, QStringLiteral("comptabilite_dialogue_cloture"));
+            d->accept();
+        });
+        attendre(p->cloturer());
+        const Json lignes = serveur.lignes(QStringLiteral("clotures_periode"));
+        QCOMPARE(lignes.size(), size_t(1));
+        QCOMPARE(json::texte(lignes[0], "jusqu_au"), credits::jour(fin));
+        QCOMPARE(json::texte(lignes[0], "motif"), QStringLiteral("Exercice"));
+        QCOMPARE(json::texte(lignes[0], "par"), moi);
+        QTRY_COMPARE(texteDe(p, "titreCloture"), QStringLiteral("Clôturé jusqu'au ") + credits::dateFr(credits::jour(fin))
+                                                      + QStringLiteral(" inclus"));
+        QVERIFY(f.messages().contains(QStringLiteral("Période clôturée jusqu'au ") + credits::dateFr(credits::jour(fin)) + u'.'));
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("comptabilite_cloture")));
+
+        // An entry dated in the closed period is refused.
+        auto *e = f.ouvrir(new EcritureManuellePage(org, QStringLiteral("CDF"), 0, PlanComptable::parDefaut()));
+        e->appliquer(QStringLiteral("frais_banque"));
+        e->findChild<QLineEdit *>(QStringLiteral("montant_0"))->setText(QStringLiteral("5"));
+        e->findChild<QLineEdit *>(QStringLiteral("montant_1"))->setText(QStringLiteral("5"));
+        e->definirDate(fin);
+        const size_t avant = Local::file().size();
+        attendre(e->enregistrer());
+        QCOMPARE(Local::file().size(), avant);
+        QVERIFY(f.messages().join(u'\n').contains(QStringLiteral("La période jusqu'au ") + credits::dateFr(credits::jour(fin))
+                                                  + QStringLiteral(" est clôturée : ")));
+        e->fermer();
+        QTRY_COMPARE(f.courante(), p);
+
+        // A motive too short is refused; then everything reopened.
+        dialogues_test::quand(QStringLiteral("dialogueReouverture"), [](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral(" abcd "));
+            d->accept();
+        });
+        attendre(p->rouvrir(fin));
+        QVERIFY(f.messages().contains(cloture_periode::messageMotif()));
+        dialogues_test::quand(QStringLiteral("dialogueReouverture"), [](QDialog *d) {
+            QCOMPARE(d->findChild<QPushButton *>(QStringLiteral("jourGarde"))->text(), QStringLiteral("Tout rouvrir"));
+            pages::capturer(d, QStringLiteral("comptabilite_dialogue_reouverture"));
+            d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral("Erreur de date"));
+            d->accept();
+        });
+        attendre(p->rouvrir(fin));
+        const Json apres = serveur.lignes(QStringLiteral("clotures_periode"));
+        QCOMPARE(apres.size(), size_t(2));
+        QVERIFY(json::texte(apres[1], "jusqu_au").startsWith(QStringLiteral("1900")));
+        QTRY_COMPARE(texteDe(p, "titreCloture"), QStringLiteral("Aucune période clôturée"));
+        QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("rouvrir")));
+
+        // A server without the procedures: the sentence of the script.
+        serveur.retirerProcedure(QStringLiteral("cloturer_periode"));
+        dialogues_test::quand(QStringLiteral("dialogueDate"), [](QDialog *d) { d->accept(); });
+        dialogues_test::quand(QStringLiteral("dialogueCloture"), [](QDialog *d) { d->accept(); });
+        attendre(p->cloturer());
+        QTRY_VERIFY(f.messages().contains(
+            QStringLiteral("Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL v0.25 dans Supabase.")));
+    }
+
+    // A failed refresh: the message, the busy state over, a new load.
+    void actualisationEchouee()
+    {
+        const Json org = pages::semerOrg(orgCompta(), snapshotCompta());
+        pages::Fenetre f;
+        auto *p = f.ouvrir(new ComptabilitePage(org));
+        QTRY_VERIFY(p->estCharge());
+        QSignalSpy affichee(p, &PageOrg::affichee);
+        // The export stays enabled whatever the page does.
+        QVERIFY(p->findChild<QToolButton *>(QStringLiteral("exporter"))->isEnabled());
+        attendre(p->actualiser());
+        QVERIFY(p->findChild<QToolButton *>(QStringLiteral("actualiser"))->isEnabled());
+        QVERIFY(!p->occupe());
+        QVERIFY(!f.messages().isEmpty());
+        QTRY_VERIFY(!affichee.isEmpty());
+    }
+
+    // From the hub, behind the protection code, to the statements; the
+    // refresh against the server; the PDF and the workbook read back.
+    void boutEnBout()
+    {
+        ServeurInstalle serveur;
+        const QString moi = serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
+        const Json cfg{{"code", u8(reglages::empreinte(QStringLiteral("4321")))}};
+        serveur.semer(QStringLiteral("organisations"), Json{{"id", kOrgCompta},
+                                                            {"nom", "AVEC Umoja"},
+                                                            {"devise_reference", "CDF"},
+                                                            {"proprietaire_id", u8(moi)},
+                                                            {"config", cfg}});
+        for (const char *code : {"reunions", "epargne", "caisse", "sanctions"})
+            serveur.semer(QStringLiteral("organisation_modules"),
+                          Json{{"organisation_id", kOrgCompta}, {"module_code", code}, {"actif", true}});
+        serveur.semer(QStringLiteral("membres"), Json{{"id", "m1"}, {"organisation_id", kOrgCompta}, {"numero", 1},
+                                                      {"nom_complet", "Amina Bisimwa"}});
+        for (const Json &m : mouvementsCompta())
+            serveur.semer(QStringLiteral("mouvements"), m);
+        attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
+        attendre(Local::actualiserOrgs());
+        attendre(Local::actualiser(QString::fromLatin1(kOrgCompta)));
+        Json org = orgCompta();
+        org["proprietaire_id"] = u8(moi);
+
+        ui::Navigateur nav;
+        auto *hub = new OrgPage(org);
+        nav.definirRacine(hub);
+        pages::montrer(&nav, {1280, 800});
+        QTRY_VERIFY(hub->estCharge());
+        moyeu::Entree entree;
+        for (const moyeu::Entree &e : moyeu::tuiles(hub->contexte()) + moyeu::lignesPlus(hub->contexte()))
+            if (e.page == u"ComptabilitePage" && entree.page.isEmpty())
+                entree = e;
+        QCOMPARE(entree.page, QStringLiteral("ComptabilitePage"));
+        Protection::verrous = {QStringLiteral("caisse")};
+        const int vus = dialogues_test::vus();
+        dialogues_test::quand(QStringLiteral("dialogueProtection"), [](QDialog *d) {
+            d->findChild<QLineEdit *>()->setText(QStringLiteral("4321"));
+            d->accept();
+        });
+        hub->activer(entree);
+        QTRY_COMPARE(nav.profondeur(), 2);
+        QCOMPARE(dialogues_test::vus(), vus + 1);
+        auto *p = qobject_cast<ComptabilitePage *>(nav.courante());
+        QVERIFY(p);
+        QTRY_VERIFY(p->estCharge());
+
+        cliquerPuce(p, QStringLiteral("devise_USD"));
+        cliquerPuce(p, QStringLiteral("periode_annee_prec"));
+        p->choisirOnglet(ComptabilitePage::GrandLivre);
+        QCOMPARE(p->findChild<QComboBox *>(QStringLiteral("compteLivre"))->currentData().toString(), QStringLiteral("571"));
+        const QStringList livre = rangees(p, "lignesLivre");
+        QSignalSpy affichee(p, &PageOrg::affichee);
+        attendre(p->actualiser());
+        QTRY_VERIFY(!affichee.isEmpty());
+        QCOMPARE(p->devise(), QStringLiteral("USD"));
+        QCOMPARE(rangees(p, "lignesLivre"), livre);
+        const QStringList actif = [&]() {
+            p->choisirOnglet(ComptabilitePage::Bilan);
+            return rangees(p, "actif");
+        }();
+
+        // The PDF through the share sheet, read back as text.
+        QTemporaryDir dossier;
+        auto bureau = std::make_unique<BureauFaux>();
+        BureauFaux *faux = bureau.get();
+        ui::definirBureau(std::move(bureau));
+        auto t = p->exporter();
+        FeuillePartage *feuille = nullptr;
+        QTRY_VERIFY((feuille = p->findChild<FeuillePartage *>()));
+        faux->chemin = dossier.filePath(QStringLiteral("compta.pdf"));
+        feuille->option(recu::canal::pdf)->click();
+        QTRY_VERIFY(!feuille->occupee());
+        faux->chemin = dossier.filePath(QStringLiteral("compta.xlsx"));
+        feuille->option(recu::canal::excel)->click();
+        QTRY_VERIFY(!feuille->occupee());
+        feuille->findChild<QPushButton *>(QStringLiteral("terminer"))->click();
+        attendre(std::move(t));
+        QVERIFY(QFile::exists(dossier.filePath(QStringLiteral("compta.pdf"))));
+        const QString pdftotext = outil("pdftotext");
+        if (!pdftotext.isEmpty()) {
+            const QString texte = lancer(pdftotext, {QStringLiteral("-layout"), dossier.filePath(QStringLiteral("compta.pdf")), QStringLiteral("-")});
+            for (const char *titre : {"États financiers (USD)", "Bilan au 31/12/", "Compte de résultat", "Balance", "Journal",
+                                      "Comptabilité en partie double"})
+                QVERIFY2(texte.contains(QString::fromUtf8(titre)), titre);
+            QVERIFY(texte.contains(actif.first().section(u'|', 2, 2)));
+            QVERIFY(texte.contains(QStringLiteral("PERTE")));
+        }
+        QFile classeur(dossier.filePath(QStringLiteral("compta.xlsx")));
+        QVERIFY(classeur.open(QIODevice::ReadOnly));
+        QStringList cellules;
+        for (const lecteur_xlsx::Ligne &l : lecteur_xlsx::premiereFeuille(classeur.readAll()))
+            for (const lecteur_xlsx::Cellule &c : l)
+                cellules << c.texte;
+        for (const char *entete : {"Actif", "Charges", "Débit", "Jnl"})
+            QVERIFY2(cellules.contains(QString::fromUtf8(entete)), entete);
+    }
+
+private:
+    std::unique_ptr<EnvironnementPages> m_env;
+};
+
+NUVRA_TEST_MAIN(TestComptabilitePage)
+#include "tst_comptabilite_page.moc"

@@ -1,0 +1,77 @@
+// The closing of periods: the header and the history read from the clot
+// rows, the count of operations not sent, the first closable
+// day, the day proposed, and the reopening's motive and bounds.
+#include "meetings/cloture_periode.h"
+#include "meetings/reunion_periode.h"
+
+#include <QtTest>
+
+using namespace cloture_periode;
+
+class TestCloturePeriode : public QObject
+{
+    Q_OBJECT
+private slots:
+    void enTeteEtHistorique()
+    {
+        Json clot = Json::array({Json{{"jusqu_au", "2025-03-31"}, {"action", "cloture"}, {"le", "2025-04-05T10:00:00Z"},
+                                      {"motif", "Exercice"}, {"par", "u1"}},
+                                 Json{{"jusqu_au", "2025-02-28"}, {"action", "reouverture"}, {"le", "2025-04-20T10:00:00Z"},
+                                      {"motif", "Erreur"}, {"par", "u2"}}});
+        const Json noms{{"u1", "Awa"}};
+        Json bundle{{"clot", clot}};
+        QCOMPARE(enTete(compta_ui::dateClotureLocale(bundle)), QStringLiteral("Clôturé jusqu'au 28/02/2025 inclus"));
+        QVERIFY(compta_ui::refusPeriode(bundle, QDate(2025, 2, 28)));
+        QVERIFY(!compta_ui::refusPeriode(bundle, QDate(2025, 3, 1)));
+        QList<LigneHistorique> h = historique(clot, noms);
+        QCOMPARE(h.size(), 2);
+        QCOMPARE(h[0].titre, QStringLiteral("Réouverture : clôture ramenée au 28/02/2025"));
+        QVERIFY(!h[0].cloture);
+        QCOMPARE(h[0].sousTitre, QStringLiteral("20/04/2025 ·  · Erreur")); // author missing from noms
+        QCOMPARE(h[1].titre, QStringLiteral("Clôture jusqu'au 31/03/2025"));
+        QCOMPARE(h[1].sousTitre, QStringLiteral("05/04/2025 · Awa · Exercice"));
+
+        clot.push_back(Json{{"jusqu_au", "1900-01-01"}, {"action", "reouverture"}, {"le", "2025-04-21T10:00:00Z"}, {"par", "u1"}});
+        bundle["clot"] = clot;
+        QCOMPARE(enTete(compta_ui::dateClotureLocale(bundle)), QStringLiteral("Aucune période clôturée"));
+        QCOMPARE(historique(clot, noms).first().titre, QStringLiteral("Réouverture complète"));
+        QCOMPARE(historique(Json::array({Json{{"action", "cloture"}, {"le", "2025-01-01"}}}), noms).first().titre,
+                 QStringLiteral("Clôture jusqu'au —"));
+    }
+
+    void jours_data()
+    {
+        QTest::addColumn<QString>("cloture");
+        QTest::addColumn<QString>("premier");
+        QTest::addColumn<QString>("propose");
+        QTest::addColumn<QString>("refus");
+        QTest::newRow("jamais") << "" << "2015-01-01" << "2025-03-31" << "";
+        QTest::newRow("au 2 avril") << "2025-04-02" << "2025-04-03" << "2025-04-10" << "";
+        QTest::newRow("à aujourd'hui") << "2025-04-10" << "2025-04-11" << "2025-04-10"
+                                        << "Tout est déjà clôturé jusqu'à aujourd'hui.";
+    }
+    void jours()
+    {
+        QFETCH(QString, cloture);
+        const QDate auj(2025, 4, 10);
+        const std::optional<QDate> c = cloture.isEmpty() ? std::nullopt : std::optional<QDate>(QDate::fromString(cloture, Qt::ISODate));
+        const QDate p = premierJour(c);
+        QTEST(p.toString(Qt::ISODate), "premier");
+        QTEST(jourPropose(p, auj).toString(Qt::ISODate), "propose");
+        QTEST(refusCloture(0, p, auj).value_or(QString()), "refus");
+    }
+
+    void attenteEtReouverture()
+    {
+        QCOMPARE(*refusCloture(2, QDate(2015, 1, 1), QDate(2025, 4, 10)),
+                 QStringLiteral("2 opération(s) du téléphone ne sont pas encore envoyées. Connecte-toi et attends leur envoi avant de "
+                                "clôturer."));
+        QVERIFY(!motifValide(QStringLiteral("  abcd  ")));
+        QVERIFY(motifValide(QStringLiteral(" abcde ")));
+        QCOMPARE(*dernierJourGarde(QDate(2025, 3, 31)), QDate(2025, 3, 30));
+        QVERIFY(!dernierJourGarde(QDate(2015, 1, 1)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCloturePeriode)
+#include "tst_cloture_periode.moc"
