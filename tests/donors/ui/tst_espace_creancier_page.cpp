@@ -177,6 +177,42 @@ private slots:
         QCOMPARE(json::texte(json::carte(o, "config"), "cycle_debut"), QStringLiteral("2026-01-01"));
     }
 
+    // At the threshold a withdrawal becomes a request for the second
+    // person's check (no movement queued); a contribution of any size is
+    // recorded at once.
+    void retraitAuSeuil()
+    {
+        Json snap = Json::object();
+        snap["m"] = Json::array();
+        snap["cr"] = Json::array();
+        snap["mv"] = Json::array({Json{{"id", "v1"}, {"type", "apport_capital"}, {"montant", 5000}, {"devise_code", "USD"},
+                                       {"date_mouvement", "2026-01-02"}}});
+        snap["cfg"] = Json{{"validation", {{"seuils", {{"USD", 500}}}}}};
+        snap["mods"] = Json::array({"credit", "caisse"});
+        const Json org = pages::semerOrg(orgPret(), snap);
+        ui::Navigateur nav;
+        auto *page = new EspaceCreancierPage(org);
+        nav.definirRacine(page);
+        new ui::ZoneMessages(&nav);
+        pages::montrer(&nav, {1280, 800});
+        QTRY_VERIFY(page->estCharge());
+        QCOMPARE(texteLabel(page, "disponible"), QStringLiteral("5 000,00 USD"));
+
+        repondreCapital(QStringLiteral("500"));
+        page->findChild<QPushButton *>(QStringLiteral("retrait"))->click();
+        QTRY_COMPARE(pages::operationsEnFile(QStringLiteral("validation")).size(), size_t(1));
+        QTest::qWait(50);
+        QCOMPARE(operationsCapital(), 0);
+        const Json demande = pages::operationsEnFile(QStringLiteral("validation"))[0];
+        QVERIFY(demande.dump().find("capital") != std::string::npos);
+
+        repondreCapital(QStringLiteral("1000000"));
+        page->findChild<QPushButton *>(QStringLiteral("apport"))->click();
+        QTRY_VERIFY(pages::messages(&nav).contains(QStringLiteral("Apport enregistré.")));
+        QCOMPARE(operationsCapital(), 1);
+        QCOMPARE(pages::operationsEnFile(QStringLiteral("validation")).size(), size_t(1));
+    }
+
     void rappelsEnvoyes()
     {
         BureauInstalle bureau;
