@@ -164,7 +164,9 @@ private slots:
 
         // Sent: the two movements with their category, the sheet in the settings
         // (the whole of them, what they held before kept).
-        QVERIFY(pages::synchroniserTout());
+        // A run the queued operations started may still be going: until it ends
+        // a new run does nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), 20000);
         QStringList vus;
         for (const Json &m : m_serveur->lignes(QStringLiteral("mouvements")))
             vus << json::texte(m, "type") + QLatin1Char(':') + json::texte(json::carte(m, "details"), "categorie") + QLatin1Char(':')
