@@ -15,9 +15,11 @@
 #include "credits/ui/simulateur_page.h"
 #include "documents/ui/archive_recus.h"
 #include "donors/ui/bailleurs_page.h"
+#include "donors/ui/espace_creancier_page.h"
 #include "donors/ui/rapport_consolide.h"
 #include "meetings/ui/alertes_page.h"
 #include "meetings/ui/comptage_page.h"
+#include "donors/ui/rappels_page.h"
 #include "meetings/ui/reunion_page.h"
 #include "meetings/ui/reunions_page.h"
 #include "organisations/ui/devises_page.h"
@@ -53,6 +55,7 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("ComptabilitePage"), [](const Json &org) -> ui::Page * { return new ComptabilitePage(org); }},
         {QStringLiteral("ContactPage"), [](const Json &) -> ui::Page * { return new ContactPage; }},
         {QStringLiteral("DevisesPage"), [](const Json &org) -> ui::Page * { return new DevisesPage(org); }},
+        {QStringLiteral("EspaceCreancierPage"), [](const Json &org) -> ui::Page * { return new EspaceCreancierPage(org); }},
         {QStringLiteral("EquipePage"), [](const Json &org) -> ui::Page * { return new EquipePage(org); }},
         {QStringLiteral("FicheMembre"), [](const Json &org) -> ui::Page * { return FicheMembre::depuisRegistre(org); }},
         {QStringLiteral("JournalPage"), [](const Json &org) -> ui::Page * { return new JournalPage(org); }},
@@ -64,6 +67,7 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("ProduitsCreditPage"), [](const Json &org) -> ui::Page * { return new ProduitsCreditPage(org); }},
         {QStringLiteral("RapportConsolidePage"), [](const Json &) -> ui::Page * { return new RapportConsolidePage(); }},
         {QStringLiteral("RapprochementPage"), [](const Json &org) -> ui::Page * { return new RapprochementPage(org); }},
+        {QStringLiteral("RappelsPage"), [](const Json &org) -> ui::Page * { return new RappelsPage(org); }},
         {QStringLiteral("ReglagesPage"), [](const Json &org) -> ui::Page * { return new ReglagesPage(org); }},
         {QStringLiteral("ReunionPage"), [](const Json &org) -> ui::Page * { return new ReunionPage(org); }},
         {QStringLiteral("ReunionsPage"), [](const Json &org) -> ui::Page * { return new ReunionsPage(org); }},

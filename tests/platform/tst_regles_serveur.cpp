@@ -105,7 +105,8 @@ const std::vector<CasTable> &casTables()
         {"pays_devises", {{"pays_code", "CD"}, {"devise_code", "CDF"}}, "principale", false,
          {{"pays_code", "RW"}, {"devise_code", "RWF"}}, "PTSLUVX", "", "", ""},
         {"modules", {{"code", "epargne"}}, "nom", "x", {{"code", "n"}, {"nom", "N"}}, "PTSLUVX", "", "", ""},
-        {"version_app", {{"id", 1}}, "obligatoire", true, {{"id", 2}, {"version", "9.9.9"}}, "PTSLUVX", "", "", ""},
+        // The published version: read by every account, written by the maker's staff (P here).
+        {"version_app", {{"id", 1}}, "obligatoire", true, {{"id", 2}, {"version", "9.9.9"}}, "PTSLUVX", "P", "P", "P"},
         // The owner's profile: read by those who work with her; one writes one's own.
         {"profils", {{"id", "$P"}}, "nom_complet", "x", {{"id", "$moi"}, {"nom_complet", "Moi"}}, "PTSLUV", "PTSLUVX", "P",
          "P"},
@@ -429,12 +430,13 @@ private slots:
         qunsetenv("NUVRA_SERVEUR_DEMO");
         const Compte *demo = s.compte(QStringLiteral("demo@nuvra.test"));
         QVERIFY(demo);
-        // The savings group and the tontine group.
+        // The savings group, the tontine group and the private lender.
         const auto orgs = appelerServeur(s, demo->id, "GET", QStringLiteral("/rest/v1/organisations?select=id,nom&order=nom"));
-        QCOMPARE(nombreLu(orgs), size_t(2));
+        QCOMPARE(nombreLu(orgs), size_t(3));
         const Json lues = json::decoder(orgs.corps.toStdString());
         QCOMPARE(json::texte(lues[0], "nom"), QStringLiteral("AVEC Tujenge"));
         QCOMPARE(json::texte(lues[1], "nom"), QStringLiteral("Likelemba Matonge"));
+        QCOMPARE(json::texte(lues[2], "nom"), QStringLiteral("Prêts Mwamba"));
         const QString org = json::texte(lues[0], "id");
         for (const auto &[table, nombre] : {std::pair{"membres", 5}, std::pair{"equipe_org", 4}, std::pair{"demandes_adhesion", 3},
                                             std::pair{"reunions", 2}, std::pair{"credits", 1}})

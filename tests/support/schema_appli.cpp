@@ -156,6 +156,57 @@ Json sanctionsDemo()
                         Json{{"code", "retard"}, {"nom", "Retard"}, {"montant", 500}, {"declencheur", "retard"}}});
 }
 
+// A private lender beside the group: its own capital, three loans (one
+// late, one doubtful), a two-person threshold in dollars and a
+// mobile-money box with its number (the reminders' payment line).
+void semerCreancierDemo(ServeurTest &s, const QString &uid)
+{
+    const QString org = creerOrganisation(s, uid,
+                                          Json{{"nom", "Prêts Mwamba"}, {"pays_code", "CD"}, {"devise_reference", "USD"},
+                                               {"type_code", "credit_prive"}});
+    for (const Json &o : s.lignesOu(QStringLiteral("organisations"), QStringLiteral("id"), u8(org))) {
+        Json maj = o;
+        maj["config"] = Json{{"validation", {{"seuils", {{"USD", 2000}}}}}};
+        filtrer(s, QStringLiteral("organisations"), [&](const Json &l) { return json::texte(l, "id") != org; });
+        s.semer(QStringLiteral("organisations"), maj);
+    }
+    for (const char *code : {"credit", "caisse"})
+        s.semer(QStringLiteral("organisation_modules"), Json{{"organisation_id", u8(org)}, {"module_code", code}, {"actif", true}});
+    if (s.aTable(QStringLiteral("caisses")))
+        s.semer(QStringLiteral("caisses"), Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"nom", "M-Pesa"},
+                                              {"type", "mobile_money"}, {"operateur", "M-Pesa"}, {"numero_compte", "0812345678"},
+                                              {"devise_code", "USD"}, {"actif", true}});
+    const auto mouvement = [&](const char *type, double montant, const QString &membre, const QString &credit, int jours) {
+        Json m{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"type", type}, {"devise_code", "USD"},
+               {"montant", montant}, {"date_mouvement", jourAvant(jours)}, {"details", Json::object()}};
+        m["membre_id"] = membre.isEmpty() ? Json(nullptr) : Json(u8(membre));
+        if (!credit.isEmpty())
+            m["credit_id"] = u8(credit);
+        if (std::string_view(type) == "apport_capital")
+            m["details"] = Json{{"canal", "especes"}, {"categorie", "Fonds propres du créancier"}};
+        s.semer(QStringLiteral("mouvements"), m);
+    };
+    mouvement("apport_capital", 5000, {}, {}, 120);
+    const char *debiteurs[] = {"Jean Bosco", "Marie Neema", "Patrick Lukusa"};
+    // Due in 10 days, late by 20 days, doubtful (late by 100 days).
+    const int echeances[] = {-10, 20, 100};
+    const double capitaux[] = {800, 600, 1000};
+    for (int i = 0; i < 3; ++i) {
+        const QString membre = ServeurTest::uuid();
+        s.semer(QStringLiteral("membres"), Json{{"id", u8(membre)}, {"organisation_id", u8(org)}, {"numero", i + 1},
+                                              {"nom_complet", debiteurs[i]}, {"telephone", "099000000" + std::to_string(i)},
+                                              {"actif", true}});
+        const QString credit = ServeurTest::uuid();
+        s.semer(QStringLiteral("credits"), Json{{"id", u8(credit)}, {"organisation_id", u8(org)}, {"membre_id", u8(membre)},
+                                              {"capital", capitaux[i]}, {"taux", 10}, {"periodicite", "mensuel"},
+                                              {"date_octroi", jourAvant(echeances[i] + 60)}, {"echeance", jourAvant(echeances[i])},
+                                              {"devise_code", "USD"}, {"statut", i == 2 ? "impaye" : "en_cours"}});
+        mouvement("decaissement_credit", capitaux[i], membre, credit, echeances[i] + 60);
+        if (i == 1)
+            mouvement("remboursement_interet", 60, membre, credit, echeances[i] + 5);
+    }
+}
+
 void semerDemo(ServeurTest &s)
 {
     // The reference types first: the demo group takes the full AVEC type
@@ -308,6 +359,7 @@ void semerDemo(ServeurTest &s)
         argent(pret, "Banque Amani", "pret_recu", 1000, jourAvant(75));
         argent(pret, "Banque Amani", "remboursement_bailleur", 93.33, jourAvant(44));
     }
+    semerCreancierDemo(s, uid);
     // A code is good once: each run of the demo has a fresh one (printed by
     // the server at start).
     s.semer(QStringLiteral("invitations"), Json{{"code", u8(codeDemo())},

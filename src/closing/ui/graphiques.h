@@ -1,9 +1,12 @@
 #pragma once
 // The three small charts of the application, drawn with plain widgets and a
-// painter from the palette in force: labelled horizontal bars (BarresH),
+// painter from the palette in force: labelled horizontal bars (BarresH, in
+// pages/barres_h.h, which other subsystems' pages share),
 // paired monthly columns with a legend (ColonnesMois) and a ring split into
 // segments (Anneau). Stateless displays of the values given; their geometry
 // comes from closing/graphiques.h.
+
+#include "pages/barres_h.h"
 
 #include <QColor>
 #include <QList>
@@ -12,26 +15,6 @@
 
 #include <functional>
 #include <optional>
-
-// One bar: its label, its value and its colour (none: the action colour).
-struct LigneBarre
-{
-    QString libelle;
-    double valeur = 0;
-    std::optional<QColor> couleur = {};
-};
-
-class BarresH : public QWidget
-{
-    Q_OBJECT
-public:
-    // format writes the value printed at the end of each bar (its sign too).
-    BarresH(QList<LigneBarre> lignes, std::function<QString(double)> format, QWidget *parent = nullptr);
-    const QList<LigneBarre> &lignes() const { return m_lignes; }
-
-private:
-    QList<LigneBarre> m_lignes;
-};
 
 class ColonnesMois : public QWidget
 {

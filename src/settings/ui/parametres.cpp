@@ -1,5 +1,8 @@
 #include "settings/ui/parametres.h"
 
+#include "settings/ui/avis_page.h"
+#include "settings/ui/console_velmor.h"
+
 #include "core/horsligne.h"
 #include "platform/preferences_app.h"
 #include "base/theme.h"
@@ -165,10 +168,10 @@ void ParametresPage::construire()
         ->setProperty("resume", true);
     if (m_admin == true)
         entree(reglages::Icone::Admin, QStringLiteral("Espace Velmor"), QStringLiteral("Statistiques, avis des testeurs, messages du site"),
-               [] { return new PageAVenir(QStringLiteral("Espace Velmor")); });
+               [] { return new EspaceVelmorPage; });
     entree(reglages::Icone::Avis, QStringLiteral("Donner mon avis"),
            QStringLiteral("Version de test : dis-nous ce qui marche et ce qui coince"),
-           [] { return new PageAVenir(QStringLiteral("Donner mon avis")); });
+           [] { return new AvisPage; });
     entree(reglages::Icone::Info, QStringLiteral("À propos"), parametres::versionCourte(), [] { return new AProposPage; });
     entree(reglages::Icone::Assistance, QStringLiteral("Nous contacter"), QStringLiteral("Aide et service client"),
            [] { return registre::creer(QStringLiteral("ContactPage"), Json(), QStringLiteral("Nous contacter")); });

@@ -1,0 +1,137 @@
+// A private lender's space and the members' reminders over the generated
+// organisation (2,000 members, 200,000 movements) with 2,000 disbursed
+// loans: the indicators with the loans to follow, and the reminders, each
+// beside the time of the loan states alone (goal: under 100 ms each); then
+// both pages drawn from the loaded bundle, beyond their computation (goal:
+// under 100 ms). Runs offscreen.
+#include "base/horloge.h"
+#include "credits/credits.h"
+#include "donors/creancier.h"
+#include "donors/rappels.h"
+#include "donors/ui/espace_creancier_page.h"
+#include "donors/ui/rappels_page.h"
+#include "engine/credits_etat.h"
+#include "organisation_generee.h"
+#include "pages_bench.h"
+#include "support/environnement.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+Json organisationCreancier()
+{
+    Json s = generee::instantane(2000, 200000);
+    Json cr = Json::array();
+    for (int c = 0; c < 2000; ++c) {
+        Json pret = {{"id", generee::id("c", c)}, {"membre_id", generee::id("m", c)}, {"devise_code", c % 5 ? "CDF" : "USD"},
+                     {"capital", 100000}, {"taux", 5}, {"date_octroi", "2024-02-01"},
+                     {"echeance", c % 3 ? "2024-06-01" : "2024-04-01"}, {"statut", c % 11 ? "en_cours" : "solde"},
+                     {"periodicite", "mensuelle"}};
+        if (c % 2)
+            pret["echeancier"] = {{"mode", "constant"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"},
+                                  {"lignes", Json::array({{{"n", 1}, {"date", "2024-03-01"}, {"capital", 50000}, {"interet", 2500}},
+                                                          {{"n", 2}, {"date", "2024-06-01"}, {"capital", 50000}, {"interet", 2500}}})}};
+        cr.push_back(std::move(pret));
+        s["mv"].push_back({{"id", generee::id("d", c)}, {"membre_id", generee::id("m", c)}, {"credit_id", generee::id("c", c)},
+                           {"type", "decaissement_credit"}, {"devise_code", c % 5 ? "CDF" : "USD"}, {"montant", 100000},
+                           {"date_mouvement", "2024-02-01"}});
+    }
+    s["cr"] = std::move(cr);
+    return s;
+}
+
+template <class Page>
+struct Mesuree : Page
+{
+    using Page::Page;
+    void dessiner()
+    {
+        this->viderCorps();
+        this->afficher(this->donnees());
+    }
+};
+
+double ms(QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+template <class Page>
+Mesuree<Page> *ouvrir(ui::Navigateur &nav, const Json &org)
+{
+    auto *page = new Mesuree<Page>(org);
+    bool affichee = false;
+    QObject::connect(page, &PageOrg::affichee, [&affichee]() { affichee = true; });
+    nav.empiler(page);
+    while (!affichee)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QApplication::processEvents();
+    return page;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    EnvironnementTest env;
+    bench::preparerPages();
+    const QDateTime maintenant(QDate(2024, 5, 1), QTime(10, 0));
+    Horloge::fixer(maintenant);
+    const Json org{{"id", "preteur"}, {"nom", "Grand prêteur"}, {"devise_reference", "CDF"}, {"pays_code", "CD"},
+                   {"types_organisation", {{"code", "credit_prive"}}}};
+    bench::copieFraiche(QStringLiteral("org_preteur"), organisationCreancier());
+
+    ui::Navigateur nav;
+    bench::montrer(nav);
+    auto *espace = ouvrir<EspaceCreancierPage>(nav, org);
+    const DonneesOrg d = espace->donnees();
+    const auto decimales = [](const QString &) { return 2; };
+
+    std::vector<double> etats, indicateurs, rappelsT, pageEspace, pageRappels;
+    for (int essai = 0; essai < 7; ++essai) {
+        QElapsedTimer t;
+        t.start();
+        const credits::ParCredit parCredit = credits::mouvementsParCredit(d.mouvements());
+        qint64 controle = 0;
+        for (const Json &c : d.credits())
+            controle += credits::etatCredit(c, credits::mouvementsDe(parCredit, c), 2, maintenant).reste.total();
+        etats.push_back(ms(t));
+        t.restart();
+        const creancier::Indicateurs ind = creancier::tableauCreancier(d.credits(), d.mouvements(), decimales, maintenant);
+        const QList<creancier::Creance> cs = creancier::creancesASuivre(d.credits(), d.mouvements(), decimales, maintenant);
+        indicateurs.push_back(ms(t));
+        t.restart();
+        const QList<rappels::Rappel> r =
+            rappels::rappelsMembres(maintenant, d.credits(), decimales, d.membres(), d.mouvements(), QStringLiteral("Grand prêteur"), {});
+        rappelsT.push_back(ms(t));
+        if (ind.isEmpty() || cs.isEmpty() || r.isEmpty() || controle == 0)
+            std::printf("données inattendues\n");
+        t.restart();
+        espace->dessiner();
+        nav.repaint();
+        pageEspace.push_back(ms(t));
+    }
+    espace->fermer();
+    QApplication::processEvents();
+    auto *page = ouvrir<RappelsPage>(nav, org);
+    for (int essai = 0; essai < 7; ++essai) {
+        QElapsedTimer t;
+        t.start();
+        page->dessiner();
+        nav.repaint();
+        pageRappels.push_back(ms(t));
+    }
+    const double e = bench::mediane(etats), i = bench::mediane(indicateurs), r = bench::mediane(rappelsT),
+                 pe = bench::mediane(pageEspace), pr = bench::mediane(pageRappels);
+    std::printf("Créancier et rappels : 2 000 membres, 200 000 mouvements, 2 000 crédits (médianes)\n");
+    std::printf("  états des crédits seuls : %.1f ms\n", e);
+    std::printf("  tableauCreancier + creancesASuivre : %.1f ms (objectif < 100 ms ; %.1f fois les états seuls)\n", i, i / e);
+    std::printf("  rappelsMembres : %.1f ms (objectif < 100 ms ; %.1f fois les états seuls)\n", r, r / e);
+    std::printf("  espace du créancier dessiné : %.1f ms ; au-delà du calcul : %.1f ms (objectif < 100 ms)\n", pe, pe - i);
+    std::printf("  rappels dessinés : %.1f ms ; au-delà du calcul : %.1f ms (objectif < 100 ms)\n", pr, pr - r);
+    return 0;
+}

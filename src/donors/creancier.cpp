@@ -1,0 +1,437 @@
+#include "donors/creancier.h"
+
+#include "credits/credits.h"
+#include "engine/credits.h"
+#include "engine/devises.h"
+#include "engine/echeancier_credit.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+
+using namespace std::literals;
+
+namespace creancier {
+
+namespace {
+
+QString qs(std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); }
+
+IndicCreancier &entree(Indicateurs &r, QHash<QString, qsizetype> &index, const QString &code)
+{
+    auto it = index.constFind(code);
+    if (it != index.constEnd())
+        return r[*it];
+    index.insert(code, r.size());
+    IndicCreancier e;
+    e.devise = code;
+    r.append(e);
+    return r.last();
+}
+
+QString argent(double valeur, const QString &devise, int decimales)
+{
+    return credits::fmtd(valeur, decimales) + QLatin1Char(' ') + devise;
+}
+
+} // namespace
+
+qint64 arriere(const EtatCredit &etat)
+{
+    if (etat.solde())
+        return 0;
+    if (etat.echeancier)
+        return etat.echeancier->arriere();
+    return etat.periodesRetard > 0 ? etat.reste.capital + etat.reste.interet + etat.reste.frais : 0;
+}
+
+Indicateurs tableauCreancier(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant)
+{
+    Indicateurs r;
+    QHash<QString, qsizetype> index;
+    QSet<QString> decaisses;
+    // A handful of types over many rows: each type's direction is looked up once.
+    std::unordered_map<std::string_view, bool> sortie;
+    const auto estSortie = [&](std::string_view t) {
+        auto it = sortie.find(t);
+        if (it == sortie.end())
+            it = sortie.emplace(t, credits::estSortie(qs(t))).first;
+        return it->second;
+    };
+    std::string_view codePrecedent;
+    IndicCreancier *courant = nullptr;
+    for (const Valeur m : mouvements) {
+        const std::string_view code = json::vue(m, "devise_code");
+        // Rows of one currency come in runs: the record of the last one is kept.
+        if (!courant || code != codePrecedent) {
+            codePrecedent = code;
+            courant = &entree(r, index, qs(code));
+        }
+        IndicCreancier &e = *courant;
+        const std::string_view t = json::vue(m, "type");
+        const double montant = json::nombre(m, "montant");
+        if (t != "amende_due"sv && t != "amende_annulee"sv && t != "annulation"sv && t != "validation"sv)
+            e.disponible += estSortie(t) ? -montant : montant;
+        if (t == "apport_capital"sv) {
+            e.apports += montant;
+        } else if (t == "retrait_capital"sv) {
+            e.retraits += montant;
+        } else if (t == "decaissement_credit"sv) {
+            e.prete += montant;
+            const QString credit = json::valeurTexte(m, "credit_id");
+            if (!credit.isEmpty())
+                decaisses.insert(credit);
+        } else if (t == "remboursement_capital"sv) {
+            e.capitalRembourse += montant;
+        } else if (t == "remboursement_interet"sv || t == "interet_retard"sv) {
+            e.interets += montant;
+        } else if (t == "penalite"sv) {
+            if (!json::valeurTexte(m, "credit_id").isEmpty())
+                e.penalites += montant;
+        } else if (t == "frais_credit"sv) {
+            e.frais += montant;
+        } else if (t == "depense"sv) {
+            e.depenses += montant;
+        }
+    }
+
+    QHash<QString, QSet<QString>> debiteurs;
+    if (prets.is_array() && !decaisses.isEmpty()) {
+        // Each loan reads only its own movements: one pass groups them.
+        const credits::ParCredit parCredit = credits::mouvementsParCredit(mouvements);
+        const QDate aujourdhui = maintenant.date();
+        for (const Json &pret : prets) {
+            if (!decaisses.contains(json::valeurTexte(pret, "id")))
+                continue;
+            const QString code = json::valeurTexte(pret, "devise_code");
+            const int d = decimales ? decimales(code) : 2;
+            const Lignes siens = credits::mouvementsDe(parCredit, pret);
+            const EtatCredit etat = credits::etatCredit(pret, siens, d, maintenant);
+            IndicCreancier &e = entree(r, index, code);
+            const double echelle = std::pow(10.0, d);
+
+            qint64 du = 0;
+            for (const LigneEch &l : echeancier_credit::lignesOuUnique(pret, d))
+                if (l.date < aujourdhui)
+                    du += l.capital + l.interet + l.frais;
+            qint64 paye = 0;
+            for (const Valeur m : siens) {
+                const std::string_view t = json::vue(m, "type");
+                if (t == "remboursement_capital"sv || t == "remboursement_interet"sv || t == "frais_credit"sv)
+                    paye += credits::_u(json::nombre(m, "montant"), d);
+            }
+            e.du += double(du) / echelle;
+            e.payeSurDu += double(std::min(paye, du)) / echelle;
+
+            const Soldes &s = etat.reste;
+            if (json::vue(pret, "statut") == "solde"sv || s.total() == 0) {
+                ++e.soldes;
+                continue;
+            }
+            e.capitalRestant += double(s.capital) / echelle;
+            e.interetsAttendus += double(s.interet) / echelle;
+            if (s.capital > 0)
+                debiteurs[code].insert(json::valeurTexte(pret, "membre_id"));
+            const qint64 a = arriere(etat);
+            if (a > 0) {
+                ++e.enRetard;
+                e.impayes += double(a) / echelle;
+            }
+            const qint64 jours = etat.joursRetard();
+            if (jours > 30)
+                e.par30 += double(s.capital) / echelle;
+            if (jours > 90 || json::vue(pret, "statut") == "impaye"sv) {
+                ++e.douteux;
+                e.capitalDouteux += double(s.capital) / echelle;
+            }
+        }
+    }
+    Indicateurs garde;
+    for (IndicCreancier &e : r) {
+        e.debiteurs = int(debiteurs.value(e.devise).size());
+        if (e.apports == 0 && e.prete == 0 && e.disponible == 0 && e.capitalRestant == 0)
+            continue;
+        garde.append(e);
+    }
+    return garde;
+}
+
+QList<Creance> creancesASuivre(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant)
+{
+    QList<Creance> r;
+    if (!prets.is_array() || prets.empty())
+        return r;
+    const credits::ParCredit parCredit = credits::mouvementsParCredit(mouvements);
+    for (const Json &pret : prets) {
+        const QString code = json::valeurTexte(pret, "devise_code");
+        EtatCredit etat = credits::etatCredit(pret, credits::mouvementsDe(parCredit, pret), decimales ? decimales(code) : 2,
+                                              maintenant);
+        if (json::vue(pret, "statut") == "solde"sv || etat.reste.total() == 0 || etat.solde())
+            continue;
+        const bool suivre = etat.echeancier
+                                ? etat.echeancier->arriere() > 0
+                                : etat.periodesRetard > 0 && etat.reste.capital + etat.reste.interet + etat.reste.frais > 0;
+        if (suivre)
+            r.append(Creance{pret, std::move(etat)});
+    }
+    std::stable_sort(r.begin(), r.end(),
+                     [](const Creance &a, const Creance &b) { return a.etat.joursRetard() > b.etat.joursRetard(); });
+    return r;
+}
+
+const IndicCreancier *indicDe(const Indicateurs &indicateurs, const QString &devise)
+{
+    for (const IndicCreancier &e : indicateurs)
+        if (e.devise == devise)
+            return &e;
+    return nullptr;
+}
+
+double fondsPropres(const IndicCreancier &i) { return i.apports - i.retraits; }
+
+std::optional<double> tauxRemboursement(const IndicCreancier &i)
+{
+    if (!(i.du > 0))
+        return std::nullopt;
+    return i.payeSurDu * 100 / i.du;
+}
+
+std::optional<double> rentabilite(const IndicCreancier &i)
+{
+    if (!(i.prete > 0))
+        return std::nullopt;
+    return (i.interets + i.penalites + i.frais - i.depenses) * 100 / i.prete;
+}
+
+double risque30(const IndicCreancier &i) { return i.capitalRestant > 0 ? i.par30 * 100 / i.capitalRestant : 0; }
+
+QString pourcent(std::optional<double> taux)
+{
+    if (!taux)
+        return QStringLiteral("—");
+    return QString::fromStdString(credits::texteFixe(*taux, 1)) + QStringLiteral(" %");
+}
+
+bool tauxSignale(std::optional<double> taux) { return taux.value_or(100) < 95; }
+bool rentabiliteSignalee(std::optional<double> r) { return r.value_or(0) < 0; }
+
+bool douteux(const Creance &c)
+{
+    return c.etat.joursRetard() > 90 || json::vue(c.credit, "statut") == "impaye"sv;
+}
+
+QString texteArriere(const Creance &c)
+{
+    const int d = c.etat.decimales;
+    return argent(credits::_n(arriere(c.etat), d), json::valeurTexte(c.credit, "devise_code"), d);
+}
+
+QString resumeCreance(const Creance &c)
+{
+    QString t = QStringLiteral("Arriéré ") + texteArriere(c) + QStringLiteral(" · ") + QString::number(c.etat.joursRetard())
+                + QStringLiteral(" jour(s) de retard");
+    if (douteux(c))
+        t += QStringLiteral(" · créance douteuse");
+    return t;
+}
+
+// --- Sheet ---------------------------------------------------------------------
+
+const QList<QPair<QString, QString>> &statuts()
+{
+    static const QList<QPair<QString, QString>> t = {
+        {QStringLiteral("particulier"), QStringLiteral("Particulier")},
+        {QStringLiteral("entreprise"), QStringLiteral("Entreprise")},
+        {QStringLiteral("organisation"), QStringLiteral("Organisation")},
+    };
+    return t;
+}
+
+QString libelleStatut(const QString &code)
+{
+    for (const auto &s : statuts())
+        if (s.first == code)
+            return s.second;
+    return code;
+}
+
+Json ficheDe(const Json &cfg)
+{
+    if (!cfg.is_object())
+        return Json::object();
+    const Json *f = json::trouver(cfg, "creancier");
+    return f && f->is_object() ? *f : Json::object();
+}
+
+QString titreFiche(const Json &fiche, const Json &org)
+{
+    const QString nom = json::valeurTexte(fiche, "nom");
+    return nom.isEmpty() ? json::valeurTexte(org, "nom") : nom;
+}
+
+QString sousTitreFiche(const Json &fiche)
+{
+    const QString statut = json::valeurTexte(fiche, "statut");
+    QStringList parts{statut.isEmpty() ? QStringLiteral("Statut à préciser") : libelleStatut(statut)};
+    for (const char *cle : {"telephone", "identifiant"}) {
+        const QString v = json::valeurTexte(fiche, cle);
+        if (!v.isEmpty())
+            parts << v;
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString statutInitial(const Json &fiche, const Json &org)
+{
+    QString s = json::valeurTexte(fiche, "statut");
+    if (s.isEmpty())
+        s = json::valeurTexte(org, "variante");
+    if (s.isEmpty())
+        s = QStringLiteral("particulier");
+    s = s.toLower();
+    for (const auto &st : statuts())
+        if (st.first == s)
+            return s;
+    return QStringLiteral("particulier");
+}
+
+SaisieFiche saisieInitiale(const Json &cfg, const Json &org)
+{
+    const Json fiche = ficheDe(cfg);
+    SaisieFiche s;
+    s.nom = titreFiche(fiche, org);
+    s.statut = statutInitial(fiche, org);
+    s.telephone = json::valeurTexte(fiche, "telephone");
+    s.adresse = json::valeurTexte(fiche, "adresse");
+    s.identifiant = json::valeurTexte(fiche, "identifiant");
+    return s;
+}
+
+Json cfgAvecFiche(const Json &cfg, const SaisieFiche &s)
+{
+    Json r = cfg.is_object() ? cfg : Json::object();
+    r["creancier"] = Json{{"nom", u8(s.nom.trimmed())},
+                          {"statut", u8(s.statut)},
+                          {"telephone", u8(s.telephone.trimmed())},
+                          {"adresse", u8(s.adresse.trimmed())},
+                          {"identifiant", u8(s.identifiant.trimmed())}};
+    return r;
+}
+
+// --- Capital --------------------------------------------------------------------
+
+QStringList devisesCapital(const InfoDevises *devises, const Json &org)
+{
+    if (devises && !devises->codes.isEmpty())
+        return devises->codes;
+    const QString ref = json::valeurTexte(org, "devise_reference");
+    return {ref.isEmpty() ? QStringLiteral("USD") : ref};
+}
+
+QString deviseInitiale(const QStringList &codes)
+{
+    if (codes.contains(QStringLiteral("USD")))
+        return QStringLiteral("USD");
+    return codes.value(0);
+}
+
+std::optional<QString> refusRetrait(double montant, double disponible, const QString &devise, int decimales)
+{
+    if (montant - disponible > 0.00001)
+        return QStringLiteral("Retrait impossible : seulement ") + argent(disponible, devise, decimales)
+               + QStringLiteral(" disponibles.");
+    return std::nullopt;
+}
+
+Json ligneCapital(const QString &id, const QString &orgId, std::optional<QString> caisseId, bool apport, const QString &devise,
+                  double montant, const QString &utilisateur, Json detailsPaiement, const QString &note, const QString &jour)
+{
+    Json details = detailsPaiement.is_object() ? std::move(detailsPaiement) : Json::object();
+    details["categorie"] = apport ? "Fonds propres du créancier" : "Retrait du créancier";
+    const QString precision = note.trimmed();
+    if (!precision.isEmpty())
+        details["note"] = u8(precision);
+    Json l{{"id", u8(id)}, {"organisation_id", u8(orgId)}, {"membre_id", nullptr}};
+    if (caisseId)
+        l["caisse_id"] = u8(*caisseId);
+    l["type"] = apport ? "apport_capital" : "retrait_capital";
+    l["devise_code"] = u8(devise);
+    l["montant"] = montant;
+    l["cree_par"] = u8(utilisateur);
+    l["details"] = std::move(details);
+    l["date_mouvement"] = u8(jour);
+    return l;
+}
+
+// --- Document -------------------------------------------------------------------
+
+DocNuvra document(const Json &org, const Indicateurs &indicateurs, const QList<Creance> &creances,
+                  const QHash<QString, QString> &noms, const DecimalesDe &decimales, const Json &fiche, const QDate &aujourdhui)
+{
+    const QString orgNom = json::valeurTexte(org, "nom");
+    QList<BlocDoc> blocs;
+    const QString nom = json::valeurTexte(fiche, "nom");
+    if (!nom.isEmpty()) {
+        BlocDoc b{QStringLiteral("Créancier"), {{QStringLiteral("Nom"), nom, true}}};
+        const QString statut = json::valeurTexte(fiche, "statut");
+        if (!statut.isEmpty())
+            b.lignes.append({QStringLiteral("Statut"), libelleStatut(statut)});
+        blocs.append(b);
+    }
+    for (const IndicCreancier &i : indicateurs) {
+        const int d = decimales ? decimales(i.devise) : 2;
+        const auto a = [&](double v) { return argent(v, i.devise, d); };
+        BlocDoc b{QStringLiteral("En ") + i.devise};
+        b.lignes.append({QStringLiteral("Capital disponible"), a(i.disponible), true});
+        b.lignes.append({QStringLiteral("Fonds propres apportés (net)"), a(fondsPropres(i))});
+        b.lignes.append({QStringLiteral("Capital prêté (total)"), a(i.prete)});
+        b.lignes.append({QStringLiteral("Capital restant à récupérer"), a(i.capitalRestant), true});
+        b.lignes.append({QStringLiteral("Intérêts encaissés"), a(i.interets)});
+        b.lignes.append({QStringLiteral("Intérêts attendus"), a(i.interetsAttendus)});
+        if (i.frais > 0)
+            b.lignes.append({QStringLiteral("Frais encaissés"), a(i.frais)});
+        if (i.penalites > 0)
+            b.lignes.append({QStringLiteral("Pénalités encaissées"), a(i.penalites)});
+        b.lignes.append({QStringLiteral("Débiteurs actifs"), QString::number(i.debiteurs)});
+        b.lignes.append({QStringLiteral("Crédits soldés"), QString::number(i.soldes)});
+        b.lignes.append({QStringLiteral("Crédits en retard"), QString::number(i.enRetard), false, i.enRetard > 0});
+        b.lignes.append({QStringLiteral("Impayés (échus non payés)"), a(i.impayes), false, i.impayes > 0});
+        b.lignes.append({QStringLiteral("Taux de remboursement"), pourcent(tauxRemboursement(i))});
+        const double par = risque30(i);
+        b.lignes.append({QStringLiteral("Portefeuille à risque (> 30 jours)"), pourcent(par), false, par > 0});
+        b.lignes.append({QStringLiteral("Rentabilité (revenus − dépenses) / prêté"), pourcent(rentabilite(i))});
+        b.lignes.append({QStringLiteral("Créances douteuses (> 90 jours)"),
+                         QString::number(i.douteux) + QStringLiteral(" · ") + a(i.capitalDouteux), false, i.douteux > 0});
+        blocs.append(b);
+    }
+    if (!creances.isEmpty()) {
+        BlocDoc b{QStringLiteral("Créances à suivre")};
+        b.entetes = {QStringLiteral("Débiteur"), QStringLiteral("Arriéré"), QStringLiteral("Jours de retard"),
+                     QStringLiteral("État")};
+        for (const Creance &c : creances)
+            b.rangees.append({noms.value(json::valeurTexte(c.credit, "membre_id")), texteArriere(c),
+                              QString::number(c.etat.joursRetard()),
+                              douteux(c) ? QStringLiteral("douteuse") : QStringLiteral("en retard")});
+        blocs.append(b);
+    }
+    BlocDoc fin;
+    fin.notes = {QStringLiteral("Le capital disponible est calculé à partir des opérations enregistrées : apports et "
+                                "remboursements, moins les prêts et les retraits."),
+                 QStringLiteral("Les fonds prêtés sont les fonds propres du créancier. Nuvra ne délivre aucune autorisation "
+                                "d'exercer une activité financière réglementée.")};
+    blocs.append(fin);
+    return DocNuvra{
+        .titre = QStringLiteral("Tableau de bord du créancier"),
+        .sousTitre = QStringLiteral("Situation au ") + credits::dateFr(credits::jour(aujourdhui)),
+        .orgNom = orgNom,
+        .fichier = recu::nomFichier(QStringLiteral("Créancier - ") + orgNom + QStringLiteral(" - ") + recu::datePourFichier()),
+        .blocs = blocs,
+        .avecExcel = true,
+    };
+}
+
+} // namespace creancier

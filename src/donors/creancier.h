@@ -1,0 +1,138 @@
+#pragma once
+// A private lender's figures, computed at each display from the
+// organisation's effective movements and its loans (nothing is stored): the
+// indicators of each currency, the loans in arrears to follow up, the
+// percentages written from them, the creditor's sheet kept in the
+// organisation's settings, the checks of a capital movement and the
+// dashboard document. No widget.
+
+#include "base/json.h"
+#include "base/lignes.h"
+#include "documents/recu.h"
+#include "engine/credits_etat.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class InfoDevises;
+
+namespace creancier {
+
+using DecimalesDe = std::function<int(const QString &)>;
+
+// The indicators of one currency; amounts in currency units.
+struct IndicCreancier
+{
+    QString devise;
+    double apports = 0;
+    double retraits = 0;
+    double disponible = 0;
+    double prete = 0;
+    double capitalRembourse = 0;
+    double interets = 0;
+    double penalites = 0;
+    double frais = 0;
+    double depenses = 0;
+    double capitalRestant = 0;
+    double interetsAttendus = 0;
+    double impayes = 0;
+    double capitalDouteux = 0;
+    double par30 = 0;
+    double du = 0;
+    double payeSurDu = 0;
+    int debiteurs = 0;
+    int soldes = 0;
+    int enRetard = 0;
+    int douteux = 0;
+};
+
+// Currencies in the order they were first met (movements, then loans).
+using Indicateurs = QList<IndicCreancier>;
+
+// One loan in arrears to follow up.
+struct Creance
+{
+    Json credit;
+    EtatCredit etat;
+};
+
+Indicateurs tableauCreancier(const Json &prets, Lignes mouvements, const DecimalesDe &decimales,
+                             const QDateTime &maintenant);
+// Loans in arrears, the most days late first (with or without disbursement).
+QList<Creance> creancesASuivre(const Json &prets, Lignes mouvements, const DecimalesDe &decimales,
+                               const QDateTime &maintenant);
+// The indicators of a currency, or none.
+const IndicCreancier *indicDe(const Indicateurs &indicateurs, const QString &devise);
+
+// --- Derived figures -------------------------------------------------------
+double fondsPropres(const IndicCreancier &i);
+// None when nothing fell due yet.
+std::optional<double> tauxRemboursement(const IndicCreancier &i);
+// None when nothing was lent.
+std::optional<double> rentabilite(const IndicCreancier &i);
+// 0 when no capital is owed.
+double risque30(const IndicCreancier &i);
+// "97.5 %" (one decimal, a point), "—" for none.
+QString pourcent(std::optional<double> taux);
+// Flagged in the losses colour: a rate below 95 (none counts as 100), a
+// negative profitability (none counts as 0).
+bool tauxSignale(std::optional<double> taux);
+bool rentabiliteSignalee(std::optional<double> r);
+
+// A loan's arrears in minor units: 0 when settled; the schedule's arrears;
+// without schedule, capital + interest + fees once a period is late.
+qint64 arriere(const EtatCredit &etat);
+// Doubtful: more than 90 days late, or "impaye".
+bool douteux(const Creance &c);
+// "2 200,00 USD".
+QString texteArriere(const Creance &c);
+// "Arriéré 2 200,00 USD · 130 jour(s) de retard · créance douteuse".
+QString resumeCreance(const Creance &c);
+
+// --- The creditor's sheet ---------------------------------------------------
+// (code, label): particulier, entreprise, organisation.
+const QList<QPair<QString, QString>> &statuts();
+// The label of a status code; the raw text for another.
+QString libelleStatut(const QString &code);
+// cfg.creancier when cfg and it are maps, else an empty map.
+Json ficheDe(const Json &cfg);
+// The card: the sheet's name else the organisation's; the status label
+// (else "Statut à préciser"), phone and identifier joined by " · ".
+QString titreFiche(const Json &fiche, const Json &org);
+QString sousTitreFiche(const Json &fiche);
+// The status the dialog starts on: the sheet's, else the organisation's
+// variante, else "particulier"; lower-cased, "particulier" when unknown.
+QString statutInitial(const Json &fiche, const Json &org);
+struct SaisieFiche
+{
+    QString nom, statut, telephone, adresse, identifiant;
+};
+// The starting values of the dialog.
+SaisieFiche saisieInitiale(const Json &cfg, const Json &org);
+// A copy of cfg whose creancier is the entry, its texts trimmed.
+Json cfgAvecFiche(const Json &cfg, const SaisieFiche &saisie);
+
+// --- Capital movements ------------------------------------------------------
+// The currencies offered: the table's codes, else the reference alone
+// ("USD" when missing); and the one chosen first ("USD" when offered).
+QStringList devisesCapital(const InfoDevises *devises, const Json &org);
+QString deviseInitiale(const QStringList &codes);
+// A withdrawal above what is available (beyond 0.00001): the refusal.
+std::optional<QString> refusRetrait(double montant, double disponible, const QString &devise, int decimales);
+// The movement row (details: the payment's, then categorie and note).
+Json ligneCapital(const QString &id, const QString &orgId, std::optional<QString> caisseId, bool apport,
+                  const QString &devise, double montant, const QString &utilisateur, Json detailsPaiement,
+                  const QString &note, const QString &jour);
+
+// --- Dashboard document -------------------------------------------------------
+DocNuvra document(const Json &org, const Indicateurs &indicateurs, const QList<Creance> &creances,
+                  const QHash<QString, QString> &noms, const DecimalesDe &decimales, const Json &fiche,
+                  const QDate &aujourdhui);
+
+} // namespace creancier

@@ -1,0 +1,197 @@
+#include "donors/rappels.h"
+
+#include "credits/credits.h"
+#include "engine/credits.h"
+#include "engine/credits_etat.h"
+#include "engine/regles.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+using namespace std::literals;
+
+namespace rappels {
+
+namespace {
+
+int rang(const QString &type)
+{
+    if (type == QLatin1String("retard"))
+        return 0;
+    if (type == QLatin1String("amende"))
+        return 1;
+    return 2;
+}
+
+QString texteNum(const Json &m, std::string_view k) { return json::valeurTexte(m, k); }
+
+} // namespace
+
+const QList<QPair<QString, QString>> &sortes()
+{
+    static const QList<QPair<QString, QString>> t = {
+        {QStringLiteral("retard"), QStringLiteral("Crédits en retard")},
+        {QStringLiteral("amende"), QStringLiteral("Amendes à payer")},
+        {QStringLiteral("bientot"), QStringLiteral("Échéance dans les 7 jours")},
+    };
+    return t;
+}
+
+QString indicatif(const QString &paysCode)
+{
+    static const QHash<QString, QString> t = {
+        {"CD", "243"}, {"CF", "236"}, {"GN", "224"}, {"RW", "250"}, {"TD", "235"}, {"MG", "261"}, {"BI", "257"},
+        {"SN", "221"}, {"AO", "244"}, {"UG", "256"}, {"CI", "225"}, {"ZM", "260"}, {"KE", "254"}, {"ML", "223"},
+        {"FR", "33"},  {"TZ", "255"}, {"BF", "226"}, {"BE", "32"},  {"CG", "242"}, {"NE", "227"}, {"CH", "41"},
+        {"CM", "237"}, {"BJ", "229"}, {"CA", "1"},   {"GA", "241"}, {"TG", "228"}, {"US", "1"},
+    };
+    return t.value(paysCode.isEmpty() ? QStringLiteral("CD") : paysCode, QStringLiteral("243"));
+}
+
+QList<Rappel> rappelsMembres(const QDateTime &maintenant, const Json &prets, const std::function<int(const QString &)> &decimales,
+                             const Json &membres, Lignes mouvements, const QString &orgNom, const QString &instructions)
+{
+    QHash<QString, const Json *> parId;
+    if (membres.is_array())
+        for (const Json &m : membres)
+            parId.insert(json::valeurTexte(m, "id"), &m);
+    // Whole calendar days: a change of clock time never shifts a count.
+    const QDate aujourdhui = maintenant.date();
+    const QString suite = instructions.isEmpty() ? QString() : QLatin1Char(' ') + instructions;
+    const auto dec = [&](const QString &code) { return decimales ? decimales(code) : 2; };
+    QList<Rappel> r;
+
+    if (prets.is_array() && !prets.empty()) {
+        const credits::ParCredit parCredit = credits::mouvementsParCredit(mouvements);
+        for (const Json &pret : prets) {
+            const auto it = parId.constFind(json::valeurTexte(pret, "membre_id"));
+            if (it == parId.constEnd())
+                continue;
+            const Json &membre = **it;
+            const QString devise = json::valeurTexte(pret, "devise_code");
+            const EtatCredit etat = credits::etatCredit(pret, credits::mouvementsDe(parCredit, pret), dec(devise), maintenant);
+            const Soldes &s = etat.reste;
+            if (json::vue(pret, "statut") == "solde"sv || s.total() == 0)
+                continue;
+            const EtatLigne *ligne = nullptr;
+            if (etat.echeancier) {
+                ligne = etat.echeancier->premiereEnRetard();
+                if (!ligne)
+                    ligne = etat.echeancier->prochaine();
+            }
+            std::optional<QDate> reference;
+            if (ligne)
+                reference = ligne->ligne.date;
+            else
+                reference = credits::lireJour(json::champ(pret, "echeance"));
+            if (!reference || !reference->isValid())
+                continue;
+            const qint64 n = reference->daysTo(aujourdhui);
+            if (n < -7)
+                continue;
+            qint64 du = 0;
+            if (!etat.echeancier)
+                du = s.total();
+            else if (n >= 1)
+                du = s.interetRetard + s.penalite + etat.echeancier->arriere();
+            else
+                du = ligne ? ligne->du() : 0;
+            const QString montant = credits::fmtd(credits::_n(du, etat.decimales), dec(devise)) + QLatin1Char(' ') + devise;
+            const QString date = credits::dateFr(credits::jour(*reference));
+            const QString nom = json::valeurTexte(membre, "nom_complet");
+            Rappel x;
+            x.membre = membre;
+            if (n >= 1) {
+                const QString jours = QString::number(n);
+                x.type = QStringLiteral("retard");
+                x.jours = int(n);
+                x.resume = QStringLiteral("Échéance du ") + date + QStringLiteral(" dépassée de ") + jours
+                           + QStringLiteral(" jour(s) · reste ") + montant;
+                x.message = QStringLiteral("Bonjour ") + nom + QStringLiteral(", ") + orgNom
+                            + QStringLiteral(" vous rappelle que votre crédit est arrivé à échéance le ") + date + QStringLiteral(" (")
+                            + jours + QStringLiteral(" jour(s) de retard). Reste à payer : ") + montant
+                            + QStringLiteral(". Merci de passer régulariser au plus vite.") + suite + QStringLiteral(" — ") + orgNom;
+            } else {
+                x.type = QStringLiteral("bientot");
+                x.jours = int(-n);
+                x.resume = QStringLiteral("Échéance le ") + date + (n == 0 ? QStringLiteral(" (aujourd'hui)") : QString())
+                           + QStringLiteral(" · reste ") + montant;
+                x.message = QStringLiteral("Bonjour ") + nom + QStringLiteral(", ") + orgNom
+                            + QStringLiteral(" vous rappelle que votre crédit arrive à échéance le ") + date
+                            + QStringLiteral(". Reste à payer : ") + montant + QStringLiteral(".") + suite
+                            + QStringLiteral(" Merci. — ") + orgNom;
+            }
+            r.append(std::move(x));
+        }
+    }
+
+    const Json amendes = regles::amendesDues(mouvements);
+    if (amendes.is_object())
+        for (auto it = amendes.begin(); it != amendes.end(); ++it) {
+            const auto m = parId.constFind(QString::fromStdString(it.key()));
+            if (m == parId.constEnd() || !it.value().is_object())
+                continue;
+            QStringList parts;
+            for (auto d = it.value().begin(); d != it.value().end(); ++d) {
+                const double v = d.value().is_number() ? d.value().get<double>() : 0;
+                if (!(v > 0.0001))
+                    continue;
+                const QString code = QString::fromStdString(d.key());
+                parts << credits::fmtd(v, dec(code)) + QLatin1Char(' ') + code;
+            }
+            if (parts.isEmpty())
+                continue;
+            const QString montants = parts.join(QStringLiteral(" + "));
+            Rappel x;
+            x.membre = **m;
+            x.type = QStringLiteral("amende");
+            x.resume = QStringLiteral("Amende(s) à payer : ") + montants;
+            x.message = QStringLiteral("Bonjour ") + json::valeurTexte(**m, "nom_complet") + QStringLiteral(", ") + orgNom
+                        + QStringLiteral(" vous rappelle une amende à régler : ") + montants
+                        + QStringLiteral(". Merci de la régler à la prochaine réunion. — ") + orgNom;
+            r.append(std::move(x));
+        }
+
+    std::stable_sort(r.begin(), r.end(), [](const Rappel &a, const Rappel &b) {
+        const int ra = rang(a.type), rb = rang(b.type);
+        if (ra != rb)
+            return ra < rb;
+        if (ra == 0)
+            return a.jours > b.jours;
+        if (ra == 2)
+            return a.jours < b.jours;
+        return false;
+    });
+    return r;
+}
+
+QString titre(const Rappel &r) { return texteNum(r.membre, "numero") + QStringLiteral(". ") + texteNum(r.membre, "nom_complet"); }
+
+QString sousTitre(const Rappel &r)
+{
+    const QString tel = json::valeurTexte(r.membre, "telephone").trimmed();
+    return r.resume + QLatin1Char('\n') + (tel.isEmpty() ? QStringLiteral("Pas de numéro : ajoute-le sur sa fiche.") : tel);
+}
+
+DocNuvra liste(const QList<Rappel> &rappels, const QString &orgNom, const QDate &aujourdhui)
+{
+    BlocDoc table;
+    table.entetes = {QStringLiteral("N°"), QStringLiteral("Membre"), QStringLiteral("Motif"), QStringLiteral("Téléphone")};
+    for (const Rappel &r : rappels)
+        table.rangees.append({texteNum(r.membre, "numero"), json::valeurTexte(r.membre, "nom_complet"),
+                              r.type == QLatin1String("retard") ? recu::rouge(r.resume) : r.resume,
+                              json::valeurTexte(r.membre, "telephone")});
+    BlocDoc note;
+    note.notes = {QStringLiteral("Liste réservée au comité : ne pas la partager dans le groupe WhatsApp des membres.")};
+    return DocNuvra{
+        .titre = QStringLiteral("Rappels aux membres"),
+        .sousTitre = QStringLiteral("Liste du ") + credits::dateFr(credits::jour(aujourdhui)),
+        .orgNom = orgNom,
+        .fichier = recu::nomFichier(QStringLiteral("RAPPELS - ") + orgNom + QStringLiteral(" - ") + recu::datePourFichier()),
+        .blocs = {table, note},
+        .avecExcel = true,
+    };
+}
+
+} // namespace rappels

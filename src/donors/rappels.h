@@ -1,0 +1,47 @@
+#pragma once
+// Payment reminders to members: loans past their due date, unpaid fines and
+// loans falling due within a week, each with its one-line summary and the
+// message the member receives (in "vous"); the dialling prefix of the
+// organisation's country; the committee's list. Nothing here sends: a
+// message leaves only from the sending dialog. No widget.
+
+#include "base/json.h"
+#include "base/lignes.h"
+#include "documents/recu.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace rappels {
+
+struct Rappel
+{
+    Json membre;
+    QString type; // "retard", "amende", "bientot"
+    QString resume;
+    QString message;
+    int jours = 0;
+};
+
+// (kind, heading) in display order.
+const QList<QPair<QString, QString>> &sortes();
+
+// The dialling prefix of a country code: "243" when missing or unknown.
+QString indicatif(const QString &paysCode);
+
+QList<Rappel> rappelsMembres(const QDateTime &maintenant, const Json &prets, const std::function<int(const QString &)> &decimales,
+                             const Json &membres, Lignes mouvements, const QString &orgNom, const QString &instructions);
+
+// The card of a reminder: "12. Awa Diallo", and the summary over the phone
+// (or the line asking for one).
+QString titre(const Rappel &r);
+QString sousTitre(const Rappel &r);
+
+// The committee's list (not a receipt; the workbook offered).
+DocNuvra liste(const QList<Rappel> &rappels, const QString &orgNom, const QDate &aujourdhui);
+
+} // namespace rappels

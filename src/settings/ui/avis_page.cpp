@@ -1,0 +1,231 @@
+#include "settings/ui/avis_page.h"
+
+#include "base/theme.h"
+#include "core/horsligne.h"
+#include "core/miseajour.h"
+#include "pages/messages.h"
+#include "platform/db.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/flux.h"
+#include "platform/ui/style.h"
+#include "settings/avis.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+AvisPage::AvisPage(QWidget *parent) : reglages::PageReglage(QStringLiteral("Donner mon avis"), parent)
+{
+    setObjectName(QStringLiteral("AvisPage"));
+    auto *envoi = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Return")), this);
+    connect(envoi, &QShortcut::activated, this, [this]() { envoyer(); });
+    demarrer();
+    recharger();
+}
+
+QCoro::Task<Json> AvisPage::charger()
+{
+    try {
+        const QString moi = Local::utilisateurActuel();
+        if (moi.isEmpty())
+            co_return Json::array();
+        std::function<QCoro::Task<Json>()> lecture = [moi]() {
+            return appli::db()
+                .table(QStringLiteral("avis_testeurs"))
+                .select(QStringLiteral("note, rubrique, message, statut, reponse, cree_le"))
+                .eq(QStringLiteral("user_id"), u8(moi))
+                .order(QStringLiteral("cree_le"), false)
+                .limit(50)
+                .executer();
+        };
+        auto tache = Local::net<Json>(std::move(lecture), 15);
+        const Json r = co_await std::move(tache);
+        co_return Local::liste(r);
+    } catch (...) {
+        // Offline or refused: the list simply shows nothing yet.
+        co_return Json::array();
+    }
+}
+
+QCoro::Task<> AvisPage::recharger()
+{
+    QPointer<AvisPage> garde(this);
+    auto tache = charger();
+    Json l = co_await std::move(tache);
+    if (!garde)
+        co_return;
+    m_mesAvis = std::move(l);
+    m_chargee = true;
+    reconstruire();
+}
+
+QCoro::Task<> AvisPage::envoyer()
+{
+    if (m_envoi)
+        co_return;
+    if (const auto refus = avis::refusTexte(m_texte)) {
+        appli::msg(this, *refus);
+        co_return;
+    }
+    QPointer<AvisPage> garde(this);
+    m_envoi = true;
+    reconstruire();
+    const Json ligne = avis::ligneAvis(m_note, m_rubrique, m_texte, m_contact);
+    QString echec;
+    try {
+        std::function<QCoro::Task<Json>()> insertion = [ligne]() {
+            return appli::db().table(QStringLiteral("avis_testeurs")).insert(ligne).executer();
+        };
+        auto tache = Local::net<Json>(std::move(insertion), 20);
+        co_await std::move(tache);
+    } catch (...) {
+        echec = horsligne::lisible(std::current_exception());
+    }
+    if (!garde)
+        co_return;
+    m_envoi = false;
+    if (!echec.isEmpty()) {
+        reconstruire();
+        appli::msg(this, avis::messageEchec(echec));
+        co_return;
+    }
+    m_texte.clear();
+    m_note = 0;
+    reconstruire();
+    appli::msg(this, QStringLiteral("Merci ! Ton avis est arrivé chez Velmor."));
+    auto r = recharger();
+    co_await std::move(r);
+}
+
+void AvisPage::keyPressEvent(QKeyEvent *e)
+{
+    // 1 to 5 rate while a star has the focus.
+    if (focusWidget() && focusWidget()->objectName().startsWith(QLatin1String("etoile_")) && e->key() >= Qt::Key_1
+        && e->key() <= Qt::Key_5) {
+        if (auto *b = findChild<QToolButton *>(QStringLiteral("etoile_") + QString::number(e->key() - Qt::Key_0)))
+            b->click();
+        return;
+    }
+    reglages::PageReglage::keyPressEvent(e);
+}
+
+void AvisPage::construire()
+{
+    QVBoxLayout *c = colonne();
+    QWidget *p = contenu();
+    reglages::note(c, p,
+                   QStringLiteral("Tu utilises une version de test de Nuvra (v") + QString::fromLatin1(MiseAJour::version)
+                       + QStringLiteral("). Dis-nous ce qui marche, ce qui coince et ce qui manque : chaque avis est lu par Velmor."));
+
+    reglages::entete(c, p, QStringLiteral("Ta note"));
+    auto *etoiles = new QHBoxLayout();
+    QList<QToolButton *> boutons;
+    for (int n = 1; n <= 5; ++n) {
+        auto *b = new QToolButton(p);
+        b->setObjectName(QStringLiteral("etoile_") + QString::number(n));
+        b->setToolTip(QString::number(n) + QStringLiteral(" sur 5"));
+        b->setAccessibleName(QString::number(n) + QStringLiteral(" sur 5"));
+        b->setAutoRaise(true);
+        b->setIconSize(QSize(36, 36));
+        b->setFocusPolicy(Qt::StrongFocus);
+        boutons << b;
+        etoiles->addWidget(b);
+    }
+    etoiles->addStretch(1);
+    const auto peindre = [boutons, this]() {
+        for (int i = 0; i < boutons.size(); ++i)
+            boutons[i]->setIcon(ui::icone(i < m_note ? QStringLiteral("star") : QStringLiteral("star_border"), theme::dore(), 36));
+    };
+    peindre();
+    for (int i = 0; i < boutons.size(); ++i)
+        connect(boutons[i], &QToolButton::clicked, this, [this, i, peindre]() {
+            m_note = i + 1;
+            peindre();
+        });
+    c->addLayout(etoiles);
+
+    reglages::entete(c, p, QStringLiteral("Sur quelle partie ?"));
+    auto *groupe = new QButtonGroup(p);
+    auto *flux = new ui::Flux(nullptr, 6);
+    for (const QString &r : avis::rubriques()) {
+        auto *puce = new ui::Puce(r, ui::Puce::Choix, p);
+        puce->setObjectName(QStringLiteral("rubrique_") + r);
+        puce->setCheckable(true);
+        puce->setChecked(r == m_rubrique);
+        groupe->addButton(puce);
+        connect(puce, &QPushButton::toggled, this, [this, r](bool oui) {
+            if (oui)
+                m_rubrique = r;
+        });
+        flux->addWidget(puce);
+    }
+    c->addLayout(flux);
+
+    reglages::entete(c, p, QStringLiteral("Ton avis"));
+    m_champ = new QPlainTextEdit(p);
+    m_champ->setObjectName(QStringLiteral("texteAvis"));
+    m_champ->setPlaceholderText(QStringLiteral("Ce que tu faisais, ce qui s'est passé, ce que tu attendais…"));
+    m_champ->setAccessibleName(QStringLiteral("Ton avis"));
+    m_champ->setTabChangesFocus(true);
+    m_champ->setPlainText(m_texte);
+    const int ligne = m_champ->fontMetrics().lineSpacing();
+    m_champ->setMinimumHeight(ligne * 4 + 16);
+    m_champ->setMaximumHeight(ligne * 10 + 16);
+    c->addWidget(m_champ);
+    auto *compteur = new QLabel(p);
+    compteur->setObjectName(QStringLiteral("compteur"));
+    compteur->setAlignment(Qt::AlignRight);
+    compteur->setFont(ui::police(0.8));
+    ui::teinter(compteur, theme::gris());
+    compteur->setText(QStringLiteral("%1/%2").arg(m_texte.size()).arg(avis::longueurMax));
+    c->addWidget(compteur);
+    connect(m_champ, &QPlainTextEdit::textChanged, this, [this, compteur]() {
+        QString t = m_champ->toPlainText();
+        if (t.size() > avis::longueurMax) {
+            t.truncate(avis::longueurMax);
+            const QSignalBlocker bloque(m_champ);
+            m_champ->setPlainText(t);
+            m_champ->moveCursor(QTextCursor::End);
+        }
+        m_texte = t;
+        compteur->setText(QStringLiteral("%1/%2").arg(t.size()).arg(avis::longueurMax));
+    });
+
+    reglages::rangeeInterrupteur(c, p, QStringLiteral("Velmor peut me contacter à ce sujet"), QString(), m_contact,
+                                 [this](bool oui) { m_contact = oui; });
+
+    auto *rangeeEnvoi = new QHBoxLayout();
+    auto *bouton = new ui::BoutonPlein(QStringLiteral("Envoyer à Velmor"), p);
+    bouton->setObjectName(QStringLiteral("envoyerAvis"));
+    bouton->setToolTip(QStringLiteral("Ctrl+Entrée"));
+    bouton->setEnabled(!m_envoi);
+    if (!m_envoi)
+        bouton->setIcon(ui::icone(QStringLiteral("send"), theme::texte(), 18));
+    connect(bouton, &QPushButton::clicked, this, [this]() { envoyer(); });
+    rangeeEnvoi->addWidget(bouton);
+    if (m_envoi) {
+        QProgressBar *anneau = ui::barreOccupee(p, QStringLiteral("envoiEnCours"));
+        anneau->setMaximumWidth(120);
+        rangeeEnvoi->addWidget(anneau);
+    }
+    rangeeEnvoi->addStretch(1);
+    c->addLayout(rangeeEnvoi);
+
+    reglages::entete(c, p, QStringLiteral("Mes avis envoyés"));
+    if (m_mesAvis.empty()) {
+        reglages::note(c, p, QStringLiteral("Aucun pour le moment."))->setObjectName(QStringLiteral("aucunAvis"));
+        return;
+    }
+    int i = 0;
+    for (const Json &l : m_mesAvis) {
+        auto *r = reglages::rangee(c, p, nullptr, avis::titre(l), avis::sousTitre(l), nullptr);
+        r->setObjectName(QStringLiteral("avis_") + QString::number(i++));
+    }
+}
