@@ -212,7 +212,6 @@ Json creerTontine(const Appel &a)
                      {"cree_par", u8(a.utilisateur)},
                      {"cree_le", u8(ServeurTest::maintenantIso())}};
     a.serveur.semer(QStringLiteral("tontines"), cycle);
-    noterEvenementTontine(a, cycle, QStringLiteral("creation"), Json(), Json(), nom);
     return Json(u8(id));
 }
 

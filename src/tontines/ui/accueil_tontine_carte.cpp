@@ -8,6 +8,7 @@
 #include "platform/ui/colonnes.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
+#include "platform/ui/flux.h"
 #include "platform/ui/style.h"
 #include "team/equipe.h"
 #include "tontines/accueil_tontine.h"
@@ -207,7 +208,8 @@ QWidget *AccueilTontine::carteCycle(const EtatTontine &etat)
         a->setWordWrap(true);
         l->addWidget(a);
     }
-    auto *boutons = new QHBoxLayout();
+    // The buttons wrap under each other in a narrow window.
+    auto *boutons = new ui::Flux(nullptr, 8);
     auto *ouvrir = new ui::BoutonPlein(v.bouton, carte);
     ouvrir->setObjectName(QStringLiteral("ouvrirCycle"));
     ouvrir->setIcon(ui::icone(QStringLiteral("play_arrow"), theme::texte(), 18));
@@ -219,7 +221,6 @@ QWidget *AccueilTontine::carteCycle(const EtatTontine &etat)
     cal->setIcon(ui::icone(QStringLiteral("calendar_today"), theme::em(), 18));
     connect(cal, &QPushButton::clicked, this, [this, etat] { calendrier(etat); });
     boutons->addWidget(cal);
-    boutons->addStretch(1);
     l->addLayout(boutons);
     return carte;
 }

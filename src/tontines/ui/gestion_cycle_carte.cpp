@@ -223,6 +223,8 @@ QCoro::Task<> GestionCycleCarte::ordre()
     d->setMinimumWidth(400);
     auto *liste = new QListWidget(d);
     liste->setObjectName(QStringLiteral("ordre"));
+    liste->setIconSize(QSize(16, 16));
+    liste->setSpacing(2);
     liste->setMinimumHeight(qMin(420, 30 * int(o.entrees.size()) + 8));
     auto *boutons = new QHBoxLayout();
     auto *haut = new ui::BoutonTexte(QStringLiteral("Monter"), d, QStringLiteral("arrow_upward"));

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSet>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -78,6 +79,8 @@ void NouvelleTontinePage::afficher(const DonneesOrg &d)
     m_actifs = tontine::membresActifs(d.membres());
     tontine::preremplir(m_f, m_suivant, m_precedent, m_actifs);
     m_etatLignes.clear();
+    m_lignes.clear();
+    m_avecMains.clear();
 
     auto *colonnes = new ui::Colonnes(kLargeurFormulaireTontine, contenu());
     colonnes->ajouter(colonneReglages());
@@ -205,12 +208,15 @@ QWidget *NouvelleTontinePage::colonneParticipants()
     m_table->setWordWrap(false);
     m_table->setMinimumHeight(320);
     auto *entete = m_table->horizontalHeader();
-    entete->setSectionResizeMode(Coche, QHeaderView::ResizeToContents);
+    // Fixed widths: measuring 2,000 rows at each tick would cost a frame.
+    entete->setSectionResizeMode(QHeaderView::Fixed);
     entete->setSectionResizeMode(Membre, QHeaderView::Stretch);
-    entete->setSectionResizeMode(Tours, QHeaderView::ResizeToContents);
-    entete->setSectionResizeMode(Mains, QHeaderView::ResizeToContents);
-    entete->setSectionResizeMode(Boutons, QHeaderView::Fixed);
+    m_table->setColumnWidth(Coche, 32);
+    m_table->setColumnWidth(Tours, 130);
+    m_table->setColumnWidth(Mains, 56);
     m_table->setColumnWidth(Boutons, 84);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(30);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setUpdatesEnabled(false);
     int i = 0;
@@ -218,6 +224,8 @@ QWidget *NouvelleTontinePage::colonneParticipants()
         auto *coche = new QTableWidgetItem();
         coche->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         coche->setData(Qt::UserRole, json::valeurTexte(m, "id"));
+        coche->setCheckState(Qt::Unchecked);
+        m_lignes.insert(json::valeurTexte(m, "id"), i);
         m_table->setItem(i, Coche, coche);
         m_table->setItem(i, Membre, new QTableWidgetItem(json::valeurTexte(m, "numero") + QStringLiteral(". ")
                                                          + json::valeurTexte(m, "nom_complet")));
@@ -226,7 +234,7 @@ QWidget *NouvelleTontinePage::colonneParticipants()
         ++i;
     }
     m_table->setUpdatesEnabled(true);
-    m_etatLignes = QList<QString>(m_table->rowCount());
+    m_etatLignes = QList<QString>(m_table->rowCount(), QStringLiteral("0|"));
     m_table->installEventFilter(this);
     connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *it) {
         if (m_maj || it->column() != Coche)
@@ -255,8 +263,13 @@ void NouvelleTontinePage::actualiser()
     if (!m_table)
         return;
     m_maj = true;
-    for (int i = 0; i < m_table->rowCount(); ++i)
-        actualiserLigne(i);
+    // Only the rows of members who hold or held hands can change.
+    QSet<QString> touches(m_f.participants.begin(), m_f.participants.end());
+    touches.unite(m_avecMains);
+    for (const QString &id : touches)
+        if (const auto it = m_lignes.constFind(id); it != m_lignes.cend())
+            actualiserLigne(*it);
+    m_avecMains = QSet<QString>(m_f.participants.begin(), m_f.participants.end());
     m_maj = false;
 }
 

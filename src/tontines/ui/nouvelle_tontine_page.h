@@ -9,6 +9,7 @@
 #include "tontines/nouvelle_tontine.h"
 
 #include <QHash>
+#include <QSet>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -59,4 +60,6 @@ private:
     QPointer<QTableWidget> m_table;
     // Per row: what it shows now (a row is redrawn only when it changes).
     QList<QString> m_etatLignes;
+    QHash<QString, int> m_lignes;  // member id → row
+    QSet<QString> m_avecMains;     // members with hands at the last redraw
 };

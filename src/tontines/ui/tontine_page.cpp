@@ -74,13 +74,17 @@ SelecteurPaiement *ajouterSelecteur(ui::DialogueSaisie *d, const QString &texte,
         l->addWidget(t);
     }
     QPointer<QScrollArea> z(zone);
-    auto *s = new SelecteurPaiement(caisses, p, sortie, [z] {
+    // As tall as its content, up to a height that leaves the window room;
+    // beyond that the content scrolls.
+    const auto ajuster = [z] {
         if (z && z->widget())
-            z->widget()->adjustSize();
-    }, interieur);
+            z->setMinimumHeight(qMin(420, z->widget()->sizeHint().height() + 4));
+    };
+    auto *s = new SelecteurPaiement(caisses, p, sortie, ajuster, interieur);
     l->addWidget(s);
     l->addStretch(1);
     zone->setWidget(interieur);
+    ajuster();
     d->corps()->addWidget(zone, 1);
     return s;
 }

@@ -707,6 +707,8 @@ private slots:
         ui::definirBureau(std::move(b));
 
         m_serveur->semer("tontines", cycleTontine("t0", "Cycle 1", "2025-06-01T00:00:00Z", "fixe", "terminee"));
+        for (const char *code : {"tontine", "caisse"})
+            m_serveur->semer("organisation_modules", Json{{"organisation_id", u8(kOrgTontine)}, {"module_code", code}, {"actif", true}});
         Json snap = snapTontine();
         snap["mods"] = Json::array({"tontine", "caisse"});
         const Json org = pages::semerOrg(Json{{"id", u8(kOrgTontine)},
@@ -741,8 +743,7 @@ private slots:
         form->findChild<QLineEdit *>(QStringLiteral("frais"))->setText(QStringLiteral("100"));
         form->findChild<QPushButton *>(QStringLiteral("creer"))->click();
         QTRY_COMPARE(nav.courante(), static_cast<ui::Page *>(hub));
-        QWidget *carte = nullptr;
-        QTRY_VERIFY((carte = hub->findChild<QLabel *>(QStringLiteral("ligneTour")) ? hub->findChild<QLabel *>(QStringLiteral("ligneTour"))->parentWidget() : nullptr));
+        QTRY_VERIFY(hub->findChild<QLabel *>(QStringLiteral("ligneTour")));
         QVERIFY(hub->findChild<QLabel *>(QStringLiteral("ligneTour"))->text().startsWith(QStringLiteral("Tour 1 sur 4 · ")));
         QCOMPARE(hub->findChild<QLabel *>(QStringLiteral("ligneBeneficiaire"))->text(), QStringLiteral("Bénéficiaire prévu : 1. Awa Mbuyi"));
         QCOMPARE(hub->findChild<QPushButton *>(QStringLiteral("ouvrirCycle"))->text(), QStringLiteral("Cotisations et désignation"));
@@ -789,14 +790,18 @@ private slots:
         });
         attendre(gestion->remplacer());
         QTRY_VERIFY(page->findChild<GestionCycleCarte *>() != gestion);
-        QString ligne;
-        dialogues_test::quand(QStringLiteral("feuilleHistorique"), [&ligne](QDialog *d) {
+        QStringList lignes;
+        dialogues_test::quand(QStringLiteral("feuilleHistorique"), [&lignes](QDialog *d) {
             auto *l = d->findChild<QListWidget *>(QStringLiteral("evenements"));
-            ligne = l && l->count() ? l->item(0)->text() : QString();
+            for (int i = 0; l && i < l->count(); ++i)
+                lignes << l->item(i)->text();
             d->reject();
         });
         attendre(page->findChild<GestionCycleCarte *>()->historique());
-        QVERIFY2(ligne.startsWith(QStringLiteral("Remplacement · 3. Chantal Ilunga → 2. Benoît Kasa")), qPrintable(ligne));
+        // The settings of the launch and the replacement, in the same second.
+        QCOMPARE(lignes.size(), 2);
+        QVERIFY2(lignes.filter(QStringLiteral("Remplacement · 3. Chantal Ilunga → 2. Benoît Kasa\n")).size() == 1,
+                 qPrintable(lignes.join(QLatin1Char('|'))));
 
         // The report saved as PDF.
         dialogues_test::quand(QStringLiteral("feuillePartage"), [](QDialog *d) {
