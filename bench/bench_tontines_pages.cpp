@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableWidget>
+#include <qcoro/qcorotask.h>
 #include <cstdio>
 #include <vector>
 
@@ -58,6 +59,15 @@ int main(int argc, char **argv)
         carte.push_back(double(t.nsecsElapsed()) / 1e6);
     }
 
+    // What a page waits for before it draws anything: the organisation's data.
+    std::vector<double> donnees;
+    for (int essai = 0; essai < 5; ++essai) {
+        QElapsedTimer t;
+        t.start();
+        QCoro::waitFor(DonneesOrg::charger(org));
+        donnees.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+
     ui::Navigateur nav;
     bench::montrer(nav);
     std::vector<double> formulaires, coches;
@@ -91,6 +101,7 @@ int main(int argc, char **argv)
     }
     std::printf("Tontine, 2 000 membres, 200 000 mouvements (médianes)\n");
     std::printf("  carte d'accueil, 3 cycles en cours : %.1f ms (objectif < 50 ms)\n", bench::mediane(carte));
+    std::printf("  chargement des données seul : %.1f ms\n", bench::mediane(donnees));
     std::printf("  formulaire de cycle, 2 000 membres actifs : %.1f ms (objectif < 100 ms)\n", bench::mediane(formulaires));
     std::printf("  une coche jusqu'à l'image suivante : %.2f ms (objectif < 16 ms)\n", bench::mediane(coches));
     std::printf("(contrôle %d)\n", controle);

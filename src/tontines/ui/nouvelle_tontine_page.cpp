@@ -229,8 +229,6 @@ QWidget *NouvelleTontinePage::colonneParticipants()
         m_table->setItem(i, Coche, coche);
         m_table->setItem(i, Membre, new QTableWidgetItem(json::valeurTexte(m, "numero") + QStringLiteral(". ")
                                                          + json::valeurTexte(m, "nom_complet")));
-        m_table->setItem(i, Tours, new QTableWidgetItem());
-        m_table->setItem(i, Mains, new QTableWidgetItem());
         ++i;
     }
     m_table->setUpdatesEnabled(true);
@@ -284,11 +282,17 @@ void NouvelleTontinePage::actualiserLigne(int ligne)
     if (ligne < m_etatLignes.size())
         m_etatLignes[ligne] = etat;
     m_table->item(ligne, Coche)->setCheckState(mains > 0 ? Qt::Checked : Qt::Unchecked);
+    // The tours and hands cells are made on a member's first hand.
+    if (!m_table->item(ligne, Tours)) {
+        m_table->setItem(ligne, Tours, new QTableWidgetItem());
+        auto *n = new QTableWidgetItem();
+        QFont gras = m_table->font();
+        gras.setBold(true);
+        n->setFont(gras);
+        m_table->setItem(ligne, Mains, n);
+    }
     m_table->item(ligne, Tours)->setText(sousTitre);
     m_table->item(ligne, Mains)->setText(mains > 0 ? QString::number(mains) : QString());
-    QFont gras = m_table->font();
-    gras.setBold(true);
-    m_table->item(ligne, Mains)->setFont(gras);
     if (mains == 0) {
         m_table->removeCellWidget(ligne, Boutons);
         return;
