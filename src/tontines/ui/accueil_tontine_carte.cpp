@@ -340,7 +340,9 @@ QCoro::Task<> AccueilTontine::calendrier(EtatTontine etat)
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    table->setWordWrap(true);
+    table->setWordWrap(false);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(30);
     for (int i = 0; i < lignes.size(); ++i) {
         const tontine::LigneCalendrier &c = lignes[i];
         auto *n = new QTableWidgetItem(QString::number(c.numero));
@@ -356,8 +358,8 @@ QCoro::Task<> AccueilTontine::calendrier(EtatTontine etat)
         table->setItem(i, 1, new QTableWidgetItem(c.titre));
         table->setItem(i, 2, new QTableWidgetItem(c.sousTitre));
     }
-    table->resizeRowsToContents();
-    table->setMinimumHeight(qMin(460, 34 * int(lignes.size()) + 40));
+    table->setMinimumHeight(qMin(460, 30 * int(lignes.size()) + 36));
+    f->setMinimumWidth(qMin(720, window()->width()));
     f->contenu()->addWidget(table);
     QPointer<ui::FeuilleBas> feuille(f);
     co_await ui::attendre(f);
