@@ -78,7 +78,7 @@ SelecteurPaiement *ajouterSelecteur(ui::DialogueSaisie *d, const QString &texte,
     // beyond that the content scrolls.
     const auto ajuster = [z] {
         if (z && z->widget())
-            z->setMinimumHeight(qMin(420, z->widget()->sizeHint().height() + 4));
+            z->setMinimumHeight(qBound(240, z->widget()->sizeHint().height() + 4, 420));
     };
     auto *s = new SelecteurPaiement(caisses, p, sortie, ajuster, interieur);
     l->addWidget(s);
