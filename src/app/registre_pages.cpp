@@ -35,6 +35,8 @@
 #include "team/ui/roles_page.h"
 #include "team/ui/seuils_validation_page.h"
 #include "team/ui/validations_page.h"
+#include "tontines/ui/accueil_tontine_carte.h"
+#include "tontines/ui/nouvelle_tontine_page.h"
 #include "tontines/ui/tontines_page.h"
 
 #include <QHash>
@@ -62,6 +64,7 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("LienAdhesionPage"), [](const Json &org) -> ui::Page * { return new LienAdhesionPage(org); }},
         {QStringLiteral("MembresPage"), [](const Json &org) -> ui::Page * { return new MembresPage(org); }},
         {QStringLiteral("ModulesPage"), [](const Json &org) -> ui::Page * { return new ModulesPage(org); }},
+        {QStringLiteral("NouvelleTontinePage"), [](const Json &org) -> ui::Page * { return new NouvelleTontinePage(org); }},
         {QStringLiteral("ParametresPage"), [](const Json &) -> ui::Page * { return new ParametresPage(); }},
         {QStringLiteral("PlanComptablePage"), [](const Json &org) -> ui::Page * { return new PlanComptablePage(org); }},
         {QStringLiteral("ProduitsCreditPage"), [](const Json &org) -> ui::Page * { return new ProduitsCreditPage(org); }},
@@ -78,6 +81,17 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("SituationPage"), [](const Json &org) -> ui::Page * { return new SituationPage(org); }},
         {QStringLiteral("TontinesPage"), [](const Json &org) -> ui::Page * { return new TontinesPage(org); }},
         {QStringLiteral("ValidationsPage"), [](const Json &org) -> ui::Page * { return new ValidationsPage(org); }},
+    };
+    return t;
+}
+
+// The home cards, by name: one line each.
+const QHash<QString, FabriqueCarte> &tableCartes()
+{
+    static const QHash<QString, FabriqueCarte> t = {
+        {QStringLiteral("AccueilTontine"), [](const ContexteCarte &c, QWidget *parent) -> QWidget * {
+             return new AccueilTontine(c.org, c.donnees ? *c.donnees : DonneesOrg(), c.ouvrir, c.ajouterMembres, parent);
+         }},
     };
     return t;
 }

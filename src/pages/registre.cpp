@@ -10,6 +10,7 @@
 namespace registre {
 // Filled in registre_pages.cpp, the one file each new page adds a line to.
 const QHash<QString, Fabrique> &table();
+const QHash<QString, FabriqueCarte> &tableCartes();
 } // namespace registre
 
 ui::Page *pageAVenir(const QString &titre)
@@ -38,6 +39,12 @@ ui::Page *creer(const QString &nom, const Json &org, const QString &titre)
 bool existe(const QString &nom)
 {
     return table().contains(nom);
+}
+
+QWidget *carte(const QString &nom, const ContexteCarte &contexte, QWidget *parent)
+{
+    const auto it = tableCartes().constFind(nom);
+    return it == tableCartes().cend() ? nullptr : (*it)(contexte, parent);
 }
 
 QStringList noms()

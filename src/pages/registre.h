@@ -10,7 +10,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <qcoro/qcorotask.h>
 
+class DonneesOrg;
+class QWidget;
 namespace ui {
 class Page;
 }
@@ -25,6 +28,21 @@ ui::Page *creer(const QString &nom, const Json &org, const QString &titre);
 bool existe(const QString &nom);
 // The names that have a line, sorted.
 QStringList noms();
+
+// The cards a subsystem puts on the organisation's home ("AccueilTontine"…),
+// made by name so that the hub includes no other subsystem's widgets.
+struct ContexteCarte
+{
+    Json org;
+    const DonneesOrg *donnees = nullptr; // the hub's loaded bundle
+    // Opens a page from the hub; completes once it is closed.
+    std::function<QCoro::Task<>(ui::Page *)> ouvrir;
+    // The hub's adding of members (its right check included).
+    std::function<void()> ajouterMembres;
+};
+using FabriqueCarte = std::function<QWidget *(const ContexteCarte &, QWidget *parent)>;
+// The card of that name; null when it has no line.
+QWidget *carte(const QString &nom, const ContexteCarte &contexte, QWidget *parent);
 
 } // namespace registre
 

@@ -295,8 +295,15 @@ private slots:
         qputenv("NUVRA_SERVEUR_DEMO", "1");
         ServeurTest s;
         qunsetenv("NUVRA_SERVEUR_DEMO");
+        // The running cycle of the first group; the second group's only
+        // cycle is finished, every tour paid out.
         const Json cycles = s.lignes("tontines");
-        QCOMPARE(cycles.size(), size_t(1));
+        QCOMPARE(cycles.size(), size_t(2));
+        QCOMPARE(json::texte(cycles[1], "statut"), QStringLiteral("terminee"));
+        Json tousMvs = Json::array();
+        for (const Json &m : s.lignesOu("mouvements", "organisation_id", cycles[1]["organisation_id"]))
+            tousMvs.push_back(m);
+        QVERIFY(!tontine::etatTontine(cycles[1], s.lignes("tontine_tours"), tousMvs).enCours());
         const Json org = cycles[0]["organisation_id"];
         QCOMPARE(s.lignesOu("membres", "organisation_id", org).size(), size_t(6));
         QCOMPARE(s.lignesOu("organisation_modules", "organisation_id", org)[0]["module_code"], Json("tontine"));

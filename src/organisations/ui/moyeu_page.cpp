@@ -3,10 +3,12 @@
 #include "base/theme.h"
 #include "core/horsligne.h"
 #include "core/protection.h"
+#include "engine/regles.h"
 #include "pages/nom_org.h"
 #include "pages/messages.h"
 #include "pages/protection_ui.h"
 #include "donors/bailleurs.h"
+#include "organisations/ui/ajout_membres_ui.h"
 #include "organisations/ui/espace_bailleur.h"
 #include "pages/etiquette.h"
 #include "organisations/ui/hub_donnees.h"
@@ -256,6 +258,29 @@ void OrgPage::construireAccueil(const DonneesOrg *d, const QString &, bool echec
         corps()->addWidget(carte);
     }
 
+    // A rotating savings group's everyday entrance: its running cycles, or
+    // the steps to start one.
+    if (d && regles::typeCodeDe(org()) == QLatin1String("tontine") && d->aModule(QStringLiteral("tontine"))
+        && equipe::voit(org(), QStringLiteral("caisse"))) {
+        registre::ContexteCarte contexte;
+        contexte.org = org();
+        contexte.donnees = d;
+        QPointer<OrgPage> page(this);
+        contexte.ouvrir = [page](ui::Page *p) -> QCoro::Task<> {
+            if (!page) {
+                delete p;
+                co_return;
+            }
+            co_await page->ouvrir(p);
+        };
+        contexte.ajouterMembres = [page]() {
+            if (page)
+                page->ajouterMembresAccueil();
+        };
+        if (QWidget *carte = registre::carte(QStringLiteral("AccueilTontine"), contexte, contenu()))
+            corps()->addWidget(carte);
+    }
+
     auto *rubriques = etiquette(QStringLiteral("Rubriques"), 1.15, QFont::DemiBold, theme::texte(), contenu());
     corps()->addWidget(rubriques);
     corps()->addWidget(new ui::Apparition(grille(moyeu::tuiles(m_contexte)), 1, contenu()));
@@ -433,6 +458,17 @@ QCoro::Task<> OrgPage::ouvrir(ui::Page *page, QString rubrique, bool toujours)
     } else {
         delete page;
     }
+    if (garde)
+        recharger();
+}
+
+QCoro::Task<> OrgPage::ajouterMembresAccueil()
+{
+    if (!equipe::verifierDroit(this, org(), QStringLiteral("membres")))
+        co_return;
+    QPointer<OrgPage> garde(this);
+    auto t = ajout_membres::ajouterDesMembres(this, org(), donnees());
+    co_await std::move(t);
     if (garde)
         recharger();
 }

@@ -31,6 +31,8 @@ public:
     QCoro::Task<> activer(moyeu::Entree entree);
     // Chooses the tab at that position of the bottom navigation.
     QCoro::Task<> choisirDestination(int position);
+    // The home cards' adding of members: the right, the adding, a reload.
+    QCoro::Task<> ajouterMembresAccueil();
 
     int onglet() const { return m_onglet; }
     const moyeu::Contexte &contexte() const { return m_contexte; }

@@ -6,21 +6,24 @@
 #include "engine/credits.h"
 #include "engine/regles.h"
 #include "pages/messages.h"
+#include "pages/paiements_ui.h"
 #include "pages/partage.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
 #include "team/equipe.h"
 #include "tontines/actions.h"
+#include "tontines/ui/gestion_cycle_carte.h"
+#include "tontines/ui/rapport_cycle_carte.h"
 
 #include <QButtonGroup>
-#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -38,6 +41,53 @@ QString montantDevise(double x, const QString &devise)
 }
 
 QString dateJour(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+
+// The payment capture of one contribution or payout, kept alive as long as
+// the dialog whose selector writes into it.
+std::shared_ptr<InfoPaiement> captureDe(QDialog *d, const Json &caisses)
+{
+    auto p = std::make_shared<InfoPaiement>(InfoPaiement::especes());
+    // The first physical box is the one preselected, whatever its type code.
+    p->caisseId = tontine::premiereCaissePhysique(caisses);
+    QObject::connect(d, &QObject::destroyed, [p] {});
+    return p;
+}
+
+// The dialog's scrollable content: an optional text above the payment
+// selector ("Reçu par" for a contribution, "Payé par" for a payout).
+SelecteurPaiement *ajouterSelecteur(ui::DialogueSaisie *d, const QString &texte, const Json &caisses, InfoPaiement &p,
+                                    bool sortie)
+{
+    auto *zone = new QScrollArea(d);
+    zone->setObjectName(QStringLiteral("contenuPaiement"));
+    zone->setWidgetResizable(true);
+    zone->setFrameShape(QFrame::NoFrame);
+    zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *interieur = new QWidget(zone);
+    auto *l = new QVBoxLayout(interieur);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(10);
+    if (!texte.isEmpty()) {
+        auto *t = new QLabel(texte, interieur);
+        t->setObjectName(QStringLiteral("texteVersement"));
+        t->setWordWrap(true);
+        l->addWidget(t);
+    }
+    QPointer<QScrollArea> z(zone);
+    // As tall as its content, up to a height that leaves the window room;
+    // beyond that the content scrolls.
+    const auto ajuster = [z] {
+        if (z && z->widget())
+            z->setMinimumHeight(qBound(240, z->widget()->sizeHint().height() + 4, 420));
+    };
+    auto *s = new SelecteurPaiement(caisses, p, sortie, ajuster, interieur);
+    l->addWidget(s);
+    l->addStretch(1);
+    zone->setWidget(interieur);
+    ajuster();
+    d->corps()->addWidget(zone, 1);
+    return s;
+}
 
 // Enter on a focused button presses it, as Space does.
 class EntreePresse : public QObject
@@ -204,13 +254,13 @@ void TontinePage::afficher(const DonneesOrg &d)
 
     lg->addWidget(historique());
     // The places of the cycle's report and of its management card.
-    auto *rapport = new QWidget(gauche);
-    rapport->setObjectName(QStringLiteral("placeRapport"));
-    lg->addWidget(rapport);
+    lg->addWidget(new RapportCycleCarte(org(), m_etat, m_noms, gauche));
     if (c.gestion) {
-        auto *gestion = new QWidget(gauche);
-        gestion->setObjectName(QStringLiteral("placeGestion"));
-        lg->addWidget(gestion);
+        QPointer<TontinePage> page(this);
+        lg->addWidget(new GestionCycleCarte(m_etat, m_noms, d.membres(), [page] {
+            if (page)
+                page->recharger();
+        }, gauche));
     }
     if (!c.boutonStatut.isEmpty()) {
         auto *b = new ui::BoutonTexte(c.boutonStatut, gauche,
@@ -622,7 +672,15 @@ QCoro::Task<bool> TontinePage::enregistrer(QString type, QString membreId, int t
                                                utilisateur, credits::jour(credits::aujourdhui()));
     Json lignes = Json::array();
     lignes.push_back(ligne);
-    auto t = empiler(operations::mouvements(orgId(), std::move(lignes)), {}, {}, echec);
+    Json operation = operations::mouvements(orgId(), std::move(lignes));
+    if (!paiement) {
+        auto t = empiler(std::move(operation), {}, {}, echec);
+        co_return co_await std::move(t);
+    }
+    // The proof, when one was attached, is queued ahead of its movement.
+    const InfoPaiement capture = *paiement;
+    const QString id = orgId();
+    auto t = empilerApres([capture, id]() { return capture.enregistrerPreuve(id); }, std::move(operation), {}, {}, echec);
     co_return co_await std::move(t);
 }
 
@@ -649,32 +707,30 @@ QCoro::Task<> TontinePage::cotiser(QString membreId)
     const Json caisses = tontine::caissesActives(donnees().caisses());
     if (tontine::avecCaisseExterne(caisses)) {
         // The group has mobile-money or bank boxes: say which box received
-        // the money.
-        InfoPaiement p = InfoPaiement::especes();
+        // the money, with the operator's reference and proof.
         auto *d = new ui::DialogueSaisie(this, QStringLiteral("Cotisation : ") + montantDevise(du, devise), QString(),
                                          QStringLiteral("Enregistrer"));
         d->setObjectName(QStringLiteral("dialogueCotisation"));
-        auto *choix = new QComboBox(d);
-        choix->setObjectName(QStringLiteral("caisse"));
-        choix->setAccessibleName(QStringLiteral("Reçu par"));
-        for (const Json &c : caisses)
-            if (json::valeurTexte(c, "type") != QLatin1String("mobile_money") && json::valeurTexte(c, "type") != QLatin1String("banque"))
-                choix->addItem(json::valeurTexte(c, "nom"), json::valeurTexte(c, "id"));
-        auto *libelle = new QLabel(QStringLiteral("Reçu par"), d);
-        d->corps()->addWidget(libelle);
-        d->corps()->addWidget(choix);
+        d->setMinimumWidth(420);
+        const auto capture = captureDe(d, caisses);
+        ajouterSelecteur(d, QString(), caisses, *capture, false);
         const int r = co_await ui::attendre(d);
         if (!garde)
             co_return;
-        if (choix->currentIndex() >= 0)
-            p.caisseId = choix->currentData().toString();
+        const InfoPaiement saisie = *capture;
         d->deleteLater();
         if (r != QDialog::Accepted) {
             m_cotisations.remove(membreId);
             rendre();
             co_return;
         }
-        paiement = p;
+        if (const std::optional<QString> erreur = saisie.erreur()) {
+            appli::msg(this, *erreur);
+            m_cotisations.remove(membreId);
+            rendre();
+            co_return;
+        }
+        paiement = saisie;
     }
     // The due computed again: the page may have reloaded meanwhile.
     const TourTontine *maintenant = m_etat.enCours();
@@ -707,32 +763,24 @@ QCoro::Task<> TontinePage::verser()
         co_return;
     QPointer<TontinePage> garde(this);
     m_versement = true;
-    InfoPaiement p = InfoPaiement::especes();
     const Json caisses = tontine::caissesActives(donnees().caisses());
-    p.caisseId = tontine::premiereCaissePhysique(caisses);
-
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Verser la cagnotte du tour ") + QString::number(tour.numero) + QStringLiteral(" ?"),
-                                     tontine::texteVersement(etat, tour, noms.value(*tour.beneficiaireId)), QStringLiteral("Verser"));
+                                     QString(), QStringLiteral("Verser"));
     d->setObjectName(QStringLiteral("dialogueVersement"));
     d->setMinimumWidth(440);
-    QComboBox *choix = nullptr;
-    if (p.caisseId) {
-        d->corps()->addWidget(new QLabel(QStringLiteral("Payé par"), d));
-        choix = new QComboBox(d);
-        choix->setObjectName(QStringLiteral("caisse"));
-        choix->setAccessibleName(QStringLiteral("Payé par"));
-        for (const Json &c : caisses)
-            if (json::valeurTexte(c, "type") != QLatin1String("mobile_money") && json::valeurTexte(c, "type") != QLatin1String("banque"))
-                choix->addItem(json::valeurTexte(c, "nom"), json::valeurTexte(c, "id"));
-        d->corps()->addWidget(choix);
-    }
+    const auto capture = captureDe(d, caisses);
+    ajouterSelecteur(d, tontine::texteVersement(etat, tour, noms.value(*tour.beneficiaireId)), caisses, *capture, true);
     const int r = co_await ui::attendre(d);
     if (!garde)
         co_return;
-    if (choix && choix->currentIndex() >= 0)
-        p.caisseId = choix->currentData().toString();
+    const InfoPaiement p = *capture;
     d->deleteLater();
     if (r != QDialog::Accepted) {
+        m_versement = false;
+        co_return;
+    }
+    if (const std::optional<QString> erreur = p.erreur()) {
+        appli::msg(this, *erreur);
         m_versement = false;
         co_return;
     }

@@ -5,6 +5,7 @@
 #include "pages/registre.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/navigation.h"
+#include "platform/ui/style.h"
 #include "tontines/tontine.h"
 #include "tontines/ui/tontine_page.h"
 

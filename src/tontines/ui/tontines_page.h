@@ -3,6 +3,7 @@
 // page; "Nouvelle tontine" for those who hold the cash right.
 
 #include "pages/pageorg.h"
+#include "tontines/tontine.h"
 
 class TontinesPage : public PageOrg
 {
@@ -26,5 +27,5 @@ private:
 
 namespace tontine {
 // The second line of a cycle's card in the list.
-QString ligneCycle(const class EtatTontine &etat);
+QString ligneCycle(const ::EtatTontine &etat);
 } // namespace tontine

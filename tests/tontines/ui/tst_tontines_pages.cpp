@@ -4,6 +4,7 @@
 // (one offline, sent on reconnection), the payout with its dialog and its
 // proof saved as PDF, and the state after sync.
 #include "core/horsligne.h"
+#include "engine/credits.h"
 #include "platform/db.h"
 #include "platform/preferences_app.h"
 #include "platform/ui/messages.h"
@@ -13,8 +14,15 @@
 #include "support/dialogues_test.h"
 #include "support/pages.h"
 #include "support/principal.h"
+#include "pages/messages.h"
+#include "pages/paiements_ui.h"
 #include "pages/registre.h"
 #include "team/equipe.h"
+#include "tontines/ui/nouvelle_tontine_page.h"
+#include "organisations/ui/moyeu_page.h"
+#include "tontines/gestion_cycle.h"
+#include "tontines/ui/gestion_cycle_carte.h"
+#include "tontines/ui/rapport_cycle_carte.h"
 #include "tontines/ui/tontine_page.h"
 #include "tontines/ui/tontines_page.h"
 
@@ -22,6 +30,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -60,7 +70,7 @@ Json snapTontine()
 {
     Json s = Json::object();
     s["m"] = membresTontine();
-    s["caisses"] = Json::array({Json{{"id", "k1"}, {"organisation_id", u8(kOrgTontine)}, {"nom", "Caisse principale"}, {"type", "especes"}}});
+    s["caisses"] = Json::array({Json{{"id", "k1"}, {"organisation_id", u8(kOrgTontine)}, {"nom", "Caisse principale"}, {"type", "physique"}}});
     s["modules"] = Json::array({"tontine"});
     return s;
 }
@@ -92,6 +102,13 @@ public:
         co_return chemin;
     }
 };
+
+// Pushes page and keeps what it closes with (also when the page only goes
+// with the navigator, after the test's own variables).
+QCoro::Task<> pousserVers(ui::Navigateur *nav, ui::Page *page, std::shared_ptr<QVariant> resultat)
+{
+    *resultat = co_await nav->pousser(page);
+}
 
 } // namespace
 
@@ -306,6 +323,30 @@ private slots:
         QTRY_VERIFY(p->findChild<QLabel *>(QStringLiteral("titreTour")));
         QTRY_VERIFY(p->findChild<QLabel *>(QStringLiteral("titreTour"))->text().startsWith(QStringLiteral("Tour 2 sur 4 · prévu le 28/02/2026")));
         QVERIFY(p->findChild<QPushButton *>(QStringLiteral("preuve_1")));
+
+        // The cycle's report card, and its report saved as PDF.
+        auto *rapport = p->findChild<QWidget *>(QStringLiteral("rapportCycle"));
+        QVERIFY(rapport);
+        QStringList chiffres;
+        for (QLabel *l : rapport->findChildren<QLabel *>())
+            chiffres << l->text();
+        QVERIFY(chiffres.contains(QStringLiteral("Attendu sur le cycle")));
+        QVERIFY(chiffres.contains(QStringLiteral("16 000,00 USD")));
+        QVERIFY(chiffres.contains(QStringLiteral("n° 2 · 28/02/2026")));
+        dialogues_test::quand(QStringLiteral("feuillePartage"), [](QDialog *d) {
+            if (auto *pdf = d->findChild<QAbstractButton *>(QStringLiteral("option_PDF")))
+                pdf->click();
+            QTimer::singleShot(300, d, [d] {
+                if (auto *fin = d->findChild<QAbstractButton *>(QStringLiteral("terminer")))
+                    fin->click();
+                else
+                    d->reject();
+            });
+        });
+        attendre(static_cast<RapportCycleCarte *>(rapport)->partager());
+        QCOMPARE(bureau->enregistres.size(), 2);
+        QVERIFY(bureau->enregistres[1].contains(QStringLiteral("Rapport tontine - Likelemba")));
+        QVERIFY(QFile::exists(bureau->enregistres[1]));
         QVERIFY(pages::capturer(&nav, QStringLiteral("tontine_page")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("tontine_page")));
         ui::definirBureau(nullptr);
@@ -359,6 +400,425 @@ private slots:
         for (const QString &m : pages::messages(r))
             echec |= m.startsWith(QStringLiteral("Désignation impossible : ")) && m.endsWith(QStringLiteral(". Il faut une connexion Internet."));
         QVERIFY(echec);
+    }
+
+    // With a mobile-money and a bank box, the contribution asks which box
+    // received it: the proof is queued ahead of its movement, an invalid
+    // capture queues nothing; the payout's capture is checked the same way.
+    void paiementExterne()
+    {
+        const Json cycle = cycleTontine("t1", "Likelemba", "2026-01-01T00:00:00Z");
+        m_serveur->semer("tontines", cycle);
+        m_serveur->semer("tontine_tours", Json{{"id", "tt1"}, {"organisation_id", u8(kOrgTontine)}, {"tontine_id", "t1"},
+                                               {"numero", 1}, {"beneficiaire_id", "m2"}, {"enchere", 0}, {"frais", 0}});
+        Json snap = snapTontine();
+        snap["caisses"].push_back(Json{{"id", "k2"}, {"organisation_id", u8(kOrgTontine)}, {"nom", "M-Pesa du groupe"},
+                                       {"type", "mobile_money"}, {"operateur", "M-Pesa"}});
+        snap["caisses"].push_back(Json{{"id", "k3"}, {"organisation_id", u8(kOrgTontine)}, {"nom", "Rawbank"}, {"type", "banque"}});
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrgTontine)}, {"nom", "Likelemba Kinshasa"}}, snap);
+        ui::Navigateur nav;
+        auto *p = new TontinePage(org, cycle);
+        nav.definirRacine(p);
+        new ui::ZoneMessages(p);
+        pages::montrer(&nav, {1280, 800});
+        QTRY_VERIFY(p->findChild<QPushButton *>(QStringLiteral("cotiser_m2")));
+
+        const auto saisir = [](QDialog *d, const QString &caisse, const QString &ref, const QString &sms) {
+            auto *s = d->findChild<SelecteurPaiement *>();
+            QVERIFY(s);
+            d->findChild<QAbstractButton *>(QStringLiteral("caisse_") + caisse)->click();
+            QVERIFY(s->champs());
+            s->champs()->ref()->setText(ref);
+            s->champs()->sms()->setPlainText(sms);
+        };
+        // Out of reach: what is queued stays in the queue to be read.
+        m_serveur->suspendre();
+        const size_t avant = Local::file().size();
+        dialogues_test::quand(QStringLiteral("dialogueCotisation"), [&](QDialog *d) {
+            saisir(d, QStringLiteral("k2"), QStringLiteral("MP2612ab"), QStringLiteral("Vous avez reçu 1000 USD, réf. MP2612AB"));
+            pages::capturer(d, QStringLiteral("tontine_cotisation_mobile"));
+            d->accept();
+        });
+        attendre(p->cotiser(QStringLiteral("m2")));
+        const Json file = Local::file();
+        QCOMPARE(file.size(), avant + 2);
+        QCOMPARE(json::texte(file[avant], "type"), QStringLiteral("preuve"));
+        QCOMPARE(json::texte(file[avant + 1], "type"), QStringLiteral("mouvements"));
+        const Json preuve = file[avant]["preuve"];
+        const Json mv = file[avant + 1]["mouvements"][0];
+        QCOMPARE(json::texte(mv, "caisse_id"), QStringLiteral("k2"));
+        QCOMPARE(mv["montant"].get<double>(), 1000.0);
+        QCOMPARE(json::texte(mv["details"], "canal"), QStringLiteral("mobile_money"));
+        QCOMPARE(json::texte(mv["details"], "operateur"), QStringLiteral("M-Pesa"));
+        QCOMPARE(json::texte(mv["details"], "reference"), QStringLiteral("MP2612AB"));
+        QCOMPARE(json::texte(mv["details"], "groupe_paiement"), json::texte(preuve, "id"));
+        QCOMPARE(mv["details"]["tour"], Json(1));
+        QCOMPARE(mv["details"].begin().key(), std::string("canal"));
+
+        // A reference too short: its message, nothing queued, the button back.
+        QTRY_VERIFY(p->findChild<QPushButton *>(QStringLiteral("cotiser_m3")));
+        dialogues_test::quand(QStringLiteral("dialogueCotisation"), [&](QDialog *d) {
+            saisir(d, QStringLiteral("k2"), QStringLiteral("AB"), QString());
+            d->accept();
+        });
+        attendre(p->cotiser(QStringLiteral("m3")));
+        QCOMPARE(Local::file().size(), avant + 2);
+        QVERIFY(pages::messages(p).contains(QStringLiteral("Indique le numéro de la transaction Mobile Money (au moins 4 caractères).")));
+        QVERIFY(p->findChild<QPushButton *>(QStringLiteral("cotiser_m3"))->isEnabled());
+
+        // A bank payout without its proof: refused before anything is queued.
+        QTRY_VERIFY(p->findChild<QPushButton *>(QStringLiteral("verser")));
+        dialogues_test::quand(QStringLiteral("dialogueVersement"), [&](QDialog *d) {
+            saisir(d, QStringLiteral("k3"), QStringLiteral("VIR-0042"), QString());
+            pages::capturer(d, QStringLiteral("tontine_versement_banque"));
+            d->accept();
+        });
+        attendre(p->verser());
+        QCOMPARE(Local::file().size(), avant + 2);
+        QVERIFY(pages::messages(p).contains(
+            QStringLiteral("Opération bancaire : joins la preuve (photo du bordereau ou message de la banque).")));
+    }
+
+    // The new-cycle form: empty from the list; launched with a previous
+    // cycle, prefilled, created through the server with its fee and rule;
+    // the failures of either call.
+    void nouvelleTontine()
+    {
+        const Json precedent = cycleTontine("t0", "Cycle 1", "2025-01-01T00:00:00Z", "fixe", "terminee");
+        m_serveur->semer("tontines", precedent);
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrgTontine)}, {"nom", "Likelemba Kinshasa"}, {"devise_reference", "USD"}},
+                                         snapTontine());
+        ui::Navigateur nav;
+        auto *liste = new TontinesPage(org);
+        nav.definirRacine(liste);
+        auto *zone = new ui::ZoneMessages(&nav);
+        appli::messager = zone;
+        pages::montrer(&nav, {1280, 800});
+        QTRY_VERIFY(liste->findChild<QPushButton *>(QStringLiteral("nouvelleTontine")));
+        liste->findChild<QPushButton *>(QStringLiteral("nouvelleTontine"))->click();
+        QTRY_VERIFY(qobject_cast<NouvelleTontinePage *>(nav.courante()));
+        auto *vide = qobject_cast<NouvelleTontinePage *>(nav.courante());
+        QTRY_VERIFY(vide->findChild<QTableWidget *>(QStringLiteral("participants")));
+        QVERIFY(vide->formulaire().participants.isEmpty());
+        QVERIFY(vide->findChild<QLineEdit *>(QStringLiteral("nom"))->text().isEmpty());
+        QVERIFY(vide->findChild<QPushButton *>(QStringLiteral("creer"))->text() == QStringLiteral("Créer la tontine"));
+        // Escape leaves without creating.
+        QTest::keyClick(vide, Qt::Key_Escape);
+        QTRY_COMPARE(nav.courante(), static_cast<ui::Page *>(liste));
+
+        auto *p = new NouvelleTontinePage(org, true, QStringLiteral("Cycle 2"), precedent);
+        auto resultat = std::make_shared<QVariant>(QStringLiteral("rien"));
+        pousserVers(&nav, p, resultat);
+        auto *table = static_cast<QTableWidget *>(nullptr);
+        QTRY_VERIFY((table = p->findChild<QTableWidget *>(QStringLiteral("participants"))));
+        QCOMPARE(p->formulaire().participants, (QStringList{"m1", "m1", "m2", "m3"}));
+        QCOMPARE(p->findChild<QLineEdit *>(QStringLiteral("montant"))->text(), QStringLiteral("1 000,00"));
+        QCOMPARE(p->findChild<QLineEdit *>(QStringLiteral("retard"))->text(), QStringLiteral("Pénalité de 5 % par semaine"));
+        QCOMPARE(cellule(table, 0, 2), QStringLiteral("Tour(s) n° 1, 2"));
+        QCOMPARE(p->findChild<QLabel *>(QStringLiteral("resumeParticipants"))->text(),
+                 QStringLiteral("Participants : 3 membres, 4 mains (donc 4 tours)"));
+        // Keyboard: Space unticks the selected member, + gives it back a hand.
+        table->setFocus();
+        table->setCurrentCell(2, 1);
+        QTest::keyClick(table, Qt::Key_Space);
+        QCOMPARE(p->formulaire().participants, (QStringList{"m1", "m1", "m2"}));
+        QTest::keyClick(table, Qt::Key_Plus);
+        QCOMPARE(p->formulaire().participants, (QStringList{"m1", "m1", "m2", "m3"}));
+        QVERIFY(pages::capturer(&nav, QStringLiteral("nouvelle_tontine")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("nouvelle_tontine")));
+
+        // Created with its fee and rule; Enter on the main button.
+        p->findChild<QLineEdit *>(QStringLiteral("frais"))->setText(QStringLiteral("500"));
+        auto *creer = p->findChild<QPushButton *>(QStringLiteral("creer"));
+        creer->setFocus();
+        QTest::keyClick(creer, Qt::Key_Return);
+        QTRY_COMPARE(*resultat, QVariant(true));
+        const auto nouveaux = [this]() {
+            Json r = Json::array();
+            for (const Json &c : m_serveur->lignes("tontines"))
+                if (json::texte(c, "id") != QLatin1String("t0"))
+                    r.push_back(c);
+            return r;
+        };
+        const Json cycles = nouveaux();
+        QCOMPARE(cycles.size(), size_t(1));
+        QCOMPARE(json::texte(cycles[0], "nom"), QStringLiteral("Cycle 2"));
+        QCOMPARE(json::texte(cycles[0], "statut"), QStringLiteral("active"));
+        QCOMPARE(cycles[0]["participants"], Json::array({"m1", "m1", "m2", "m3"}));
+        QCOMPARE(cycles[0]["frais"].get<double>(), 500.0);
+        QCOMPARE(json::texte(cycles[0]["regles"], "retard"), QStringLiteral("Pénalité de 5 % par semaine"));
+        QCOMPARE(json::texte(cycles[0], "date_debut"), credits::jour(credits::aujourdhui()));
+
+        // The settings refused: the notice, and the opener still gets true.
+        m_serveur->retirerProcedure(QStringLiteral("parametrer_tontine"));
+        auto *q = new NouvelleTontinePage(org, true, QStringLiteral("Cycle 3"), precedent);
+        resultat = std::make_shared<QVariant>(QStringLiteral("rien"));
+        pousserVers(&nav, q, resultat);
+        QTRY_VERIFY(q->findChild<QTableWidget *>(QStringLiteral("participants")));
+        attendre(q->creer());
+        QTRY_COMPARE(*resultat, QVariant(true));
+        QTRY_VERIFY(pages::messages(&nav).contains(tontine::kNoticeParametrage));
+        QCOMPARE(nouveaux().size(), size_t(2));
+
+        // The server refuses the creation: its sentence, the button enabled
+        // again, the page still open.
+        m_serveur->retirerProcedure(QStringLiteral("creer_tontine"));
+        auto *r = new NouvelleTontinePage(org, true, QStringLiteral("Cycle 4"), precedent);
+        resultat = std::make_shared<QVariant>(QStringLiteral("rien"));
+        pousserVers(&nav, r, resultat);
+        QTRY_VERIFY(r->findChild<QTableWidget *>(QStringLiteral("participants")));
+        attendre(r->creer());
+        bool echec = false;
+        for (const QString &m : pages::messages(&nav))
+            echec |= m.startsWith(QStringLiteral("Création impossible : ")) && m.endsWith(QStringLiteral(". Il faut une connexion Internet."));
+        QVERIFY(echec);
+        QVERIFY(r->findChild<QPushButton *>(QStringLiteral("creer"))->isEnabled());
+        QVERIFY(!r->occupe());
+        QCOMPARE(*resultat, QVariant(QStringLiteral("rien")));
+        appli::messager = nullptr;
+    }
+
+    // The management card: a replacement with its motive, recorded in the
+    // history; cancelling calls nothing; a server without the procedure.
+    void gestion()
+    {
+        const Json dieu{{"id", "m4"}, {"organisation_id", u8(kOrgTontine)}, {"numero", 4}, {"nom_complet", "Dieudonné Mwamba"}};
+        m_serveur->semer("membres", dieu);
+        const Json cycle = cycleTontine("t1", "Likelemba", "2026-01-01T00:00:00Z");
+        m_serveur->semer("tontines", cycle);
+        m_serveur->semer("tontine_tours", Json{{"id", "tt1"}, {"organisation_id", u8(kOrgTontine)}, {"tontine_id", "t1"},
+                                               {"numero", 1}, {"beneficiaire_id", "m1"}, {"enchere", 0}, {"frais", 0}});
+        Json snap = snapTontine();
+        snap["m"].push_back(dieu);
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrgTontine)}, {"nom", "Likelemba Kinshasa"}}, snap);
+        ui::Navigateur nav;
+        auto *p = new TontinePage(org, cycle);
+        nav.definirRacine(p);
+        new ui::ZoneMessages(&nav);
+        pages::montrer(&nav, {1280, 800});
+        QTRY_VERIFY(p->findChild<GestionCycleCarte *>());
+        auto *carte = p->findChild<GestionCycleCarte *>();
+        QVERIFY(carte->findChild<QPushButton *>(QStringLiteral("ordre")));
+        carte->findChild<QPushButton *>(QStringLiteral("ouvrirGestion"))->click();
+
+        // Cancelling the motive: nothing is called.
+        m_serveur->viderJournal();
+        const auto choisir = [](const QString &id) {
+            return [id](QDialog *d) {
+                auto *l = d->findChild<QListWidget *>(QStringLiteral("candidats"));
+                for (int i = 0; l && i < l->count(); ++i)
+                    if (l->item(i)->data(Qt::UserRole).toString() == id)
+                        l->setCurrentRow(i);
+                d->accept();
+            };
+        };
+        QStringList offerts;
+        dialogues_test::quand(QStringLiteral("dialogueMembre"), [&offerts, &choisir](QDialog *d) {
+            auto *l = d->findChild<QListWidget *>(QStringLiteral("candidats"));
+            for (int i = 0; i < l->count(); ++i)
+                offerts << l->item(i)->text();
+            pages::capturer(d, QStringLiteral("tontine_gestion_membre"));
+            choisir(QStringLiteral("m2"))(d);
+        });
+        QTimer::singleShot(400, [&choisir] {
+            dialogues_test::quand(QStringLiteral("dialogueMembre"), choisir(QStringLiteral("m4")));
+            dialogues_test::quand(QStringLiteral("dialogueMotif"), [](QDialog *d) { d->reject(); });
+        });
+        attendre(carte->remplacer());
+        // m1 has one of its two hands designated: still offered.
+        QCOMPARE(offerts, (QStringList{"1. Awa Mbuyi", "2. Benoît Kasa", "3. Chantal Ilunga"}));
+        QVERIFY(m_serveur->journal(QStringLiteral("/rpc/remplacer_participant")).isEmpty());
+
+        // The replacement, with its motive.
+        dialogues_test::quand(QStringLiteral("dialogueMembre"), choisir(QStringLiteral("m2")));
+        QTimer::singleShot(400, [&choisir] {
+            dialogues_test::quand(QStringLiteral("dialogueMembre"), choisir(QStringLiteral("m4")));
+            dialogues_test::quand(QStringLiteral("dialogueMotif"), [](QDialog *d) {
+                d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral("  Départ de la ville  "));
+                pages::capturer(d, QStringLiteral("tontine_gestion_motif"));
+                d->accept();
+            });
+        });
+        attendre(carte->remplacer());
+        QTRY_COMPARE(m_serveur->lignes("tontines")[0]["participants"], Json::array({"m1", "m1", "m4", "m3"}));
+        QVERIFY(pages::messages(&nav).contains(QStringLiteral("Remplacement enregistré.")));
+        const Json evenements = m_serveur->lignes("tontine_evenements");
+        QCOMPARE(evenements.size(), size_t(1));
+        QCOMPARE(json::texte(evenements[0], "motif"), QStringLiteral("Départ de la ville"));
+
+        // The history sheet shows it.
+        QTRY_VERIFY(p->findChild<GestionCycleCarte *>() && p->findChild<GestionCycleCarte *>() != carte);
+        carte = p->findChild<GestionCycleCarte *>();
+        QString ligne;
+        dialogues_test::quand(QStringLiteral("feuilleHistorique"), [&ligne](QDialog *d) {
+            auto *l = d->findChild<QListWidget *>(QStringLiteral("evenements"));
+            if (l && l->count())
+                ligne = l->item(0)->text();
+            pages::capturer(d, QStringLiteral("tontine_historique"));
+            d->reject();
+        });
+        attendre(carte->historique());
+        QVERIFY2(ligne.startsWith(QStringLiteral("Remplacement · 2. Benoît Kasa → 4. Dieudonné Mwamba\n")), qPrintable(ligne));
+        QVERIFY(ligne.endsWith(QStringLiteral(" · Départ de la ville")));
+
+        // The order and the fee dialogs, seen then cancelled.
+        dialogues_test::quand(QStringLiteral("dialogueOrdre"), [](QDialog *d) {
+            auto *l = d->findChild<QListWidget *>(QStringLiteral("ordre"));
+            QCOMPARE(l->count(), 4);
+            QCOMPARE(l->currentRow(), 1);
+            QVERIFY(!d->findChild<QPushButton *>(QStringLiteral("monter"))->isEnabled());
+            QTest::keyClick(l, Qt::Key_Down, Qt::AltModifier);
+            QCOMPARE(l->item(2)->text(), QStringLiteral("Tour 3 : 1. Awa Mbuyi"));
+            pages::capturer(d, QStringLiteral("tontine_gestion_ordre"));
+            d->reject();
+        });
+        attendre(carte->ordre());
+        dialogues_test::quand(QStringLiteral("dialogueRegles"), [](QDialog *d) {
+            QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("retard"))->text(), QStringLiteral("Pénalité de 5 % par semaine"));
+            pages::capturer(d, QStringLiteral("tontine_gestion_regles"));
+            d->reject();
+        });
+        attendre(carte->parametres());
+        QVERIFY(m_serveur->journal(QStringLiteral("/rpc/parametrer_tontine")).isEmpty());
+        QVERIFY(m_serveur->journal(QStringLiteral("/rpc/reordonner_tontine")).isEmpty());
+
+        // A server without the procedure.
+        m_serveur->retirerProcedure(QStringLiteral("noter_tontine"));
+        dialogues_test::quand(QStringLiteral("dialogueMembre"), choisir(QStringLiteral("m3")));
+        QTimer::singleShot(400, [] {
+            dialogues_test::quand(QStringLiteral("dialogueMotif"), [](QDialog *d) { d->accept(); });
+        });
+        attendre(carte->defaillance());
+        QTRY_VERIFY(pages::messages(&nav).contains(tontine::kProcedureAbsente));
+        QVERIFY(pages::capturer(&nav, QStringLiteral("tontine_gestion")));
+    }
+
+    // The hub of a group whose only cycle is finished: the steps card, the
+    // next cycle launched from it (prefilled, with a fee), the running
+    // cycle's card and its calendar, then the cycle page's management (a
+    // replacement and its history) and report.
+    void accueil()
+    {
+        BureauInstalle bureauDeBase;
+        auto b = std::make_unique<BureauEnregistreur>();
+        QTemporaryDir dossier;
+        b->dossier = dossier.path();
+        BureauEnregistreur *bureau = b.get();
+        ui::definirBureau(std::move(b));
+
+        m_serveur->semer("tontines", cycleTontine("t0", "Cycle 1", "2025-06-01T00:00:00Z", "fixe", "terminee"));
+        for (const char *code : {"tontine", "caisse"})
+            m_serveur->semer("organisation_modules", Json{{"organisation_id", u8(kOrgTontine)}, {"module_code", code}, {"actif", true}});
+        Json snap = snapTontine();
+        snap["mods"] = Json::array({"tontine", "caisse"});
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrgTontine)},
+                                              {"nom", "Likelemba Kinshasa"},
+                                              {"devise_reference", "USD"},
+                                              {"types_organisation", {{"code", "tontine"}}}},
+                                         snap);
+        ui::Navigateur nav;
+        auto *hub = new OrgPage(org);
+        nav.definirRacine(hub);
+        auto *zone = new ui::ZoneMessages(&nav);
+        appli::messager = zone;
+        pages::montrer(&nav, {1280, 800});
+        QTRY_VERIFY(hub->findChild<QWidget *>(QStringLiteral("etapesTontine")));
+        QCOMPARE(hub->findChild<QLabel *>(QStringLiteral("titreEtapes"))->text(), QStringLiteral("Cycle terminé : lancer le suivant"));
+        auto *lancer = hub->findChild<QPushButton *>(QStringLiteral("lancerCycle"));
+        QCOMPARE(lancer->text(), QStringLiteral("Lancer le cycle 2"));
+        QVERIFY(lancer->isEnabled());
+        QCOMPARE(hub->findChild<QPushButton *>(QStringLiteral("cyclesPrecedents"))->text(),
+                 QStringLiteral("Voir les 1 cycle(s) précédent(s)"));
+        QVERIFY(hub->findChild<QLabel *>(QStringLiteral("etape_1"))->property("fait").toBool());
+        QVERIFY(pages::capturer(&nav, QStringLiteral("accueil_tontine_etapes")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("accueil_tontine_etapes")));
+
+        // The next cycle, prefilled from the finished one, with a fee.
+        lancer->click();
+        QTRY_VERIFY(qobject_cast<NouvelleTontinePage *>(nav.courante()));
+        auto *form = qobject_cast<NouvelleTontinePage *>(nav.courante());
+        QTRY_VERIFY(form->findChild<QTableWidget *>(QStringLiteral("participants")));
+        QCOMPARE(form->findChild<QLineEdit *>(QStringLiteral("nom"))->text(), QStringLiteral("Cycle 2"));
+        QCOMPARE(form->formulaire().participants, (QStringList{"m1", "m1", "m2", "m3"}));
+        form->findChild<QLineEdit *>(QStringLiteral("frais"))->setText(QStringLiteral("100"));
+        form->findChild<QPushButton *>(QStringLiteral("creer"))->click();
+        QTRY_COMPARE(nav.courante(), static_cast<ui::Page *>(hub));
+        QTRY_VERIFY(hub->findChild<QLabel *>(QStringLiteral("ligneTour")));
+        QVERIFY(hub->findChild<QLabel *>(QStringLiteral("ligneTour"))->text().startsWith(QStringLiteral("Tour 1 sur 4 · ")));
+        QCOMPARE(hub->findChild<QLabel *>(QStringLiteral("ligneBeneficiaire"))->text(), QStringLiteral("Bénéficiaire prévu : 1. Awa Mbuyi"));
+        QCOMPARE(hub->findChild<QPushButton *>(QStringLiteral("ouvrirCycle"))->text(), QStringLiteral("Cotisations et désignation"));
+        QVERIFY(pages::capturer(&nav, QStringLiteral("accueil_tontine_cycle")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("accueil_tontine_cycle")));
+        Json cree;
+        for (const Json &c : m_serveur->lignes("tontines"))
+            if (json::texte(c, "nom") == QLatin1String("Cycle 2"))
+                cree = c;
+        QCOMPARE(cree["frais"].get<double>(), 100.0);
+
+        // The calendar.
+        int tours = 0;
+        dialogues_test::quand(QStringLiteral("feuilleCalendrier"), [&tours](QDialog *d) {
+            tours = d->findChild<QTableWidget *>(QStringLiteral("tableCalendrier"))->rowCount();
+            pages::capturer(d, QStringLiteral("accueil_tontine_calendrier"));
+            d->reject();
+        });
+        hub->findChild<QPushButton *>(QStringLiteral("calendrier"))->click();
+        QTRY_COMPARE(tours, 4);
+
+        // The cycle page: a replacement with its motive, seen in the history.
+        hub->findChild<QPushButton *>(QStringLiteral("ouvrirCycle"))->click();
+        QTRY_VERIFY(qobject_cast<TontinePage *>(nav.courante()));
+        auto *page = qobject_cast<TontinePage *>(nav.courante());
+        QTRY_VERIFY(page->findChild<GestionCycleCarte *>());
+        auto *gestion = page->findChild<GestionCycleCarte *>();
+        const auto choisir = [](const QString &id) {
+            return [id](QDialog *d) {
+                auto *l = d->findChild<QListWidget *>(QStringLiteral("candidats"));
+                for (int i = 0; l && i < l->count(); ++i)
+                    if (l->item(i)->data(Qt::UserRole).toString() == id)
+                        l->setCurrentRow(i);
+                d->accept();
+            };
+        };
+        dialogues_test::quand(QStringLiteral("dialogueMembre"), choisir(QStringLiteral("m3")));
+        QTimer::singleShot(400, [&choisir] {
+            dialogues_test::quand(QStringLiteral("dialogueMembre"), choisir(QStringLiteral("m2")));
+            dialogues_test::quand(QStringLiteral("dialogueMotif"), [](QDialog *d) {
+                d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral("Accord du groupe"));
+                d->accept();
+            });
+        });
+        attendre(gestion->remplacer());
+        QTRY_VERIFY(page->findChild<GestionCycleCarte *>() != gestion);
+        QStringList lignes;
+        dialogues_test::quand(QStringLiteral("feuilleHistorique"), [&lignes](QDialog *d) {
+            auto *l = d->findChild<QListWidget *>(QStringLiteral("evenements"));
+            for (int i = 0; l && i < l->count(); ++i)
+                lignes << l->item(i)->text();
+            d->reject();
+        });
+        attendre(page->findChild<GestionCycleCarte *>()->historique());
+        // The settings of the launch and the replacement, in the same second.
+        QCOMPARE(lignes.size(), 2);
+        QVERIFY2(lignes.filter(QStringLiteral("Remplacement · 3. Chantal Ilunga → 2. Benoît Kasa\n")).size() == 1,
+                 qPrintable(lignes.join(QLatin1Char('|'))));
+
+        // The report saved as PDF.
+        dialogues_test::quand(QStringLiteral("feuillePartage"), [](QDialog *d) {
+            if (auto *pdf = d->findChild<QAbstractButton *>(QStringLiteral("option_PDF")))
+                pdf->click();
+            QTimer::singleShot(300, d, [d] {
+                if (auto *fin = d->findChild<QAbstractButton *>(QStringLiteral("terminer")))
+                    fin->click();
+                else
+                    d->reject();
+            });
+        });
+        attendre(page->findChild<RapportCycleCarte *>()->partager());
+        QCOMPARE(bureau->enregistres.size(), 1);
+        QVERIFY(bureau->enregistres[0].endsWith(QStringLiteral(".pdf")));
+        appli::messager = nullptr;
+        ui::definirBureau(nullptr);
     }
 
     // A custom role beyond its ceiling: nothing queued.

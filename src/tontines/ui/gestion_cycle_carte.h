@@ -1,0 +1,45 @@
+#pragma once
+// The cycle page's card "Gérer le cycle": fee and rules, order of passage,
+// replacement, exceptional withdrawal, default notice (each a server
+// procedure recorded in the cycle's history, never queued) and the history.
+
+#include "base/json.h"
+#include "platform/ui/controles.h"
+#include "tontines/tontine.h"
+
+#include <QHash>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+class GestionCycleCarte : public ui::Carte
+{
+    Q_OBJECT
+public:
+    GestionCycleCarte(EtatTontine etat, QHash<QString, QString> noms, Json membres, std::function<void()> recharger,
+                      QWidget *parent = nullptr);
+
+    QCoro::Task<> parametres();
+    QCoro::Task<> ordre();
+    QCoro::Task<> remplacer();
+    QCoro::Task<> retirer();
+    QCoro::Task<> defaillance();
+    QCoro::Task<> historique();
+
+    // Runs one procedure: its success text then the page's reload; on
+    // failure its sentence and no reload. True on success.
+    QCoro::Task<bool> appel(QString procedure, Json parametres, QString succes);
+    // A motive, trimmed; none when cancelled.
+    QCoro::Task<std::optional<QString>> demander(QString titre, QString exemple);
+    // One of the candidates; none when dismissed.
+    QCoro::Task<std::optional<QString>> membre(QString titre, QStringList ids, QHash<QString, QString> libelles);
+
+private:
+    QString cycleId() const;
+    EtatTontine m_etat;
+    QHash<QString, QString> m_noms;
+    Json m_membres;
+    std::function<void()> m_recharger;
+};
