@@ -101,7 +101,7 @@ BailleurPage::BailleurPage(Json org, Json bailleur, QWidget *parent)
     setObjectName(QStringLiteral("BailleurPage"));
     barre()->ajouterActualisation([this]() { actualiser(); });
     if (equipe::monRole(this->org()) == u"proprietaire") {
-        QToolButton *b = barre()->ajouterAction(ui::icone(QStringLiteral("edit"), theme::em(), 22), QStringLiteral("Modifier (Ctrl+E)"),
+        QToolButton *b = barre()->ajouterAction(ui::icone(QStringLiteral("edit"), Qt::white), QStringLiteral("Modifier (Ctrl+E)"),
                                                 [this]() { modifier(); });
         b->setObjectName(QStringLiteral("modifier"));
         auto *raccourci = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
@@ -450,7 +450,10 @@ QCoro::Task<> BailleurPage::operation(bool rembourser, std::optional<double> pro
         montant->setText(bailleurs::texteCourt(*offre));
     rangee->addLayout(colMontant, 3);
     auto *colDevise = new QVBoxLayout;
-    colDevise->addWidget(etiquette(QStringLiteral("Devise"), 1.0, QFont::Normal, theme::texte(), d));
+    auto *libDevise = new QLabel(QStringLiteral("Devise"), d);
+    libDevise->setProperty("role", QStringLiteral("etiquette"));
+    colDevise->setSpacing(4);
+    colDevise->addWidget(libDevise);
     auto *choixDevise = new QComboBox(d);
     choixDevise->setObjectName(QStringLiteral("devise"));
     choixDevise->setAccessibleName(QStringLiteral("Devise"));
