@@ -7,7 +7,9 @@
 #include "base/horloge.h"
 #include "donors/bailleurs.h"
 #include "engine/credits.h"
+#include "donors/ui/bailleur_page.h"
 #include "donors/ui/bailleurs_page.h"
+#include "organisation_generee.h"
 #include "support/environnement.h"
 
 #include <QApplication>
@@ -82,6 +84,15 @@ int main(int argc, char **argv)
     Local::ecrire(QStringLiteral("bailleurs_o-bench"), liste);
     Local::marquerHorsLigne(); // the list comes from the device's copy
     temps.clear();
+    {
+        QElapsedTimer c;
+        c.start();
+        const Json lu = QCoro::waitFor(bailleurs::chargerBailleurs(QStringLiteral("o-bench")));
+        const double tListe = double(c.nsecsElapsed()) / 1e6;
+        c.restart();
+        QCoro::waitFor(DonneesOrg::charger(org));
+        std::printf("  (liste lue en %.1f ms, %zu ; données en %.1f ms)\n", tListe, lu.size(), double(c.nsecsElapsed()) / 1e6);
+    }
     for (int tour = 0; tour < 5; ++tour) {
         ui::Navigateur nav;
         nav.resize(1280, 800);
@@ -89,11 +100,68 @@ int main(int argc, char **argv)
         QElapsedTimer c;
         c.start();
         auto *p = new BailleursPage(org);
+        qint64 charge = 0;
+        QObject::connect(p, &PageOrg::affichee, p, [&charge, &c]() { charge = c.nsecsElapsed(); });
         nav.definirRacine(p);
         (void)QTest::qWaitFor([p]() { return p->findChild<QWidget *>(QStringLiteral("bailleur_b199")) != nullptr; }, 10000);
         QApplication::processEvents();
         temps.push_back(double(c.nsecsElapsed()) / 1e6);
+        if (tour == 0)
+            std::printf("  (construite et chargée en %.1f ms)\n", double(charge) / 1e6);
     }
     std::printf("liste de 200 bailleurs affichée : %.1f ms\n", bench::mediane(temps));
+
+    // One donor's page over the generated organisation whose donor fund
+    // holds 5,000 movements among the 200,000.
+    Json snap = generee::instantane(2000, 200000);
+    Json &mvs = snap["mv"];
+    for (int i = 0; i < 5000; ++i) {
+        Json &m = mvs[size_t(i * 40)];
+        m["fonds_id"] = "fonds-pret";
+        m["type"] = i % 50 == 0 ? "remboursement_bailleur" : (i % 2 ? "depense" : "subvention_recue");
+        m["devise_code"] = "USD";
+        m["montant"] = 10 + i % 7;
+    }
+    const Json grande{{"id", "grande"}, {"nom", "Grande AVEC"}, {"devise_reference", "USD"}};
+    bench::copieFraiche(QStringLiteral("org_grande"), snap);
+    bench::copieFraiche(QStringLiteral("devises_grande"), Json{{"codes", Json::array({"USD", "CDF"})}, {"taux", Json{{"USD", 1}, {"CDF", 2800}}}});
+    Json b = donneur(0);
+    b["fonds_id"] = "fonds-pret";
+    struct FicheMesuree : BailleurPage
+    {
+        using BailleurPage::BailleurPage;
+        void dessiner()
+        {
+            viderCorps();
+            afficher(donnees());
+        }
+    };
+    ui::Navigateur nav;
+    bench::montrer(nav);
+    auto *page = new FicheMesuree(grande, b);
+    bool affichee = false;
+    QObject::connect(page, &PageOrg::affichee, [&affichee]() { affichee = true; });
+    nav.empiler(page);
+    while (!affichee)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QApplication::processEvents();
+    const DonneesOrg d = page->donnees();
+    std::vector<double> calculs, dessins;
+    size_t temoin = 0;
+    for (int tour = 0; tour < 5; ++tour) {
+        QElapsedTimer c;
+        c.start();
+        temoin += size_t(bailleurs::fluxFonds(b, d.mouvements()).size());
+        temoin += size_t(bailleurs::etatPret(b, d.mouvements()).size());
+        temoin += size_t(bailleurs::etatRapport(b, d.recus()).prochain.has_value());
+        calculs.push_back(double(c.nsecsElapsed()) / 1e6);
+        c.restart();
+        page->dessiner();
+        nav.repaint();
+        dessins.push_back(double(c.nsecsElapsed()) / 1e6);
+    }
+    std::printf("fiche d'un bailleur (5 000 mouvements sur son fonds, 200 000 en tout) : flux, prêt et rapports %.1f ms ; "
+                "page affichée %.1f ms (%zu)\n",
+                bench::mediane(calculs), bench::mediane(dessins), temoin);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "closing/ui/risques_reseau_page.h"
 #include "credits/ui/simulateur_page.h"
 #include "documents/ui/archive_recus.h"
+#include "donors/ui/bailleur_page.h"
 #include "donors/ui/bailleurs_page.h"
 #include "donors/ui/espace_creancier_page.h"
 #include "donors/ui/rapport_consolide.h"
@@ -49,6 +50,7 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("ActiviteMembrePage"), [](const Json &org) -> ui::Page * { return ActiviteMembrePage::depuisOrg(org); }},
         {QStringLiteral("AlertesPage"), [](const Json &org) -> ui::Page * { return new AlertesPage(org); }},
         {QStringLiteral("ArchiveRecusPage"), [](const Json &org) -> ui::Page * { return new ArchiveRecusPage(org); }},
+        {QStringLiteral("BailleurPage"), [](const Json &org) -> ui::Page * { return BailleurPage::depuisRegistre(org); }},
         {QStringLiteral("BailleursPage"), [](const Json &org) -> ui::Page * { return new BailleursPage(org); }},
         {QStringLiteral("AffichagePage"), [](const Json &) -> ui::Page * { return new AffichagePage; }},
         {QStringLiteral("CaissePage"), [](const Json &org) -> ui::Page * { return new CaissePage(org); }},

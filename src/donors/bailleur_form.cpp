@@ -87,7 +87,7 @@ double recuMaintenant(const Saisie &s, bool nouveau)
     return credits::lireNombre(s.recuMaintenant).value_or(-1);
 }
 
-Resultat enregistrer(const Saisie &s, bool nouveau)
+Resultat enregistrer(const Saisie &s, bool nouveau, const InfoPaiement *paiement)
 {
     Resultat r;
     const QString nom = s.nom.trimmed();
@@ -112,6 +112,11 @@ Resultat enregistrer(const Saisie &s, bool nouveau)
         r.erreur = QStringLiteral("L'argent reçu maintenant ne peut pas dépasser le montant de la convention.");
         return r;
     }
+    if (recu > 0 && paiement)
+        if (const std::optional<QString> e = paiement->erreur()) {
+            r.erreur = *e;
+            return r;
+        }
     const QString email = s.email.trimmed();
     static const QRegularExpression adresse(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
     if (!email.isEmpty() && !adresse.match(email).hasMatch()) {

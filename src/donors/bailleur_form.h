@@ -47,7 +47,10 @@ struct Resultat
     QString erreur; // the message that refuses the form, empty when saved
     Json ligne;     // the donor row, with "_recu" when money came at once
 };
-Resultat enregistrer(const Saisie &s, bool nouveau);
+// paiement: the capture of the money received now, inside an organisation
+// (none in the creation wizard, whose money goes in as cash); its own error
+// refuses the form when money comes at once.
+Resultat enregistrer(const Saisie &s, bool nouveau, const InfoPaiement *paiement = nullptr);
 
 // --- Inside an organisation ------------------------------------------------
 // The currencies offered: those loaded (none when loading failed: the

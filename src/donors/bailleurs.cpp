@@ -1,6 +1,7 @@
 #include "donors/bailleurs.h"
 #include "base/horloge.h"
 
+#include "cash/journal.h"
 #include "cash/paiements.h"
 #include "core/droits.h"
 #include "core/horsligne.h"
@@ -13,6 +14,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <exception>
 
@@ -617,6 +619,311 @@ QString questionAcces(const Json &b)
     const QString l = libelleAcces(niveau(b));
     return json::valeurTexte(b, "nom") + QStringLiteral(" recevra un lien et un code pour voir ")
            + (l.isEmpty() ? QStringLiteral("son accès") : l.toLower()) + QStringLiteral(", jusqu'à la fin de sa convention.");
+}
+
+// ---------------------------------------------------------------------------
+// The page of one donor
+
+FluxFonds fluxFonds(const Json &b, Lignes mouvements)
+{
+    FluxFonds l;
+    const std::string fonds = json::valeurTexte(b, "fonds_id").toStdString();
+    if (fonds.empty())
+        return l;
+    QHash<QString, qsizetype> index;
+    for (const Valeur m : mouvements) {
+        if (json::vue(m, "fonds_id") != fonds)
+            continue;
+        const QString devise = json::texte(m, "devise_code");
+        qsizetype i = index.value(devise, -1);
+        if (i < 0) {
+            i = l.size();
+            index.insert(devise, i);
+            l.append({devise, Flux{}});
+        }
+        Flux &f = l[i].second;
+        const std::string_view type = json::vue(m, "type");
+        const double montant = nombreDe(json::trouver(m, "montant"));
+        if (type == "subvention_recue" || type == "pret_recu" || type == "transfert_entree")
+            f.recu += montant;
+        else if (type == "depense" || type == "decaissement_credit" || type == "transfert_sortie")
+            f.utilise += montant;
+        else if (type == "remboursement_capital")
+            f.retours += montant;
+        else if (type == "remboursement_bailleur")
+            f.rembourse += montant;
+    }
+    for (auto &[devise, f] : l)
+        f.reste = _arr(f.recu - f.utilise + f.retours - f.rembourse);
+    return l;
+}
+
+QList<QPair<QString, double>> recuDuBailleur(const Json &b, Lignes mouvements)
+{
+    QList<QPair<QString, double>> l;
+    const std::string fonds = json::valeurTexte(b, "fonds_id").toStdString();
+    if (fonds.empty())
+        return l;
+    for (const Valeur m : mouvements) {
+        if (json::vue(m, "fonds_id") != fonds)
+            continue;
+        const std::string_view type = json::vue(m, "type");
+        if (type != "subvention_recue" && type != "pret_recu")
+            continue;
+        const QString devise = json::texte(m, "devise_code");
+        const double montant = nombreDe(json::trouver(m, "montant"));
+        auto it = std::find_if(l.begin(), l.end(), [&](const auto &p) { return p.first == devise; });
+        if (it == l.end())
+            l.append({devise, montant});
+        else
+            it->second += montant;
+    }
+    return l;
+}
+
+std::optional<RappelNonRecu> rappelNonRecu(const Json &b, Lignes mouvements, bool droitCaisse)
+{
+    if (!droitCaisse || json::texte(b, "statut") == u"clos" || json::estNul(b, "fonds_id"))
+        return std::nullopt;
+    const double montant = _n(json::champ(b, "montant"));
+    if (!(montant > 0))
+        return std::nullopt;
+    const QString devise = json::valeurTexte(b, "devise_code");
+    double recu = 0;
+    for (const auto &[d, v] : recuDuBailleur(b, mouvements))
+        if (d == devise)
+            recu = v;
+    const double reste = montant - recu;
+    if (reste <= 0.005)
+        return std::nullopt;
+    RappelNonRecu r;
+    r.reste = reste;
+    r.titre = recu != 0 ? QStringLiteral("Reste de la convention pas encore reçu : ") + _montant(Json(_arr(reste)), devise)
+                        : QStringLiteral("L'argent de ce bailleur n'est pas encore dans la caisse");
+    return r;
+}
+
+namespace {
+
+QString libelleOuCode(const Table &t, const QString &code)
+{
+    const QString l = libelle(t, code);
+    return l.isEmpty() ? code : l;
+}
+
+// 12 for 12.0, 12.5 as it is.
+QString nombreCourt(const Json &v)
+{
+    return QString::number(_n(v), 'g', 15);
+}
+
+QString deuxDecimales(double v, const QString &devise)
+{
+    return credits::fmtd(v, 2) + (devise.isEmpty() ? QString() : u' ' + devise);
+}
+
+} // namespace
+
+QList<LigneFiche> lignesConvention(const Json &b)
+{
+    QList<LigneFiche> l;
+    const QString devise = json::valeurTexte(b, "devise_code");
+    l.append({QStringLiteral("Type"), libelleOuCode(typesBailleur(), json::valeurTexte(b, "type"))});
+    l.append({QStringLiteral("Nature"), libelleOuCode(naturesFinancement(), json::valeurTexte(b, "nature"))});
+    if (!json::estNul(b, "montant"))
+        l.append({QStringLiteral("Montant de la convention"), _montant(json::champ(b, "montant"), devise), true});
+    if (!json::estNul(b, "date_octroi"))
+        l.append({QStringLiteral("Octroi"), credits::dateFr(json::champ(b, "date_octroi"))});
+    if (!json::estNul(b, "date_fin"))
+        l.append({QStringLiteral("Fin de la convention"), credits::dateFr(json::champ(b, "date_fin"))});
+    const QString objet = json::valeurTexte(b, "objet");
+    if (!objet.isEmpty())
+        l.append({QStringLiteral("Objet"), objet});
+    const Json c = _m(json::champ(b, "conditions"));
+    const bool pret = json::texte(b, "nature") == u"pret";
+    if (pret && !json::estNul(c, "taux"))
+        l.append({QStringLiteral("Taux"), nombreCourt(json::champ(c, "taux")) + QStringLiteral(" % par an")});
+    if (pret && !json::estNul(c, "duree_mois"))
+        l.append({QStringLiteral("Durée"), nombreCourt(json::champ(c, "duree_mois")) + QStringLiteral(" mois · ")
+                                               + libelle(periodicitesRemboursement(), json::valeurTexte(c, "periodicite")).toLower()});
+    for (const auto &[cle, lib] : {std::pair{"contrepartie", QStringLiteral("Contrepartie")}, std::pair{"clauses", QStringLiteral("Clauses")}}) {
+        const QString t = json::valeurTexte(c, cle);
+        if (!t.isEmpty())
+            l.append({lib, t});
+    }
+    const QString contact = json::valeurTexte(b, "contact_nom");
+    const QString tel = json::valeurTexte(b, "telephone");
+    if (!contact.isEmpty() || !tel.isEmpty()) {
+        QStringList t;
+        for (const QString &x : {contact, tel, json::valeurTexte(b, "email")})
+            if (!x.isEmpty())
+                t << x;
+        l.append({QStringLiteral("Contact"), t.join(QStringLiteral(" · "))});
+    }
+    const QString acces = json::valeurTexte(b, "acces");
+    const QString accesLib = libelleAcces(acces);
+    l.append({QStringLiteral("Accès à Nuvra"),
+              (accesLib.isEmpty() ? acces : accesLib) + (json::estNul(b, "equipe_id") ? QString() : QStringLiteral(" (invité)"))});
+    return l;
+}
+
+QList<LigneFiche> lignesArgent(const QString &devise, const Flux &f)
+{
+    const auto m = [&](double v) { return _montant(Json(v), devise); };
+    QList<LigneFiche> l;
+    l.append({QStringLiteral("Reçu"), m(f.recu)});
+    l.append({QStringLiteral("Utilisé (dépenses, crédits)"), m(f.utilise)});
+    if (f.retours > 0)
+        l.append({QStringLiteral("Revenu des crédits remboursés"), m(f.retours)});
+    if (f.rembourse > 0)
+        l.append({QStringLiteral("Remboursé au bailleur"), m(f.rembourse)});
+    l.append({QStringLiteral("Reste disponible"), m(f.reste), true, f.reste < 0});
+    return l;
+}
+
+QString noteSansFlux(const Json &b)
+{
+    if (json::estNul(b, "fonds_id"))
+        return QStringLiteral("Le fonds de ce bailleur sera créé par le script SQL v0.18.");
+    return QStringLiteral("Aucune opération sur son fonds. Enregistre les fonds reçus ; ensuite, choisis « Financé par » ce "
+                          "bailleur pour les dépenses ou les crédits payés avec son argent.");
+}
+
+LigneFiche ligneEcheance(const Echeance &e, const QString &devise, const QDate &auj)
+{
+    const double du = e.du();
+    QString statut;
+    const bool payee = e.paye >= du - 0.005;
+    if (payee)
+        statut = QStringLiteral("payée");
+    else if (e.paye > 0)
+        statut = QStringLiteral("payé ") + credits::fmtd(e.paye, 2);
+    else if (e.date < auj)
+        statut = QStringLiteral("en retard");
+    else
+        statut = QStringLiteral("à venir");
+    LigneFiche l;
+    l.libelle = QStringLiteral("N° %1 · ").arg(e.numero) + credits::dateFr(credits::jour(e.date));
+    l.valeur = deuxDecimales(du, devise) + QStringLiteral(" · ") + statut;
+    l.rouge = !payee && e.date < auj;
+    return l;
+}
+
+QList<LigneFiche> totauxEcheances(const QList<Echeance> &echeances, const QString &devise)
+{
+    double total = 0, paye = 0;
+    for (const Echeance &e : echeances) {
+        total += e.du();
+        paye += e.paye;
+    }
+    return {{QStringLiteral("Total à rembourser"), deuxDecimales(_arr(total), devise), true},
+            {QStringLiteral("Déjà remboursé"), deuxDecimales(_arr(paye), devise)}};
+}
+
+QList<LigneFiche> lignesRapports(const Json &b, const EtatRapport &etat)
+{
+    QList<LigneFiche> l;
+    l.append({QStringLiteral("Fréquence promise"), libelle(frequencesRapport(), json::valeurTexte(b, "rapport_frequence"))});
+    if (etat.dernierEnvoi)
+        l.append({QStringLiteral("Dernier rapport envoyé"), credits::dateFr(credits::jour(etat.dernierEnvoi->date()))});
+    if (etat.prochain) {
+        LigneFiche p{QStringLiteral("Prochain rapport"), credits::dateFr(credits::jour(*etat.prochain))};
+        const std::optional<int> j = etat.jours();
+        if (j && *j < 0) {
+            p.valeur += QStringLiteral(" · en retard de %1 j").arg(-*j);
+            p.rouge = true;
+        } else if (etat.bientot()) {
+            p.valeur += QStringLiteral(" · dans %1 j").arg(*j);
+        }
+        l.append(p);
+    }
+    return l;
+}
+
+Json rapportsAffiches(const Json &envoyes)
+{
+    Json l = Json::array();
+    if (envoyes.is_array())
+        for (size_t i = 0; i < envoyes.size() && i < 12; ++i)
+            l.push_back(envoyes[i]);
+    return l;
+}
+
+Json operationsFonds(const Json &b, Lignes mouvements, int n)
+{
+    Json l = Json::array();
+    const std::string fonds = json::valeurTexte(b, "fonds_id").toStdString();
+    if (fonds.empty())
+        return l;
+    std::vector<Valeur> du;
+    for (const Valeur m : mouvements)
+        if (json::vue(m, "fonds_id") == fonds)
+            du.push_back(m);
+    // Sorted by the date's text; only the rows shown are copied.
+    const auto plusRecent = [](const Valeur &x, const Valeur &y) {
+        return json::texte(x, "date_mouvement") > json::texte(y, "date_mouvement");
+    };
+    std::stable_sort(du.begin(), du.end(), plusRecent);
+    for (size_t i = 0; i < du.size() && int(i) < n; ++i)
+        l.push_back(du[i].enJson());
+    return l;
+}
+
+QString signeOperation(const QString &type)
+{
+    static const QSet<QString> sorties{QStringLiteral("depense"),         QStringLiteral("decaissement_credit"),
+                                       QStringLiteral("transfert_sortie"), QStringLiteral("remboursement_bailleur"),
+                                       QStringLiteral("retrait"),          QStringLiteral("retrait_capital")};
+    return sorties.contains(type) ? QStringLiteral("\u2212 ") : QStringLiteral("+ ");
+}
+
+LigneFiche ligneOperation(const Json &m)
+{
+    const QString type = json::valeurTexte(m, "type");
+    const QString lib = journal::libelleType(type);
+    return {credits::dateFr(json::champ(m, "date_mouvement")) + QStringLiteral(" · ") + (lib.isEmpty() ? type : lib),
+            signeOperation(type) + _montant(json::champ(m, "montant"), json::valeurTexte(m, "devise_code"))};
+}
+
+QStringList devisesOperation(const std::optional<QStringList> &codes, const Json &b, const Json &org, QString *choisie)
+{
+    QStringList l = codes.value_or(QStringList());
+    const QString devise = json::valeurTexte(b, "devise_code");
+    if (!devise.isEmpty() && !l.contains(devise))
+        l << devise;
+    if (l.isEmpty()) {
+        const QString ref = json::valeurTexte(org, "devise_reference");
+        l << (ref.isEmpty() ? QStringLiteral("USD") : ref);
+    }
+    if (choisie)
+        *choisie = devise.isEmpty() ? l.first() : devise;
+    return l;
+}
+
+std::optional<double> montantPropose(bool rembourser, const Json &b, Lignes mouvements, std::optional<double> propose)
+{
+    if (!rembourser)
+        return propose && *propose > 0 ? std::optional<double>(_arr(*propose)) : std::nullopt;
+    for (const Echeance &e : etatPret(b, mouvements))
+        if (e.paye < e.du() - 0.005)
+            return _arr(e.du() - e.paye);
+    return std::nullopt;
+}
+
+QString texteCourt(double v)
+{
+    char tampon[64];
+    const auto r = std::to_chars(tampon, tampon + sizeof tampon, v);
+    QString t = QString::fromLatin1(tampon, int(r.ptr - tampon));
+    if (!t.contains(u'.') && !t.contains(u'e') && !t.contains(u'n') && !t.contains(u'i'))
+        t += QStringLiteral(".0");
+    return t;
+}
+
+std::optional<double> montantSaisi(const QString &texte)
+{
+    const double v = credits::lireNombre(texte).value_or(0);
+    return v > 0 ? std::optional<double>(v) : std::nullopt;
 }
 
 } // namespace bailleurs

@@ -141,4 +141,79 @@ std::optional<QString> boutonAcces(const Json &bailleur);
 bool proposerAcces(const Json &bailleur);
 QString questionAcces(const Json &bailleur);
 
+// --- The page of one donor ---------------------------------------------------
+// The money of the donor's fund in one currency.
+struct Flux
+{
+    double recu = 0, utilise = 0, retours = 0, rembourse = 0;
+    double reste = 0; // recu − utilise + retours − rembourse, to the hundredth
+};
+// Per currency in the order the movements first name it (the empty code
+// for a movement without one): every movement of the donor's fund makes its
+// currency's record, whatever its type. Empty without a fund.
+using FluxFonds = QList<QPair<QString, Flux>>;
+FluxFonds fluxFonds(const Json &bailleur, Lignes mouvements);
+// The grants and loans received on the donor's fund, per currency (a
+// transfer into the fund is not the donor's money).
+QList<QPair<QString, double>> recuDuBailleur(const Json &bailleur, Lignes mouvements);
+
+// The reminder of the convention's money not yet received: its title and
+// the rest it offers; none for a closed convention, without a fund, without
+// an amount, without the cash right or once all is received (to 0.005).
+struct RappelNonRecu
+{
+    QString titre;
+    double reste = 0;
+};
+std::optional<RappelNonRecu> rappelNonRecu(const Json &bailleur, Lignes mouvements, bool droitCaisse);
+
+// One line of a section: label, value, bold, red.
+struct LigneFiche
+{
+    QString libelle, valeur;
+    bool fort = false, rouge = false;
+    bool operator==(const LigneFiche &) const = default;
+};
+// The convention's lines, each only when it applies.
+QList<LigneFiche> lignesConvention(const Json &bailleur);
+// The fund's money of one currency: received, used, returned and repaid
+// (those two only above 0), what is left (red below 0).
+QList<LigneFiche> lignesArgent(const QString &devise, const Flux &flux);
+// The note of a fund without any movement (none when flows exist).
+QString noteSansFlux(const Json &bailleur);
+// An instalment: "N° 3 · 15/04/2026", "91,66 USD · payé 14,17", red when
+// not paid in full and its day is past.
+LigneFiche ligneEcheance(const Echeance &e, const QString &devise, const QDate &aujourdhui);
+// "Total à rembourser" and "Déjà remboursé".
+QList<LigneFiche> totauxEcheances(const QList<Echeance> &echeances, const QString &devise);
+// The report lines: promised rhythm, last sent, next (red when late).
+QList<LigneFiche> lignesRapports(const Json &bailleur, const EtatRapport &etat);
+// The newest reports shown (12).
+Json rapportsAffiches(const Json &envoyes);
+// The movements of the donor's fund, newest first, at most n (none without
+// a fund).
+Json operationsFonds(const Json &bailleur, Lignes mouvements, int n = 30);
+// "− " for money leaving the fund's flows, "+ " for any other type.
+QString signeOperation(const QString &type);
+LigneFiche ligneOperation(const Json &mouvement);
+
+// --- Money received from or repaid to the donor -----------------------------
+// The currencies offered: the organisation's (once its table is loaded),
+// the donor's own added; else the reference currency, else "USD". choisie:
+// the donor's currency, else the first.
+QStringList devisesOperation(const std::optional<QStringList> &codes, const Json &bailleur, const Json &org,
+                             QString *choisie = nullptr);
+// The amount offered: for a repayment, the rest of the first instalment not
+// paid to 0.005; for money received, propose above 0; none otherwise.
+std::optional<double> montantPropose(bool rembourser, const Json &bailleur, Lignes mouvements,
+                                     std::optional<double> propose);
+// The shortest decimal text that reads back as the number, a whole number
+// keeping one decimal ("750.0", "77.49").
+QString texteCourt(double valeur);
+// The amount typed, when above 0 (else "Indique le montant.").
+std::optional<double> montantSaisi(const QString &texte);
+inline const QString kIndiqueMontant = QStringLiteral("Indique le montant.");
+inline const QString kSansFonds =
+    QStringLiteral("Le fonds de ce bailleur n'existe pas encore : exécute le script SQL v0.18, puis rouvre cette page.");
+
 } // namespace bailleurs

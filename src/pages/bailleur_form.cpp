@@ -6,6 +6,7 @@
 #include "core/horsligne.h"
 #include "engine/devises.h"
 #include "pages/messages.h"
+#include "pages/paiements_ui.h"
 #include "platform/db.h"
 #include "donors/bailleurs.h"
 #include "engine/credits.h"
@@ -132,19 +133,12 @@ void BailleurFormPage::construire()
         connect(m_champRecu, &QLineEdit::textChanged, this, [this](const QString &t) { m_s.recuMaintenant = t; });
         connect(m_champRecu, &QLineEdit::returnPressed, this, [this] { enregistrer(); });
         if (dansOrg) {
-            // The cash box the money goes into, once the boxes are read.
+            // The box the money goes into (and, for mobile money or a bank,
+            // its references and proof), once the boxes are read.
             m_blocCaisse = new QWidget(m_champRecuBloc);
+            m_blocCaisse->setObjectName(QStringLiteral("blocCaisse"));
             auto *lc = new QVBoxLayout(m_blocCaisse);
             lc->setContentsMargins(0, 0, 0, 0);
-            lc->addWidget(texte(QStringLiteral("Caisse"), 1.0, QFont::Normal, theme::texte(), m_blocCaisse));
-            m_choixCaisse = new QComboBox(m_blocCaisse);
-            m_choixCaisse->setObjectName(QStringLiteral("caisse"));
-            m_choixCaisse->setAccessibleName(QStringLiteral("Caisse"));
-            connect(m_choixCaisse, &QComboBox::currentIndexChanged, this, [this](int) {
-                const QString id = m_choixCaisse->currentData().toString();
-                m_paiement.caisseId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
-            });
-            lc->addWidget(m_choixCaisse);
             m_blocCaisse->setVisible(false);
             lr->addWidget(m_blocCaisse);
         } else {
@@ -319,13 +313,9 @@ QCoro::Task<> BailleurFormPage::chargerOrg()
         }
         if (!garde)
             co_return;
-        const QSignalBlocker bloque(m_choixCaisse);
-        m_choixCaisse->clear();
-        for (const Json &c : m_caisses)
-            m_choixCaisse->addItem(json::valeurTexte(c, "nom"), json::valeurTexte(c, "id"));
         if (!m_caisses.empty()) {
-            m_choixCaisse->setCurrentIndex(0);
-            m_paiement.caisseId = json::valeurTexte(m_caisses[0], "id");
+            m_selecteur = new SelecteurPaiement(m_caisses, m_paiement, false, [this]() { actualiser(); }, m_blocCaisse);
+            m_blocCaisse->layout()->addWidget(m_selecteur);
         }
         m_blocCaisse->setVisible(!m_caisses.empty());
     }
@@ -428,7 +418,7 @@ void BailleurFormPage::enregistrer()
 {
     if (m_occupe)
         return;
-    const bailleur_form::Resultat r = bailleur_form::enregistrer(m_s, m_nouveau);
+    const bailleur_form::Resultat r = bailleur_form::enregistrer(m_s, m_nouveau, m_org.is_object() ? &m_paiement : nullptr);
     if (!r.erreur.isEmpty()) {
         appli::msg(this, r.erreur);
         return;
@@ -469,6 +459,7 @@ QCoro::Task<> BailleurFormPage::sauver(Json ligne, double recu)
     // closes while the server answers.
     const bool nouveau = m_nouveau;
     const bool dejaEmpile = m_argentEmpile;
+    const bool preuveEmpilee = m_preuveEmpilee;
     const QString devise = m_s.devise;
     const InfoPaiement paiement = m_paiement;
     bool sansFonds = false;
@@ -502,6 +493,14 @@ QCoro::Task<> BailleurFormPage::sauver(Json ligne, double recu)
             if (json::estNul(sauve, "fonds_id")) {
                 sansFonds = true;
             } else {
+                // The proof first, so that it stands ahead of its movement;
+                // queued once even when the movement failed and is tried again.
+                if (!preuveEmpilee) {
+                    auto p = paiement.enregistrerPreuve(orgId);
+                    co_await std::move(p);
+                    if (garde)
+                        m_preuveEmpilee = true;
+                }
                 Json op = bailleur_form::operationArgent(sauve, devise, orgId, paiement, recu);
                 auto t = Local::empiler(std::move(op));
                 co_await std::move(t);

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class SelecteurPaiement;
 
 namespace ui {
 class Interrupteur;
@@ -72,12 +73,13 @@ private:
     // it), and whether its money is queued (never twice).
     Json m_sauve;
     bool m_argentEmpile = false;
+    bool m_preuveEmpilee = false;
     bool m_occupe = false;
     InfoPaiement m_paiement = InfoPaiement::especes();
     Json m_caisses = Json::array();
     QComboBox *m_choixDevise = nullptr;
     QWidget *m_colonneDevise = nullptr;
-    QComboBox *m_choixCaisse = nullptr;
+    SelecteurPaiement *m_selecteur = nullptr;
     QWidget *m_blocCaisse = nullptr;
     QWidget *m_noteCreation = nullptr;
     QPushButton *m_bouton = nullptr;

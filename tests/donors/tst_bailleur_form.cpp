@@ -59,6 +59,49 @@ private slots:
         QCOMPARE(enregistrer(s, true).erreur, message);
     }
 
+    // Inside an organisation the capture of the money received now is
+    // checked after the amounts and before the e-mail; no money, no check.
+    void paiement_data()
+    {
+        QTest::addColumn<QString>("canal");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("preuve"); // the pasted message
+        QTest::addColumn<bool>("dejaRecu");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("message");
+        const QString sansPreuve = QStringLiteral("Opération bancaire : joins la preuve (photo du bordereau ou message de la banque).");
+        QTest::newRow("espèces") << "especes" << "" << "" << true << "" << "";
+        QTest::newRow("banque sans preuve") << "banque" << "BQ-2026-77" << "" << true << "" << sansPreuve;
+        QTest::newRow("banque avec preuve") << "banque" << "BQ-2026-77" << "Virement reçu de Caritas" << true << "" << "";
+        QTest::newRow("mobile money sans référence")
+            << "mobile_money" << "AB" << "" << true << ""
+            << "Indique le numéro de la transaction Mobile Money (au moins 4 caractères).";
+        QTest::newRow("rien reçu maintenant : pas de contrôle") << "banque" << "" << "" << false << "" << "";
+        QTest::newRow("avant l'e-mail") << "banque" << "BQ-2026-77" << "" << true << "a@b" << sansPreuve;
+    }
+    void paiement()
+    {
+        QFETCH(QString, canal);
+        QFETCH(QString, reference);
+        QFETCH(QString, preuve);
+        QFETCH(bool, dejaRecu);
+        QFETCH(QString, email);
+        QFETCH(QString, message);
+        Saisie s;
+        s.nom = QStringLiteral("Caritas");
+        s.montant = QStringLiteral("1000");
+        s.dejaRecu = dejaRecu;
+        s.email = email;
+        InfoPaiement p = InfoPaiement::especes();
+        p.canal = canal;
+        p.reference = reference;
+        p.message = preuve;
+        QCOMPARE(enregistrer(s, true, &p).erreur, message);
+        // The creation wizard has no capture: its money goes in as cash.
+        if (email.isEmpty())
+            QCOMPARE(enregistrer(s, true).erreur, QString());
+    }
+
     void ligneDuAssistant()
     {
         Saisie s;

@@ -50,6 +50,21 @@ Json remboursement(double montant, const QString &devise, const QString &fonds =
                 {"details", details}};
 }
 
+
+Json mvt(const char *type, double montant, const QString &devise = QStringLiteral("USD"), const QString &fonds = QStringLiteral("f1"),
+         const QString &date = QStringLiteral("2026-03-01"))
+{
+    return Json{{"type", type}, {"montant", montant}, {"devise_code", u8(devise)}, {"fonds_id", u8(fonds)}, {"date_mouvement", u8(date)}};
+}
+
+QString fiche(const QList<LigneFiche> &l)
+{
+    QStringList t;
+    for (const LigneFiche &x : l)
+        t << x.libelle + u'=' + x.valeur + (x.fort ? QStringLiteral(" [gras]") : QString()) + (x.rouge ? QStringLiteral(" [rouge]") : QString());
+    return t.join(u" | ");
+}
+
 void aujourdhui(const QDate &d) { Horloge::fixer(QDateTime(d, QTime(10, 0))); }
 
 } // namespace
@@ -454,6 +469,229 @@ private slots:
         b["acces"] = "lecture";
         b["equipe_id"] = "e1";
         QVERIFY(!proposerAcces(b));
+    }
+
+    // The money of one donor's fund: per currency, each movement type in its
+    // group, the rest to the hundredth; what the donor itself gave.
+    void flux()
+    {
+        const Json b = Json{{"id", "b1"}, {"nom", "Caritas"}, {"fonds_id", "f1"}, {"devise_code", "USD"}, {"montant", 250}};
+        const Json mv = Json::array({mvt("subvention_recue", 100), mvt("transfert_entree", 20), mvt("depense", 30),
+                                     mvt("remboursement_capital", 5), mvt("remboursement_bailleur", 10),
+                                     mvt("remboursement_interet", 2), mvt("pret_recu", 400, "CDF", "autre")});
+        const FluxFonds f = fluxFonds(b, mv);
+        QCOMPARE(f.size(), 1);
+        QCOMPARE(f[0].first, QStringLiteral("USD"));
+        QCOMPARE(f[0].second.recu, 120.0);
+        QCOMPARE(f[0].second.utilise, 30.0);
+        QCOMPARE(f[0].second.retours, 5.0);
+        QCOMPARE(f[0].second.rembourse, 10.0);
+        QCOMPARE(f[0].second.reste, 85.0);
+        const auto recu = recuDuBailleur(b, mv);
+        QCOMPARE(recu.size(), 1);
+        QCOMPARE(recu[0].second, 100.0); // the transfer is not the donor's
+        // The rest of a convention of 250, offered as 150.
+        const auto r = rappelNonRecu(b, mv, true);
+        QVERIFY(r);
+        QCOMPARE(r->titre, QStringLiteral("Reste de la convention pas encore reçu : 150 USD"));
+        QCOMPARE(texteCourt(*montantPropose(false, b, mv, r->reste)), QStringLiteral("150.0"));
+        // Nothing returned nor repaid: those lines go.
+        QCOMPARE(fiche(lignesArgent(QStringLiteral("USD"), Flux{100, 30, 5, 10, 65})),
+                 QStringLiteral("Reçu=100 USD | Utilisé (dépenses, crédits)=30 USD | Revenu des crédits remboursés=5 USD | "
+                                "Remboursé au bailleur=10 USD | Reste disponible=65 USD [gras]"));
+        QCOMPARE(fiche(lignesArgent(QStringLiteral("USD"), Flux{100, 130.5, 0, 0, -30.5})),
+                 QStringLiteral("Reçu=100 USD | Utilisé (dépenses, crédits)=130,50 USD | Reste disponible=-30,50 USD [gras] [rouge]"));
+        // An interest-only fund still has its record (no empty note).
+        const FluxFonds z = fluxFonds(b, Json::array({mvt("remboursement_interet", 2, "CDF")}));
+        QCOMPARE(z.size(), 1);
+        QCOMPARE(z[0].first, QStringLiteral("CDF"));
+        QCOMPARE(z[0].second.reste, 0.0);
+    }
+
+    void nonRecus_data()
+    {
+        QTest::addColumn<Json>("bailleur");
+        QTest::addColumn<Json>("mouvements");
+        QTest::addColumn<bool>("droit");
+        QTest::addColumn<QString>("titre"); // empty: no reminder
+        const Json b{{"id", "b1"}, {"fonds_id", "f1"}, {"devise_code", "USD"}, {"montant", 1000}, {"statut", "actif"}};
+        Json sansFonds = b;
+        sansFonds.erase("fonds_id");
+        Json clos = b;
+        clos["statut"] = "clos";
+        QTest::newRow("rien reçu") << b << Json::array() << true << "L'argent de ce bailleur n'est pas encore dans la caisse";
+        QTest::newRow("999,996 reçus") << b << Json::array({mvt("subvention_recue", 999.996)}) << true << "";
+        QTest::newRow("sans fonds") << sansFonds << Json::array() << true << "";
+        QTest::newRow("convention close") << clos << Json::array() << true << "";
+        QTest::newRow("sans droit sur la caisse") << b << Json::array() << false << "";
+        QTest::newRow("reçu dans une autre devise") << b << Json::array({mvt("subvention_recue", 400, "CDF")}) << true
+                                                    << "L'argent de ce bailleur n'est pas encore dans la caisse";
+    }
+    void nonRecus()
+    {
+        QFETCH(Json, bailleur);
+        QFETCH(Json, mouvements);
+        QFETCH(bool, droit);
+        QFETCH(QString, titre);
+        const auto r = bailleurs::rappelNonRecu(bailleur, mouvements, droit);
+        QCOMPARE(r ? r->titre : QString(), titre);
+    }
+
+    // A loan's schedule on the page, seen on 20 April 2026 with 200 USD repaid.
+    void echeancesDeLaFiche()
+    {
+        aujourdhui(QDate(2026, 4, 20));
+        const Json b = pret(1000, 12, 12, "mensuelle", "constant");
+        const Json mv = Json::array({remboursement(200, "USD")});
+        const QList<Echeance> l = etatPret(b, mv);
+        const QDate auj = credits::aujourdhui();
+        QCOMPARE(fiche({ligneEcheance(l[0], QStringLiteral("USD"), auj)}), QStringLiteral("N° 1 · 15/02/2026=93,33 USD · payée"));
+        QCOMPARE(fiche({ligneEcheance(l[2], QStringLiteral("USD"), auj)}),
+                 QStringLiteral("N° 3 · 15/04/2026=91,66 USD · payé 14,17 [rouge]"));
+        QCOMPARE(fiche({ligneEcheance(l[3], QStringLiteral("USD"), auj)}), QStringLiteral("N° 4 · 15/05/2026=90,83 USD · à venir"));
+        QCOMPARE(fiche(totauxEcheances(l, QStringLiteral("USD"))),
+                 QStringLiteral("Total à rembourser=1 065,00 USD [gras] | Déjà remboursé=200,00 USD"));
+        QCOMPARE(texteCourt(*montantPropose(true, b, mv, std::nullopt)), QStringLiteral("77.49"));
+        // Due yesterday, nothing paid: late; paid to within 0.004: paid.
+        Echeance hier{1, auj.addDays(-1), 100, 0, 0};
+        QCOMPARE(fiche({ligneEcheance(hier, QString(), auj)}).section(u'=', 1), QStringLiteral("100,00 · en retard [rouge]"));
+        hier.paye = 50;
+        QCOMPARE(fiche({ligneEcheance(hier, QString(), auj)}).section(u'=', 1), QStringLiteral("100,00 · payé 50,00 [rouge]"));
+        hier.paye = 99.996;
+        QCOMPARE(fiche({ligneEcheance(hier, QString(), auj)}).section(u'=', 1), QStringLiteral("100,00 · payée"));
+        // All paid: nothing offered.
+        QVERIFY(!montantPropose(true, b, Json::array({remboursement(5000, "USD")}), std::nullopt));
+    }
+
+    void offres_data()
+    {
+        QTest::addColumn<double>("propose");
+        QTest::addColumn<QString>("texte");
+        QTest::newRow("750") << 750.0 << "750.0";
+        QTest::newRow("reste 250,004") << 250.004 << "250.0";
+        QTest::newRow("zéro") << 0.0 << "";
+        QTest::newRow("1500") << 1500.0 << "1500.0";
+        QTest::newRow("décimales") << 77.49 << "77.49";
+    }
+    void offres()
+    {
+        QFETCH(double, propose);
+        QFETCH(QString, texte);
+        const std::optional<double> o = montantPropose(false, Json::object(), Json::array(), propose);
+        QCOMPARE(o ? texteCourt(*o) : QString(), texte);
+        if (o)
+            QCOMPARE(credits::lireNombre(texte).value_or(-1), *o);
+    }
+
+    // A repayment offers the rest of the first instalment not paid in full.
+    void offreRemboursement()
+    {
+        Json b = pret(2400, 0, 2, "mensuelle", "constant");
+        QCOMPARE(texteCourt(*montantPropose(true, b, Json::array({remboursement(1650, "USD")}), std::nullopt)), QStringLiteral("750.0"));
+        b["nature"] = "don";
+        QVERIFY(!montantPropose(true, b, Json::array(), std::nullopt));
+    }
+
+    void montantsSaisis_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<bool>("lu");
+        QTest::newRow("vide") << "" << false;
+        QTest::newRow("zéro") << "0" << false;
+        QTest::newRow("négatif") << "-5" << false;
+        QTest::newRow("un mot") << "cent" << false;
+        QTest::newRow("montant") << "750.0" << true;
+    }
+    void montantsSaisis()
+    {
+        QFETCH(QString, texte);
+        QFETCH(bool, lu);
+        QCOMPARE(montantSaisi(texte).has_value(), lu);
+    }
+
+    void devises()
+    {
+        QString choisie;
+        const Json org{{"devise_reference", "CDF"}};
+        QCOMPARE(devisesOperation(std::nullopt, Json::object(), org, &choisie), QStringList{"CDF"});
+        QCOMPARE(choisie, QStringLiteral("CDF"));
+        QCOMPARE(devisesOperation(std::nullopt, Json::object(), Json::object(), &choisie), QStringList{"USD"});
+        QCOMPARE(devisesOperation(QStringList{"CDF", "USD"}, Json{{"devise_code", "EUR"}}, org, &choisie),
+                 (QStringList{"CDF", "USD", "EUR"}));
+        QCOMPARE(choisie, QStringLiteral("EUR"));
+        QCOMPARE(devisesOperation(QStringList{"CDF", "USD"}, Json{{"devise_code", "USD"}}, org, &choisie), (QStringList{"CDF", "USD"}));
+        QCOMPARE(choisie, QStringLiteral("USD"));
+    }
+
+    // The convention's lines, the reports' and the fund's operations.
+    void sections()
+    {
+        aujourdhui(QDate(2026, 4, 20));
+        Json b = pret(1000, 12, 12, "mensuelle", "constant");
+        b["type"] = "ong";
+        b["contact_nom"] = "Jean";
+        b["email"] = "jean@caritas.cd";
+        b["acces"] = "tableau";
+        b["equipe_id"] = "e1";
+        b["objet"] = "";
+        QCOMPARE(fiche(lignesConvention(b)),
+                 QStringLiteral("Type=ONG / association | Nature=%1 | Montant de la convention=1 000 USD [gras] | Octroi=15/01/2026 | "
+                                "Taux=12 % par an | Durée=12 mois · chaque mois | Contact=Jean · jean@caritas.cd | "
+                                "Accès à Nuvra=Tableau de bord (invité)")
+                     .arg(libelle(naturesFinancement(), QStringLiteral("pret"))));
+        // Type and access only, with unknown codes as they are.
+        QCOMPARE(fiche(lignesConvention(Json{{"type", "x"}, {"nature", "y"}, {"acces", "z"}})),
+                 QStringLiteral("Type=x | Nature=y | Accès à Nuvra=z"));
+
+        EtatRapport e;
+        e.prochain = QDate(2026, 4, 15);
+        e.dernierEnvoi = QDateTime(QDate(2026, 1, 15), QTime(9, 0));
+        b["rapport_frequence"] = "trimestrielle";
+        QCOMPARE(fiche(lignesRapports(b, e)),
+                 QStringLiteral("Fréquence promise=Chaque trimestre | Dernier rapport envoyé=15/01/2026 | "
+                                "Prochain rapport=15/04/2026 · en retard de 5 j [rouge]"));
+        e.prochain = QDate(2026, 4, 23);
+        QCOMPARE(lignesRapports(b, e).last().valeur, QStringLiteral("23/04/2026 · dans 3 j"));
+        e.prochain = QDate(2026, 5, 23);
+        QCOMPARE(lignesRapports(b, e).last().valeur, QStringLiteral("23/05/2026"));
+
+        Json archive = Json::array();
+        for (int i = 1; i <= 13; ++i)
+            archive.push_back(Json{{"type", "rapport_bailleur"}, {"reference", "b1"},
+                                   {"envoye_le", u8(QStringLiteral("2025-%1-01T10:00:00Z").arg(i % 12 + 1, 2, 10, QLatin1Char('0')))}});
+        QCOMPARE(rapportsAffiches(rapportsEnvoyes(b, archive)).size(), size_t(12));
+
+        Json mv = Json::array();
+        for (int i = 1; i <= 31; ++i)
+            mv.push_back(mvt(i % 2 ? "depense" : "subvention_recue", i, QStringLiteral("USD"), QStringLiteral("f1"),
+                             QStringLiteral("2026-01-%1").arg(i, 2, 10, QLatin1Char('0'))));
+        mv.push_back(mvt("depense", 99, QStringLiteral("USD"), QStringLiteral("autre")));
+        const Json ops = operationsFonds(b, mv);
+        QCOMPARE(ops.size(), size_t(30));
+        QCOMPARE(json::texte(ops[0], "date_mouvement"), QStringLiteral("2026-01-31"));
+        QCOMPARE(ligneOperation(ops[0]).valeur, QStringLiteral("\u2212 31 USD"));
+        QCOMPARE(ligneOperation(ops[1]).valeur, QStringLiteral("+ 30 USD"));
+        QVERIFY(ligneOperation(ops[0]).libelle.startsWith(QStringLiteral("31/01/2026 · ")));
+        b.erase("fonds_id");
+        QVERIFY(operationsFonds(b, mv).empty());
+        QVERIFY(fluxFonds(b, mv).isEmpty());
+        QCOMPARE(noteSansFlux(b), QStringLiteral("Le fonds de ce bailleur sera créé par le script SQL v0.18."));
+    }
+
+    void signes_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("signe");
+        for (const char *t : {"depense", "decaissement_credit", "transfert_sortie", "remboursement_bailleur", "retrait", "retrait_capital"})
+            QTest::newRow(t) << t << "\u2212 ";
+        for (const char *t : {"subvention_recue", "pret_recu", "remboursement_interet", "versement_tontine", "inconnu"})
+            QTest::newRow(t) << t << "+ ";
+    }
+    void signes()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, signe);
+        QCOMPARE(signeOperation(type), signe);
     }
 };
 

@@ -18,8 +18,11 @@
 #include "platform/ui/style.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -39,12 +42,76 @@ QLabel *glypheBailleurs(const QString &nom, const QColor &c, int px, QWidget *pa
 }
 
 // The round badge of a card: the handshake on the action colour, muted for a
-// closed convention.
+// closed convention. Drawn once per colour: a list of many donors shares it.
+QPixmap imageBadge(bool clos)
+{
+    static QHash<QRgb, QPixmap> faites;
+    const QColor fond = clos ? theme::gris() : theme::em();
+    auto it = faites.constFind(fond.rgba());
+    if (it != faites.constEnd())
+        return *it;
+    QPixmap pm(88, 88);
+    pm.setDevicePixelRatio(2.0);
+    pm.fill(Qt::transparent);
+    {
+        QPainter g(&pm);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setPen(Qt::NoPen);
+        g.setBrush(fond);
+        g.drawEllipse(QRectF(0, 0, 44, 44));
+        g.drawPixmap(QPointF(11, 11), ui::imageIcone(QStringLiteral("handshake"), theme::blanc(), 22));
+    }
+    return *faites.insert(fond.rgba(), pm);
+}
+
+// A text of a donor card. A list shows many cards: their colours come from
+// the application's style sheet (the body text, or the muted "note" role)
+// rather than from a style sheet of each label, which costs a restyle each;
+// and the height a width gives is measured once per width, the layout
+// asking it again at each pass (the text never changes once shown).
+class TexteCarte : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int largeur) const override
+    {
+        auto it = m_hauteurs.constFind(largeur);
+        if (it != m_hauteurs.constEnd())
+            return *it;
+        const int h = QLabel::heightForWidth(largeur);
+        if (m_hauteurs.size() > 16)
+            m_hauteurs.clear();
+        m_hauteurs.insert(largeur, h);
+        return h;
+    }
+
+protected:
+    void changeEvent(QEvent *e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            m_hauteurs.clear();
+        QLabel::changeEvent(e);
+    }
+
+private:
+    mutable QHash<int, int> m_hauteurs;
+};
+
+QLabel *texteCarte(const QString &t, double taille, QFont::Weight poids, bool note, QWidget *parent)
+{
+    auto *l = new TexteCarte(t, parent);
+    l->setWordWrap(true);
+    l->setFont(ui::police(taille, poids));
+    if (note)
+        l->setProperty("role", QStringLiteral("note"));
+    return l;
+}
+
 QLabel *badgeBailleur(bool clos, QWidget *parent)
 {
-    auto *l = glypheBailleurs(QStringLiteral("handshake"), theme::blanc(), 22, parent);
+    auto *l = new QLabel(parent);
+    l->setPixmap(imageBadge(clos));
     l->setFixedSize(44, 44);
-    l->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 22px;").arg((clos ? theme::gris() : theme::em()).name()));
     return l;
 }
 
@@ -218,10 +285,23 @@ void BailleursPage::afficher(const DonneesOrg &)
                             0.95, QFont::Normal, theme::gris(), c);
     intro->setObjectName(QStringLiteral("intro"));
     corps()->addWidget(intro);
-    if (proprietaire)
+    if (proprietaire) {
+        // One style sheet for every waiting card, rather than one each.
+        auto *attentes = new QWidget(c);
+        attentes->setObjectName(QStringLiteral("attentes"));
+        attentes->setStyleSheet(QStringLiteral("ui--Carte[attente=\"true\"] { background-color: %1; }")
+                                    .arg(theme::couleurFondAttention().name()));
+        auto *la = new QVBoxLayout(attentes);
+        la->setContentsMargins(0, 0, 0, 0);
+        la->setSpacing(corps()->spacing());
         for (const Json &b : l)
             if (bailleurs::attendAcces(b))
-                corps()->addWidget(carteAttente(b));
+                la->addWidget(carteAttente(b));
+        if (la->count() > 0)
+            corps()->addWidget(attentes);
+        else
+            delete attentes;
+    }
     if (l.empty()) {
         auto *vide = etiquette(proprietaire ? QStringLiteral("Aucun bailleur pour le moment. Touche « Ajouter un bailleur ».")
                                             : QStringLiteral("Aucun bailleur enregistré."),
@@ -262,15 +342,13 @@ QWidget *BailleursPage::carteAttente(const Json &b)
 {
     auto *c = new ui::Carte(contenu());
     c->setObjectName(QStringLiteral("attente_") + json::valeurTexte(b, "id"));
-    c->setStyleSheet(QStringLiteral("ui--Carte#%1 { background-color: %2; }").arg(c->objectName(), theme::couleurFondAttention().name()));
+    c->setProperty("attente", true);
     auto *l = new QHBoxLayout(c);
     l->setContentsMargins(16, 12, 16, 12);
     l->addWidget(glypheBailleurs(QStringLiteral("key"), theme::couleurAttention(), 24, c));
     auto *textes = new QVBoxLayout;
-    textes->addWidget(etiquette(json::valeurTexte(b, "nom") + QStringLiteral(" attend son accès"), 1.0, QFont::DemiBold,
-                                theme::texte(), c));
-    textes->addWidget(etiquette(QStringLiteral("Crée son lien et son code, puis envoie-les-lui."), 0.9, QFont::Normal,
-                                theme::gris(), c));
+    textes->addWidget(texteCarte(json::valeurTexte(b, "nom") + QStringLiteral(" attend son accès"), 1.0, QFont::DemiBold, false, c));
+    textes->addWidget(texteCarte(QStringLiteral("Crée son lien et son code, puis envoie-les-lui."), 0.9, QFont::Normal, true, c));
     l->addLayout(textes, 1);
     auto *donner = new ui::BoutonTexte(QStringLiteral("Donner"), c);
     donner->setObjectName(QStringLiteral("donner"));
@@ -295,10 +373,10 @@ QWidget *BailleursPage::carte(const Json &b, int)
     haut->addWidget(badgeBailleur(clos, c), 0, Qt::AlignTop);
     auto *textes = new QVBoxLayout;
     textes->setSpacing(2);
-    auto *nom = etiquette(json::valeurTexte(b, "nom"), 1.05, QFont::DemiBold, theme::texte(), c);
+    auto *nom = texteCarte(json::valeurTexte(b, "nom"), 1.05, QFont::DemiBold, false, c);
     nom->setObjectName(QStringLiteral("nom"));
     textes->addWidget(nom);
-    auto *lignes = etiquette(bailleurs::lignesCarte(b).join(u'\n'), 0.88, QFont::Normal, theme::gris(), c);
+    auto *lignes = texteCarte(bailleurs::lignesCarte(b).join(u'\n'), 0.88, QFont::Normal, true, c);
     lignes->setObjectName(QStringLiteral("lignes"));
     textes->addWidget(lignes);
     textes->addStretch(1); // cards of a row share their height: the text stays at the top

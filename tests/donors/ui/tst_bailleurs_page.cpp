@@ -9,6 +9,7 @@
 #include "organisations/ui/moyeu_page.h"
 #include "pages/bailleur_form.h"
 #include "pages/messages.h"
+#include "pages/paiements_ui.h"
 #include "pages/rappels_bailleurs.h"
 #include "platform/db.h"
 #include "platform/ui/messages.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -183,7 +185,7 @@ private slots:
     void nouveauBailleur()
     {
         connecte();
-        const Json org = pages::semerOrg(orgDe(QString()), Json{{"caisses", Json::array({Json{{"id", "c1"}, {"nom", "Caisse principale"}}})}});
+        const Json org = pages::semerOrg(orgDe(QString()), Json{{"caisses", Json::array({Json{{"id", "c1"}, {"nom", "Caisse principale"}, {"type", "physique"}}})}});
         ui::Navigateur nav;
         BailleursPage *p = ouvrir(nav, org);
         QVERIFY(p);
@@ -197,7 +199,8 @@ private slots:
         f->champ(QStringLiteral("taux"))->setText(QStringLiteral("12"));
         f->champ(QStringLiteral("duree"))->setText(QStringLiteral("12"));
         QVERIFY(f->findChild<QWidget *>(QStringLiteral("recu"))->isVisibleTo(f));
-        QTRY_VERIFY(f->findChild<QComboBox *>(QStringLiteral("caisse"))->isVisibleTo(f));
+        QTRY_VERIFY(f->findChild<SelecteurPaiement *>()); // only a physical box: its cash note
+        QVERIFY(f->findChild<SelecteurPaiement *>()->isVisibleTo(f));
         QVERIFY(pages::capturer(&nav, QStringLiteral("bailleur_form_org")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("bailleur_form_org")));
 
@@ -222,6 +225,58 @@ private slots:
         QCOMPARE(json::texte(mv[0].at("details"), "note"), QStringLiteral("Enregistré avec le bailleur"));
         QVERIFY(pages::messages(&nav).contains(QStringLiteral("Bailleur « Caritas » enregistré ; 1 000,00 USD entrent dans la caisse.")));
         QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("bailleur_") + json::texte(lignes[0], "id")));
+    }
+
+    // Money received through a bank box: refused without its proof before
+    // anything is sent; with the pasted message, the proof is queued ahead
+    // of the money, both tied by the payment group.
+    void argentParLaBanque()
+    {
+        connecte();
+        const Json org = pages::semerOrg(
+            orgDe(QString()),
+            Json{{"caisses", Json::array({Json{{"id", "c1"}, {"nom", "Caisse principale"}, {"type", "physique"}},
+                                          Json{{"id", "bq"}, {"nom", "Banque Equity"}, {"type", "banque"}, {"operateur", "Equity"}}})}});
+        ui::Navigateur nav;
+        nav.definirRacine(new ui::Page);
+        new ui::ZoneMessages(&nav);
+        pages::montrer(&nav, {1280, 800});
+        auto *f = new BailleurFormPage(org, Json());
+        nav.empiler(f);
+        QTRY_VERIFY(f->findChild<SelecteurPaiement *>());
+        f->champ(QStringLiteral("nom"))->setText(QStringLiteral("Caritas"));
+        f->champ(QStringLiteral("montant"))->setText(QStringLiteral("1000"));
+        f->findChild<QPushButton *>(QStringLiteral("caisse_bq"))->click();
+        ChampsTransaction *champs = nullptr;
+        QTRY_VERIFY((champs = f->findChild<ChampsTransaction *>()));
+        champs->ref()->setText(QStringLiteral("BQ202677"));
+        f->enregistrer();
+        QVERIFY(pages::messages(&nav).contains(
+            QStringLiteral("Opération bancaire : joins la preuve (photo du bordereau ou message de la banque).")));
+        QVERIFY(!f->occupe());
+        QVERIFY(m_serveur->lignes(QStringLiteral("bailleurs")).empty());
+
+        champs->sms()->setPlainText(QStringLiteral("Equity : virement BQ202677 de 1000 USD reçu de Caritas"));
+        QVERIFY(pages::capturer(&nav, QStringLiteral("bailleur_form_banque")));
+        QPointer<BailleurFormPage> garde(f);
+        f->enregistrer();
+        QTRY_VERIFY(!garde);
+        QStringList types;
+        Json preuve, mouvement;
+        for (const char *nom : {"envoyes", "file"})
+            for (const Json &op : Local::file(QString::fromLatin1(nom))) {
+                const QString t = json::texte(op, "type");
+                if (t == u"preuve" || t == u"mouvements")
+                    types << t;
+                if (t == u"preuve")
+                    preuve = op.at("preuve");
+                if (t == u"mouvements")
+                    mouvement = op.at("mouvements")[0];
+            }
+        QCOMPARE(types, (QStringList{"preuve", "mouvements"}));
+        QCOMPARE(json::texte(mouvement, "caisse_id"), QStringLiteral("bq"));
+        QCOMPARE(json::texte(mouvement.at("details"), "canal"), QStringLiteral("banque"));
+        QCOMPARE(json::texte(mouvement.at("details"), "groupe_paiement"), json::texte(preuve, "id"));
     }
 
     // Editing: no money block, nothing queued; an update that changes no row

@@ -1,0 +1,71 @@
+#pragma once
+// The donor portal as values: the rubrics a donor may be shown, the access
+// states, log actions and share categories with their labels, and what the
+// owner's access card shows and allows for a donor, from the donor row and
+// the access row the server reports.
+
+#include "base/json.h"
+#include "donors/bailleurs.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace portail_bailleur {
+
+using Table = bailleurs::Table;
+// Key and label, in the order they are offered.
+const Table &rubriques();
+const Table &etats();
+const Table &actions();
+const Table &categories();
+// The label of a code, else the code itself.
+QString libelleOuCode(const Table &table, const QString &code);
+
+// Whether an error text says the server lacks nom (a procedure or table).
+bool fonctionAbsente(const QString &texteErreur, const QString &nom);
+// "05/03/2026 à 14:07" from a moment's text, in local time; empty when
+// unreadable.
+QString _dateHeure(const QString &texte);
+
+// The rubrics chosen at first: the row's "vues" as texts, else all ten.
+QStringList vuesDepart(const Json &bailleur);
+// The access row of the donor in the server's list, else {etat: aucune}.
+Json ligneAcces(const Json &liste, const QString &bailleurId);
+// The state shown: the access row's once loaded; before, "invite" for a
+// donor with a team row, else "aucune".
+QString etat(const Json &bailleur, const std::optional<Json> &ligneAcces);
+// The shares shown: not withdrawn, for this donor or for every donor.
+Json partagesVisibles(const Json &partages, const QString &bailleurId);
+// The access days of an invitation: calendar days from today to the end,
+// plus 1; none without an end or once it is past.
+std::optional<int> joursAcces(const std::optional<QDate> &fin, const QDate &aujourdhui);
+// The day the end-date picker opens on: the end, never before today; a
+// year ahead without one.
+QDate dateInitialeFin(const std::optional<QDate> &fin, const QDate &aujourdhui);
+
+// The access buttons shown (each disabled while busy).
+struct Boutons
+{
+    QString inviter; // "Créer le lien et le code" or "Nouveau lien et code"
+    bool enregistrer = false, suspendre = false, reactiver = false, revoquer = false;
+    bool operator==(const Boutons &) const = default;
+};
+Boutons boutons(const Json &bailleur, const QString &etat, bool portailAbsent);
+
+// A share typed by the owner: its refusal, or none.
+std::optional<QString> refusPartage(const QString &titre, const QString &lien);
+// The row inserted (bailleur_id left out for every donor).
+Json lignePartage(const QString &orgId, const QString &bailleurId, const QString &categorie, const QString &titre,
+                  const QString &periode, const QString &texte, const QString &lien, bool tous);
+// The line under a share's title: category, period, " · tous les bailleurs".
+QString sousTitrePartage(const Json &partage);
+
+inline const QString kSansRubrique = QStringLiteral("Choisis au moins une rubrique que le bailleur pourra voir.");
+inline const QString kPortailAbsent =
+    QStringLiteral("Le serveur n'a pas encore le portail v0.22 (rubriques, révocation, journal) : exécute le script SQL v0.22. "
+                   "En attendant, l'invitation simple reste possible.");
+
+} // namespace portail_bailleur

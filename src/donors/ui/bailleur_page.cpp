@@ -1,0 +1,506 @@
+#include "donors/ui/bailleur_page.h"
+
+#include "base/horloge.h"
+#include "base/theme.h"
+#include "cash/caisse.h"
+#include "core/droits.h"
+#include "core/horsligne.h"
+#include "core/operations.h"
+#include "donors/bailleurs.h"
+#include "engine/credits.h"
+#include "pages/bailleur_form.h"
+#include "pages/etiquette.h"
+#include "pages/messages.h"
+#include "pages/paiements_ui.h"
+#include "pages/registre.h"
+#include "platform/ui/colonnes.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/flux.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/style.h"
+#include "team/equipe.h"
+#include "team/validations.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
+
+#include <memory>
+
+namespace {
+
+using pages_org::etiquette;
+
+PageOrg::Options optionsFiche()
+{
+    PageOrg::Options o;
+    o.devises = true;
+    // The page is reloaded by its own actions only.
+    o.suivreSynchro = false;
+    o.actualisation = false;
+    return o;
+}
+
+QString titreFiche(const Json &b)
+{
+    const QString nom = json::valeurTexte(b, "nom");
+    return nom.isEmpty() ? QStringLiteral("Bailleur") : nom;
+}
+
+QFrame *trait(QWidget *parent)
+{
+    auto *f = new QFrame(parent);
+    f->setFrameShape(QFrame::HLine);
+    f->setStyleSheet(QStringLiteral("color: %1;").arg(theme::gris().name()));
+    return f;
+}
+
+// The proof, then the repayment's two-person check, then the movement.
+// True when the movement was queued, false when it became a request.
+QCoro::Task<bool> enregistrerFonds(QPointer<QObject> contexte, Json org, Json mouvement, std::shared_ptr<InfoPaiement> paiement,
+                                   bool rembourser, QString nom)
+{
+    const QString orgId = json::valeurTexte(org, "id");
+    auto preuve = paiement->enregistrerPreuve(orgId);
+    co_await std::move(preuve);
+    if (rembourser && contexte) {
+        auto seuil = validations::soumettreSiSeuil(contexte, org, mouvement, QStringLiteral("bailleur"),
+                                                   QStringLiteral("Le remboursement à ") + nom);
+        if (co_await std::move(seuil))
+            co_return false;
+    }
+    auto empile = Local::empiler(operations::mouvements(orgId, Json::array({mouvement})));
+    co_await std::move(empile);
+    co_return true;
+}
+
+QCoro::Task<> actualiserSansErreur(QString orgId)
+{
+    // Out of reach the stored copy shows, as on any load.
+    try {
+        auto t = Local::actualiser(orgId);
+        co_await std::move(t);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+BailleurPage::BailleurPage(Json org, Json bailleur, QWidget *parent)
+    : PageOrg(std::move(org), titreFiche(bailleur), optionsFiche(), parent), m_b(std::move(bailleur))
+{
+    setObjectName(QStringLiteral("BailleurPage"));
+    barre()->ajouterActualisation([this]() { actualiser(); });
+    if (equipe::monRole(this->org()) == u"proprietaire") {
+        QToolButton *b = barre()->ajouterAction(ui::icone(QStringLiteral("edit"), Qt::white), QStringLiteral("Modifier (Ctrl+E)"),
+                                                [this]() { modifier(); });
+        b->setObjectName(QStringLiteral("modifier"));
+        auto *raccourci = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
+        connect(raccourci, &QShortcut::activated, this, [this]() { modifier(); });
+    }
+    if (equipe::peut(this->org(), QStringLiteral("caisse"))) {
+        auto *recu = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+        connect(recu, &QShortcut::activated, this, [this]() { operation(false); });
+        auto *remb = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this);
+        connect(remb, &QShortcut::activated, this, [this]() {
+            if (json::texte(m_b, "nature") == u"pret")
+                operation(true);
+        });
+    }
+}
+
+BailleurPage *BailleurPage::depuisRegistre(const Json &org)
+{
+    Json o = org;
+    const Json b = json::carte(o, "bailleur");
+    o.erase("bailleur");
+    return new BailleurPage(std::move(o), b);
+}
+
+QWidget *BailleurPage::section(const QString &titre, const QString &icone, QVBoxLayout **lignes)
+{
+    auto *c = new ui::Carte(contenu());
+    auto *l = new QVBoxLayout(c);
+    l->setContentsMargins(16, 12, 16, 14);
+    l->setSpacing(6);
+    auto *haut = new QHBoxLayout;
+    auto *ic = new QLabel(c);
+    ic->setPixmap(ui::imageIcone(icone, theme::em(), 20));
+    haut->addWidget(ic);
+    auto *t = etiquette(titre, 1.05, QFont::Bold, theme::em(), c);
+    t->setObjectName(QStringLiteral("titreSection"));
+    haut->addWidget(t, 1);
+    l->addLayout(haut);
+    *lignes = l;
+    return c;
+}
+
+QWidget *BailleurPage::ligne(const QString &libelle, const QString &valeur, bool fort, bool rouge)
+{
+    auto *w = new QWidget(contenu());
+    w->setObjectName(QStringLiteral("ligne"));
+    w->setAccessibleName(libelle);
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *g = etiquette(libelle, 0.95, QFont::Normal, theme::texte(), w);
+    l->addWidget(g, 1);
+    auto *d = etiquette(valeur, 0.95, fort ? QFont::Bold : QFont::Medium, rouge ? theme::bord() : theme::texte(), w);
+    d->setObjectName(QStringLiteral("valeur"));
+    d->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    d->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->addWidget(d, 1);
+    return w;
+}
+
+void BailleurPage::afficher(const DonneesOrg &d)
+{
+    const Json &b = m_b;
+    const Lignes mv = d.mouvements();
+    const Json rec = d.recus();
+    const QString devise = json::valeurTexte(b, "devise_code");
+    const bool caisse = equipe::peut(org(), QStringLiteral("caisse"));
+    const bool clos = json::texte(b, "statut") == u"clos";
+    const bailleurs::FluxFonds flux = bailleurs::fluxFonds(b, mv);
+    const QList<bailleurs::Echeance> echeances = bailleurs::etatPret(b, mv);
+    const bailleurs::EtatRapport etat = bailleurs::etatRapport(b, rec);
+    const Json envoyes = bailleurs::rapportsEnvoyes(b, rec);
+    const Json operations = bailleurs::operationsFonds(b, mv);
+    QWidget *c = contenu();
+
+    // Wide window: the convention beside the money.
+    auto *haut = new ui::Colonnes(900, c);
+    QVBoxLayout *l = nullptr;
+    QWidget *convention = section(QStringLiteral("Convention"), QStringLiteral("description"), &l);
+    convention->setObjectName(QStringLiteral("sectionConvention"));
+    for (const bailleurs::LigneFiche &x : bailleurs::lignesConvention(b))
+        l->addWidget(ligne(x.libelle, x.valeur, x.fort, x.rouge));
+    l->addStretch(1);
+
+    auto *droite = new QWidget(c);
+    auto *ld = new QVBoxLayout(droite);
+    ld->setContentsMargins(0, 0, 0, 0);
+    ld->setSpacing(12);
+    if (const auto r = bailleurs::rappelNonRecu(b, mv, caisse)) {
+        auto *carte = new ui::Carte(droite);
+        carte->setObjectName(QStringLiteral("rappelNonRecu"));
+        carte->definirCliquable(true);
+        carte->setStyleSheet(QStringLiteral("ui--Carte#rappelNonRecu { background-color: %1; }").arg(theme::couleurFondAttention().name()));
+        auto *lr = new QHBoxLayout(carte);
+        lr->setContentsMargins(16, 12, 16, 12);
+        auto *ic = new QLabel(carte);
+        ic->setPixmap(ui::imageIcone(QStringLiteral("account_balance_wallet"), theme::couleurAttention(), 24));
+        lr->addWidget(ic, 0, Qt::AlignTop);
+        auto *textes = new QVBoxLayout;
+        auto *t = etiquette(r->titre, 1.0, QFont::DemiBold, theme::texte(), carte);
+        t->setObjectName(QStringLiteral("titreRappel"));
+        textes->addWidget(t);
+        textes->addWidget(etiquette(QStringLiteral("Touche ici quand il est reçu : il entre dans la caisse et la situation financière."),
+                                    0.88, QFont::Normal, theme::gris(), carte));
+        lr->addLayout(textes, 1);
+        auto *chevron = new QLabel(carte);
+        chevron->setPixmap(ui::imageIcone(QStringLiteral("chevron_right"), theme::gris(), 22));
+        lr->addWidget(chevron);
+        const double reste = r->reste;
+        connect(carte, &ui::Carte::touchee, this, [this, reste]() { operation(false, reste); });
+        ld->addWidget(carte);
+    }
+
+    QWidget *argent = section(QStringLiteral("Argent du bailleur"), QStringLiteral("savings"), &l);
+    argent->setObjectName(QStringLiteral("sectionArgent"));
+    // The fund's own rows, copied once for the balance check.
+    const QString fonds = json::valeurTexte(b, "fonds_id");
+    Json duFonds = Json::array();
+    if (!fonds.isEmpty() && !flux.isEmpty()) {
+        const std::string id = fonds.toStdString();
+        for (const Valeur m : mv)
+            if (json::vue(m, "fonds_id") == id)
+                duFonds.push_back(m.enJson());
+    }
+    if (flux.isEmpty()) {
+        auto *n = etiquette(bailleurs::noteSansFlux(b), 0.9, QFont::Normal, theme::gris(), argent);
+        n->setObjectName(QStringLiteral("noteFonds"));
+        l->addWidget(n);
+    }
+    for (const auto &[code, f] : flux) {
+        if (flux.size() > 1)
+            l->addWidget(etiquette(code.isEmpty() ? QStringLiteral("Sans devise") : code, 0.9, QFont::DemiBold, theme::gris(), argent));
+        for (const bailleurs::LigneFiche &x : bailleurs::lignesArgent(code, f))
+            l->addWidget(ligne(x.libelle, x.valeur, x.fort, x.rouge));
+        if (!fonds.isEmpty() && devisesChargees()) {
+            if (caisse::soldeFondsPrecis(duFonds, fonds, code, devises().decimalesDe(code)) < 0) {
+                auto *a = etiquette(QStringLiteral("Attention : plus d'argent utilisé que reçu sur ce fonds."), 0.9, QFont::DemiBold,
+                                    theme::bord(), argent);
+                a->setObjectName(QStringLiteral("attentionFonds"));
+                l->addWidget(a);
+            }
+        }
+        l->addWidget(trait(argent));
+    }
+    if (caisse) {
+        auto *boutons = new QHBoxLayout;
+        auto *recu = new ui::BoutonPlein(QStringLiteral("Fonds reçus"), argent);
+        recu->setObjectName(QStringLiteral("fondsRecus"));
+        recu->setIcon(ui::icone(QStringLiteral("add"), ui::encreSurOr(), 18));
+        recu->setToolTip(QStringLiteral("Fonds reçus (Ctrl+R)"));
+        connect(recu, &QPushButton::clicked, this, [this]() { operation(false); });
+        boutons->addWidget(recu);
+        if (json::texte(b, "nature") == u"pret") {
+            auto *remb = new ui::BoutonTexte(QStringLiteral("Rembourser"), argent, QStringLiteral("outbox"));
+            remb->setObjectName(QStringLiteral("rembourser"));
+            remb->setToolTip(QStringLiteral("Rembourser (Ctrl+Maj+R)"));
+            connect(remb, &QPushButton::clicked, this, [this]() { operation(true); });
+            boutons->addWidget(remb);
+        }
+        boutons->addStretch(1);
+        l->addLayout(boutons);
+    }
+    ld->addWidget(argent);
+    ld->addStretch(1);
+    haut->ajouter(convention);
+    haut->ajouter(droite);
+    corps()->addWidget(haut);
+
+    auto *bas = new ui::Colonnes(900, c);
+    if (!echeances.isEmpty()) {
+        QWidget *s = section(QStringLiteral("Échéancier du prêt"), QStringLiteral("event_repeat"), &l);
+        s->setObjectName(QStringLiteral("sectionEcheancier"));
+        const QDate auj = credits::aujourdhui();
+        for (const bailleurs::Echeance &e : echeances) {
+            const bailleurs::LigneFiche x = bailleurs::ligneEcheance(e, devise, auj);
+            QWidget *w = ligne(x.libelle, x.valeur, x.fort, x.rouge);
+            w->setObjectName(QStringLiteral("echeance_%1").arg(e.numero));
+            l->addWidget(w);
+        }
+        l->addWidget(trait(s));
+        for (const bailleurs::LigneFiche &x : bailleurs::totauxEcheances(echeances, devise))
+            l->addWidget(ligne(x.libelle, x.valeur, x.fort, x.rouge));
+        l->addWidget(etiquette(QStringLiteral("Capital et intérêts selon la convention ; les remboursements enregistrés sont répartis "
+                                              "dans l'ordre des échéances."),
+                               0.85, QFont::Normal, theme::gris(), s));
+        l->addStretch(1);
+        bas->ajouter(s);
+    }
+    {
+        QWidget *s = section(QStringLiteral("Rapports au bailleur"), QStringLiteral("outgoing_mail"), &l);
+        s->setObjectName(QStringLiteral("sectionRapports"));
+        for (const bailleurs::LigneFiche &x : bailleurs::lignesRapports(b, etat))
+            l->addWidget(ligne(x.libelle, x.valeur, x.fort, x.rouge));
+        // The report itself comes with the dashboard page.
+        if (registre::existe(QStringLiteral("TableauBordPage"))) {
+            auto *rapport = new ui::BoutonPlein(QStringLiteral("Préparer et envoyer le rapport"), s);
+            rapport->setObjectName(QStringLiteral("preparerRapport"));
+            rapport->setIcon(ui::icone(QStringLiteral("picture_as_pdf"), ui::encreSurOr(), 18));
+            connect(rapport, &QPushButton::clicked, this, [this]() { ouvrirRapport(); });
+            auto *rangee = new QHBoxLayout;
+            rangee->addWidget(rapport);
+            rangee->addStretch(1);
+            l->addLayout(rangee);
+        }
+        const Json affiches = bailleurs::rapportsAffiches(envoyes);
+        if (!affiches.empty()) {
+            l->addWidget(etiquette(QStringLiteral("Historique des envois"), 0.85, QFont::Normal, theme::gris(), s));
+            int i = 0;
+            for (const Json &r : affiches) {
+                auto *carte = new ui::Carte(s);
+                carte->setObjectName(QStringLiteral("envoi_%1").arg(i++));
+                carte->definirCliquable(true);
+                auto *lr = new QHBoxLayout(carte);
+                lr->setContentsMargins(10, 6, 10, 6);
+                auto *ic = new QLabel(carte);
+                ic->setPixmap(ui::imageIcone(QStringLiteral("mark_email_read"), theme::em(), 18));
+                lr->addWidget(ic);
+                const std::optional<QDateTime> m = Horloge::lireMoment(json::valeurTexte(r, "envoye_le"));
+                const QString canal = json::valeurTexte(r, "canal");
+                auto *textes = new QVBoxLayout;
+                textes->setSpacing(0);
+                textes->addWidget(etiquette(m ? m->toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QString(), 0.92,
+                                            QFont::Medium, theme::texte(), carte));
+                textes->addWidget(etiquette(QStringLiteral("Par ") + (canal.isEmpty() ? QStringLiteral("partage") : canal), 0.82,
+                                            QFont::Normal, theme::gris(), carte));
+                lr->addLayout(textes, 1);
+                connect(carte, &ui::Carte::touchee, this, [this, r]() { voirRapport(r); });
+                l->addWidget(carte);
+            }
+        }
+        l->addStretch(1);
+        bas->ajouter(s);
+    }
+    corps()->addWidget(bas);
+
+    if (!operations.empty()) {
+        QWidget *s = section(QStringLiteral("Opérations sur son fonds"), QStringLiteral("receipt_long"), &l);
+        s->setObjectName(QStringLiteral("sectionOperations"));
+        for (const Json &m : operations) {
+            const bailleurs::LigneFiche x = bailleurs::ligneOperation(m);
+            l->addWidget(ligne(x.libelle, x.valeur));
+        }
+        corps()->addWidget(s);
+    }
+    corps()->addStretch(1);
+}
+
+QCoro::Task<> BailleurPage::actualiser()
+{
+    QPointer<BailleurPage> garde(this);
+    auto t = actualiserSansErreur(orgId());
+    co_await std::move(t);
+    if (garde)
+        recharger();
+}
+
+QCoro::Task<> BailleurPage::modifier()
+{
+    QPointer<BailleurPage> garde(this);
+    ui::Navigateur *nav = navigateur();
+    if (!nav)
+        co_return;
+    auto t = nav->pousser(new BailleurFormPage(org(), m_b));
+    const Json ligne = BailleurFormPage::ligneDe(co_await std::move(t));
+    if (!garde || !ligne.is_object())
+        co_return;
+    for (auto it = ligne.begin(); it != ligne.end(); ++it)
+        m_b[it.key()] = it.value();
+    barre()->definirTitre(titreFiche(m_b));
+    recharger();
+}
+
+QCoro::Task<> BailleurPage::ouvrirRapport()
+{
+    QPointer<BailleurPage> garde(this);
+    ui::Navigateur *nav = navigateur();
+    if (!nav)
+        co_return;
+    Json o = org();
+    o["bailleur"] = m_b;
+    auto t = nav->pousser(registre::creer(QStringLiteral("TableauBordPage"), o, QStringLiteral("Tableau de bord")));
+    co_await std::move(t);
+    if (!garde)
+        co_return;
+    auto a = actualiser();
+    co_await std::move(a);
+}
+
+QCoro::Task<> BailleurPage::voirRapport(Json rapport)
+{
+    QPointer<BailleurPage> garde(this);
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Rapport envoyé"), QString(), QStringLiteral("Fermer"), QString());
+    d->setObjectName(QStringLiteral("dialogueRapportEnvoye"));
+    d->setMinimumWidth(480);
+    auto *zone = new QScrollArea(d);
+    zone->setWidgetResizable(true);
+    auto *t = etiquette(json::valeurTexte(rapport, "contenu"), 0.85, QFont::Normal, theme::texte(), zone);
+    t->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    t->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    zone->setWidget(t);
+    zone->setMinimumHeight(240);
+    d->corps()->addWidget(zone);
+    if (d->boutonAnnuler())
+        d->boutonAnnuler()->setVisible(false);
+    co_await ui::attendre(d);
+    if (garde)
+        d->deleteLater();
+}
+
+QCoro::Task<> BailleurPage::operation(bool rembourser, std::optional<double> propose)
+{
+    QPointer<BailleurPage> garde(this);
+    const Json o = org();
+    if (!equipe::verifierDroit(this, o, QStringLiteral("caisse")))
+        co_return;
+    const Json b = m_b;
+    if (json::estNul(b, "fonds_id")) {
+        appli::msg(this, bailleurs::kSansFonds);
+        co_return;
+    }
+    QString devise;
+    std::optional<QStringList> codes;
+    if (devisesChargees() && !devises().codes.isEmpty())
+        codes = devises().codes;
+    const QStringList choix = bailleurs::devisesOperation(codes, b, o, &devise);
+    auto paiement = std::make_shared<InfoPaiement>(InfoPaiement::especes());
+    if (!estCharge()) {
+        co_await qCoro(this, &PageOrg::chargementTermine);
+        if (!garde)
+            co_return;
+    }
+    const Json caisses = bailleur_form::caissesActives(donnees().caisses());
+    const std::optional<double> offre = bailleurs::montantPropose(rembourser, b, donnees().mouvements(), propose);
+    const QString nom = json::valeurTexte(b, "nom");
+
+    auto *d = new ui::DialogueSaisie(this, (rembourser ? QStringLiteral("Rembourser ") : QStringLiteral("Fonds reçus de ")) + nom,
+                                     QString(), QStringLiteral("Enregistrer"));
+    d->setObjectName(QStringLiteral("dialogueFondsBailleur"));
+    d->setMinimumWidth(440);
+    // The capture outlives the dialog's selector, which refers to it.
+    connect(d, &QObject::destroyed, d, [paiement]() {});
+    auto *rangee = new QHBoxLayout;
+    auto *colMontant = new QVBoxLayout;
+    QLineEdit *montant = ui::ajouterChampEtiquete(colMontant, QStringLiteral("Montant"), d);
+    montant->setObjectName(QStringLiteral("montant"));
+    if (offre)
+        montant->setText(bailleurs::texteCourt(*offre));
+    rangee->addLayout(colMontant, 3);
+    auto *colDevise = new QVBoxLayout;
+    auto *libDevise = new QLabel(QStringLiteral("Devise"), d);
+    libDevise->setProperty("role", QStringLiteral("etiquette"));
+    colDevise->setSpacing(4);
+    colDevise->addWidget(libDevise);
+    auto *choixDevise = new QComboBox(d);
+    choixDevise->setObjectName(QStringLiteral("devise"));
+    choixDevise->setAccessibleName(QStringLiteral("Devise"));
+    choixDevise->addItems(choix);
+    choixDevise->setCurrentIndex(int(std::max<qsizetype>(0, choix.indexOf(devise))));
+    colDevise->addWidget(choixDevise);
+    rangee->addLayout(colDevise, 2);
+    d->corps()->addLayout(rangee);
+    QLineEdit *note = ui::ajouterChampEtiquete(d->corps(), QStringLiteral("Précision (tranche, objet…)"), d);
+    note->setObjectName(QStringLiteral("note"));
+    if (!caisses.empty())
+        d->corps()->addWidget(new SelecteurPaiement(caisses, *paiement, rembourser, []() {}, d));
+    d->corps()->addWidget(etiquette(rembourser ? QStringLiteral("L'argent sort de la caisse et diminue le fonds de ce bailleur.")
+                                               : QStringLiteral("L'argent entre dans la caisse et dans le fonds de ce bailleur ; il "
+                                                                "pourra servir à des dépenses ou des crédits « financés par » ce bailleur."),
+                                    0.85, QFont::Normal, theme::gris(), d));
+    const int r = co_await ui::attendre(d);
+    if (!garde)
+        co_return;
+    const QString texteMontant = montant->text();
+    const QString texteNote = note->text();
+    devise = choixDevise->currentText();
+    d->deleteLater();
+    if (r != QDialog::Accepted)
+        co_return;
+
+    const std::optional<double> somme = bailleurs::montantSaisi(texteMontant);
+    if (!somme) {
+        appli::msg(this, bailleurs::kIndiqueMontant);
+        co_return;
+    }
+    if (const std::optional<QString> e = paiement->erreur()) {
+        appli::msg(this, *e);
+        co_return;
+    }
+    if (!equipe::verifierLimites(this, o, devise, *somme))
+        co_return;
+    Json mouvement = bailleurs::mouvementBailleur(b, devise, texteNote, orgId(), *paiement, rembourser, *somme);
+    QPointer<QObject> contexte(this);
+    std::function<QCoro::Task<bool>()> action = [contexte, o, mouvement, paiement, rembourser, nom]() {
+        return enregistrerFonds(contexte, o, mouvement, paiement, rembourser, nom);
+    };
+    auto t = agirPour<bool>(std::move(action));
+    const std::optional<bool> empile = co_await std::move(t);
+    if (!garde || !empile)
+        co_return;
+    if (*empile)
+        appli::msg(this, rembourser ? QStringLiteral("Remboursement enregistré.") : QStringLiteral("Fonds reçus enregistrés."));
+    recharger();
+}
