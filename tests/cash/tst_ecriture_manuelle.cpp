@@ -8,7 +8,7 @@
 
 using namespace ecriture_manuelle;
 
-Q_DECLARE_METATYPE(QList<ecriture_manuelle::_LigneSaisie>)
+Q_DECLARE_METATYPE(QList<ecriture_manuelle::_LigneSaisie>);
 
 namespace {
 

@@ -430,16 +430,15 @@ private slots:
         qunsetenv("NUVRA_SERVEUR_DEMO");
         const Compte *demo = s.compte(QStringLiteral("demo@nuvra.test"));
         QVERIFY(demo);
-        // The savings group, the tontine group and the private lender.
-        // The savings group and the two tontine groups (one cycle running,
-        // one cycle finished).
+        // The savings group, the two tontine groups (one cycle running, one
+        // cycle finished) and the private lender.
         const auto orgs = appelerServeur(s, demo->id, "GET", QStringLiteral("/rest/v1/organisations?select=id,nom&order=nom"));
-        QCOMPARE(nombreLu(orgs), size_t(3));
+        QCOMPARE(nombreLu(orgs), size_t(4));
         const Json lues = json::decoder(orgs.corps.toStdString());
         QCOMPARE(json::texte(lues[0], "nom"), QStringLiteral("AVEC Tujenge"));
         QCOMPARE(json::texte(lues[1], "nom"), QStringLiteral("Likelemba Matonge"));
         QCOMPARE(json::texte(lues[2], "nom"), QStringLiteral("Prêts Mwamba"));
-        QCOMPARE(json::texte(lues[2], "nom"), QStringLiteral("Tontine des Mamans de Lemba"));
+        QCOMPARE(json::texte(lues[3], "nom"), QStringLiteral("Tontine des Mamans de Lemba"));
         const QString org = json::texte(lues[0], "id");
         for (const auto &[table, nombre] : {std::pair{"membres", 5}, std::pair{"equipe_org", 4}, std::pair{"demandes_adhesion", 3},
                                             std::pair{"reunions", 2}, std::pair{"credits", 1}})

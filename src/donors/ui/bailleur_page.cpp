@@ -168,7 +168,6 @@ void BailleurPage::afficher(const DonneesOrg &d)
     const Json rec = d.recus();
     const QString devise = json::valeurTexte(b, "devise_code");
     const bool caisse = equipe::peut(org(), QStringLiteral("caisse"));
-    const bool clos = json::texte(b, "statut") == u"clos";
     const bailleurs::FluxFonds flux = bailleurs::fluxFonds(b, mv);
     const QList<bailleurs::Echeance> echeances = bailleurs::etatPret(b, mv);
     const bailleurs::EtatRapport etat = bailleurs::etatRapport(b, rec);

@@ -89,7 +89,7 @@ QStringList rangees(QWidget *p, const char *nom)
     return l;
 }
 
-QString texteDe(QWidget *p, const char *nom)
+QString texteCompta(QWidget *p, const char *nom)
 {
     auto *l = p->findChild<QLabel *>(QString::fromLatin1(nom));
     return l ? l->text() : QString();
@@ -167,9 +167,9 @@ private slots:
         const int an = credits::aujourdhui().year() - 1;
         QCOMPARE(p->du(), QDate(an, 1, 1));
         QCOMPARE(p->au(), QDate(an, 12, 31));
-        QCOMPARE(texteDe(p, "lignePeriode"),
+        QCOMPARE(texteCompta(p, "lignePeriode"),
                  QStringLiteral("Du 01/01/%1 au 31/12/%1 · montants en USD").arg(an));
-        QCOMPARE(texteDe(p, "texteControle"), QStringLiteral("Bilan équilibré : actif = passif."));
+        QCOMPARE(texteCompta(p, "texteControle"), QStringLiteral("Bilan équilibré : actif = passif."));
         // 120 + 5.5 − 20 in cash; 120 saved; result 5.5 − 20.
         QCOMPARE(rangees(p, "actif"), QStringList{"571|Caisse (espèces)|" + nombreCompta(105.5)});
         QCOMPARE(rangees(p, "passif"), (QStringList{"251|Épargne des membres|" + nombreCompta(120),
@@ -182,7 +182,7 @@ private slots:
         // Ctrl+Tab moves to the journal, latest first.
         QTest::keyClick(p, Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(p->onglets()->currentIndex(), int(ComptabilitePage::Journal));
-        QVERIFY(texteDe(p, "introJournal").startsWith(QStringLiteral("3 écriture(s)")));
+        QVERIFY(texteCompta(p, "introJournal").startsWith(QStringLiteral("3 écriture(s)")));
         QCOMPARE(rangees(p, "journal").first(), QStringLiteral("15/09/%1 · OP · Dépense · Amina Bisimwa").arg(an));
 
         QTest::keyClick(p, Qt::Key_PageDown, Qt::ControlModifier);
@@ -237,7 +237,7 @@ private slots:
         // The journal of an empty period.
         QCOMPARE(p->periode(), QStringLiteral("annee"));
         p->choisirOnglet(ComptabilitePage::Journal);
-        QCOMPARE(texteDe(p, "vide"), QStringLiteral("Aucune écriture sur la période."));
+        QCOMPARE(texteCompta(p, "vide"), QStringLiteral("Aucune écriture sur la période."));
     }
 
     // The manual entries of the currency, their state, and a reversal asked
@@ -268,7 +268,7 @@ private slots:
         auto *o2 = p->findChild<ui::Carte *>(QStringLiteral("ecriture_o2"));
         QVERIFY(o1 && o2);
         QVERIFY(!p->findChild<ui::Carte *>(QStringLiteral("ecriture_u1"))); // another currency
-        QCOMPARE(texteDe(o2, "titre"), QStringLiteral("01/01/%1 · Frais · pièce F-1").arg(credits::aujourdhui().year() - 1));
+        QCOMPARE(texteCompta(o2, "titre"), QStringLiteral("01/01/%1 · Frais · pièce F-1").arg(credits::aujourdhui().year() - 1));
         QVERIFY(o2->findChild<QLabel *>(QStringLiteral("contrePassee")));
         QVERIFY(!o2->findChild<QPushButton *>(QStringLiteral("contrePasser")));
         QVERIFY(o1->findChild<QPushButton *>(QStringLiteral("contrePasser")));
@@ -308,11 +308,11 @@ private slots:
         QCOMPARE(e->lignes().size(), 8);
         e->findChild<QLineEdit *>(QStringLiteral("montant_0"))->setText(QStringLiteral("100"));
         e->findChild<QLineEdit *>(QStringLiteral("montant_4"))->setText(QStringLiteral("60"));
-        QCOMPARE(texteDe(e, "totaux"), QStringLiteral("Débit 100 · Crédit 60 · écart 40"));
+        QCOMPARE(texteCompta(e, "totaux"), QStringLiteral("Débit 100 · Crédit 60 · écart 40"));
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("ecriture_manuelle_ouverture")));
         e->equilibrer();
         QCOMPARE(e->lignes().last(), (ecriture_manuelle::_LigneSaisie{"121", "40", false}));
-        QCOMPARE(texteDe(e, "totaux"), QStringLiteral("Débit 100 · Crédit 100 · équilibrée"));
+        QCOMPARE(texteCompta(e, "totaux"), QStringLiteral("Débit 100 · Crédit 100 · équilibrée"));
         // Choosing the template again clears the lines.
         e->appliquer(QStringLiteral("ouverture"));
         QCOMPARE(e->totalD(), 0);
@@ -367,7 +367,7 @@ private slots:
         auto *p = f.ouvrir(new ComptabilitePage(org));
         QTRY_VERIFY(p->estCharge());
         p->choisirOnglet(ComptabilitePage::Cloture);
-        QCOMPARE(texteDe(p, "titreCloture"), QStringLiteral("Aucune période clôturée"));
+        QCOMPARE(texteCompta(p, "titreCloture"), QStringLiteral("Aucune période clôturée"));
         QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("rouvrir")));
         const QDate auj = credits::aujourdhui();
         const QDate fin = QDate(auj.year(), auj.month(), 1).addDays(-1);
@@ -386,7 +386,7 @@ private slots:
         QCOMPARE(json::texte(lignes[0], "jusqu_au"), credits::jour(fin));
         QCOMPARE(json::texte(lignes[0], "motif"), QStringLiteral("Exercice"));
         QCOMPARE(json::texte(lignes[0], "par"), moi);
-        QTRY_COMPARE(texteDe(p, "titreCloture"), QStringLiteral("Clôturé jusqu'au ") + credits::dateFr(credits::jour(fin))
+        QTRY_COMPARE(texteCompta(p, "titreCloture"), QStringLiteral("Clôturé jusqu'au ") + credits::dateFr(credits::jour(fin))
                                                       + QStringLiteral(" inclus"));
         QVERIFY(f.messages().contains(QStringLiteral("Période clôturée jusqu'au ") + credits::dateFr(credits::jour(fin)) + u'.'));
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("comptabilite_cloture")));
@@ -422,7 +422,7 @@ private slots:
         const Json apres = serveur.lignes(QStringLiteral("clotures_periode"));
         QCOMPARE(apres.size(), size_t(2));
         QVERIFY(json::texte(apres[1], "jusqu_au").startsWith(QStringLiteral("1900")));
-        QTRY_COMPARE(texteDe(p, "titreCloture"), QStringLiteral("Aucune période clôturée"));
+        QTRY_COMPARE(texteCompta(p, "titreCloture"), QStringLiteral("Aucune période clôturée"));
         QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("rouvrir")));
 
         // A server without the procedures: the sentence of the script.
