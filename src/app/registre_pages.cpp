@@ -6,6 +6,9 @@
 #include "app/contact_page.h"
 #include "closing/ui/cloture_page.h"
 #include "cash/ui/plan_comptable_page.h"
+#include "credits/ui/credit_detail.h"
+#include "credits/ui/credits_page.h"
+#include "credits/ui/nouveau_credit_page.h"
 #include "credits/ui/produits_credit_page.h"
 #include "closing/ui/risques_reseau_page.h"
 #include "credits/ui/simulateur_page.h"
@@ -42,12 +45,15 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("AffichagePage"), [](const Json &) -> ui::Page * { return new AffichagePage; }},
         {QStringLiteral("CloturePage"), [](const Json &org) -> ui::Page * { return new CloturePage(org); }},
         {QStringLiteral("ContactPage"), [](const Json &) -> ui::Page * { return new ContactPage; }},
+        {QStringLiteral("CreditDetail"), [](const Json &org) -> ui::Page * { return new CreditDetail(org); }},
+        {QStringLiteral("CreditsPage"), [](const Json &org) -> ui::Page * { return new CreditsPage(org); }},
         {QStringLiteral("DevisesPage"), [](const Json &org) -> ui::Page * { return new DevisesPage(org); }},
         {QStringLiteral("EquipePage"), [](const Json &org) -> ui::Page * { return new EquipePage(org); }},
         {QStringLiteral("FicheMembre"), [](const Json &org) -> ui::Page * { return FicheMembre::depuisRegistre(org); }},
         {QStringLiteral("LienAdhesionPage"), [](const Json &org) -> ui::Page * { return new LienAdhesionPage(org); }},
         {QStringLiteral("MembresPage"), [](const Json &org) -> ui::Page * { return new MembresPage(org); }},
         {QStringLiteral("ModulesPage"), [](const Json &org) -> ui::Page * { return new ModulesPage(org); }},
+        {QStringLiteral("NouveauCredit"), [](const Json &org) -> ui::Page * { return new NouveauCredit(org); }},
         {QStringLiteral("ParametresPage"), [](const Json &) -> ui::Page * { return new ParametresPage(); }},
         {QStringLiteral("PlanComptablePage"), [](const Json &org) -> ui::Page * { return new PlanComptablePage(org); }},
         {QStringLiteral("ProduitsCreditPage"), [](const Json &org) -> ui::Page * { return new ProduitsCreditPage(org); }},
