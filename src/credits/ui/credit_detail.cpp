@@ -93,7 +93,7 @@ CreditDetail::CreditDetail(Json org, QWidget *parent)
     : PageOrg(sansCredit(org), QString(), optionsDetail(), parent), m_creditId(json::valeurTexte(org, "credit_id"))
 {
     setObjectName(QStringLiteral("CreditDetail"));
-    m_menu = barre()->ajouterAction(ui::icone(QStringLiteral("more_vert"), theme::texte(), 22),
+    m_menu = barre()->ajouterAction(ui::icone(QStringLiteral("more_vert"), Qt::white),
                                     QStringLiteral("Actions du crédit · Alt+M"), [this]() {
                                         if (!m_etat)
                                             return;

@@ -75,9 +75,9 @@ CreditsPage::CreditsPage(Json org, QWidget *parent)
     : PageOrg(org, sc::titreListe(org), optionsListe(), parent)
 {
     setObjectName(QStringLiteral("CreditsPage"));
-    barre()->ajouterAction(ui::icone(QStringLiteral("verified_user"), theme::texte(), 22), QStringLiteral("À valider"),
+    barre()->ajouterAction(ui::icone(QStringLiteral("verified_user"), Qt::white), QStringLiteral("À valider"),
                            [this]() { ouvrirValidations(); });
-    barre()->ajouterAction(ui::icone(QStringLiteral("calculate"), theme::texte(), 22), QStringLiteral("Simulateur de crédit"),
+    barre()->ajouterAction(ui::icone(QStringLiteral("calculate"), Qt::white), QStringLiteral("Simulateur de crédit"),
                            [this]() { pousser(QStringLiteral("SimulateurPage"), this->org(), false); });
     if (equipe::peut(org, QStringLiteral("credit"))) {
         m_nouveau = new QAction(sc::libelleNouveau(org), this);
@@ -85,7 +85,7 @@ CreditsPage::CreditsPage(Json org, QWidget *parent)
         m_nouveau->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(m_nouveau);
         connect(m_nouveau, &QAction::triggered, this, [this]() { nouveau(); });
-        auto *b = barre()->ajouterAction(ui::icone(QStringLiteral("add"), theme::texte(), 22),
+        auto *b = barre()->ajouterAction(ui::icone(QStringLiteral("add"), Qt::white),
                                          sc::libelleNouveau(org) + QStringLiteral(" · Ctrl+N"), [this]() { nouveau(); });
         b->setObjectName(QStringLiteral("nouveau"));
     }
@@ -137,7 +137,7 @@ void CreditsPage::afficher(const DonneesOrg &d)
     for (int c = 1; c < 5; ++c)
         m_tableau->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     const auto ajouter = [this](const QStringList &cellules, const QString &id, const QList<QColor> &couleurs,
-                                const QString &infobulle, bool gras = false) {
+                                const QString &infobulle, bool gras = false, const QString &icone = {}) {
         const int r = m_tableau->rowCount();
         m_tableau->insertRow(r);
         for (int c = 0; c < cellules.size(); ++c) {
@@ -146,6 +146,8 @@ void CreditsPage::afficher(const DonneesOrg &d)
                 it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (c < couleurs.size() && couleurs[c].isValid())
                 it->setForeground(couleurs[c]);
+            if (c == 0 && !icone.isEmpty())
+                it->setIcon(ui::icone(icone, couleurs.value(0, theme::texte())));
             it->setToolTip(infobulle);
             if (gras || c == 3) {
                 QFont f = it->font();
@@ -161,20 +163,22 @@ void CreditsPage::afficher(const DonneesOrg &d)
         m_tableau->setSpan(m_tableau->rowCount() - 1, 0, 1, 5);
         for (const Json &dm : demandes) {
             const sc::LigneListe l = sc::ligneDemande(dm, nom(dm), decDe(json::texte(dm, "devise_code")));
-            ajouter({(l.refuse ? QStringLiteral("⊘ ") : QStringLiteral("⌛ ")) + l.titre,
+            ajouter({l.titre,
                      credits::fmtd(json::nombre(dm, "capital"), decDe(json::texte(dm, "devise_code"))) + u' '
                          + json::texte(dm, "devise_code"),
                      credits::dateFr(json::champ(dm, "echeance")),
                      l.refuse ? QStringLiteral("refusé") : QStringLiteral("attend l'accord d'une deuxième personne"), QString()},
-                    QStringLiteral("#validations"), {couleurListe(l.badge), {}, {}, couleurListe(l.badge)}, l.sousTitre);
+                    QStringLiteral("#validations"), {couleurListe(l.badge), {}, {}, couleurListe(l.badge)}, l.sousTitre, false,
+                    l.refuse ? QStringLiteral("remove_circle") : QStringLiteral("hourglass_top"));
         }
     }
     for (const EtatCredit &e : m_etats) {
         const sc::LigneListe l = sc::ligneCredit(e, nom(e.credit));
-        ajouter({(l.coche ? QStringLiteral("✓ ") : QStringLiteral("● ")) + l.titre,
+        ajouter({l.titre,
                  credits::fmtd(e.normal(e.capital), e.decimales) + u' ' + json::texte(e.credit, "devise_code"),
                  credits::dateFr(json::champ(e.credit, "echeance")), l.montant, l.retard.value_or(QString())},
-                l.id, {couleurListe(l.badge), {}, {}, couleurListe(l.teinteMontant), theme::bord()}, l.sousTitre);
+                l.id, {couleurListe(l.badge), {}, {}, couleurListe(l.teinteMontant), theme::bord()}, l.sousTitre, false,
+                l.coche ? QStringLiteral("check_circle") : QStringLiteral("payments"));
     }
     m_tableau->setMinimumHeight(std::min(600, 40 + 34 * m_tableau->rowCount()));
     m_tableau->installEventFilter(new EntreeOuvre(m_tableau, [this]() { ouvrirLigne(m_tableau->currentRow()); }));
