@@ -48,13 +48,23 @@ QColor couleurListe(sc::Teinte t)
     return theme::texte();
 }
 
-// Enter opens the loan under the cursor.
+// Enter opens the loan under the cursor; a narrow window keeps the
+// member, the remaining amount and the lateness (the capital and due date
+// stay in the row's tooltip).
 class EntreeOuvre : public QObject
 {
 public:
     EntreeOuvre(QObject *parent, std::function<void()> f) : QObject(parent), m_f(std::move(f)) {}
-    bool eventFilter(QObject *, QEvent *e) override
+    bool eventFilter(QObject *o, QEvent *e) override
     {
+        if (e->type() == QEvent::Resize) {
+            if (auto *t = qobject_cast<QTableWidget *>(o)) {
+                const bool etroit = t->width() < 720;
+                t->setColumnHidden(1, etroit);
+                t->setColumnHidden(2, etroit);
+                t->horizontalHeader()->setSectionResizeMode(3, etroit ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+            }
+        }
         if (e->type() == QEvent::KeyPress) {
             auto *k = static_cast<QKeyEvent *>(e);
             if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
@@ -136,7 +146,10 @@ void CreditsPage::afficher(const DonneesOrg &d)
     m_tableau->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c < 5; ++c)
         m_tableau->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    const auto ajouter = [this](const QStringList &cellules, const QString &id, const QList<QColor> &couleurs,
+    // One icon per kind and colour for the whole list: drawing the glyph
+    // for each of 2,000 rows cost more than the rows themselves.
+    QHash<QString, QIcon> icones;
+    const auto ajouter = [this, &icones](const QStringList &cellules, const QString &id, const QList<QColor> &couleurs,
                                 const QString &infobulle, bool gras = false, const QString &icone = {}) {
         const int r = m_tableau->rowCount();
         m_tableau->insertRow(r);
@@ -146,8 +159,14 @@ void CreditsPage::afficher(const DonneesOrg &d)
                 it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (c < couleurs.size() && couleurs[c].isValid())
                 it->setForeground(couleurs[c]);
-            if (c == 0 && !icone.isEmpty())
-                it->setIcon(ui::icone(icone, couleurs.value(0, theme::texte())));
+            if (c == 0 && !icone.isEmpty()) {
+                const QColor couleur = couleurs.value(0, theme::texte());
+                const QString cle = icone + couleur.name();
+                auto i = icones.find(cle);
+                if (i == icones.end())
+                    i = icones.insert(cle, ui::icone(icone, couleur));
+                it->setIcon(*i);
+            }
             it->setToolTip(infobulle);
             if (gras || c == 3) {
                 QFont f = it->font();
