@@ -10,6 +10,9 @@
 #include "cash/ui/comptabilite_page.h"
 #include "cash/ui/plan_comptable_page.h"
 #include "cash/ui/rapprochement_page.h"
+#include "credits/ui/credit_detail.h"
+#include "credits/ui/credits_page.h"
+#include "credits/ui/nouveau_credit_page.h"
 #include "credits/ui/produits_credit_page.h"
 #include "closing/ui/risques_reseau_page.h"
 #include "credits/ui/simulateur_page.h"
@@ -58,6 +61,8 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("ComptagePage"), [](const Json &org) -> ui::Page * { return ComptagePage::depuisRegistre(org); }},
         {QStringLiteral("ComptabilitePage"), [](const Json &org) -> ui::Page * { return new ComptabilitePage(org); }},
         {QStringLiteral("ContactPage"), [](const Json &) -> ui::Page * { return new ContactPage; }},
+        {QStringLiteral("CreditDetail"), [](const Json &org) -> ui::Page * { return new CreditDetail(org); }},
+        {QStringLiteral("CreditsPage"), [](const Json &org) -> ui::Page * { return new CreditsPage(org); }},
         {QStringLiteral("DevisesPage"), [](const Json &org) -> ui::Page * { return new DevisesPage(org); }},
         {QStringLiteral("EspaceCreancierPage"), [](const Json &org) -> ui::Page * { return new EspaceCreancierPage(org); }},
         {QStringLiteral("EquipePage"), [](const Json &org) -> ui::Page * { return new EquipePage(org); }},
@@ -67,6 +72,7 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("MembresPage"), [](const Json &org) -> ui::Page * { return new MembresPage(org); }},
         {QStringLiteral("ModulesPage"), [](const Json &org) -> ui::Page * { return new ModulesPage(org); }},
         {QStringLiteral("NouvelleTontinePage"), [](const Json &org) -> ui::Page * { return new NouvelleTontinePage(org); }},
+        {QStringLiteral("NouveauCredit"), [](const Json &org) -> ui::Page * { return new NouveauCredit(org); }},
         {QStringLiteral("ParametresPage"), [](const Json &) -> ui::Page * { return new ParametresPage(); }},
         {QStringLiteral("PlanComptablePage"), [](const Json &org) -> ui::Page * { return new PlanComptablePage(org); }},
         {QStringLiteral("ProduitsCreditPage"), [](const Json &org) -> ui::Page * { return new ProduitsCreditPage(org); }},

@@ -3,6 +3,7 @@
 #include "base/horloge.h"
 #include "engine/credits.h"
 #include "engine/credits_etat.h"
+#include "engine/regles.h"
 
 namespace credits {
 
@@ -64,6 +65,40 @@ Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
                    const std::function<int(const QString &)> &decimalesDe)
 {
     return resteDuMembre(membre, prets, mouvements, decimalesDe, Horloge::maintenant());
+}
+
+QString tauxBrut(const Json &valeur)
+{
+    if (json::estEntier(valeur))
+        return json::enTexte(valeur);
+    const std::optional<double> v = valeur.is_number() ? std::optional<double>(valeur.get<double>()) : std::nullopt;
+    return QString::fromStdString(texteCourt(v.value_or(0)));
+}
+
+QString conditionsRetard(const Json &pret)
+{
+    const Json g = json::carte(pret, "garantie");
+    const QString taux = json::trouver(g, "taux_retard") && json::commeNombre(json::champ(g, "taux_retard"))
+                             ? regles::fmtTaux(json::nombre(g, "taux_retard"))
+                             : tauxBrut(json::champ(pret, "taux"));
+    QString mode = json::texte(g, "penalite_mode");
+    if (!json::trouver(g, "penalite_mode") || !json::champ(g, "penalite_mode").is_string())
+        mode = json::nombre(g, "penalite") > 0 ? QStringLiteral("fixe") : QStringLiteral("aucune");
+    const Json &repetee = json::champ(g, "penalite_repetee");
+    const QString repetition = repetee.is_boolean() && !repetee.get<bool>() ? QStringLiteral("une seule fois")
+                                                                            : QStringLiteral("par période de retard");
+    QString penalite;
+    if (mode == u"fixe")
+        penalite = QStringLiteral("Pénalité : ") + regles::fmtTaux(json::nombre(g, "penalite")) + u' '
+                   + json::texte(pret, "devise_code") + u' ' + repetition;
+    else if (mode == u"pourcentage")
+        penalite = QStringLiteral("Pénalité : ") + regles::fmtTaux(json::nombre(g, "penalite_taux")) + QStringLiteral(" % ")
+                   + (json::texte(g, "penalite_base") == u"initial" ? QStringLiteral("du capital + intérêt du crédit")
+                                                                    : QStringLiteral("du capital + intérêt restant dû"))
+                   + QStringLiteral(", ") + repetition;
+    else
+        penalite = QStringLiteral("Pénalité : aucune");
+    return QStringLiteral("Intérêt de retard : ") + taux + QStringLiteral(" % par période\n") + penalite;
 }
 
 } // namespace credits

@@ -36,4 +36,12 @@ Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
 Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
                    const std::function<int(const QString &)> &decimalesDe);
 
+// The late-payment conditions of a loan row, two lines joined by "\n": the
+// late-interest rate per period (garantie.taux_retard, else the loan's
+// rate), then the penalty by its mode (or "Pénalité : aucune").
+QString conditionsRetard(const Json &pret);
+// The loan's stored rate as plain number text: an integer as its digits, a
+// decimal in its shortest form with a point ("5.0", "2.5").
+QString tauxBrut(const Json &valeur);
+
 } // namespace credits

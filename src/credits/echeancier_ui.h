@@ -6,6 +6,7 @@
 // people of an organisation.
 
 #include "base/json.h"
+#include "documents/recu.h"
 #include "engine/echeancier_credit.h"
 
 #include <QDate>
@@ -82,5 +83,12 @@ QString motMembre(const Json &organisation, const OptionsMot &options = {});
 // the same interest, no fees, and the former capital on the final one.
 // Unchanged when there is no line or n < 1.
 QList<LigneEch> renouvelerLignes(const QList<LigneEch> &lignes, int n, const QString &frequence);
+
+// The loan contract of a loan row: the parties, the conditions, the whole
+// repayment table, the late-payment conditions, the clauses and the
+// signature lines. A private creditor ("credit_prive") speaks of creditor
+// and debtor and adds its own clause. Reads only its arguments (and today's
+// date for the file name).
+DocNuvra contratPret(const Json &cfg, const Json &pret, int decimales, const Json &membre, const Json &organisation);
 
 } // namespace echeancier_ui

@@ -1,5 +1,7 @@
 #include "credits/echeancier_ui.h"
 
+#include "credits/credits.h"
+
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QList<qint64>)
@@ -179,6 +181,98 @@ private slots:
         QCOMPARE(echeancier_ui::renouvelerLignes(l, 0, QStringLiteral("mensuelle")), l);
         QCOMPARE(echeancier_ui::renouvelerLignes({}, 3, QStringLiteral("mensuelle")), QList<LigneEch>{});
         QCOMPARE(echeancier_ui::renouvelerLignes(l, 1, QStringLiteral("hebdomadaire")).last().date, QDate(2024, 3, 17));
+    }
+    void retard_data()
+    {
+        QTest::addColumn<Json>("garantie");
+        QTest::addColumn<QString>("texte");
+        QTest::newRow("vide : taux du crédit, aucune") << Json::object()
+                                                      << "Intérêt de retard : 5.0 % par période\nPénalité : aucune";
+        QTest::newRow("montant sans mode") << Json{{"taux_retard", 2}, {"penalite", 1500}}
+                                           << "Intérêt de retard : 2 % par période\nPénalité : 1500 CDF par période de retard";
+        QTest::newRow("pourcentage une fois")
+            << Json{{"taux_retard", 0}, {"penalite_mode", "pourcentage"}, {"penalite_taux", 5}, {"penalite_base", "initial"},
+                    {"penalite_repetee", false}}
+            << "Intérêt de retard : 0 % par période\nPénalité : 5 % du capital + intérêt du crédit, une seule fois";
+        QTest::newRow("pourcentage restant") << Json{{"taux_retard", 2.5}, {"penalite_mode", "pourcentage"}, {"penalite_taux", 5}}
+                                             << "Intérêt de retard : 2,5 % par période\nPénalité : 5 % du capital + intérêt "
+                                                "restant dû, par période de retard";
+    }
+    void retard()
+    {
+        QFETCH(Json, garantie);
+        QFETCH(QString, texte);
+        const Json pret = {{"taux", 5.0}, {"devise_code", "CDF"}, {"garantie", garantie}};
+        QCOMPARE(credits::conditionsRetard(pret), texte);
+    }
+
+    void contrat_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<Json>("cfg");
+        QTest::addColumn<bool>("avecEcheancier");
+        QTest::newRow("groupe sans échéancier") << "avec" << Json::object() << false;
+        QTest::newRow("créancier privé") << "credit_prive" << Json{{"creancier", {{"nom", "M. Kali"}, {"statut", "commerçant"}}}}
+                                         << true;
+        QTest::newRow("nom du créancier, statut vide") << "microfinance" << Json{{"creancier", {{"nom", "M. Kali"}, {"statut", ""}}}}
+                                                       << true;
+    }
+    void contrat()
+    {
+        QFETCH(QString, type);
+        QFETCH(Json, cfg);
+        QFETCH(bool, avecEcheancier);
+        const Json organisation = {{"nom", "Groupe Espoir"}, {"types_organisation", {{"code", u8(type)}}}};
+        Json pret = {{"id", "abcd1234-0000"}, {"capital", 50000}, {"taux", 0.8333}, {"devise_code", "XAF"},
+                     {"date_octroi", "2025-01-31"}, {"echeance", "2025-03-02"},
+                     {"garantie", {{"frais_decaissement", 1000}, {"texte", "Une chèvre"}}}};
+        if (avecEcheancier) {
+            QList<LigneEch> l;
+            for (int i = 0; i < 6; ++i)
+                l << ligne(i + 1, QDate(2025, 3 + i, 3), i < 5 ? 833333 : 833335, 50000);
+            pret["echeancier"] = echeancier_credit::echeancierJson(2, "mensuelle", l, "degressif", "constant",
+                                                                   {.tauxSaisi = 5.0, .unite = QStringLiteral("duree")});
+        } else {
+            pret["taux"] = 6;
+        }
+        const DocNuvra d = echeancier_ui::contratPret(cfg, pret, 2, {{"nom_complet", "Awa"}, {"telephone", "+237 6"}}, organisation);
+        const bool prive = type == "credit_prive";
+        QCOMPARE(d.titre, QStringLiteral("Contrat de prêt"));
+        QCOMPARE(d.sousTitre, QStringLiteral("N° ABCD1234 · 31/01/2025"));
+        QVERIFY(d.fichier.endsWith(recu::datePourFichier()));
+        QCOMPARE(d.blocs.size(), 6);
+        const auto ligneDe = [&d](int bloc, const QString &libelle) {
+            for (const LigneDoc &l : d.blocs[bloc].lignes)
+                if (l.libelle == libelle)
+                    return l.valeur;
+            return QStringLiteral("<absent>");
+        };
+        const QString preteur = cfg.empty() ? "Groupe Espoir" : prive ? "M. Kali (commerçant)" : "M. Kali";
+        QCOMPARE(ligneDe(0, prive ? "Créancier" : "Prêteur"), preteur);
+        QCOMPARE(ligneDe(0, prive ? "Débiteur" : "Emprunteur"), QStringLiteral("Awa"));
+        QCOMPARE(ligneDe(0, "Adresse"), QStringLiteral("<absent>"));
+        if (avecEcheancier) {
+            QCOMPARE(ligneDe(1, "Taux d'intérêt"), QStringLiteral("5 % pour toute la durée du crédit (soit 0,8333 % par échéance)"));
+            QCOMPARE(ligneDe(1, "Nombre d'échéances"), QStringLiteral("6 · Chaque mois"));
+            QCOMPARE(ligneDe(1, "Total des intérêts"), QStringLiteral("3 000,00 XAF"));
+            QCOMPARE(ligneDe(1, "Frais de dossier"), QStringLiteral("1 000,00 XAF"));
+            QCOMPARE(ligneDe(1, "Total à rembourser"), QStringLiteral("53 000,00 XAF"));
+            QCOMPARE(d.blocs[2].rangees.size(), 6);
+            QVERIFY(d.blocs[4].notes[2].startsWith("Remboursement anticipé : quand"));
+        } else {
+            QCOMPARE(ligneDe(1, "Taux d'intérêt"), QStringLiteral("6 %"));
+            QCOMPARE(ligneDe(1, "Nombre d'échéances"), QStringLiteral("1 · "));
+            QCOMPARE(ligneDe(1, "Calcul des intérêts"), QStringLiteral("Intérêt fixe sur le capital"));
+            QCOMPARE(d.blocs[2].rangees.size(), 1);
+            QCOMPARE(d.blocs[2].rangees[0][4], QString());
+            QCOMPARE(d.blocs[2].rangees[0][6], QStringLiteral("0,00"));
+            QVERIFY(d.blocs[4].notes[2].startsWith("Remboursement anticipé possible"));
+        }
+        QCOMPARE(ligneDe(1, "Garantie"), QStringLiteral("Une chèvre"));
+        QCOMPARE(d.blocs[4].notes.size(), prive ? 6 : 5);
+        QCOMPARE(d.blocs[3].notes, QStringList{"Intérêt de retard : " + QString(avecEcheancier ? "0.8333" : "6")
+                                               + " % par période · Pénalité : aucune"});
+        QCOMPARE(d.blocs[5].lignes[0].valeur, QString(13, QChar(0x2026)));
     }
 };
 

@@ -441,7 +441,7 @@ private slots:
         QCOMPARE(json::texte(lues[3], "nom"), QStringLiteral("Tontine des Mamans de Lemba"));
         const QString org = json::texte(lues[0], "id");
         for (const auto &[table, nombre] : {std::pair{"membres", 5}, std::pair{"equipe_org", 4}, std::pair{"demandes_adhesion", 3},
-                                            std::pair{"reunions", 2}, std::pair{"credits", 1}})
+                                            std::pair{"reunions", 2}, std::pair{"credits", 5}})
             QCOMPARE(nombreLu(appelerServeur(s, demo->id, "GET", QStringLiteral("/rest/v1/%1?organisation_id=eq.%2").arg(QString::fromLatin1(table), org))),
                      size_t(nombre));
         QCOMPARE(nombreLu(appelerServeur(s, demo->id, "GET", QStringLiteral("/rest/v1/presences"))), size_t(10));

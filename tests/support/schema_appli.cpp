@@ -223,7 +223,10 @@ void semerDemo(ServeurTest &s)
     // loan being repaid and a receipt not handed out yet.
     for (const Json &o : s.lignesOu(QStringLiteral("organisations"), QStringLiteral("id"), u8(org))) {
         Json maj = o;
-        maj["config"] = Json{{"cycle_debut", jourAvant(60)}, {"cycle_mois", 12}, {"sanctions", sanctionsDemo()}};
+        maj["config"] = Json{{"cycle_debut", jourAvant(60)}, {"cycle_mois", 12}, {"sanctions", sanctionsDemo()},
+                             {"produits_credit", Json::array({Json{{"id", "produit-demo"}, {"nom", "Crédit saison"},
+                                                                   {"taux", 10}, {"devise", "CDF"}, {"montant_max", 200000},
+                                                                   {"interet_octroi", false}}})}};
         filtrer(s, QStringLiteral("organisations"), [&](const Json &l) { return json::texte(l, "id") != org; });
         s.semer(QStringLiteral("organisations"), maj);
     }
@@ -277,6 +280,53 @@ void semerDemo(ServeurTest &s)
             Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"membre_id", u8(ids[1])},
                  {"credit_id", u8(credit)}, {"type", "decaissement_credit"}, {"devise_code", "CDF"}, {"montant", 20000},
                  {"date_mouvement", jourAvant(14)}, {"details", Json::object()}});
+    // The loans' road: a schedule loan with its first instalment paid and
+    // the second overdue, an interest-only loan, one waiting for a second
+    // person and one refused last week.
+    {
+        const auto pret = [&](int membre, Json ligne) {
+            const QString id = ServeurTest::uuid();
+            ligne["id"] = u8(id);
+            ligne["organisation_id"] = u8(org);
+            ligne["membre_id"] = u8(ids[membre]);
+            ligne["devise_code"] = "CDF";
+            s.semer(QStringLiteral("credits"), ligne);
+            if (json::texte(ligne, "statut") == QLatin1String("en_cours"))
+                s.semer(QStringLiteral("mouvements"),
+                        Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"membre_id", u8(ids[membre])},
+                             {"credit_id", u8(id)}, {"type", "decaissement_credit"}, {"devise_code", "CDF"},
+                             {"montant", ligne["capital"]}, {"date_mouvement", ligne["date_octroi"]},
+                             {"details", {{"canal", "especes"}}}});
+            return id;
+        };
+        const auto lignes = [&](int premier, int n, double capital, double interet, bool seulsInterets) {
+            Json l = Json::array();
+            for (int i = 0; i < n; ++i)
+                l.push_back(Json{{"n", i + 1}, {"date", jourAvant(premier - 30 * i)},
+                                 {"capital", seulsInterets ? (i + 1 == n ? capital : 0.0) : capital / n},
+                                 {"interet", interet}});
+            return l;
+        };
+        const QString echelonne =
+            pret(2, Json{{"capital", 30000}, {"taux", 2}, {"periodicite", "mensuel"}, {"date_octroi", jourAvant(75)},
+                         {"echeance", jourAvant(-15)}, {"statut", "en_cours"},
+                         {"garantie", {{"taux_retard", 2}, {"penalite_mode", "aucune"}}},
+                         {"echeancier", {{"mode", "constant"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"},
+                                         {"taux_unite", "mois"}, {"taux_saisi", 2}, {"lignes", lignes(45, 3, 30000, 600, false)}}}});
+        for (const auto &[type, montant] : {std::pair{"remboursement_capital", 10000}, std::pair{"remboursement_interet", 600}})
+            s.semer(QStringLiteral("mouvements"),
+                    Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"membre_id", u8(ids[2])},
+                         {"credit_id", u8(echelonne)}, {"type", type}, {"devise_code", "CDF"}, {"montant", montant},
+                         {"date_mouvement", jourAvant(44)}, {"details", {{"canal", "especes"}, {"priorite", "echeancier"}}}});
+        pret(3, Json{{"capital", 40000}, {"taux", 3}, {"periodicite", "mensuel"}, {"date_octroi", jourAvant(10)},
+                     {"echeance", jourAvant(-80)}, {"statut", "en_cours"},
+                     {"echeancier", {{"mode", "interets_seuls"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"},
+                                     {"lignes", lignes(-20, 3, 40000, 1200, true)}}}});
+        pret(4, Json{{"capital", 150000}, {"taux", 10}, {"periodicite", "mensuel"}, {"date_octroi", jourAvant(2)},
+                     {"echeance", jourAvant(-28)}, {"statut", "a_valider"}});
+        pret(0, Json{{"capital", 90000}, {"taux", 10}, {"periodicite", "mensuel"}, {"date_octroi", jourAvant(7)},
+                     {"echeance", jourAvant(-23)}, {"statut", "refuse"}});
+    }
     // A second currency with its rate: dollars saved by two members, so the
     // closing shows two sections and a consolidated total.
     if (s.aTable(QStringLiteral("organisation_devises")) && s.aTable(QStringLiteral("taux_change"))) {

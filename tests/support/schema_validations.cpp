@@ -59,6 +59,16 @@ Json decider(const Appel &a)
     const QString motif = json::texte(a.parametres, "p_motif").trimmed();
     changements["motif"] = motif.isEmpty() ? Json() : Json(u8(motif));
     changer(a.serveur, json::texte(d, "id"), changements);
+    // A loan held for approval follows its request: running once approved
+    // (its disbursement then recorded below), refused otherwise.
+    if (json::texte(d, "nature") == QLatin1String("credit") && !json::estNul(d, "credit_id")) {
+        Json credits = a.serveur.lignes(QStringLiteral("credits"));
+        for (Json &c : credits)
+            if (c.value("id", Json()) == d["credit_id"])
+                c["statut"] = approuver ? "en_cours" : "refuse";
+        a.serveur.vider(QStringLiteral("credits"));
+        a.serveur.semer(QStringLiteral("credits"), credits);
+    }
     if (approuver)
         for (Json mv : json::liste(d, "contenu")) {
             mv["organisation_id"] = d.value("organisation_id", Json());

@@ -1,0 +1,144 @@
+// The credit pages over an organisation of 2,000 members, 200,000 movements
+// and 2,000 loans (one of 360 instalments): the grant page drawn from the
+// loaded data (goal: under 100 ms) and a member chosen on it (under 50 ms),
+// the loans list drawn (under 100 ms), the detail of the 360-instalment loan
+// (under 50 ms) and the repayment's live split per keystroke (under 5 ms).
+// Runs offscreen; medians of several runs.
+#include "base/horloge.h"
+#include "credits/credits.h"
+#include "credits/remboursement.h"
+#include "credits/ui/credit_detail.h"
+#include "credits/ui/credits_page.h"
+#include "credits/ui/nouveau_credit_page.h"
+#include "platform/ui/navigation.h"
+#include "pages_bench.h"
+#include "support/environnement.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+Json instantaneCredits()
+{
+    Json m = Json::array(), mv = Json::array(), cr = Json::array();
+    for (int i = 0; i < 2000; ++i)
+        m.push_back({{"id", "m" + std::to_string(i)}, {"numero", i + 1}, {"nom_complet", "Membre " + std::to_string(i)}});
+    Json longues = Json::array();
+    for (int i = 0; i < 360; ++i)
+        longues.push_back({{"n", i + 1}, {"date", u8(QDate(2024, 1, 1).addMonths(i).toString(Qt::ISODate))},
+                           {"capital", 1000}, {"interet", 50}});
+    for (int c = 0; c < 2000; ++c) {
+        Json l = {{"id", "c" + std::to_string(c)}, {"membre_id", "m" + std::to_string(c % 2000)}, {"capital", c ? 100000 : 360000},
+                  {"taux", 10}, {"periodicite", "mensuel"}, {"date_octroi", "2023-12-01"},
+                  {"echeance", c ? "2024-12-01" : "2053-12-01"}, {"statut", c % 7 ? "en_cours" : "solde"}, {"devise_code", "CDF"}};
+        if (c == 0)
+            l["echeancier"] = {{"mode", "constant"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"}, {"lignes", longues}};
+        cr.push_back(std::move(l));
+    }
+    for (int i = 0; i < 200000; ++i) {
+        Json l = {{"id", "mv" + std::to_string(i)}, {"membre_id", "m" + std::to_string(i % 2000)},
+                  {"type", i % 10 ? "epargne" : "remboursement_capital"}, {"devise_code", "CDF"}, {"montant", 1000},
+                  {"date_mouvement", "2024-05-01"}};
+        if (i % 10 == 0)
+            l["credit_id"] = "c" + std::to_string((i / 10) % 2000);
+        mv.push_back(std::move(l));
+    }
+    return Json{{"m", m}, {"mv", mv}, {"cr", cr}, {"cfg", Json{{"echeanciers", true}}}, {"mods", Json::array({"credit"})},
+                {"fonds", Json::array()}, {"caisses", Json::array()}, {"cpt", Json::array()}, {"reun", Json::array()},
+                {"pres", Json::array()}, {"noms", Json::object()}, {"equipe", Json::array()}, {"rec", Json::array()},
+                {"roles", Json::array()}, {"ecr", Json::array()}, {"clot", Json::array()}, {"format", 13}};
+}
+
+template <typename P>
+struct Mesuree : P
+{
+    using P::P;
+    void dessiner()
+    {
+        this->viderCorps();
+        this->afficher(this->donnees());
+    }
+};
+
+template <typename P>
+Mesuree<P> *ouvrirMesuree(ui::Navigateur &nav, const Json &org)
+{
+    auto *page = new Mesuree<P>(org);
+    bool affichee = false;
+    QObject::connect(page, &PageOrg::affichee, [&affichee]() { affichee = true; });
+    nav.empiler(page);
+    while (!affichee)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QApplication::processEvents();
+    return page;
+}
+
+template <typename F>
+double mesurer(ui::Navigateur &nav, F f)
+{
+    std::vector<double> v;
+    for (int essai = 0; essai < 7; ++essai) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        nav.repaint();
+        v.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    return bench::mediane(v);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    EnvironnementTest env;
+    bench::preparerPages();
+    const Json org{{"id", "grande"}, {"nom", "Grande mutuelle"}, {"devise_reference", "CDF"},
+                   {"types_organisation", {{"code", "microfinance"}}}};
+    bench::copieFraiche(QStringLiteral("org_grande"), instantaneCredits());
+    bench::copieFraiche(QStringLiteral("devises_grande"), Json{{"codes", Json::array({"CDF"})}, {"taux", Json{{"CDF", 1}}}});
+    ui::Navigateur nav;
+    bench::montrer(nav);
+
+    Json cible = org;
+    cible["membre_id"] = "m1";
+    auto *octroi = ouvrirMesuree<NouveauCredit>(nav, cible);
+    const double octroiMs = mesurer(nav, [octroi]() { octroi->dessiner(); });
+    int n = 0;
+    const double membreMs = mesurer(nav, [octroi, &n]() { octroi->choisirMembre(QStringLiteral("m%1").arg(2 + n++)); });
+    octroi->fermer();
+
+    auto *liste = ouvrirMesuree<CreditsPage>(nav, org);
+    const double listeMs = mesurer(nav, [liste]() { liste->dessiner(); });
+    liste->fermer();
+
+    cible = org;
+    cible["credit_id"] = "c0";
+    auto *detail = ouvrirMesuree<CreditDetail>(nav, cible);
+    const double detailMs = mesurer(nav, [detail]() { detail->dessiner(); });
+    const DonneesOrg d = detail->donnees();
+    const credits::ParCredit parCredit = credits::mouvementsParCredit(d.mouvements());
+    const remboursement::Saisie s{*detail->etat()};
+    const Lignes siens = credits::mouvementsDe(parCredit, s.etat.credit);
+    std::vector<double> frappes;
+    for (int essai = 0; essai < 21; ++essai) {
+        QElapsedTimer t;
+        t.start();
+        const remboursement::Vue v = remboursement::vue(s, QString::number(1000 + essai * 37), siens, Horloge::maintenant());
+        frappes.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (v.titre.isEmpty())
+            std::printf("vue vide\n");
+    }
+    std::printf("Crédits : 2 000 membres, 200 000 mouvements, 2 000 crédits (médianes)\n");
+    std::printf("  page d'octroi affichée depuis les données : %.1f ms (objectif < 100 ms)\n", octroiMs);
+    std::printf("  choix d'un membre (épargne et dettes) : %.1f ms (objectif < 50 ms)\n", membreMs);
+    std::printf("  liste des crédits affichée : %.1f ms (objectif < 100 ms)\n", listeMs);
+    std::printf("  détail d'un crédit de 360 échéances : %.1f ms (objectif < 50 ms)\n", detailMs);
+    std::printf("  répartition en direct par frappe : %.2f ms (objectif < 5 ms)\n", bench::mediane(frappes));
+    return 0;
+}

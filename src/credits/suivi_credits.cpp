@@ -1,0 +1,284 @@
+#include "credits/suivi_credits.h"
+
+#include "credits/modifier_echeancier.h"
+#include "engine/credits.h"
+#include "engine/echeancier_credit.h"
+#include "engine/regles.h"
+
+#include <algorithm>
+
+namespace suivi_credits {
+
+namespace {
+
+namespace ec = echeancier_credit;
+
+QString montant(const EtatCredit &e, qint64 u) { return credits::fmtd(e.normal(u), e.decimales); }
+QString montantDev(const EtatCredit &e, qint64 u) { return montant(e, u) + u' ' + json::texte(e.credit, "devise_code"); }
+bool prive(const Json &org) { return regles::typeCodeDe(org) == u"credit_prive"; }
+
+} // namespace
+
+bool estSolde(const EtatCredit &etat) { return etat.solde(); }
+
+int rang(const EtatCredit &etat)
+{
+    if (etat.periodesRetard > 0 && !estSolde(etat))
+        return 0;
+    return estSolde(etat) ? 2 : 1;
+}
+
+void ordonner(QList<EtatCredit> &etats)
+{
+    std::stable_sort(etats.begin(), etats.end(), [](const EtatCredit &a, const EtatCredit &b) {
+        const int ra = rang(a), rb = rang(b);
+        if (ra != rb)
+            return ra < rb;
+        return json::texte(a.credit, "echeance") < json::texte(b.credit, "echeance");
+    });
+}
+
+Json demandesGardees(const Json &creditsEnAttente, const QDate &aujourdhui)
+{
+    // Calendar days: the window never moves with the clock time.
+    const QString limite = credits::jour(aujourdhui.addDays(-30));
+    Json r = Json::array();
+    if (!creditsEnAttente.is_array())
+        return r;
+    for (const Json &c : creditsEnAttente) {
+        const QString octroi = json::texte(c, "date_octroi");
+        if (json::vue(c, "statut") == "a_valider" || (!octroi.isEmpty() && octroi >= limite))
+            r.push_back(c);
+    }
+    return r;
+}
+
+LigneListe ligneCredit(const EtatCredit &etat, const QString &nom)
+{
+    LigneListe l;
+    l.id = json::valeurTexte(etat.credit, "id");
+    l.titre = nom;
+    const QString dev = json::texte(etat.credit, "devise_code");
+    l.sousTitre = QStringLiteral("Capital ") + montant(etat, etat.capital) + u' ' + dev + QStringLiteral(" · échéance ")
+                  + credits::dateFr(json::champ(etat.credit, "echeance"));
+    const bool solde = estSolde(etat);
+    const bool retard = etat.periodesRetard > 0 && !solde;
+    if (json::vue(etat.credit, "statut") != "solde" && etat.reste.total() > 0) {
+        l.montant = montantDev(etat, etat.reste.total());
+    } else {
+        l.montant = QStringLiteral("Soldé");
+        l.teinteMontant = Teinte::solde;
+    }
+    if (retard)
+        l.retard = QStringLiteral("Retard : ") + QString::number(etat.periodesRetard) + QStringLiteral(" période(s)");
+    l.badge = retard ? Teinte::retard : solde ? Teinte::solde : Teinte::cours;
+    l.coche = solde;
+    return l;
+}
+
+LigneListe ligneDemande(const Json &demande, const QString &nom, int decimales)
+{
+    LigneListe l;
+    l.titre = nom;
+    l.refuse = json::vue(demande, "statut") == "refuse";
+    l.sousTitre = QStringLiteral("Capital ") + credits::fmtd(json::nombre(demande, "capital"), decimales) + u' '
+                  + json::texte(demande, "devise_code") + QStringLiteral(" · ")
+                  + (l.refuse ? QStringLiteral("refusé") : QStringLiteral("attend l'accord d'une deuxième personne"));
+    l.badge = l.refuse ? Teinte::grise : Teinte::attention;
+    return l;
+}
+
+QString titreListe(const Json &org) { return prive(org) ? QStringLiteral("Prêts et créances") : QStringLiteral("Crédits"); }
+QString libelleNouveau(const Json &org) { return prive(org) ? QStringLiteral("Nouveau prêt") : QStringLiteral("Nouveau crédit"); }
+QString texteVide() { return QStringLiteral("Aucun crédit pour le moment.\nAppuie sur « Nouveau crédit »."); }
+
+std::optional<QString> banniere(const EtatCredit &etat)
+{
+    if (etat.periodesRetard <= 0 || estSolde(etat))
+        return std::nullopt;
+    if (etat.echeancier)
+        if (const EtatLigne *l = etat.echeancier->premiereEnRetard())
+            return QStringLiteral("En retard : ") + QString::number(etat.echeancier->joursRetard())
+                   + QStringLiteral(" jour(s) depuis l'échéance n° ") + QString::number(l->ligne.n) + QStringLiteral(" du ")
+                   + credits::dateFr(credits::jour(l->ligne.date)) + QStringLiteral(" · arriéré ")
+                   + montantDev(etat, etat.echeancier->arriere());
+    return QStringLiteral("En retard : ") + QString::number(etat.periodesRetard)
+           + QStringLiteral(" période(s) depuis l'échéance du ") + credits::dateFr(json::champ(etat.credit, "echeance"));
+}
+
+QList<LigneCarte> carte(const EtatCredit &etat)
+{
+    const Json &c = etat.credit;
+    const bool ech = etat.echeancier.has_value();
+    QList<LigneCarte> l;
+    l << LigneCarte{QStringLiteral("Capital accordé"), montantDev(etat, etat.capital)};
+    l << LigneCarte{QStringLiteral("Taux d'intérêt"),
+                    json::enTexte(json::champ(c, "taux")) + (ech ? QStringLiteral(" % par échéance") : QStringLiteral(" %"))};
+    if (ech) {
+        l << LigneCarte{QStringLiteral("Modalité"), ec::libelleModeEch(json::carte(c, "echeancier"))};
+        l << LigneCarte{QStringLiteral("Intérêts"), ec::libelle(ec::methodes(), ec::methodeEcheancier(c))};
+    }
+    l << LigneCarte{QStringLiteral("Intérêt prévu"), montantDev(etat, etat.interet)};
+    l << LigneCarte{QStringLiteral("Date d'octroi"), credits::dateFr(json::champ(c, "date_octroi"))};
+    l << LigneCarte{ech ? QStringLiteral("Dernière échéance") : QStringLiteral("Échéance"),
+                    credits::dateFr(json::champ(c, "echeance"))};
+    if (ech)
+        if (const EtatLigne *p = etat.echeancier->prochaine()) {
+            const qint64 du = std::max<qint64>(p->ligne.capital - p->capitalPaye, 0) + p->resteInteret()
+                              + std::max<qint64>(p->ligne.frais - p->fraisPaye, 0);
+            l << LigneCarte{QStringLiteral("Prochaine échéance"),
+                            credits::dateFr(credits::jour(p->ligne.date)) + QStringLiteral(" · ") + montantDev(etat, du), true};
+        }
+    return l;
+}
+
+QString titreEcheancier(const EtatCredit &etat)
+{
+    const Json &e = json::champ(etat.credit, "echeancier");
+    if (e.is_object() && e.contains("version") && !e["version"].is_null())
+        return QStringLiteral("Échéancier (version ") + json::enTexte(e["version"]) + u')';
+    return QStringLiteral("Échéancier");
+}
+
+QList<LigneCarte> reste(const EtatCredit &etat)
+{
+    const Soldes &r = etat.reste;
+    QList<LigneCarte> l;
+    l << LigneCarte{QStringLiteral("Capital"), montantDev(etat, r.capital)};
+    l << LigneCarte{QStringLiteral("Intérêts"), montantDev(etat, r.interet)};
+    if (r.frais > 0)
+        l << LigneCarte{QStringLiteral("Frais"), montantDev(etat, r.frais)};
+    l << LigneCarte{QStringLiteral("Intérêt de retard"), montantDev(etat, r.interetRetard), false,
+                    r.interetRetard >= 1 ? Teinte::retard : Teinte::normale};
+    l << LigneCarte{QStringLiteral("Pénalités"), montantDev(etat, r.penalite), false,
+                    r.penalite >= 1 ? Teinte::retard : Teinte::normale};
+    l << LigneCarte{QStringLiteral("Total"), montantDev(etat, r.total()), true,
+                    estSolde(etat) ? Teinte::solde : Teinte::normale};
+    return l;
+}
+
+QList<EntreeMenu> menu(const EtatCredit &etat, const std::function<bool(const QString &)> &peut)
+{
+    const bool solde = estSolde(etat);
+    QList<EntreeMenu> m;
+    m << EntreeMenu{QStringLiteral("contrat"), QStringLiteral("Contrat et tableau d'amortissement")};
+    if (!solde && peut(QStringLiteral("remboursement")))
+        m << EntreeMenu{QStringLiteral("anticipe"), QStringLiteral("Remboursement anticipé (tout solder)")};
+    if (!solde && peut(QStringLiteral("credit")))
+        m << EntreeMenu{QStringLiteral("modifier"), QStringLiteral("Modifier l'échéancier (justifié)")};
+    if (!solde && peut(QStringLiteral("credit")) && ec::modeEcheancier(etat.credit) == u"interets_seuls")
+        m << EntreeMenu{QStringLiteral("renouveler"), QStringLiteral("Renouveler (accord du débiteur)")};
+    m << EntreeMenu{QStringLiteral("versions"), QStringLiteral("Historique des échéanciers")};
+    return m;
+}
+
+QList<LigneHistorique> historique(const EtatCredit &etat, Lignes mouvements,
+                                  const std::function<QString(const QString &)> &libelleType)
+{
+    const std::string id = u8(json::valeurTexte(etat.credit, "id"));
+    const QString dev = json::texte(etat.credit, "devise_code");
+    QList<LigneHistorique> l;
+    for (const Valeur m : mouvements) {
+        if (json::vue(m, "credit_id") != id)
+            continue;
+        const QString type = json::texte(m, "type");
+        const QString lib = libelleType(type);
+        l.prepend(LigneHistorique{lib.isEmpty() ? type : lib, credits::dateFr(json::texte(m, "date_mouvement")),
+                                  credits::fmtd(json::nombre(m, "montant"), etat.decimales) + u' ' + dev,
+                                  credits::estSortie(type)});
+    }
+    return l;
+}
+
+QString libelleStatut(const QString &statut)
+{
+    if (statut == u"payee")
+        return QStringLiteral("Payée");
+    if (statut == u"en_retard")
+        return QStringLiteral("En retard");
+    if (statut == u"partielle")
+        return QStringLiteral("Payée en partie");
+    return QStringLiteral("À venir");
+}
+
+Teinte teinteStatut(const QString &statut)
+{
+    if (statut == u"payee")
+        return Teinte::solde;
+    if (statut == u"en_retard")
+        return Teinte::retard;
+    if (statut == u"partielle")
+        return Teinte::attention;
+    return Teinte::grise;
+}
+
+QList<CelluleEch> tableauEcheances(const EtatCredit &etat)
+{
+    QList<CelluleEch> r;
+    if (!etat.echeancier)
+        return r;
+    const EtatEch &e = *etat.echeancier;
+    QList<LigneEch> lignes;
+    for (const EtatLigne &l : e.lignes)
+        lignes << l.ligne;
+    const QList<qint64> restants = ec::capitalRestantApres(lignes, etat.capital);
+    for (qsizetype i = 0; i < e.lignes.size(); ++i) {
+        const EtatLigne &l = e.lignes[i];
+        const qint64 gauche = std::max<qint64>(0, l.ligne.capital - l.capitalPaye) + l.resteInteret()
+                              + std::max<qint64>(0, l.ligne.frais - l.fraisPaye);
+        const qint64 paye = l.capitalPaye + l.interetPaye + l.fraisPaye;
+        CelluleEch c;
+        c.resteNul = gauche < 1;
+        c.statut = c.resteNul                                     ? QStringLiteral("payee")
+                   : l.ligne.date < e.jourReference()             ? QStringLiteral("en_retard")
+                   : paye < 1                                     ? QStringLiteral("a_venir")
+                                                                  : QStringLiteral("partielle");
+        c.textes = {QString::number(l.ligne.n),
+                    credits::dateFr(credits::jour(l.ligne.date)),
+                    montant(etat, l.ligne.capital),
+                    l.interetAnnule ? QStringLiteral("annulé") : montant(etat, l.ligne.interet + l.ligne.frais),
+                    montant(etat, paye),
+                    montant(etat, gauche),
+                    montant(etat, restants.value(i)),
+                    libelleStatut(c.statut)};
+        r << c;
+    }
+    return r;
+}
+
+std::optional<QString> noteAnnule(const EtatCredit &etat)
+{
+    if (!etat.echeancier || etat.echeancier->interetAnnule() <= 0)
+        return std::nullopt;
+    return QStringLiteral("Remboursement anticipé : ") + montantDev(etat, etat.echeancier->interetAnnule())
+           + QStringLiteral(" d'intérêts futurs ne sont plus dus (intérêts sur le capital restant dû).");
+}
+
+QString titreVersion(const Json &version)
+{
+    const QString nature = json::texte(version, "nature");
+    if (nature == u"creation")
+        return QStringLiteral("Échéancier d'origine");
+    return libelleDe(modifier_ech::natures(), nature, nature);
+}
+
+QString sousTitreVersion(const Json &version)
+{
+    return credits::dateFr(json::texte(version, "cree_le")) + QStringLiteral(" · ") + json::texte(version, "motif");
+}
+
+QStringList lignesVersion(const Json &version, int decimales, const QString &devise)
+{
+    QStringList r;
+    const std::optional<QList<LigneEch>> lignes =
+        ec::lignesCredit(Json{{"echeancier", json::champ(version, "echeancier")}}, decimales);
+    if (!lignes)
+        return r;
+    for (const LigneEch &l : *lignes)
+        r << QString::number(l.n) + QStringLiteral(". ") + credits::dateFr(credits::jour(l.date)) + u'\t'
+                 + credits::fmtd(credits::_n(l.capital, decimales), decimales) + QStringLiteral(" + ")
+                 + credits::fmtd(credits::_n(l.interet + l.frais, decimales), decimales) + u' ' + devise;
+    return r;
+}
+
+} // namespace suivi_credits

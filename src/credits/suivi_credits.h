@@ -1,0 +1,103 @@
+#pragma once
+// Following loans without the screen: the loans list (each loan's rank,
+// the order, the requests kept in view, the rows), the loan detail (banner,
+// terms card, menu, remaining balances, history) and the schedule table's
+// cells and statuses.
+
+#include "base/json.h"
+#include "base/lignes.h"
+#include "engine/credits_etat.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace suivi_credits {
+
+// The meaning a colour carries; the page maps it to the palette.
+enum class Teinte { normale, retard, cours, solde, attention, grise };
+
+// ---- Loans list.
+// 0 late and not settled, 2 settled, 1 otherwise.
+int rang(const EtatCredit &etat);
+// A loan counts as settled when its row says so or nothing remains.
+bool estSolde(const EtatCredit &etat);
+// Sorted by rank, then due date text.
+void ordonner(QList<EtatCredit> &etats);
+// The requests kept in view: "a_valider", and others (refused) granted
+// on or after the day 30 calendar days before today.
+Json demandesGardees(const Json &creditsEnAttente, const QDate &aujourdhui);
+
+struct LigneListe
+{
+    QString id;          // loan id (empty for a request)
+    QString titre;       // member name
+    QString sousTitre;
+    QString montant;     // trailing first line
+    Teinte teinteMontant = Teinte::normale;
+    std::optional<QString> retard;
+    Teinte badge = Teinte::cours;
+    bool coche = false;  // settled: a check mark
+    bool refuse = false; // request refused
+};
+LigneListe ligneCredit(const EtatCredit &etat, const QString &nom);
+LigneListe ligneDemande(const Json &demande, const QString &nom, int decimales);
+// "Prêts et créances" / "Crédits", "Nouveau prêt" / "Nouveau crédit".
+QString titreListe(const Json &org);
+QString libelleNouveau(const Json &org);
+QString texteVide();
+
+// ---- Loan detail.
+std::optional<QString> banniere(const EtatCredit &etat);
+struct LigneCarte
+{
+    QString libelle;
+    QString valeur;
+    bool fort = false;
+    Teinte teinte = Teinte::normale;
+};
+QList<LigneCarte> carte(const EtatCredit &etat);
+QString titreEcheancier(const EtatCredit &etat);
+// The remaining balances, then "Total".
+QList<LigneCarte> reste(const EtatCredit &etat);
+struct EntreeMenu
+{
+    QString valeur;
+    QString libelle;
+};
+// peut: the right check (equipe::peut) of an action.
+QList<EntreeMenu> menu(const EtatCredit &etat, const std::function<bool(const QString &)> &peut);
+// The movements of the loan, most recent first: label (through libelleType),
+// date, amount and whether it is an outflow.
+struct LigneHistorique
+{
+    QString libelle;
+    QString date;
+    QString montant;
+    bool sortie = false;
+};
+QList<LigneHistorique> historique(const EtatCredit &etat, Lignes mouvements,
+                                  const std::function<QString(const QString &)> &libelleType);
+
+// ---- Schedule table.
+struct CelluleEch
+{
+    QStringList textes; // N°, Date, Capital, Intérêt, Payé, Reste, Capital restant, État
+    QString statut;     // payee, en_retard, a_venir, partielle
+    bool resteNul = false;
+};
+QString libelleStatut(const QString &statut);
+Teinte teinteStatut(const QString &statut);
+QList<CelluleEch> tableauEcheances(const EtatCredit &etat);
+std::optional<QString> noteAnnule(const EtatCredit &etat);
+
+// ---- Versions.
+QString titreVersion(const Json &version);
+QString sousTitreVersion(const Json &version);
+QStringList lignesVersion(const Json &version, int decimales, const QString &devise);
+
+} // namespace suivi_credits

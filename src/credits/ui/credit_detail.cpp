@@ -1,0 +1,405 @@
+#include "credits/ui/credit_detail.h"
+
+#include "base/horloge.h"
+#include "base/theme.h"
+#include "cash/journal.h"
+#include "cash/paiements.h"
+#include "core/droits.h"
+#include "core/horsligne.h"
+#include "core/operations.h"
+#include "credits/credits.h"
+#include "credits/echeancier_ui.h"
+#include "credits/suivi_credits.h"
+#include "credits/ui/modifier_echeancier_page.h"
+#include "credits/ui/renouvellement.h"
+#include "credits/ui/tableau_echeances.h"
+#include "credits/ui/versions_echeancier_page.h"
+#include "engine/credits.h"
+#include "pages/messages.h"
+#include "pages/paiements_ui.h"
+#include "pages/partage.h"
+#include "platform/ui/colonnes.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/flux.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/style.h"
+#include "platform/ui/texte.h"
+#include "team/equipe.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace sc = suivi_credits;
+
+namespace {
+
+PageOrg::Options optionsDetail()
+{
+    PageOrg::Options o;
+    o.devises = true;
+    return o;
+}
+
+Json sansCredit(Json org)
+{
+    if (org.is_object())
+        org.erase("credit_id");
+    return org;
+}
+
+QColor couleurDetail(sc::Teinte t)
+{
+    switch (t) {
+    case sc::Teinte::retard: return theme::bord();
+    case sc::Teinte::solde: return theme::em();
+    case sc::Teinte::cours: return theme::dore();
+    case sc::Teinte::attention: return theme::couleurAttention();
+    case sc::Teinte::grise: return theme::gris();
+    case sc::Teinte::normale: break;
+    }
+    return theme::texte();
+}
+
+QWidget *ligneDetail(const sc::LigneCarte &l, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 2, 0, 2);
+    auto *g = new QLabel(l.libelle, w);
+    g->setFont(ui::police(1.0, l.fort ? QFont::DemiBold : QFont::Normal));
+    auto *d = new QLabel(l.valeur, w);
+    d->setObjectName(QStringLiteral("valeur_") + l.libelle);
+    d->setFont(ui::police(1.0, l.fort ? QFont::Bold : QFont::Medium));
+    d->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    d->setWordWrap(true);
+    ui::teinter(d, couleurDetail(l.teinte));
+    h->addWidget(g);
+    h->addWidget(d, 1);
+    return w;
+}
+
+} // namespace
+
+CreditDetail::CreditDetail(Json org, QWidget *parent)
+    : PageOrg(sansCredit(org), QString(), optionsDetail(), parent), m_creditId(json::valeurTexte(org, "credit_id"))
+{
+    setObjectName(QStringLiteral("CreditDetail"));
+    m_menu = barre()->ajouterAction(ui::icone(QStringLiteral("more_vert"), Qt::white),
+                                    QStringLiteral("Actions du crédit · Alt+M"), [this]() {
+                                        if (!m_etat)
+                                            return;
+                                        QMenu menu(this);
+                                        for (const sc::EntreeMenu &e :
+                                             sc::menu(*m_etat, [this](const QString &a) { return equipe::peut(this->org(), a); }))
+                                            menu.addAction(e.libelle)->setData(e.valeur);
+                                        QAction *a = menu.exec(m_menu->mapToGlobal(QPoint(0, m_menu->height())));
+                                        if (a)
+                                            choisir(a->data().toString());
+                                    });
+    m_menu->setObjectName(QStringLiteral("menu"));
+    auto *raccourci = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_M), this);
+    connect(raccourci, &QShortcut::activated, m_menu, &QToolButton::click);
+}
+
+QStringList CreditDetail::entreesMenu() const
+{
+    QStringList r;
+    if (m_etat)
+        for (const sc::EntreeMenu &e : sc::menu(*m_etat, [this](const QString &a) { return equipe::peut(org(), a); }))
+            r << e.valeur;
+    return r;
+}
+
+void CreditDetail::afficher(const DonneesOrg &d)
+{
+    m_etat.reset();
+    m_bouton = nullptr;
+    const Json &cr = d.credits();
+    for (qsizetype i = 0; cr.is_array() && i < qsizetype(cr.size()); ++i)
+        if (json::valeurTexte(cr[size_t(i)], "id") == m_creditId) {
+            const std::shared_ptr<const Json> c = d.credit(i);
+            const QString dev = json::texte(*c, "devise_code");
+            m_etat = credits::etatCredit(c, d.mouvements(), devisesChargees() ? devises().decimalesDe(dev) : 2,
+                                         Horloge::maintenant());
+        }
+    if (!m_etat) {
+        barre()->definirTitre(QString());
+        auto *l = ui::texte(ui::Role::Corps, QStringLiteral("Crédit introuvable."), contenu(), theme::gris());
+        l->setObjectName(QStringLiteral("introuvable"));
+        l->setAlignment(Qt::AlignCenter);
+        corps()->addStretch(1);
+        corps()->addWidget(l);
+        corps()->addStretch(2);
+        return;
+    }
+    const EtatCredit &e = *m_etat;
+    const Json *m = d.membre(json::valeurTexte(e.credit, "membre_id"));
+    m_membre = m ? *m : Json{{"nom_complet", "Membre"}};
+    barre()->definirTitre(json::texte(m_membre, "nom_complet"));
+
+    if (const std::optional<QString> b = sc::banniere(e)) {
+        auto *bandeau = new QLabel(*b, contenu());
+        bandeau->setObjectName(QStringLiteral("banniere"));
+        bandeau->setWordWrap(true);
+        bandeau->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 10px;")
+                                   .arg(theme::bord().name(), theme::blanc().name()));
+        corps()->addWidget(bandeau);
+    }
+    auto *cadre = new ui::Colonnes(900, contenu());
+    corps()->addWidget(cadre);
+    auto *gauche = new QWidget(cadre);
+    auto *g = new QVBoxLayout(gauche);
+    g->setContentsMargins(0, 0, 0, 0);
+    auto *droite = new QWidget(cadre);
+    auto *dr = new QVBoxLayout(droite);
+    dr->setContentsMargins(0, 0, 0, 0);
+    cadre->ajouter(gauche);
+    cadre->ajouter(droite);
+
+    auto *carte = new ui::Carte(gauche);
+    carte->setObjectName(QStringLiteral("carte"));
+    auto *cl = new QVBoxLayout(carte);
+    for (const sc::LigneCarte &l : sc::carte(e))
+        cl->addWidget(ligneDetail(l, carte));
+    g->addWidget(carte);
+    auto *cond = ui::texte(ui::Role::PetiteNote, credits::conditionsRetard(e.credit), gauche, theme::gris());
+    cond->setObjectName(QStringLiteral("conditions"));
+    g->addWidget(cond);
+    g->addWidget(ui::texte(ui::Role::Intertitre, QStringLiteral("Reste à payer"), gauche));
+    const QList<sc::LigneCarte> reste = sc::reste(e);
+    for (int i = 0; i < reste.size(); ++i) {
+        if (i == reste.size() - 1) {
+            auto *sep = new QFrame(gauche);
+            sep->setFrameShape(QFrame::HLine);
+            g->addWidget(sep);
+        }
+        g->addWidget(ligneDetail(reste[i], gauche));
+    }
+    g->addStretch(1);
+
+    if (e.echeancier) {
+        auto *titre = ui::texte(ui::Role::Intertitre, sc::titreEcheancier(e), droite);
+        titre->setObjectName(QStringLiteral("titreEcheancier"));
+        dr->addWidget(titre);
+        dr->addWidget(new TableauEcheances(e, droite));
+    }
+    dr->addWidget(ui::texte(ui::Role::Intertitre, QStringLiteral("Historique"), droite));
+    const QList<sc::LigneHistorique> h = sc::historique(e, d.mouvements(), [](const QString &t) { return journal::libelleType(t); });
+    if (h.isEmpty())
+        dr->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Aucun mouvement."), droite));
+    for (const sc::LigneHistorique &l : h) {
+        auto *w = new QWidget(droite);
+        w->setObjectName(QStringLiteral("mouvement"));
+        auto *hl = new QHBoxLayout(w);
+        hl->setContentsMargins(0, 2, 0, 2);
+        auto *txt = new QVBoxLayout;
+        txt->addWidget(new QLabel(l.libelle, w));
+        txt->addWidget(ui::texte(ui::Role::PetiteNote, l.date, w));
+        hl->addLayout(txt, 1);
+        auto *mt = new QLabel(l.montant, w);
+        mt->setFont(ui::police(1.0, QFont::Medium));
+        ui::teinter(mt, l.sortie ? theme::bord() : theme::em());
+        hl->addWidget(mt);
+        dr->addWidget(w);
+    }
+    dr->addStretch(1);
+
+    const bool solde = e.solde();
+    m_bouton = new ui::BoutonPlein(solde ? QStringLiteral("Crédit soldé") : QStringLiteral("Enregistrer un remboursement"),
+                                   contenu());
+    m_bouton->setObjectName(QStringLiteral("rembourser"));
+    m_bouton->setIcon(ui::icone(QStringLiteral("payments"), theme::blanc(), 20));
+    m_bouton->setEnabled(!solde);
+    connect(m_bouton, &QPushButton::clicked, this, [this]() { rembourser(false); });
+    corps()->addWidget(m_bouton, 0, Qt::AlignLeft);
+}
+
+QCoro::Task<> CreditDetail::choisir(QString valeur)
+{
+    if (!m_etat)
+        co_return;
+    QPointer<CreditDetail> garde(this);
+    const EtatCredit e = *m_etat;
+    if (valeur == u"contrat") {
+        const DocNuvra doc = echeancier_ui::contratPret(donnees().cfg(), e.credit, e.decimales, m_membre, org());
+        auto t = recu::partagerDoc(this, doc);
+        co_await std::move(t);
+    } else if (valeur == u"anticipe") {
+        auto t = rembourser(true);
+        co_await std::move(t);
+    } else if (valeur == u"modifier") {
+        if (!equipe::verifierDroit(this, org(), QStringLiteral("credit")))
+            co_return;
+        ui::Navigateur *nav = ui::Navigateur::de(this);
+        if (!nav)
+            co_return;
+        auto t = nav->pousser(new ModifierEcheancierPage(org(), e.credit.valeur(), e.decimales));
+        const QVariant r = co_await std::move(t);
+        if (garde && r.toBool())
+            recharger();
+    } else if (valeur == u"renouveler") {
+        auto t = renouveler(this, org(), e);
+        const bool fait = co_await std::move(t);
+        if (garde && fait)
+            recharger();
+    } else if (valeur == u"versions") {
+        if (ui::Navigateur *nav = ui::Navigateur::de(this))
+            nav->empiler(new VersionsEcheancierPage(e.credit.valeur(), e.decimales));
+    }
+}
+
+QCoro::Task<> CreditDetail::rembourser(bool anticipe)
+{
+    if (!m_etat || !equipe::verifierDroit(this, org(), QStringLiteral("remboursement")))
+        co_return;
+    QPointer<CreditDetail> garde(this);
+    const DonneesOrg d = donnees();
+    remboursement::Saisie s{*m_etat, anticipe};
+    const credits::ParCredit parCredit = credits::mouvementsParCredit(d.mouvements());
+    const Lignes siens = credits::mouvementsDe(parCredit, s.etat.credit);
+    InfoPaiement paiement = InfoPaiement::especes();
+    const QDateTime maintenant = Horloge::maintenant();
+
+    auto *dlg = new ui::DialogueSaisie(this, anticipe ? QStringLiteral("Remboursement anticipé") : QStringLiteral("Remboursement"),
+                                       QString(), QStringLiteral("Valider"));
+    dlg->setObjectName(QStringLiteral("dialogueRemboursement"));
+    m_dialogue = dlg;
+    QVBoxLayout *c = dlg->corps();
+    const remboursement::Vue v0 = remboursement::vue(s, QString(), siens, maintenant);
+    auto *reste = new QLabel(v0.reste, dlg);
+    reste->setFont(ui::police(1.0, QFont::DemiBold));
+    c->addWidget(reste);
+    if (v0.aPayer)
+        c->addWidget(ui::texte(ui::Role::PetiteNote, *v0.aPayer, dlg));
+    if (v0.pourSolder) {
+        auto *l = ui::texte(ui::Role::PetiteNote, *v0.pourSolder, dlg, theme::em());
+        l->setObjectName(QStringLiteral("pourSolder"));
+        c->addWidget(l);
+    }
+    auto *champ = dlg->ajouterChamp(v0.libelleMontant);
+    champ->setObjectName(QStringLiteral("montant"));
+    champ->setText(remboursement::saisieInitiale(s));
+    auto *puces = new QWidget(dlg);
+    auto *flux = new ui::Flux(puces, 6);
+    if (s.avecEcheancier()) {
+        for (const auto &[nom, texte] : {std::pair{"echeanceDue", "Échéance due"}, std::pair{"toutSolder", "Tout solder"}}) {
+            auto *p = new ui::Puce(QString::fromUtf8(texte), ui::Puce::Choix, puces);
+            p->setObjectName(QString::fromUtf8(nom));
+            p->setCheckable(false);
+            flux->addWidget(p);
+            const bool tout = std::string_view(nom) == "toutSolder";
+            connect(p, &QPushButton::clicked, dlg, [champ, &s, tout]() {
+                champ->setText(remboursement::saisie(tout ? remboursement::soldeAnticipe(s.etat) : s.etat.exigible->total(),
+                                                     s.etat.decimales));
+            });
+        }
+    } else {
+        auto *groupe = new QButtonGroup(puces);
+        for (const auto &[nom, texte, prio] :
+             {std::tuple{"capitalDabord", "Capital d'abord", Priorite::capital},
+              std::tuple{"interetDabord", "Intérêt d'abord", Priorite::interet}}) {
+            auto *p = new ui::Puce(QString::fromUtf8(texte), ui::Puce::Choix, puces);
+            p->setObjectName(QString::fromUtf8(nom));
+            p->setCheckable(true);
+            p->setChecked(prio == s.priorite);
+            groupe->addButton(p);
+            flux->addWidget(p);
+            connect(p, &QPushButton::clicked, dlg, [&s, prio, champ]() {
+                s.priorite = prio;
+                emit champ->textChanged(champ->text());
+            });
+        }
+    }
+    c->addWidget(puces);
+    auto *split = new QLabel(dlg);
+    split->setObjectName(QStringLiteral("repartition"));
+    split->setWordWrap(true);
+    c->addWidget(split);
+    auto *resultat = new QLabel(dlg);
+    resultat->setObjectName(QStringLiteral("resultat"));
+    resultat->setWordWrap(true);
+    resultat->setFont(ui::police(1.0, QFont::DemiBold));
+    c->addWidget(resultat);
+    if (v0.ordre)
+        c->addWidget(ui::texte(ui::Role::PetiteNote, *v0.ordre, dlg));
+    c->addWidget(new SelecteurPaiement(paiements::caissesOrg(d.caisses()), paiement, false, []() {}, dlg));
+    const auto majVue = [&s, champ, split, resultat, dlg, siens, maintenant]() {
+        const remboursement::Vue v = remboursement::vue(s, champ->text(), siens, maintenant);
+        split->setText(v.repartition.join(u'\n'));
+        split->setVisible(!v.repartition.isEmpty());
+        if (v.depassement) {
+            resultat->setText(*v.depassement);
+            ui::teinter(resultat, theme::bord());
+        } else {
+            resultat->setText(v.resultat.value_or(QString()));
+            ui::teinter(resultat, v.solde ? theme::em() : theme::texte());
+        }
+        dlg->boutonAction()->setEnabled(v.valider);
+    };
+    connect(champ, &QLineEdit::textChanged, dlg, majVue);
+    majVue();
+    champ->setFocus();
+    auto attente = ui::attendre(dlg);
+    const int reponse = co_await std::move(attente);
+    if (!garde)
+        co_return;
+    const QString texte = champ->text();
+    dlg->deleteLater();
+    if (reponse != QDialog::Accepted)
+        co_return;
+    if (const std::optional<QString> err = paiement.erreur()) {
+        appli::msg(this, *err);
+        co_return;
+    }
+    const qint64 montant = credits::_u(credits::lireNombre(texte).value_or(0), s.etat.decimales);
+    const Imputation imp = remboursement::repartir(s, montant);
+    const std::optional<QString> fonds = remboursement::fondsDuCredit(s.etat.credit, d.mouvements());
+    if (!isVisible())
+        co_return;
+    remboursement::Contexte ctx{orgId(), Local::utilisateurActuel(), paiement.champs(), paiement.details(),
+                                credits::aujourdhui()};
+    const Json lignes = remboursement::lignesPaiement(s, imp, fonds, ctx, []() { return horsligne::nouvelId(); });
+    const Soldes apres = remboursement::restantApres(s, imp, siens, maintenant);
+    if (lignes.empty())
+        co_return;
+    const QString dev = json::texte(s.etat.credit, "devise_code");
+    for (const Json &l : lignes)
+        if (!equipe::verifierLimites(this, org(), dev, json::nombre(l, "montant")))
+            co_return;
+    const QString org = orgId();
+    const Json op = operations::remboursement(org, m_creditId, lignes, apres.total() == 0);
+    std::function<QCoro::Task<>()> file = [paiement, org, op]() -> QCoro::Task<> {
+        auto preuve = paiement.enregistrerPreuve(org);
+        co_await std::move(preuve);
+        auto t = Local::empiler(op);
+        co_await std::move(t);
+    };
+    auto action = agir(std::move(file));
+    const bool fait = co_await std::move(action);
+    if (!garde || !fait)
+        co_return;
+    recharger();
+    if (!isVisible())
+        co_return;
+    // Queued: the repayment stands; a receipt that cannot be made is said
+    // as such.
+    try {
+        const std::optional<QString> moyen = paiement.externe() ? std::optional<QString>(paiement.libelle()) : std::nullopt;
+        const DocNuvra doc = recu::recu(remboursement::recuRemboursement(s, this->org(), m_membre, lignes, imp, apres, moyen));
+        auto t = recu::partagerDoc(this, doc, QStringLiteral("Remboursement enregistré."));
+        co_await std::move(t);
+    } catch (const std::exception &e) {
+        if (garde)
+            appli::msg(this, QStringLiteral("Remboursement enregistré, mais le reçu n'a pas pu être préparé : ")
+                                 + horsligne::lisible(e));
+    }
+}

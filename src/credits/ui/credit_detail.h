@@ -1,0 +1,46 @@
+#pragma once
+// One loan: the overdue banner, its terms, its schedule table, its
+// late-payment conditions, what remains and its movements; the bottom
+// button records a repayment, the menu prints the contract, takes an early
+// payoff, changes or renews the schedule and lists its versions. Opened with
+// "credit_id" in the organisation map.
+
+#include "credits/remboursement.h"
+#include "engine/credits_etat.h"
+#include "pages/pageorg.h"
+#include "platform/ui/dialogues.h"
+
+#include <optional>
+
+class QPushButton;
+class QToolButton;
+
+class CreditDetail : public PageOrg
+{
+    Q_OBJECT
+public:
+    explicit CreditDetail(Json org, QWidget *parent = nullptr);
+
+    QString creditId() const { return m_creditId; }
+    const std::optional<EtatCredit> &etat() const { return m_etat; }
+    QPushButton *bouton() const { return m_bouton; }
+    QToolButton *boutonMenu() const { return m_menu; }
+    // The open repayment dialog (tests).
+    ui::DialogueSaisie *dialogue() const { return m_dialogue; }
+
+    // The menu's entries as shown now.
+    QStringList entreesMenu() const;
+    QCoro::Task<> choisir(QString valeur);
+    QCoro::Task<> rembourser(bool anticipe = false);
+
+protected:
+    void afficher(const DonneesOrg &donnees) override;
+
+private:
+    QString m_creditId;
+    std::optional<EtatCredit> m_etat;
+    Json m_membre;
+    QPushButton *m_bouton = nullptr;
+    QToolButton *m_menu = nullptr;
+    QPointer<ui::DialogueSaisie> m_dialogue;
+};

@@ -1,0 +1,254 @@
+#include "credits/ui/credits_page.h"
+
+#include "base/horloge.h"
+#include "base/theme.h"
+#include "core/droits.h"
+#include "credits/credits.h"
+#include "credits/suivi_credits.h"
+#include "engine/credits.h"
+#include "pages/messages.h"
+#include "pages/registre.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/style.h"
+#include "platform/ui/texte.h"
+#include "team/equipe.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace sc = suivi_credits;
+
+namespace {
+
+PageOrg::Options optionsListe()
+{
+    PageOrg::Options o;
+    o.devises = true;
+    return o;
+}
+
+QColor couleurListe(sc::Teinte t)
+{
+    switch (t) {
+    case sc::Teinte::retard: return theme::bord();
+    case sc::Teinte::solde: return theme::em();
+    case sc::Teinte::cours: return theme::dore();
+    case sc::Teinte::attention: return theme::couleurAttention();
+    case sc::Teinte::grise: return theme::gris();
+    case sc::Teinte::normale: break;
+    }
+    return theme::texte();
+}
+
+// Enter opens the loan under the cursor; a narrow window keeps the
+// member, the remaining amount and the lateness (the capital and due date
+// stay in the row's tooltip).
+class EntreeOuvre : public QObject
+{
+public:
+    EntreeOuvre(QObject *parent, std::function<void()> f) : QObject(parent), m_f(std::move(f)) {}
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize) {
+            if (auto *t = qobject_cast<QTableWidget *>(o)) {
+                const bool etroit = t->width() < 720;
+                t->setColumnHidden(1, etroit);
+                t->setColumnHidden(2, etroit);
+                t->horizontalHeader()->setSectionResizeMode(3, etroit ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+            }
+        }
+        if (e->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(e);
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                m_f();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_f;
+};
+
+} // namespace
+
+CreditsPage::CreditsPage(Json org, QWidget *parent)
+    : PageOrg(org, sc::titreListe(org), optionsListe(), parent)
+{
+    setObjectName(QStringLiteral("CreditsPage"));
+    barre()->ajouterAction(ui::icone(QStringLiteral("verified_user"), Qt::white), QStringLiteral("À valider"),
+                           [this]() { ouvrirValidations(); });
+    barre()->ajouterAction(ui::icone(QStringLiteral("calculate"), Qt::white), QStringLiteral("Simulateur de crédit"),
+                           [this]() { pousser(QStringLiteral("SimulateurPage"), this->org(), false); });
+    if (equipe::peut(org, QStringLiteral("credit"))) {
+        m_nouveau = new QAction(sc::libelleNouveau(org), this);
+        m_nouveau->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+        m_nouveau->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(m_nouveau);
+        connect(m_nouveau, &QAction::triggered, this, [this]() { nouveau(); });
+        auto *b = barre()->ajouterAction(ui::icone(QStringLiteral("add"), Qt::white),
+                                         sc::libelleNouveau(org) + QStringLiteral(" · Ctrl+N"), [this]() { nouveau(); });
+        b->setObjectName(QStringLiteral("nouveau"));
+    }
+}
+
+void CreditsPage::afficher(const DonneesOrg &d)
+{
+    const auto decDe = [this](const QString &code) { return devisesChargees() ? devises().decimalesDe(code) : 2; };
+    const QDateTime maintenant = Horloge::maintenant();
+    QHash<QString, QString> noms;
+    for (const Json &m : d.membres())
+        noms.insert(json::valeurTexte(m, "id"), json::texte(m, "nom_complet"));
+    const auto nom = [&noms](const Json &c) { return noms.value(json::valeurTexte(c, "membre_id"), QStringLiteral("Membre")); };
+
+    // One pass over the movements for every loan.
+    const credits::ParCredit parCredit = credits::mouvementsParCredit(d.mouvements());
+    m_etats.clear();
+    const Json &cr = d.credits();
+    for (qsizetype i = 0; cr.is_array() && i < qsizetype(cr.size()); ++i) {
+        const std::shared_ptr<const Json> c = d.credit(i);
+        m_etats << credits::etatCredit(c, credits::mouvementsDe(parCredit, *c), decDe(json::texte(*c, "devise_code")),
+                                       maintenant);
+    }
+    sc::ordonner(m_etats);
+    const Json demandes = sc::demandesGardees(d.creditsEnAttente(), credits::aujourdhui());
+
+    m_tableau = nullptr;
+    m_idsRangees.clear();
+    if (m_etats.isEmpty() && demandes.empty()) {
+        auto *vide = ui::texte(ui::Role::Corps, sc::texteVide(), contenu(), theme::gris());
+        vide->setObjectName(QStringLiteral("vide"));
+        vide->setAlignment(Qt::AlignCenter);
+        corps()->addStretch(1);
+        corps()->addWidget(vide);
+        corps()->addStretch(2);
+        return;
+    }
+    m_tableau = new QTableWidget(contenu());
+    m_tableau->setObjectName(QStringLiteral("credits"));
+    m_tableau->setColumnCount(5);
+    m_tableau->setHorizontalHeaderLabels({QStringLiteral("Membre"), QStringLiteral("Capital"), QStringLiteral("Échéance"),
+                                          QStringLiteral("Reste"), QStringLiteral("Retard")});
+    m_tableau->verticalHeader()->hide();
+    m_tableau->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tableau->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tableau->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tableau->setWordWrap(false);
+    m_tableau->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < 5; ++c)
+        m_tableau->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    // One icon per kind and colour for the whole list: drawing the glyph
+    // for each of 2,000 rows cost more than the rows themselves.
+    QHash<QString, QIcon> icones;
+    const auto ajouter = [this, &icones](const QStringList &cellules, const QString &id, const QList<QColor> &couleurs,
+                                const QString &infobulle, bool gras = false, const QString &icone = {}) {
+        const int r = m_tableau->rowCount();
+        m_tableau->insertRow(r);
+        for (int c = 0; c < cellules.size(); ++c) {
+            auto *it = new QTableWidgetItem(cellules[c]);
+            if (c >= 1 && c != 2)
+                it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c < couleurs.size() && couleurs[c].isValid())
+                it->setForeground(couleurs[c]);
+            if (c == 0 && !icone.isEmpty()) {
+                const QColor couleur = couleurs.value(0, theme::texte());
+                const QString cle = icone + couleur.name();
+                auto i = icones.find(cle);
+                if (i == icones.end())
+                    i = icones.insert(cle, ui::icone(icone, couleur));
+                it->setIcon(*i);
+            }
+            it->setToolTip(infobulle);
+            if (gras || c == 3) {
+                QFont f = it->font();
+                f.setWeight(gras ? QFont::Bold : QFont::DemiBold);
+                it->setFont(f);
+            }
+            m_tableau->setItem(r, c, it);
+        }
+        m_idsRangees << id;
+    };
+    if (!demandes.empty()) {
+        ajouter({QStringLiteral("En attente de validation")}, QString(), {theme::couleurAttention()}, QString(), true);
+        m_tableau->setSpan(m_tableau->rowCount() - 1, 0, 1, 5);
+        for (const Json &dm : demandes) {
+            const sc::LigneListe l = sc::ligneDemande(dm, nom(dm), decDe(json::texte(dm, "devise_code")));
+            ajouter({l.titre,
+                     credits::fmtd(json::nombre(dm, "capital"), decDe(json::texte(dm, "devise_code"))) + u' '
+                         + json::texte(dm, "devise_code"),
+                     credits::dateFr(json::champ(dm, "echeance")),
+                     l.refuse ? QStringLiteral("refusé") : QStringLiteral("attend l'accord d'une deuxième personne"), QString()},
+                    QStringLiteral("#validations"), {couleurListe(l.badge), {}, {}, couleurListe(l.badge)}, l.sousTitre, false,
+                    l.refuse ? QStringLiteral("remove_circle") : QStringLiteral("hourglass_top"));
+        }
+    }
+    for (const EtatCredit &e : m_etats) {
+        const sc::LigneListe l = sc::ligneCredit(e, nom(e.credit));
+        ajouter({l.titre,
+                 credits::fmtd(e.normal(e.capital), e.decimales) + u' ' + json::texte(e.credit, "devise_code"),
+                 credits::dateFr(json::champ(e.credit, "echeance")), l.montant, l.retard.value_or(QString())},
+                l.id, {couleurListe(l.badge), {}, {}, couleurListe(l.teinteMontant), theme::bord()}, l.sousTitre, false,
+                l.coche ? QStringLiteral("check_circle") : QStringLiteral("payments"));
+    }
+    m_tableau->setMinimumHeight(std::min(600, 40 + 34 * m_tableau->rowCount()));
+    m_tableau->installEventFilter(new EntreeOuvre(m_tableau, [this]() { ouvrirLigne(m_tableau->currentRow()); }));
+    connect(m_tableau, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { ouvrirLigne(r); });
+    corps()->addWidget(m_tableau, 1);
+    m_tableau->setFocus();
+    if (m_tableau->rowCount() > 0)
+        m_tableau->selectRow(demandes.empty() ? 0 : 1);
+}
+
+QCoro::Task<> CreditsPage::pousser(QString nom, Json cible, bool recharge)
+{
+    ui::Navigateur *nav = ui::Navigateur::de(this);
+    if (!nav)
+        co_return;
+    QPointer<CreditsPage> garde(this);
+    auto t = nav->pousser(registre::creer(nom, cible, nom));
+    const QVariant r = co_await std::move(t);
+    if (garde && recharge && (nom != u"NouveauCredit" || r.toBool()))
+        recharger();
+}
+
+QCoro::Task<> CreditsPage::nouveau()
+{
+    if (!equipe::verifierDroit(this, org(), QStringLiteral("credit")))
+        co_return;
+    if (!estCharge() || !donnees().membres().is_array() || donnees().membres().empty()) {
+        appli::msg(this, QStringLiteral("Ajoute d'abord un membre."));
+        co_return;
+    }
+    auto t = pousser(QStringLiteral("NouveauCredit"), org(), true);
+    co_await std::move(t);
+}
+
+QCoro::Task<> CreditsPage::ouvrirValidations()
+{
+    auto t = pousser(QStringLiteral("ValidationsPage"), org(), true);
+    co_await std::move(t);
+}
+
+QCoro::Task<> CreditsPage::ouvrirLigne(int rangee)
+{
+    if (rangee < 0 || rangee >= m_idsRangees.size() || m_idsRangees[rangee].isEmpty())
+        co_return;
+    if (m_idsRangees[rangee] == u"#validations") {
+        auto t = ouvrirValidations();
+        co_await std::move(t);
+        co_return;
+    }
+    Json cible = org();
+    cible["credit_id"] = u8(m_idsRangees[rangee]);
+    auto t = pousser(QStringLiteral("CreditDetail"), std::move(cible), true);
+    co_await std::move(t);
+}

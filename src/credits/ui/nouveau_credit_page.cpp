@@ -1,0 +1,755 @@
+#include "credits/ui/nouveau_credit_page.h"
+
+#include "base/horloge.h"
+#include "base/theme.h"
+#include "cash/caisse.h"
+#include "core/horsligne.h"
+#include "core/operations.h"
+#include "credits/credits.h"
+#include "credits/produits_credit.h"
+#include "credits/ui/editeur_echeancier.h"
+#include "engine/credits.h"
+#include "meetings/reunion_periode.h"
+#include "pages/messages.h"
+#include "pages/paiements_ui.h"
+#include "pages/partage.h"
+#include "platform/ui/colonnes.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/flux.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/style.h"
+#include "platform/ui/texte.h"
+#include "team/equipe.h"
+#include "team/validations.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace nc = nouveau_credit;
+
+namespace {
+
+NouveauCredit::File &fileNc()
+{
+    static NouveauCredit::File f;
+    return f;
+}
+NouveauCredit::Partage &partageNc()
+{
+    static NouveauCredit::Partage p;
+    return p;
+}
+
+QCoro::Task<> empilerNc(Json op)
+{
+    if (fileNc())
+        return fileNc()(std::move(op));
+    return Local::empiler(std::move(op));
+}
+
+QCoro::Task<> partagerNc(QWidget *contexte, DocNuvra doc, std::optional<QString> entete = {})
+{
+    if (partageNc())
+        return partageNc()(contexte, std::move(doc), std::move(entete));
+    return recu::partagerDoc(contexte, std::move(doc), std::move(entete));
+}
+
+PageOrg::Options optionsNc()
+{
+    PageOrg::Options o;
+    o.devises = true;
+    o.suivreSynchro = false; // what is being typed stays
+    o.largeurMax = 1200;
+    return o;
+}
+
+Json sansMembre(Json org)
+{
+    if (org.is_object())
+        org.erase("membre_id");
+    return org;
+}
+
+// Enter in a field moves on; it never grants the loan.
+class EntreeSuivant : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(e);
+            if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ControlModifier)) {
+                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                QCoreApplication::sendEvent(o, &tab);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+QDateEdit *champDate(QWidget *parent, const QString &nom)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(nom);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    d->setMaximumDate(QDate(2100, 1, 1));
+    d->setAccessibleName(nom);
+    return d;
+}
+
+} // namespace
+
+void NouveauCredit::definirFile(File f) { fileNc() = std::move(f); }
+void NouveauCredit::definirPartage(Partage p) { partageNc() = std::move(p); }
+
+NouveauCredit::NouveauCredit(Json org, QWidget *parent)
+    : PageOrg(sansMembre(org), regles::typeCodeDe(org) == u"credit_prive" ? QStringLiteral("Nouveau prêt")
+                                                                           : QStringLiteral("Nouveau crédit"),
+              optionsNc(), parent)
+{
+    setObjectName(QStringLiteral("NouveauCredit"));
+    if (const QString m = json::valeurTexte(org, "membre_id"); !m.isEmpty())
+        m_etat.membreChoisi = m;
+    for (auto seq : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *r = new QShortcut(seq, this);
+        connect(r, &QShortcut::activated, this, [this]() { valider(); });
+    }
+}
+
+void NouveauCredit::afficher(const DonneesOrg &d)
+{
+    if (!m_etatPret) {
+        std::optional<InfoDevises> table;
+        if (devisesChargees() && !devises().codes.isEmpty())
+            table = devises();
+        const std::optional<QString> membre = m_etat.membreChoisi;
+        m_etat = nc::depart(org(), d.cfg(), table, membre, credits::aujourdhui());
+        m_etat.bailleursOuverts = caisse::fondsDesBailleurs(orgId());
+        m_etatPret = true;
+    }
+    m_resumeProduit = nullptr;
+    m_ligneFonds = nullptr;
+    m_dispoPrive = nullptr;
+    m_contrat = nullptr;
+    m_editeur = nullptr;
+    construire(d);
+    actualiser();
+}
+
+void NouveauCredit::construire(const DonneesOrg &d)
+{
+    auto *filtre = new EntreeSuivant(this);
+    auto *cadre = new ui::Colonnes(900, contenu());
+    corps()->addWidget(cadre);
+    auto *gauche = new QWidget(cadre);
+    auto *g = new QVBoxLayout(gauche);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setSpacing(8);
+    auto *droite = new QWidget(cadre);
+    auto *dr = new QVBoxLayout(droite);
+    dr->setContentsMargins(0, 0, 0, 0);
+    dr->setSpacing(8);
+    cadre->ajouter(gauche);
+    cadre->ajouter(droite);
+    const auto petit = [](const QString &t, QWidget *p) { return ui::texte(ui::Role::PetiteNote, t, p); };
+    const auto puces = [this](const Libelles &choix, const QString &courant, QWidget *parent,
+                              std::function<void(QString)> choisir, const QString &prefixe = {}) {
+        auto *w = new QWidget(parent);
+        auto *flux = new ui::Flux(w, 6);
+        auto *groupe = new QButtonGroup(w);
+        if (!prefixe.isEmpty())
+            flux->addWidget(new QLabel(prefixe, w));
+        for (const auto &[code, libelle] : choix) {
+            auto *p = new ui::Puce(libelle, ui::Puce::Choix, w);
+            p->setObjectName(QStringLiteral("puce_") + code);
+            p->setCheckable(true);
+            p->setChecked(code == courant);
+            groupe->addButton(p);
+            flux->addWidget(p);
+            connect(p, &QPushButton::clicked, this, [choisir, c = code]() { choisir(c); });
+        }
+        return w;
+    };
+
+    // Borrower.
+    g->addWidget(petit(echeancier_ui::motMembre(org(), {.majuscule = true}), gauche));
+    m_membres = new QComboBox(gauche);
+    m_membres->setObjectName(QStringLiteral("membre"));
+    m_membres->setEditable(true);
+    m_membres->setInsertPolicy(QComboBox::NoInsert);
+    m_membres->lineEdit()->setPlaceholderText(QStringLiteral("Choisir un ") + echeancier_ui::motMembre(org()));
+    m_membres->addItem(QString(), QString());
+    for (const Json &m : d.membres())
+        m_membres->addItem(json::valeurTexte(m, "numero") + QStringLiteral(". ") + json::texte(m, "nom_complet"),
+                           json::valeurTexte(m, "id"));
+    m_membres->completer()->setFilterMode(Qt::MatchContains);
+    m_membres->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    if (m_etat.membreChoisi)
+        m_membres->setCurrentIndex(std::max(0, m_membres->findData(*m_etat.membreChoisi)));
+    else
+        m_membres->setCurrentIndex(0);
+    connect(m_membres, &QComboBox::currentIndexChanged, this, [this](int i) {
+        const QString id = m_membres->itemData(i).toString();
+        m_etat.membreChoisi = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+        actualiser();
+    });
+    g->addWidget(m_membres);
+    m_epargne = petit(QString(), gauche);
+    m_epargne->setObjectName(QStringLiteral("epargne"));
+    g->addWidget(m_epargne);
+
+    // Products.
+    if (!m_etat.produits.empty()) {
+        g->addWidget(petit(QStringLiteral("Produit de crédit"), gauche));
+        Libelles choix{{QString(), QStringLiteral("Aucun (conditions libres)")}};
+        for (const Json &p : m_etat.produits)
+            choix << qMakePair(json::valeurTexte(p, "id"), json::texte(p, "nom"));
+        const QString courant = m_etat.produitChoisi ? json::valeurTexte(*m_etat.produitChoisi, "id") : QString();
+        g->addWidget(puces(choix, courant, gauche, [this](QString id) {
+            std::optional<Json> produit;
+            for (const Json &p : m_etat.produits)
+                if (!id.isEmpty() && json::valeurTexte(p, "id") == id)
+                    produit = p;
+            nc::appliquerProduit(m_etat, produit);
+            // The fields show what the product set: the form is built again
+            // once this chip's click has returned.
+            QTimer::singleShot(0, this, [this]() { reconstruire(); });
+        }));
+        m_resumeProduit = ui::texte(ui::Role::PetiteNote, QString(), gauche, theme::em());
+        g->addWidget(m_resumeProduit);
+    }
+
+    // Amount and currency.
+    auto *rangee = new QHBoxLayout;
+    m_montant = ui::champSaisie(QStringLiteral("Montant du crédit"), gauche);
+    m_montant->setObjectName(QStringLiteral("montant"));
+    m_montant->setText(m_etat.champMontant);
+    m_montant->installEventFilter(filtre);
+    auto *colMontant = new QVBoxLayout;
+    colMontant->addWidget(ui::etiqueter(m_montant, gauche));
+    colMontant->addWidget(m_montant);
+    rangee->addLayout(colMontant, 1);
+    m_devise = new QComboBox(gauche);
+    m_devise->setObjectName(QStringLiteral("devise"));
+    m_devise->addItems(m_etat.infoDevises ? m_etat.infoDevises->codes : QStringList{m_etat.dev});
+    m_devise->setCurrentText(m_etat.dev);
+    connect(m_devise, &QComboBox::currentTextChanged, this, [this](const QString &c) {
+        m_etat.dev = c;
+        actualiser();
+    });
+    rangee->addWidget(m_devise, 0, Qt::AlignBottom);
+    g->addLayout(rangee);
+    connect(m_montant, &QLineEdit::textChanged, this, [this](const QString &t) {
+        m_etat.champMontant = t;
+        const int v = m_etat.versionEditeur;
+        nc::majFraisProduit(m_etat);
+        if (v != m_etat.versionEditeur)
+            nouvelEditeur();
+        actualiser();
+    });
+
+    // Donor funds.
+    if (!m_etat.bailleursOuverts.empty()) {
+        g->addWidget(petit(QStringLiteral("Financé par"), gauche));
+        Libelles choix{{QString(), QStringLiteral("Caisse du groupe")}};
+        for (const Json &b : m_etat.bailleursOuverts)
+            choix << qMakePair(json::valeurTexte(b, "fonds_id"), QStringLiteral("Fonds · ") + json::texte(b, "nom"));
+        g->addWidget(puces(choix, m_etat.fondsChoisi.value_or(QString()), gauche, [this](QString f) {
+            m_etat.fondsChoisi = f.isEmpty() ? std::nullopt : std::optional<QString>(f);
+            actualiser();
+        }));
+        m_ligneFonds = petit(QString(), gauche);
+        g->addWidget(m_ligneFonds);
+    }
+
+    // Rate.
+    m_taux = ui::champSaisie(QStringLiteral("Taux d'intérêt (%)"), gauche);
+    m_taux->setObjectName(QStringLiteral("taux"));
+    m_taux->setText(m_etat.champTaux);
+    m_taux->installEventFilter(filtre);
+    m_libelleTaux = ui::etiqueter(m_taux, gauche);
+    g->addWidget(m_libelleTaux);
+    g->addWidget(m_taux);
+    m_aideTaux = petit(QString(), gauche);
+    g->addWidget(m_aideTaux);
+    connect(m_taux, &QLineEdit::textChanged, this, [this](const QString &t) {
+        m_etat.champTaux = t;
+        nc::tauxChange(m_etat);
+        actualiser();
+    });
+    m_unites = puces(echeancier_credit::unitesTaux(), m_etat.ech.unite, gauche, [this](QString u) {
+        m_etat.ech.unite = u;
+        m_etat.ech.modifie = false;
+        actualiser();
+    });
+    g->addWidget(m_unites);
+    m_periodicite = puces(nc::libellesPeriodicite(), m_etat.periodiciteChoisie, gauche,
+                          [this](QString p) { m_etat.periodiciteChoisie = p; }, QStringLiteral("Périodicité :"));
+    g->addWidget(m_periodicite);
+
+    // Dates.
+    m_octroi = champDate(gauche, QStringLiteral("Date d'octroi"));
+    m_octroi->setMinimumDate(QDate(2020, 1, 1));
+    m_octroi->setDate(m_etat.dateOctroi);
+    g->addWidget(new QLabel(QStringLiteral("Date d'octroi"), gauche));
+    g->addWidget(m_octroi);
+    m_blocEcheance = new QWidget(gauche);
+    auto *be = new QVBoxLayout(m_blocEcheance);
+    be->setContentsMargins(0, 0, 0, 0);
+    be->addWidget(new QLabel(QStringLiteral("Échéance"), m_blocEcheance));
+    m_echeance = champDate(m_blocEcheance, QStringLiteral("Échéance"));
+    m_echeance->setMinimumDate(m_etat.dateOctroi.addDays(1));
+    m_echeance->setDate(m_etat.echeance);
+    be->addWidget(m_echeance);
+    g->addWidget(m_blocEcheance);
+    connect(m_octroi, &QDateEdit::dateChanged, this, [this](QDate jour) {
+        nc::choisirDateOctroi(m_etat, jour);
+        const QSignalBlocker b(m_echeance);
+        m_echeance->setMinimumDate(jour.addDays(1));
+        m_echeance->setDate(m_etat.echeance);
+        actualiser();
+    });
+    connect(m_echeance, &QDateEdit::dateChanged, this, [this](QDate jour) {
+        m_etat.echeance = jour;
+        actualiser();
+    });
+
+    // Single due date: the interest card and the interest at grant.
+    m_blocUnique = new QWidget(gauche);
+    auto *bu = new QVBoxLayout(m_blocUnique);
+    bu->setContentsMargins(0, 4, 0, 4);
+    auto *carte = new ui::Carte(m_blocUnique);
+    carte->setStyleSheet(QStringLiteral("background: %1;").arg(theme::beige().name()));
+    auto *cl = new QVBoxLayout(carte);
+    m_carte = new QLabel(carte);
+    m_carte->setObjectName(QStringLiteral("carteInteret"));
+    m_carte->setFont(ui::police(1.07));
+    ui::teinter(m_carte, theme::em());
+    cl->addWidget(m_carte);
+    bu->addWidget(carte);
+    m_interetOctroi = new QCheckBox(QStringLiteral("Intérêt payé dès la remise du crédit"), m_blocUnique);
+    m_interetOctroi->setObjectName(QStringLiteral("interetOctroi"));
+    m_interetOctroi->setChecked(m_etat.interetOctroi);
+    connect(m_interetOctroi, &QCheckBox::toggled, this, [this](bool on) {
+        m_etat.interetOctroi = on;
+        actualiser();
+    });
+    bu->addWidget(m_interetOctroi);
+    bu->addWidget(petit(QStringLiteral("Le membre laisse l'intérêt maintenant ; il ne reste que le capital à rembourser."),
+                        m_blocUnique));
+    g->addWidget(m_blocUnique);
+    m_plafond = ui::texte(ui::Role::Corps, QString(), gauche, theme::bord());
+    m_plafond->setObjectName(QStringLiteral("plafond"));
+    m_plafond->setFont(ui::police(1.0, QFont::DemiBold));
+    g->addWidget(m_plafond);
+
+    // The schedule editor, beside the form on a wide window.
+    m_zoneEditeur = new QVBoxLayout;
+    dr->addLayout(m_zoneEditeur);
+    m_versionEditeur = -1;
+    nouvelEditeur();
+
+    // Late payment.
+    auto *retard = ui::texte(ui::Role::Intertitre, QStringLiteral("En cas de retard de remboursement"), droite);
+    dr->addWidget(retard);
+    dr->addWidget(petit(QStringLiteral("Proposé selon les réglages de l'organisation ; modifiable pour ce crédit."), droite));
+    m_tauxRetard = ui::ajouterChampEtiquete(dr, QStringLiteral("Intérêt de retard (%) par période"), droite);
+    m_tauxRetard->setObjectName(QStringLiteral("tauxRetard"));
+    m_tauxRetard->setText(m_etat.champTauxRetard);
+    m_tauxRetard->installEventFilter(filtre);
+    connect(m_tauxRetard, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champTauxRetard = t; });
+    dr->addWidget(petit(QStringLiteral("Vide = même taux que le crédit · 0 = aucun"), droite));
+    dr->addWidget(puces(nc::libellesPenalite(), m_etat.modePenalite, droite,
+                        [this](QString m) {
+                            m_etat.modePenalite = m;
+                            actualiser();
+                        },
+                        QStringLiteral("Pénalité :")));
+    m_blocPourcentage = new QWidget(droite);
+    auto *bp = new QVBoxLayout(m_blocPourcentage);
+    bp->setContentsMargins(0, 0, 0, 0);
+    m_penaliteTaux = ui::ajouterChampEtiquete(bp, QStringLiteral("Pourcentage de la pénalité (%)"), m_blocPourcentage);
+    m_penaliteTaux->setObjectName(QStringLiteral("penaliteTaux"));
+    m_penaliteTaux->setText(m_etat.champPenaliteTaux);
+    m_penaliteTaux->installEventFilter(filtre);
+    connect(m_penaliteTaux, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champPenaliteTaux = t; });
+    auto *bases = new QButtonGroup(m_blocPourcentage);
+    for (const auto &[code, libelle] : nc::libellesBasePenalite()) {
+        auto *r = new QCheckBox(libelle, m_blocPourcentage);
+        r->setAutoExclusive(true);
+        bases->addButton(r);
+        r->setChecked(code == m_etat.basePenalite);
+        connect(r, &QCheckBox::clicked, this, [this, c = code]() { m_etat.basePenalite = c; });
+        bp->addWidget(r);
+    }
+    dr->addWidget(m_blocPourcentage);
+    m_blocFixe = new QWidget(droite);
+    auto *bf = new QVBoxLayout(m_blocFixe);
+    bf->setContentsMargins(0, 0, 0, 0);
+    m_penaliteMontant = ui::ajouterChampEtiquete(bf, QStringLiteral("Montant de la pénalité (") + m_etat.dev + u')',
+                                                 m_blocFixe);
+    m_penaliteMontant->setObjectName(QStringLiteral("penaliteMontant"));
+    m_penaliteMontant->setText(m_etat.champPenaliteMontant);
+    m_penaliteMontant->installEventFilter(filtre);
+    connect(m_penaliteMontant, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champPenaliteMontant = t; });
+    dr->addWidget(m_blocFixe);
+    m_repeter = new QCheckBox(QStringLiteral("À chaque période de retard"), droite);
+    m_repeter->setChecked(m_etat.repeterPenalite);
+    connect(m_repeter, &QCheckBox::toggled, this, [this](bool on) {
+        m_etat.repeterPenalite = on;
+        actualiser();
+    });
+    dr->addWidget(m_repeter);
+    m_garantie = ui::ajouterChampEtiquete(dr, QStringLiteral("Garantie (facultatif)"), droite);
+    m_garantie->setObjectName(QStringLiteral("garantie"));
+    m_garantie->setText(m_etat.champGarantie);
+    m_garantie->installEventFilter(filtre);
+    connect(m_garantie, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champGarantie = t; });
+
+    // How the money leaves.
+    auto *selecteur = new SelecteurPaiement(paiements::caissesOrg(d.caisses()), m_paiement, true, [this]() { actualiser(); },
+                                            droite);
+    dr->addWidget(selecteur);
+
+    if (m_etat.prive) {
+        m_dispoPrive = ui::texte(ui::Role::Corps, QString(), droite);
+        m_dispoPrive->setFont(ui::police(1.0, QFont::DemiBold));
+        dr->addWidget(m_dispoPrive);
+        m_contrat = new QCheckBox(QStringLiteral("Le débiteur a lu et accepté le contrat"), droite);
+        m_contrat->setObjectName(QStringLiteral("contrat"));
+        m_contrat->setChecked(m_etat.contratAccepte);
+        connect(m_contrat, &QCheckBox::toggled, this, [this](bool on) { m_etat.contratAccepte = on; });
+        dr->addWidget(m_contrat);
+        dr->addWidget(petit(QStringLiteral("Contrat signé sur papier ou accepté par message. Le contrat PDF est proposé "
+                                           "après l'enregistrement."),
+                            droite));
+        dr->addWidget(petit(QStringLiteral("Prêt sur les fonds propres du créancier. Nuvra aide à gérer le prêt ; il ne "
+                                           "donne pas l'autorisation d'exercer une activité financière réglementée."),
+                            droite));
+    }
+
+    m_bouton = new ui::BoutonPlein(m_etat.prive ? QStringLiteral("Accorder le prêt") : QStringLiteral("Accorder le crédit"),
+                                   droite);
+    m_bouton->setObjectName(QStringLiteral("accorder"));
+    m_bouton->setToolTip(QStringLiteral("Ctrl+Entrée"));
+    connect(m_bouton, &QPushButton::clicked, this, [this]() { valider(); });
+    dr->addWidget(m_bouton, 0, Qt::AlignLeft);
+    dr->addStretch(1);
+    g->addStretch(1);
+
+    setTabOrder(m_membres, m_montant);
+    setTabOrder(m_montant, m_devise);
+    setTabOrder(m_devise, m_taux);
+    setTabOrder(m_taux, m_octroi);
+    setTabOrder(m_octroi, m_echeance);
+    if (!m_etat.membreChoisi)
+        m_membres->setFocus();
+    else
+        m_montant->setFocus();
+}
+
+void NouveauCredit::reconstruire()
+{
+    m_bouton = nullptr;
+    m_editeur = nullptr;
+    m_resumeProduit = nullptr;
+    m_ligneFonds = nullptr;
+    m_dispoPrive = nullptr;
+    m_contrat = nullptr;
+    viderCorps();
+    construire(donnees());
+    actualiser();
+    montrerCorps();
+}
+
+void NouveauCredit::nouvelEditeur()
+{
+    if (!m_zoneEditeur || !m_etat.echPossible || m_versionEditeur == m_etat.versionEditeur)
+        return;
+    m_versionEditeur = m_etat.versionEditeur;
+    if (m_editeur)
+        m_editeur->deleteLater();
+    m_editeur = new EditeurEcheancier(m_etat.ech, nc::hote(m_etat), [this]() { actualiser(); }, contenu());
+    m_editeur->setObjectName(QStringLiteral("ech-") + QString::number(m_etat.versionEditeur));
+    m_zoneEditeur->addWidget(m_editeur);
+}
+
+void NouveauCredit::choisirMembre(const QString &id)
+{
+    if (m_membres)
+        m_membres->setCurrentIndex(std::max(0, m_membres->findData(id)));
+}
+
+void NouveauCredit::actualiser()
+{
+    if (!m_bouton)
+        return;
+    const DonneesOrg &d = donnees();
+    const QDateTime maintenant = Horloge::maintenant();
+    const bool ech = m_etat.ech.actif();
+    if (m_epargne) {
+        const double epargne = m_etat.membreChoisi ? d.epargneDe(*m_etat.membreChoisi) : 0;
+        const nc::LigneEpargne l = nc::ligneEpargne(m_etat, epargne, d.credits(), d.mouvements(), maintenant);
+        m_epargne->setText(l.texte);
+        m_epargne->setVisible(m_etat.membreChoisi.has_value());
+        ui::teinter(m_epargne, l.doit ? theme::bord() : theme::gris());
+    }
+    if (m_resumeProduit) {
+        m_resumeProduit->setVisible(m_etat.produitChoisi.has_value());
+        if (m_etat.produitChoisi)
+            m_resumeProduit->setText(produits_credit::resumeProduit(*m_etat.produitChoisi));
+    }
+    if (m_ligneFonds) {
+        m_ligneFonds->setVisible(m_etat.fondsChoisi.has_value());
+        m_ligneFonds->setText(nc::ligneFonds(m_etat, d.mouvements()));
+    }
+    m_libelleTaux->setText(nc::libelleTaux(m_etat));
+    const std::optional<QString> aide = nc::aideTaux(m_etat);
+    m_aideTaux->setVisible(aide.has_value());
+    m_aideTaux->setText(aide.value_or(QString()));
+    m_unites->setVisible(ech);
+    m_periodicite->setVisible(!ech);
+    m_blocEcheance->setVisible(!ech);
+    m_blocUnique->setVisible(!ech);
+    m_carte->setText(nc::carteInteret(m_etat).join(u'\n'));
+    if (m_editeur && m_etat.echPossible) {
+        const editeur_ech::Hote h = nc::hote(m_etat);
+        const editeur_ech::Hote &a = m_editeur->hote();
+        if (h.capital != a.capital || h.decimales != a.decimales || h.devise != a.devise || h.tauxPeriode != a.tauxPeriode
+            || h.interetTotal != a.interetTotal || h.octroi != a.octroi)
+            m_editeur->definirHote(h);
+    }
+    const double a = nc::montant(m_etat);
+    const double epargne = m_etat.membreChoisi ? d.epargneDe(*m_etat.membreChoisi) : 0;
+    const std::optional<QString> plafond =
+        a > 0 ? nc::depassement(m_etat, a, epargne, d.credits(), d.creditsEnAttente(), d.mouvements(), maintenant)
+              : std::nullopt;
+    m_plafond->setVisible(plafond.has_value());
+    m_plafond->setText(plafond.value_or(QString()));
+    m_blocPourcentage->setVisible(m_etat.modePenalite == u"pourcentage");
+    m_blocFixe->setVisible(m_etat.modePenalite == u"fixe");
+    m_repeter->setVisible(m_etat.modePenalite != u"aucune");
+    m_repeter->setToolTip(m_etat.repeterPenalite ? QStringLiteral("La pénalité revient tant que le crédit n'est pas remboursé.")
+                                                 : QStringLiteral("La pénalité est comptée une seule fois."));
+    if (m_dispoPrive) {
+        const qint64 dispo = nc::disponibleU(m_etat, d.mouvements(), m_etat.dev);
+        m_dispoPrive->setText(QStringLiteral("Capital disponible du créancier : ")
+                              + credits::fmtd(credits::_n(std::max<qint64>(dispo, 0), nc::dec(m_etat)), nc::dec(m_etat))
+                              + u' ' + m_etat.dev);
+        ui::teinter(m_dispoPrive, dispo < nc::capitalU(m_etat) ? theme::bord() : theme::em());
+    }
+    m_bouton->setEnabled(!m_enregistrement);
+}
+
+QCoro::Task<> NouveauCredit::valider()
+{
+    if (m_verification || m_enregistrement || !estCharge())
+        co_return;
+    // A loan already queued is never built again: the retry finishes it.
+    if (m_enr && m_creditFait) {
+        m_enregistrement = true;
+        actualiser();
+        auto suite = terminer();
+        co_await std::move(suite);
+        co_return;
+    }
+    QPointer<NouveauCredit> garde(this);
+    m_verification = true;
+    const auto fin = [this]() { m_verification = false; };
+    const double a = nc::montant(m_etat);
+    if (!equipe::verifierDroit(this, org(), QStringLiteral("credit"))
+        || (a > 0 && !equipe::verifierLimites(this, org(), m_etat.dev, a))) {
+        fin();
+        co_return;
+    }
+    if (const auto r = nc::refusSaisie(m_etat)) {
+        appli::msg(this, *r);
+        fin();
+        co_return;
+    }
+    const DonneesOrg d = donnees();
+    if (const auto r = compta_ui::refusPeriode(d.cles(), m_etat.dateOctroi)) {
+        appli::msg(this, *r);
+        fin();
+        co_return;
+    }
+    if (const auto r = nc::refusConditions(m_etat, d.mouvements(), m_paiement.erreur())) {
+        appli::msg(this, *r);
+        fin();
+        co_return;
+    }
+    const double epargne = d.epargneDe(*m_etat.membreChoisi);
+    if (const auto r = nc::depassement(m_etat, a, epargne, d.credits(), d.creditsEnAttente(), d.mouvements(),
+                                       Horloge::maintenant())) {
+        auto *dlg = new ui::DialogueSaisie(this, QStringLiteral("Crédit refusé par les règles du groupe"),
+                                           *r + QStringLiteral("\n\nSi le groupe en décide autrement, la règle se modifie "
+                                                               "dans « Réglages protégés »."),
+                                           QStringLiteral("Compris"), QString());
+        dlg->setObjectName(QStringLiteral("dialoguePlafond"));
+        auto attente = ui::attendre(dlg);
+        co_await std::move(attente);
+        if (garde) {
+            dlg->deleteLater();
+            fin();
+        }
+        co_return;
+    }
+    m_verification = false;
+    m_enregistrement = true;
+    actualiser();
+    const nc::Ids ids{horsligne::nouvelId(), horsligne::nouvelId(), horsligne::nouvelId(), horsligne::nouvelId()};
+    m_enr = nc::enregistrement(m_etat, ids, Local::utilisateurActuel(), m_paiement.champs(), m_paiement.details(),
+                               credits::aujourdhui());
+    m_preuveFaite = m_creditFait = m_fraisFait = m_interetFait = m_demandeFaite = false;
+    m_membreEnr = d.membre(*m_etat.membreChoisi) ? *d.membre(*m_etat.membreChoisi) : Json::object();
+    m_epargneEnr = epargne;
+    m_dettesAvant = credits::resteDuMembre(*m_etat.membreChoisi, d.credits(), d.mouvements(),
+                                           [this](const QString &c) { return nc::decDe(m_etat, c); });
+    auto suite = terminer();
+    co_await std::move(suite);
+}
+
+QCoro::Task<> NouveauCredit::terminer()
+{
+    QPointer<NouveauCredit> garde(this);
+    const QString org = orgId();
+    const nc::Enregistrement enr = *m_enr;
+    const InfoPaiement paiement = m_paiement;
+    // Each step is marked done as soon as it is queued, so that a retry
+    // after a failure queues only what is missing, with the same ids.
+    std::function<QCoro::Task<>()> etapes = [this, garde, org, enr, paiement]() -> QCoro::Task<> {
+        if (!m_preuveFaite) {
+            auto preuve = paiement.enregistrerPreuve(org);
+            co_await std::move(preuve);
+            if (garde)
+                m_preuveFaite = true;
+        }
+        if (!garde)
+            co_return;
+        if (enr.aValider) {
+            if (!m_creditFait) {
+                auto t = empilerNc(operations::credit(org, enr.credit));
+                co_await std::move(t);
+                if (!garde)
+                    co_return;
+                m_creditFait = true;
+            }
+            if (!m_demandeFaite) {
+                auto t = validations::demanderValidation(this->org(), m_etat.dev, nc::libelleDemande(m_membreEnr),
+                                                         *m_etat.membreChoisi, nc::montant(m_etat), enr.lignesValidation(),
+                                                         QStringLiteral("credit"), json::valeurTexte(enr.credit, "id"));
+                co_await std::move(t);
+                if (!garde)
+                    co_return;
+                m_demandeFaite = true;
+            }
+            co_return;
+        }
+        if (!m_creditFait) {
+            auto t = empilerNc(operations::credit(org, enr.credit, enr.decaissement));
+            co_await std::move(t);
+            if (!garde)
+                co_return;
+            m_creditFait = true;
+        }
+        if (enr.frais && !m_fraisFait) {
+            auto t = empilerNc(operations::mouvements(org, Json::array({*enr.frais})));
+            co_await std::move(t);
+            if (!garde)
+                co_return;
+            m_fraisFait = true;
+        }
+        if (enr.interet && !m_interetFait) {
+            auto t = empilerNc(operations::mouvements(org, Json::array({*enr.interet})));
+            co_await std::move(t);
+            if (!garde)
+                co_return;
+            m_interetFait = true;
+        }
+    };
+    auto action = agir(std::move(etapes));
+    const bool fait = co_await std::move(action);
+    if (!garde)
+        co_return;
+    if (!fait) {
+        m_enregistrement = false;
+        // Before the loan is queued nothing of it exists: the next press
+        // builds it again from the fields.
+        if (!m_creditFait)
+            m_enr.reset();
+        actualiser();
+        co_return;
+    }
+    auto apres = apresEnregistrement();
+    co_await std::move(apres);
+}
+
+QCoro::Task<> NouveauCredit::apresEnregistrement()
+{
+    QPointer<NouveauCredit> garde(this);
+    const nc::Enregistrement enr = *m_enr;
+    if (enr.aValider) {
+        auto annonce = validations::annoncerDemande(QPointer<QObject>(this), QStringLiteral("Le crédit"),
+                                                    nc::montant(m_etat), m_etat.dev);
+        co_await std::move(annonce);
+        if (garde)
+            fermer(true);
+        co_return;
+    }
+    // The loan is recorded: a receipt or contract that cannot be made is
+    // said as such, and the page still closes with true.
+    try {
+        const DocNuvra doc = recu::recu(nc::recuCredit(m_etat, enr, m_membreEnr, m_epargneEnr, m_dettesAvant));
+        auto partage = partagerNc(this, doc, QStringLiteral("Crédit enregistré."));
+        co_await std::move(partage);
+    } catch (const std::exception &e) {
+        if (garde)
+            appli::annoncer(QStringLiteral("Crédit enregistré, mais le reçu n'a pas pu être préparé : ") + horsligne::lisible(e));
+    }
+    if (!garde)
+        co_return;
+    if (m_etat.ech.actif() && isVisible()) {
+        auto *dlg = new ui::DialogueSaisie(
+            this, QStringLiteral("Contrat de prêt"),
+            QStringLiteral("Partager le contrat et le tableau d'amortissement (PDF) avec le débiteur ? Il reste disponible "
+                           "sur la fiche du crédit."),
+            QStringLiteral("Partager le contrat"), QStringLiteral("Plus tard"));
+        dlg->setObjectName(QStringLiteral("dialogueContrat"));
+        auto attente = ui::attendre(dlg);
+        const bool partager = co_await std::move(attente) == QDialog::Accepted;
+        if (!garde)
+            co_return;
+        dlg->deleteLater();
+        if (partager) {
+            try {
+                const DocNuvra contrat =
+                    echeancier_ui::contratPret(donnees().cfg(), enr.credit, nc::dec(m_etat), m_membreEnr, org());
+                auto partage = partagerNc(this, contrat, std::nullopt);
+                co_await std::move(partage);
+            } catch (const std::exception &e) {
+                if (garde)
+                    appli::annoncer(QStringLiteral("Crédit enregistré, mais le contrat n'a pas pu être préparé : ")
+                                    + horsligne::lisible(e));
+            }
+            if (!garde)
+                co_return;
+        }
+    }
+    fermer(true);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// "Nouveau crédit" (or "Nouveau prêt" for a private creditor): a treasurer
+// grants a loan to a member, with a single due date or an instalment
+// schedule, tested against the rights, the period, the product, the fund and
+// the savings ceiling, then queued with its disbursement, or held for a
+// second person's approval at the two-person threshold. It closes with true
+// once the loan is recorded; the back action records nothing.
+
+#include "cash/paiements.h"
+#include "credits/nouveau_credit.h"
+#include "pages/pageorg.h"
+
+#include <functional>
+#include <optional>
+
+class EditeurEcheancier;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class SelecteurPaiement;
+
+class NouveauCredit : public PageOrg
+{
+    Q_OBJECT
+public:
+    // org may carry "membre_id": the member already chosen (member sheet).
+    explicit NouveauCredit(Json org, QWidget *parent = nullptr);
+
+    const nouveau_credit::Etat &etat() const { return m_etat; }
+    nouveau_credit::Etat &etat() { return m_etat; }
+    bool enregistrement() const { return m_enregistrement; }
+
+    // Widgets the tests drive.
+    QComboBox *choixMembre() const { return m_membres; }
+    QLineEdit *champMontant() const { return m_montant; }
+    QLineEdit *champTaux() const { return m_taux; }
+    QLineEdit *champTauxRetard() const { return m_tauxRetard; }
+    QDateEdit *champOctroi() const { return m_octroi; }
+    QPushButton *bouton() const { return m_bouton; }
+    EditeurEcheancier *editeur() const { return m_editeur; }
+    QLabel *ligneEpargne() const { return m_epargne; }
+    QLabel *plafond() const { return m_plafond; }
+    InfoPaiement &paiement() { return m_paiement; }
+
+    // Chooses a member by id (the list's own gesture does the same).
+    void choisirMembre(const QString &id);
+    // Checks, then records; a retry after a failure queues only what is
+    // still missing of the loan already queued.
+    QCoro::Task<> valider();
+
+    // Test seams: how an operation is queued and how a document is shared
+    // (Local::empiler and recu::partagerDoc by default; empty restores).
+    using File = std::function<QCoro::Task<>(Json)>;
+    using Partage = std::function<QCoro::Task<>(QWidget *, DocNuvra, std::optional<QString>)>;
+    static void definirFile(File f);
+    static void definirPartage(Partage p);
+
+protected:
+    void afficher(const DonneesOrg &donnees) override;
+
+private:
+    void construire(const DonneesOrg &d);
+    void reconstruire();
+    void actualiser();
+    void nouvelEditeur();
+    QCoro::Task<> terminer();
+    QCoro::Task<> apresEnregistrement();
+
+    nouveau_credit::Etat m_etat;
+    bool m_etatPret = false;
+    InfoPaiement m_paiement = InfoPaiement::especes();
+    bool m_verification = false;
+    bool m_enregistrement = false;
+    // The loan being recorded and what of it is already queued: a retry
+    // never builds a second loan once the first is queued.
+    std::optional<nouveau_credit::Enregistrement> m_enr;
+    Json m_membreEnr;
+    Json m_dettesAvant;
+    double m_epargneEnr = 0;
+    bool m_preuveFaite = false, m_creditFait = false, m_fraisFait = false, m_interetFait = false, m_demandeFaite = false;
+
+    QComboBox *m_membres = nullptr;
+    QLabel *m_epargne = nullptr;
+    QLabel *m_resumeProduit = nullptr;
+    QLineEdit *m_montant = nullptr;
+    QComboBox *m_devise = nullptr;
+    QLabel *m_ligneFonds = nullptr;
+    QLabel *m_libelleTaux = nullptr;
+    QLineEdit *m_taux = nullptr;
+    QLabel *m_aideTaux = nullptr;
+    QWidget *m_unites = nullptr;
+    QWidget *m_periodicite = nullptr;
+    QDateEdit *m_octroi = nullptr;
+    QWidget *m_blocEcheance = nullptr;
+    QDateEdit *m_echeance = nullptr;
+    QVBoxLayout *m_zoneEditeur = nullptr;
+    EditeurEcheancier *m_editeur = nullptr;
+    int m_versionEditeur = -1;
+    QWidget *m_blocUnique = nullptr;
+    QLabel *m_carte = nullptr;
+    QCheckBox *m_interetOctroi = nullptr;
+    QLabel *m_plafond = nullptr;
+    QLineEdit *m_tauxRetard = nullptr;
+    QWidget *m_blocPourcentage = nullptr;
+    QLineEdit *m_penaliteTaux = nullptr;
+    QWidget *m_blocFixe = nullptr;
+    QLineEdit *m_penaliteMontant = nullptr;
+    QCheckBox *m_repeter = nullptr;
+    QLineEdit *m_garantie = nullptr;
+    QLabel *m_dispoPrive = nullptr;
+    QCheckBox *m_contrat = nullptr;
+    QPushButton *m_bouton = nullptr;
+};

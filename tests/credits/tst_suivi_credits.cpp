@@ -1,0 +1,167 @@
+#include "credits/suivi_credits.h"
+
+#include <QtTest>
+
+namespace sc = suivi_credits;
+
+namespace {
+
+const QDateTime juin30(QDate(2025, 6, 30), QTime(12, 0));
+
+Json pretSuivi(const char *id, const char *echeance, const char *statut = "en_cours", double capital = 1000)
+{
+    return {{"id", id}, {"membre_id", id}, {"devise_code", "XAF"}, {"capital", capital}, {"taux", 10},
+            {"date_octroi", "2025-01-01"}, {"echeance", echeance}, {"statut", statut}};
+}
+
+Json paye(const char *credit, const char *type, double montant)
+{
+    return {{"credit_id", credit}, {"type", type}, {"montant", montant}, {"devise_code", "XAF"}, {"date_mouvement", "2025-02-01"}};
+}
+
+// Three monthly lines of 400,00 + 20,00 from 1 April 2025.
+Json pretEcheancier(const char *id)
+{
+    Json lignes = Json::array();
+    for (int i = 0; i < 3; ++i)
+        lignes.push_back(Json{{"n", i + 1}, {"date", u8(QDate(2025, 4 + i * 2, 1).toString(Qt::ISODate))}, {"capital", 400},
+                              {"interet", 20}});
+    Json p = pretSuivi(id, "2025-08-01", "en_cours", 1200);
+    p["echeancier"] = {{"mode", "constant"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"}, {"lignes", lignes}};
+    return p;
+}
+
+} // namespace
+
+class TestSuiviCredits : public QObject
+{
+    Q_OBJECT
+private slots:
+    void ordre()
+    {
+        const Json mv = Json::array({paye("W", "remboursement_capital", 1000), paye("W", "remboursement_interet", 100)});
+        QList<EtatCredit> etats;
+        for (const Json &p : {pretSuivi("X", "2025-03-01"), pretSuivi("Y", "2025-09-01"), pretSuivi("Z", "2025-07-01"),
+                              pretSuivi("W", "2025-03-01"), pretSuivi("S", "2025-01-15", "solde")})
+            etats << credits::etatCredit(p, Lignes(mv), 2, juin30);
+        sc::ordonner(etats);
+        QStringList ids;
+        for (const EtatCredit &e : etats)
+            ids << json::texte(e.credit, "id");
+        QCOMPARE(ids.mid(0, 3), QStringList({"X", "Z", "Y"}));
+        QCOMPARE(sc::rang(etats[0]), 0);
+        QCOMPARE(sc::rang(etats[3]), 2);
+        QCOMPARE(sc::rang(etats[4]), 2);
+        const sc::LigneListe x = sc::ligneCredit(etats[0], "Awa");
+        QVERIFY(x.retard && x.retard->startsWith("Retard : "));
+        QCOMPARE(x.badge, sc::Teinte::retard);
+        QCOMPARE(x.sousTitre, QStringLiteral("Capital 1 000,00 XAF · échéance 01/03/2025"));
+        for (int i = 3; i < 5; ++i) {
+            const sc::LigneListe w = sc::ligneCredit(etats[i], "W");
+            QCOMPARE(w.montant, QStringLiteral("Soldé"));
+            QVERIFY(w.coche);
+            QVERIFY(!w.retard);
+            QCOMPARE(w.badge, sc::Teinte::solde);
+        }
+    }
+
+    void demandes_data()
+    {
+        QTest::addColumn<Json>("ligne");
+        QTest::addColumn<bool>("gardee");
+        QTest::newRow("refusé il y a 30 jours") << Json{{"statut", "refuse"}, {"date_octroi", "2025-05-31"}} << true;
+        QTest::newRow("refusé il y a 31 jours") << Json{{"statut", "refuse"}, {"date_octroi", "2025-05-30"}} << false;
+        QTest::newRow("refusé sans date") << Json{{"statut", "refuse"}} << false;
+        QTest::newRow("à valider ancien") << Json{{"statut", "a_valider"}, {"date_octroi", "2020-01-01"}} << true;
+    }
+    void demandes()
+    {
+        QFETCH(Json, ligne);
+        QFETCH(bool, gardee);
+        QCOMPARE(sc::demandesGardees(Json::array({ligne}), QDate(2025, 6, 30)).size(), size_t(gardee ? 1 : 0));
+        const sc::LigneListe l = sc::ligneDemande(ligne, "Awa", 2);
+        QVERIFY(l.sousTitre.endsWith(json::texte(ligne, "statut") == "refuse" ? "refusé" : "attend l'accord d'une deuxième personne"));
+    }
+
+    void textesDeLaListe()
+    {
+        const Json prive = {{"types_organisation", {{"code", "credit_prive"}}}};
+        QCOMPARE(sc::titreListe(prive), QStringLiteral("Prêts et créances"));
+        QCOMPARE(sc::libelleNouveau(prive), QStringLiteral("Nouveau prêt"));
+        QCOMPARE(sc::titreListe(Json{{"types_organisation", {{"code", "avec"}}}}), QStringLiteral("Crédits"));
+    }
+
+    void detailSolde()
+    {
+        const Json mv = Json::array({paye("W", "remboursement_capital", 1000), paye("W", "remboursement_interet", 100)});
+        const EtatCredit e = credits::etatCredit(pretSuivi("W", "2025-03-01"), Lignes(mv), 2, juin30);
+        QVERIFY(!sc::banniere(e));
+        QStringList menu;
+        for (const sc::EntreeMenu &m : sc::menu(e, [](const QString &) { return true; }))
+            menu << m.valeur;
+        QCOMPARE(menu, QStringList({"contrat", "versions"}));
+        const QList<sc::LigneCarte> reste = sc::reste(e);
+        QCOMPARE(reste.last().libelle, QStringLiteral("Total"));
+        QCOMPARE(reste.last().valeur, QStringLiteral("0,00 XAF"));
+        QCOMPARE(reste.last().teinte, sc::Teinte::solde);
+        for (const sc::LigneCarte &l : reste)
+            QVERIFY(l.libelle != QStringLiteral("Frais"));
+        const QList<sc::LigneHistorique> h = sc::historique(e, Lignes(mv), [](const QString &) { return QString(); });
+        QCOMPARE(h.size(), 2);
+        QCOMPARE(h.first().libelle, QStringLiteral("remboursement_interet"));
+    }
+
+    void detailSansEcheancierEnRetard()
+    {
+        const EtatCredit e = credits::etatCredit(pretSuivi("X", "2025-03-01"), Lignes(), 2, juin30);
+        QVERIFY(sc::banniere(e).value_or(QString()).contains(QStringLiteral("période(s) depuis l'échéance du 01/03/2025")));
+        QStringList libelles;
+        for (const sc::LigneCarte &l : sc::carte(e))
+            libelles << l.libelle + "=" + l.valeur;
+        QVERIFY(libelles.contains("Échéance=01/03/2025"));
+        QVERIFY(libelles.contains("Taux d'intérêt=10 %"));
+        QVERIFY(!libelles.join(',').contains("Prochaine échéance"));
+        QVERIFY(sc::tableauEcheances(e).isEmpty());
+        QStringList menu;
+        for (const sc::EntreeMenu &m : sc::menu(e, [](const QString &) { return true; }))
+            menu << m.valeur;
+        QCOMPARE(menu, QStringList({"contrat", "anticipe", "modifier", "versions"}));
+        QCOMPARE(sc::menu(e, [](const QString &) { return false; }).size(), 2);
+    }
+
+    void tableau()
+    {
+        // First line paid, second due 1 June partly paid, third due 1 August.
+        const Json mv = Json::array({Json{{"credit_id", "E"}, {"type", "remboursement_capital"}, {"montant", 400},
+                                          {"devise_code", "XAF"}, {"date_mouvement", "2025-04-01"}},
+                                     Json{{"credit_id", "E"}, {"type", "remboursement_interet"}, {"montant", 20},
+                                          {"devise_code", "XAF"}, {"date_mouvement", "2025-04-01"}},
+                                     Json{{"credit_id", "E"}, {"type", "remboursement_interet"}, {"montant", 20},
+                                          {"devise_code", "XAF"}, {"date_mouvement", "2025-05-20"}}});
+        const EtatCredit e = credits::etatCredit(pretEcheancier("E"), Lignes(mv), 2, juin30);
+        const QList<sc::CelluleEch> t = sc::tableauEcheances(e);
+        QCOMPARE(t.size(), 3);
+        QCOMPARE(t[0].statut, QStringLiteral("payee"));
+        QVERIFY(t[0].resteNul);
+        QCOMPARE(t[0].textes[5], QStringLiteral("0,00"));
+        QCOMPARE(t[1].statut, QStringLiteral("en_retard"));
+        QCOMPARE(t[1].textes[7], QStringLiteral("En retard"));
+        QCOMPARE(t[2].statut, QStringLiteral("a_venir"));
+        QVERIFY(sc::banniere(e).value_or(QString()).contains(QStringLiteral("depuis l'échéance n° 2 du 01/06/2025")));
+        QCOMPARE(sc::libelleStatut(QStringLiteral("partielle")), QStringLiteral("Payée en partie"));
+    }
+
+    void versions()
+    {
+        const Json v = {{"version", 2}, {"nature", "restructuration"}, {"cree_le", "2025-06-01T10:00:00Z"}, {"motif", "Récolte"},
+                        {"echeancier", {{"lignes", Json::array({Json{{"n", 1}, {"date", "2025-07-01"}, {"capital", 500},
+                                                                     {"interet", 10}, {"frais", 5}}})}}}};
+        QCOMPARE(sc::titreVersion(Json{{"nature", "creation"}}), QStringLiteral("Échéancier d'origine"));
+        QCOMPARE(sc::titreVersion(Json{{"nature", "autre_code"}}), QStringLiteral("autre_code"));
+        QCOMPARE(sc::sousTitreVersion(v), QStringLiteral("01/06/2025 · Récolte"));
+        QCOMPARE(sc::lignesVersion(v, 2, "XAF"), QStringList{"1. 01/07/2025\t500,00 + 15,00 XAF"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSuiviCredits)
+#include "tst_suivi_credits.moc"

@@ -1,0 +1,227 @@
+// The loans list, the loan detail with its schedule table and repayment
+// dialog, and the schedule versions page, driven offscreen against the
+// local test server: an overdue loan repaid in cash and sent once, an early
+// payoff that settles the loan, and the versions read once per opening.
+#include "base/horloge.h"
+#include "core/horsligne.h"
+#include "credits/ui/credit_detail.h"
+#include "credits/ui/credits_page.h"
+#include "credits/ui/tableau_echeances.h"
+#include "credits/ui/versions_echeancier_page.h"
+#include "pages/partage.h"
+#include "pages/registre.h"
+#include "platform/db.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/navigation.h"
+#include "support/attente.h"
+#include "support/dialogues_test.h"
+#include "support/json_test.h"
+#include "support/pages.h"
+#include "support/principal.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+const QString kOrgCp = QStringLiteral("o-cp");
+
+Json orgCp()
+{
+    return Json{{"id", u8(kOrgCp)}, {"nom", "Groupe Espoir"}, {"devise_reference", "XAF"},
+                {"types_organisation", {{"code", "microfinance"}}}};
+}
+
+std::string jourCp(int decalage) { return u8(Horloge::aujourdhui().addDays(decalage).toString(Qt::ISODate)); }
+
+// Three monthly instalments of 10 000 + 500, the first 40 days ago: the
+// first is overdue.
+Json pretEnRetard()
+{
+    Json lignes = Json::array();
+    for (int i = 0; i < 3; ++i)
+        lignes.push_back(Json{{"n", i + 1}, {"date", jourCp(-40 + 60 * i)}, {"capital", 10000}, {"interet", 500}});
+    return Json{{"id", "c-retard"}, {"organisation_id", u8(kOrgCp)}, {"membre_id", "m1"}, {"devise_code", "XAF"},
+                {"capital", 30000}, {"taux", 1.6667}, {"periodicite", "mensuel"}, {"date_octroi", jourCp(-70)},
+                {"echeance", jourCp(80)}, {"statut", "en_cours"},
+                {"echeancier", {{"mode", "constant"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"}, {"lignes", lignes}}}};
+}
+
+Json pretCourant()
+{
+    return Json{{"id", "c-cours"}, {"organisation_id", u8(kOrgCp)}, {"membre_id", "m2"}, {"devise_code", "XAF"},
+                {"capital", 5000}, {"taux", 10}, {"periodicite", "mensuel"}, {"date_octroi", jourCp(-5)},
+                {"echeance", jourCp(25)}, {"statut", "en_cours"}};
+}
+
+Json snapshotCp()
+{
+    Json s = Json::object();
+    s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Awa Diop"}},
+                          Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Binta Sow"}}});
+    s["cfg"] = Json{{"echeanciers", true}};
+    s["equipe"] = Json::array();
+    s["cr"] = Json::array({pretEnRetard(), pretCourant(),
+                           Json{{"id", "c-att"}, {"membre_id", "m2"}, {"devise_code", "XAF"}, {"capital", 900000},
+                                {"statut", "a_valider"}, {"date_octroi", jourCp(-1)}}});
+    return s;
+}
+
+class RacineCp : public ui::Page
+{
+};
+
+} // namespace
+
+class TestCreditsPages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementPages>();
+        m_serveur = std::make_unique<ServeurInstalle>();
+    }
+    void cleanup()
+    {
+        m_serveur.reset();
+        m_env.reset();
+    }
+
+    void listeDetailEtRemboursement()
+    {
+        const Json org = pages::semerOrg(orgCp(), snapshotCp());
+        connecter();
+        ui::Navigateur nav;
+        nav.definirRacine(new RacineCp);
+        new ui::ZoneMessages(&nav);
+        pages::montrer(&nav, {1280, 800});
+        auto *liste = static_cast<CreditsPage *>(registre::creer(QStringLiteral("CreditsPage"), org, QStringLiteral("x")));
+        nav.empiler(liste);
+        QTRY_VERIFY(liste->tableau());
+        QTableWidget *t = liste->tableau();
+        QCOMPARE(t->item(0, 0)->text(), QStringLiteral("En attente de validation"));
+        QVERIFY(t->item(1, 0)->text().contains("Binta Sow"));
+        QVERIFY(t->item(2, 0)->text().contains("Awa Diop"));
+        if (!t->item(2, 4)->text().startsWith("Retard : "))
+            for (int r = 0; r < t->rowCount(); ++r)
+                qWarning() << "DIAG" << r << (t->item(r, 0) ? t->item(r, 0)->text() : "") << (t->item(r, 3) ? t->item(r, 3)->text() : "") << (t->item(r, 4) ? t->item(r, 4)->text() : "");
+        QVERIFY(t->item(2, 4)->text().startsWith("Retard : "));
+        QVERIFY(liste->actionNouveau());
+        QVERIFY(pages::capturer(&nav, QStringLiteral("credits_page")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("credits_page")));
+
+        // Enter opens the late loan.
+        t->setCurrentCell(2, 0);
+        QTest::keyClick(t, Qt::Key_Return);
+        QTRY_VERIFY(nav.courante() && nav.courante()->inherits("CreditDetail"));
+        auto *detail = static_cast<CreditDetail *>(nav.courante());
+        QTRY_VERIFY(detail->bouton());
+        QVERIFY(detail->findChild<QLabel *>(QStringLiteral("banniere"))->text().contains("depuis l'échéance n° 1"));
+        QVERIFY(detail->findChild<TableauEcheances *>()->tableau());
+        QCOMPARE(detail->entreesMenu(), QStringList({"contrat", "anticipe", "modifier", "versions"}));
+        QVERIFY(pages::capturer(&nav, QStringLiteral("credit_detail")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("credit_detail")));
+
+        // A cash repayment of what is due now.
+        dialogues_test::quand(QStringLiteral("dialogueRemboursement"), [](QDialog *d) {
+            auto *champ = d->findChild<QLineEdit *>(QStringLiteral("montant"));
+            QVERIFY(!champ->text().isEmpty());
+            pages::capturer(d, QStringLiteral("remboursement_dialogue"));
+            QVERIFY(static_cast<ui::DialogueSaisie *>(d)->boutonAction()->isEnabled());
+            d->accept();
+        });
+        auto recu = std::make_shared<QString>();
+        dialogues_test::quand(QStringLiteral("feuillePartage"), [recu](QDialog *d) {
+            *recu = static_cast<FeuillePartage *>(d)->document().titre;
+            d->reject();
+        });
+        attendre(detail->rembourser(false));
+        QCOMPARE(*recu, QStringLiteral("Reçu de remboursement"));
+        // Sent once, whether a sync run took it already or not.
+        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), 10000);
+        const size_t envoyes = m_serveur->lignesOu("mouvements", "credit_id", "c-retard").size();
+        QVERIFY(envoyes >= 2);
+        QCOMPARE(json::texte(m_serveur->lignesOu("credits", "id", "c-retard")[0], "statut"), QStringLiteral("en_cours"));
+        QVERIFY(pages::synchroniserTout());
+        QCOMPARE(m_serveur->lignesOu("mouvements", "credit_id", "c-retard").size(), envoyes);
+
+        // The early payoff settles it.
+        dialogues_test::quand(QStringLiteral("dialogueRemboursement"), [](QDialog *d) { d->accept(); });
+        dialogues_test::quand(QStringLiteral("feuillePartage"), [recu](QDialog *d) {
+            *recu = static_cast<FeuillePartage *>(d)->document().titre;
+            d->reject();
+        });
+        QTRY_VERIFY(detail->etat() && !detail->etat()->solde());
+        attendre(detail->choisir(QStringLiteral("anticipe")));
+        QCOMPARE(*recu, QStringLiteral("Reçu de remboursement anticipé"));
+        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), 10000);
+        QCOMPARE(json::texte(m_serveur->lignesOu("credits", "id", "c-retard")[0], "statut"), QStringLiteral("solde"));
+        QTRY_VERIFY(detail->bouton() && !detail->bouton()->isEnabled());
+        QCOMPARE(detail->bouton()->text(), QStringLiteral("Crédit soldé"));
+        detail->fermer();
+        // Settled, it comes last.
+        QTRY_VERIFY(liste->tableau() && liste->tableau()->rowCount() >= 2
+                    && liste->tableau()->item(liste->tableau()->rowCount() - 1, 3)->text() == QStringLiteral("Soldé"));
+        QVERIFY(liste->tableau()->item(liste->tableau()->rowCount() - 1, 0)->text().contains("Awa Diop"));
+    }
+
+    void introuvableEtVersions()
+    {
+        const Json org = pages::semerOrg(orgCp(), snapshotCp());
+        connecter();
+        Json cible = org;
+        cible["credit_id"] = "c-att";
+        std::unique_ptr<ui::Page> p(registre::creer(QStringLiteral("CreditDetail"), cible, QStringLiteral("x")));
+        pages::montrer(p.get());
+        QTRY_VERIFY(p->findChild<QLabel *>(QStringLiteral("introuvable")));
+
+        // Three versions, newest first; one read however often it redraws.
+        for (int v = 1; v <= 3; ++v)
+            m_serveur->semer("credit_echeanciers",
+                             Json{{"id", u8(QStringLiteral("v%1").arg(v))}, {"credit_id", "c-retard"}, {"version", v},
+                                  {"nature", v == 1 ? "creation" : "restructuration"}, {"cree_le", jourCp(-v)},
+                                  {"motif", "Récolte"}, {"echeancier", pretEnRetard()["echeancier"]}});
+        m_serveur->viderJournal();
+        VersionsEcheancierPage versions(pretEnRetard(), 2);
+        pages::montrer(&versions, {1280, 800});
+        QTRY_VERIFY(versions.termine());
+        const QList<QLabel *> badges = versions.findChildren<QLabel *>(QStringLiteral("badge"));
+        QCOMPARE(badges.size(), 3);
+        QCOMPARE(badges[0]->text(), QStringLiteral("v3"));
+        QCOMPARE(badges[2]->text(), QStringLiteral("v1"));
+        QVERIFY(pages::capturer(&versions, QStringLiteral("versions_echeancier")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&versions, QStringLiteral("versions_echeancier")));
+        versions.repaint();
+        QTest::qWait(50);
+        QCOMPARE(m_serveur->journal(QStringLiteral("/rest/v1/credit_echeanciers")).size(), 1);
+
+        VersionsEcheancierPage aucune(pretCourant(), 2);
+        pages::montrer(&aucune);
+        QTRY_VERIFY(aucune.termine());
+        QCOMPARE(aucune.findChild<QLabel *>(QStringLiteral("etat"))->text(),
+                 QStringLiteral("Aucune modification : c'est l'échéancier d'origine."));
+    }
+
+private:
+    void connecter()
+    {
+        const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.sn"), QStringLiteral("secret-123"));
+        attendre(appli::db().connecter(QStringLiteral("awa@exemple.sn"), QStringLiteral("secret-123")));
+        m_serveur->semer("organisations", Json{{"id", u8(kOrgCp)}, {"nom", "Groupe Espoir"}, {"proprietaire_id", u8(uid)},
+                                               {"devise_reference", "XAF"}, {"config", Json{{"echeanciers", true}}}});
+        m_serveur->semer("membres", Json{{"id", "m1"}, {"organisation_id", u8(kOrgCp)}, {"numero", 1}, {"nom_complet", "Awa Diop"}});
+        m_serveur->semer("membres", Json{{"id", "m2"}, {"organisation_id", u8(kOrgCp)}, {"numero", 2}, {"nom_complet", "Binta Sow"}});
+        for (const Json &c : {pretEnRetard(), pretCourant()})
+            m_serveur->semer("credits", c);
+    }
+
+    std::unique_ptr<EnvironnementPages> m_env;
+    std::unique_ptr<ServeurInstalle> m_serveur;
+};
+
+NUVRA_TEST_MAIN(TestCreditsPages)
+#include "tst_credits_pages.moc"

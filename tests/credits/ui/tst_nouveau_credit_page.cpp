@@ -1,0 +1,257 @@
+// The loan grant page driven offscreen against the local test server: a
+// single-due-date loan with its interest at the grant, a private creditor's
+// schedule loan with a withheld fee sent by a sync run, a queue failure
+// retried without a second loan, and a receipt that fails after recording.
+#include "core/horsligne.h"
+#include "credits/ui/editeur_echeancier.h"
+#include "credits/ui/nouveau_credit_page.h"
+#include "pages/registre.h"
+#include "platform/db.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/navigation.h"
+#include "support/attente.h"
+#include "support/dialogues_test.h"
+#include "support/json_test.h"
+#include "support/pages.h"
+#include "support/principal.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString kOrgNc = QStringLiteral("o-nc");
+
+Json orgNc(const char *type)
+{
+    return Json{{"id", u8(kOrgNc)}, {"nom", "Groupe Espoir"}, {"devise_reference", "XAF"},
+                {"types_organisation", {{"code", type}}}};
+}
+
+Json snapshotNc(Json cfg)
+{
+    Json s = Json::object();
+    s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Awa Diop"}},
+                          Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Binta Sow"}}});
+    s["cfg"] = std::move(cfg);
+    s["equipe"] = Json::array();
+    s["mv"] = Json::array({Json{{"id", "a1"}, {"type", "apport_creancier"}, {"devise_code", "XAF"}, {"montant", 500000},
+                                {"date_mouvement", "2025-01-02"}}});
+    return s;
+}
+
+class RacineNc : public ui::Page
+{
+};
+
+struct Ouverte
+{
+    NouveauCredit *page = nullptr;
+    std::shared_ptr<std::optional<QVariant>> resultat;
+};
+
+Ouverte ouvrir(ui::Navigateur &nav, Json org, const char *membre)
+{
+    if (membre)
+        org["membre_id"] = membre;
+    auto *p = static_cast<NouveauCredit *>(registre::creer(QStringLiteral("NouveauCredit"), org, QStringLiteral("x")));
+    auto r = std::make_shared<std::optional<QVariant>>();
+    [](ui::Navigateur &n, ui::Page *page, std::shared_ptr<std::optional<QVariant>> res) -> QCoro::Task<> {
+        auto attente = n.pousser(page);
+        *res = co_await std::move(attente);
+    }(nav, p, r);
+    return {p, r};
+}
+
+} // namespace
+
+class TestNouveauCreditPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementPages>();
+        m_serveur = std::make_unique<ServeurInstalle>();
+        m_docs = std::make_shared<QStringList>();
+        // What the page queues, kept here: a sync run may send it at once.
+        m_ops = std::make_shared<Json>(Json::array());
+        NouveauCredit::definirFile([ops = m_ops](Json op) -> QCoro::Task<> {
+            auto t = Local::empiler(op);
+            co_await std::move(t);
+            ops->push_back(std::move(op));
+        });
+        NouveauCredit::definirPartage([docs = m_docs](QWidget *, DocNuvra d, std::optional<QString>) -> QCoro::Task<> {
+            docs->append(d.titre);
+            co_return;
+        });
+    }
+    void cleanup()
+    {
+        NouveauCredit::definirPartage({});
+        NouveauCredit::definirFile({});
+        m_serveur.reset();
+        m_env.reset();
+    }
+
+    void echeanceUniqueAvecInteretALOctroi()
+    {
+        const Json cfg = {{"regles_groupe", {{"interet_mode", "octroi"}}}, {"echeanciers", false}};
+        const Json org = pages::semerOrg(orgNc("microfinance"), snapshotNc(cfg));
+        connecter(cfg);
+        ui::Navigateur nav;
+        nav.definirRacine(new RacineNc);
+        new ui::ZoneMessages(&nav);
+        pages::montrer(&nav, {1280, 800});
+        const Ouverte o = ouvrir(nav, org, "m1");
+        QTRY_VERIFY(o.page->bouton());
+        QCOMPARE(o.page->choixMembre()->currentData().toString(), QStringLiteral("m1"));
+        QVERIFY(o.page->ligneEpargne()->isVisible());
+        QVERIFY(!o.page->editeur());
+        o.page->champMontant()->setText(QStringLiteral("100000"));
+        o.page->champTaux()->setText(QStringLiteral("10"));
+        o.page->findChild<QAbstractButton *>(QStringLiteral("puce_aucune"))->click();
+        QVERIFY(o.page->findChild<QLabel *>(QStringLiteral("carteInteret"))->text().contains("Montant net remis : 90 000,00 XAF"));
+        QVERIFY(pages::capturer(&nav, QStringLiteral("nouveau_credit_unique")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("nouveau_credit_unique")));
+
+        // Enter in a field never grants.
+        QTest::keyClick(o.page->champTaux(), Qt::Key_Return);
+        QVERIFY(enFile(QStringLiteral("credit")).empty());
+        QTest::keyClick(o.page->champTaux(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(*o.resultat);
+        QCOMPARE((*o.resultat)->toBool(), true);
+        const Json credits = enFile(QStringLiteral("credit"));
+        QCOMPARE(credits.size(), size_t(1));
+        QCOMPARE(json::nombre(credits[0]["mouvement"], "montant"), 100000.0);
+        const Json mv = enFile(QStringLiteral("mouvements"));
+        QCOMPARE(mv.size(), size_t(1));
+        QCOMPARE(json::texte(mv[0]["mouvements"][0], "type"), QStringLiteral("remboursement_interet"));
+        QCOMPARE(*m_docs, QStringList{"Reçu de crédit accordé"});
+
+        // Sent once by a sync run.
+        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), 10000);
+        QCOMPARE(m_serveur->lignes("credits").size(), size_t(1));
+        QCOMPARE(m_serveur->lignesOu("mouvements", "credit_id", credits[0]["credit"]["id"]).size(), size_t(2));
+    }
+
+    void echeancierDuCreancierAvecFraisEtReprise()
+    {
+        const Json cfg = {{"produits_credit", Json::array({Json{{"id", "p1"}, {"nom", "Six mois"}, {"frais_pct", 2},
+                                                                {"mode", "constant"}, {"n", 6}, {"unite", "duree"}}})}};
+        const Json org = pages::semerOrg(orgNc("credit_prive"), snapshotNc(cfg));
+        connecter(cfg);
+        // The fee's queueing fails once.
+        auto echecs = std::make_shared<int>(1);
+        NouveauCredit::definirFile([echecs, ops = m_ops](Json op) -> QCoro::Task<> {
+            if (json::texte(op, "type") == u"mouvements" && (*echecs)-- > 0)
+                throw std::runtime_error("disque plein");
+            auto t = Local::empiler(op);
+            co_await std::move(t);
+            ops->push_back(std::move(op));
+        });
+        ui::Navigateur nav;
+        nav.definirRacine(new RacineNc);
+        new ui::ZoneMessages(&nav);
+        pages::montrer(&nav, {1280, 800});
+        const Ouverte o = ouvrir(nav, org, nullptr);
+        QTRY_VERIFY(o.page->bouton());
+        QCOMPARE(o.page->bouton()->text(), QStringLiteral("Accorder le prêt"));
+        QVERIFY(o.page->editeur());
+        QVERIFY(!o.page->ligneEpargne()->isVisible());
+        o.page->choisirMembre(QStringLiteral("m2"));
+        o.page->findChild<QAbstractButton *>(QStringLiteral("puce_p1"))->click();
+        QTRY_VERIFY(o.page->bouton() && o.page->etat().produitChoisi);
+        o.page->champMontant()->setText(QStringLiteral("60000"));
+        o.page->champTaux()->setText(QStringLiteral("12"));
+        o.page->findChild<QAbstractButton *>(QStringLiteral("puce_aucune"))->click();
+        QCOMPARE(o.page->etat().ech.frais, qint64(120000));
+        QVERIFY(pages::capturer(&nav, QStringLiteral("nouveau_credit_prive")));
+        QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("nouveau_credit_prive")));
+
+        attendre(o.page->valider());
+        QVERIFY(pages::messages(&nav).contains(QStringLiteral(
+            "Coche « Le débiteur a lu et accepté le contrat » (contrat signé sur papier ou accepté par message).")));
+        o.page->findChild<QCheckBox *>(QStringLiteral("contrat"))->setChecked(true);
+        attendre(o.page->valider());
+        QTRY_VERIFY(!o.page->enregistrement());
+        QCOMPARE(enFile(QStringLiteral("credit")).size(), size_t(1));
+        QVERIFY(enFile(QStringLiteral("mouvements")).empty());
+        // The retry queues the fee alone, for the same loan; the contract
+        // is offered next.
+        dialogues_test::quand(QStringLiteral("dialogueContrat"), [](QDialog *d) { d->accept(); });
+        attendre(o.page->valider());
+        QTRY_VERIFY(*o.resultat);
+        const Json credits = enFile(QStringLiteral("credit"));
+        QCOMPARE(credits.size(), size_t(1));
+        const Json frais = enFile(QStringLiteral("mouvements"));
+        QCOMPARE(frais.size(), size_t(1));
+        QCOMPARE(frais[0]["mouvements"][0]["credit_id"], credits[0]["credit"]["id"]);
+        QCOMPARE(json::nombre(frais[0]["mouvements"][0], "montant"), 1200.0);
+        QCOMPARE(credits[0]["credit"]["echeancier"]["lignes"].size(), size_t(6));
+        QCOMPARE(*m_docs, QStringList({"Reçu de crédit accordé", "Contrat de prêt"}));
+
+        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), 10000);
+        const Json surServeur = m_serveur->lignes("credits");
+        QCOMPARE(surServeur.size(), size_t(1));
+        QCOMPARE(surServeur[0]["echeancier"]["lignes"].size(), size_t(6));
+        QCOMPARE(m_serveur->lignesOu("mouvements", "credit_id", surServeur[0]["id"]).size(), size_t(2));
+    }
+
+    void recuEnEchecApresEnregistrement()
+    {
+        const Json cfg = {{"echeanciers", false}};
+        const Json org = pages::semerOrg(orgNc("microfinance"), snapshotNc(cfg));
+        connecter(cfg);
+        NouveauCredit::definirPartage([](QWidget *, DocNuvra, std::optional<QString>) -> QCoro::Task<> {
+            throw std::runtime_error("imprimante");
+            co_return;
+        });
+        ui::Navigateur nav;
+        nav.definirRacine(new RacineNc);
+        new ui::ZoneMessages(&nav);
+        pages::montrer(&nav, {1280, 800});
+        const Ouverte o = ouvrir(nav, org, "m1");
+        QTRY_VERIFY(o.page->bouton());
+        o.page->champMontant()->setText(QStringLiteral("5000"));
+        o.page->champTaux()->setText(QStringLiteral("0"));
+        o.page->findChild<QAbstractButton *>(QStringLiteral("puce_aucune"))->click();
+        attendre(o.page->valider());
+        QTRY_VERIFY(*o.resultat);
+        QCOMPARE((*o.resultat)->toBool(), true);
+        QCOMPARE(enFile(QStringLiteral("credit")).size(), size_t(1));
+        QCOMPARE(json::nombre(enFile(QStringLiteral("credit"))[0]["credit"], "taux", -1), 0.0);
+    }
+
+private:
+    void connecter(const Json &cfg)
+    {
+        const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.sn"), QStringLiteral("secret-123"));
+        attendre(appli::db().connecter(QStringLiteral("awa@exemple.sn"), QStringLiteral("secret-123")));
+        m_serveur->semer("organisations", Json{{"id", u8(kOrgNc)}, {"nom", "Groupe Espoir"}, {"proprietaire_id", u8(uid)},
+                                               {"devise_reference", "XAF"}, {"config", cfg}});
+        m_serveur->semer("membres", Json{{"id", "m1"}, {"organisation_id", u8(kOrgNc)}, {"numero", 1}, {"nom_complet", "Awa Diop"}});
+        m_serveur->semer("membres", Json{{"id", "m2"}, {"organisation_id", u8(kOrgNc)}, {"numero", 2}, {"nom_complet", "Binta Sow"}});
+    }
+
+    Json enFile(const QString &type) const
+    {
+        Json r = Json::array();
+        for (const Json &op : *m_ops)
+            if (json::texte(op, "type") == type)
+                r.push_back(op);
+        return r;
+    }
+
+    std::unique_ptr<EnvironnementPages> m_env;
+    std::unique_ptr<ServeurInstalle> m_serveur;
+    std::shared_ptr<QStringList> m_docs;
+    std::shared_ptr<Json> m_ops;
+};
+
+NUVRA_TEST_MAIN(TestNouveauCreditPage)
+#include "tst_nouveau_credit_page.moc"
