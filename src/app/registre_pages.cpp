@@ -4,7 +4,10 @@
 
 #include "app/affichage.h"
 #include "app/contact_page.h"
+#include "closing/ui/attestations_page.h"
 #include "closing/ui/cloture_page.h"
+#include "closing/ui/indice_confiance_page.h"
+#include "closing/ui/performance_page.h"
 #include "cash/ui/plan_comptable_page.h"
 #include "credits/ui/produits_credit_page.h"
 #include "closing/ui/risques_reseau_page.h"
@@ -12,6 +15,8 @@
 #include "documents/ui/archive_recus.h"
 #include "donors/ui/bailleurs_page.h"
 #include "donors/ui/rapport_consolide.h"
+#include "meetings/ui/cas_sociaux_page.h"
+#include "meetings/ui/decisions_page.h"
 #include "meetings/ui/reunion_page.h"
 #include "meetings/ui/reunions_page.h"
 #include "organisations/ui/devises_page.h"
@@ -38,17 +43,22 @@ const QHash<QString, Fabrique> &table()
     static const QHash<QString, Fabrique> t = {
         {QStringLiteral("ActiviteMembrePage"), [](const Json &org) -> ui::Page * { return ActiviteMembrePage::depuisOrg(org); }},
         {QStringLiteral("ArchiveRecusPage"), [](const Json &org) -> ui::Page * { return new ArchiveRecusPage(org); }},
+        {QStringLiteral("AttestationsPage"), [](const Json &org) -> ui::Page * { return new AttestationsPage(org); }},
         {QStringLiteral("BailleursPage"), [](const Json &org) -> ui::Page * { return new BailleursPage(org); }},
         {QStringLiteral("AffichagePage"), [](const Json &) -> ui::Page * { return new AffichagePage; }},
+        {QStringLiteral("CasSociauxPage"), [](const Json &org) -> ui::Page * { return new CasSociauxPage(org); }},
         {QStringLiteral("CloturePage"), [](const Json &org) -> ui::Page * { return new CloturePage(org); }},
         {QStringLiteral("ContactPage"), [](const Json &) -> ui::Page * { return new ContactPage; }},
+        {QStringLiteral("DecisionsPage"), [](const Json &org) -> ui::Page * { return new DecisionsPage(org); }},
         {QStringLiteral("DevisesPage"), [](const Json &org) -> ui::Page * { return new DevisesPage(org); }},
         {QStringLiteral("EquipePage"), [](const Json &org) -> ui::Page * { return new EquipePage(org); }},
         {QStringLiteral("FicheMembre"), [](const Json &org) -> ui::Page * { return FicheMembre::depuisRegistre(org); }},
+        {QStringLiteral("IndiceConfiancePage"), [](const Json &org) -> ui::Page * { return IndiceConfiancePage::depuisRegistre(org); }},
         {QStringLiteral("LienAdhesionPage"), [](const Json &org) -> ui::Page * { return new LienAdhesionPage(org); }},
         {QStringLiteral("MembresPage"), [](const Json &org) -> ui::Page * { return new MembresPage(org); }},
         {QStringLiteral("ModulesPage"), [](const Json &org) -> ui::Page * { return new ModulesPage(org); }},
         {QStringLiteral("ParametresPage"), [](const Json &) -> ui::Page * { return new ParametresPage(); }},
+        {QStringLiteral("PerformancePage"), [](const Json &org) -> ui::Page * { return new PerformancePage(org); }},
         {QStringLiteral("PlanComptablePage"), [](const Json &org) -> ui::Page * { return new PlanComptablePage(org); }},
         {QStringLiteral("ProduitsCreditPage"), [](const Json &org) -> ui::Page * { return new ProduitsCreditPage(org); }},
         {QStringLiteral("RapportConsolidePage"), [](const Json &) -> ui::Page * { return new RapportConsolidePage(); }},
