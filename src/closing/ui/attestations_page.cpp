@@ -15,6 +15,9 @@
 #include "platform/ui/dialogues.h"
 
 #include <QContextMenuEvent>
+
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -62,6 +65,7 @@ QCoro::Task<> montrerAttestation(QWidget *contexte, Json a)
     auto *d = new ui::DialogueSaisie(contexte, QStringLiteral("Attestation émise"), QString(), QStringLiteral("Fermer"),
                                      QString());
     d->setObjectName(QStringLiteral("DialogueAttestation"));
+    d->setMinimumWidth(std::clamp(contexte ? contexte->width() - 24 : 520, 280, 520));
     d->corps()->addWidget(etiquette(QStringLiteral("Code de vérification"), 1.0, QFont::Medium, theme::texte(), d));
     auto *k = etiquette(code, 1.8, QFont::Bold, theme::em(), d);
     k->setObjectName(QStringLiteral("code"));
@@ -207,9 +211,11 @@ void AttestationsPage::construire()
         emit construite();
         return;
     }
-    m_table = new QTableWidget(int(m_lignes.size()), 4, contenu());
+    // Three columns: the state's icon, the attestation in its three lines
+    // (a narrow window keeps them readable), the menu.
+    m_table = new QTableWidget(int(m_lignes.size()), 3, contenu());
     m_table->setObjectName(QStringLiteral("attestations"));
-    m_table->setHorizontalHeaderLabels({QString(), QStringLiteral("Attestation"), QStringLiteral("Vérifications"), QString()});
+    m_table->setHorizontalHeaderLabels({QString(), QStringLiteral("Attestation"), QString()});
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -222,26 +228,25 @@ void AttestationsPage::construire()
     auto *h = m_table->horizontalHeader();
     h->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     h->setSectionResizeMode(1, QHeaderView::Stretch);
-    h->setSectionResizeMode(2, QHeaderView::Stretch);
-    h->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    h->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     for (int i = 0; i < int(m_lignes.size()); ++i) {
         const Json &l = m_lignes[size_t(i)];
         const QString s = statut(l);
         auto *icone = new QTableWidgetItem(iconeStatut(s), QString());
         icone->setToolTip(s);
         m_table->setItem(i, 0, icone);
-        auto *titre = new QTableWidgetItem(confiance::titreLigne(l) + QLatin1Char('\n') + confiance::sousTitreLigne(l, s));
+        auto *titre = new QTableWidgetItem(confiance::titreLigne(l) + QLatin1Char('\n') + confiance::sousTitreLigne(l, s) +
+                                           QLatin1Char('\n') + confiance::verificationsLigne(l));
         if (s == confiance::illisible)
             titre->setForeground(theme::couleurAttention());
         m_table->setItem(i, 1, titre);
-        m_table->setItem(i, 2, new QTableWidgetItem(confiance::verificationsLigne(l)));
         auto *menu = new QToolButton(m_table);
         menu->setObjectName(QStringLiteral("menu"));
         menu->setText(QStringLiteral("⋮"));
         menu->setToolTip(QStringLiteral("Actions"));
         menu->setAccessibleName(QStringLiteral("Actions de l'attestation"));
         connect(menu, &QToolButton::clicked, this, [this, i, menu]() { montrerMenu(i, menu->mapToGlobal(menu->rect().bottomLeft())); });
-        m_table->setCellWidget(i, 3, menu);
+        m_table->setCellWidget(i, 2, menu);
     }
     m_table->resizeRowsToContents();
     int hauteur = m_table->horizontalHeader()->height() + 4;

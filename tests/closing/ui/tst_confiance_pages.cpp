@@ -322,8 +322,8 @@ private slots:
         QCOMPARE(AttestationsPage::statut(page->lignes()[2]), QStringLiteral("Révoquée"));
         QVERIFY(!page->actions(2).contains(QStringLiteral("Révoquer")));
         QVERIFY(page->actions(0).contains(QStringLiteral("Révoquer")));
-        QCOMPARE(page->table()->item(2, 2)->text(), QStringLiteral("Vérifiée 2 fois"));
-        QCOMPARE(page->table()->item(1, 2)->text(), QStringLiteral("Vérifiée 0 fois"));
+        QVERIFY(page->table()->item(2, 1)->text().endsWith(QStringLiteral("\nVérifiée 2 fois")));
+        QVERIFY(page->table()->item(1, 1)->text().endsWith(QStringLiteral("\nVérifiée 0 fois")));
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("attestations_1280x800")));
         QVERIFY(pages::aLaPlusPetiteTaille(&f.nav, QStringLiteral("attestations")));
 
