@@ -4,10 +4,13 @@
 
 #include "app/affichage.h"
 #include "app/contact_page.h"
+#include "closing/ui/attestations_page.h"
 #include "closing/ui/cloture_page.h"
 #include "cash/ui/journal_page.h"
 #include "cash/ui/caisse_page.h"
 #include "cash/ui/comptabilite_page.h"
+#include "closing/ui/indice_confiance_page.h"
+#include "closing/ui/performance_page.h"
 #include "cash/ui/plan_comptable_page.h"
 #include "cash/ui/rapprochement_page.h"
 #include "credits/ui/credit_detail.h"
@@ -24,6 +27,8 @@
 #include "meetings/ui/alertes_page.h"
 #include "meetings/ui/comptage_page.h"
 #include "donors/ui/rappels_page.h"
+#include "meetings/ui/cas_sociaux_page.h"
+#include "meetings/ui/decisions_page.h"
 #include "meetings/ui/reunion_page.h"
 #include "meetings/ui/reunions_page.h"
 #include "organisations/ui/devises_page.h"
@@ -57,23 +62,28 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("BailleursPage"), [](const Json &org) -> ui::Page * { return new BailleursPage(org); }},
         {QStringLiteral("AffichagePage"), [](const Json &) -> ui::Page * { return new AffichagePage; }},
         {QStringLiteral("CaissePage"), [](const Json &org) -> ui::Page * { return new CaissePage(org); }},
+        {QStringLiteral("AttestationsPage"), [](const Json &org) -> ui::Page * { return new AttestationsPage(org); }},
+        {QStringLiteral("CasSociauxPage"), [](const Json &org) -> ui::Page * { return new CasSociauxPage(org); }},
         {QStringLiteral("CloturePage"), [](const Json &org) -> ui::Page * { return new CloturePage(org); }},
         {QStringLiteral("ComptagePage"), [](const Json &org) -> ui::Page * { return ComptagePage::depuisRegistre(org); }},
         {QStringLiteral("ComptabilitePage"), [](const Json &org) -> ui::Page * { return new ComptabilitePage(org); }},
         {QStringLiteral("ContactPage"), [](const Json &) -> ui::Page * { return new ContactPage; }},
         {QStringLiteral("CreditDetail"), [](const Json &org) -> ui::Page * { return new CreditDetail(org); }},
         {QStringLiteral("CreditsPage"), [](const Json &org) -> ui::Page * { return new CreditsPage(org); }},
+        {QStringLiteral("DecisionsPage"), [](const Json &org) -> ui::Page * { return new DecisionsPage(org); }},
         {QStringLiteral("DevisesPage"), [](const Json &org) -> ui::Page * { return new DevisesPage(org); }},
         {QStringLiteral("EspaceCreancierPage"), [](const Json &org) -> ui::Page * { return new EspaceCreancierPage(org); }},
         {QStringLiteral("EquipePage"), [](const Json &org) -> ui::Page * { return new EquipePage(org); }},
         {QStringLiteral("FicheMembre"), [](const Json &org) -> ui::Page * { return FicheMembre::depuisRegistre(org); }},
         {QStringLiteral("JournalPage"), [](const Json &org) -> ui::Page * { return new JournalPage(org); }},
+        {QStringLiteral("IndiceConfiancePage"), [](const Json &org) -> ui::Page * { return IndiceConfiancePage::depuisRegistre(org); }},
         {QStringLiteral("LienAdhesionPage"), [](const Json &org) -> ui::Page * { return new LienAdhesionPage(org); }},
         {QStringLiteral("MembresPage"), [](const Json &org) -> ui::Page * { return new MembresPage(org); }},
         {QStringLiteral("ModulesPage"), [](const Json &org) -> ui::Page * { return new ModulesPage(org); }},
         {QStringLiteral("NouvelleTontinePage"), [](const Json &org) -> ui::Page * { return new NouvelleTontinePage(org); }},
         {QStringLiteral("NouveauCredit"), [](const Json &org) -> ui::Page * { return new NouveauCredit(org); }},
         {QStringLiteral("ParametresPage"), [](const Json &) -> ui::Page * { return new ParametresPage(); }},
+        {QStringLiteral("PerformancePage"), [](const Json &org) -> ui::Page * { return new PerformancePage(org); }},
         {QStringLiteral("PlanComptablePage"), [](const Json &org) -> ui::Page * { return new PlanComptablePage(org); }},
         {QStringLiteral("ProduitsCreditPage"), [](const Json &org) -> ui::Page * { return new ProduitsCreditPage(org); }},
         {QStringLiteral("RapportConsolidePage"), [](const Json &) -> ui::Page * { return new RapportConsolidePage(); }},

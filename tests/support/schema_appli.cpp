@@ -416,6 +416,18 @@ void semerDemo(ServeurTest &s)
                                                 {"organisation_id", u8(org)},
                                                 {"role", "tresorier"},
                                                 {"utilisee", false}});
+    // The group's trust attestation, already checked twice by a lender.
+    if (s.aTable(QStringLiteral("attestations")))
+        s.semer(QStringLiteral("attestations"),
+                Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"code", "TJG7K2M9QA"}, {"sujet", "groupe"},
+                     {"membre_id", nullptr},
+                     {"contenu", {{"sujet", "groupe"}, {"organisation", {{"nom", "AVEC Tujenge"}}}, {"score", 74}, {"niveau", "Bon"},
+                                  {"membres", {{"actifs", 5}, {"inscrits", 5}}}, {"reunions", {{"nombre", 2}}}}},
+                     {"empreinte", "9f2c4e1a7b3d5f60c8e2a4b6d8f01357"},
+                     {"emise_le", jourAvant(20) + "T09:00:00Z"},
+                     {"expire_le", jourAvant(-70) + "T09:00:00Z"},
+                     {"revoquee_le", nullptr}, {"motif_revocation", nullptr}, {"verifications", 2},
+                     {"derniere_verification", jourAvant(3) + "T14:30:00Z"}});
     s.semer(QStringLiteral("version_app"), Json{{"id", 1}, {"version", "0.26.0"}, {"build", 30}, {"message", ""},
                                                 {"lien", ""}, {"obligatoire", false}});
 }

@@ -15,7 +15,7 @@ void refuser(const QString &message)
 }
 
 // Rewrites the request of id with the changes; gives the row before them.
-Json changer(ServeurTest &s, const QString &id, const Json &changements)
+Json changerDemande(ServeurTest &s, const QString &id, const Json &changements)
 {
     Json lignes = s.lignes(QStringLiteral("validations"));
     Json avant;
@@ -69,6 +69,7 @@ Json decider(const Appel &a)
         a.serveur.vider(QStringLiteral("credits"));
         a.serveur.semer(QStringLiteral("credits"), credits);
     }
+    changerDemande(a.serveur, json::texte(d, "id"), changements);
     if (approuver)
         for (Json mv : json::liste(d, "contenu")) {
             mv["organisation_id"] = d.value("organisation_id", Json());
@@ -86,7 +87,7 @@ Json retirer(const Appel &a)
     verifierEnAttente(d);
     if (json::texte(d, "demande_par") != a.utilisateur)
         refuser(QStringLiteral("Seul le demandeur peut retirer sa demande."));
-    changer(a.serveur, json::texte(d, "id"), Json{{"statut", "annulee"}});
+    changerDemande(a.serveur, json::texte(d, "id"), Json{{"statut", "annulee"}});
     return Json();
 }
 

@@ -77,6 +77,9 @@ struct Table
     // serveur_test_droits.h). A table defined again without one keeps the
     // rule it had.
     std::function<bool(const Json &ligne, const QString &utilisateur, Acces acces)> securite;
+    // When set, completes a row a client inserts (not a seeded one) from
+    // the rows already there: a number the server gives, say.
+    std::function<void(Json &ligne, const std::vector<Json> &lignes)> avantInsertion;
 };
 
 // An error answered the backend's way: {code, message, details, hint}.
@@ -153,6 +156,9 @@ struct Compte
 };
 
 using Installateur = void (*)(ServeurTest &);
+// A server without the trust index procedures (schema_confiance.cpp).
+void sansConfiance(ServeurTest &s);
+
 // Declares a schema (its tables and procedures) installed in every server.
 bool enregistrerSchema(const char *nom, Installateur installateur);
 

@@ -874,7 +874,7 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                         index.insert(k, i);
                 }
             for (const Json &entree : entrees) {
-                const Json ligne = m.completer(t, entree, colonnes ? &*colonnes : nullptr);
+                Json ligne = m.completer(t, entree, colonnes ? &*colonnes : nullptr);
                 bool nul = false;
                 const QString k = upsert ? cleTexte(ligne, cible, &nul) : QString();
                 if (upsert && !nul && index.contains(k)) {
@@ -894,6 +894,8 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                 }
                 if (!m.permis(t, ligne, Acces::Inserer))
                     m.refusSecurite(t);
+                if (t.def.avantInsertion)
+                    t.def.avantInsertion(ligne, copie);
                 copie.push_back(ligne);
                 ecrites.push_back(copie.size() - 1);
                 if (upsert && !nul)

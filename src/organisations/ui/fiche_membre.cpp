@@ -1,4 +1,7 @@
 #include "organisations/ui/fiche_membre.h"
+
+#include "closing/confiance.h"
+#include "organisations/ui/objectifs_membre.h"
 #include "platform/ui/texte.h"
 
 #include "base/horloge.h"
@@ -452,6 +455,14 @@ void FicheMembre::afficher(const DonneesOrg &d)
     if (s.credit)
         carteCredits(dr);
     carteHistorique(fiche_membre::historique(m_vue.mouvements, dec), dr);
+
+    // Read once per sheet; each redraw hands the section the new savings.
+    dr->addWidget(titreFicheMembre(QStringLiteral("Objectifs d'épargne"), dr->parentWidget()));
+    if (!m_objectifs) {
+        m_objectifs = new EtatObjectifs(org(), m_membreId, this);
+        m_objectifs->actualiser();
+    }
+    dr->addWidget(new ObjectifsMembre(m_objectifs, objectifs::epargneParDevise(d.mouvements(), m_membreId), dr->parentWidget()));
     corps()->addStretch(1);
 }
 
@@ -546,6 +557,19 @@ void FicheMembre::carteActions(QVBoxLayout *col)
     auto *f = boutonAction(QStringLiteral("Fiche complète (imprimer, PDF, SMS, e-mail)"), QStringLiteral("description"), w);
     connect(f, &QPushButton::clicked, this, [this] { partagerFiche(); });
     boutons << f;
+    if (confiance::peutVoirConfiance(org(), true)) {
+        auto *b = boutonAction(QStringLiteral("Indice de confiance et attestation"), QStringLiteral("verified"), w);
+        b->setObjectName(QStringLiteral("indiceConfiance"));
+        connect(b, &QPushButton::clicked, this, [this] {
+            // The index page reads its member from the map it is given.
+            Json cible = org();
+            cible["membre_id"] = u8(m_membreId);
+            if (!json::estNul(m_vue.membre, "nom_complet"))
+                cible["nom_membre"] = json::champ(m_vue.membre, "nom_complet");
+            pousser(QStringLiteral("IndiceConfiancePage"), cible, QStringLiteral("Indice de confiance"), true);
+        });
+        boutons << b;
+    }
     for (int i = 0; i < boutons.size(); ++i)
         grille->addWidget(boutons[i], i, 0);
     col->addWidget(w);

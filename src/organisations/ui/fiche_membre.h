@@ -13,6 +13,7 @@
 #include <QImage>
 #include <optional>
 
+class EtatObjectifs;
 class QDialog;
 class QVBoxLayout;
 
@@ -76,4 +77,6 @@ private:
     bool m_occupee = false;
     int m_dessins = 0;
     QWidget *m_avatar = nullptr;
+    // The member's savings goals as last read: kept across redraws.
+    EtatObjectifs *m_objectifs = nullptr;
 };

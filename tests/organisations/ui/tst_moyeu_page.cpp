@@ -176,7 +176,7 @@ private slots:
         Pile p(org);
         QTRY_VERIFY(p.hub->estCharge());
         const int avant = p.affichages;
-        tuile(p.hub, "DecisionsPage")->touchee();
+        tuile(p.hub, "AlertesPage")->touchee();
         QTRY_COMPARE(p.nav.profondeur(), 2);
         QCOMPARE(p.nav.courante()->objectName(), QStringLiteral("pageAVenir"));
         QTest::qWait(40);

@@ -1,0 +1,347 @@
+#include "closing/ui/attestations_page.h"
+
+#include "base/horloge.h"
+#include "base/theme.h"
+#include "closing/confiance.h"
+#include "core/horsligne.h"
+#include "engine/credits.h"
+#include "pages/envoi.h"
+#include "pages/etiquette.h"
+#include "pages/messages.h"
+#include "pages/partage.h"
+#include "platform/db.h"
+#include "platform/ui/bureau.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+
+#include <QContextMenuEvent>
+
+#include <algorithm>
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using pages_org::etiquette;
+
+namespace {
+
+const QString kPdf = QStringLiteral("PDF avec QR code");
+const QString kLien = QStringLiteral("Envoyer le lien");
+const QString kRevoquer = QStringLiteral("Révoquer");
+
+QString nomOrg(const Json &a)
+{
+    return json::valeurTexte(json::champ(confiance::_m(json::champ(a, "contenu")), "organisation"), "nom");
+}
+
+QIcon iconeStatut(const QString &statut)
+{
+    if (statut == QLatin1String("Valable"))
+        return ui::icone(QStringLiteral("verified"), theme::em());
+    if (statut == QStringLiteral("Révoquée"))
+        return ui::icone(QStringLiteral("do_not_disturb_on"), theme::bord());
+    if (statut == confiance::illisible)
+        return ui::icone(QStringLiteral("warning"), theme::couleurAttention());
+    return ui::icone(QStringLiteral("schedule"), theme::gris());
+}
+
+} // namespace
+
+namespace confiance {
+
+QCoro::Task<> montrerAttestation(QWidget *contexte, Json a)
+{
+    const QString code = codeLisible(json::valeurTexte(a, "code"));
+    auto *d = new ui::DialogueSaisie(contexte, QStringLiteral("Attestation émise"), QString(), QStringLiteral("Fermer"),
+                                     QString());
+    d->setObjectName(QStringLiteral("DialogueAttestation"));
+    d->setMinimumWidth(std::clamp(contexte ? contexte->width() - 24 : 520, 280, 520));
+    d->corps()->addWidget(etiquette(QStringLiteral("Code de vérification"), 1.0, QFont::Medium, theme::texte(), d));
+    auto *k = etiquette(code, 1.8, QFont::Bold, theme::em(), d);
+    k->setObjectName(QStringLiteral("code"));
+    QFont f = k->font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+    k->setFont(f);
+    k->setWordWrap(false);
+    k->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    k->setAlignment(Qt::AlignCenter);
+    d->corps()->addWidget(k);
+    auto *v = etiquette(QStringLiteral("Valable jusqu'au ") + credits::dateFr(json::champ(a, "expire_le")), 0.85,
+                        QFont::Normal, theme::gris(), d);
+    v->setAlignment(Qt::AlignCenter);
+    d->corps()->addWidget(v);
+    auto *n = etiquette(QStringLiteral("Le PDF contient le QR code. On peut aussi taper le code sur la page de vérification."),
+                        0.9, QFont::Normal, theme::texte(), d);
+    n->setAlignment(Qt::AlignCenter);
+    d->corps()->addWidget(n);
+    auto *info = etiquette(QString(), 0.9, QFont::Medium, theme::em(), d);
+    info->setObjectName(QStringLiteral("info"));
+    info->setAlignment(Qt::AlignCenter);
+    d->corps()->addWidget(info);
+
+    auto *rangee = new QHBoxLayout;
+    auto *copier = new ui::BoutonTexte(QStringLiteral("Copier le code"), d, QStringLiteral("content_copy"));
+    auto *message = new ui::BoutonTexte(QStringLiteral("Message"), d, QStringLiteral("chat"));
+    auto *pdf = new ui::BoutonTexte(kPdf, d, QStringLiteral("picture_as_pdf"));
+    copier->setObjectName(QStringLiteral("copier"));
+    message->setObjectName(QStringLiteral("message"));
+    pdf->setObjectName(QStringLiteral("pdf"));
+    for (auto *b : {copier, message, pdf}) {
+        b->setAutoDefault(false);
+        rangee->addWidget(b);
+    }
+    rangee->addStretch(1);
+    d->corps()->addLayout(rangee);
+    QObject::connect(copier, &QPushButton::clicked, d, [code, info]() {
+        try {
+            ui::bureau().copier(code);
+            info->setText(QStringLiteral("Code copié."));
+        } catch (const std::exception &e) {
+            info->setText(horsligne::lisible(e));
+        }
+    });
+    QObject::connect(message, &QPushButton::clicked, d, [d, a]() {
+        const QString nom = nomOrg(a);
+        equipe::envoyerMessage(d, texteAttestation(a), nom,
+                               equipe::OptionsEnvoi{.sujet = QStringLiteral("Attestation Nuvra · ") + nom});
+    });
+    QObject::connect(pdf, &QPushButton::clicked, d, [d, a]() { recu::partagerDoc(d, documentAttestation(a)); });
+    QPointer<ui::DialogueSaisie> gd(d);
+    co_await ui::attendre(d);
+    if (gd)
+        gd->deleteLater();
+}
+
+} // namespace confiance
+
+AttestationsPage::AttestationsPage(Json org, QWidget *parent)
+    : ui::PageDefilante(QStringLiteral("Attestations émises"), parent, 1100), m_org(std::move(org))
+{
+    setObjectName(QStringLiteral("AttestationsPage"));
+    barre()->ajouterActualisation([this]() { actualiser(); });
+    actualiser();
+}
+
+QCoro::Task<Json> AttestationsPage::charger()
+{
+    const Json orgId = m_org.value("id", Json());
+    std::function<QCoro::Task<Json>()> lecture = [orgId]() {
+        return appli::db()
+            .table(QStringLiteral("attestations"))
+            .select(QStringLiteral("id, code, sujet, membre_id, contenu, empreinte, emise_le, expire_le, revoquee_le, "
+                                   "motif_revocation, verifications, derniere_verification"))
+            .eq(QStringLiteral("organisation_id"), orgId)
+            .order(QStringLiteral("emise_le"), false)
+            .limit(200)
+            .executer();
+    };
+    auto t = Local::net<Json>(std::move(lecture), 25);
+    Json r = co_await std::move(t);
+    Json lignes = Json::array();
+    if (r.is_array())
+        for (const Json &l : r)
+            lignes.push_back(confiance::_m(l));
+    co_return lignes;
+}
+
+QString AttestationsPage::statut(const Json &ligne)
+{
+    return confiance::statutAttestation(ligne, QDateTime(Horloge::aujourdhui(), QTime(0, 0)));
+}
+
+QCoro::Task<> AttestationsPage::actualiser()
+{
+    QPointer<AttestationsPage> garde(this);
+    const int generation = ++m_generation;
+    if (!m_table) {
+        viderCorps();
+        corps()->addWidget(ui::barreOccupee(contenu()));
+        corps()->addStretch(1);
+        montrerCorps();
+    }
+    try {
+        auto t = charger();
+        Json lignes = co_await std::move(t);
+        if (!garde || generation != m_generation)
+            co_return;
+        m_lignes = std::move(lignes);
+        construire();
+    } catch (...) {
+        if (!garde || generation != m_generation)
+            co_return;
+        viderCorps();
+        m_table = nullptr;
+        m_lignes = Json::array();
+        auto *t = etiquette(QStringLiteral("Liste indisponible : ") + horsligne::lisible(std::current_exception()) +
+                                QStringLiteral("\nIl faut une connexion Internet (et le script SQL v0.19)."),
+                            1.0, QFont::Normal, theme::texte(), contenu());
+        t->setObjectName(QStringLiteral("texteEchec"));
+        t->setAlignment(Qt::AlignCenter);
+        corps()->addSpacing(40);
+        corps()->addWidget(t);
+        corps()->addStretch(1);
+        montrerCorps();
+        emit construite();
+    }
+}
+
+void AttestationsPage::construire()
+{
+    viderCorps();
+    m_table = nullptr;
+    if (m_lignes.empty()) {
+        auto *t = etiquette(QStringLiteral("Aucune attestation pour le moment."), 1.0, QFont::Normal, theme::gris(),
+                            contenu());
+        t->setObjectName(QStringLiteral("vide"));
+        t->setAlignment(Qt::AlignCenter);
+        corps()->addSpacing(40);
+        corps()->addWidget(t);
+        corps()->addStretch(1);
+        montrerCorps();
+        emit construite();
+        return;
+    }
+    // Three columns: the state's icon, the attestation in its three lines
+    // (a narrow window keeps them readable), the menu.
+    m_table = new QTableWidget(int(m_lignes.size()), 3, contenu());
+    m_table->setObjectName(QStringLiteral("attestations"));
+    m_table->setHorizontalHeaderLabels({QString(), QStringLiteral("Attestation"), QString()});
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setWordWrap(true);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_table->setIconSize(QSize(24, 24));
+    auto *h = m_table->horizontalHeader();
+    h->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    h->setSectionResizeMode(1, QHeaderView::Stretch);
+    h->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    for (int i = 0; i < int(m_lignes.size()); ++i) {
+        const Json &l = m_lignes[size_t(i)];
+        const QString s = statut(l);
+        auto *icone = new QTableWidgetItem(iconeStatut(s), QString());
+        icone->setToolTip(s);
+        m_table->setItem(i, 0, icone);
+        auto *titre = new QTableWidgetItem(confiance::titreLigne(l) + QLatin1Char('\n') + confiance::sousTitreLigne(l, s) +
+                                           QLatin1Char('\n') + confiance::verificationsLigne(l));
+        if (s == confiance::illisible)
+            titre->setForeground(theme::couleurAttention());
+        m_table->setItem(i, 1, titre);
+        auto *menu = new QToolButton(m_table);
+        menu->setObjectName(QStringLiteral("menu"));
+        menu->setText(QStringLiteral("⋮"));
+        menu->setToolTip(QStringLiteral("Actions"));
+        menu->setAccessibleName(QStringLiteral("Actions de l'attestation"));
+        connect(menu, &QToolButton::clicked, this, [this, i, menu]() { montrerMenu(i, menu->mapToGlobal(menu->rect().bottomLeft())); });
+        m_table->setCellWidget(i, 2, menu);
+    }
+    m_table->resizeRowsToContents();
+    int hauteur = m_table->horizontalHeader()->height() + 4;
+    for (int i = 0; i < m_table->rowCount(); ++i)
+        hauteur += m_table->rowHeight(i);
+    m_table->setMinimumHeight(hauteur);
+    connect(m_table, &QTableWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        const int r = m_table->rowAt(p.y());
+        if (r >= 0)
+            montrerMenu(r, m_table->viewport()->mapToGlobal(p));
+    });
+    m_table->installEventFilter(this);
+    corps()->addWidget(m_table);
+    corps()->addStretch(1);
+    montrerCorps();
+    emit construite();
+}
+
+bool AttestationsPage::eventFilter(QObject *o, QEvent *e)
+{
+    if (m_table && o == m_table && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_Menu && m_table->currentRow() >= 0) {
+            const int r = m_table->currentRow();
+            montrerMenu(r, m_table->viewport()->mapToGlobal(m_table->visualItemRect(m_table->item(r, 1)).center()));
+            return true;
+        }
+    }
+    return ui::PageDefilante::eventFilter(o, e);
+}
+
+QStringList AttestationsPage::actions(int rangee) const
+{
+    if (rangee < 0 || rangee >= int(m_lignes.size()))
+        return {};
+    QStringList l = {kPdf, kLien};
+    if (statut(m_lignes[size_t(rangee)]) != QStringLiteral("Révoquée"))
+        l << kRevoquer;
+    return l;
+}
+
+void AttestationsPage::montrerMenu(int rangee, const QPoint &ou)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const QString &a : actions(rangee))
+        menu->addAction(a, this, [this, rangee, a]() { agir(rangee, a); });
+    menu->popup(ou);
+}
+
+QCoro::Task<> AttestationsPage::agir(int rangee, QString action)
+{
+    if (rangee < 0 || rangee >= int(m_lignes.size()))
+        co_return;
+    const Json l = m_lignes[size_t(rangee)];
+    if (action == kPdf)
+        co_await recu::partagerDoc(this, confiance::documentAttestation(l));
+    else if (action == kLien)
+        co_await equipe::envoyerMessage(this, confiance::texteAttestation(l), nomOrg(l),
+                                        equipe::OptionsEnvoi{.sujet = QStringLiteral("Attestation Nuvra")});
+    else if (action == kRevoquer && actions(rangee).contains(kRevoquer))
+        co_await revoquer(l);
+}
+
+QCoro::Task<> AttestationsPage::revoquer(Json ligne)
+{
+    QPointer<AttestationsPage> garde(this);
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Révoquer cette attestation ?"),
+                                     QStringLiteral("La page de vérification dira qu'elle n'est plus valable. Rien n'est effacé."),
+                                     kRevoquer);
+    d->setObjectName(QStringLiteral("DialogueRevocation"));
+    d->definirDanger(true);
+    QLineEdit *motif = d->ajouterChamp(QStringLiteral("Motif (facultatif)"));
+    const int r = co_await ui::attendre(d);
+    if (!garde)
+        co_return;
+    const QString texte = motif->text().trimmed();
+    d->deleteLater();
+    if (r != QDialog::Accepted || !isVisible())
+        co_return;
+    std::exception_ptr echec;
+    try {
+        auto appel = Local::appeler(QStringLiteral("revoquer_attestation"),
+                                    Json{{"p_id", ligne.value("id", Json())}, {"p_motif", u8(texte)}}, 25);
+        co_await std::move(appel);
+    } catch (...) {
+        // Framed by the revocation's own words, which the base sentence lacks.
+        echec = std::current_exception();
+    }
+    if (!garde || !isVisible())
+        co_return;
+    if (echec) {
+        appli::msg(this, QStringLiteral("Révocation impossible : ") + horsligne::lisible(echec));
+        co_return;
+    }
+    appli::msg(this, QStringLiteral("Attestation révoquée."));
+    co_await actualiser();
+}

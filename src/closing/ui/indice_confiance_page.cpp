@@ -1,0 +1,487 @@
+#include "closing/ui/indice_confiance_page.h"
+
+#include "base/theme.h"
+#include "closing/confiance.h"
+#include "closing/ui/attestations_page.h"
+#include "core/horsligne.h"
+#include "engine/credits.h"
+#include "pages/etiquette.h"
+#include "pages/messages.h"
+#include "platform/ui/colonnes.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/flux.h"
+#include "platform/ui/style.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+using pages_org::etiquette;
+
+namespace {
+
+// The score as a ring: its track, its fill and the number at its centre.
+class JaugeScore : public QWidget
+{
+public:
+    JaugeScore(double score, QWidget *parent) : QWidget(parent), m_score(score)
+    {
+        setObjectName(QStringLiteral("jauge"));
+        setFixedSize(112, 112);
+        setProperty("remplissage", std::clamp(score / 100.0, 0.0, 1.0));
+        const double entier = std::round(score);
+        m_texte = entier == score ? QString::number(qint64(entier)) : QString::number(score);
+        setProperty("texte", m_texte);
+        setAccessibleName(QStringLiteral("Score ") + m_texte + QStringLiteral(" sur 100"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(8, 8, -8, -8);
+        QPen piste(theme::couleurBordure(), 10, Qt::SolidLine, Qt::RoundCap);
+        p.setPen(piste);
+        p.drawEllipse(r);
+        const double f = property("remplissage").toDouble();
+        const QColor c = confiance::couleurScore(m_score);
+        if (f > 0) {
+            QPen plein(c, 10, Qt::SolidLine, Qt::RoundCap);
+            p.setPen(plein);
+            p.drawArc(r, 90 * 16, -int(f * 360 * 16));
+        }
+        p.setPen(c);
+        p.setFont(ui::police(1.6, QFont::Bold));
+        p.drawText(rect(), Qt::AlignCenter, m_texte);
+    }
+
+private:
+    double m_score;
+    QString m_texte;
+};
+
+// A component's thin bar with rounded ends.
+class BarreComposante : public QWidget
+{
+public:
+    BarreComposante(double remplissage, const QColor &couleur, QWidget *parent)
+        : QWidget(parent), m_remplissage(remplissage), m_couleur(couleur)
+    {
+        setObjectName(QStringLiteral("barre"));
+        setFixedHeight(8);
+        setMinimumWidth(40);
+        setProperty("remplissage", remplissage);
+        setProperty("couleur", couleur);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::couleurBordure());
+        p.drawRoundedRect(rect(), 4, 4);
+        if (m_remplissage > 0) {
+            p.setBrush(m_couleur);
+            QRectF r = rect();
+            r.setWidth(std::max(8.0, r.width() * m_remplissage));
+            p.drawRoundedRect(r, 4, 4);
+        }
+    }
+
+private:
+    double m_remplissage;
+    QColor m_couleur;
+};
+
+ui::Carte *carteIndice(QWidget *parent, const QString &nom, const QColor &fond = {})
+{
+    auto *c = new ui::Carte(parent);
+    c->setObjectName(nom);
+    if (fond.isValid())
+        c->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; }").arg(nom, fond.name()));
+    auto *l = new QVBoxLayout(c);
+    l->setContentsMargins(18, 14, 18, 14);
+    l->setSpacing(6);
+    return c;
+}
+
+const QString kExplicationMembre = QStringLiteral(
+    "Remboursement des crédits 40 points, épargne régulière 25, présence 20, ancienneté 10, discipline 5. Le serveur "
+    "Nuvra le calcule à partir du journal du groupe, qui ne peut pas être effacé. Un nouveau membre reçoit une note "
+    "neutre là où il n'a pas encore d'historique.");
+const QString kExplicationGroupe = QStringLiteral(
+    "Portefeuille à risque à 30 jours 30 points, remboursements à temps 25, présence 20, ancienneté 15, fidélité des "
+    "membres 10. Le serveur Nuvra le calcule à partir du journal du groupe, qui ne peut pas être effacé.");
+
+} // namespace
+
+IndiceConfiancePage::IndiceConfiancePage(Json org, QString idMembre, QString nomMembre, QWidget *parent)
+    : ui::PageDefilante(confiance::titreIndice(idMembre, nomMembre), parent, ui::largeurLecture), m_org(std::move(org)),
+      m_idMembre(std::move(idMembre)), m_nomMembre(std::move(nomMembre))
+{
+    setObjectName(QStringLiteral("IndiceConfiancePage"));
+    if (confiance::peutAttester(m_org))
+        barre()->ajouterAction(ui::icone(QStringLiteral("verified"), Qt::white), QStringLiteral("Attestations émises"),
+                               [this]() {
+                                   if (navigateur())
+                                       navigateur()->empiler(new AttestationsPage(m_org));
+                               });
+    barre()->ajouterActualisation([this]() { actualiser(); });
+    actualiser();
+}
+
+IndiceConfiancePage *IndiceConfiancePage::depuisRegistre(const Json &org)
+{
+    return new IndiceConfiancePage(org, json::texte(org, "membre_id"), json::texte(org, "nom_membre"));
+}
+
+QString IndiceConfiancePage::cle() const { return confiance::cleIndice(json::texte(m_org, "id"), m_idMembre); }
+
+QCoro::Task<Json> IndiceConfiancePage::charger()
+{
+    const QString cle = this->cle();
+    QPointer<IndiceConfiancePage> garde(this);
+    std::exception_ptr echec;
+    try {
+        auto appel = Local::appeler(QStringLiteral("indice_confiance"),
+                                    Json{{"p_org", m_org.value("id", Json())},
+                                         {"p_membre", m_idMembre.isEmpty() ? Json() : Json(u8(m_idMembre))}},
+                                    25);
+        Json indice = confiance::_m(co_await std::move(appel));
+        Local::ecrire(cle, indice);
+        if (garde)
+            m_horsLigne = false;
+        co_return indice;
+    } catch (...) {
+        // Whatever went wrong, the last index received still tells the truth
+        // of its day: shown under the offline card.
+        echec = std::current_exception();
+    }
+    JsonPtr copie;
+    try {
+        copie = Local::lire(cle);
+    } catch (...) {
+    }
+    if (copie && copie->is_object()) {
+        if (garde)
+            m_horsLigne = true;
+        co_return *copie;
+    }
+    std::rethrow_exception(echec);
+}
+
+QCoro::Task<> IndiceConfiancePage::actualiser()
+{
+    QPointer<IndiceConfiancePage> garde(this);
+    const int generation = ++m_generation;
+    m_chargement = true;
+    if (m_indice.is_null()) {
+        viderCorps();
+        auto *b = ui::barreOccupee(contenu());
+        corps()->addWidget(b);
+        corps()->addStretch(1);
+        montrerCorps();
+    }
+    try {
+        auto t = charger();
+        Json indice = co_await std::move(t);
+        if (!garde || generation != m_generation)
+            co_return;
+        m_indice = std::move(indice);
+        m_chargement = false;
+        construire();
+    } catch (...) {
+        if (!garde || generation != m_generation)
+            co_return;
+        m_chargement = false;
+        // Without any copy the failure view replaces whatever showed.
+        m_indice = Json();
+        construireEchec(horsligne::lisible(std::current_exception()));
+    }
+}
+
+void IndiceConfiancePage::construireEchec(const QString &erreur)
+{
+    viderCorps();
+    m_emettre = nullptr;
+    auto *w = new QWidget(contenu());
+    w->setObjectName(QStringLiteral("echec"));
+    auto *l = new QVBoxLayout(w);
+    l->setAlignment(Qt::AlignHCenter);
+    auto *icone = new QLabel(w);
+    icone->setPixmap(ui::imageIcone(QStringLiteral("cloud_off"), theme::gris(), 48));
+    icone->setAlignment(Qt::AlignCenter);
+    l->addWidget(icone);
+    auto *t = etiquette(QStringLiteral("L'indice est calculé par le serveur : il faut une connexion Internet.\n") + erreur,
+                        1.0, QFont::Normal, theme::texte(), w);
+    t->setObjectName(QStringLiteral("texteEchec"));
+    t->setAlignment(Qt::AlignCenter);
+    l->addWidget(t);
+    auto *r = new ui::BoutonPlein(QStringLiteral("Réessayer"), w);
+    r->setObjectName(QStringLiteral("reessayer"));
+    connect(r, &QPushButton::clicked, this, [this]() { actualiser(); });
+    l->addWidget(r, 0, Qt::AlignHCenter);
+    corps()->addSpacing(40);
+    corps()->addWidget(w);
+    corps()->addStretch(1);
+    montrerCorps();
+    emit construite();
+}
+
+void IndiceConfiancePage::construire()
+{
+    viderCorps();
+    const Json &x = m_indice;
+    QWidget *c0 = contenu();
+
+    if (m_horsLigne) {
+        auto *h = carteIndice(c0, QStringLiteral("horsLigne"), theme::couleurFondAttention());
+        h->layout()->addWidget(etiquette(QStringLiteral("Hors connexion : dernier indice connu. Tire vers le bas pour actualiser."),
+                                         1.0, QFont::Medium, theme::texte(), h));
+        corps()->addWidget(h);
+    }
+
+    // Score card.
+    {
+        const double score = confiance::_n(json::champ(x, "score"));
+        const QColor c = confiance::couleurScore(score);
+        auto *k = carteIndice(c0, QStringLiteral("carteScore"));
+        auto *rangee = new QHBoxLayout;
+        rangee->setSpacing(18);
+        rangee->addWidget(new JaugeScore(score, k), 0, Qt::AlignTop);
+        auto *col = new QVBoxLayout;
+        col->setSpacing(2);
+        auto *niveau = etiquette(json::valeurTexte(x, "niveau"), 1.3, QFont::Bold, c, k);
+        niveau->setObjectName(QStringLiteral("niveau"));
+        col->addWidget(niveau);
+        col->addWidget(etiquette(QStringLiteral("sur 100"), 0.9, QFont::Normal, theme::gris(), k));
+        const bool membre = json::texte(x, "sujet") == QLatin1String("membre");
+        auto *nom = etiquette(json::valeurTexte(json::champ(x, membre ? "membre" : "organisation"), "nom"), 1.1,
+                              QFont::DemiBold, theme::texte(), k);
+        nom->setObjectName(QStringLiteral("nom"));
+        col->addWidget(nom);
+        if (json::trouver(x, "depuis")) {
+            QString mois = json::valeurTexte(x, "anciennete_mois");
+            if (mois.isEmpty())
+                mois = QStringLiteral("0");
+            auto *d = etiquette(QStringLiteral("Depuis le ") + credits::dateFr(json::champ(x, "depuis")) +
+                                    QStringLiteral(" · ") + mois + QStringLiteral(" mois"),
+                                0.85, QFont::Normal, theme::gris(), k);
+            d->setObjectName(QStringLiteral("depuis"));
+            col->addWidget(d);
+        }
+        col->addStretch(1);
+        rangee->addLayout(col, 1);
+        static_cast<QVBoxLayout *>(k->layout())->addLayout(rangee);
+        corps()->addWidget(k);
+    }
+
+    // Components: two columns on a wide window.
+    const Json composantes = json::liste(x, "composantes");
+    if (!composantes.empty()) {
+        auto *grille = new ui::Colonnes(900, c0, 12);
+        QWidget *cols[2] = {new QWidget(grille), new QWidget(grille)};
+        for (QWidget *col : cols) {
+            auto *l = new QVBoxLayout(col);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->setSpacing(12);
+        }
+        int rang = 0;
+        for (const Json &comp : composantes) {
+            QWidget *col = cols[rang++ % 2];
+            auto *k = carteIndice(col, QStringLiteral("composante"));
+            auto *haut = new QHBoxLayout;
+            haut->addWidget(etiquette(json::valeurTexte(comp, "titre"), 1.0, QFont::DemiBold, theme::texte(), k), 1);
+            auto *pts = etiquette(json::valeurTexte(comp, "points") + QStringLiteral(" / ") + json::valeurTexte(comp, "max"),
+                                  1.0, QFont::DemiBold, theme::em(), k);
+            pts->setWordWrap(false);
+            haut->addWidget(pts);
+            static_cast<QVBoxLayout *>(k->layout())->addLayout(haut);
+            k->layout()->addWidget(new BarreComposante(confiance::remplissageComposante(comp),
+                                                       confiance::couleurComposante(comp), k));
+            k->layout()->addWidget(etiquette(json::valeurTexte(comp, "explication"), 0.85, QFont::Normal, theme::gris(), k));
+            col->layout()->addWidget(k);
+        }
+        for (QWidget *col : cols) {
+            static_cast<QVBoxLayout *>(col->layout())->addStretch(1);
+            grille->ajouter(col);
+        }
+        corps()->addWidget(grille);
+    }
+
+    // Summary.
+    {
+        auto *k = carteIndice(c0, QStringLiteral("resume"));
+        k->layout()->addWidget(etiquette(QStringLiteral("En résumé"), 1.0, QFont::Bold, theme::em(), k));
+        for (const QString &l : confiance::resume(x)) {
+            auto *e = etiquette(l, 1.0, QFont::Normal, theme::texte(), k);
+            e->setObjectName(QStringLiteral("ligneResume"));
+            k->layout()->addWidget(e);
+        }
+        corps()->addWidget(k);
+    }
+
+    // How it is computed: folded until asked.
+    {
+        auto *b = new QToolButton(c0);
+        b->setObjectName(QStringLiteral("commentCalcule"));
+        b->setText(QStringLiteral("Comment cet indice est calculé"));
+        b->setCheckable(true);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setArrowType(Qt::RightArrow);
+        b->setAutoRaise(true);
+        auto *corpsExplication = etiquette(json::texte(x, "sujet") == QLatin1String("membre") ? kExplicationMembre
+                                                                                              : kExplicationGroupe,
+                                           0.85, QFont::Normal, theme::gris(), c0);
+        corpsExplication->setObjectName(QStringLiteral("explication"));
+        corpsExplication->setVisible(false);
+        connect(b, &QToolButton::toggled, corpsExplication, [b, corpsExplication](bool ouvert) {
+            corpsExplication->setVisible(ouvert);
+            b->setArrowType(ouvert ? Qt::DownArrow : Qt::RightArrow);
+        });
+        corps()->addWidget(b);
+        corps()->addWidget(corpsExplication);
+        corpsExplication->setProperty("masque", true);
+    }
+
+    m_emettre = nullptr;
+    if (confiance::peutAttester(m_org)) {
+        m_emettre = new ui::BoutonPlein(QStringLiteral("Émettre une attestation vérifiable"), c0);
+        m_emettre->setObjectName(QStringLiteral("emettre"));
+        m_emettre->setIcon(ui::icone(QStringLiteral("qr_code_2"), theme::texte()));
+        connect(m_emettre, &QPushButton::clicked, this, [this]() { emettre(); });
+        corps()->addWidget(m_emettre, 0, Qt::AlignLeft);
+        majBoutonEmettre();
+    }
+    auto *note = etiquette(QStringLiteral("L'attestation se vérifie sur ") + confiance::adresseVerificationCourte() +
+                               QStringLiteral(", sans compte. Utile pour une IMF, une COOPEC, une banque ou un bailleur."),
+                           0.85, QFont::Normal, theme::gris(), c0);
+    note->setObjectName(QStringLiteral("noteVerification"));
+    corps()->addWidget(note);
+    corps()->addStretch(1);
+    montrerCorps();
+    // The folded explanation stays folded after montrerCorps().
+    for (QLabel *e : contenu()->findChildren<QLabel *>(QStringLiteral("explication")))
+        e->setVisible(false);
+    emit construite();
+}
+
+void IndiceConfiancePage::majBoutonEmettre()
+{
+    if (!m_emettre)
+        return;
+    m_emettre->setEnabled(!m_emission && !m_horsLigne);
+    m_emettre->setText(m_emission ? QStringLiteral("Émission…") : QStringLiteral("Émettre une attestation vérifiable"));
+}
+
+QCoro::Task<> IndiceConfiancePage::emettre()
+{
+    QPointer<IndiceConfiancePage> garde(this);
+    const bool membre = !m_idMembre.isEmpty();
+    int jours = 90;
+    bool montants = true;
+    bool consentement = false;
+
+    auto *d = new ui::DialogueSaisie(
+        this, QStringLiteral("Émettre une attestation"),
+        membre ? QStringLiteral("L'attestation montre l'indice de ") +
+                     (m_nomMembre.isEmpty() ? QStringLiteral("ce membre") : m_nomMembre) +
+                     QStringLiteral(" et ses détails. Toute personne qui a le code pourra la vérifier.")
+               : QStringLiteral("L'attestation montre l'indice du groupe, sans aucun nom de membre. Toute personne qui a "
+                                "le code pourra la vérifier."),
+        QStringLiteral("Émettre"));
+    d->setObjectName(QStringLiteral("DialogueEmission"));
+    QCheckBox *accord = nullptr;
+    if (membre) {
+        accord = new QCheckBox(QStringLiteral("Le membre a donné son accord"), d);
+        accord->setObjectName(QStringLiteral("accord"));
+        d->corps()->addWidget(accord);
+        d->boutonAction()->setEnabled(false);
+        connect(accord, &QCheckBox::toggled, d->boutonAction(), &QPushButton::setEnabled);
+    }
+    {
+        auto *rangee = new QHBoxLayout;
+        auto *col = new QVBoxLayout;
+        col->addWidget(etiquette(QStringLiteral("Montrer les montants"), 1.0, QFont::Medium, theme::texte(), d));
+        col->addWidget(etiquette(QStringLiteral("Épargne et crédits en argent. Sinon : seulement les notes."), 0.85,
+                                 QFont::Normal, theme::gris(), d));
+        rangee->addLayout(col, 1);
+        auto *sw = new ui::Interrupteur(d);
+        sw->setObjectName(QStringLiteral("montants"));
+        sw->setAccessibleName(QStringLiteral("Montrer les montants"));
+        sw->setChecked(true);
+        rangee->addWidget(sw, 0, Qt::AlignVCenter);
+        d->corps()->addLayout(rangee);
+    }
+    d->corps()->addWidget(etiquette(QStringLiteral("Valable pendant"), 1.0, QFont::Medium, theme::texte(), d));
+    auto *puces = new QWidget(d);
+    auto *flux = new ui::Flux(puces, 8);
+    auto *groupe = new QButtonGroup(d);
+    groupe->setExclusive(true);
+    const QList<QPair<int, QString>> durees = {{30, QStringLiteral("30 jours")},
+                                               {90, QStringLiteral("90 jours")},
+                                               {180, QStringLiteral("180 jours")},
+                                               {365, QStringLiteral("1 an")}};
+    for (const auto &[n, libelle] : durees) {
+        auto *p = new ui::Puce(libelle, ui::Puce::Choix, puces);
+        p->setCheckable(true);
+        p->setChecked(n == jours);
+        groupe->addButton(p, n);
+        flux->addWidget(p);
+    }
+    d->corps()->addWidget(puces);
+
+    const int r = co_await ui::attendre(d);
+    if (!garde)
+        co_return;
+    if (r != QDialog::Accepted) {
+        d->deleteLater();
+        co_return;
+    }
+    jours = groupe->checkedId() > 0 ? groupe->checkedId() : 90;
+    montants = d->findChild<ui::Interrupteur *>(QStringLiteral("montants"))->isChecked();
+    consentement = accord && accord->isChecked();
+    d->deleteLater();
+    if (membre && !consentement)
+        co_return;
+
+    m_emission = true;
+    majBoutonEmettre();
+    std::exception_ptr echec;
+    try {
+        auto appel = Local::appeler(QStringLiteral("emettre_attestation"),
+                                    confiance::parametresEmission(json::texte(m_org, "id"), m_idMembre, jours, montants,
+                                                                  consentement),
+                                    25);
+        const Json a = confiance::_m(co_await std::move(appel));
+        if (!garde)
+            co_return;
+        auto montre = confiance::montrerAttestation(this, a);
+        co_await std::move(montre);
+    } catch (...) {
+        // The button must come back whatever happened, so the sentence is
+        // shown below, after the flag is cleared.
+        echec = std::current_exception();
+    }
+    if (!garde)
+        co_return;
+    if (echec)
+        appli::msg(this, QStringLiteral("Attestation non émise : ") + horsligne::lisible(echec) +
+                             QStringLiteral(". Il faut une connexion Internet."));
+    m_emission = false;
+    majBoutonEmettre();
+}

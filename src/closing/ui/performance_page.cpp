@@ -1,0 +1,239 @@
+#include "closing/ui/performance_page.h"
+
+#include "base/horloge.h"
+#include "base/theme.h"
+#include "closing/confiance.h"
+#include "closing/ui/indice_confiance_page.h"
+#include "core/horsligne.h"
+#include "engine/credits.h"
+#include "pages/etiquette.h"
+#include "pages/partage.h"
+#include "pages/registre.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/flux.h"
+#include "platform/ui/style.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using pages_org::etiquette;
+
+namespace {
+
+PageOrg::Options optionsPerformance()
+{
+    PageOrg::Options o;
+    o.devises = true;
+    // One load when opened: the committee reads a still picture; F5 refreshes.
+    o.suivreSynchro = false;
+    o.actualisation = false;
+    return o;
+}
+
+ui::Carte *cartePerf(QWidget *parent, const QString &nom)
+{
+    auto *c = new ui::Carte(parent);
+    c->setObjectName(nom);
+    auto *l = new QVBoxLayout(c);
+    l->setContentsMargins(18, 14, 18, 14);
+    l->setSpacing(6);
+    l->setAlignment(Qt::AlignTop);
+    return c;
+}
+
+QWidget *lignePerf(QWidget *parent, const performance::LignePerf &x)
+{
+    if (x.separateur) {
+        auto *f = new QFrame(parent);
+        f->setFrameShape(QFrame::HLine);
+        f->setObjectName(QStringLiteral("separateur"));
+        f->setStyleSheet(QStringLiteral("color: %1;").arg(theme::couleurBordure().name()));
+        return f;
+    }
+    auto *w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("ligne"));
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 2, 0, 2);
+    l->setSpacing(12);
+    l->addWidget(etiquette<ui::TexteSouple>(x.libelle, 1.0, QFont::Normal, theme::texte(), w), 1);
+    auto *v = etiquette(x.valeur, 0.93, QFont::DemiBold, x.rouge ? theme::bord() : theme::texte(), w);
+    v->setObjectName(QStringLiteral("valeur"));
+    v->setWordWrap(false);
+    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->addWidget(v);
+    w->setAccessibleName(x.libelle.trimmed() + QStringLiteral(" : ") + x.valeur);
+    w->setProperty("rouge", x.rouge);
+    return w;
+}
+
+QString iconeNiveau(qint64 niveau)
+{
+    return niveau >= 2 ? QStringLiteral("check_circle") : niveau == 1 ? QStringLiteral("error_outline")
+                                                                       : QStringLiteral("highlight_off");
+}
+
+} // namespace
+
+PerformancePage::PerformancePage(Json org, QWidget *parent)
+    : PageOrg(std::move(org), QStringLiteral("Performance du groupe"), optionsPerformance(), parent)
+{
+    setObjectName(QStringLiteral("PerformancePage"));
+    QToolButton *b = barre()->ajouterActualisation([this]() { actualiserDepuisServeur(); });
+    b->setObjectName(QStringLiteral("actualiser"));
+}
+
+int PerformancePage::decimales(const QString &code) const
+{
+    return devisesChargees() ? devises().decimalesDe(code) : 2;
+}
+
+QCoro::Task<> PerformancePage::actualiserDepuisServeur()
+{
+    QPointer<PerformancePage> garde(this);
+    try {
+        auto t = Local::actualiser(orgId());
+        co_await std::move(t);
+    } catch (...) {
+        // Out of reach: the page reloads from the stored copy.
+    }
+    if (garde)
+        recharger();
+}
+
+void PerformancePage::afficher(const DonneesOrg &d)
+{
+    const auto dec = [this](const QString &code) { return decimales(code); };
+    m_indicateurs = performance::indicateursFinanciers(d.credits(), d.mouvements(), dec, credits::aujourdhui());
+    m_controles = performance::bilanSante(Horloge::maintenant(), d.comptages(), m_indicateurs, d.membres(), d.mouvements(),
+                                          d.presences(), d.reunions());
+    m_membres = performance::comptesMembres(d.membres());
+    QWidget *c0 = contenu();
+
+    // Health card.
+    {
+        auto *k = cartePerf(c0, QStringLiteral("sante"));
+        auto *resume = etiquette(performance::resumeSante(m_controles), 1.15, QFont::Bold,
+                                 performance::couleurSante(m_controles), k);
+        resume->setObjectName(QStringLiteral("resumeSante"));
+        k->layout()->addWidget(resume);
+        for (const Controle &c : m_controles) {
+            const QColor couleur = performance::couleurNiveau(c.niveau);
+            auto *w = new QWidget(k);
+            w->setObjectName(QStringLiteral("controle"));
+            auto *l = new QHBoxLayout(w);
+            l->setContentsMargins(0, 4, 0, 4);
+            auto *i = new QLabel(w);
+            i->setPixmap(ui::imageIcone(iconeNiveau(c.niveau), couleur, 22));
+            l->addWidget(i, 0, Qt::AlignTop);
+            auto *col = new QVBoxLayout;
+            col->setSpacing(1);
+            col->addWidget(etiquette(c.titre, 1.0, QFont::DemiBold, theme::texte(), w));
+            col->addWidget(etiquette(c.detail, 0.93, QFont::Normal, theme::gris(), w));
+            if (c.niveau < 2) {
+                auto *conseil = etiquette(c.conseil, 0.93, QFont::Normal, couleur, w);
+                conseil->setObjectName(QStringLiteral("conseil"));
+                col->addWidget(conseil);
+            }
+            l->addLayout(col, 1);
+            k->layout()->addWidget(w);
+        }
+        corps()->addWidget(k);
+    }
+
+    // Chips.
+    {
+        auto *rangee = new QWidget(c0);
+        rangee->setObjectName(QStringLiteral("puces"));
+        auto *flux = new ui::Flux(rangee, 8);
+        const QHash<QString, QString> icones = {{QStringLiteral("Indice de confiance du groupe"), QStringLiteral("verified")},
+                                                {QStringLiteral("Rappels aux membres"), QStringLiteral("campaign")},
+                                                {QStringLiteral("Simulateur de crédit"), QStringLiteral("calculate")}};
+        for (const QString &p : performance::pucesPerformance(org(), registre::existe(QStringLiteral("RappelsPage")))) {
+            auto *b = new ui::Puce(p, ui::Puce::Filtre, rangee);
+            b->setCheckable(false);
+            b->setIcon(ui::icone(icones.value(p), theme::em()));
+            connect(b, &QPushButton::clicked, this, [this, p]() { ouvrir(p); });
+            flux->addWidget(b);
+        }
+        corps()->addWidget(rangee);
+    }
+
+    // Members.
+    {
+        auto *k = cartePerf(c0, QStringLiteral("membres"));
+        k->layout()->addWidget(etiquette(QStringLiteral("Membres"), 1.05, QFont::Bold, theme::em(), k));
+        k->layout()->addWidget(lignePerf(k, {QStringLiteral("Membres actifs"), QString::number(m_membres.actifs)}));
+        if (m_membres.actifs > 0)
+            k->layout()->addWidget(lignePerf(k, {QStringLiteral("Femmes"), performance::texteFemmes(m_membres)}));
+        corps()->addWidget(k);
+    }
+
+    if (m_indicateurs.isEmpty()) {
+        auto *k = cartePerf(c0, QStringLiteral("aucune"));
+        k->layout()->addWidget(etiquette(QStringLiteral("Aucune opération pour le moment."), 1.0, QFont::Normal,
+                                         theme::gris(), k));
+        corps()->addWidget(k);
+    } else {
+        // Side by side on a wide window, two to a row.
+        auto *grille = new QWidget(c0);
+        grille->setObjectName(QStringLiteral("indicateurs"));
+        auto *g = new QGridLayout(grille);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->setSpacing(12);
+        const bool large = window()->width() >= 900 && m_indicateurs.size() > 1;
+        int n = 0;
+        for (const IndicDevise &i : m_indicateurs) {
+            auto *k = cartePerf(grille, QStringLiteral("indicateurs_") + i.codeDevise);
+            k->layout()->addWidget(etiquette(QStringLiteral("Indicateurs en ") + i.codeDevise, 1.05, QFont::Bold,
+                                             theme::em(), k));
+            for (const auto &x : performance::lignesIndicateurs(i, m_membres.actifs, decimales(i.codeDevise)))
+                k->layout()->addWidget(lignePerf(k, x));
+            g->addWidget(k, large ? n / 2 : n, large ? n % 2 : 0);
+            ++n;
+        }
+        corps()->addWidget(grille);
+    }
+
+    auto *rapport = new ui::BoutonPlein(QStringLiteral("Rapport de performance (PDF, Excel)"), c0);
+    rapport->setObjectName(QStringLiteral("rapport"));
+    rapport->setIcon(ui::icone(QStringLiteral("picture_as_pdf"), theme::texte()));
+    rapport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    rapport->setToolTip(QStringLiteral("Ctrl+P"));
+    connect(rapport, &QPushButton::clicked, this, [this]() { partagerRapport(); });
+    corps()->addWidget(rapport, 0, Qt::AlignLeft);
+
+    corps()->addWidget(etiquette(QStringLiteral("Utilisation du fonds : part de l'argent du groupe prêtée aux membres (une "
+                                                "AVEC saine prête souvent plus de 60 %). Provisions : barème indicatif ; une "
+                                                "COOPEC agréée suit celui de la BCC."),
+                                 0.85, QFont::Normal, theme::gris(), c0));
+    corps()->addStretch(1);
+    emit construite();
+}
+
+DocNuvra PerformancePage::document() const
+{
+    return performance::documentPerformance(org(), m_indicateurs, m_controles,
+                                            [this](const QString &c) { return decimales(c); }, m_membres,
+                                            Horloge::aujourdhui());
+}
+
+QCoro::Task<> PerformancePage::partagerRapport() { co_await recu::partagerDoc(this, document()); }
+
+void PerformancePage::ouvrir(const QString &puce)
+{
+    if (!navigateur())
+        return;
+    if (puce == QLatin1String("Indice de confiance du groupe"))
+        navigateur()->empiler(new IndiceConfiancePage(org()));
+    else if (puce == QLatin1String("Rappels aux membres"))
+        navigateur()->empiler(registre::creer(QStringLiteral("RappelsPage"), org(), puce));
+    else
+        navigateur()->empiler(registre::creer(QStringLiteral("SimulateurPage"), org(), puce));
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The register of the assembly's decisions: the result of a vote, who may
+// record, the row inserted, a decision card's texts and the register
+// document. A decision is never changed nor deleted; a later one may
+// replace it and then names it.
+
+#include "base/json.h"
+#include "documents/recu.h"
+
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace decisions {
+
+// "adoptee" or "rejetee"; abstentions never count.
+QString resultatVote(qint64 pour, qint64 contre, const QString &majorite);
+bool peutNoterDecision(const Json &org);
+
+// "Adoptée", "Rejetée", "Reportée"; empty for anything else.
+QString libelleResultat(const QString &code);
+// The rules in the order offered: code, label.
+const QList<QPair<QString, QString>> &majorites();
+
+// A typed count: the trimmed text as a whole number, else 0. None when it
+// is a negative whole number (refused before any call).
+std::optional<qint64> lireVoix(const QString &texte);
+inline const QString messageNegatif = QStringLiteral("Les nombres de voix ne peuvent pas être négatifs.");
+
+// What the dialog typed.
+struct Saisie
+{
+    QString question;
+    QString pour, contre, abstention;
+    QString majorite = QStringLiteral("simple");
+    bool reportee = false;
+    QString note;
+    Json remplace; // the replaced row, null for a new decision
+};
+// The result the dialog shows live.
+QString resultatSaisie(const Saisie &s);
+// The row to insert, or the message that refuses it. id: made on the
+// device once per dialog, so that a retry never inserts twice.
+struct Insertion
+{
+    Json ligne;
+    QString refus;
+};
+Insertion ligneDecision(const QString &orgId, const Saisie &s, const QDate &aujourdhui, const QString &id);
+
+// A card: subtitle (date · result · counts, the replacement, the note).
+QString sousTitreCarte(const Json &decision);
+// The register of the decisions listed (newest first), lowest number first.
+DocNuvra registre(const Json &org, const Json &liste, const QDate &aujourdhui);
+
+// The failure of a save: the sentence as it stands, whatever it ends with.
+QString echecEnregistrement(const QString &erreur);
+
+} // namespace decisions

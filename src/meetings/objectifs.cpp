@@ -1,0 +1,120 @@
+#include "meetings/objectifs.h"
+
+#include "core/droits.h"
+#include "engine/credits.h"
+
+#include <algorithm>
+
+namespace objectifs {
+
+Epargne epargneParDevise(Lignes mouvements, const QString &membreId)
+{
+    Epargne e;
+    for (const Valeur m : mouvements) {
+        const std::string_view type = json::vue(m, "type");
+        if (type != "epargne" && type != "retrait")
+            continue;
+        if (json::valeurTexte(m, "membre_id") != membreId)
+            continue;
+        const QString code = json::valeurTexte(m, "devise_code");
+        const double montant = json::nombre(m, "montant");
+        auto it = std::find_if(e.begin(), e.end(), [&code](const auto &p) { return p.first == code; });
+        if (it == e.end()) {
+            e.append({code, 0.0});
+            it = e.end() - 1;
+        }
+        it->second += type == "epargne" ? montant : -montant;
+    }
+    for (auto &p : e)
+        p.second = credits::sansResidu(p.second);
+    return e;
+}
+
+double epargneEn(const Epargne &e, const QString &code)
+{
+    for (const auto &p : e)
+        if (p.first == code)
+            return p.second;
+    return 0;
+}
+
+double avancementObjectif(const Json &o, const Epargne &epargne)
+{
+    const double cible = json::nombre(o, "montant");
+    if (!(cible > 0))
+        return 0;
+    return std::clamp(epargneEn(epargne, json::valeurTexte(o, "devise_code")) / cible, 0.0, 1.0);
+}
+
+bool peutGererObjectifs(const Json &org)
+{
+    const QString role = equipe::monRole(org);
+    if (role == QLatin1String("perso"))
+        return equipe::peut(org, QStringLiteral("membres"));
+    return role == QLatin1String("proprietaire") || role == QLatin1String("president") ||
+           role == QLatin1String("secretaire") || role == QLatin1String("tresorier");
+}
+
+namespace {
+QString reference(const Json &org)
+{
+    const QString r = json::valeurTexte(org, "devise_reference");
+    return r.isEmpty() ? QStringLiteral("CDF") : r;
+}
+} // namespace
+
+QString deviseInitiale(const Epargne &epargne, const Json &org)
+{
+    return epargne.isEmpty() ? reference(org) : epargne.first().first;
+}
+
+QStringList devisesProposees(const QString &choisie, const Epargne &epargne, const Json &org)
+{
+    QStringList l = {choisie};
+    for (const auto &p : epargne)
+        if (!l.contains(p.first))
+            l << p.first;
+    if (!l.contains(reference(org)))
+        l << reference(org);
+    return l;
+}
+
+Insertion ligneObjectif(const QString &orgId, const QString &membreId, const QString &titre, const QString &montant,
+                        const QString &devise, const std::optional<QDate> &dateCible, const QString &id)
+{
+    const double cible = credits::lireNombre(montant).value_or(0);
+    if (titre.trimmed().size() < 2 || !(cible > 0))
+        return {Json(), QStringLiteral("Indique le motif et le montant visé.")};
+    Json l = Json::object();
+    l["id"] = u8(id);
+    l["organisation_id"] = u8(orgId);
+    l["membre_id"] = u8(membreId);
+    l["titre"] = u8(titre.trimmed());
+    l["montant"] = cible;
+    l["devise_code"] = u8(devise);
+    if (dateCible)
+        l["date_cible"] = u8(credits::jour(*dateCible));
+    return {l, {}};
+}
+
+QString ligneCarte(const Json &o, const Epargne &epargne)
+{
+    const QString code = json::valeurTexte(o, "devise_code");
+    QString t = credits::fmtd(epargneEn(epargne, code), 2) + QStringLiteral(" sur ") +
+                credits::fmtd(json::nombre(o, "montant"), 2) + QLatin1Char(' ') + code;
+    if (!json::estNul(o, "date_cible"))
+        t += QStringLiteral(" · pour le ") + credits::dateFr(json::champ(o, "date_cible"));
+    return t;
+}
+
+Json visibles(const Json &liste)
+{
+    Json r = Json::array();
+    if (liste.is_array())
+        for (const Json &o : liste)
+            if (json::texte(o, "statut") != QLatin1String("abandonne"))
+                r.push_back(o);
+    return r;
+}
+
+} // namespace objectifs

@@ -1,0 +1,372 @@
+#include "meetings/ui/decisions_page.h"
+
+#include "base/theme.h"
+#include "core/horsligne.h"
+#include "engine/credits.h"
+#include "meetings/decisions.h"
+#include "pages/etiquette.h"
+#include "pages/messages.h"
+#include "pages/partage.h"
+#include "platform/db.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/flux.h"
+#include "platform/ui/style.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+using pages_org::etiquette;
+
+namespace {
+
+constexpr int kDelaiDecisions = 20;
+
+// The question field: Enter adds a line, Ctrl+Enter saves the dialog.
+class ChampQuestion : public QPlainTextEdit
+{
+public:
+    ChampQuestion(QDialog *d, QWidget *parent) : QPlainTextEdit(parent), m_dialogue(d) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ControlModifier)) {
+            m_dialogue->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
+
+private:
+    QDialog *m_dialogue;
+};
+
+} // namespace
+
+DecisionsPage::DecisionsPage(Json org, QWidget *parent)
+    : ui::PageDefilante(QStringLiteral("Décisions de l'assemblée"), parent, 1200), m_org(std::move(org))
+{
+    setObjectName(QStringLiteral("DecisionsPage"));
+    barre()->ajouterActualisation([this]() { actualiser(); });
+    if (decisions::peutNoterDecision(m_org)) {
+        auto *b = new ui::BoutonFlottant(QStringLiteral("Nouvelle décision"), this, QStringLiteral("how_to_vote"));
+        b->setObjectName(QStringLiteral("nouvelleDecision"));
+        b->setToolTip(QStringLiteral("Nouvelle décision (Ctrl+N)"));
+        connect(b, &QPushButton::clicked, this, [this]() { nouvelle(); });
+        auto *raccourci = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+        raccourci->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(raccourci, &QShortcut::activated, b, &QPushButton::click);
+        m_flottant = b;
+    }
+    actualiser();
+}
+
+QCoro::Task<std::pair<Json, bool>> DecisionsPage::charger()
+{
+    const QString cle = QStringLiteral("decisions_") + json::texte(m_org, "id");
+    const Json orgId = m_org.value("id", Json());
+    std::exception_ptr echec;
+    try {
+        std::function<QCoro::Task<Json>()> lecture = [orgId]() {
+            return appli::db()
+                .table(QStringLiteral("decisions"))
+                .select(QStringLiteral("*"))
+                .eq(QStringLiteral("organisation_id"), orgId)
+                .order(QStringLiteral("numero"), false)
+                .executer();
+        };
+        auto t = Local::net<Json>(std::move(lecture), kDelaiDecisions);
+        Json lignes = Local::liste(co_await std::move(t));
+        Local::ecrire(cle, lignes);
+        co_return std::make_pair(std::move(lignes), false);
+    } catch (...) {
+        // Whatever failed, the last register read still shows, marked.
+        echec = std::current_exception();
+    }
+    JsonPtr copie;
+    try {
+        copie = Local::lire(cle);
+    } catch (...) {
+    }
+    if (copie && copie->is_array())
+        co_return std::make_pair(Local::liste(*copie), true);
+    std::rethrow_exception(echec);
+}
+
+QCoro::Task<> DecisionsPage::actualiser()
+{
+    QPointer<DecisionsPage> garde(this);
+    const int generation = ++m_generation;
+    m_chargement = true;
+    viderCorps();
+    corps()->addWidget(ui::barreOccupee(contenu()));
+    corps()->addStretch(1);
+    montrerCorps();
+    try {
+        auto t = charger();
+        auto [liste, horsLigne] = co_await std::move(t);
+        if (!garde || generation != m_generation)
+            co_return;
+        m_chargement = false;
+        montrer(std::move(liste), horsLigne);
+    } catch (...) {
+        if (!garde || generation != m_generation)
+            co_return;
+        m_chargement = false;
+        m_charge = false;
+        viderCorps();
+        auto *t = etiquette(QStringLiteral("Registre indisponible : ") + horsligne::lisible(std::current_exception()), 1.0,
+                            QFont::Normal, theme::texte(), contenu());
+        t->setObjectName(QStringLiteral("texteEchec"));
+        t->setAlignment(Qt::AlignCenter);
+        corps()->addSpacing(40);
+        corps()->addWidget(t);
+        corps()->addStretch(1);
+        montrerCorps();
+        emit construite();
+    }
+}
+
+void DecisionsPage::montrer(Json liste, bool horsLigne)
+{
+    // What is shown now wins over a load still under way.
+    ++m_generation;
+    m_chargement = false;
+    m_liste = std::move(liste);
+    m_horsLigne = horsLigne;
+    m_charge = true;
+    construire();
+}
+
+void DecisionsPage::construire()
+{
+    viderCorps();
+    QWidget *c0 = contenu();
+    if (m_horsLigne) {
+        auto *h = etiquette(QStringLiteral("Hors connexion : dernière copie connue."), 1.0, QFont::Medium,
+                            theme::couleurAttention(), c0);
+        h->setObjectName(QStringLiteral("horsLigne"));
+        corps()->addWidget(h);
+    }
+    if (m_liste.empty()) {
+        auto *v = etiquette(QStringLiteral("Aucune décision enregistrée."), 1.0, QFont::Normal, theme::gris(), c0);
+        v->setObjectName(QStringLiteral("vide"));
+        v->setAlignment(Qt::AlignCenter);
+        corps()->addSpacing(30);
+        corps()->addWidget(v);
+    } else {
+        const bool peut = decisions::peutNoterDecision(m_org);
+        auto *grille = new QWidget(c0);
+        grille->setObjectName(QStringLiteral("cartes"));
+        auto *g = new QGridLayout(grille);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->setSpacing(12);
+        // Two columns on a wide window, newest first reading across.
+        const int colonnes = window()->width() >= 1000 ? 2 : 1;
+        int n = 0;
+        for (const Json &d : m_liste) {
+            auto *k = new ui::Carte(grille);
+            k->setObjectName(QStringLiteral("decision"));
+            k->setProperty("numero", json::valeurTexte(d, "numero"));
+            auto *l = new QHBoxLayout(k);
+            l->setContentsMargins(14, 12, 10, 12);
+            l->setSpacing(12);
+            auto *badge = new QLabel(json::valeurTexte(d, "numero"), k);
+            badge->setObjectName(QStringLiteral("badge"));
+            badge->setAlignment(Qt::AlignCenter);
+            badge->setFixedSize(34, 34);
+            badge->setFont(ui::police(0.95, QFont::Bold));
+            badge->setStyleSheet(QStringLiteral("QLabel#badge { background: %1; color: %2; border-radius: 17px; }")
+                                     .arg(theme::em().name(), theme::blanc().name()));
+            l->addWidget(badge, 0, Qt::AlignTop);
+            auto *col = new QVBoxLayout;
+            col->setSpacing(3);
+            auto *q = etiquette(json::valeurTexte(d, "question"), 1.0, QFont::DemiBold, theme::texte(), k);
+            q->setObjectName(QStringLiteral("question"));
+            col->addWidget(q);
+            auto *s = etiquette(decisions::sousTitreCarte(d), 0.9, QFont::Normal, theme::gris(), k);
+            s->setObjectName(QStringLiteral("sousTitre"));
+            col->addWidget(s);
+            l->addLayout(col, 1);
+            if (peut) {
+                auto *r = new QToolButton(k);
+                r->setObjectName(QStringLiteral("remplacer"));
+                r->setIcon(ui::icone(QStringLiteral("find_replace"), theme::em()));
+                r->setToolTip(QStringLiteral("Remplacer par une nouvelle décision"));
+                r->setAccessibleName(r->toolTip());
+                r->setAutoRaise(true);
+                connect(r, &QToolButton::clicked, this, [this, d]() { nouvelle(d); });
+                l->addWidget(r, 0, Qt::AlignTop);
+            }
+            g->addWidget(k, n / colonnes, n % colonnes);
+            ++n;
+        }
+        corps()->addWidget(grille);
+        auto *reg = new ui::BoutonPlein(QStringLiteral("Registre complet (PDF, Excel)"), c0);
+        reg->setObjectName(QStringLiteral("registre"));
+        reg->setIcon(ui::icone(QStringLiteral("picture_as_pdf"), theme::texte()));
+        reg->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+        reg->setToolTip(QStringLiteral("Ctrl+P"));
+        connect(reg, &QPushButton::clicked, this, [this]() { partagerRegistre(); });
+        corps()->addWidget(reg, 0, Qt::AlignLeft);
+    }
+    // Room for the floating button under the last card.
+    corps()->addSpacing(m_flottant ? 72 : 0);
+    corps()->addStretch(1);
+    montrerCorps();
+    if (m_flottant)
+        m_flottant->raise();
+    emit construite();
+}
+
+QCoro::Task<> DecisionsPage::partagerRegistre()
+{
+    co_await recu::partagerDoc(this, decisions::registre(m_org, m_liste, credits::aujourdhui()));
+}
+
+QCoro::Task<> DecisionsPage::nouvelle(Json remplace)
+{
+    if (!decisions::peutNoterDecision(m_org))
+        co_return;
+    QPointer<DecisionsPage> garde(this);
+    const bool remplacement = remplace.is_object();
+    auto *d = new ui::DialogueSaisie(this,
+                                     remplacement ? QStringLiteral("Remplacer la décision n° ") + json::valeurTexte(remplace, "numero")
+                                                  : QStringLiteral("Nouvelle décision"),
+                                     QString(), QStringLiteral("Enregistrer"));
+    d->setObjectName(QStringLiteral("DialogueDecision"));
+    d->setMinimumWidth(std::min(560, std::max(320, width() - 40)));
+    d->corps()->addWidget(etiquette(QStringLiteral("Question votée"), 0.9, QFont::Medium, theme::texte(), d));
+    auto *question = new ChampQuestion(d, d);
+    question->setObjectName(QStringLiteral("question"));
+    question->setAccessibleName(QStringLiteral("Question votée"));
+    question->setTabChangesFocus(true);
+    question->setFixedHeight(QFontMetrics(question->font()).lineSpacing() * 3 + 16);
+    if (remplacement)
+        question->setPlainText(json::valeurTexte(remplace, "question"));
+    d->corps()->addWidget(question);
+
+    auto *voix = new QHBoxLayout;
+    QLineEdit *champs[3];
+    const QString noms[3] = {QStringLiteral("Pour"), QStringLiteral("Contre"), QStringLiteral("Abstention")};
+    for (int i = 0; i < 3; ++i) {
+        auto *col = new QVBoxLayout;
+        col->addWidget(etiquette(noms[i], 0.9, QFont::Medium, theme::texte(), d));
+        champs[i] = ui::champSaisie(noms[i], d);
+        champs[i]->setObjectName(noms[i].toLower());
+        champs[i]->setInputMethodHints(Qt::ImhDigitsOnly);
+        col->addWidget(champs[i]);
+        voix->addLayout(col, 1);
+    }
+    d->corps()->addLayout(voix);
+
+    auto *puces = new QWidget(d);
+    auto *flux = new ui::Flux(puces, 8);
+    auto *groupe = new QButtonGroup(d);
+    QStringList codes;
+    for (const auto &[code, libelle] : decisions::majorites()) {
+        auto *p = new ui::Puce(libelle, ui::Puce::Choix, puces);
+        p->setCheckable(true);
+        p->setChecked(code == QLatin1String("simple"));
+        groupe->addButton(p, int(codes.size()));
+        codes << code;
+        flux->addWidget(p);
+    }
+    d->corps()->addWidget(puces);
+
+    auto *rangee = new QHBoxLayout;
+    rangee->addWidget(etiquette(QStringLiteral("Décision reportée"), 1.0, QFont::Normal, theme::texte(), d), 1);
+    auto *reportee = new ui::Interrupteur(d);
+    reportee->setObjectName(QStringLiteral("reportee"));
+    reportee->setAccessibleName(QStringLiteral("Décision reportée"));
+    rangee->addWidget(reportee);
+    d->corps()->addLayout(rangee);
+
+    QLineEdit *note = d->ajouterChamp(QStringLiteral("Note (facultatif)"));
+    note->setObjectName(QStringLiteral("note"));
+    auto *resultat = etiquette(QString(), 1.0, QFont::Bold, theme::em(), d);
+    resultat->setObjectName(QStringLiteral("resultat"));
+    d->corps()->addWidget(resultat);
+
+    const auto saisie = [=]() {
+        decisions::Saisie s;
+        s.question = question->toPlainText();
+        s.pour = champs[0]->text();
+        s.contre = champs[1]->text();
+        s.abstention = champs[2]->text();
+        s.majorite = codes.value(groupe->checkedId(), QStringLiteral("simple"));
+        s.reportee = reportee->isChecked();
+        s.note = note->text();
+        s.remplace = remplace;
+        return s;
+    };
+    const auto majResultat = [=]() {
+        const QString r = decisions::resultatSaisie(saisie());
+        resultat->setText(QStringLiteral("Résultat : ") + decisions::libelleResultat(r));
+        ui::teinter(resultat, r == QLatin1String("adoptee") ? theme::em() : theme::bord());
+    };
+    for (QLineEdit *c : {champs[0], champs[1]})
+        connect(c, &QLineEdit::textChanged, d, majResultat);
+    connect(groupe, &QButtonGroup::idClicked, d, majResultat);
+    connect(reportee, &QAbstractButton::toggled, d, majResultat);
+    majResultat();
+    // Ctrl+Enter saves from any field.
+    for (QKeySequence k : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *s = new QShortcut(k, d);
+        connect(s, &QShortcut::activated, d, &QDialog::accept);
+    }
+    question->setFocus();
+
+    const int r = co_await ui::attendre(d);
+    if (!garde)
+        co_return;
+    const decisions::Saisie s = saisie();
+    d->deleteLater();
+    if (r != QDialog::Accepted)
+        co_return;
+    // One id per dialog: a retry after a lost answer finds the row it made.
+    const decisions::Insertion ins = decisions::ligneDecision(json::texte(m_org, "id"), s, credits::aujourdhui(),
+                                                              horsligne::nouvelId());
+    if (!ins.refus.isEmpty()) {
+        appli::msg(this, ins.refus);
+        co_return;
+    }
+    std::exception_ptr echec;
+    try {
+        const Json ligne = ins.ligne;
+        std::function<QCoro::Task<Json>()> ecriture = [ligne]() {
+            return appli::db()
+                .table(QStringLiteral("decisions"))
+                .upsert(ligne, Requete::Doublons::Ignorer)
+                .executer();
+        };
+        auto t = Local::net<Json>(std::move(ecriture), kDelaiDecisions);
+        co_await std::move(t);
+    } catch (...) {
+        // Said in the register's own words, then nothing else changes.
+        echec = std::current_exception();
+    }
+    if (!garde)
+        co_return;
+    if (echec) {
+        appli::msg(this, decisions::echecEnregistrement(horsligne::lisible(echec)));
+        co_return;
+    }
+    appli::msg(this, QStringLiteral("Décision enregistrée."));
+    co_await actualiser();
+}

@@ -1,0 +1,312 @@
+#include "organisations/ui/objectifs_membre.h"
+
+#include "base/horloge.h"
+#include "base/theme.h"
+#include "core/horsligne.h"
+#include "engine/credits.h"
+#include "pages/etiquette.h"
+#include "pages/messages.h"
+#include "platform/db.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
+#include "platform/ui/flux.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using pages_org::etiquette;
+
+namespace {
+
+constexpr int kDelaiObjectifs = 15;
+
+// The progress bar with rounded ends.
+class BarreObjectif : public QWidget
+{
+public:
+    BarreObjectif(double f, QWidget *parent) : QWidget(parent), m_f(f)
+    {
+        setObjectName(QStringLiteral("progression"));
+        setFixedHeight(10);
+        setProperty("avancement", f);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::couleurBordure());
+        p.drawRoundedRect(rect(), 5, 5);
+        if (m_f > 0) {
+            QRectF r = rect();
+            r.setWidth(std::max(10.0, r.width() * m_f));
+            p.setBrush(theme::em());
+            p.drawRoundedRect(r, 5, 5);
+        }
+    }
+
+private:
+    double m_f;
+};
+
+QCoro::Task<Json> requete(std::function<QCoro::Task<Json>()> tache)
+{
+    auto t = Local::net<Json>(std::move(tache), kDelaiObjectifs);
+    co_return co_await std::move(t);
+}
+
+} // namespace
+
+EtatObjectifs::EtatObjectifs(Json org, QString membreId, QObject *parent)
+    : QObject(parent), m_org(std::move(org)), m_membreId(std::move(membreId))
+{
+}
+
+QCoro::Task<Json> EtatObjectifs::charger()
+{
+    const QString cle = this->cle();
+    const Json membre = Json(u8(m_membreId));
+    try {
+        auto t = requete([membre]() {
+            return appli::db()
+                .table(QStringLiteral("objectifs_epargne"))
+                .select(QStringLiteral("*"))
+                .eq(QStringLiteral("membre_id"), membre)
+                .order(QStringLiteral("cree_le"), false)
+                .executer();
+        });
+        Json lignes = Local::liste(co_await std::move(t));
+        Local::ecrire(cle, lignes);
+        co_return lignes;
+    } catch (...) {
+        // Offline or refused: the last list read, without a word.
+    }
+    try {
+        const JsonPtr copie = Local::lire(cle);
+        if (copie && copie->is_array())
+            co_return Local::liste(*copie);
+    } catch (...) {
+    }
+    co_return Json::array();
+}
+
+QCoro::Task<> EtatObjectifs::actualiser()
+{
+    QPointer<EtatObjectifs> garde(this);
+    m_enCours = true;
+    auto t = charger();
+    Json l = co_await std::move(t);
+    if (!garde)
+        co_return;
+    m_liste = std::move(l);
+    m_charge = true;
+    m_enCours = false;
+    emit change();
+}
+
+ObjectifsMembre::ObjectifsMembre(EtatObjectifs *etat, objectifs::Epargne epargne, QWidget *parent)
+    : QWidget(parent), m_etat(etat), m_epargne(std::move(epargne))
+{
+    setObjectName(QStringLiteral("objectifs"));
+    m_colonne = new QVBoxLayout(this);
+    m_colonne->setContentsMargins(0, 0, 0, 0);
+    m_colonne->setSpacing(8);
+    connect(etat, &EtatObjectifs::change, this, [this]() { construire(); });
+    construire();
+}
+
+void ObjectifsMembre::construire()
+{
+    ui::vider(this);
+    m_colonne = new QVBoxLayout(this);
+    m_colonne->setContentsMargins(0, 0, 0, 0);
+    m_colonne->setSpacing(8);
+    if (!m_etat)
+        return;
+    const bool gerer = objectifs::peutGererObjectifs(m_etat->org());
+    for (const Json &o : objectifs::visibles(m_etat->liste())) {
+        auto *k = new ui::Carte(this);
+        k->setObjectName(QStringLiteral("objectif"));
+        auto *l = new QVBoxLayout(k);
+        l->setContentsMargins(14, 10, 10, 12);
+        l->setSpacing(6);
+        auto *haut = new QHBoxLayout;
+        auto *titre = etiquette(json::valeurTexte(o, "titre"), 1.0, QFont::DemiBold, theme::texte(), k);
+        titre->setObjectName(QStringLiteral("titre"));
+        haut->addWidget(titre, 1);
+        const QString statutObjectif = json::texte(o, "statut");
+        if (statutObjectif == QLatin1String("atteint")) {
+            auto *t = new QLabel(k);
+            t->setObjectName(QStringLiteral("trophee"));
+            t->setPixmap(ui::imageIcone(QStringLiteral("emoji_events"), theme::dore(), 22));
+            t->setToolTip(QStringLiteral("Objectif atteint"));
+            haut->addWidget(t);
+        } else if (statutObjectif == QLatin1String("en_cours") && gerer) {
+            auto *m = new QToolButton(k);
+            m->setObjectName(QStringLiteral("menu"));
+            m->setText(QStringLiteral("⋮"));
+            m->setAccessibleName(QStringLiteral("Actions de l'objectif"));
+            m->setAutoRaise(true);
+            m->setPopupMode(QToolButton::InstantPopup);
+            auto *menu = new QMenu(m);
+            menu->addAction(QStringLiteral("Objectif atteint"), this,
+                            [this, o]() { statut(o, QStringLiteral("atteint")); });
+            menu->addAction(QStringLiteral("Abandonner"), this, [this, o]() { statut(o, QStringLiteral("abandonne")); });
+            m->setMenu(menu);
+            haut->addWidget(m);
+        }
+        l->addLayout(haut);
+        l->addWidget(new BarreObjectif(objectifs::avancementObjectif(o, m_epargne), k));
+        auto *ligne = etiquette(objectifs::ligneCarte(o, m_epargne), 0.85, QFont::Normal, theme::gris(), k);
+        ligne->setObjectName(QStringLiteral("ligne"));
+        l->addWidget(ligne);
+        m_colonne->addWidget(k);
+    }
+    if (gerer) {
+        auto *b = new ui::BoutonTexte(QStringLiteral("Ajouter un objectif d'épargne"), this, QStringLiteral("flag"));
+        b->setObjectName(QStringLiteral("ajouterObjectif"));
+        connect(b, &QPushButton::clicked, this, [this]() { ajouter(); });
+        m_colonne->addWidget(b, 0, Qt::AlignLeft);
+    }
+    for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (isVisible())
+            w->show();
+}
+
+QCoro::Task<> ObjectifsMembre::ajouter()
+{
+    if (!m_etat || !objectifs::peutGererObjectifs(m_etat->org()))
+        co_return;
+    QPointer<ObjectifsMembre> garde(this);
+    QPointer<EtatObjectifs> etat = m_etat;
+    const Json org = m_etat->org();
+    QString devise = objectifs::deviseInitiale(m_epargne, org);
+    std::optional<QDate> dateCible;
+
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Nouvel objectif d'épargne"), QString(), QStringLiteral("Ajouter"));
+    d->setObjectName(QStringLiteral("DialogueObjectif"));
+    QLineEdit *titre = d->ajouterChamp(QStringLiteral("Pour quoi ? (frais scolaires, commerce…)"));
+    titre->setObjectName(QStringLiteral("titre"));
+    QLineEdit *montant = d->ajouterChamp(QStringLiteral("Montant visé"));
+    montant->setObjectName(QStringLiteral("montant"));
+    montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto *puces = new QWidget(d);
+    puces->setObjectName(QStringLiteral("devises"));
+    auto *flux = new ui::Flux(puces, 8);
+    auto *groupe = new QButtonGroup(d);
+    const objectifs::Epargne epargne = m_epargne;
+    // The chips redrawn with the chosen currency first.
+    std::function<void()> dessiner = [=, &devise, &dessiner]() {
+        for (QAbstractButton *b : groupe->buttons()) {
+            groupe->removeButton(b);
+            b->deleteLater();
+        }
+        for (const QString &code : objectifs::devisesProposees(devise, epargne, org)) {
+            auto *p = new ui::Puce(code, ui::Puce::Choix, puces);
+            p->setCheckable(true);
+            p->setChecked(code == devise);
+            groupe->addButton(p);
+            flux->addWidget(p);
+            connect(p, &QPushButton::clicked, d, [&devise, &dessiner, code]() {
+                if (code == devise)
+                    return;
+                devise = code;
+                dessiner(); // the old chips go later, not under the click
+
+            });
+        }
+    };
+    dessiner();
+    d->corps()->addWidget(puces);
+    auto *date = new ui::BoutonTexte(QStringLiteral("Date visée (facultatif)"), d, QStringLiteral("calendar_today"));
+    date->setObjectName(QStringLiteral("date"));
+    date->setAutoDefault(false);
+    connect(date, &QPushButton::clicked, d, [d, date, &dateCible]() -> QCoro::Task<> {
+        QPointer<QPushButton> g(date);
+        const QDate aujourdhui = credits::aujourdhui();
+        auto t = ui::choisirDate(d, QStringLiteral("Date visée"), aujourdhui, aujourdhui.addDays(3650), aujourdhui.addDays(90));
+        const std::optional<QDate> j = co_await std::move(t);
+        if (!g || !j)
+            co_return;
+        dateCible = *j;
+        g->setText(QStringLiteral("Pour le ") + credits::dateFr(credits::jour(*j)));
+    });
+    d->corps()->addWidget(date, 0, Qt::AlignLeft);
+
+    const int r = co_await ui::attendre(d);
+    if (!garde || !etat)
+        co_return;
+    const QString t = titre->text(), m = montant->text();
+    d->deleteLater();
+    if (r != QDialog::Accepted)
+        co_return;
+    // One id per dialog: a retry after a lost answer finds the row it made.
+    const objectifs::Insertion ins =
+        objectifs::ligneObjectif(json::texte(org, "id"), etat->membreId(), t, m, devise, dateCible, horsligne::nouvelId());
+    if (!ins.refus.isEmpty()) {
+        appli::msg(this, ins.refus);
+        co_return;
+    }
+    std::exception_ptr echec;
+    try {
+        const Json ligne = ins.ligne;
+        auto ecriture = requete([ligne]() {
+            return appli::db()
+                .table(QStringLiteral("objectifs_epargne"))
+                .upsert(ligne, Requete::Doublons::Ignorer)
+                .executer();
+        });
+        co_await std::move(ecriture);
+    } catch (...) {
+        // Said with the goal's own words; nothing is kept on the device.
+        echec = std::current_exception();
+    }
+    if (!garde || !etat)
+        co_return;
+    if (echec) {
+        appli::msg(this, QStringLiteral("Objectif non enregistré : ") + horsligne::lisible(echec) +
+                             QStringLiteral(". Il faut une connexion Internet."));
+        co_return;
+    }
+    co_await etat->actualiser();
+}
+
+QCoro::Task<> ObjectifsMembre::statut(Json objectif, QString code)
+{
+    if (!m_etat || !objectifs::peutGererObjectifs(m_etat->org()))
+        co_return;
+    QPointer<ObjectifsMembre> garde(this);
+    QPointer<EtatObjectifs> etat = m_etat;
+    std::exception_ptr echec;
+    try {
+        const Json id = objectif.value("id", Json());
+        auto maj = requete([id, code]() {
+            return appli::db()
+                .table(QStringLiteral("objectifs_epargne"))
+                .update(Json{{"statut", u8(code)}})
+                .eq(QStringLiteral("id"), id)
+                .executer();
+        });
+        co_await std::move(maj);
+    } catch (...) {
+        // The sentence alone, over the sheet still shown.
+        echec = std::current_exception();
+    }
+    if (echec) {
+        if (garde)
+            appli::msg(this, horsligne::lisible(echec));
+        co_return;
+    }
+    if (etat)
+        co_await etat->actualiser();
+}
