@@ -58,7 +58,7 @@ Json decider(const Appel &a)
     changements["statut"] = approuver ? "approuvee" : "refusee";
     const QString motif = json::texte(a.parametres, "p_motif").trimmed();
     changements["motif"] = motif.isEmpty() ? Json() : Json(u8(motif));
-    changer(a.serveur, json::texte(d, "id"), changements);
+    changerDemande(a.serveur, json::texte(d, "id"), changements);
     // A loan held for approval follows its request: running once approved
     // (its disbursement then recorded below), refused otherwise.
     if (json::texte(d, "nature") == QLatin1String("credit") && !json::estNul(d, "credit_id")) {
@@ -69,7 +69,6 @@ Json decider(const Appel &a)
         a.serveur.vider(QStringLiteral("credits"));
         a.serveur.semer(QStringLiteral("credits"), credits);
     }
-    changerDemande(a.serveur, json::texte(d, "id"), changements);
     if (approuver)
         for (Json mv : json::liste(d, "contenu")) {
             mv["organisation_id"] = d.value("organisation_id", Json());
