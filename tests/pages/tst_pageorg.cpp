@@ -196,6 +196,8 @@ private slots:
         QFETCH(bool, horsLigne);
         QFETCH(QString, message);
         ServeurInstalle serveur;
+        // A backend that has not run the accounting script yet.
+        serveur.retirerProcedure(QStringLiteral("cloturer_periode"));
         const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}}, snapshotPageorg());
         connecterProprietaire(serveur);
         int appels = 0;

@@ -348,10 +348,11 @@ private slots:
     void lectureEnBloc()
     {
         QFETCH(int, lignes);
+        std::string nom(300, 'a');
+        nom += "\u00e9";
         for (int i = 0; i < lignes; ++i)
             serveur->semer(QStringLiteral("membres"),
-                           Json{{"id", "m" + std::to_string(i)}, {"organisation_id", "o1"}, {"numero", i + 1},
-                                {"nom_complet", std::string(300, 'a') + "\u00e9"}});
+                           Json{{"id", "m" + std::to_string(i)}, {"organisation_id", "o1"}, {"numero", i + 1}, {"nom_complet", nom}});
         const auto requete = [this] { return db->table(QStringLiteral("membres")).select().order(QStringLiteral("numero")); };
         const Json liste = attendre(requete().executer());
         const Json bloc = attendre(requete().enBloc().executer());
