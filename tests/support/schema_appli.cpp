@@ -428,6 +428,13 @@ void semerDemo(ServeurTest &s)
                      {"expire_le", jourAvant(-70) + "T09:00:00Z"},
                      {"revoquee_le", nullptr}, {"motif_revocation", nullptr}, {"verifications", 2},
                      {"derniere_verification", jourAvant(3) + "T14:30:00Z"}});
+    // The books closed up to the end of an earlier quarter, so that the
+    // accounting page shows a closed period and its history.
+    if (s.aTable(QStringLiteral("clotures_periode")))
+        s.semer(QStringLiteral("clotures_periode"),
+                Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"jusqu_au", jourAvant(100)},
+                     {"action", "cloture"}, {"le", jourAvant(95) + "T18:00:00Z"}, {"motif", "Clôture du trimestre"},
+                     {"par", u8(uid)}});
     s.semer(QStringLiteral("version_app"), Json{{"id", 1}, {"version", "0.26.0"}, {"build", 30}, {"message", ""},
                                                 {"lien", ""}, {"obligatoire", false}});
 }

@@ -43,6 +43,8 @@ QString lignes(const QList<tontine::LigneRapport> &l)
     return r.join(QLatin1Char('|'));
 }
 
+// A pointer into d: never into a document that is about to go.
+const BlocDoc *bloc(DocNuvra &&d, const QString &titre) = delete;
 const BlocDoc *bloc(const DocNuvra &d, const QString &titre)
 {
     for (const BlocDoc &b : d.blocs)
@@ -162,7 +164,8 @@ private slots:
         const QString carte = lignes(tontine::lignesRapport(e, nomsDe(p)));
         QCOMPARE(carte.contains(QStringLiteral("Prochain tour")), tour);
         QVERIFY(!carte.contains(QStringLiteral("Prochain bénéficiaire")));
-        const BlocDoc *g = bloc(tontine::rapportCycle(Json::object(), e, nomsDe(p)), QStringLiteral("État général"));
+        const DocNuvra doc = tontine::rapportCycle(Json::object(), e, nomsDe(p));
+        const BlocDoc *g = bloc(doc, QStringLiteral("État général"));
         QCOMPARE(valeur(*g, QStringLiteral("Prochain bénéficiaire")), QStringLiteral("(absent)"));
         QCOMPARE(valeur(*g, QStringLiteral("Prochain tour")) != QStringLiteral("(absent)"), tour);
     }
