@@ -855,31 +855,16 @@ QCoro::Task<> ComptabilitePage::appelCloture(QString procedure, Json parametres,
     QPointer<ComptabilitePage> garde(this);
     definirOccupe(true);
     dessinerOnglet();
-    const QString id = orgId();
-    bool fait = false;
-    try {
-        auto appel = Local::net<Json>([procedure, parametres]() { return Local::appeler(procedure, parametres, 25); }, 25);
-        co_await std::move(appel);
-        fait = true;
-    } catch (...) {
-        if (garde)
-            appli::msg(this, horsligne::lisible(std::current_exception()));
-    }
-    if (fait) {
-        // The closing shows once the copy comes back; a failed download is
-        // left to the next sync run.
-        try {
-            auto copie = Local::actualiser(id);
-            co_await std::move(copie);
-        } catch (...) {
-        }
-        if (garde)
-            appli::msg(this, succes);
-    }
+    // The base says the failure, downloads the copy again and reloads on
+    // success; the page only leaves its busy state (and reloads after a
+    // failure, so that the tab shows what the server holds).
+    auto appel = appeler(std::move(procedure), std::move(parametres), 25, std::move(succes));
+    const std::optional<Json> reponse = co_await std::move(appel);
     if (!garde)
         co_return;
     definirOccupe(false);
-    recharger();
+    if (!reponse)
+        recharger();
 }
 
 QCoro::Task<> ComptabilitePage::cloturer()
