@@ -48,11 +48,7 @@ int main(int argc, char **argv)
     ui::Navigateur nav;
     bench::montrer(nav);
     auto *page = new ClotureMesuree(org);
-    bool affichee = false;
-    QObject::connect(page, &PageOrg::affichee, [&affichee]() { affichee = true; });
-    nav.empiler(page);
-    while (!affichee)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench::empilerAffichee(nav, page);
     QApplication::processEvents();
     const DonneesOrg d = page->donnees();
     const auto decimales = [](const QString &) { return 2; };

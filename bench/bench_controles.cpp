@@ -28,11 +28,7 @@ struct AlertesMesuree : AlertesPage
 
 template <class P> P *ouvrir(ui::Navigateur &nav, P *page)
 {
-    bool affichee = false;
-    QObject::connect(page, &PageOrg::affichee, [&affichee]() { affichee = true; });
-    nav.empiler(page);
-    while (!affichee)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench::empilerAffichee(nav, page);
     nav.repaint();
     return page;
 }

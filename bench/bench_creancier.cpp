@@ -62,11 +62,7 @@ template <class Page>
 Mesuree<Page> *ouvrir(ui::Navigateur &nav, const Json &org)
 {
     auto *page = new Mesuree<Page>(org);
-    bool affichee = false;
-    QObject::connect(page, &PageOrg::affichee, [&affichee]() { affichee = true; });
-    nav.empiler(page);
-    while (!affichee)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench::empilerAffichee(nav, page);
     QApplication::processEvents();
     return page;
 }

@@ -67,11 +67,7 @@ template <typename P>
 Mesuree<P> *ouvrirMesuree(ui::Navigateur &nav, const Json &org)
 {
     auto *page = new Mesuree<P>(org);
-    bool affichee = false;
-    QObject::connect(page, &PageOrg::affichee, [&affichee]() { affichee = true; });
-    nav.empiler(page);
-    while (!affichee)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench::empilerAffichee(nav, page);
     QApplication::processEvents();
     return page;
 }

@@ -93,11 +93,7 @@ int main(int argc, char **argv)
         }
     };
     auto *page = new FicheMesuree(org, QStringLiteral("m0"));
-    bool affichee = false;
-    QObject::connect(page, &PageOrg::affichee, [&affichee]() { affichee = true; });
-    nav.empiler(page);
-    while (!affichee)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench::empilerAffichee(nav, page);
     QApplication::processEvents();
 
     std::vector<double> dessins, cartes, vues, alertes, situations;

@@ -64,11 +64,7 @@ int main(int argc, char **argv)
     ui::Navigateur nav;
     bench::montrer(nav);
     auto *cas = new CasMesuree(org);
-    bool affichee = false;
-    QObject::connect(cas, &PageOrg::affichee, [&affichee]() { affichee = true; });
-    nav.empiler(cas);
-    while (!affichee)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench::empilerAffichee(nav, cas);
     QApplication::processEvents();
 
     auto *dec = new DecisionsPage(org);

@@ -76,11 +76,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         auto *page = new ReunionPage(org);
-        bool affichee = false;
-        QObject::connect(page, &PageOrg::affichee, [&affichee]() { affichee = true; });
-        nav.empiler(page);
-        while (!affichee)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        bench::empilerAffichee(nav, page);
         // The first drawing: the first cards laid out and painted, before
         // the event loop builds the others.
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);

@@ -75,11 +75,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         auto *page = new NouvelleTontinePage(org, true, QStringLiteral("Cycle 4"), cycles[0]);
-        bool affichee = false;
-        QObject::connect(page, &PageOrg::affichee, [&affichee]() { affichee = true; });
-        nav.empiler(page);
-        while (!affichee)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        bench::empilerAffichee(nav, page);
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         nav.repaint();
         formulaires.push_back(double(t.nsecsElapsed()) / 1e6);

@@ -6,6 +6,7 @@
 #include "base/json.h"
 #include "base/theme.h"
 #include "core/horsligne.h"
+#include "pages/pageorg.h"
 #include "platform/preferences_app.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
@@ -45,6 +46,17 @@ inline void montrer(ui::Navigateur &nav)
     nav.resize(1400, 900);
     nav.show();
     QApplication::processEvents();
+}
+
+// Puts page over the window and returns once it has shown its data (its
+// first afficher), events of the loop included.
+inline void empilerAffichee(ui::Navigateur &nav, PageOrg *page)
+{
+    bool affichee = false;
+    QObject::connect(page, &PageOrg::affichee, [&affichee]() { affichee = true; });
+    nav.empiler(page);
+    while (!affichee)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 } // namespace bench
