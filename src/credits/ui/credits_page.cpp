@@ -85,6 +85,7 @@ CreditsPage::CreditsPage(Json org, QWidget *parent)
     : PageOrg(org, sc::titreListe(org), optionsListe(), parent)
 {
     setObjectName(QStringLiteral("CreditsPage"));
+    remplirHauteur();
     barre()->ajouterAction(ui::icone(QStringLiteral("verified_user"), Qt::white), QStringLiteral("À valider"),
                            [this]() { ouvrirValidations(); });
     barre()->ajouterAction(ui::icone(QStringLiteral("calculate"), Qt::white), QStringLiteral("Simulateur de crédit"),
