@@ -94,7 +94,8 @@ int main(int argc, char **argv)
         const credits::ParCredit parCredit = credits::mouvementsParCredit(d.mouvements());
         qint64 controle = 0;
         for (const Json &c : d.credits())
-            controle += credits::etatCredit(c, credits::mouvementsDe(parCredit, c), 2, maintenant).reste.total();
+            controle += credits::etatCredit(credits::tenue(c), credits::mouvementsDe(parCredit, c), 2, maintenant)
+                            .reste.total();
         etats.push_back(ms(t));
         t.restart();
         const creancier::Indicateurs ind = creancier::tableauCreancier(d.credits(), d.mouvements(), decimales, maintenant);

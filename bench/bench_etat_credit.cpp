@@ -3,11 +3,20 @@
 // movements each (a group's usual loan), each recomputed with
 // credits::etatCredit on rows shared with the list that holds them, then
 // on rows the states copy. Prints loans per second (shared rows: the
-// fastest of three rounds).
+// fastest of three rounds). For the usual loans, then through each engine
+// that computes the states of many loans (the meeting alerts, the period
+// closing, the financial indicators, the creditor's table and claims, the
+// reminders) and through a member's remaining debt: loans per second, the
+// whole call timed (its other work included), fastest of three.
 
 #include "engine/credits.h"
 #include "credits/credits.h"
 #include "engine/credits_etat.h"
+#include "closing/cloture.h"
+#include "closing/performance.h"
+#include "donors/creancier.h"
+#include "donors/rappels.h"
+#include "meetings/alertes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +25,79 @@
 #include <cstdio>
 
 namespace {
+
+constexpr int kMembres = 1000;
+
+// The fastest of three runs of f, in seconds.
+template<typename F> double meilleur(F f)
+{
+    double r = 0;
+    for (int tour = 0; tour < 3; ++tour) {
+        QElapsedTimer chrono;
+        chrono.start();
+        f();
+        const double t = double(chrono.nsecsElapsed()) / 1e9;
+        r = tour == 0 ? t : std::min(r, t);
+    }
+    return r;
+}
+
+// The engines computing loan states, each given the whole portfolio.
+void parAppelant(const Json &prets, const Json &mouvements, const QDateTime &reference)
+{
+    const int n = int(prets.size());
+    // The loans' disbursements too, which the creditor's engines count.
+    Json tous = mouvements;
+    for (const Json &p : prets)
+        tous.push_back(Json{{"credit_id", p["id"]}, {"type", "decaissement_credit"}, {"devise_code", "XAF"},
+            {"montant", p["capital"]}, {"date_mouvement", p["date_octroi"]}});
+    const Lignes mv(tous);
+    Json membres = Json::array();
+    for (int m = 0; m < kMembres; ++m)
+        membres.push_back(Json{{"id", "membre-" + std::to_string(m)}, {"numero", m + 1}, {"actif", true},
+            {"nom_complet", "Membre " + std::to_string(m)}, {"telephone", "+243810000000"}});
+    const auto deux = [](const QString &) { return 2; };
+    qint64 controle = 0;
+    const auto afficher = [&](const char *nom, double t) {
+        std::printf("  %-44s %.3f s, %.0f loans per second\n", nom, t, n / t);
+    };
+    const Json cles = {{"cr", prets}, {"mods", Json::array({"credit"})}, {"cfg", Json::object()}, {"m", membres}};
+    afficher("meeting alerts (alertes::calculerAlertes)", meilleur([&] {
+        controle += alertes::calculerAlertes(cles, mv, nullptr, alertes::Interrupteurs{}, reference).size();
+    }));
+    const VueDonnees vue{cles, mv};
+    afficher("period closing (cloture::calculerSection)", meilleur([&] {
+        controle +=
+            cloture::calculerSection(QStringLiteral("XAF"), 2, vue, ConfigParts{}, QStringLiteral("XAF"), reference)
+                .encoursCredit;
+    }));
+    afficher("indicators (performance::indicateursFinanciers)",
+        meilleur([&] { controle += performance::indicateursFinanciers(prets, mv, deux, reference.date()).size(); }));
+    afficher("creditor's table (creancier::tableauCreancier)",
+        meilleur([&] { controle += creancier::tableauCreancier(prets, mv, deux, reference).size(); }));
+    afficher("claims followed (creancier::creancesASuivre)",
+        meilleur([&] { controle += creancier::creancesASuivre(prets, mv, deux, reference).size(); }));
+    afficher("reminders (rappels::rappelsMembres)", meilleur([&] {
+        controle +=
+            rappels::rappelsMembres(reference, prets, deux, membres, mv, QStringLiteral("Org"), QString()).size();
+    }));
+    // One member's debt reads the organisation's movements once, whatever
+    // its number of loans: timed for a member of each size of portfolio.
+    for (const int siens : {n / kMembres, n / 10}) {
+        Json leurs = Json::array();
+        for (int i = 0; i < n; ++i) {
+            Json p = prets[size_t(i)];
+            p["membre_id"] = i % (n / siens) == 0 ? "choisi" : "autre";
+            leurs.push_back(std::move(p));
+        }
+        const double t = meilleur(
+            [&] { controle += credits::resteDuMembre(QStringLiteral("choisi"), leurs, mv, deux, reference).size(); });
+        std::printf("  member's remaining debt (credits::resteDuMembre), a member with %d loans: %.4f s, %.0f loans "
+                    "per second\n",
+            siens, t, siens / t);
+    }
+    std::printf("  (check %lld)\n", static_cast<long long>(controle));
+}
 
 void mesurer(int prets, int lignesParPret, int paiements)
 {
@@ -28,27 +110,26 @@ void mesurer(int prets, int lignesParPret, int paiements)
     for (int p = 0; p < prets; ++p) {
         const QDate premiere = QDate(2024, 1, 1).addDays(p % 30);
         const QString frequence = p % 2 ? QStringLiteral("hebdomadaire") : QStringLiteral("quotidienne");
-        const QList<LigneEch> lignes = echeancier_credit::genererLignes(
-            3600000 + 1000 * p, frequence, std::nullopt, QStringLiteral("degressif"), QStringLiteral("constant"),
-            lignesParPret, 0.05, premiere, {.fraisPremiere = 5000});
+        const QList<LigneEch> lignes =
+            echeancier_credit::genererLignes(3600000 + 1000 * p, frequence, std::nullopt, QStringLiteral("degressif"),
+                QStringLiteral("constant"), lignesParPret, 0.05, premiere, {.fraisPremiere = 5000});
         const std::string id = "credit-" + std::to_string(p);
-        Json credit = {{"id", id},
-                       {"capital", (3600000 + 1000 * p) / 100.0},
-                       {"taux", 0.05},
-                       {"date_octroi", u8(credits::jour(premiere.addDays(-1)))},
-                       {"statut", "en_cours"},
-                       {"echeancier", echeancier_credit::echeancierJson(2, frequence, lignes, QStringLiteral("degressif"),
-                                                                        QStringLiteral("constant"))},
-                       {"garantie", {{"taux_retard", 1}, {"penalite_mode", "pourcentage"}, {"penalite_taux", 2}}}};
+        Json credit = {{"id", id}, {"membre_id", "membre-" + std::to_string(p % kMembres)}, {"devise_code", "XAF"},
+            {"capital", (3600000 + 1000 * p) / 100.0}, {"taux", 0.05},
+            {"date_octroi", u8(credits::jour(premiere.addDays(-1)))}, {"statut", "en_cours"},
+            {"echeancier",
+                echeancier_credit::echeancierJson(
+                    2, frequence, lignes, QStringLiteral("degressif"), QStringLiteral("constant"))},
+            {"garantie", {{"taux_retard", 1}, {"penalite_mode", "pourcentage"}, {"penalite_taux", 2}}}};
         prets_.push_back(std::move(credit));
         // The first instalments paid, some late.
         for (int i = 0; i < paiements; ++i) {
             const LigneEch &l = lignes[i];
             const std::string jour = u8(credits::jour(l.date.addDays(i % 7 == 0 ? 5 : 0)));
             mouvements.push_back(Json{{"credit_id", id}, {"type", "remboursement_capital"},
-                                      {"montant", l.capital / 100.0}, {"date_mouvement", jour}});
+                {"montant", l.capital / 100.0}, {"date_mouvement", jour}});
             mouvements.push_back(Json{{"credit_id", id}, {"type", "remboursement_interet"},
-                                      {"montant", l.interet / 100.0}, {"date_mouvement", jour}});
+                {"montant", l.interet / 100.0}, {"date_mouvement", jour}});
         }
         mouvements.push_back(Json{{"credit_id", id}, {"type", "frais_credit"}, {"montant", 50.0}});
     }
@@ -69,8 +150,8 @@ void mesurer(int prets, int lignesParPret, int paiements)
         chrono.restart();
         controle = 0;
         for (const Json &c : *portefeuille) {
-            const EtatCredit e = credits::etatCredit(std::shared_ptr<const Json>(portefeuille, &c),
-                                                     credits::mouvementsDe(parCredit, c), 2, reference);
+            const EtatCredit e = credits::etatCredit(
+                std::shared_ptr<const Json>(portefeuille, &c), credits::mouvementsDe(parCredit, c), 2, reference);
             controle += e.reste.total() + e.joursRetard();
         }
         const double t = double(chrono.nsecsElapsed()) / 1e9;
@@ -80,16 +161,20 @@ void mesurer(int prets, int lignesParPret, int paiements)
     chrono.restart();
     qint64 controleCopie = 0;
     for (const Json &c : *portefeuille) {
-        const EtatCredit e = credits::etatCredit(c, credits::mouvementsDe(parCredit, c), 2, reference);
+        const EtatCredit e = credits::etatCredit(Json(c), credits::mouvementsDe(parCredit, c), 2, reference);
         controleCopie += e.reste.total() + e.joursRetard();
     }
     const double calculCopie = double(chrono.nsecsElapsed()) / 1e9;
     std::printf("etatCredit: %d loans x %d lines, %zu movements\n", prets, lignesParPret, mouvements.size());
     std::printf("grouping the movements by loan: %.3f s\n", groupement);
     std::printf("loan states: %.3f s, %.0f loans per second (%.0f with the grouping) (check %lld)\n", calcul,
-                prets / calcul, prets / (calcul + groupement), static_cast<long long>(controle));
+        prets / calcul, prets / (calcul + groupement), static_cast<long long>(controle));
     std::printf("loan states from a copied row: %.3f s, %.0f loans per second (check %lld)\n", calculCopie,
-                prets / calculCopie, static_cast<long long>(controleCopie));
+        prets / calculCopie, static_cast<long long>(controleCopie));
+    if (lignesParPret <= 12) {
+        std::printf("through each caller:\n");
+        parAppelant(*portefeuille, mouvements, reference);
+    }
 }
 
 } // namespace

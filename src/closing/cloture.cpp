@@ -163,7 +163,8 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
     for (const Json &pret : json::listeOuVide(donnees.cles, "cr")) {
         if (json::vue(pret, "devise_code") != code || json::vue(pret, "statut") == "solde"sv)
             continue;
-        const EtatCredit e = credits::etatCredit(pret, credits::mouvementsDe(parCredit, pret), decimales, maintenant);
+        const EtatCredit e =
+            credits::etatCredit(credits::tenue(pret), credits::mouvementsDe(parCredit, pret), decimales, maintenant);
         if (e.reste.total() == 0)
             continue;
         s.encoursCredit += e.reste.capital;

@@ -144,7 +144,8 @@ Indicateurs indicateursFinanciers(const Json &prets, Lignes mouvements,
         if (statut == "solde"sv)
             continue;
         const int decimales = decimalesDe ? decimalesDe(code) : 2;
-        const EtatCredit etat = credits::etatCredit(pret, credits::mouvementsDe(parCredit, pret), decimales, reference);
+        const EtatCredit etat =
+            credits::etatCredit(credits::tenue(pret), credits::mouvementsDe(parCredit, pret), decimales, reference);
         if (etat.reste.total() == 0 || etat.reste.capital <= 0)
             continue;
         const double capital = credits::_n(etat.reste.capital, decimales);

@@ -5,6 +5,8 @@
 #include "engine/credits_etat.h"
 #include "engine/regles.h"
 
+#include <map>
+
 namespace credits {
 
 ParCredit mouvementsParCredit(Lignes mouvements)
@@ -14,8 +16,17 @@ ParCredit mouvementsParCredit(Lignes mouvements)
         return r;
     for (const Valeur m : mouvements) {
         const Valeur c = json::champ(m, "credit_id");
-        if (!c.is_null())
-            r[json::enTexte(c)].push_back(m);
+        if (c.is_null())
+            continue;
+        if (c.is_string()) {
+            r.parId[c.vue()].push_back(m);
+        } else {
+            const std::string t = u8(json::enTexte(c));
+            auto it = r.parId.find(t);
+            if (it == r.parId.end())
+                it = r.parId.emplace(r.textes.emplace_back(t), std::vector<Valeur>()).first;
+            it->second.push_back(m);
+        }
     }
     return r;
 }
@@ -23,8 +34,10 @@ ParCredit mouvementsParCredit(Lignes mouvements)
 Lignes mouvementsDe(const ParCredit &parCredit, const Json &pret)
 {
     static const std::vector<Valeur> aucun;
-    const auto it = parCredit.constFind(json::valeurTexte(pret, "id"));
-    return Lignes(it == parCredit.constEnd() ? aucun : *it);
+    const Json &id = json::champ(pret, "id");
+    const auto it = id.is_string() ? parCredit.parId.find(id.get_ref<const std::string &>())
+                                   : parCredit.parId.find(u8(json::valeurTexte(pret, "id")));
+    return Lignes(it == parCredit.parId.end() ? aucun : it->second);
 }
 
 Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
@@ -42,12 +55,31 @@ Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
     Json r = Json::object();
     if (!prets.is_array())
         return r;
-    for (const Json &p : prets) {
-        if (json::valeurTexte(p, "membre_id") != membre || json::valeurTexte(p, "statut") == u"solde")
-            continue;
-        const QString devise = json::valeurTexte(p, "devise_code");
+    std::vector<const Json *> siens;
+    for (const Json &p : prets)
+        if (json::valeurTexte(p, "membre_id") == membre && json::valeurTexte(p, "statut") != u"solde")
+            siens.push_back(&p);
+    if (siens.empty())
+        return r;
+    // One pass picks the movements of the member's own loans, rather than
+    // each loan reading every movement of the organisation.
+    std::map<std::string, std::vector<Valeur>, std::less<>> parCredit;
+    for (const Json *p : siens)
+        parCredit[u8(json::valeurTexte(*p, "id"))];
+    if (mouvements.is_array())
+        for (const Valeur m : mouvements) {
+            const Valeur c = json::champ(m, "credit_id");
+            if (c.is_null())
+                continue;
+            const auto it = c.is_string() ? parCredit.find(c.vue()) : parCredit.find(u8(json::enTexte(c)));
+            if (it != parCredit.end())
+                it->second.push_back(m);
+        }
+    for (const Json *p : siens) {
+        const QString devise = json::valeurTexte(*p, "devise_code");
         const int d = decimalesDe ? decimalesDe(devise) : 2;
-        const qint64 reste = credits::etatCredit(p, mouvements, d, maintenant).reste.total();
+        const Lignes leurs(parCredit.find(u8(json::valeurTexte(*p, "id")))->second);
+        const qint64 reste = credits::etatCredit(credits::tenue(*p), leurs, d, maintenant).reste.total();
         if (reste == 0)
             continue;
         auto it = std::find_if(dettes.begin(), dettes.end(), [&](const Dette &x) { return x.devise == devise; });

@@ -10,7 +10,11 @@
 #include <QHash>
 #include <QString>
 
+#include <deque>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace credits {
@@ -19,7 +23,13 @@ namespace credits {
 // views of the rows given (not copies: valid as long as those rows). The
 // loan engine only reads these, so handing each loan its own list spares a
 // scan of every movement per loan.
-using ParCredit = QHash<QString, std::vector<Valeur>>;
+// Keyed by views of the ids' own bytes: no id text is made per movement.
+struct ParCredit
+{
+    std::unordered_map<std::string_view, std::vector<Valeur>> parId;
+    std::deque<std::string> textes; // ids that are not texts, as their text
+    size_t size() const { return parId.size(); }
+};
 ParCredit mouvementsParCredit(Lignes mouvements);
 // The movements of one loan in that grouping (no rows when none), valid as
 // long as the grouping.

@@ -109,7 +109,7 @@ Soldes restantApres(const Saisie &s, const Imputation &imp, Lignes mouvementsDuC
     const Json lignes = lignesPaiement(s, imp, std::nullopt, c, [&n]() { return QStringLiteral("apres-%1").arg(++n); });
     for (const Json &l : lignes)
         mv.push_back(l);
-    return credits::etatCredit(s.etat.credit.valeur(), Lignes(mv), s.etat.decimales, maintenant).reste;
+    return credits::etatCredit(s.etat.credit.partage(), Lignes(mv), s.etat.decimales, maintenant).reste;
 }
 
 Vue vue(const Saisie &s, const QString &texteMontant, Lignes mouvementsDuCredit, const QDateTime &maintenant)

@@ -110,7 +110,7 @@ Indicateurs tableauCreancier(const Json &prets, Lignes mouvements, const Decimal
             const QString code = json::valeurTexte(pret, "devise_code");
             const int d = decimales ? decimales(code) : 2;
             const Lignes siens = credits::mouvementsDe(parCredit, pret);
-            const EtatCredit etat = credits::etatCredit(pret, siens, d, maintenant);
+            const EtatCredit etat = credits::etatCredit(credits::tenue(pret), siens, d, maintenant);
             IndicCreancier &e = entree(r, index, code);
             const double echelle = std::pow(10.0, d);
 
@@ -168,15 +168,20 @@ QList<Creance> creancesASuivre(const Json &prets, Lignes mouvements, const Decim
     const credits::ParCredit parCredit = credits::mouvementsParCredit(mouvements);
     for (const Json &pret : prets) {
         const QString code = json::valeurTexte(pret, "devise_code");
-        EtatCredit etat = credits::etatCredit(pret, credits::mouvementsDe(parCredit, pret), decimales ? decimales(code) : 2,
-                                              maintenant);
+        EtatCredit etat = credits::etatCredit(
+            credits::tenue(pret), credits::mouvementsDe(parCredit, pret), decimales ? decimales(code) : 2, maintenant);
         if (json::vue(pret, "statut") == "solde"sv || etat.reste.total() == 0 || etat.solde())
             continue;
         const bool suivre = etat.echeancier
                                 ? etat.echeancier->arriere() > 0
                                 : etat.periodesRetard > 0 && etat.reste.capital + etat.reste.interet + etat.reste.frais > 0;
-        if (suivre)
-            r.append(Creance{pret, std::move(etat)});
+        if (suivre) {
+            // The state outlives the list it was computed from: it keeps the
+            // row the claim keeps, made once for the loans followed only.
+            auto ligne = std::make_shared<const Json>(pret);
+            etat.credit = RangeeCredit(ligne);
+            r.append(Creance{*ligne, std::move(etat)});
+        }
     }
     std::stable_sort(r.begin(), r.end(),
                      [](const Creance &a, const Creance &b) { return a.etat.joursRetard() > b.etat.joursRetard(); });

@@ -70,7 +70,8 @@ QList<Rappel> rappelsMembres(const QDateTime &maintenant, const Json &prets, con
                 continue;
             const Json &membre = **it;
             const QString devise = json::valeurTexte(pret, "devise_code");
-            const EtatCredit etat = credits::etatCredit(pret, credits::mouvementsDe(parCredit, pret), dec(devise), maintenant);
+            const EtatCredit etat = credits::etatCredit(
+                credits::tenue(pret), credits::mouvementsDe(parCredit, pret), dec(devise), maintenant);
             const Soldes &s = etat.reste;
             if (json::vue(pret, "statut") == "solde"sv || s.total() == 0)
                 continue;

@@ -275,9 +275,9 @@ EtatCredit etatCredit(std::shared_ptr<const Json> credit, Lignes mouvements, int
     return etatSansEcheancier(std::move(credit), mouvements, decimales, reference);
 }
 
-EtatCredit etatCredit(const Json &credit, Lignes mouvements, int decimales, const QDateTime &reference)
+EtatCredit etatCredit(Json &&credit, Lignes mouvements, int decimales, const QDateTime &reference)
 {
-    return etatCredit(std::make_shared<const Json>(credit), mouvements, decimales, reference);
+    return etatCredit(std::make_shared<const Json>(std::move(credit)), mouvements, decimales, reference);
 }
 
 EtatCredit _etatCreditEcheancier(const Json &credit, const Json &mouvements, int decimales, const QDateTime &reference,

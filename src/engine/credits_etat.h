@@ -21,6 +21,8 @@ public:
     explicit RangeeCredit(std::shared_ptr<const Json> ligne);
     operator const Json &() const { return *m; }
     const Json &valeur() const { return *m; }
+    // The row with its holder, for another state computed from the same row.
+    const std::shared_ptr<const Json> &partage() const { return m; }
 
 private:
     std::shared_ptr<const Json> m;
@@ -44,12 +46,22 @@ struct EtatCredit
 
 namespace credits {
 
-// Only the movements whose credit_id is the loan's id count; callers may pass
-// all movements of the organisation or only the loan's own.
-EtatCredit etatCredit(const Json &credit, Lignes mouvements, int decimales, const QDateTime &reference);
-// The same for a row shared with its holder (the state keeps it, not a copy).
+// The state keeps the loan row it is given, shared with its holder, never a
+// copy. Only the movements whose credit_id is the loan's id count; callers
+// may pass all movements of the organisation or only the loan's own.
 EtatCredit etatCredit(std::shared_ptr<const Json> credit, Lignes mouvements, int decimales,
                       const QDateTime &reference);
+// A row made for this state alone (a temporary): taken over, not copied.
+EtatCredit etatCredit(Json &&credit, Lignes mouvements, int decimales, const QDateTime &reference);
+
+// A row of a list that outlives every state computed from it (a state used
+// within the loop over the list's loans), shared without a copy and without a
+// count. A state kept beyond the list needs the list itself shared instead
+// (DonneesOrg::credit), or a copy of its row.
+inline std::shared_ptr<const Json> tenue(const Json &ligne)
+{
+    return std::shared_ptr<const Json>(std::shared_ptr<const Json>(), &ligne);
+}
 EtatCredit _etatCreditEcheancier(const Json &credit, const Json &mouvements, int decimales, const QDateTime &reference,
                                  const QList<LigneEch> &lignes);
 

@@ -78,7 +78,8 @@ void prets(const Contexte &c, QList<Alerte> &r)
             continue;
         const QString devise = json::valeurTexte(pret, "devise_code");
         const int d = c.decimales(devise);
-        const EtatCredit etat = credits::etatCredit(pret, credits::mouvementsDe(parCredit, pret), d, c.maintenant);
+        const EtatCredit etat =
+            credits::etatCredit(credits::tenue(pret), credits::mouvementsDe(parCredit, pret), d, c.maintenant);
         const qint64 reste = etat.reste.total();
         if (reste == 0)
             continue;

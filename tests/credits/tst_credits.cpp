@@ -45,6 +45,11 @@ private slots:
         QTest::newRow("les cinq soldes, retard compris")
             << Json::array({pret("c1", "m1", "CDF", 1000, "2024-04-01")})
             << Json::array({paiement("c1", "interet_retard", 50)}) << Json{{"CDF", 1250.0}};
+        QTest::newRow("remboursements d'un autre prêt sans effet")
+            << Json::array({pret("c1", "m1", "CDF", 1000), pret("c2", "m2", "CDF", 1000)})
+            << Json::array(
+                   {paiement("c2", "remboursement_capital", 1000), paiement("c1", "remboursement_capital", 400)})
+            << Json{{"CDF", 700.0}};
         QTest::newRow("centimes exacts") << Json::array({pret("c1", "m1", "USD", 0.1), pret("c2", "m1", "USD", 0.2)})
                                          << Json::array() << Json{{"USD", 0.33}};
     }

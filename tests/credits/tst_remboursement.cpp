@@ -65,7 +65,7 @@ private slots:
         const Json pret = {{"id", "c2"}, {"membre_id", "m1"}, {"devise_code", "XAF"}, {"capital", 1000}, {"taux", 10},
                            {"date_octroi", "2024-01-01"}, {"echeance", "2024-12-01"}, {"statut", "en_cours"}};
         const QDateTime maintenant(QDate(2024, 2, 15), QTime(10, 0));
-        remboursement::Saisie s{credits::etatCredit(pret, Lignes(), 2, maintenant)};
+        remboursement::Saisie s{credits::etatCredit(Json(pret), Lignes(), 2, maintenant)};
         s.priorite = Priorite(priorite);
         QVERIFY(!s.avecEcheancier());
         QCOMPARE(s.etat.reste.total(), 110000);
@@ -141,7 +141,7 @@ private slots:
         const Json pret = pretDegressif(u8(methode).c_str());
         const Json mv = mouvementsDegressif();
         const QDateTime maintenant(jour, QTime(10, 0));
-        remboursement::Saisie s{credits::etatCredit(pret, Lignes(mv), 2, maintenant), true};
+        remboursement::Saisie s{credits::etatCredit(Json(pret), Lignes(mv), 2, maintenant), true};
         QCOMPARE(remboursement::saisieInitiale(s), saisie);
         const remboursement::Vue v = remboursement::vue(s, saisie, Lignes(mv), maintenant);
         QCOMPARE(v.titre, QStringLiteral("Remboursement anticipé"));

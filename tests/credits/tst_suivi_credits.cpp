@@ -43,7 +43,7 @@ private slots:
         QList<EtatCredit> etats;
         for (const Json &p : {pretSuivi("X", "2025-03-01"), pretSuivi("Y", "2025-09-01"), pretSuivi("Z", "2025-07-01"),
                               pretSuivi("W", "2025-03-01"), pretSuivi("S", "2025-01-15", "solde")})
-            etats << credits::etatCredit(p, Lignes(mv), 2, juin30);
+            etats << credits::etatCredit(Json(p), Lignes(mv), 2, juin30);
         sc::ordonner(etats);
         QStringList ids;
         for (const EtatCredit &e : etats)

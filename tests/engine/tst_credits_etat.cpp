@@ -83,7 +83,7 @@ private slots:
         QFETCH(Soldes, reste);
         Json c = ::sansEcheancier();
         c["garantie"] = garantie;
-        const EtatCredit e = credits::etatCredit(c, mouvements, 0, jourA(2024, 3, 5));
+        const EtatCredit e = credits::etatCredit(Json(c), mouvements, 0, jourA(2024, 3, 5));
         QCOMPARE(e.reste, reste);
         QCOMPARE(e.periodesRetard, 2);
         QCOMPARE(e.capital, 100000);
@@ -91,7 +91,7 @@ private slots:
         QVERIFY(!e.echeancier && !e.exigible);
         QCOMPARE(e.joursRetard(), 34);
         c["statut"] = "solde";
-        const EtatCredit s = credits::etatCredit(c, mouvements, 0, jourA(2024, 3, 5));
+        const EtatCredit s = credits::etatCredit(Json(c), mouvements, 0, jourA(2024, 3, 5));
         QCOMPARE(s.reste, Soldes::zero);
         QVERIFY(s.solde());
         QCOMPARE(s.joursRetard(), 0);
@@ -105,14 +105,14 @@ private slots:
         Json m = Json::array({Json{{"credit_id", 7}, {"type", "remboursement_capital"}, {"montant", 20000}, {"date_mouvement", "2024-05-10"}},
                               Json{{"credit_id", 7}, {"type", "remboursement_interet"}, {"montant", 2500}, {"date_mouvement", "2024-05-12"}},
                               Json{{"credit_id", "7"}, {"type", "remboursement_capital"}, {"montant", 20000}}});
-        const EtatCredit e = credits::etatCredit(c, m, 0, jourA(2024, 5, 25));
+        const EtatCredit e = credits::etatCredit(Json(c), m, 0, jourA(2024, 5, 25));
         QCOMPARE(e.periodesRetard, 3);
         QCOMPARE(e.reste, (Soldes{30000, 0, 4500, 650, 0}));
         QCOMPARE(e.normal(30000), 30000.0);
 
         // An unreadable due day: nothing is late.
         c["echeance"] = "bientot";
-        const EtatCredit f = credits::etatCredit(c, m, 0, jourA(2024, 5, 25));
+        const EtatCredit f = credits::etatCredit(Json(c), m, 0, jourA(2024, 5, 25));
         QCOMPARE(f.periodesRetard, 0);
         QCOMPARE(f.reste, (Soldes{30000, 0, 0, 0, 0}));
         QCOMPARE(f.joursRetard(), 0);
@@ -122,7 +122,7 @@ private slots:
     {
         const Json c = troisLignes("fixe", {40, 40, 40});
         const Json m = Json::array({mvt("remboursement_capital", 500, "2024-02-10"), mvt("remboursement_interet", 40, "2024-02-10")});
-        const EtatCredit e = credits::etatCredit(c, m, 0, jourA(2024, 3, 15));
+        const EtatCredit e = credits::etatCredit(Json(c), m, 0, jourA(2024, 3, 15));
         QVERIFY(e.echeancier);
         const EtatEch &s = *e.echeancier;
         QCOMPARE(s.lignes[0].capitalPaye, 400);
@@ -158,7 +158,7 @@ private slots:
         QFETCH(qint64, restant);
         const Json c = troisLignes(methode.toLatin1().constData(), {120, 80, 40});
         const Json m = Json::array({mvt("remboursement_capital", 1200, "2024-02-15"), mvt("remboursement_interet", 120, "2024-02-01")});
-        const EtatEch s = *credits::etatCredit(c, m, 0, jourA(2024, 2, 20)).echeancier;
+        const EtatEch s = *credits::etatCredit(Json(c), m, 0, jourA(2024, 2, 20)).echeancier;
         QCOMPARE(s.interetTotal(), total);
         QCOMPARE(s.interetAnnule(), annule);
         QCOMPARE(s.interetRestant(), restant);
@@ -172,7 +172,7 @@ private slots:
         const Json c = troisLignes("fixe", {40, 40, 40});
         const Json m = Json::array({mvt("remboursement_interet", 200, "2024-02-01"),
                                     Json{{"credit_id", "c1"}, {"type", "frais_credit"}, {"montant", 10}}});
-        const EtatEch s = *credits::etatCredit(c, m, 0, jourA(2024, 2, 20)).echeancier;
+        const EtatEch s = *credits::etatCredit(Json(c), m, 0, jourA(2024, 2, 20)).echeancier;
         QCOMPARE(s.lignes[2].interetPaye, 120);
         QCOMPARE(s.lignes[2].resteInteret(), 0);
         QCOMPARE(s.lignes[2].fraisPaye, 10);
@@ -195,7 +195,7 @@ private slots:
                   {"garantie", {{"taux_retard", 1}}}};
         const Json m = Json::array({mvt("frais_credit", 1500, "2024-02-15"), mvt("remboursement_interet", 1800, "2024-02-15"),
                                     mvt("remboursement_capital", 30000, "2024-02-20")});
-        const EtatCredit e = credits::etatCredit(c, m, 0, jourA(2024, 4, 20));
+        const EtatCredit e = credits::etatCredit(Json(c), m, 0, jourA(2024, 4, 20));
         QCOMPARE(e.reste.interetRetard, 1200);
         QCOMPARE(e.echeancier->premiereEnRetard()->ligne.n, 2);
         QCOMPARE(e.joursRetard(), 36);
@@ -209,9 +209,9 @@ private slots:
         // 2 % a period over the 2 late periods, of the arrears (61800) or of
         // the capital and the schedule's interest (93600).
         c["garantie"] = {{"taux_retard", 1}, {"penalite_mode", "pourcentage"}, {"penalite_taux", 2}};
-        QCOMPARE(credits::etatCredit(c, m, 0, jourA(2024, 4, 20)).reste.penalite, 2472);
+        QCOMPARE(credits::etatCredit(Json(c), m, 0, jourA(2024, 4, 20)).reste.penalite, 2472);
         c["garantie"]["penalite_base"] = "initial";
-        QCOMPARE(credits::etatCredit(c, m, 0, jourA(2024, 4, 20)).exigible->penalite, 3744);
+        QCOMPARE(credits::etatCredit(Json(c), m, 0, jourA(2024, 4, 20)).exigible->penalite, 3744);
     }
 
     void imputation_data()
@@ -244,12 +244,12 @@ private slots:
         e["echeancier"]["lignes"][1]["date"] = "2024-04-30";
         e["echeancier"]["lignes"][2]["date"] = "2024-05-30";
         const QDateTime reference(QDate(2024, 4, 1), QTime(0, 30));
-        QCOMPARE(credits::etatCredit(e, Json::array(), 0, reference).joursRetard(), 2);
+        QCOMPARE(credits::etatCredit(Json(e), Json::array(), 0, reference).joursRetard(), 2);
 
         Horloge::fixer(reference);
         Json s = ::sansEcheancier();
         s["echeance"] = "2024-03-30";
-        QCOMPARE(credits::etatCredit(s, Json::array(), 0, reference).joursRetard(), 2);
+        QCOMPARE(credits::etatCredit(Json(s), Json::array(), 0, reference).joursRetard(), 2);
     }
 
     // A state computed on a shared row keeps that row, not a copy, and the
@@ -260,9 +260,14 @@ private slots:
         auto liste = std::make_shared<const Json>(Json::array({::sansEcheancier(), troisLignes("degressif", QList<qint64>{40, 30, 20})}));
         for (size_t i = 0; i < liste->size(); ++i) {
             const Json &ligne = (*liste)[i];
-            const EtatCredit copie = credits::etatCredit(ligne, m, 0, jourA(2024, 3, 15));
+            const EtatCredit copie = credits::etatCredit(Json(ligne), m, 0, jourA(2024, 3, 15));
             const EtatCredit partage = credits::etatCredit(std::shared_ptr<const Json>(liste, &ligne), m, 0, jourA(2024, 3, 15));
             QCOMPARE(&partage.credit.valeur(), &ligne);
+            // A row held by its list for the state's life: neither copied
+            // nor counted.
+            const EtatCredit tenu = credits::etatCredit(credits::tenue(ligne), m, 0, jourA(2024, 3, 15));
+            QCOMPARE(&tenu.credit.valeur(), &ligne);
+            QCOMPARE(tenu.reste, copie.reste);
             QVERIFY(&copie.credit.valeur() != &ligne);
             QCOMPARE(copie.credit.valeur(), ligne);
             QCOMPARE(partage.reste, copie.reste);

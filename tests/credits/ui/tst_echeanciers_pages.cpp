@@ -261,7 +261,8 @@ private slots:
         auto *racine = new Racine;
         nav.definirRacine(racine);
         pages::montrer(&nav);
-        const EtatCredit etat = credits::etatCredit(credit, Lignes(), 0, QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
+        const EtatCredit etat =
+            credits::etatCredit(Json(credit), Lignes(), 0, QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
         dialogues_test::quand(QStringLiteral("dialogueRenouveler"), [](QDialog *d) {
             for (int i = 0; i < 30; ++i)
                 QTest::keyClick(d, Qt::Key_Up);
