@@ -18,7 +18,16 @@
 // runs on its own machine; the CPU time of each side is printed next to the
 // wall-clock time, so that a figure held up by the server shows as such.
 //
-// Usage: bench_telechargement [movements (default 200000)]
+// The movements are asked page after page after the last row seen: the
+// number of requests, the client's time against R_b and the server's time
+// are printed for organisations of 50,000, 200,000 and 800,000 movements
+// (each a full download of its own), so that their growth shows. R_b is the
+// loopback transfer and simdjson parse above, plus one durable SQLite
+// transaction writing the same answers' bytes as rows of about 1,000
+// movements, with 64 KiB pages.
+//
+// Usage: bench_telechargement [movements (default 200000)] [sizes of the
+// request counts (default 50000 200000 800000; none with 0)]
 // Exit code 1 when a download fails or misses rows.
 #include "base/lignes.h"
 #include "base/erreurs.h"
@@ -30,6 +39,8 @@
 #include "support/serveur_test.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -39,6 +50,7 @@
 
 #include <arpa/inet.h>
 #include <malloc.h>
+#include <sqlite3.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -60,11 +72,11 @@ Json genererMouvements(int nb, int nbMembres)
     for (int i = 0; i < nb; ++i) {
         char cree[40];
         std::snprintf(cree, sizeof cree, "2024-%02d-%02dT%02d:%02d:%02d.000Z", 1 + (i / 20000) % 12, 1 + (i / 800) % 25,
-                      (i / 60) % 24, i % 60, (i * 7) % 60);
+            (i / 60) % 24, i % 60, (i * 7) % 60);
         mouvements.push_back({{"id", "mv" + std::to_string(i)}, {"organisation_id", "o1"},
-                              {"membre_id", "m" + std::to_string(i % nbMembres)}, {"type", i % 5 ? "epargne" : "retrait"},
-                              {"devise_code", "CDF"}, {"montant", 1000 + i % 5000}, {"date_mouvement", "2024-05-01"},
-                              {"details", {{"appareil", "Téléphone ABC123"}}}, {"cree_le", cree}});
+            {"membre_id", "m" + std::to_string(i % nbMembres)}, {"type", i % 5 ? "epargne" : "retrait"},
+            {"devise_code", "CDF"}, {"montant", 1000 + i % 5000}, {"date_mouvement", "2024-05-01"},
+            {"details", {{"appareil", "Téléphone ABC123"}}}, {"cree_le", cree}});
     }
     return mouvements;
 }
@@ -90,7 +102,10 @@ public:
         m_fil.quit();
         m_fil.wait();
     }
-    void executer(const std::function<void()> &f) { QMetaObject::invokeMethod(&m_contexte, f, Qt::BlockingQueuedConnection); }
+    void executer(const std::function<void()> &f)
+    {
+        QMetaObject::invokeMethod(&m_contexte, f, Qt::BlockingQueuedConnection);
+    }
     // The CPU time the thread has used.
     qint64 cpuNs()
     {
@@ -108,7 +123,7 @@ struct Mesure
 {
     qint64 ms = -1;
     double clientMs = 0, serveurMs = 0; // CPU time of each side
-    long defauts = 0;                   // minor page faults of the process
+    long defauts = 0; // minor page faults of the process
     QString erreur;
     long avantKo = 0, picKo = 0;
     bool picDuProcessus = false; // the peak could not be started anew
@@ -151,13 +166,14 @@ Mesure telecharger(FilServeur &serveur)
 void afficher(const char *quoi, const Mesure &m)
 {
     std::printf("%s : %zu membres, %zu mouvements en %lld ms (limite %lld ms)%s\n", quoi, m.membres, m.mouvements,
-                static_cast<long long>(m.ms), static_cast<long long>(kLimiteMs),
-                m.erreur.isEmpty() ? "" : qPrintable(QStringLiteral(" ; ") + m.erreur));
+        static_cast<long long>(m.ms), static_cast<long long>(kLimiteMs),
+        m.erreur.isEmpty() ? "" : qPrintable(QStringLiteral(" ; ") + m.erreur));
     static const double coutPage = coutPageNeuveUs();
-    std::printf("  temps processeur : client %.0f ms, serveur %.0f ms ; %ld défauts de page (≈ %.0f ms à %.1f µs chacun)\n",
-                m.clientMs, m.serveurMs, m.defauts, double(m.defauts) * coutPage / 1e3, coutPage);
+    std::printf(
+        "  temps processeur : client %.0f ms, serveur %.0f ms ; %ld défauts de page (≈ %.0f ms à %.1f µs chacun)\n",
+        m.clientMs, m.serveurMs, m.defauts, double(m.defauts) * coutPage / 1e3, coutPage);
     std::printf("  mémoire résidente avant : %ld Mo, pic %s : %ld Mo (+%ld Mo)\n", m.avantKo / 1024,
-                m.picDuProcessus ? "du processus" : "pendant", m.picKo / 1024, (m.picKo - m.avantKo) / 1024);
+        m.picDuProcessus ? "du processus" : "pendant", m.picKo / 1024, (m.picKo - m.avantKo) / 1024);
 }
 
 // The answers the full download received, as the server encodes them:
@@ -201,8 +217,8 @@ double plancherMs(const std::vector<std::string> &pages, size_t &valeurs)
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t taille = sizeof a;
-    if (ecoute < 0 || ::bind(ecoute, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(ecoute, 1) != 0 ||
-        ::getsockname(ecoute, reinterpret_cast<sockaddr *>(&a), &taille) != 0) {
+    if (ecoute < 0 || ::bind(ecoute, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(ecoute, 1) != 0
+        || ::getsockname(ecoute, reinterpret_cast<sockaddr *>(&a), &taille) != 0) {
         if (ecoute >= 0)
             ::close(ecoute);
         return -1;
@@ -250,6 +266,96 @@ double plancherMs(const std::vector<std::string> &pages, size_t &valeurs)
 }
 #endif
 
+// One durable transaction writing the answers' bytes as rows of about 1,000
+// movements each, in a new SQLite file with 64 KiB pages: what storing a
+// download costs at least. In ms, negative on failure.
+double ecritureMorceauxMs(const std::vector<std::string> &pages, const QString &fichier)
+{
+    QFile::remove(fichier);
+    QFile::remove(fichier + QStringLiteral("-wal"));
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(fichier.toUtf8().constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    bool ok = sqlite3_exec(db,
+                  "PRAGMA page_size=65536; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                  "CREATE TABLE morceaux(n INTEGER PRIMARY KEY, octets BLOB NOT NULL)",
+                  nullptr, nullptr, nullptr)
+        == SQLITE_OK;
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt *ins = nullptr;
+    ok = ok && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "INSERT INTO morceaux(n, octets) VALUES(?, ?)", -1, &ins, nullptr) == SQLITE_OK;
+    for (size_t i = 0; ok && i < pages.size(); ++i) {
+        sqlite3_bind_int64(ins, 1, qint64(i));
+        sqlite3_bind_blob(ins, 2, pages[i].data(), int(pages[i].size()), SQLITE_STATIC);
+        ok = sqlite3_step(ins) == SQLITE_DONE;
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    sqlite3_close(db);
+    QFile::remove(fichier);
+    QFile::remove(fichier + QStringLiteral("-wal"));
+    QFile::remove(fichier + QStringLiteral("-shm"));
+    return ok ? ms : -1;
+}
+
+// A server of its own on the server's thread, seeded with one organisation
+// of nbMembres members and nbMouvements movements, the client connected.
+std::unique_ptr<ServeurTest> semer(FilServeur &fil, int nbMembres, int nbMouvements)
+{
+    std::unique_ptr<ServeurTest> serveur;
+    fil.executer([&] {
+        serveur = std::make_unique<ServeurTest>();
+        const QString uid = serveur->creerCompte(QStringLiteral("bench@exemple.org"), QStringLiteral("secret123"));
+        serveur->semer(
+            QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "Banc"}, {"proprietaire_id", u8(uid)}});
+        Json membres = Json::array();
+        for (int i = 0; i < nbMembres; ++i)
+            membres.push_back({{"id", "m" + std::to_string(i)}, {"organisation_id", "o1"}, {"numero", i + 1},
+                {"nom_complet", "Membre " + std::to_string(i)}, {"telephone", "+243800000000"}, {"actif", true}});
+        serveur->semer(QStringLiteral("membres"), membres);
+        serveur->semer(QStringLiteral("mouvements"), genererMouvements(nbMouvements, nbMembres));
+    });
+    Backend::installer(std::make_unique<Backend>(serveur->reglages()));
+    attendre(Backend::principal().connecter(QStringLiteral("bench@exemple.org"), QStringLiteral("secret123")));
+    return serveur;
+}
+
+// R_b of the snapshot now stored (see above), in ms; negative when it
+// cannot be measured. Prints its parts.
+double plancherRb(const QString &dossier, double *transfertMs = nullptr)
+{
+    const std::vector<std::string> pages = reponses(enClair(*Local::lire(QStringLiteral("org_o1"))));
+    size_t octets = 0, valeurs = 0;
+    for (const std::string &p : pages)
+        octets += p.size();
+    double transfert = -1;
+#ifdef NUVRA_SIMDJSON
+    for (int i = 0; i < 3; ++i) {
+        const double ms = plancherMs(pages, valeurs);
+        if (ms >= 0 && (transfert < 0 || ms < transfert))
+            transfert = ms;
+    }
+#endif
+    double ecriture = -1;
+    for (int i = 0; i < 3; ++i) {
+        const double ms = ecritureMorceauxMs(pages, dossier + QStringLiteral("/plancher.sqlite"));
+        if (ms >= 0 && (ecriture < 0 || ms < ecriture))
+            ecriture = ms;
+    }
+    std::printf("R_b : %zu réponses, %.1f Mo ; transfert en boucle locale et analyse simdjson (%zu valeurs) %.0f ms + "
+                "écriture durable en lignes de 1 000 (pages de 64 Kio) %.0f ms = %.0f ms\n",
+        pages.size(), double(octets) / 1e6, valeurs, transfert, ecriture, transfert + ecriture);
+    if (transfertMs)
+        *transfertMs = transfert;
+    return transfert < 0 || ecriture < 0 ? -1 : transfert + ecriture;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -262,45 +368,29 @@ int main(int argc, char **argv)
     Preferences::ouvrir(dossier.filePath(QStringLiteral("preferences.sqlite")));
     Local::reinitialiserMemoire();
     FilServeur fil;
-    std::unique_ptr<ServeurTest> serveur;
-    fil.executer([&] {
-        serveur = std::make_unique<ServeurTest>();
-        const QString uid = serveur->creerCompte(QStringLiteral("bench@exemple.org"), QStringLiteral("secret123"));
-        serveur->semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "Banc"}, {"proprietaire_id", u8(uid)}});
-        Json membres = Json::array();
-        for (int i = 0; i < nbMembres; ++i)
-            membres.push_back({{"id", "m" + std::to_string(i)}, {"organisation_id", "o1"}, {"numero", i + 1},
-                               {"nom_complet", "Membre " + std::to_string(i)}, {"telephone", "+243800000000"}, {"actif", true}});
-        serveur->semer(QStringLiteral("membres"), membres);
-        serveur->semer(QStringLiteral("mouvements"), genererMouvements(nbMouvements, nbMembres));
-    });
-    Backend::installer(std::make_unique<Backend>(serveur->reglages()));
-    attendre(Backend::principal().connecter(QStringLiteral("bench@exemple.org"), QStringLiteral("secret123")));
+    std::unique_ptr<ServeurTest> serveur = semer(fil, nbMembres, nbMouvements);
 
     // 1. First opening: no snapshot on the device, every row is downloaded.
+    fil.executer([&] { serveur->viderJournal(); });
     const Mesure complet = telecharger(fil);
     afficher("téléchargement complet", complet);
+    qsizetype requetes = 0;
+    fil.executer([&] { requetes = serveur->journal(QStringLiteral("/mouvements")).size(); });
+    std::printf("  %lld requêtes de mouvements\n", static_cast<long long>(requetes));
     double plancherTelechargement = -1;
-#ifdef NUVRA_SIMDJSON
     {
-        const std::vector<std::string> pages = reponses(enClair(*Local::lire(QStringLiteral("org_o1"))));
-        size_t octets = 0, valeurs = 0;
-        for (const std::string &p : pages)
-            octets += p.size();
-        double plancher = -1;
-        for (int i = 0; i < 3; ++i) {
-            const double ms = plancherMs(pages, valeurs);
-            if (ms >= 0 && (plancher < 0 || ms < plancher))
-                plancher = ms;
-        }
-        std::printf("plancher : %zu réponses, %.1f Mo, transfert en boucle locale et analyse simdjson (%zu valeurs) : %.0f ms\n",
-                    pages.size(), double(octets) / 1e6, valeurs, plancher);
-        plancherTelechargement = plancher;
-        if (plancher > 0)
-            std::printf("téléchargement complet / plancher : %lld / %.0f ms = %.1f× (objectif ≤ 5×) ; temps processeur du client : %.1f×\n",
-                        static_cast<long long>(complet.ms), plancher, double(complet.ms) / plancher, complet.clientMs / plancher);
+        double transfert = -1;
+        const double rb = plancherRb(dossier.path(), &transfert);
+        plancherTelechargement = transfert;
+        if (transfert > 0)
+            std::printf("téléchargement complet / transfert et analyse : %lld / %.0f ms = %.1f×\n",
+                static_cast<long long>(complet.ms), transfert, double(complet.ms) / transfert);
+        if (rb > 0)
+            std::printf("téléchargement complet / R_b : %lld / %.0f ms = %.1f× (objectif ≤ 5×) ; temps processeur du "
+                        "client : %.1f× ; serveur à part : %.0f ms\n",
+                static_cast<long long>(complet.ms), rb, double(complet.ms) / rb, complet.clientMs / rb,
+                complet.serveurMs);
     }
-#endif
 
     // 2. A refresh with that snapshot on the device, read back from the
     //    store as after a restart.
@@ -320,13 +410,14 @@ int main(int argc, char **argv)
     fil.executer([&] { serveur->semer(QStringLiteral("mouvements"), nouveau); });
     const Mesure un = telecharger(fil);
     afficher("rafraîchissement avec un nouveau mouvement", un);
-    std::printf("rafraîchissement sans nouveauté / téléchargement complet : %lld / %lld ms = %.1f %% (objectif ≤ 10 %%)\n",
-                static_cast<long long>(rien.ms), static_cast<long long>(complet.ms),
-                complet.ms > 0 ? 100.0 * double(rien.ms) / double(complet.ms) : 0.0);
+    std::printf(
+        "rafraîchissement sans nouveauté / téléchargement complet : %lld / %lld ms = %.1f %% (objectif ≤ 10 %%)\n",
+        static_cast<long long>(rien.ms), static_cast<long long>(complet.ms),
+        complet.ms > 0 ? 100.0 * double(rien.ms) / double(complet.ms) : 0.0);
     // The new movement costs its own row: next to the refresh with nothing
     // new, not to the size of the snapshot.
     std::printf("rafraîchissement avec un nouveau mouvement / sans nouveauté : %lld / %lld ms\n",
-                static_cast<long long>(un.ms), static_cast<long long>(rien.ms));
+        static_cast<long long>(un.ms), static_cast<long long>(rien.ms));
     const auto texte = Preferences::instance().texteUtf8(QStringLiteral("org_o1"));
     qint64 lignes = 0, octets = 0;
     Preferences::instance().parcourirLignes(QStringLiteral("org_o1"), [&](const Preferences::LigneLue &l) {
@@ -334,7 +425,7 @@ int main(int argc, char **argv)
         octets += l.valeur.size();
     });
     std::printf("copie stockée : texte de %.1f Mo, %lld mouvements en lignes (%.1f Mo)\n",
-                texte ? double(texte->size()) / 1e6 : 0.0, static_cast<long long>(lignes), double(octets) / 1e6);
+        texte ? double(texte->size()) / 1e6 : 0.0, static_cast<long long>(lignes), double(octets) / 1e6);
 
     // What keeping the movements on the device costs at least: their stored
     // texts written again, as rows of a list of their own, in one durable
@@ -342,8 +433,8 @@ int main(int argc, char **argv)
     {
         std::vector<std::string> textes;
         textes.reserve(size_t(lignes));
-        Preferences::instance().parcourirLignes(QStringLiteral("org_o1"),
-                                                [&](const Preferences::LigneLue &l) { textes.emplace_back(l.valeur); });
+        Preferences::instance().parcourirLignes(
+            QStringLiteral("org_o1"), [&](const Preferences::LigneLue &l) { textes.emplace_back(l.valeur); });
         Preferences::ChangementLignes c;
         const QString liste = QStringLiteral("plancher_ecriture");
         size_t i = 0;
@@ -368,13 +459,57 @@ int main(int argc, char **argv)
         std::printf("\n");
     }
 
-    Preferences::fermer();
     fil.executer([&] { serveur.reset(); });
     const auto reussi = [&](const Mesure &m, int mouvements) {
-        return m.erreur.isEmpty() && m.ms < kLimiteMs && m.membres == size_t(nbMembres) && m.mouvements == size_t(mouvements);
+        return m.erreur.isEmpty() && m.ms < kLimiteMs && m.membres == size_t(nbMembres)
+            && m.mouvements == size_t(mouvements);
     };
-    return reussi(complet, nbMouvements) && reussi(suite, nbMouvements) && reussi(rien, nbMouvements) &&
-                   reussi(un, nbMouvements + 1)
-               ? 0
-               : 1;
+    bool tousReussis = reussi(complet, nbMouvements) && reussi(suite, nbMouvements) && reussi(rien, nbMouvements)
+        && reussi(un, nbMouvements + 1);
+
+    // 5. The growth with the organisation's size: a full download of each,
+    //    with no snapshot on the device.
+    std::vector<int> tailles;
+    for (int i = 2; i < argc; ++i)
+        if (std::atoi(argv[i]) > 0)
+            tailles.push_back(std::atoi(argv[i]));
+    if (argc <= 2)
+        tailles = {50000, 200000, 800000};
+    struct Ligne
+    {
+        int mouvements;
+        qsizetype requetes;
+        Mesure m;
+        double rb;
+    };
+    std::vector<Ligne> lignesTailles;
+    for (const int n : tailles) {
+        Preferences::instance().retirer(QStringLiteral("org_o1"));
+        Local::reinitialiserMemoire();
+        std::unique_ptr<ServeurTest> s = semer(fil, nbMembres, n);
+        fil.executer([&] { s->viderJournal(); });
+        const Mesure m = telecharger(fil);
+        qsizetype r = 0;
+        fil.executer([&] { r = s->journal(QStringLiteral("/mouvements")).size(); });
+        std::printf("— %d mouvements :\n", n);
+        const double rb = plancherRb(dossier.path());
+        lignesTailles.push_back({n, r, m, rb});
+        tousReussis = tousReussis && m.erreur.isEmpty() && m.mouvements == size_t(n);
+        Preferences::instance().retirer(QStringLiteral("org_o1"));
+        Local::reinitialiserMemoire();
+        fil.executer([&] { s.reset(); });
+        malloc_trim(0);
+    }
+    if (!lignesTailles.empty()) {
+        std::printf("croissance avec la taille (téléchargement complet, pages par clé) :\n");
+        std::printf("  %10s %10s %14s %10s %10s %10s %8s %12s\n", "mouvements", "requêtes", "req./1000 mvt", "total ms",
+            "client ms", "serveur ms", "R_b ms", "total / R_b");
+        for (const Ligne &l : lignesTailles)
+            std::printf("  %10d %10lld %14.3f %10lld %10.0f %10.0f %8.0f %11.1f×\n", l.mouvements,
+                static_cast<long long>(l.requetes), 1000.0 * double(l.requetes) / l.mouvements,
+                static_cast<long long>(l.m.ms), l.m.clientMs, l.m.serveurMs, l.rb,
+                l.rb > 0 ? double(l.m.ms) / l.rb : 0.0);
+    }
+    Preferences::fermer();
+    return tousReussis ? 0 : 1;
 }

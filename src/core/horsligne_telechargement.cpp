@@ -16,6 +16,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace interne = horsligne::interne;
@@ -41,6 +42,99 @@ interne::Page pagine(Requete r)
 Requete deLOrg(const QString &table, const QString &colonnes, const QString &id)
 {
     return appli::db().table(table).select(colonnes).eq(QStringLiteral("organisation_id"), u8(id));
+}
+
+// The text of a row's id, in UTF-8 (the JSON text of a value not a text).
+std::string idUtf8(Valeur ligne)
+{
+    const Valeur id = json::trouver(ligne, "id");
+    if (!id)
+        return {};
+    return id.is_string() ? std::string(id.vue()) : id.enJson().dump();
+}
+
+// A value in a logic tree of the REST layer: quoted, so that the ":" and
+// "+" of a moment, or a "," or ")" of an id, stay in the value.
+QString dansArbre(const Json &v)
+{
+    QString t = v.is_string() ? json::commeTexte(v) : json::enTexte(v);
+    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    t.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+// The rows after (cree, id) in the order (cree_le, id), as the filter "or"
+// of the REST layer: cree_le > cree, or cree_le = cree and id > id.
+QString apresCle(const Json &cree, const Json &id)
+{
+    const QString c = dansArbre(cree), i = dansArbre(id);
+    return QStringLiteral("(cree_le.gt.%1,and(cree_le.eq.%1,id.gt.%2))").arg(c, i);
+}
+
+// Every movement of a read ordered by (cree_le, id), as a block of rows,
+// asked 1,000 at a time after the last row seen: each page then costs the
+// database the same, where an offset has it walk every row before the page
+// again (a download growing with the square of the organisation's size). A
+// row met again at a page's start (one written meanwhile with an older
+// moment moves the rows after it) is kept once, by its id. A backend that
+// refuses the ordered filter, or a row without the moment or id to go on
+// from, is read on by offset from the rows already read.
+QCoro::Task<Json> parCle(Requete r)
+{
+    compact::Ecrivain bloc;
+    std::unordered_set<std::string> precedente, courante;
+    std::optional<std::pair<Json, Json>> apres; // (cree_le, id) of the last row
+    bool parDecalage = false;
+    for (size_t lus = 0;;) {
+        Json lot;
+        if (parDecalage) {
+            Requete p = r;
+            p.range(qint64(lus), qint64(lus) + kPage - 1);
+            lot = co_await p.executer();
+        } else {
+            Requete::Donnees d = r.donnees();
+            if (apres)
+                d.filtres.append({QStringLiteral("or"), apresCle(apres->first, apres->second)});
+            d.limite = kPage;
+            try {
+                lot = co_await appli::db().executer(std::move(d), false);
+            } catch (const ErreurBackend &e) {
+                // A request the backend cannot read (400): its form, not the
+                // network nor the rights.
+                if (!apres || e.statut() != 400)
+                    throw;
+                parDecalage = true;
+                continue;
+            }
+        }
+        const Lignes lignes(lot);
+        const size_t n = lignes.size();
+        courante.clear();
+        for (size_t i = 0; i < n; ++i) {
+            const Valeur l = lignes[i];
+            std::string id = idUtf8(l);
+            if (!id.empty() && precedente.contains(id))
+                continue;
+            courante.insert(std::move(id));
+            if (l.compacte())
+                bloc.ajouterCompacte(l.compacte());
+            else
+                bloc.ajouter(*l.json());
+        }
+        lus += n;
+        if (n < size_t(kPage))
+            break;
+        std::swap(precedente, courante);
+        if (!parDecalage) {
+            const Valeur derniere = lignes[n - 1];
+            const Valeur cree = json::trouver(derniere, "cree_le"), id = json::trouver(derniere, "id");
+            if (!cree || cree.is_null() || !id || id.is_null())
+                parDecalage = true;
+            else
+                apres.emplace(cree.enJson(), id.enJson());
+        }
+    }
+    co_return bloc.fin();
 }
 
 struct Lectures
@@ -70,7 +164,7 @@ QCoro::Task<Lectures> lireTout(QString id, QString depuis)
             .order(QStringLiteral("numero"))));
     // Movements, by far the most rows, are kept as a block of rows from the
     // start: about the size of their text, where values take five times it.
-    auto mv = interne::toutes(pagine(mouvements.enBloc()), true);
+    auto mv = parCle(mouvements.enBloc());
     auto cr = interne::toutes(pagine(deLOrg(QStringLiteral("credits"), QStringLiteral("*"), id).order(QStringLiteral("date_octroi"))));
     auto cfg = db.table(QStringLiteral("organisations")).select(QStringLiteral("config")).eq(QStringLiteral("id"), u8(id)).limit(1).executer();
     auto mods = deLOrg(QStringLiteral("organisation_modules"), QStringLiteral("module_code"), id).eq(QStringLiteral("actif"), true).executer();

@@ -373,9 +373,8 @@ private slots:
         QCOMPARE(texteStocke(), apres);
     }
 
-    // A long list is read with the next page asked for while the previous
-    // one is awaited: every row, once, in order; past the last page only
-    // one read too many.
+    // A long list is read page after page after the last row seen: every
+    // row, once, in order; no read past the short last page.
     void longueListe()
     {
         demarrerServeur();
@@ -385,7 +384,7 @@ private slots:
         QCOMPARE(lus.size(), 3500);
         for (int i = 0; i < 3500; ++i)
             QCOMPARE(lus[i], QStringLiteral("mv%1").arg(i));
-        QCOMPARE(m_serveur->journal(QStringLiteral("/mouvements")).size(), 5);
+        QCOMPARE(m_serveur->journal(QStringLiteral("/mouvements")).size(), 4);
         QCOMPARE(lignesStockees(), qsizetype(3500));
     }
 

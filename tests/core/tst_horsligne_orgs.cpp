@@ -359,6 +359,78 @@ private slots:
         QCOMPARE(ids.join(QLatin1Char(',')), format == 13 ? QStringLiteral("a,b,c") : QStringLiteral("b,c"));
     }
 
+    // The movements are asked page after page after the last row seen, by
+    // (cree_le, id): rows sharing a moment across a page's end are read once
+    // each, none missed. A backend that cannot read the ordered filter is
+    // read on by offset from the rows already read.
+    void pagesParCle_data()
+    {
+        QTest::addColumn<int>("nombre");
+        QTest::addColumn<bool>("refus");
+        QTest::addColumn<int>("requetes");
+        QTest::addColumn<QString>("decalage"); // an offset asked for, or ""
+        QTest::newRow("moments partagés entre deux pages") << 2500 << false << 3 << "";
+        QTest::newRow("pages pleines : une page vide à la fin") << 2000 << false << 3 << "";
+        QTest::newRow("filtre ordonné refusé : suite par décalage") << 2500 << true << 4 << "offset=1000";
+    }
+    void pagesParCle()
+    {
+        QFETCH(int, nombre);
+        QFETCH(bool, refus);
+        QFETCH(int, requetes);
+        QFETCH(QString, decalage);
+        m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
+        // Seven movements a second, seeded out of order.
+        Json mv = Json::array();
+        for (int i = nombre - 1; i >= 0; --i) {
+            char id[16], cree[40];
+            std::snprintf(id, sizeof id, "mv%05d", i);
+            std::snprintf(
+                cree, sizeof cree, "2024-03-01T%02d:%02d:%02d.000Z", 8 + i / 7 / 3600, i / 7 / 60 % 60, i / 7 % 60);
+            mv.push_back(mouvementHorsligneOrgs(id, cree));
+        }
+        m_serveur->semer(QStringLiteral("mouvements"), mv);
+        if (refus) {
+            // The first page held back while the backend becomes one that
+            // cannot read the ordered filter: the next page is refused.
+            Panne retenue;
+            retenue.genre = Panne::Genre::Retenue;
+            retenue.chemin = QStringLiteral("/mouvements");
+            m_serveur->injecter(retenue);
+        }
+        auto telechargement = horsligne::interne::telechargerOrg(QStringLiteral("o1"));
+        if (refus) {
+            QTRY_COMPARE(m_serveur->retenues(), 1);
+            Panne p;
+            p.genre = Panne::Genre::Erreur;
+            p.erreur =
+                ErreurSql{QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse logic tree\""), {}, {}, 400};
+            p.chemin = QStringLiteral("/mouvements");
+            m_serveur->injecter(p);
+            m_serveur->relacher();
+        }
+        attendre(std::move(telechargement));
+
+        const auto lus = m_serveur->journal(QStringLiteral("/mouvements"));
+        QCOMPARE(lus.size(), requetes);
+        bool decale = false;
+        for (qsizetype i = 0; i < lus.size(); ++i) {
+            decale = decale || (!decalage.isEmpty() && lus[i].requete.contains(decalage));
+            // The first page has no row to go on from; with the ordered
+            // filter understood, no page is asked for by offset.
+            QCOMPARE(lus[i].requete.contains(QStringLiteral("or=(cree_le.gt.")), i > 0 && (!refus || i == 1));
+            if (!refus)
+                QVERIFY2(!lus[i].requete.contains(QStringLiteral("offset")), qPrintable(lus[i].requete));
+        }
+        QCOMPARE(decale, !decalage.isEmpty());
+        QStringList ids;
+        for (const Valeur m : lignesDe(*Local::lire(QStringLiteral("org_o1")), "mv"))
+            ids << json::texte(m, "id");
+        QCOMPARE(ids.size(), nombre);
+        for (int i = 0; i < nombre; ++i)
+            QCOMPARE(ids[i], QStringLiteral("mv%1").arg(i, 5, 10, QLatin1Char('0')));
+    }
+
     // A refresh keeps the movements it holds and adds only new ones; with
     // nothing new, the stored snapshot stays as it is (not written again),
     // and a change elsewhere keeps every movement.

@@ -360,6 +360,102 @@ struct Ordre
     bool videsEnPremier = false;
 };
 
+// A filter "colonne" = "op.valeur" (possibly "not.op.valeur").
+Filtre lireFiltre(const TableServeur &t, const QString &colonne, const QString &val)
+{
+    Filtre f;
+    f.chemin = analyserChemin(colonne);
+    verifierColonne(t, f.chemin.colonne);
+    QString v = val;
+    if (v.startsWith(QStringLiteral("not."))) {
+        f.non = true;
+        v = v.mid(4);
+    }
+    const qsizetype point = v.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        echec(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (%1)\"").arg(val));
+    f.operation = v.left(point);
+    f.argument = v.mid(point + 1);
+    return f;
+}
+
+// or=(…) and and=(…): filters and nested and(…)/or(…) of a logic tree, a
+// value quoted with "…" when it holds the tree's own characters.
+struct Logique
+{
+    bool et = false;
+    QList<Filtre> filtres;
+    QList<Logique> sous;
+
+    bool accepte(const Json &ligne) const
+    {
+        for (const Filtre &f : filtres)
+            if (f.accepte(ligne) != et)
+                return !et;
+        for (const Logique &l : sous)
+            if (l.accepte(ligne) != et)
+                return !et;
+        return et;
+    }
+};
+
+Logique lireLogique(const TableServeur &t, const QString &texte, bool et)
+{
+    if (!texte.startsWith(QLatin1Char('(')) || !texte.endsWith(QLatin1Char(')')))
+        echec(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse logic tree (%1)\"").arg(texte));
+    Logique l;
+    l.et = et;
+    const QString dedans = texte.mid(1, texte.size() - 2);
+    QStringList membres;
+    QString courant;
+    int profondeur = 0;
+    bool quote = false;
+    for (qsizetype i = 0; i < dedans.size(); ++i) {
+        const QChar c = dedans[i];
+        if (quote && c == QLatin1Char('\\') && i + 1 < dedans.size()) {
+            courant += c;
+            courant += dedans[++i];
+            continue;
+        }
+        if (c == QLatin1Char('"'))
+            quote = !quote;
+        else if (!quote && c == QLatin1Char('('))
+            ++profondeur;
+        else if (!quote && c == QLatin1Char(')'))
+            --profondeur;
+        if (!quote && profondeur == 0 && c == QLatin1Char(',')) {
+            membres << courant;
+            courant.clear();
+        } else {
+            courant += c;
+        }
+    }
+    membres << courant;
+    for (const QString &m : membres) {
+        if (m.startsWith(QStringLiteral("and(")) || m.startsWith(QStringLiteral("or("))) {
+            const bool sousEt = m.startsWith(QStringLiteral("and("));
+            l.sous << lireLogique(t, m.mid(sousEt ? 3 : 2), sousEt);
+            continue;
+        }
+        const qsizetype point = m.indexOf(QLatin1Char('.'));
+        if (point <= 0)
+            echec(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse logic tree (%1)\"").arg(texte));
+        Filtre f = lireFiltre(t, m.left(point), m.mid(point + 1));
+        if (f.argument.size() >= 2 && f.argument.startsWith(QLatin1Char('"'))
+            && f.argument.endsWith(QLatin1Char('"'))) {
+            QString v;
+            for (qsizetype i = 1; i + 1 < f.argument.size(); ++i) {
+                if (f.argument[i] == QLatin1Char('\\') && i + 2 < f.argument.size())
+                    ++i;
+                v += f.argument[i];
+            }
+            f.argument = v;
+        }
+        l.filtres << f;
+    }
+    return l;
+}
+
 // One parameter in the key of a query, unambiguous whatever the texts hold.
 QString partieRequete(const QString &cle, const QString &valeur)
 {
@@ -410,6 +506,28 @@ void trier(const std::vector<Json> &table, std::vector<size_t> &indices, const Q
     for (size_t i = 0; i < rangs.size(); ++i)
         tries[i] = indices[rangs[i]];
     indices = std::move(tries);
+}
+
+// Whether the logic filters are only "the rows after a key" in the order's
+// first two columns, ascending with empty values last: c1.gt.x or
+// (c1.eq.x and c2.gt.y). The rows they keep are then the end of the sorted
+// list before its empty values.
+bool suiteDeCle(const QList<Logique> &logiques, const QList<Ordre> &ordres)
+{
+    if (logiques.size() != 1 || ordres.size() < 2)
+        return false;
+    const Logique &l = logiques[0];
+    const Ordre &o1 = ordres[0], &o2 = ordres[1];
+    if (l.et || l.filtres.size() != 1 || l.sous.size() != 1 || !o1.croissant || !o2.croissant || o1.videsEnPremier
+        || o2.videsEnPremier || !o1.chemin.cles.isEmpty() || !o2.chemin.cles.isEmpty())
+        return false;
+    const Logique &e = l.sous[0];
+    const auto est = [](const Filtre &f, const Ordre &o, const char *op) {
+        return !f.non && f.operation == QLatin1String(op) && f.chemin.cles.isEmpty()
+            && f.chemin.colonne == o.chemin.colonne;
+    };
+    return e.et && e.sous.isEmpty() && e.filtres.size() == 2 && est(l.filtres[0], o1, "gt")
+        && est(e.filtres[0], o1, "eq") && est(e.filtres[1], o2, "gt") && e.filtres[0].argument == l.filtres[0].argument;
 }
 
 // --- Column lists ------------------------------------------------------------------------------
@@ -729,6 +847,7 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
         TableServeur &t = m.table(chemin, schema);
         std::optional<QString> select;
         QList<Filtre> filtres;
+        QList<Logique> logiques;
         QList<Ordre> ordres;
         std::optional<qint64> decalage, limite;
         QString surConflit;
@@ -768,22 +887,13 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                 surConflit = val;
             else if (cle == QStringLiteral("columns"))
                 colonnes = val.split(QLatin1Char(','), Qt::SkipEmptyParts);
-            else {
+            else if (cle == QStringLiteral("or") || cle == QStringLiteral("and")) {
+                // Left out of the key: a read paged by key is cut from the
+                // list matched and sorted without it.
+                logiques << lireLogique(t, val, cle == QStringLiteral("and"));
+            } else {
                 requete += partieRequete(cle, val);
-                Filtre f;
-                f.chemin = analyserChemin(cle);
-                verifierColonne(t, f.chemin.colonne);
-                QString v = val;
-                if (v.startsWith(QStringLiteral("not."))) {
-                    f.non = true;
-                    v = v.mid(4);
-                }
-                const qsizetype point = v.indexOf(QLatin1Char('.'));
-                if (point < 0)
-                    echec(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (%1)\"").arg(val));
-                f.operation = v.left(point);
-                f.argument = v.mid(point + 1);
-                filtres << f;
+                filtres << lireFiltre(t, cle, val);
             }
         }
         if (const QString plage = entetes.value(QStringLiteral("range")); !plage.isEmpty() && lecture) {
@@ -797,9 +907,17 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
         const bool objet = entetes.value(QStringLiteral("accept")).contains(QStringLiteral("vnd.pgrst.object"));
         const QList<Element> selection = analyserSelect(select.value_or(QStringLiteral("*")));
 
-        auto correspond = [&](const Json &l) {
+        auto correspondFiltres = [&](const Json &l) {
             for (const Filtre &f : filtres)
                 if (!f.accepte(l))
+                    return false;
+            return true;
+        };
+        auto correspond = [&](const Json &l) {
+            if (!correspondFiltres(l))
+                return false;
+            for (const Logique &g : logiques)
+                if (!g.accepte(l))
                     return false;
             return true;
         };
@@ -830,12 +948,34 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
             if (!lignes) {
                 std::vector<size_t> calculees;
                 for (size_t i = 0; i < t.lignes.size(); ++i)
-                    if (m.permis(t, t.lignes[i], Acces::Lire) && correspond(t.lignes[i]))
+                    if (m.permis(t, t.lignes[i], Acces::Lire) && correspondFiltres(t.lignes[i]))
                         calculees.push_back(i);
                 trier(t.lignes, calculees, ordres);
                 if (t.lectures.size() >= 16)
                     t.lectures.clear();
                 lignes = &(t.lectures[cle] = std::move(calculees));
+            }
+            std::vector<size_t> retenues;
+            if (!logiques.isEmpty()) {
+                // The rows after a key in the list's own order are its end:
+                // found by halving, as the database's index finds them.
+                size_t de = 0, a = lignes->size();
+                if (suiteDeCle(logiques, ordres)) {
+                    const Chemin &premier = ordres[0].chemin;
+                    Json tampon;
+                    a = size_t(std::partition_point(lignes->begin(), lignes->end(), [&](size_t i) {
+                        return !valeurLue(t.lignes[i], premier, tampon).is_null();
+                    }) - lignes->begin());
+                    de = size_t(std::partition_point(lignes->begin(), lignes->begin() + qsizetype(a), [&](size_t i) {
+                        return !logiques[0].accepte(t.lignes[i]);
+                    }) - lignes->begin());
+                    retenues.assign(lignes->begin() + qsizetype(de), lignes->begin() + qsizetype(a));
+                } else {
+                    for (size_t i : *lignes)
+                        if (correspond(t.lignes[i]))
+                            retenues.push_back(i);
+                }
+                lignes = &retenues;
             }
             Json liste = Json::array();
             const qint64 debut = std::max<qint64>(0, decalage.value_or(0));
