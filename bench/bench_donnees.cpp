@@ -6,6 +6,12 @@
 // is measured against. Rounds alternate, the minimum of each is kept. Then
 // the peak memory growth of a cold bundle (stored copy read, decoded,
 // bundle built), against the size of the text.
+//
+// R_a, computed here: the same movements' bytes stored by SQLite as rows of
+// 1,000 movements (a file of its own, mmap on), read back row by row and
+// each row parsed and walked by simdjson; measured with 4 KiB and 64 KiB
+// pages, with and without mmap, the fastest kept as R_a. The bundle from the
+// store, and in a process that gave its memory back, are printed against it.
 #include "core/donnees_org.h"
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
@@ -14,12 +20,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <sqlite3.h>
 #include <limits>
 #include <string>
 
@@ -33,23 +41,24 @@ Json instantane(int nbMembres, int nbMouvements)
     Json m = Json::array(), mv = Json::array(), reun = Json::array();
     for (int i = 0; i < nbMembres; ++i)
         m.push_back({{"id", "m" + std::to_string(i)}, {"numero", i + 1}, {"nom_complet", "Membre " + std::to_string(i)},
-                     {"telephone", "+243800000000"}, {"actif", true}});
+            {"telephone", "+243800000000"}, {"actif", true}});
     for (int i = 0; i < nbMouvements; ++i) {
         Json l = {{"id", "mv" + std::to_string(i)}, {"membre_id", "m" + std::to_string(i % nbMembres)},
-                  {"type", i % 5 ? "epargne" : "retrait"}, {"devise_code", "CDF"}, {"montant", 1000 + i % 5000},
-                  {"date_mouvement", "2024-05-01"}, {"details", {{"appareil", "Téléphone ABC123"}}},
-                  {"cree_le", "2024-05-01T10:00:00Z"}};
+            {"type", i % 5 ? "epargne" : "retrait"}, {"devise_code", "CDF"}, {"montant", 1000 + i % 5000},
+            {"date_mouvement", "2024-05-01"}, {"details", {{"appareil", "Téléphone ABC123"}}},
+            {"cree_le", "2024-05-01T10:00:00Z"}};
         if (i % 1000 == 999) // a few cancellations, half of them automatic
             l = {{"id", "an" + std::to_string(i)}, {"type", "annulation"}, {"montant", 0},
-                 {"details", {{"annule", "mv" + std::to_string(i - 1)}, {"auto", i % 2000 == 999}}}};
+                {"details", {{"annule", "mv" + std::to_string(i - 1)}, {"auto", i % 2000 == 999}}}};
         mv.push_back(std::move(l));
     }
     for (int r = 0; r < 100; ++r)
         reun.push_back({{"id", "r" + std::to_string(r)}, {"numero", r + 1}, {"date_reunion", "2024-01-01"}});
-    return Json{{"m", m}, {"mv", mv}, {"cr", Json::array()}, {"cfg", Json::object()}, {"mods", Json::array({"reunions", "epargne"})},
-                {"fonds", Json::array()}, {"caisses", Json::array()}, {"cpt", Json::array()}, {"reun", reun},
-                {"pres", Json::array()}, {"noms", Json::object()}, {"equipe", Json::array()}, {"rec", Json::array()},
-                {"roles", Json::array()}, {"ecr", Json::array()}, {"clot", Json::array()}, {"format", 13}};
+    return Json{{"m", m}, {"mv", mv}, {"cr", Json::array()}, {"cfg", Json::object()},
+        {"mods", Json::array({"reunions", "epargne"})}, {"fonds", Json::array()}, {"caisses", Json::array()},
+        {"cpt", Json::array()}, {"reun", reun}, {"pres", Json::array()}, {"noms", Json::object()},
+        {"equipe", Json::array()}, {"rec", Json::array()}, {"roles", Json::array()}, {"ecr", Json::array()},
+        {"clot", Json::array()}, {"format", 13}};
 }
 
 Json operations(int n, int nbMembres)
@@ -59,20 +68,21 @@ Json operations(int n, int nbMembres)
         const std::string id = "q" + std::to_string(i);
         Json op;
         switch (i % 4) {
-        case 0:
-            op = {{"type", "membre"}, {"membre", {{"id", "nouveau" + id}, {"nom_complet", "Nouveau"}}}};
-            break;
+        case 0: op = {{"type", "membre"}, {"membre", {{"id", "nouveau" + id}, {"nom_complet", "Nouveau"}}}}; break;
         case 1:
-            op = {{"type", "reunion"},
-                  {"reunion", {{"id", "r" + id}, {"date_reunion", "2024-05-10"}}},
-                  {"presences", Json::array({{{"reunion_id", "r" + id}, {"membre_id", "m1"}, {"statut", "present"}}})},
-                  {"mouvements", Json::array({{{"id", "e" + id}, {"membre_id", "m" + std::to_string(i % nbMembres)}, {"type", "epargne"}, {"montant", 500}}})}};
+            op = {{"type", "reunion"}, {"reunion", {{"id", "r" + id}, {"date_reunion", "2024-05-10"}}},
+                {"presences", Json::array({{{"reunion_id", "r" + id}, {"membre_id", "m1"}, {"statut", "present"}}})},
+                {"mouvements",
+                    Json::array({{{"id", "e" + id}, {"membre_id", "m" + std::to_string(i % nbMembres)},
+                        {"type", "epargne"}, {"montant", 500}}})}};
             break;
         case 2:
-            op = {{"type", "mouvements"}, {"mouvements", Json::array({{{"id", "d" + id}, {"type", "depense"}, {"montant", 200}}})}};
+            op = {{"type", "mouvements"},
+                {"mouvements", Json::array({{{"id", "d" + id}, {"type", "depense"}, {"montant", 200}}})}};
             break;
         default:
-            op = {{"type", "membre_maj"}, {"id", "m" + std::to_string(i % nbMembres)}, {"champs", {{"telephone", "+243811111111"}}}};
+            op = {{"type", "membre_maj"}, {"id", "m" + std::to_string(i % nbMembres)},
+                {"champs", {{"telephone", "+243811111111"}}}};
         }
         op["org"] = "o1";
         op["opid"] = "op" + id;
@@ -82,13 +92,82 @@ Json operations(int n, int nbMembres)
     return file;
 }
 
-double ms(qint64 ns) { return double(ns) / 1e6; }
+double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
 
 // The bundle of the organisation from that snapshot, and its count of
 // movements.
 size_t assembler(const JsonPtr &instantane)
 {
     return horsligne::interne::assembler(QStringLiteral("o1"), instantane)->tousMouvements().size();
+}
+
+// The movements' texts in rows of 1,000, written once to a new SQLite file
+// with that page size, then read back with or without mmap, each row parsed
+// and walked by simdjson: the fastest of three reads in ns (negative when
+// SQLite or simdjson fails), the number of values walked in valeurs.
+qint64 lectureMorceaux(
+    const std::vector<std::string> &morceaux, const QString &fichier, int page, bool mmap, size_t &valeurs)
+{
+    for (const char *suffixe : {"", "-wal", "-shm"})
+        QFile::remove(fichier + QLatin1String(suffixe));
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(fichier.toUtf8().constData(), &db) == SQLITE_OK;
+    const std::string reglages = "PRAGMA page_size=" + std::to_string(page)
+        + "; PRAGMA journal_mode=WAL; CREATE TABLE morceaux(n INTEGER PRIMARY KEY, octets BLOB)";
+    ok = ok && sqlite3_exec(db, reglages.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt *st = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO morceaux VALUES(?, ?)", -1, &st, nullptr) == SQLITE_OK;
+    for (size_t i = 0; ok && i < morceaux.size(); ++i) {
+        sqlite3_bind_int64(st, 1, qint64(i));
+        sqlite3_bind_blob(st, 2, morceaux[i].data(), int(morceaux[i].size()), SQLITE_STATIC);
+        ok = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    ok = ok && sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    db = nullptr;
+    qint64 meilleur = -1;
+    for (int tour = 0; ok && tour < 3; ++tour) {
+        QElapsedTimer t;
+        t.start();
+        ok = sqlite3_open_v2(fichier.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+        if (mmap)
+            ok = ok && sqlite3_exec(db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr) == SQLITE_OK;
+        ok = ok && sqlite3_prepare_v2(db, "SELECT octets FROM morceaux ORDER BY n", -1, &st, nullptr) == SQLITE_OK;
+        valeurs = 0;
+#ifdef NUVRA_SIMDJSON
+        simdjson::dom::parser parseur;
+#endif
+        while (ok && sqlite3_step(st) == SQLITE_ROW) {
+            const char *d = static_cast<const char *>(sqlite3_column_blob(st, 0));
+            const size_t n = size_t(sqlite3_column_bytes(st, 0));
+#ifdef NUVRA_SIMDJSON
+            simdjson::dom::element racine;
+            ok = parseur.parse(d, n, true).get(racine) == simdjson::SUCCESS;
+            if (ok)
+                valeurs += parcourirSimdjson(racine);
+#else
+            valeurs += n && d ? 1 : 0;
+#endif
+        }
+        sqlite3_finalize(st);
+        st = nullptr;
+        sqlite3_close(db);
+        db = nullptr;
+        const qint64 ns = t.nsecsElapsed();
+        if (ok && (meilleur < 0 || ns < meilleur))
+            meilleur = ns;
+    }
+    if (db)
+        sqlite3_close(db);
+    for (const char *suffixe : {"", "-wal", "-shm"})
+        QFile::remove(fichier + QLatin1String(suffixe));
+    return ok ? meilleur : -1;
 }
 
 } // namespace
@@ -162,8 +241,8 @@ int main(int argc, char **argv)
 
         t.start();
         size_t octets = 0;
-        Preferences::instance().parcourirLignes(QStringLiteral("org_o1"),
-                                                [&](const Preferences::LigneLue &l) { octets += l.valeur.size(); });
+        Preferences::instance().parcourirLignes(
+            QStringLiteral("org_o1"), [&](const Preferences::LigneLue &l) { octets += l.valeur.size(); });
         parcoursLignes = std::min(parcoursLignes, t.nsecsElapsed());
         octetsLignes = octets;
 
@@ -171,8 +250,8 @@ int main(int argc, char **argv)
         {
             compact::Ecrivain bloc;
             json::ListeParLots lots(bloc);
-            Preferences::instance().parcourirLignes(QStringLiteral("org_o1"),
-                                                    [&](const Preferences::LigneLue &l) { lots.ajouter(l.valeur); });
+            Preferences::instance().parcourirLignes(
+                QStringLiteral("org_o1"), [&](const Preferences::LigneLue &l) { lots.ajouter(l.valeur); });
             lots.fin();
             const Json decodees = bloc.fin();
             lignesDecodees = std::min(lignesDecodees, t.nsecsElapsed());
@@ -254,35 +333,78 @@ int main(int argc, char **argv)
     std::printf("texte de la copie : %.1f Mo, %zu clés\n", double(texte.size()) / 1e6, n);
     std::printf("analyse du texte JSON seule (décodeur du projet) : %.0f ms\n", ms(analyse));
     std::printf("assemblage des données (500 opérations en attente, %zu mouvements) : %.0f ms\n", mv, ms(assemblage));
-    std::printf("assemblage depuis la copie lue du stockage (mouvements en lignes compactes) : %.0f ms\n", ms(assemblageBloc));
+    std::printf(
+        "assemblage depuis la copie lue du stockage (mouvements en lignes compactes) : %.0f ms\n", ms(assemblageBloc));
     std::printf("assemblage depuis le stockage (lecture, décodage, assemblage) : %.0f ms\n", ms(depuisStockage));
     std::printf("  dont parcours des lignes stockées seul (%.1f Mo, rien de copié) : %.0f ms = %.1f × simdjson ; "
                 "avec leur décodage en bloc de lignes : %.0f ms = %.1f × simdjson\n",
-                double(octetsLignes) / 1e6, ms(parcoursLignes), double(parcoursLignes) / double(simd), ms(lignesDecodees),
-                double(lignesDecodees) / double(simd));
-    std::printf("  au mieux pour des mouvements stockés en texte : leur texte en %zu listes (%.1f Mo) décodé en bloc de lignes "
-                "%.0f ms = %.1f × simdjson, puis l'assemblage : %.0f ms = %.1f × simdjson\n",
-                lotsMouvements.size(), double(octetsMouvements) / 1e6, ms(texteEntier), double(texteEntier) / double(simd),
-                ms(texteEntier + assemblageBloc), double(texteEntier + assemblageBloc) / double(simd));
+        double(octetsLignes) / 1e6, ms(parcoursLignes), double(parcoursLignes) / double(simd), ms(lignesDecodees),
+        double(lignesDecodees) / double(simd));
+    std::printf(
+        "  au mieux pour des mouvements stockés en texte : leur texte en %zu listes (%.1f Mo) décodé en bloc de lignes "
+        "%.0f ms = %.1f × simdjson, puis l'assemblage : %.0f ms = %.1f × simdjson\n",
+        lotsMouvements.size(), double(octetsMouvements) / 1e6, ms(texteEntier), double(texteEntier) / double(simd),
+        ms(texteEntier + assemblageBloc), double(texteEntier + assemblageBloc) / double(simd));
     std::printf("rapport assemblage / analyse : %.2f\n", double(assemblage) / double(analyse));
     std::printf("assemblage depuis le stockage, mémoire neuve (processus qui vient de démarrer) : %.0f ms, "
                 "dont %ld défauts de page ≈ %.0f ms à %.1f µs chacun sur cette machine\n",
-                ms(froid), defautsFroid, double(defautsFroid) * coutPage / 1e3, coutPage);
+        ms(froid), defautsFroid, double(defautsFroid) * coutPage / 1e3, coutPage);
     std::printf("données partagées avec une page ouverte, rien de changé : %.3f ms\n", ms(partage));
     if (pic >= 0) {
-        std::printf("croissance de pointe d'un assemblage à froid (lecture, décodage, assemblage) : %.1f Mo (%.2f × le texte)\n",
-                    double(pic) / 1e3, double(pic) * 1e3 / double(texte.size()));
+        std::printf("croissance de pointe d'un assemblage à froid (lecture, décodage, assemblage) : %.1f Mo (%.2f × le "
+                    "texte)\n",
+            double(pic) / 1e3, double(pic) * 1e3 / double(texte.size()));
         std::printf("croissance de pointe de l'assemblage seul, copie décodée : %.1f Mo (%.2f × le texte)\n",
-                    double(picAssemblage) / 1e3, double(picAssemblage) * 1e3 / double(texte.size()));
+            double(picAssemblage) / 1e3, double(picAssemblage) * 1e3 / double(texte.size()));
     }
 #ifdef NUVRA_SIMDJSON
     std::printf("simdjson, analyse et parcours des mêmes octets (%zu valeurs) : %.1f ms\n", valeurs, ms(simd));
     std::printf("rapport analyse du projet / simdjson : %.1f\n", double(analyse) / double(simd));
     std::printf("rapport assemblage (copie en mémoire) / simdjson : %.1f\n", double(assemblage) / double(simd));
-    std::printf("rapport assemblage (copie lue, lignes compactes) / simdjson : %.1f\n", double(assemblageBloc) / double(simd));
+    std::printf(
+        "rapport assemblage (copie lue, lignes compactes) / simdjson : %.1f\n", double(assemblageBloc) / double(simd));
     std::printf("rapport assemblage depuis le stockage / simdjson : %.1f\n", double(depuisStockage) / double(simd));
     std::printf("rapport données partagées / simdjson : %.3f\n", double(partage) / double(simd));
 #endif
+
+    // R_a: the movements' bytes as rows of 1,000, read back and parsed.
+    std::vector<std::string> morceaux;
+    {
+        const Json &tous = snap->at("mv");
+        for (size_t de = 0; de < tous.size(); de += 1000) {
+            std::string m = "[";
+            for (size_t i = de; i < std::min(tous.size(), de + 1000); ++i) {
+                if (i > de)
+                    m += ',';
+                m += json::encoder(tous[i]);
+            }
+            morceaux.push_back(m + ']');
+        }
+    }
+    qint64 ra = -1;
+    std::string reglageRa;
+    for (const int page : {4096, 65536})
+        for (const bool mmap : {false, true}) {
+            size_t vals = 0;
+            const qint64 ns =
+                lectureMorceaux(morceaux, dossier.filePath(QStringLiteral("morceaux.sqlite")), page, mmap, vals);
+            std::printf("lignes de 1 000 mouvements (%zu lignes), pages de %d o, mmap %s : lecture et analyse simdjson "
+                        "(%zu valeurs) %.1f ms\n",
+                morceaux.size(), page, mmap ? "oui" : "non", vals, ms(ns));
+            if (ns > 0 && (ra < 0 || ns < ra)) {
+                ra = ns;
+                reglageRa = "pages de " + std::to_string(page) + " o, mmap " + (mmap ? "oui" : "non");
+            }
+        }
+    if (ra > 0) {
+        std::printf("R_a (%s) : %.1f ms\n", reglageRa.c_str(), ms(ra));
+        std::printf(
+            "rapport assemblage depuis le stockage / R_a : %.1f (objectif ≤ 3)\n", double(depuisStockage) / double(ra));
+        std::printf("rapport assemblage depuis le stockage, mémoire neuve / R_a : %.1f (objectif ≤ 4)\n",
+            double(froid) / double(ra));
+        std::printf("rapport assemblage depuis la copie lue (lignes compactes) / simdjson : %.1f (objectif ≤ 2)\n",
+            double(assemblageBloc) / double(simd));
+    }
     Preferences::fermer();
     return 0;
 }
