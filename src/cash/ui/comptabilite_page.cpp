@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -276,6 +277,7 @@ QCoro::Task<std::optional<compta_vue::Periode>> choisirPlage(QWidget *parent, QD
         e->setObjectName(nom);
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        e->setLocale(QLocale(QLocale::French, QLocale::France));
         e->setDateRange(premier, dernier);
         e->setDate(valeur);
         return e;
