@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -659,13 +660,21 @@ QList<Ecriture> ecrituresDu(const Lignes &mouvements, const ContexteCompta &cont
             journal.append(std::move(e));
         }
     }
-    // Date, then journal; a stable sort keeps the order of building.
-    std::stable_sort(journal.begin(), journal.end(), [](const Ecriture &a, const Ecriture &b) {
-        if (a.date != b.date)
-            return a.date < b.date;
-        return rangJournal(a.journal) < rangJournal(b.journal);
-    });
-    return journal;
+    // Date, then journal; a stable sort keeps the order of building. The
+    // keys are made once: most entries share their day with thousands of
+    // others, and the journal's rank would be looked up at each comparison.
+    std::vector<std::pair<qint64, int>> cles;
+    cles.reserve(size_t(journal.size()));
+    for (const Ecriture &e : journal)
+        cles.emplace_back(e.date.toJulianDay(), rangJournal(e.journal));
+    std::vector<qsizetype> ordre(size_t(journal.size()));
+    std::iota(ordre.begin(), ordre.end(), qsizetype(0));
+    std::stable_sort(ordre.begin(), ordre.end(), [&cles](qsizetype a, qsizetype b) { return cles[size_t(a)] < cles[size_t(b)]; });
+    QList<Ecriture> trie;
+    trie.reserve(journal.size());
+    for (const qsizetype i : ordre)
+        trie.append(std::move(journal[i]));
+    return trie;
 }
 
 bool _gestion(const QString &compte)

@@ -3,6 +3,7 @@
 #include "engine/credits.h"
 #include "engine/regles.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace compta_vue {
@@ -136,24 +137,34 @@ std::optional<Periode> periodeDe(const QString &cle, const QDate &auj, const Jso
     return std::nullopt;
 }
 
-QList<Ecriture> ecrituresDe(const QList<Ecriture> &ecritures, const QString &devise)
+namespace {
+
+// The entries kept by garder, in their order. Counted first: a journal holds
+// hundreds of thousands of entries, and a list growing by copies would copy
+// each of them again at every growth.
+template <typename Garder>
+QList<Ecriture> filtrer(const QList<Ecriture> &ecritures, Garder garder)
 {
+    const qsizetype n = std::count_if(ecritures.cbegin(), ecritures.cend(), garder);
     QList<Ecriture> r;
+    r.reserve(n);
     for (const Ecriture &e : ecritures) {
-        if (e.devise == devise)
+        if (garder(e))
             r << e;
     }
     return r;
 }
 
+} // namespace
+
+QList<Ecriture> ecrituresDe(const QList<Ecriture> &ecritures, const QString &devise)
+{
+    return filtrer(ecritures, [&devise](const Ecriture &e) { return e.devise == devise; });
+}
+
 QList<Ecriture> dansPeriode(const QList<Ecriture> &ecritures, const QDate &du, const QDate &au)
 {
-    QList<Ecriture> r;
-    for (const Ecriture &e : ecritures) {
-        if (e.date >= du && e.date <= au)
-            r << e;
-    }
-    return r;
+    return filtrer(ecritures, [&du, &au](const Ecriture &e) { return e.date >= du && e.date <= au; });
 }
 
 QList<Rangee> lignesEcriture(const Ecriture &e, const PlanComptable &plan, int decimales)
@@ -210,13 +221,24 @@ VueResultat resultat(const EtatsFinanciers &etats, const PlanComptable &plan, in
     return v;
 }
 
+QList<qsizetype> positionsJournal(const QList<Ecriture> &ecritures, const QDate &du, const QDate &au)
+{
+    QList<qsizetype> r;
+    for (qsizetype i = ecritures.size() - 1; i >= 0; --i) {
+        const QDate &d = ecritures[i].date;
+        if (d >= du && d <= au)
+            r << i;
+    }
+    return r;
+}
+
 QList<Ecriture> journalPeriode(const QList<Ecriture> &ecritures, const QDate &du, const QDate &au)
 {
+    const QList<qsizetype> positions = positionsJournal(ecritures, du, au);
     QList<Ecriture> r;
-    for (auto it = ecritures.crbegin(); it != ecritures.crend(); ++it) {
-        if (it->date >= du && it->date <= au)
-            r << *it;
-    }
+    r.reserve(positions.size());
+    for (const qsizetype i : positions)
+        r << ecritures[i];
     return r;
 }
 

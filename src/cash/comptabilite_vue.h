@@ -126,6 +126,8 @@ VueResultat resultat(const EtatsFinanciers &etats, const PlanComptable &plan, in
 
 // The entries of the period, latest first.
 QList<Ecriture> journalPeriode(const QList<Ecriture> &ecritures, const QDate &du, const QDate &au);
+// Their positions in ecritures, in the same order.
+QList<qsizetype> positionsJournal(const QList<Ecriture> &ecritures, const QDate &du, const QDate &au);
 // "n écriture(s), les plus récentes d'abord. …".
 QString introJournal(qsizetype n);
 // "31/12/2024 · AN · Soldes d'ouverture".

@@ -31,9 +31,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -151,13 +153,15 @@ QListView *listeRangees(const QString &nom, int n, FabriqueRangee f, QList<int> 
     v->setObjectName(nom);
     v->setAccessibleName(nom);
     auto *delegue = new DelegueRangees(std::move(flex), taille, v);
-    v->setModel(new ModeleRangees(n, std::move(f), v));
+    // Everything that lays the rows out is set before the model: each such
+    // change made after it would lay out every row again.
     v->setItemDelegate(delegue);
     v->setUniformItemSizes(true);
     v->setFrameShape(QFrame::NoFrame);
     v->setSelectionMode(QAbstractItemView::NoSelection);
     v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     v->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    v->setModel(new ModeleRangees(n, std::move(f), v));
     v->viewport()->setAutoFillBackground(false);
     v->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     const int plein = n * delegue->hauteur() + 2;
@@ -182,6 +186,10 @@ const QList<int> kFlexDefaut = {2, 6, 3};
 const QList<int> kFlexLignes = {2, 5, 3, 3};
 const QList<int> kFlexLivre = {3, 6, 3, 3};
 constexpr double kTaille13 = 1.0;
+// Manual entry cards built at once (more than a tall window shows), then by
+// lots as the tab scrolls near its end: a group may hold thousands.
+constexpr int kPremieresEcritures = 12;
+constexpr int kLotEcritures = 20;
 constexpr double kTaille12 = 0.92;
 
 compta_vue::Rangee separateur()
@@ -269,6 +277,7 @@ QCoro::Task<std::optional<compta_vue::Periode>> choisirPlage(QWidget *parent, QD
         e->setObjectName(nom);
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        e->setLocale(QLocale(QLocale::French, QLocale::France));
         e->setDateRange(premier, dernier);
         e->setDate(valeur);
         return e;
@@ -311,6 +320,11 @@ ComptabilitePage::ComptabilitePage(Json org, QWidget *parent)
         connect(s, &QShortcut::activated, this, std::move(action));
     };
     raccourci(QKeySequence(Qt::CTRL | Qt::Key_E), [this]() { exporter(); });
+    connect(defilement()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int valeur) {
+        const QScrollBar *b = defilement()->verticalScrollBar();
+        if (valeur >= b->maximum() - 2 * defilement()->viewport()->height())
+            construireEcritures(kLotEcritures);
+    });
     const auto suivant = [this]() { choisirOnglet((m_onglet + 1) % 7); };
     const auto precedent = [this]() { choisirOnglet((m_onglet + 6) % 7); };
     raccourci(QKeySequence(Qt::CTRL | Qt::Key_Tab), suivant);
@@ -326,6 +340,7 @@ void ComptabilitePage::afficher(const DonneesOrg &donnees)
     const ContexteCompta contexte = ContexteCompta::depuis(donnees, caisse::decimalesDe(info));
     m_plan = contexte.plan;
     m_toutes = comptabilite::ecrituresDu(donnees.tousMouvements(), contexte, donnees.ecritures());
+    m_deviseFiltree.reset();
     dessiner();
 }
 
@@ -336,9 +351,14 @@ void ComptabilitePage::calculer()
     m_offertes = compta_vue::devisesOffertes(info, reference, m_toutes);
     m_devise = compta_vue::deviseChoisie(m_devise, m_offertes, reference);
     m_decimales = compta_vue::decimalesDe(info, m_devise);
-    m_ecrituresDevise = compta_vue::ecrituresDe(m_toutes, m_devise);
+    // The entries of the currency change with the currency or a new load;
+    // a change of period reuses them.
+    if (!m_deviseFiltree || *m_deviseFiltree != m_devise) {
+        m_ecrituresDevise = compta_vue::ecrituresDe(m_toutes, m_devise);
+        m_desequilibrees = comptabilite::ecrituresDesequilibrees(m_ecrituresDevise).size();
+        m_deviseFiltree = m_devise;
+    }
     m_etats = comptabilite::etatsFinanciers(m_ecrituresDevise, m_devise, m_au, m_du);
-    m_desequilibrees = comptabilite::ecrituresDesequilibrees(m_ecrituresDevise).size();
 }
 
 void ComptabilitePage::dessiner()
@@ -548,13 +568,16 @@ void ComptabilitePage::ongletJournal()
 {
     QWidget *c = m_corpsOnglet;
     auto *v = static_cast<QVBoxLayout *>(c->layout());
-    auto ecritures = std::make_shared<const QList<Ecriture>>(compta_vue::journalPeriode(m_ecrituresDevise, m_du, m_au));
-    if (ecritures->isEmpty()) {
+    // The rows read the currency's entries in place (the list is shared, not
+    // copied) through their positions, latest first.
+    const QList<Ecriture> toutes = m_ecrituresDevise;
+    auto positions = std::make_shared<const QList<qsizetype>>(compta_vue::positionsJournal(toutes, m_du, m_au));
+    if (positions->isEmpty()) {
         v->addSpacing(24);
         v->addWidget(centre(QStringLiteral("Aucune écriture sur la période."), c));
         return;
     }
-    auto *intro = pages_org::etiquette(compta_vue::introJournal(ecritures->size()), kTaille12, QFont::Normal, theme::gris(), c);
+    auto *intro = pages_org::etiquette(compta_vue::introJournal(positions->size()), kTaille12, QFont::Normal, theme::gris(), c);
     intro->setObjectName(QStringLiteral("introJournal"));
     v->addWidget(intro);
     v->addWidget(listeFixe(QStringLiteral("enteteJournal"),
@@ -563,17 +586,17 @@ void ComptabilitePage::ongletJournal()
                            kFlexLignes, kTaille12, c));
     // Row i: the heading of an entry, or one of its lines.
     auto debuts = std::make_shared<std::vector<int>>();
-    debuts->reserve(size_t(ecritures->size()));
+    debuts->reserve(size_t(positions->size()));
     int n = 0;
-    for (const Ecriture &e : *ecritures) {
+    for (const qsizetype p : *positions) {
         debuts->push_back(n);
-        n += 1 + int(e.lignes.size());
+        n += 1 + int(toutes[p].lignes.size());
     }
     const PlanComptable plan = m_plan;
     const int decimales = m_decimales;
-    FabriqueRangee f = [ecritures, debuts, plan, decimales](int i) {
+    FabriqueRangee f = [toutes, positions, debuts, plan, decimales](int i) {
         const auto it = std::upper_bound(debuts->begin(), debuts->end(), i) - 1;
-        const Ecriture &e = (*ecritures)[it - debuts->begin()];
+        const Ecriture &e = toutes[(*positions)[it - debuts->begin()]];
         const int k = i - *it;
         if (k == 0)
             return compta_vue::Rangee{{compta_vue::enteteEcriture(e)}, compta_vue::Teinte::Normale, true, true};
@@ -658,58 +681,78 @@ void ComptabilitePage::ongletEcritures()
                        "contre-passe."),
         kTaille12, QFont::Normal, theme::gris(), c));
     const Json &ecr = donnees().ecritures();
-    const QList<Json> lignes = ecriture_manuelle::ecrituresDevise(ecr, m_devise);
-    const QSet<QString> inverses = ecriture_manuelle::contrePassees(ecr);
-    if (lignes.isEmpty()) {
+    m_manuelles = ecriture_manuelle::ecrituresDevise(ecr, m_devise);
+    m_inverses = ecriture_manuelle::contrePassees(ecr);
+    m_derivees.clear();
+    for (qsizetype i = 0; i < m_ecrituresDevise.size(); ++i)
+        if (m_ecrituresDevise[i].journal == u"OD")
+            m_derivees.insert(m_ecrituresDevise[i].id, i);
+    m_cartesConstruites = 0;
+    if (m_manuelles.isEmpty()) {
         auto *vide = pages_org::etiquette(QStringLiteral("Aucune écriture manuelle en ") + m_devise + u'.', 1.0, QFont::Normal,
                                           theme::gris(), c);
         vide->setObjectName(QStringLiteral("vide"));
         v->addWidget(vide);
     }
-    QHash<QString, const Ecriture *> derivees;
-    for (const Ecriture &e : m_ecrituresDevise)
-        if (e.journal == u"OD")
-            derivees.insert(e.id, &e);
-    const bool peut = equipe::peut(org(), QStringLiteral("caisse"));
-    for (const Json &r : lignes) {
-        const QString id = json::valeurTexte(r, "id");
-        auto *carteEcriture = new ui::Carte(c);
-        carteEcriture->setObjectName(QStringLiteral("ecriture_") + id);
-        auto *col = new QVBoxLayout(carteEcriture);
-        col->setContentsMargins(14, 10, 14, 10);
-        col->setSpacing(2);
-        QString titre = credits::dateFr(json::valeurTexte(r, "date_ecriture")) + QStringLiteral(" · ") + json::valeurTexte(r, "libelle");
-        if (const QString piece = json::valeurTexte(r, "piece"); !piece.isEmpty())
-            titre += QStringLiteral(" · pièce ") + piece;
-        auto *t = pages_org::etiquette(titre, 0.96, QFont::DemiBold, theme::texte(), carteEcriture);
-        t->setObjectName(QStringLiteral("titre"));
-        col->addWidget(t);
-        const auto petit = [&](const QString &texte, const QColor &couleur, const char *nom) {
-            auto *l = pages_org::etiquette(texte, 0.85, QFont::Normal, couleur, carteEcriture);
-            l->setObjectName(QString::fromLatin1(nom));
-            col->addWidget(l);
-        };
-        if (const Json *attente = json::trouver(r, "en_attente"); attente && attente->is_boolean() && attente->get<bool>())
-            petit(QStringLiteral("Pas encore envoyée au serveur"), theme::couleurAttention(), "enAttente");
-        const bool inverse = !json::valeurTexte(r, "contre_passe").isEmpty();
-        if (inverse)
-            petit(QStringLiteral("Contre-passation d'une écriture précédente"), theme::gris(), "inverse");
-        if (const Ecriture *e = derivees.value(id))
-            col->addWidget(listeFixe(QStringLiteral("lignes"), compta_vue::lignesEcriture(*e, m_plan, m_decimales), kFlexLignes,
-                                     kTaille12, carteEcriture));
-        if (inverses.contains(id)) {
-            petit(QStringLiteral("Contre-passée (annulée par une écriture inverse)"), theme::bord(), "contrePassee");
-        } else if (!inverse && peut) {
-            auto *b = new ui::BoutonTexte(QStringLiteral("Contre-passer"), carteEcriture, QStringLiteral("undo"));
-            b->setObjectName(QStringLiteral("contrePasser"));
-            const Json ligne = r;
-            connect(b, &QPushButton::clicked, this, [this, ligne]() { contrePasser(ligne); });
-            col->addWidget(b, 0, Qt::AlignRight);
-        }
-        v->addWidget(carteEcriture);
-    }
+    auto *liste = new QVBoxLayout();
+    liste->setSpacing(10);
+    m_listeEcritures = liste;
+    v->addLayout(liste);
+    construireEcritures(kPremieresEcritures);
     // Room for the floating button under the last card.
     v->addSpacing(72);
+}
+
+void ComptabilitePage::construireEcritures(int combien)
+{
+    if (m_onglet != Ecritures || !m_listeEcritures)
+        return;
+    const qsizetype fin = std::min(m_manuelles.size(), m_cartesConstruites + combien);
+    for (; m_cartesConstruites < fin; ++m_cartesConstruites) {
+        QWidget *carte = carteEcriture(m_manuelles[m_cartesConstruites]);
+        m_listeEcritures->addWidget(carte);
+        carte->show();
+    }
+}
+
+QWidget *ComptabilitePage::carteEcriture(const Json &r)
+{
+    QWidget *c = m_corpsOnglet;
+    const QString id = json::valeurTexte(r, "id");
+    auto *carteEcriture = new ui::Carte(c);
+    carteEcriture->setObjectName(QStringLiteral("ecriture_") + id);
+    auto *col = new QVBoxLayout(carteEcriture);
+    col->setContentsMargins(14, 10, 14, 10);
+    col->setSpacing(2);
+    QString titre = credits::dateFr(json::valeurTexte(r, "date_ecriture")) + QStringLiteral(" · ") + json::valeurTexte(r, "libelle");
+    if (const QString piece = json::valeurTexte(r, "piece"); !piece.isEmpty())
+        titre += QStringLiteral(" · pièce ") + piece;
+    auto *t = pages_org::etiquette(titre, 0.96, QFont::DemiBold, theme::texte(), carteEcriture);
+    t->setObjectName(QStringLiteral("titre"));
+    col->addWidget(t);
+    const auto petit = [&](const QString &texte, const QColor &couleur, const char *nom) {
+        auto *l = pages_org::etiquette(texte, 0.85, QFont::Normal, couleur, carteEcriture);
+        l->setObjectName(QString::fromLatin1(nom));
+        col->addWidget(l);
+    };
+    if (const Json *attente = json::trouver(r, "en_attente"); attente && attente->is_boolean() && attente->get<bool>())
+        petit(QStringLiteral("Pas encore envoyée au serveur"), theme::couleurAttention(), "enAttente");
+    const bool inverse = !json::valeurTexte(r, "contre_passe").isEmpty();
+    if (inverse)
+        petit(QStringLiteral("Contre-passation d'une écriture précédente"), theme::gris(), "inverse");
+    if (const Ecriture *e = m_derivees.contains(id) ? &m_ecrituresDevise[m_derivees.value(id)] : nullptr)
+        col->addWidget(listeFixe(QStringLiteral("lignes"), compta_vue::lignesEcriture(*e, m_plan, m_decimales), kFlexLignes,
+                                 kTaille12, carteEcriture));
+    if (m_inverses.contains(id)) {
+        petit(QStringLiteral("Contre-passée (annulée par une écriture inverse)"), theme::bord(), "contrePassee");
+    } else if (!inverse && equipe::peut(org(), QStringLiteral("caisse"))) {
+        auto *b = new ui::BoutonTexte(QStringLiteral("Contre-passer"), carteEcriture, QStringLiteral("undo"));
+        b->setObjectName(QStringLiteral("contrePasser"));
+        const Json ligne = r;
+        connect(b, &QPushButton::clicked, this, [this, ligne]() { contrePasser(ligne); });
+        col->addWidget(b, 0, Qt::AlignRight);
+    }
+    return carteEcriture;
 }
 
 QCoro::Task<> ComptabilitePage::nouvelleEcriture()

@@ -13,9 +13,14 @@
 #include "pages/pageorg.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSet>
 #include <QPointer>
+#include <QTabBar>
 
-class QTabBar;
+#include <optional>
+
+
 class QProgressBar;
 class QToolButton;
 class QVBoxLayout;
@@ -77,6 +82,9 @@ private:
     void ongletGrandLivre();
     void ongletBalance();
     void ongletEcritures();
+    // The next cards of the manual entries, as the tab scrolls near its end.
+    void construireEcritures(int combien);
+    QWidget *carteEcriture(const Json &ligne);
     void ongletCloture();
     // A call of the server that closes or reopens, then the reload.
     QCoro::Task<> appelCloture(QString procedure, Json parametres, QString succes);
@@ -98,9 +106,17 @@ private:
     Json m_cfg;
     QList<Ecriture> m_toutes;
     QList<Ecriture> m_ecrituresDevise;
+    std::optional<QString> m_deviseFiltree; // the currency of m_ecrituresDevise
     EtatsFinanciers m_etats;
     qsizetype m_desequilibrees = 0;
     QStringList m_offertes;
+    // The manual entries tab: its rows, the reversed ids, the derived entry
+    // of each row (index in m_ecrituresDevise), the cards built so far.
+    QList<Json> m_manuelles;
+    QSet<QString> m_inverses;
+    QHash<QString, qsizetype> m_derivees;
+    qsizetype m_cartesConstruites = 0;
+    QPointer<QVBoxLayout> m_listeEcritures;
 
     QPointer<QTabBar> m_onglets;
     QPointer<QWidget> m_corpsOnglet;

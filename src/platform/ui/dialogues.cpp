@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -324,6 +325,10 @@ QCoro::Task<std::optional<QDate>> choisirDate(QWidget *parent, QString titre, QD
     d->setObjectName(QStringLiteral("dialogueDate"));
     auto *cal = new QCalendarWidget(d);
     cal->setObjectName(QStringLiteral("calendrier"));
+    // Months and days named in French, as the rest of the application,
+    // whatever the language of the computer; the week starts on Monday.
+    cal->setLocale(QLocale(QLocale::French, QLocale::France));
+    cal->setFirstDayOfWeek(Qt::Monday);
     cal->setDateRange(premier, dernier);
     cal->setSelectedDate(qBound(premier, initiale, dernier));
     d->corps()->addWidget(cal);

@@ -7,6 +7,7 @@
 #include "cash/ui/comptabilite_page.h"
 #include "cash/ui/ecriture_manuelle_page.h"
 #include "meetings/cloture_periode.h"
+#include "meetings/ui/reunion_page.h"
 #include "core/horsligne.h"
 #include "core/protection.h"
 #include "engine/credits.h"
@@ -347,6 +348,67 @@ private slots:
         QVERIFY(f.messages().contains(QStringLiteral("Indique le libellé de l'écriture.")));
     }
 
+    // The entry page of each template, the entries tab and the closing tab
+    // with their dialogs, wide and narrow, light and dark: nothing scrolls
+    // sideways.
+    void captures()
+    {
+        Json snap = snapshotCompta();
+        const QString veille = jourCompta(-1, 1, 1);
+        const Json lignes = Json::array({Json{{"compte", "571"}, {"debit", 100}, {"credit", 0}},
+                                         Json{{"compte", "251"}, {"debit", 0}, {"credit", 60}},
+                                         Json{{"compte", "121"}, {"debit", 0}, {"credit", 40}}});
+        snap["ecr"] = Json::array(
+            {Json{{"id", "o1"}, {"organisation_id", kOrgCompta}, {"date_ecriture", u8(veille)}, {"devise_code", "CDF"},
+                  {"libelle", "Soldes d'ouverture (situation avant Nuvra)"}, {"lignes", lignes}, {"cree_le", u8(veille + "T08:00:00Z")}},
+             Json{{"id", "o2"}, {"organisation_id", kOrgCompta}, {"date_ecriture", u8(jourCompta(0, 1, 2))}, {"devise_code", "CDF"},
+                  {"libelle", "Contre-passation · Soldes d'ouverture (situation avant Nuvra)"}, {"piece", "PV-2"},
+                  {"contre_passe", "o1"}, {"lignes", lignes}, {"cree_le", u8(jourCompta(0, 1, 2) + "T08:00:00Z")}}});
+        snap["clot"] = Json::array({Json{{"le", u8(jourCompta(0, 1, 5) + "T10:00:00Z")}, {"jusqu_au", u8(jourCompta(-1, 12, 31))},
+                                         {"action", "cloture"}, {"motif", "Exercice"}}});
+        const Json org = pages::semerOrg(orgCompta(), snap);
+        pages::pourChaqueAffichage([&](QSize taille, const QString &suffixe) {
+            pages::Fenetre f(nullptr, taille);
+            auto *e = f.ouvrir(new EcritureManuellePage(org, QStringLiteral("CDF"), 2, PlanComptable::parDefaut()));
+            for (const ecriture_manuelle::Modele &m : ecriture_manuelle::modeles()) {
+                e->appliquer(m.cle);
+                e->findChild<QLineEdit *>(QStringLiteral("montant_0"))->setText(QStringLiteral("1 000,50"));
+                e->findChild<QLineEdit *>(QStringLiteral("montant_1"))->setText(QStringLiteral("250"));
+                QVERIFY(pages::capturer(&f.nav, QStringLiteral("ecriture_manuelle_%1%2").arg(m.cle, suffixe)));
+                QVERIFY2(pages::sansDefilementLateral(&f.nav), qPrintable(m.cle + suffixe));
+            }
+            e->fermer();
+            auto *p = f.ouvrir(new ComptabilitePage(org));
+            QTRY_VERIFY(p->estCharge());
+            p->choisirOnglet(ComptabilitePage::Ecritures);
+            QVERIFY(pages::capturer(&f.nav, QStringLiteral("comptabilite_ecritures%1").arg(suffixe)));
+            QVERIFY2(pages::sansDefilementLateral(&f.nav), qPrintable(suffixe));
+            dialogues_test::quand(QStringLiteral("dialogueContrePasser"), [&](QDialog *d) {
+                pages::capturer(d, QStringLiteral("comptabilite_dialogue_contrepasser%1").arg(suffixe));
+                d->reject();
+            });
+            attendre(p->contrePasser(snap["ecr"][0]));
+
+            p->choisirOnglet(ComptabilitePage::Cloture);
+            QVERIFY(pages::capturer(&f.nav, QStringLiteral("comptabilite_cloture%1").arg(suffixe)));
+            QVERIFY2(pages::sansDefilementLateral(&f.nav), qPrintable(suffixe));
+            dialogues_test::quand(QStringLiteral("dialogueDate"), [&](QDialog *d) {
+                pages::capturer(d, QStringLiteral("comptabilite_dialogue_date_cloture%1").arg(suffixe));
+                d->accept();
+            });
+            dialogues_test::quand(QStringLiteral("dialogueCloture"), [&](QDialog *d) {
+                pages::capturer(d, QStringLiteral("comptabilite_dialogue_cloture%1").arg(suffixe));
+                d->reject();
+            });
+            attendre(p->cloturer());
+            dialogues_test::quand(QStringLiteral("dialogueReouverture"), [&](QDialog *d) {
+                pages::capturer(d, QStringLiteral("comptabilite_dialogue_reouverture%1").arg(suffixe));
+                d->reject();
+            });
+            attendre(p->rouvrir(QDate(credits::aujourdhui().year() - 1, 12, 31)));
+        });
+    }
+
     // Closing to the end of last month with a note, then reopening
     // everything with a motive, through the server.
     void clotureEtReouverture()
@@ -355,9 +417,11 @@ private slots:
         const QString moi = serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
         serveur.semer(QStringLiteral("organisations"),
                       Json{{"id", kOrgCompta}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"proprietaire_id", u8(moi)}});
-        for (const char *code : {"epargne", "caisse"})
+        for (const char *code : {"reunions", "epargne", "caisse"})
             serveur.semer(QStringLiteral("organisation_modules"),
                           Json{{"organisation_id", kOrgCompta}, {"module_code", code}, {"actif", true}});
+        serveur.semer(QStringLiteral("membres"), Json{{"id", "m1"}, {"organisation_id", kOrgCompta}, {"numero", 1},
+                                                      {"nom_complet", "Amina Bisimwa"}});
         attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
         Json org = orgCompta();
         org["proprietaire_id"] = u8(moi);
@@ -403,6 +467,23 @@ private slots:
         QVERIFY(f.messages().join(u'\n').contains(QStringLiteral("La période jusqu'au ") + credits::dateFr(credits::jour(fin))
                                                   + QStringLiteral(" est clôturée : ")));
         e->fermer();
+        QTRY_COMPARE(f.courante(), p);
+
+        // So is a meeting dated then: the sentence at validation, nothing
+        // queued, no checklist.
+        auto *reunion = f.ouvrir(new ReunionPage(org));
+        QTRY_VERIFY(reunion->findChild<QWidget *>(QStringLiteral("carteMembre_m1")));
+        QTRY_VERIFY(reunion->cartesCompletes());
+        reunion->modele()->date = fin;
+        reunion->modele()->textesEpargne["m1"] = QStringLiteral("1000");
+        attendre(reunion->valider());
+        QVERIFY(f.messages().contains(QStringLiteral("La période jusqu'au ") + credits::dateFr(credits::jour(fin))
+                                      + QStringLiteral(" est clôturée : choisis une date après, ou demande au propriétaire de la "
+                                                       "rouvrir.")));
+        QCOMPARE(Local::file().size(), avant);
+        QCOMPARE(f.courante(), reunion);
+        QVERIFY(!reunion->validationEnCours());
+        reunion->fermer();
         QTRY_COMPARE(f.courante(), p);
 
         // A motive too short is refused; then everything reopened.

@@ -1,0 +1,125 @@
+// The accounting page on the generated organisation (200,000 movements in
+// two currencies, 2,000 cancellations, 500 manual entries): the time from
+// opening to the balance sheet shown (goal under 500 ms), a change of
+// period or of currency redrawn (goal under 100 ms), the journal tab's
+// first screen (goal under 100 ms); printed beside the engine's own times
+// (the journal derived, a year's statements) measured in the same run.
+// Runs offscreen.
+#include "base/horloge.h"
+#include "cash/caisse.h"
+#include "cash/comptabilite.h"
+#include "cash/ui/comptabilite_page.h"
+#include "core/donnees_org.h"
+#include "organisation_generee.h"
+#include "pages_bench.h"
+#include "support/environnement.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListView>
+#include <qcoro/qcorotask.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double depuis(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Redraws what a change left to draw, as the screen would show it.
+void peindre(ui::Navigateur &nav)
+{
+    QApplication::processEvents();
+    nav.repaint();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    EnvironnementTest env;
+    bench::preparerPages();
+    // Within the year of the movements: "Cette année" holds them all.
+    Horloge::fixer(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
+    const Json org{{"id", "grande"}, {"nom", "Grande AVEC"}, {"devise_reference", "CDF"}};
+    bench::copieFraiche(QStringLiteral("org_grande"),
+                        generee::avecComptabilite(generee::instantane(2000, 200000), 2000, 500));
+
+    // The engine over the same data, first.
+    const DonneesOrg d = QCoro::waitFor(DonneesOrg::charger(org));
+    const ContexteCompta contexte = ContexteCompta::depuis(d, caisse::decimalesDe(nullptr));
+    std::vector<double> journaux, etats;
+    QList<Ecriture> journal;
+    for (int essai = 0; essai < 5; ++essai) {
+        QElapsedTimer t;
+        t.start();
+        journal = comptabilite::ecrituresDu(d.tousMouvements(), contexte, d.ecritures());
+        journaux.push_back(depuis(t));
+        t.restart();
+        const EtatsFinanciers e =
+            comptabilite::etatsFinanciers(journal, QStringLiteral("CDF"), QDate(2024, 6, 15), QDate(2024, 1, 1));
+        etats.push_back(depuis(t));
+        if (e.actif.isEmpty())
+            std::printf("états vides\n");
+    }
+
+    ui::Navigateur nav;
+    bench::montrer(nav);
+    std::vector<double> ouvertures, periodes, devises, journalTab;
+    for (int essai = 0; essai < 5; ++essai) {
+        QElapsedTimer t;
+        t.start();
+        auto *page = new ComptabilitePage(org);
+        bench::empilerAffichee(nav, page);
+        peindre(nav);
+        ouvertures.push_back(depuis(t));
+
+        // The period: this year ↔ the cycle (both hold every movement).
+        t.restart();
+        QCoro::waitFor(page->choisirPeriode(essai % 2 ? QStringLiteral("annee") : QStringLiteral("cycle")));
+        peindre(nav);
+        periodes.push_back(depuis(t));
+
+        t.restart();
+        page->choisirDevise(QStringLiteral("USD"));
+        peindre(nav);
+        devises.push_back(depuis(t));
+        page->choisirDevise(QStringLiteral("CDF"));
+        peindre(nav);
+
+        t.restart();
+        page->choisirOnglet(ComptabilitePage::Journal);
+        peindre(nav);
+        journalTab.push_back(depuis(t));
+        auto *liste = page->findChild<QListView *>(QStringLiteral("journal"));
+        if (!liste || liste->model()->rowCount() < 100000)
+            std::printf("journal inattendu\n");
+        page->choisirOnglet(ComptabilitePage::Bilan);
+
+        page->fermer();
+        while (nav.profondeur() > 1) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    const double base = bench::mediane(journaux);
+    std::printf("Comptabilité, %zu mouvements (deux devises), %zu écritures manuelles (médianes)\n",
+                size_t(d.tousMouvements().size()), size_t(d.ecritures().size()));
+    std::printf("  moteur : journal dérivé (%lld écritures) %.1f ms ; états de l'année en CDF %.1f ms\n",
+                qlonglong(journal.size()), base, bench::mediane(etats));
+    std::printf("  page ouverte jusqu'au Bilan affiché : %.1f ms (objectif < 500 ms ; %.2f × journal)\n",
+                bench::mediane(ouvertures), bench::mediane(ouvertures) / base);
+    std::printf("  changement de période redessiné : %.1f ms (objectif < 100 ms ; %.2f × journal)\n", bench::mediane(periodes),
+                bench::mediane(periodes) / base);
+    std::printf("  changement de devise redessiné : %.1f ms (objectif < 100 ms ; %.2f × journal)\n", bench::mediane(devises),
+                bench::mediane(devises) / base);
+    std::printf("  onglet Journal, premier écran : %.1f ms (objectif < 100 ms ; %.2f × journal)\n", bench::mediane(journalTab),
+                bench::mediane(journalTab) / base);
+    return 0;
+}
