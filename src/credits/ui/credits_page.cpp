@@ -11,6 +11,7 @@
 #include "platform/ui/controles.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
+#include "platform/ui/tableau_largeurs.h"
 #include "platform/ui/texte.h"
 #include "team/equipe.h"
 
@@ -134,9 +135,11 @@ void CreditsPage::afficher(const DonneesOrg &d)
         corps()->addStretch(2);
         return;
     }
-    m_tableau = new QTableWidget(contenu());
+    m_tableau = new ui::TableauLargeurs(contenu());
     m_tableau->setObjectName(QStringLiteral("credits"));
     m_tableau->setColumnCount(5);
+    // Every row at once: one insertion of 2,000 rows, not 2,000 insertions.
+    m_tableau->setRowCount((demandes.empty() ? 0 : 1 + int(demandes.size())) + int(m_etats.size()));
     m_tableau->setHorizontalHeaderLabels({QStringLiteral("Membre"), QStringLiteral("Capital"), QStringLiteral("Échéance"),
                                           QStringLiteral("Reste"), QStringLiteral("Retard")});
     m_tableau->verticalHeader()->hide();
@@ -150,10 +153,9 @@ void CreditsPage::afficher(const DonneesOrg &d)
     // One icon per kind and colour for the whole list: drawing the glyph
     // for each of 2,000 rows cost more than the rows themselves.
     QHash<QString, QIcon> icones;
-    const auto ajouter = [this, &icones](const QStringList &cellules, const QString &id, const QList<QColor> &couleurs,
-                                const QString &infobulle, bool gras = false, const QString &icone = {}) {
-        const int r = m_tableau->rowCount();
-        m_tableau->insertRow(r);
+    int r = 0;
+    const auto ajouter = [this, &icones, &r](const QStringList &cellules, const QString &id, const QList<QColor> &couleurs,
+                                             const QString &infobulle, bool gras = false, const QString &icone = {}) {
         for (int c = 0; c < cellules.size(); ++c) {
             auto *it = new QTableWidgetItem(cellules[c]);
             if (c >= 1 && c != 2)
@@ -177,10 +179,11 @@ void CreditsPage::afficher(const DonneesOrg &d)
             m_tableau->setItem(r, c, it);
         }
         m_idsRangees << id;
+        ++r;
     };
     if (!demandes.empty()) {
+        m_tableau->setSpan(r, 0, 1, 5);
         ajouter({QStringLiteral("En attente de validation")}, QString(), {theme::couleurAttention()}, QString(), true);
-        m_tableau->setSpan(m_tableau->rowCount() - 1, 0, 1, 5);
         for (const Json &dm : demandes) {
             const sc::LigneListe l = sc::ligneDemande(dm, nom(dm), decDe(json::texte(dm, "devise_code")));
             ajouter({l.titre,

@@ -2,6 +2,7 @@
 
 #include "base/theme.h"
 #include "credits/suivi_credits.h"
+#include "platform/ui/tableau_largeurs.h"
 #include "platform/ui/texte.h"
 
 #include <QHeaderView>
@@ -33,7 +34,7 @@ TableauEcheances::TableauEcheances(const EtatCredit &etat, QWidget *parent) : QW
     const QList<suivi_credits::CelluleEch> lignes = suivi_credits::tableauEcheances(etat);
     if (!etat.echeancier)
         return;
-    m_table = new QTableWidget(int(lignes.size()), 8, this);
+    m_table = new ui::TableauLargeurs(int(lignes.size()), 8, this);
     m_table->setObjectName(QStringLiteral("echeances"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("N°"), QStringLiteral("Date"), QStringLiteral("Capital"),
                                         QStringLiteral("Intérêt"), QStringLiteral("Payé"), QStringLiteral("Reste"),
