@@ -22,8 +22,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace sc = suivi_credits;
 
@@ -153,6 +156,9 @@ void CreditsPage::afficher(const DonneesOrg &d)
     // One icon per kind and colour for the whole list: drawing the glyph
     // for each of 2,000 rows cost more than the rows themselves.
     QHash<QString, QIcon> icones;
+    // The table is not on screen yet: its model need not announce each of
+    // the 10,000 cells it receives.
+    std::optional<QSignalBlocker> silence(m_tableau->model());
     int r = 0;
     const auto ajouter = [this, &icones, &r](const QStringList &cellules, const QString &id, const QList<QColor> &couleurs,
                                              const QString &infobulle, bool gras = false, const QString &icone = {}) {
@@ -203,6 +209,7 @@ void CreditsPage::afficher(const DonneesOrg &d)
                 l.id, {couleurListe(l.badge), {}, {}, couleurListe(l.teinteMontant), theme::bord()}, l.sousTitre, false,
                 l.coche ? QStringLiteral("check_circle") : QStringLiteral("payments"));
     }
+    silence.reset();
     m_tableau->setMinimumHeight(std::min(600, 40 + 34 * m_tableau->rowCount()));
     m_tableau->installEventFilter(new EntreeOuvre(m_tableau, [this]() { ouvrirLigne(m_tableau->currentRow()); }));
     connect(m_tableau, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { ouvrirLigne(r); });

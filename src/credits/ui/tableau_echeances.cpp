@@ -7,8 +7,11 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -44,6 +47,8 @@ TableauEcheances::TableauEcheances(const EtatCredit &etat, QWidget *parent) : QW
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    // Not on screen yet: the model need not announce each cell it receives.
+    std::optional<QSignalBlocker> silence(m_table->model());
     for (int r = 0; r < lignes.size(); ++r) {
         const suivi_credits::CelluleEch &c = lignes[r];
         for (int col = 0; col < 8; ++col) {
@@ -60,6 +65,7 @@ TableauEcheances::TableauEcheances(const EtatCredit &etat, QWidget *parent) : QW
             m_table->setItem(r, col, it);
         }
     }
+    silence.reset();
     const int hauteur = m_table->horizontalHeader()->sizeHint().height() + 4
                         + m_table->verticalHeader()->defaultSectionSize() * std::min<int>(int(lignes.size()), 12);
     m_table->setMinimumHeight(hauteur);
