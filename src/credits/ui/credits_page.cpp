@@ -22,11 +22,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <optional>
 
 namespace sc = suivi_credits;
 
@@ -138,7 +135,8 @@ void CreditsPage::afficher(const DonneesOrg &d)
         corps()->addStretch(2);
         return;
     }
-    m_tableau = new ui::TableauLargeurs(contenu());
+    auto *tableau = new ui::TableauLargeurs(contenu());
+    m_tableau = tableau;
     m_tableau->setObjectName(QStringLiteral("credits"));
     m_tableau->setColumnCount(5);
     // Every row at once: one insertion of 2,000 rows, not 2,000 insertions.
@@ -156,9 +154,6 @@ void CreditsPage::afficher(const DonneesOrg &d)
     // One icon per kind and colour for the whole list: drawing the glyph
     // for each of 2,000 rows cost more than the rows themselves.
     QHash<QString, QIcon> icones;
-    // The table is not on screen yet: its model need not announce each of
-    // the 10,000 cells it receives.
-    std::optional<QSignalBlocker> silence(m_tableau->model());
     int r = 0;
     const auto ajouter = [this, &icones, &r](const QStringList &cellules, const QString &id, const QList<QColor> &couleurs,
                                              const QString &infobulle, bool gras = false, const QString &icone = {}) {
@@ -187,29 +182,30 @@ void CreditsPage::afficher(const DonneesOrg &d)
         m_idsRangees << id;
         ++r;
     };
-    if (!demandes.empty()) {
-        m_tableau->setSpan(r, 0, 1, 5);
-        ajouter({QStringLiteral("En attente de validation")}, QString(), {theme::couleurAttention()}, QString(), true);
-        for (const Json &dm : demandes) {
-            const sc::LigneListe l = sc::ligneDemande(dm, nom(dm), decDe(json::texte(dm, "devise_code")));
-            ajouter({l.titre,
-                     credits::fmtd(json::nombre(dm, "capital"), decDe(json::texte(dm, "devise_code"))) + u' '
-                         + json::texte(dm, "devise_code"),
-                     credits::dateFr(json::champ(dm, "echeance")),
-                     l.refuse ? QStringLiteral("refusé") : QStringLiteral("attend l'accord d'une deuxième personne"), QString()},
-                    QStringLiteral("#validations"), {couleurListe(l.badge), {}, {}, couleurListe(l.badge)}, l.sousTitre, false,
-                    l.refuse ? QStringLiteral("remove_circle") : QStringLiteral("hourglass_top"));
+    tableau->remplirEnSilence([&]() {
+        if (!demandes.empty()) {
+            m_tableau->setSpan(r, 0, 1, 5);
+            ajouter({QStringLiteral("En attente de validation")}, QString(), {theme::couleurAttention()}, QString(), true);
+            for (const Json &dm : demandes) {
+                const sc::LigneListe l = sc::ligneDemande(dm, nom(dm), decDe(json::texte(dm, "devise_code")));
+                ajouter({l.titre,
+                         credits::fmtd(json::nombre(dm, "capital"), decDe(json::texte(dm, "devise_code"))) + u' '
+                             + json::texte(dm, "devise_code"),
+                         credits::dateFr(json::champ(dm, "echeance")),
+                         l.refuse ? QStringLiteral("refusé") : QStringLiteral("attend l'accord d'une deuxième personne"), QString()},
+                        QStringLiteral("#validations"), {couleurListe(l.badge), {}, {}, couleurListe(l.badge)}, l.sousTitre, false,
+                        l.refuse ? QStringLiteral("remove_circle") : QStringLiteral("hourglass_top"));
+            }
         }
-    }
-    for (const EtatCredit &e : m_etats) {
-        const sc::LigneListe l = sc::ligneCredit(e, nom(e.credit));
-        ajouter({l.titre,
-                 credits::fmtd(e.normal(e.capital), e.decimales) + u' ' + json::texte(e.credit, "devise_code"),
-                 credits::dateFr(json::champ(e.credit, "echeance")), l.montant, l.retard.value_or(QString())},
-                l.id, {couleurListe(l.badge), {}, {}, couleurListe(l.teinteMontant), theme::bord()}, l.sousTitre, false,
-                l.coche ? QStringLiteral("check_circle") : QStringLiteral("payments"));
-    }
-    silence.reset();
+        for (const EtatCredit &e : m_etats) {
+            const sc::LigneListe l = sc::ligneCredit(e, nom(e.credit));
+            ajouter({l.titre,
+                     credits::fmtd(e.normal(e.capital), e.decimales) + u' ' + json::texte(e.credit, "devise_code"),
+                     credits::dateFr(json::champ(e.credit, "echeance")), l.montant, l.retard.value_or(QString())},
+                    l.id, {couleurListe(l.badge), {}, {}, couleurListe(l.teinteMontant), theme::bord()}, l.sousTitre, false,
+                    l.coche ? QStringLiteral("check_circle") : QStringLiteral("payments"));
+        }
+    });
     m_tableau->setMinimumHeight(std::min(600, 40 + 34 * m_tableau->rowCount()));
     m_tableau->installEventFilter(new EntreeOuvre(m_tableau, [this]() { ouvrirLigne(m_tableau->currentRow()); }));
     connect(m_tableau, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { ouvrirLigne(r); });

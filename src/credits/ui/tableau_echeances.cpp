@@ -7,11 +7,8 @@
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <optional>
 
 namespace {
 
@@ -37,7 +34,8 @@ TableauEcheances::TableauEcheances(const EtatCredit &etat, QWidget *parent) : QW
     const QList<suivi_credits::CelluleEch> lignes = suivi_credits::tableauEcheances(etat);
     if (!etat.echeancier)
         return;
-    m_table = new ui::TableauLargeurs(int(lignes.size()), 8, this);
+    auto *table = new ui::TableauLargeurs(int(lignes.size()), 8, this);
+    m_table = table;
     m_table->setObjectName(QStringLiteral("echeances"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("N°"), QStringLiteral("Date"), QStringLiteral("Capital"),
                                         QStringLiteral("Intérêt"), QStringLiteral("Payé"), QStringLiteral("Reste"),
@@ -47,25 +45,24 @@ TableauEcheances::TableauEcheances(const EtatCredit &etat, QWidget *parent) : QW
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    // Not on screen yet: the model need not announce each cell it receives.
-    std::optional<QSignalBlocker> silence(m_table->model());
-    for (int r = 0; r < lignes.size(); ++r) {
-        const suivi_credits::CelluleEch &c = lignes[r];
-        for (int col = 0; col < 8; ++col) {
-            auto *it = new QTableWidgetItem(c.textes.value(col));
-            if (col >= 2 && col <= 6)
-                it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (col == 5)
-                it->setForeground(c.resteNul ? theme::em() : theme::texte());
-            else if (col == 6)
-                it->setForeground(theme::gris());
-            else if (col == 7)
-                it->setForeground(couleurEch(suivi_credits::teinteStatut(c.statut)));
-            it->setData(Qt::UserRole, c.statut);
-            m_table->setItem(r, col, it);
+    table->remplirEnSilence([&]() {
+        for (int r = 0; r < lignes.size(); ++r) {
+            const suivi_credits::CelluleEch &c = lignes[r];
+            for (int col = 0; col < 8; ++col) {
+                auto *it = new QTableWidgetItem(c.textes.value(col));
+                if (col >= 2 && col <= 6)
+                    it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                if (col == 5)
+                    it->setForeground(c.resteNul ? theme::em() : theme::texte());
+                else if (col == 6)
+                    it->setForeground(theme::gris());
+                else if (col == 7)
+                    it->setForeground(couleurEch(suivi_credits::teinteStatut(c.statut)));
+                it->setData(Qt::UserRole, c.statut);
+                m_table->setItem(r, col, it);
+            }
         }
-    }
-    silence.reset();
+    });
     const int hauteur = m_table->horizontalHeader()->sizeHint().height() + 4
                         + m_table->verticalHeader()->defaultSectionSize() * std::min<int>(int(lignes.size()), 12);
     m_table->setMinimumHeight(hauteur);

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <utility>
@@ -37,6 +38,17 @@ void TableauLargeurs::relier()
     connect(m, &QAbstractItemModel::columnsRemoved, this, oublier);
     connect(m, &QAbstractItemModel::modelReset, this, oublier);
     connect(m, &QAbstractItemModel::layoutChanged, this, oublier);
+}
+
+void TableauLargeurs::remplirEnSilence(const std::function<void()> &remplir)
+{
+    {
+        const QSignalBlocker silence(model());
+        remplir();
+    }
+    m_candidats.clear();
+    if (rowCount() > 0 && columnCount() > 0)
+        emit model()->dataChanged(model()->index(0, 0), model()->index(rowCount() - 1, columnCount() - 1));
 }
 
 int TableauLargeurs::sizeHintForColumn(int colonne) const

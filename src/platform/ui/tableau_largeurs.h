@@ -8,6 +8,7 @@
 
 #include <QTableWidget>
 
+#include <functional>
 #include <vector>
 
 namespace ui {
@@ -21,6 +22,10 @@ public:
     ~TableauLargeurs() override;
 
     int sizeHintForColumn(int colonne) const override;
+    // Runs remplir, which sets the cells, without the model announcing each
+    // one, then announces them all at once: thousands of cells are set
+    // several times faster.
+    void remplirEnSilence(const std::function<void()> &remplir);
 
 private:
     void relier();
