@@ -40,6 +40,22 @@ Lignes mouvementsDe(const ParCredit &parCredit, const Json &pret)
     return Lignes(it == parCredit.parId.end() ? aucun : it->second);
 }
 
+std::vector<Valeur> mouvementsDuCredit(Lignes mouvements, const Json &pret)
+{
+    std::vector<Valeur> r;
+    const Json &id = json::champ(pret, "id");
+    if (!mouvements.is_array() || id.is_null())
+        return r;
+    // The same value, or the id's text (a loan id read as a number).
+    const std::string texte = u8(json::enTexte(id));
+    for (const Valeur m : mouvements) {
+        const Valeur c = json::trouver(m, "credit_id");
+        if (c && !c.is_null() && (c == id || (c.is_string() && c.vue() == texte)))
+            r.push_back(m);
+    }
+    return r;
+}
+
 Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
                    const std::function<int(const QString &)> &decimalesDe, const QDateTime &maintenant)
 {

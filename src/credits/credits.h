@@ -34,6 +34,10 @@ ParCredit mouvementsParCredit(Lignes mouvements);
 // The movements of one loan in that grouping (no rows when none), valid as
 // long as the grouping.
 Lignes mouvementsDe(const ParCredit &parCredit, const Json &pret);
+// The movements that name this one loan, in their order, as views of the
+// rows given: one pass, for a page that shows a single loan and reads them
+// more than once.
+std::vector<Valeur> mouvementsDuCredit(Lignes mouvements, const Json &pret);
 
 // currency → what the member still owes, as a decimal amount: the sum of the
 // five remaining balances (capital, interest, late interest, penalty, fees)

@@ -6,6 +6,7 @@
 #include "engine/regles.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace suivi_credits {
 
@@ -30,12 +31,28 @@ int rang(const EtatCredit &etat)
 
 void ordonner(QList<EtatCredit> &etats)
 {
-    std::stable_sort(etats.begin(), etats.end(), [](const EtatCredit &a, const EtatCredit &b) {
-        const int ra = rang(a), rb = rang(b);
-        if (ra != rb)
-            return ra < rb;
-        return json::texte(a.credit, "echeance") < json::texte(b.credit, "echeance");
+    // Each loan's rank and due date read once, not at every comparison, and
+    // the states moved once, in their new order.
+    struct Cle
+    {
+        int rang;
+        QString echeance;
+        qsizetype indice;
+    };
+    std::vector<Cle> cles;
+    cles.reserve(size_t(etats.size()));
+    for (qsizetype i = 0; i < etats.size(); ++i)
+        cles.push_back(Cle{rang(etats[i]), json::texte(etats[i].credit, "echeance"), i});
+    std::stable_sort(cles.begin(), cles.end(), [](const Cle &a, const Cle &b) {
+        if (a.rang != b.rang)
+            return a.rang < b.rang;
+        return a.echeance < b.echeance;
     });
+    QList<EtatCredit> ordonnes;
+    ordonnes.reserve(etats.size());
+    for (const Cle &c : cles)
+        ordonnes.push_back(std::move(etats[c.indice]));
+    etats = std::move(ordonnes);
 }
 
 Json demandesGardees(const Json &creditsEnAttente, const QDate &aujourdhui)

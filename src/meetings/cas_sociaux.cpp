@@ -62,12 +62,26 @@ Vue vue(const Json &cfg, Lignes mouvements, const Json &membres, const QString &
         const std::string code = std::string(json::vue(m, "devise_code"));
         totaux[code] = totaux.value(code, 0.0) + json::nombre(m, "montant");
     }
+    // The members by id once: a thousand aids over two thousand members
+    // would otherwise read every member again for each aid.
+    QHash<QString, QString> noms;
+    if (!aides.isEmpty() && membres.is_array())
+        for (const Json &mb : membres) {
+            const QString id = json::valeurTexte(mb, "id");
+            if (!noms.contains(id)) // the first row of an id, as beneficiaire reads it
+                noms.insert(id, json::valeurTexte(mb, "numero") + QStringLiteral(". ") + json::valeurTexte(mb, "nom_complet"));
+        }
+    const auto nomBeneficiaire = [&noms](const Json &details) {
+        const QString id = json::valeurTexte(details, "beneficiaire");
+        const auto it = id.isEmpty() ? noms.constEnd() : noms.constFind(id);
+        return it != noms.constEnd() ? *it : json::valeurTexte(details, "note");
+    };
     for (qsizetype i = aides.size() - 1; i >= 0; --i) {
         const Valeur m = aides[i];
         const Json details = json::carte(m, "details");
         const QString code = json::valeurTexte(m, "devise_code");
         v.aides << Aide{json::valeurTexte(details, "cas"),
-                        beneficiaire(details, membres) + QStringLiteral(" · ") + credits::dateFr(json::valeurTexte(m, "date_mouvement")),
+                        nomBeneficiaire(details) + QStringLiteral(" · ") + credits::dateFr(json::valeurTexte(m, "date_mouvement")),
                         QStringLiteral("− ") + credits::fmtd(json::nombre(m, "montant"), decimalesDe(code)) + QLatin1Char(' ') + code};
     }
     if (!aides.isEmpty())

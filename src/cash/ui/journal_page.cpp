@@ -20,8 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -43,11 +41,6 @@ JournalPage::JournalPage(Json org, QWidget *parent)
               Options{.devises = true, .suivreSynchro = false, .actualisation = false}, parent)
 {
     barre()->ajouterActualisation([this]() { actualiser(); });
-    connect(defilement()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int valeur) {
-        QScrollBar *b = defilement()->verticalScrollBar();
-        if (valeur >= b->maximum() - 2 * defilement()->viewport()->height())
-            construireSuite(kLotJournal);
-    });
 }
 
 bool JournalPage::autreValideur(const DonneesOrg &d) const
@@ -73,7 +66,6 @@ void JournalPage::dessiner()
 {
     viderCorps();
     m_lignes = journal::filtrer(m_vue, m_filtre, journal::cartesMax);
-    m_construites = 0;
 
     auto *puces = new ui::Flux(nullptr, 8);
     auto *groupe = new QButtonGroup(contenu());
@@ -104,22 +96,16 @@ void JournalPage::dessiner()
     m_liste->setSpacing(8);
     corps()->addLayout(m_liste);
     corps()->addStretch(1);
-    construireSuite(kLotJournal);
+    construireParLots(int(m_lignes.size()), kLotJournal, [this](int i) {
+        if (m_liste)
+            m_liste->addWidget(carte(m_lignes[size_t(i)]));
+    });
     montrerCorps();
-}
-
-void JournalPage::construireSuite(int combien)
-{
-    if (!m_liste)
-        return;
-    const int fin = std::min<int>(int(m_lignes.size()), m_construites + combien);
-    for (; m_construites < fin; ++m_construites)
-        m_liste->addWidget(carte(m_lignes[size_t(m_construites)]));
 }
 
 void JournalPage::construireTout()
 {
-    construireSuite(int(m_lignes.size()));
+    construireReste();
 }
 
 QWidget *JournalPage::carte(Valeur v)

@@ -35,7 +35,7 @@ public:
     // The rows the list holds (at most journal::cartesMax) and the cards
     // built so far (the list builds more as it scrolls).
     int lignesListees() const { return int(m_lignes.size()); }
-    int cartesConstruites() const { return m_construites; }
+    int cartesConstruites() const { return elementsConstruits(); }
     // Builds every card of the list (printing, tests).
     void construireTout();
 
@@ -44,7 +44,6 @@ protected:
 
 private:
     void dessiner();
-    void construireSuite(int combien);
     QWidget *carte(Valeur ligne);
     QCoro::Task<> actualiser();
     // The closed-period check for today; false after its sentence.
@@ -53,6 +52,5 @@ private:
     QString m_filtre = QStringLiteral("tout");
     journal::Vue m_vue;
     std::vector<Valeur> m_lignes;
-    int m_construites = 0;
     QPointer<QVBoxLayout> m_liste;
 };

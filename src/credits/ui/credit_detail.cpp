@@ -124,11 +124,15 @@ void CreditDetail::afficher(const DonneesOrg &d)
     m_etat.reset();
     m_bouton = nullptr;
     const Json &cr = d.credits();
+    // The loan's own movements, picked out of all of them once for its state
+    // and its history.
+    std::vector<Valeur> siens;
     for (qsizetype i = 0; cr.is_array() && i < qsizetype(cr.size()); ++i)
         if (json::valeurTexte(cr[size_t(i)], "id") == m_creditId) {
             const std::shared_ptr<const Json> c = d.credit(i);
             const QString dev = json::texte(*c, "devise_code");
-            m_etat = credits::etatCredit(c, d.mouvements(), devisesChargees() ? devises().decimalesDe(dev) : 2,
+            siens = credits::mouvementsDuCredit(d.mouvements(), *c);
+            m_etat = credits::etatCredit(c, Lignes(siens), devisesChargees() ? devises().decimalesDe(dev) : 2,
                                          Horloge::maintenant());
         }
     if (!m_etat) {
@@ -193,7 +197,7 @@ void CreditDetail::afficher(const DonneesOrg &d)
         dr->addWidget(new TableauEcheances(e, droite));
     }
     dr->addWidget(ui::texte(ui::Role::Intertitre, QStringLiteral("Historique"), droite));
-    const QList<sc::LigneHistorique> h = sc::historique(e, d.mouvements(), [](const QString &t) { return journal::libelleType(t); });
+    const QList<sc::LigneHistorique> h = sc::historique(e, Lignes(siens), [](const QString &t) { return journal::libelleType(t); });
     if (h.isEmpty())
         dr->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Aucun mouvement."), droite));
     for (const sc::LigneHistorique &l : h) {

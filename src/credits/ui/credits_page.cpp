@@ -11,6 +11,7 @@
 #include "platform/ui/controles.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
+#include "platform/ui/tableau_largeurs.h"
 #include "platform/ui/texte.h"
 #include "team/equipe.h"
 
@@ -134,9 +135,12 @@ void CreditsPage::afficher(const DonneesOrg &d)
         corps()->addStretch(2);
         return;
     }
-    m_tableau = new QTableWidget(contenu());
+    auto *tableau = new ui::TableauLargeurs(contenu());
+    m_tableau = tableau;
     m_tableau->setObjectName(QStringLiteral("credits"));
     m_tableau->setColumnCount(5);
+    // Every row at once: one insertion of 2,000 rows, not 2,000 insertions.
+    m_tableau->setRowCount((demandes.empty() ? 0 : 1 + int(demandes.size())) + int(m_etats.size()));
     m_tableau->setHorizontalHeaderLabels({QStringLiteral("Membre"), QStringLiteral("Capital"), QStringLiteral("Échéance"),
                                           QStringLiteral("Reste"), QStringLiteral("Retard")});
     m_tableau->verticalHeader()->hide();
@@ -150,10 +154,9 @@ void CreditsPage::afficher(const DonneesOrg &d)
     // One icon per kind and colour for the whole list: drawing the glyph
     // for each of 2,000 rows cost more than the rows themselves.
     QHash<QString, QIcon> icones;
-    const auto ajouter = [this, &icones](const QStringList &cellules, const QString &id, const QList<QColor> &couleurs,
-                                const QString &infobulle, bool gras = false, const QString &icone = {}) {
-        const int r = m_tableau->rowCount();
-        m_tableau->insertRow(r);
+    int r = 0;
+    const auto ajouter = [this, &icones, &r](const QStringList &cellules, const QString &id, const QList<QColor> &couleurs,
+                                             const QString &infobulle, bool gras = false, const QString &icone = {}) {
         for (int c = 0; c < cellules.size(); ++c) {
             auto *it = new QTableWidgetItem(cellules[c]);
             if (c >= 1 && c != 2)
@@ -177,29 +180,32 @@ void CreditsPage::afficher(const DonneesOrg &d)
             m_tableau->setItem(r, c, it);
         }
         m_idsRangees << id;
+        ++r;
     };
-    if (!demandes.empty()) {
-        ajouter({QStringLiteral("En attente de validation")}, QString(), {theme::couleurAttention()}, QString(), true);
-        m_tableau->setSpan(m_tableau->rowCount() - 1, 0, 1, 5);
-        for (const Json &dm : demandes) {
-            const sc::LigneListe l = sc::ligneDemande(dm, nom(dm), decDe(json::texte(dm, "devise_code")));
-            ajouter({l.titre,
-                     credits::fmtd(json::nombre(dm, "capital"), decDe(json::texte(dm, "devise_code"))) + u' '
-                         + json::texte(dm, "devise_code"),
-                     credits::dateFr(json::champ(dm, "echeance")),
-                     l.refuse ? QStringLiteral("refusé") : QStringLiteral("attend l'accord d'une deuxième personne"), QString()},
-                    QStringLiteral("#validations"), {couleurListe(l.badge), {}, {}, couleurListe(l.badge)}, l.sousTitre, false,
-                    l.refuse ? QStringLiteral("remove_circle") : QStringLiteral("hourglass_top"));
+    tableau->remplirEnSilence([&]() {
+        if (!demandes.empty()) {
+            m_tableau->setSpan(r, 0, 1, 5);
+            ajouter({QStringLiteral("En attente de validation")}, QString(), {theme::couleurAttention()}, QString(), true);
+            for (const Json &dm : demandes) {
+                const sc::LigneListe l = sc::ligneDemande(dm, nom(dm), decDe(json::texte(dm, "devise_code")));
+                ajouter({l.titre,
+                         credits::fmtd(json::nombre(dm, "capital"), decDe(json::texte(dm, "devise_code"))) + u' '
+                             + json::texte(dm, "devise_code"),
+                         credits::dateFr(json::champ(dm, "echeance")),
+                         l.refuse ? QStringLiteral("refusé") : QStringLiteral("attend l'accord d'une deuxième personne"), QString()},
+                        QStringLiteral("#validations"), {couleurListe(l.badge), {}, {}, couleurListe(l.badge)}, l.sousTitre, false,
+                        l.refuse ? QStringLiteral("remove_circle") : QStringLiteral("hourglass_top"));
+            }
         }
-    }
-    for (const EtatCredit &e : m_etats) {
-        const sc::LigneListe l = sc::ligneCredit(e, nom(e.credit));
-        ajouter({l.titre,
-                 credits::fmtd(e.normal(e.capital), e.decimales) + u' ' + json::texte(e.credit, "devise_code"),
-                 credits::dateFr(json::champ(e.credit, "echeance")), l.montant, l.retard.value_or(QString())},
-                l.id, {couleurListe(l.badge), {}, {}, couleurListe(l.teinteMontant), theme::bord()}, l.sousTitre, false,
-                l.coche ? QStringLiteral("check_circle") : QStringLiteral("payments"));
-    }
+        for (const EtatCredit &e : m_etats) {
+            const sc::LigneListe l = sc::ligneCredit(e, nom(e.credit));
+            ajouter({l.titre,
+                     credits::fmtd(e.normal(e.capital), e.decimales) + u' ' + json::texte(e.credit, "devise_code"),
+                     credits::dateFr(json::champ(e.credit, "echeance")), l.montant, l.retard.value_or(QString())},
+                    l.id, {couleurListe(l.badge), {}, {}, couleurListe(l.teinteMontant), theme::bord()}, l.sousTitre, false,
+                    l.coche ? QStringLiteral("check_circle") : QStringLiteral("payments"));
+        }
+    });
     m_tableau->setMinimumHeight(std::min(600, 40 + 34 * m_tableau->rowCount()));
     m_tableau->installEventFilter(new EntreeOuvre(m_tableau, [this]() { ouvrirLigne(m_tableau->currentRow()); }));
     connect(m_tableau, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { ouvrirLigne(r); });

@@ -2,6 +2,7 @@
 
 #include "base/theme.h"
 #include "credits/suivi_credits.h"
+#include "platform/ui/tableau_largeurs.h"
 #include "platform/ui/texte.h"
 
 #include <QHeaderView>
@@ -33,7 +34,8 @@ TableauEcheances::TableauEcheances(const EtatCredit &etat, QWidget *parent) : QW
     const QList<suivi_credits::CelluleEch> lignes = suivi_credits::tableauEcheances(etat);
     if (!etat.echeancier)
         return;
-    m_table = new QTableWidget(int(lignes.size()), 8, this);
+    auto *table = new ui::TableauLargeurs(int(lignes.size()), 8, this);
+    m_table = table;
     m_table->setObjectName(QStringLiteral("echeances"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("N°"), QStringLiteral("Date"), QStringLiteral("Capital"),
                                         QStringLiteral("Intérêt"), QStringLiteral("Payé"), QStringLiteral("Reste"),
@@ -43,22 +45,24 @@ TableauEcheances::TableauEcheances(const EtatCredit &etat, QWidget *parent) : QW
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    for (int r = 0; r < lignes.size(); ++r) {
-        const suivi_credits::CelluleEch &c = lignes[r];
-        for (int col = 0; col < 8; ++col) {
-            auto *it = new QTableWidgetItem(c.textes.value(col));
-            if (col >= 2 && col <= 6)
-                it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (col == 5)
-                it->setForeground(c.resteNul ? theme::em() : theme::texte());
-            else if (col == 6)
-                it->setForeground(theme::gris());
-            else if (col == 7)
-                it->setForeground(couleurEch(suivi_credits::teinteStatut(c.statut)));
-            it->setData(Qt::UserRole, c.statut);
-            m_table->setItem(r, col, it);
+    table->remplirEnSilence([&]() {
+        for (int r = 0; r < lignes.size(); ++r) {
+            const suivi_credits::CelluleEch &c = lignes[r];
+            for (int col = 0; col < 8; ++col) {
+                auto *it = new QTableWidgetItem(c.textes.value(col));
+                if (col >= 2 && col <= 6)
+                    it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                if (col == 5)
+                    it->setForeground(c.resteNul ? theme::em() : theme::texte());
+                else if (col == 6)
+                    it->setForeground(theme::gris());
+                else if (col == 7)
+                    it->setForeground(couleurEch(suivi_credits::teinteStatut(c.statut)));
+                it->setData(Qt::UserRole, c.statut);
+                m_table->setItem(r, col, it);
+            }
         }
-    }
+    });
     const int hauteur = m_table->horizontalHeader()->sizeHint().height() + 4
                         + m_table->verticalHeader()->defaultSectionSize() * std::min<int>(int(lignes.size()), 12);
     m_table->setMinimumHeight(hauteur);

@@ -15,8 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 
 #include <algorithm>
 #include <QVBoxLayout>
@@ -79,11 +77,6 @@ QWidget *ligneAlerte(const Alerte &a, QWidget *parent)
 AlertesPage::AlertesPage(Json org, QWidget *parent)
     : PageOrg(std::move(org), QStringLiteral("Alertes et irrégularités"), Options{.devises = true}, parent)
 {
-    connect(defilement()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int valeur) {
-        QScrollBar *b = defilement()->verticalScrollBar();
-        if (valeur >= b->maximum() - 2 * defilement()->viewport()->height())
-            construireSuite(kLotAlertes);
-    });
 }
 
 void AlertesPage::afficher(const DonneesOrg &d)
@@ -145,48 +138,44 @@ void AlertesPage::dessiner()
     auto *grille = ui::Flux::colonnes(340, 12);
     grille->alignerEnHaut();
     m_grille = grille;
-    m_construites = 0;
     corps()->addLayout(grille);
     corps()->addStretch(1);
-    construireSuite(kLotAlertes);
+    construireParLots(int(m_vue.membres.size()), kLotAlertes, [this](int i) { construireCarte(i); });
     montrerCorps();
 }
 
 void AlertesPage::construireTout()
 {
-    construireSuite(int(m_vue.membres.size()));
+    construireReste();
 }
 
-void AlertesPage::construireSuite(int combien)
+void AlertesPage::construireCarte(int i)
 {
     if (!m_grille)
         return;
-    const int fin = std::min<int>(int(m_vue.membres.size()), m_construites + combien);
-    for (; m_construites < fin; ++m_construites) {
-        const alertes::VuePage::Membre &m = m_vue.membres[m_construites];
-        const QString id = json::valeurTexte(m.ligne, "id");
-        auto *carte = new ui::Carte(contenu());
-        carte->setObjectName(QStringLiteral("membre_") + id);
-        carte->definirSurlignee(true);
-        carte->definirCliquable(true);
-        carte->setToolTip(QStringLiteral("Ouvrir la fiche du membre"));
-        auto *l = new QVBoxLayout(carte);
-        l->setContentsMargins(14, 10, 14, 12);
-        auto *tete = new QHBoxLayout();
-        tete->setSpacing(10);
-        tete->addWidget(reunion_ui::badgeRond(json::valeurTexte(m.ligne, "numero"), theme::beige(), theme::texte(), carte));
-        tete->addWidget(etiquette(json::valeurTexte(m.ligne, "nom_complet"), 1.0, QFont::Bold, theme::texte(), carte), 1);
-        auto *chevron = new QLabel(carte);
-        chevron->setPixmap(ui::imageIcone(QStringLiteral("chevron_right"), theme::gris(), 22));
-        tete->addWidget(chevron);
-        l->addLayout(tete);
-        for (const Alerte &a : m.alertes)
-            l->addWidget(ligneAlerte(a, carte));
-        connect(carte, &ui::Carte::touchee, this, [this, id]() { ouvrirMembre(id); });
-        m_grille->addWidget(carte);
-        if (isVisible())
-            carte->show();
-    }
+    const alertes::VuePage::Membre &m = m_vue.membres[i];
+    const QString id = json::valeurTexte(m.ligne, "id");
+    auto *carte = new ui::Carte(contenu());
+    carte->setObjectName(QStringLiteral("membre_") + id);
+    carte->definirSurlignee(true);
+    carte->definirCliquable(true);
+    carte->setToolTip(QStringLiteral("Ouvrir la fiche du membre"));
+    auto *l = new QVBoxLayout(carte);
+    l->setContentsMargins(14, 10, 14, 12);
+    auto *tete = new QHBoxLayout();
+    tete->setSpacing(10);
+    tete->addWidget(reunion_ui::badgeRond(json::valeurTexte(m.ligne, "numero"), theme::beige(), theme::texte(), carte));
+    tete->addWidget(etiquette(json::valeurTexte(m.ligne, "nom_complet"), 1.0, QFont::Bold, theme::texte(), carte), 1);
+    auto *chevron = new QLabel(carte);
+    chevron->setPixmap(ui::imageIcone(QStringLiteral("chevron_right"), theme::gris(), 22));
+    tete->addWidget(chevron);
+    l->addLayout(tete);
+    for (const Alerte &a : m.alertes)
+        l->addWidget(ligneAlerte(a, carte));
+    connect(carte, &ui::Carte::touchee, this, [this, id]() { ouvrirMembre(id); });
+    m_grille->addWidget(carte);
+    if (isVisible())
+        carte->show();
 }
 
 QCoro::Task<> AlertesPage::ouvrirMembre(QString membreId)

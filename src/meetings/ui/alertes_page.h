@@ -25,7 +25,7 @@ public:
     // What the last draw showed.
     const alertes::VuePage &vue() const { return m_vue; }
     // Member cards built so far: the grid builds more as it scrolls.
-    int cartesConstruites() const { return m_construites; }
+    int cartesConstruites() const { return elementsConstruits(); }
     void construireTout();
 
 protected:
@@ -33,12 +33,11 @@ protected:
 
 private:
     void dessiner();
-    void construireSuite(int combien);
+    void construireCarte(int i);
     QCoro::Task<> ouvrirMembre(QString membreId);
 
     bool m_gravesSeules = false;
     QList<Alerte> m_alertes;
     alertes::VuePage m_vue;
     QPointer<QLayout> m_grille;
-    int m_construites = 0;
 };

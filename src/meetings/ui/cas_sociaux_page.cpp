@@ -16,6 +16,8 @@ using pages_org::etiquette;
 
 namespace {
 
+constexpr int kLotAides = 40;
+
 PageOrg::Options optionsCas()
 {
     PageOrg::Options o;
@@ -121,13 +123,21 @@ void CasSociauxPage::afficher(const DonneesOrg &d)
         v->setObjectName(QStringLiteral("aucuneAide"));
         corps()->addWidget(v);
     }
-    for (const auto &a : m_vue.aides) {
-        QWidget *w = ligneValeur(c0, a.cas, a.montant, theme::bord(), QFont::DemiBold, QStringLiteral("volunteer_activism"),
-                                 theme::bord(), a.sousTitre);
-        w->setObjectName(QStringLiteral("aide"));
-        corps()->addWidget(w);
-    }
+    // Years of aids make a long list: the first ones now, the others as
+    // the page scrolls.
+    auto *aides = new QVBoxLayout;
+    aides->setSpacing(corps()->spacing());
+    corps()->addLayout(aides);
     corps()->addStretch(1);
+    construireParLots(int(m_vue.aides.size()), kLotAides, [this, aides](int i) {
+        const cas_sociaux::Aide &a = m_vue.aides[i];
+        QWidget *w = ligneValeur(contenu(), a.cas, a.montant, theme::bord(), QFont::DemiBold,
+                                 QStringLiteral("volunteer_activism"), theme::bord(), a.sousTitre);
+        w->setObjectName(QStringLiteral("aide"));
+        aides->addWidget(w);
+        if (isVisible())
+            w->show();
+    });
     emit construite();
 }
 

@@ -35,6 +35,8 @@ using pages_org::etiquette;
 namespace {
 
 constexpr int kDelaiDecisions = 20;
+// Cards built at once, then as the list scrolls near its end.
+constexpr int kLotDecisions = 40;
 
 // The question field: Enter adds a line, Ctrl+Enter saves the dialog.
 class ChampQuestion : public QPlainTextEdit
@@ -173,13 +175,19 @@ void DecisionsPage::construire()
         const bool peut = decisions::peutNoterDecision(m_org);
         auto *grille = new QWidget(c0);
         grille->setObjectName(QStringLiteral("cartes"));
+        // One rule for every number badge (a style sheet per badge cost more
+        // than the badge).
+        grille->setStyleSheet(QStringLiteral("QLabel#badge { background: %1; color: %2; border-radius: 17px; }")
+                                  .arg(theme::em().name(), theme::blanc().name()));
         auto *g = new QGridLayout(grille);
         g->setContentsMargins(0, 0, 0, 0);
         g->setSpacing(12);
         // Two columns on a wide window, newest first reading across.
         const int colonnes = window()->width() >= 1000 ? 2 : 1;
-        int n = 0;
-        for (const Json &d : m_liste) {
+        // A register of years: the first cards now, the others as the page
+        // scrolls.
+        construireParLots(int(m_liste.size()), kLotDecisions, [this, grille, g, colonnes, peut](int n) {
+            const Json &d = m_liste[size_t(n)];
             auto *k = new ui::Carte(grille);
             k->setObjectName(QStringLiteral("decision"));
             k->setProperty("numero", json::valeurTexte(d, "numero"));
@@ -191,8 +199,6 @@ void DecisionsPage::construire()
             badge->setAlignment(Qt::AlignCenter);
             badge->setFixedSize(34, 34);
             badge->setFont(ui::police(0.95, QFont::Bold));
-            badge->setStyleSheet(QStringLiteral("QLabel#badge { background: %1; color: %2; border-radius: 17px; }")
-                                     .arg(theme::em().name(), theme::blanc().name()));
             l->addWidget(badge, 0, Qt::AlignTop);
             auto *col = new QVBoxLayout;
             col->setSpacing(3);
@@ -214,8 +220,9 @@ void DecisionsPage::construire()
                 l->addWidget(r, 0, Qt::AlignTop);
             }
             g->addWidget(k, n / colonnes, n % colonnes);
-            ++n;
-        }
+            if (grille->isVisible())
+                k->show();
+        });
         corps()->addWidget(grille);
         auto *reg = new ui::BoutonPlein(QStringLiteral("Registre complet (PDF, Excel)"), c0);
         reg->setObjectName(QStringLiteral("registre"));

@@ -5,7 +5,10 @@
 #include <QLayoutItem>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -38,6 +41,38 @@ PageDefilante::PageDefilante(const QString &titre, QWidget *parent, int largeurM
     rangee->addStretch(1);
     m_defilement->setWidget(porteur);
     m_colonne->addWidget(m_defilement, 1);
+    connect(m_defilement->verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() { lotSuivantAuBesoin(); });
+}
+
+void PageDefilante::lotSuivantAuBesoin()
+{
+    if (m_lots.construits >= m_lots.total)
+        return;
+    const QScrollBar *b = m_defilement->verticalScrollBar();
+    if (b->value() >= b->maximum() - 2 * m_defilement->viewport()->height())
+        construireJusqua(m_lots.construits + m_lots.lot);
+}
+
+void PageDefilante::construireParLots(int total, int lot, std::function<void(int)> construire)
+{
+    m_lots = Lots{total, std::max(1, lot), 0, std::move(construire)};
+    construireJusqua(m_lots.lot);
+}
+
+void PageDefilante::construireReste()
+{
+    construireJusqua(m_lots.total);
+}
+
+void PageDefilante::construireJusqua(int fin)
+{
+    if (!m_lots.construire)
+        return;
+    // Held here: a builder that empties the body ends the list under way.
+    const std::function<void(int)> construire = m_lots.construire;
+    fin = std::min(fin, m_lots.total);
+    while (m_lots.construits < fin && m_lots.construire)
+        construire(m_lots.construits++);
 }
 
 void PageDefilante::ajouterBandeau(QWidget *bandeau)
@@ -53,6 +88,8 @@ void PageDefilante::remplirHauteur()
 
 void PageDefilante::viderCorps()
 {
+    // The list being built was in the body.
+    m_lots = Lots{};
     while (QLayoutItem *item = m_corps->takeAt(0)) {
         if (QWidget *w = item->widget())
             delete w;

@@ -7,6 +7,8 @@
 
 #include "platform/ui/navigation.h"
 
+#include <functional>
+
 class QScrollArea;
 class QVBoxLayout;
 
@@ -38,13 +40,34 @@ public:
     // the table gets the room below instead of its own small scroll box).
     void remplirHauteur();
 
+    // A long list built a lot at a time, so that a page of a thousand rows
+    // shows its first screen at once: construire(i) builds the i-th item
+    // (0 <= i < total); the first lot now, the next ones as the body scrolls
+    // within two screens of its end (moving the focus down with Tab scrolls
+    // it too). A new list replaces the one before; viderCorps ends it.
+    void construireParLots(int total, int lot, std::function<void(int)> construire);
+    // Builds every item not built yet (printing, tests).
+    void construireReste();
+    int elementsConstruits() const { return m_lots.construits; }
+
 private:
+    // The next lot when the view is near the end of what is built.
+    void lotSuivantAuBesoin();
+    void construireJusqua(int fin);
+
     BarreApp *m_barre;
     QVBoxLayout *m_colonne;
     QScrollArea *m_defilement;
     QWidget *m_contenu;
     QVBoxLayout *m_corps;
     int m_bandeaux = 0;
+    struct Lots
+    {
+        int total = 0;
+        int lot = 0;
+        int construits = 0;
+        std::function<void(int)> construire;
+    } m_lots;
 };
 
 } // namespace ui

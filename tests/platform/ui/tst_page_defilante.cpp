@@ -1,10 +1,13 @@
 // Emptying a scrolling page's body that holds nested layouts as well as
-// widgets and spacing, as pages that redraw in place do.
+// widgets and spacing, as pages that redraw in place do; a long list built a
+// lot at a time as the body scrolls.
 #include "platform/ui/page_defilante.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -33,6 +36,44 @@ private slots:
         }
         p.viderCorps();
         QVERIFY(p.contenu()->findChildren<QWidget *>().isEmpty());
+    }
+
+    void listeConstruiteAuDefilement()
+    {
+        ui::PageDefilante p(QStringLiteral("Essai"));
+        p.resize(400, 600);
+        p.show();
+        QList<int> construits;
+        auto *liste = new QVBoxLayout();
+        p.corps()->addLayout(liste);
+        p.construireParLots(200, 20, [&](int i) {
+            construits << i;
+            auto *l = new QLabel(QString::number(i), p.contenu());
+            l->setFixedHeight(40);
+            liste->addWidget(l);
+        });
+        QCOMPARE(p.elementsConstruits(), 20);
+        QTRY_VERIFY(p.defilement()->verticalScrollBar()->maximum() > 0);
+        // Scrolled to the end: the next lot, and so on, in order.
+        for (int tour = 0; tour < 3; ++tour) {
+            const int avant = p.elementsConstruits();
+            p.defilement()->verticalScrollBar()->setValue(p.defilement()->verticalScrollBar()->maximum());
+            QCOMPARE(p.elementsConstruits(), avant + 20);
+            QTRY_VERIFY(p.defilement()->verticalScrollBar()->maximum() > p.defilement()->verticalScrollBar()->value());
+        }
+        // At the top, nothing more.
+        p.defilement()->verticalScrollBar()->setValue(0);
+        QCOMPARE(p.elementsConstruits(), 80);
+        p.construireReste();
+        QCOMPARE(p.elementsConstruits(), 200);
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(construits.value(i), i);
+        // An emptied body ends the list: its builder is not called again.
+        p.construireParLots(200, 20, [&](int i) { construits << i; });
+        p.viderCorps();
+        p.construireReste();
+        QCOMPARE(construits.size(), 220);
+        QCOMPARE(p.elementsConstruits(), 0);
     }
 };
 
