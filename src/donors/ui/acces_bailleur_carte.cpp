@@ -121,7 +121,12 @@ void AccesBailleurCarte::showEvent(QShowEvent *e)
 
 void AccesBailleurCarte::construire()
 {
-    ui::vider(this);
+    // Its own widgets only: a dialog open over the card (the invitation,
+    // the share, the end date) stays while a load ends behind it.
+    for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!w->isWindow())
+            delete w;
+    delete layout();
     m_boutonsAcces.clear();
     m_puces.clear();
     // Not active: the card asks for the owner's eye.
@@ -493,6 +498,8 @@ QCoro::Task<> AccesBailleurCarte::charger()
     QPointer<AccesBailleurCarte> garde(this);
     const QString orgId = json::valeurTexte(m_org, "id");
     const QString id = json::valeurTexte(m_b, "id");
+    // The latest load wins.
+    const int generation = ++m_generation;
     Json acces, journal, partages;
     // A failed load says nothing: the card keeps what it showed, and names
     // the missing portal when the server lacks it.
@@ -504,7 +511,7 @@ QCoro::Task<> AccesBailleurCarte::charger()
         auto p = lirePartages(orgId);
         partages = Local::liste(co_await std::move(p));
     } catch (...) {
-        if (!garde)
+        if (!garde || generation != m_generation)
             co_return;
         const QString texte = texteErreur(std::current_exception());
         m_portailAbsent = fonctionAbsente(texte, QStringLiteral("acces_bailleurs")) || texte.contains(QLatin1String("journal_bailleurs"));
@@ -513,7 +520,7 @@ QCoro::Task<> AccesBailleurCarte::charger()
         emit chargee();
         co_return;
     }
-    if (!garde)
+    if (!garde || generation != m_generation)
         co_return;
     m_acces = ligneAcces(acces, id);
     m_journal = std::move(journal);

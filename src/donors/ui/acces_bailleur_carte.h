@@ -93,6 +93,7 @@ private:
     bool m_charge = false;
     bool m_portailAbsent = false;
     bool m_premierAffichage = true;
+    int m_generation = 0;
 
     QPointer<QLabel> m_valeurJours;
     QPointer<QToolButton> m_moins;
