@@ -1,5 +1,6 @@
 #include "donors/portail_bailleur.h"
 
+#include "base/asynchrone.h"
 #include "base/horloge.h"
 #include "engine/credits.h"
 
@@ -81,6 +82,8 @@ QString _dateHeure(const QString &texte)
     const QDateTime l = m->toLocalTime();
     return credits::dateFr(credits::jour(l.date())) + QStringLiteral(" à ") + l.time().toString(QStringLiteral("HH:mm"));
 }
+
+void unawaitedSafe(std::function<QCoro::Task<>()> tache) { asynchrone::fond<void>(std::move(tache)); }
 
 QStringList vuesDepart(const Json &b)
 {

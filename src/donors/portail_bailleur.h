@@ -10,7 +10,9 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 namespace portail_bailleur {
@@ -29,6 +31,9 @@ bool fonctionAbsente(const QString &texteErreur, const QString &nom);
 // "05/03/2026 à 14:07" from a moment's text, in local time; empty when
 // unreadable.
 QString _dateHeure(const QString &texte);
+
+// Lets the task run on its own; its failure is ignored.
+void unawaitedSafe(std::function<QCoro::Task<>()> tache);
 
 // The rubrics chosen at first: the row's "vues" as texts, else all ten.
 QStringList vuesDepart(const Json &bailleur);

@@ -64,173 +64,205 @@ void BailleurFormPage::construire()
 {
     setObjectName(QStringLiteral("BailleurFormPage"));
     const bool dansOrg = m_org.is_object();
-    QWidget *c = contenu();
     corps()->setSpacing(10);
+    ajouterQui();
+    ajouterFinancement();
+    corps()->addWidget(blocRecu(dansOrg));
+    ligne(QStringLiteral("Objet (à quoi servent les fonds)"), QStringLiteral("objet"), &bailleur_form::Saisie::objet);
+    ajouterDates();
+    corps()->addWidget(titre(QStringLiteral("Clauses de la convention"), contenu()));
+    corps()->addWidget(blocPret());
+    ajouterClauses();
+    ajouterAcces(m_s.acces);
+    if (dansOrg)
+        ajouterEtat(m_s.statut == QLatin1String("clos"));
+    ligne(QStringLiteral("Notes"), QStringLiteral("notes"), &bailleur_form::Saisie::notes);
+    corps()->addSpacing(72);
+    corps()->addStretch(1);
+    ajouterBouton(dansOrg ? QStringLiteral("Enregistrer") : QStringLiteral("Ajouter"));
+    actualiser();
+}
 
-    corps()->addWidget(titre(QStringLiteral("Qui ?"), c));
+void BailleurFormPage::ajouterQui()
+{
+    corps()->addWidget(titre(QStringLiteral("Qui ?"), contenu()));
     ligne(QStringLiteral("Nom du bailleur *"), QStringLiteral("nom"), &bailleur_form::Saisie::nom);
     choix(QStringLiteral("Type"), QStringLiteral("type"), bailleurs::typesBailleur(), &bailleur_form::Saisie::type);
     ligne(QStringLiteral("Personne de contact"), QStringLiteral("contact"), &bailleur_form::Saisie::contact);
     ligne(QStringLiteral("Téléphone"), QStringLiteral("telephone"), &bailleur_form::Saisie::telephone);
     ligne(QStringLiteral("E-mail"), QStringLiteral("email"), &bailleur_form::Saisie::email);
+}
 
+void BailleurFormPage::ajouterFinancement()
+{
+    QWidget *c = contenu();
     corps()->addWidget(titre(QStringLiteral("Quel financement ?"), c));
     choix(QStringLiteral("Nature"), QStringLiteral("nature"), bailleurs::naturesFinancement(), &bailleur_form::Saisie::nature);
-    {
-        auto *rangee = new QHBoxLayout;
-        rangee->setSpacing(12);
-        auto *gauche = new QVBoxLayout;
-        QLineEdit *montant = ui::ajouterChampEtiquete(gauche, QStringLiteral("Montant de la convention"), c);
-        montant->setObjectName(QStringLiteral("montant"));
-        montant->setText(m_s.montant);
-        connect(montant, &QLineEdit::textChanged, this, [this](const QString &t) {
-            m_s.montant = t;
-            actualiser();
-        });
-        rangee->addLayout(gauche, 3);
-        // Inside an organisation the currencies arrive once loaded.
-        m_colonneDevise = new QWidget(c);
-        auto *droite = new QVBoxLayout(m_colonneDevise);
-        droite->setContentsMargins(0, 0, 0, 0);
-        droite->addWidget(texte(QStringLiteral("Devise"), 1.0, QFont::Normal, theme::texte(), m_colonneDevise));
-        m_choixDevise = new QComboBox(m_colonneDevise);
-        m_choixDevise->setObjectName(QStringLiteral("devise"));
-        m_choixDevise->setAccessibleName(QStringLiteral("Devise"));
-        connect(m_choixDevise, &QComboBox::currentTextChanged, this, [this](const QString &t) { m_s.devise = t; });
-        droite->addWidget(m_choixDevise);
-        rangee->addWidget(m_colonneDevise, 2);
-        corps()->addLayout(rangee);
-        montrerDevises();
-    }
+    auto *rangee = new QHBoxLayout;
+    rangee->setSpacing(12);
+    auto *gauche = new QVBoxLayout;
+    QLineEdit *montant = ui::ajouterChampEtiquete(gauche, QStringLiteral("Montant de la convention"), c);
+    montant->setObjectName(QStringLiteral("montant"));
+    montant->setText(m_s.montant);
+    connect(montant, &QLineEdit::textChanged, this, [this](const QString &t) {
+        m_s.montant = t;
+        actualiser();
+    });
+    rangee->addLayout(gauche, 3);
+    // Inside an organisation the currencies arrive once loaded.
+    m_colonneDevise = new QWidget(c);
+    auto *droite = new QVBoxLayout(m_colonneDevise);
+    droite->setContentsMargins(0, 0, 0, 0);
+    droite->addWidget(texte(QStringLiteral("Devise"), 1.0, QFont::Normal, theme::texte(), m_colonneDevise));
+    m_choixDevise = new QComboBox(m_colonneDevise);
+    m_choixDevise->setObjectName(QStringLiteral("devise"));
+    m_choixDevise->setAccessibleName(QStringLiteral("Devise"));
+    connect(m_choixDevise, &QComboBox::currentTextChanged, this, [this](const QString &t) { m_s.devise = t; });
+    droite->addWidget(m_choixDevise);
+    rangee->addWidget(m_colonneDevise, 2);
+    corps()->addLayout(rangee);
+    montrerDevises();
+}
 
+QWidget *BailleurFormPage::blocRecu(bool dansOrg)
+{
     // Money received at once: only for a new donor with an amount.
-    m_blocRecu = new QWidget(c);
-    {
-        auto *l = new QVBoxLayout(m_blocRecu);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto *rangee = new QHBoxLayout;
-        auto *textes = new QVBoxLayout;
-        textes->addWidget(texte(QStringLiteral("L'argent est déjà reçu : le mettre dans la caisse"), 1.0, QFont::Medium,
-                                theme::texte(), m_blocRecu));
-        m_sousTitreRecu = noteBailleurForm(QString(), m_blocRecu);
-        textes->addWidget(m_sousTitreRecu);
-        rangee->addLayout(textes, 1);
-        auto *inter = new ui::Interrupteur(m_blocRecu);
-        inter->setObjectName(QStringLiteral("dejaRecu"));
-        inter->setAccessibleName(QStringLiteral("L'argent est déjà reçu"));
-        inter->setChecked(m_s.dejaRecu);
-        connect(inter, &QAbstractButton::toggled, this, [this](bool oui) {
-            m_s.dejaRecu = oui;
-            actualiser();
-        });
-        rangee->addWidget(inter);
-        l->addLayout(rangee);
-        m_champRecuBloc = new QWidget(m_blocRecu);
-        auto *lr = new QVBoxLayout(m_champRecuBloc);
-        lr->setContentsMargins(0, 0, 0, 0);
-        m_champRecu = ui::ajouterChampEtiquete(lr, QStringLiteral("Reçu maintenant (vide = tout le montant)"), m_champRecuBloc);
-        m_champRecu->setObjectName(QStringLiteral("recu"));
-        connect(m_champRecu, &QLineEdit::textChanged, this, [this](const QString &t) { m_s.recuMaintenant = t; });
-        connect(m_champRecu, &QLineEdit::returnPressed, this, [this] { enregistrer(); });
-        if (dansOrg) {
-            // The box the money goes into (and, for mobile money or a bank,
-            // its references and proof), once the boxes are read.
-            m_blocCaisse = new QWidget(m_champRecuBloc);
-            m_blocCaisse->setObjectName(QStringLiteral("blocCaisse"));
-            auto *lc = new QVBoxLayout(m_blocCaisse);
-            lc->setContentsMargins(0, 0, 0, 0);
-            m_blocCaisse->setVisible(false);
-            lr->addWidget(m_blocCaisse);
-        } else {
-            m_noteCreation = noteBailleurForm(QStringLiteral("L'argent ira dans la caisse en espèces du groupe dès sa création."),
-                                              m_champRecuBloc);
-            lr->addWidget(m_noteCreation);
-        }
-        l->addWidget(m_champRecuBloc);
+    m_blocRecu = new QWidget(contenu());
+    auto *l = new QVBoxLayout(m_blocRecu);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *rangee = new QHBoxLayout;
+    auto *textes = new QVBoxLayout;
+    textes->addWidget(texte(QStringLiteral("L'argent est déjà reçu : le mettre dans la caisse"), 1.0, QFont::Medium, theme::texte(),
+                            m_blocRecu));
+    m_sousTitreRecu = noteBailleurForm(QString(), m_blocRecu);
+    textes->addWidget(m_sousTitreRecu);
+    rangee->addLayout(textes, 1);
+    auto *inter = new ui::Interrupteur(m_blocRecu);
+    inter->setObjectName(QStringLiteral("dejaRecu"));
+    inter->setAccessibleName(QStringLiteral("L'argent est déjà reçu"));
+    inter->setChecked(m_s.dejaRecu);
+    connect(inter, &QAbstractButton::toggled, this, [this](bool oui) {
+        m_s.dejaRecu = oui;
+        actualiser();
+    });
+    rangee->addWidget(inter);
+    l->addLayout(rangee);
+    m_champRecuBloc = new QWidget(m_blocRecu);
+    auto *lr = new QVBoxLayout(m_champRecuBloc);
+    lr->setContentsMargins(0, 0, 0, 0);
+    m_champRecu = ui::ajouterChampEtiquete(lr, QStringLiteral("Reçu maintenant (vide = tout le montant)"), m_champRecuBloc);
+    m_champRecu->setObjectName(QStringLiteral("recu"));
+    connect(m_champRecu, &QLineEdit::textChanged, this, [this](const QString &t) { m_s.recuMaintenant = t; });
+    connect(m_champRecu, &QLineEdit::returnPressed, this, [this] { enregistrer(); });
+    if (dansOrg) {
+        // The box the money goes into (and, for mobile money or a bank,
+        // its references and proof), once the boxes are read.
+        m_blocCaisse = new QWidget(m_champRecuBloc);
+        m_blocCaisse->setObjectName(QStringLiteral("blocCaisse"));
+        auto *lc = new QVBoxLayout(m_blocCaisse);
+        lc->setContentsMargins(0, 0, 0, 0);
+        m_blocCaisse->setVisible(false);
+        lr->addWidget(m_blocCaisse);
+    } else {
+        m_noteCreation =
+            noteBailleurForm(QStringLiteral("L'argent ira dans la caisse en espèces du groupe dès sa création."), m_champRecuBloc);
+        lr->addWidget(m_noteCreation);
     }
-    corps()->addWidget(m_blocRecu);
+    l->addWidget(m_champRecuBloc);
+    return m_blocRecu;
+}
 
-    ligne(QStringLiteral("Objet (à quoi servent les fonds)"), QStringLiteral("objet"), &bailleur_form::Saisie::objet);
-    {
-        auto *rangee = new QHBoxLayout;
-        rangee->addWidget(boutonDate(QStringLiteral("dateOctroi"), &bailleur_form::Saisie::dateOctroi,
-                                     QStringLiteral("Date d'octroi"), QStringLiteral("Octroi : ")));
-        rangee->addWidget(boutonDate(QStringLiteral("dateFin"), &bailleur_form::Saisie::dateFin,
-                                     QStringLiteral("Fin de convention"), QStringLiteral("Fin : ")));
-        rangee->addStretch(1);
-        corps()->addLayout(rangee);
-    }
+void BailleurFormPage::ajouterDates()
+{
+    auto *rangee = new QHBoxLayout;
+    rangee->addWidget(boutonDate(QStringLiteral("dateOctroi"), &bailleur_form::Saisie::dateOctroi, QStringLiteral("Date d'octroi"),
+                                 QStringLiteral("Octroi : ")));
+    rangee->addWidget(boutonDate(QStringLiteral("dateFin"), &bailleur_form::Saisie::dateFin, QStringLiteral("Fin de convention"),
+                                 QStringLiteral("Fin : ")));
+    rangee->addStretch(1);
+    corps()->addLayout(rangee);
+}
 
-    corps()->addWidget(titre(QStringLiteral("Clauses de la convention"), c));
-    m_blocPret = new QWidget(c);
-    {
-        auto *l = new QVBoxLayout(m_blocPret);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto *rangee = new QHBoxLayout;
-        for (const auto &[libelle, nom, valeur] :
-             {std::tuple{QStringLiteral("Taux (% par an)"), QStringLiteral("taux"), &bailleur_form::Saisie::taux},
-              std::tuple{QStringLiteral("Durée (mois)"), QStringLiteral("duree"), &bailleur_form::Saisie::duree}}) {
-            auto *col = new QVBoxLayout;
-            QLineEdit *champ = ui::ajouterChampEtiquete(col, libelle, m_blocPret);
-            champ->setObjectName(nom);
-            champ->setText(m_s.*valeur);
-            connect(champ, &QLineEdit::textChanged, this, [this, v = valeur](const QString &t) { m_s.*v = t; });
-            rangee->addLayout(col);
-        }
-        l->addLayout(rangee);
-        l->addWidget(texte(QStringLiteral("Remboursement"), 1.0, QFont::Normal, theme::texte(), m_blocPret));
-        auto *periodicite = new QComboBox(m_blocPret);
-        periodicite->setObjectName(QStringLiteral("periodicite"));
-        for (const auto &[code, lib] : bailleurs::periodicitesRemboursement())
-            periodicite->addItem(lib, code);
-        periodicite->setCurrentIndex(std::max(0, periodicite->findData(m_s.periodicite)));
-        connect(periodicite, &QComboBox::currentIndexChanged, this, [this, periodicite](int) {
-            m_s.periodicite = periodicite->currentData().toString();
-            actualiser();
-        });
-        l->addWidget(periodicite);
-        m_blocMode = new QWidget(m_blocPret);
-        auto *lm = new QVBoxLayout(m_blocMode);
-        lm->setContentsMargins(0, 0, 0, 0);
-        lm->addWidget(texte(QStringLiteral("Calcul des échéances"), 1.0, QFont::Normal, theme::texte(), m_blocMode));
-        auto *mode = new QComboBox(m_blocMode);
-        mode->setObjectName(QStringLiteral("mode"));
-        for (const auto &[code, lib] : bailleurs::modesCalcul())
-            mode->addItem(lib, code);
-        mode->setCurrentIndex(std::max(0, mode->findData(m_s.mode)));
-        connect(mode, &QComboBox::currentIndexChanged, this, [this, mode](int) { m_s.mode = mode->currentData().toString(); });
-        lm->addWidget(mode);
-        l->addWidget(m_blocMode);
-        auto *echeance = new QHBoxLayout;
-        echeance->addWidget(boutonDate(QStringLiteral("premiereEcheance"), &bailleur_form::Saisie::premiereEcheance,
-                                       QStringLiteral("Première échéance (facultatif)"), QStringLiteral("Première échéance : ")));
-        echeance->addStretch(1);
-        l->addLayout(echeance);
-        l->addWidget(noteBailleurForm(QStringLiteral("Nuvra calcule l'échéancier et te rappelle chaque échéance."), m_blocPret));
+QComboBox *BailleurFormPage::listeCodes(QWidget *parent, const QString &nom, const QList<QPair<QString, QString>> &table,
+                                        const QString &choisi)
+{
+    auto *liste = new QComboBox(parent);
+    liste->setObjectName(nom);
+    for (const auto &[code, lib] : table)
+        liste->addItem(lib, code);
+    liste->setCurrentIndex(std::max(0, liste->findData(choisi)));
+    return liste;
+}
+
+QWidget *BailleurFormPage::blocPret()
+{
+    m_blocPret = new QWidget(contenu());
+    auto *l = new QVBoxLayout(m_blocPret);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *rangee = new QHBoxLayout;
+    for (const auto &[libelle, nom, valeur] :
+         {std::tuple{QStringLiteral("Taux (% par an)"), QStringLiteral("taux"), &bailleur_form::Saisie::taux},
+          std::tuple{QStringLiteral("Durée (mois)"), QStringLiteral("duree"), &bailleur_form::Saisie::duree}}) {
+        auto *col = new QVBoxLayout;
+        QLineEdit *champ = ui::ajouterChampEtiquete(col, libelle, m_blocPret);
+        champ->setObjectName(nom);
+        champ->setText(m_s.*valeur);
+        connect(champ, &QLineEdit::textChanged, this, [this, v = valeur](const QString &t) { m_s.*v = t; });
+        rangee->addLayout(col);
     }
-    corps()->addWidget(m_blocPret);
+    l->addLayout(rangee);
+    l->addWidget(texte(QStringLiteral("Remboursement"), 1.0, QFont::Normal, theme::texte(), m_blocPret));
+    QComboBox *periodicite =
+        listeCodes(m_blocPret, QStringLiteral("periodicite"), bailleurs::periodicitesRemboursement(), m_s.periodicite);
+    connect(periodicite, &QComboBox::currentIndexChanged, this, [this, periodicite](int) {
+        m_s.periodicite = periodicite->currentData().toString();
+        actualiser();
+    });
+    l->addWidget(periodicite);
+    m_blocMode = new QWidget(m_blocPret);
+    auto *lm = new QVBoxLayout(m_blocMode);
+    lm->setContentsMargins(0, 0, 0, 0);
+    lm->addWidget(texte(QStringLiteral("Calcul des échéances"), 1.0, QFont::Normal, theme::texte(), m_blocMode));
+    QComboBox *mode = listeCodes(m_blocMode, QStringLiteral("mode"), bailleurs::modesCalcul(), m_s.mode);
+    connect(mode, &QComboBox::currentIndexChanged, this, [this, mode](int) { m_s.mode = mode->currentData().toString(); });
+    lm->addWidget(mode);
+    l->addWidget(m_blocMode);
+    auto *echeance = new QHBoxLayout;
+    echeance->addWidget(boutonDate(QStringLiteral("premiereEcheance"), &bailleur_form::Saisie::premiereEcheance,
+                                   QStringLiteral("Première échéance (facultatif)"), QStringLiteral("Première échéance : ")));
+    echeance->addStretch(1);
+    l->addLayout(echeance);
+    l->addWidget(noteBailleurForm(QStringLiteral("Nuvra calcule l'échéancier et te rappelle chaque échéance."), m_blocPret));
+    return m_blocPret;
+}
+
+void BailleurFormPage::ajouterClauses()
+{
+    QWidget *c = contenu();
     ligne(QStringLiteral("Contrepartie demandée (formation, apport…)"), QStringLiteral("contrepartie"),
           &bailleur_form::Saisie::contrepartie);
-    {
-        corps()->addWidget(texte(QStringLiteral("Autres clauses (indicateurs à suivre, conditions…)"), 1.0, QFont::Normal,
-                                 theme::texte(), c));
-        auto *clauses = new QPlainTextEdit(m_s.clauses, c);
-        clauses->setObjectName(QStringLiteral("clauses"));
-        clauses->setAccessibleName(QStringLiteral("Autres clauses"));
-        clauses->setTabChangesFocus(true);
-        clauses->setFixedHeight(clauses->fontMetrics().lineSpacing() * 3 + 16);
-        connect(clauses, &QPlainTextEdit::textChanged, this, [this, clauses] { m_s.clauses = clauses->toPlainText(); });
-        corps()->addWidget(clauses);
-    }
+    corps()->addWidget(
+        texte(QStringLiteral("Autres clauses (indicateurs à suivre, conditions…)"), 1.0, QFont::Normal, theme::texte(), c));
+    auto *clauses = new QPlainTextEdit(m_s.clauses, c);
+    clauses->setObjectName(QStringLiteral("clauses"));
+    clauses->setAccessibleName(QStringLiteral("Autres clauses"));
+    clauses->setTabChangesFocus(true);
+    clauses->setFixedHeight(clauses->fontMetrics().lineSpacing() * 3 + 16);
+    connect(clauses, &QPlainTextEdit::textChanged, this, [this, clauses] { m_s.clauses = clauses->toPlainText(); });
+    corps()->addWidget(clauses);
     choix(QStringLiteral("Rapports promis au bailleur"), QStringLiteral("rapport"), bailleurs::frequencesRapport(),
           &bailleur_form::Saisie::rapport);
+}
 
+void BailleurFormPage::ajouterAcces(const QString &choisi)
+{
+    QWidget *c = contenu();
     corps()->addWidget(titre(QStringLiteral("Accès du bailleur à Nuvra"), c));
     auto *groupe = new QButtonGroup(this);
     for (const bailleurs::NiveauAcces &n : bailleurs::niveauxAcces()) {
         auto *radio = new QRadioButton(n.libelle, c);
         radio->setObjectName(QStringLiteral("acces_") + n.code);
-        radio->setChecked(n.code == m_s.acces);
+        radio->setChecked(n.code == choisi);
         groupe->addButton(radio);
         connect(radio, &QRadioButton::toggled, this, [this, code = n.code](bool oui) {
             if (oui)
@@ -242,29 +274,31 @@ void BailleurFormPage::construire()
         corps()->addWidget(d);
     }
     corps()->addWidget(noteBailleurForm(QStringLiteral("L'accès est donné par un lien et un code (bouton « Donner son accès » dans la liste) "
-                                           "et se ferme tout seul à la fin de la convention."),
-                            c));
-    if (dansOrg) {
-        corps()->addWidget(titre(QStringLiteral("État"), c));
-        auto *rangee = new QHBoxLayout;
-        auto *textes = new QVBoxLayout;
-        textes->addWidget(texte(QStringLiteral("Convention close"), 1.0, QFont::Medium, theme::texte(), c));
-        textes->addWidget(noteBailleurForm(QStringLiteral("Le bailleur reste dans l'historique"), c));
-        rangee->addLayout(textes, 1);
-        auto *close = new ui::Interrupteur(c);
-        close->setObjectName(QStringLiteral("close"));
-        close->setAccessibleName(QStringLiteral("Convention close"));
-        close->setChecked(m_s.statut == QLatin1String("clos"));
-        connect(close, &QAbstractButton::toggled, this,
-                [this](bool oui) { m_s.statut = oui ? QStringLiteral("clos") : QStringLiteral("actif"); });
-        rangee->addWidget(close);
-        corps()->addLayout(rangee);
-    }
-    ligne(QStringLiteral("Notes"), QStringLiteral("notes"), &bailleur_form::Saisie::notes);
-    corps()->addSpacing(72);
-    corps()->addStretch(1);
+                                                       "et se ferme tout seul à la fin de la convention."),
+                                        c));
+}
 
-    const QString action = dansOrg ? QStringLiteral("Enregistrer") : QStringLiteral("Ajouter");
+void BailleurFormPage::ajouterEtat(bool clos)
+{
+    QWidget *c = contenu();
+    corps()->addWidget(titre(QStringLiteral("État"), c));
+    auto *rangee = new QHBoxLayout;
+    auto *textes = new QVBoxLayout;
+    textes->addWidget(texte(QStringLiteral("Convention close"), 1.0, QFont::Medium, theme::texte(), c));
+    textes->addWidget(noteBailleurForm(QStringLiteral("Le bailleur reste dans l'historique"), c));
+    rangee->addLayout(textes, 1);
+    auto *close = new ui::Interrupteur(c);
+    close->setObjectName(QStringLiteral("close"));
+    close->setAccessibleName(QStringLiteral("Convention close"));
+    close->setChecked(clos);
+    connect(close, &QAbstractButton::toggled, this,
+            [this](bool oui) { m_s.statut = oui ? QStringLiteral("clos") : QStringLiteral("actif"); });
+    rangee->addWidget(close);
+    corps()->addLayout(rangee);
+}
+
+void BailleurFormPage::ajouterBouton(const QString &action)
+{
     m_bouton = new ui::BoutonFlottant(action, this, QStringLiteral("check"));
     m_bouton->setObjectName(QStringLiteral("ajouter"));
     m_bouton->setToolTip(action + QStringLiteral(" (Ctrl+Entrée)"));
@@ -273,7 +307,6 @@ void BailleurFormPage::construire()
         auto *raccourci = new QShortcut(k, this);
         connect(raccourci, &QShortcut::activated, this, [this] { enregistrer(); });
     }
-    actualiser();
 }
 
 void BailleurFormPage::montrerDevises()

@@ -53,6 +53,19 @@ signals:
 
 private:
     void construire();
+    // The form's cards, in their order.
+    void ajouterQui();
+    void ajouterFinancement();
+    QWidget *blocRecu(bool dansOrg);
+    void ajouterDates();
+    QWidget *blocPret();
+    void ajouterClauses();
+    void ajouterAcces(const QString &choisi);
+    void ajouterEtat(bool clos);
+    void ajouterBouton(const QString &action);
+    // A list of codes shown by their labels, choisi selected.
+    static QComboBox *listeCodes(QWidget *parent, const QString &nom, const QList<QPair<QString, QString>> &table,
+                                 const QString &choisi);
     QCoro::Task<> chargerOrg();
     QCoro::Task<> sauver(Json ligne, double recu);
     void montrerDevises();

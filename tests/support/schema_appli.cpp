@@ -226,7 +226,9 @@ void semerDemo(ServeurTest &s)
         maj["config"] = Json{{"cycle_debut", jourAvant(60)}, {"cycle_mois", 12}, {"sanctions", sanctionsDemo()},
                              {"produits_credit", Json::array({Json{{"id", "produit-demo"}, {"nom", "Crédit saison"},
                                                                    {"taux", 10}, {"devise", "CDF"}, {"montant_max", 200000},
-                                                                   {"interet_octroi", false}}})}};
+                                                                   {"interet_octroi", false}}})},
+                             // Money going out in dollars from 200 waits for a second person.
+                             {"validation", {{"seuils", {{"USD", 200}}}}}};
         filtrer(s, QStringLiteral("organisations"), [&](const Json &l) { return json::texte(l, "id") != org; });
         s.semer(QStringLiteral("organisations"), maj);
     }

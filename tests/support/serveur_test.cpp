@@ -202,6 +202,11 @@ void ServeurTest::table(Table definition)
 bool ServeurTest::aTable(const QString &nom) const { return d->tables.count(nom) > 0; }
 void ServeurTest::procedure(const QString &nom, Procedure procedure) { d->procedures[nom] = std::move(procedure); }
 void ServeurTest::retirerProcedure(const QString &nom) { d->procedures.erase(nom); }
+void ServeurTest::retirerTable(const QString &nom)
+{
+    d->tables.erase(nom);
+    ++generationLignes();
+}
 
 Json ServeurTest::lignes(const QString &table) const
 {

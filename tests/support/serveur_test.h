@@ -158,6 +158,8 @@ struct Compte
 using Installateur = void (*)(ServeurTest &);
 // A server without the trust index procedures (schema_confiance.cpp).
 void sansConfiance(ServeurTest &s);
+// A server from before the donor portal (schema_portail_bailleurs.cpp).
+void sansPortailBailleurs(ServeurTest &s);
 
 // Declares a schema (its tables and procedures) installed in every server.
 bool enregistrerSchema(const char *nom, Installateur installateur);
@@ -192,6 +194,8 @@ public:
     bool aTable(const QString &nom) const;
     void procedure(const QString &nom, serveur_test::Procedure procedure);
     void retirerProcedure(const QString &nom);
+    // Takes a table away with its rows (an older server without it).
+    void retirerTable(const QString &nom);
     // Reads a seed document {"tables": {name: [rows]}, "comptes": [{email, motDePasse, metadonnees}]}.
     void semerDocument(const Json &document);
 

@@ -7,6 +7,8 @@
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "donors/bailleurs.h"
+#include "donors/ui/acces_bailleur_carte.h"
+#include "donors/ui/bailleurs_page.h"
 #include "engine/credits.h"
 #include "pages/bailleur_form.h"
 #include "pages/etiquette.h"
@@ -265,8 +267,16 @@ void BailleurPage::afficher(const DonneesOrg &d)
     ld->addWidget(argent);
     ld->addStretch(1);
     haut->ajouter(convention);
-    haut->ajouter(droite);
-    corps()->addWidget(haut);
+    // The owner's access card stands beside the convention, the money below
+    // them; else the money stands beside the convention.
+    if (QWidget *acces = carteAcces()) {
+        haut->ajouter(acces);
+        corps()->addWidget(haut);
+        corps()->addWidget(droite);
+    } else {
+        haut->ajouter(droite);
+        corps()->addWidget(haut);
+    }
 
     auto *bas = new ui::Colonnes(900, c);
     if (!echeances.isEmpty()) {
@@ -345,6 +355,43 @@ void BailleurPage::afficher(const DonneesOrg &d)
         corps()->addWidget(s);
     }
     corps()->addStretch(1);
+}
+
+QCoro::Task<std::optional<QString>> BailleurPage::inviterSimplement(QPointer<BailleurPage> page)
+{
+    if (!page)
+        co_return std::nullopt;
+    const Json o = page->org(), b = page->m_b;
+    QPointer<QWidget> contexte(page.data());
+    std::function<QCoro::Task<std::optional<QString>>()> invitation = [contexte, o, b]() {
+        return bailleurs::inviterBailleur(contexte, o, b);
+    };
+    auto t = page->agirPour<std::optional<QString>>(std::move(invitation));
+    const std::optional<std::optional<QString>> id = co_await std::move(t);
+    co_return id ? *id : std::nullopt;
+}
+
+QWidget *BailleurPage::carteAcces()
+{
+    if (equipe::monRole(org()) != u"proprietaire" || json::texte(m_b, "statut") == u"clos")
+        return nullptr;
+    QPointer<BailleurPage> garde(this);
+    auto inviterSimple = [garde]() { return inviterSimplement(garde); };
+    // The card is the only view of the columns it changes (its team row,
+    // the rubrics): the page keeps the row without rebuilding, which would
+    // take the card and its open dialog away.
+    auto changer = [garde](const Json &b) {
+        if (garde)
+            garde->m_b = b;
+    };
+    auto agirCarte = [garde](std::function<QCoro::Task<>()> action) -> QCoro::Task<bool> {
+        if (!garde)
+            return []() -> QCoro::Task<bool> { co_return false; }();
+        return garde->agir(std::move(action));
+    };
+    auto *c = new AccesBailleurCarte(org(), m_b, std::move(inviterSimple), std::move(changer), std::move(agirCarte), contenu());
+    m_acces = c;
+    return c;
 }
 
 QCoro::Task<> BailleurPage::actualiser()

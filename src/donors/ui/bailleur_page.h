@@ -7,6 +7,7 @@
 // check), and the owner edits the convention.
 
 #include "cash/paiements.h"
+#include "donors/ui/acces_bailleur_carte.h"
 #include "pages/pageorg.h"
 
 #include <optional>
@@ -34,6 +35,9 @@ public:
     QCoro::Task<> modifier();
     // The organisation's copy downloaded again, then the page reloaded.
     QCoro::Task<> actualiser();
+    // The owner's card over the donor's access (none for anyone else or a
+    // closed convention).
+    AccesBailleurCarte *acces() const { return m_acces; }
 
 protected:
     void afficher(const DonneesOrg &donnees) override;
@@ -41,8 +45,12 @@ protected:
 private:
     QWidget *section(const QString &titre, const QString &icone, QVBoxLayout **lignes);
     QWidget *ligne(const QString &libelle, const QString &valeur, bool fort = false, bool rouge = false);
+    QWidget *carteAcces();
+    // The simple invitation of the donor, its failure said by the page.
+    static QCoro::Task<std::optional<QString>> inviterSimplement(QPointer<BailleurPage> page);
     QCoro::Task<> ouvrirRapport();
     QCoro::Task<> voirRapport(Json rapport);
 
     Json m_b;
+    QPointer<AccesBailleurCarte> m_acces;
 };

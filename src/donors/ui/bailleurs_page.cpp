@@ -193,33 +193,26 @@ QCoro::Task<std::optional<QString>> inviterBailleur(QWidget *contexte, Json org,
     }
     const QString orgId = json::valeurTexte(org, "id");
     ReponseInvitation r;
-    // A failure is said over the page that asked, and gives no invitation.
-    try {
-        std::optional<QString> role;
-        if (n == u"tableau") {
-            auto t = roleBailleur(orgId);
-            role = co_await std::move(t);
+    // A failure reaches the page that asked (its agir says it), and gives
+    // no invitation.
+    std::optional<QString> role;
+    if (n == u"tableau") {
+        auto t = roleBailleur(orgId);
+        role = co_await std::move(t);
+    }
+    auto appel = Local::appeler(QStringLiteral("creer_invitation"), parametresInvitation(orgId, bailleur, role), 15);
+    r = lireReponse(co_await std::move(appel));
+    if (r.id) {
+        // Kept as it stands when this write fails: the donor still shows
+        // as waiting, and giving its access again makes a new invitation.
+        try {
+            const QString bailleurId = json::valeurTexte(bailleur, "id");
+            const QString equipeId = *r.id;
+            std::function<QCoro::Task<Json>()> ecriture = [bailleurId, equipeId]() { return lierInvitation(bailleurId, equipeId); };
+            auto t = Local::net<Json>(std::move(ecriture), 15);
+            co_await std::move(t);
+        } catch (...) {
         }
-        auto appel = Local::appeler(QStringLiteral("creer_invitation"), parametresInvitation(orgId, bailleur, role), 15);
-        r = lireReponse(co_await std::move(appel));
-        if (r.id) {
-            // Kept as it stands when this write fails: the donor still shows
-            // as waiting, and giving its access again makes a new invitation.
-            try {
-                const QString bailleurId = json::valeurTexte(bailleur, "id");
-                const QString equipeId = *r.id;
-                std::function<QCoro::Task<Json>()> ecriture = [bailleurId, equipeId]() {
-                    return lierInvitation(bailleurId, equipeId);
-                };
-                auto t = Local::net<Json>(std::move(ecriture), 15);
-                co_await std::move(t);
-            } catch (...) {
-            }
-        }
-    } catch (...) {
-        if (garde)
-            appli::msg(contexte, horsligne::lisible(std::current_exception()));
-        co_return std::nullopt;
     }
     if (!garde)
         co_return r.id;
@@ -466,11 +459,15 @@ QCoro::Task<> BailleursPage::inviter(Json b)
     QPointer<BailleursPage> garde(this);
     m_occupe = true;
     montrerOccupe();
-    auto t = bailleurs::inviterBailleur(this, org(), std::move(b));
-    const std::optional<QString> id = co_await std::move(t);
+    const Json o = org();
+    std::function<QCoro::Task<std::optional<QString>>()> invitation = [this, o, b]() {
+        return bailleurs::inviterBailleur(this, o, b);
+    };
+    auto t = agirPour<std::optional<QString>>(std::move(invitation));
+    const std::optional<std::optional<QString>> id = co_await std::move(t);
     if (!garde)
         co_return;
-    if (id)
+    if (id && *id)
         recharger();
     m_occupe = false;
     montrerOccupe();

@@ -15,7 +15,8 @@ namespace bailleurs {
 // Makes the invitation matching the donor's access (the custom role
 // "Bailleur · tableau de bord", made once per organisation, or the
 // read-only role), writes its id into the donor row and shows the link and
-// code. The invitation's id, or none when nothing was shown.
+// code. The invitation's id, or none when nothing was shown; a failure of
+// the server is thrown to the caller (a page's agir says it).
 QCoro::Task<std::optional<QString>> inviterBailleur(QWidget *contexte, Json org, Json bailleur);
 } // namespace bailleurs
 
