@@ -214,7 +214,15 @@ private:
             attendre([this, argument] { return ouvrirLigne(argument); }, "echec ligne");
         } else if (commande == QLatin1String("cliquer")) {
             if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-                repondre(choisirDansMenu(menu, argument) ? "ok" : "echec entree");
+                if (choisirDansMenu(menu, argument)) {
+                    repondre("ok");
+                } else {
+                    // The entries offered, to tell what was there instead.
+                    QStringList entrees;
+                    for (QAction *a : menu->actions())
+                        entrees << lu(a->text());
+                    repondre("echec entree : " + entrees.join(QStringLiteral(" | ")).toUtf8());
+                }
                 return;
             }
             for (QWidget *w : atteignables())

@@ -295,6 +295,121 @@ private slots:
             QCOMPARE(p.finir(), 0);
         }
     }
+
+    // Hub "Crédits", the demo's overdue loan with its banner: its arrears
+    // repaid in cash (what falls due now also holds the instalment under
+    // way, which would settle it), its receipt saved as PDF, the movements once on
+    // the server; its schedule changed (version 2, listed with version 1 in
+    // its history); settled early (the server's loan "solde", the list
+    // showing it "Soldé"); and the interest-only loan renewed.
+    void suiviPrets()
+    {
+        QTemporaryDir dossier;
+        const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
+        const QString maison = dossier.filePath(QStringLiteral("maison"));
+        QVERIFY(QDir().mkpath(maison));
+        preparerStock(prefs);
+        std::unique_ptr<ServeurTest> serveur = serveurDemo();
+        const QString chantal = membreDemo(*serveur, QStringLiteral("Chantal Mwamba"));
+        const QString deo = membreDemo(*serveur, QStringLiteral("Deo Ilunga"));
+        const QString enRetard = json::texte(creditDe(*serveur, chantal, 30000), "id");
+        const QString interetsSeuls = json::texte(creditDe(*serveur, deo, 40000), "id");
+        QVERIFY(!enRetard.isEmpty() && !interetsSeuls.isEmpty());
+        const qsizetype mouvementsAvant = mouvementsDe(*serveur, enRetard).size();
+        const QString aujourdhui = QDate::currentDate().toString(Qt::ISODate);
+        // The requests that carried movements of the loan.
+        const auto envois = [&serveur, &enRetard]() {
+            int n = 0;
+            for (const serveur_test::Journal &j : serveur->journal(QStringLiteral("/rest/v1/mouvements")))
+                if (j.methode == QLatin1String("POST") && j.corps.contains(enRetard.toUtf8()))
+                    ++n;
+            return n;
+        };
+
+        ProgrammePilote p(*serveur, prefs, maison);
+        QVERIFY(p.demarre());
+        PILOTER(p, QStringLiteral("taille 1280x800"));
+        ENTRER_DANS_LE_GROUPE(p);
+        PILOTER(p, QStringLiteral("toucher Crédits"));
+        PILOTER(p, QStringLiteral("attendre En attente de validation"));
+        PILOTER(p, captureProgramme(QStringLiteral("programme_credits_liste")));
+
+        // The overdue loan: its banner, then the amount due repaid.
+        PILOTER(p, QStringLiteral("ligne Chantal Mwamba"));
+        PILOTER(p, QStringLiteral("attendre depuis l'échéance n° 2"));
+        PILOTER(p, captureProgramme(QStringLiteral("programme_credit_detail_retard")));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer un remboursement"));
+        PILOTER(p, QStringLiteral("attendre Le crédit sera soldé."));
+        PILOTER(p, captureProgramme(QStringLiteral("programme_remboursement")));
+        PILOTER(p, QStringLiteral("saisir Montant reçu (CDF)|11000"));
+        PILOTER(p, QStringLiteral("attendre Il restera"));
+        PILOTER(p, QStringLiteral("cliquer Valider"));
+        PILOTER(p, QStringLiteral("attendre Remboursement enregistré."));
+        ENREGISTRER_PDF(p, maison);
+        QTRY_VERIFY_WITH_TIMEOUT(mouvementsDe(*serveur, enRetard).size() > mouvementsAvant, 30000);
+        QTest::qWait(500);
+        QCOMPARE(envois(), 1);
+        QStringList types;
+        for (const Json &m : mouvementsDe(*serveur, enRetard))
+            if (json::texte(m, "date_mouvement") == aujourdhui)
+                types << json::texte(m, "type");
+        QVERIFY2(types.count(QStringLiteral("remboursement_capital")) == 1, qPrintable(types.join(u',')));
+        QVERIFY2(types.count(QStringLiteral("remboursement_interet")) == 1, qPrintable(types.join(u',')));
+        QCOMPARE(types.removeDuplicates(), 0);
+        double paye = 0;
+        for (const Json &m : mouvementsDe(*serveur, enRetard))
+            if (json::texte(m, "date_mouvement") == aujourdhui)
+                paye += json::nombre(m, "montant");
+        QCOMPARE(paye, 11000.0);
+
+        // A schedule change with its reason: version 2 beside the first.
+        PILOTER(p, QStringLiteral("cliquer Actions du crédit · Alt+M"));
+        PILOTER(p, QStringLiteral("cliquer Modifier l'échéancier (justifié)"));
+        PILOTER(p, QStringLiteral("attendre Raison de la modification"));
+        PILOTER(p, QStringLiteral("cliquer Dégressif régulier : capital égal, intérêts en baisse"));
+        PILOTER(p, QStringLiteral("saisir Raison de la modification *|Récolte retardée, accord du comité"));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer le nouvel échéancier"));
+        PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));
+        QCOMPARE(serveur->lignesOu(QStringLiteral("credit_echeanciers"), QStringLiteral("credit_id"), u8(enRetard)).size(), size_t(2));
+        PILOTER(p, QStringLiteral("cliquer Actions du crédit · Alt+M"));
+        PILOTER(p, QStringLiteral("cliquer Historique des échéanciers"));
+        PILOTER(p, QStringLiteral("attendre v2"));
+        PILOTER(p, QStringLiteral("attendre v1"));
+        PILOTER(p, QStringLiteral("attendre Échéancier d'origine"));
+        PILOTER(p, captureProgramme(QStringLiteral("programme_versions_echeancier")));
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+
+        // Settled early: the server's loan is "solde", the list says so.
+        PILOTER(p, QStringLiteral("cliquer Actions du crédit · Alt+M"));
+        PILOTER(p, QStringLiteral("cliquer Remboursement anticipé (tout solder)"));
+        PILOTER(p, QStringLiteral("attendre Le crédit sera soldé."));
+        PILOTER(p, QStringLiteral("cliquer Valider"));
+        PILOTER(p, QStringLiteral("attendre Remboursement enregistré."));
+        PILOTER(p, QStringLiteral("cliquer Terminer"));
+        QTRY_COMPARE_WITH_TIMEOUT(json::texte(ligneOu(*serveur, QStringLiteral("credits"), "id", enRetard), "statut"),
+                                  QStringLiteral("solde"), 30000);
+        QCOMPARE(envois(), 2);
+        PILOTER(p, QStringLiteral("attendre Crédit soldé"));
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("attendre Soldé"));
+        PILOTER(p, captureProgramme(QStringLiteral("programme_credits_liste_solde")));
+
+        // The interest-only loan renewed by one period: its new lines saved.
+        const size_t lignesAvant =
+            json::liste(json::carte(ligneOu(*serveur, QStringLiteral("credits"), "id", interetsSeuls), "echeancier"), "lignes").size();
+        PILOTER(p, QStringLiteral("ligne Deo Ilunga"));
+        PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));
+        PILOTER(p, QStringLiteral("cliquer Actions du crédit · Alt+M"));
+        PILOTER(p, QStringLiteral("cliquer Renouveler (accord du débiteur)"));
+        PILOTER(p, QStringLiteral("cliquer Préparer"));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer le nouvel échéancier"));
+        PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));
+        const Json renouvele = ligneOu(*serveur, QStringLiteral("credits"), "id", interetsSeuls);
+        QCOMPARE(json::liste(json::carte(renouvele, "echeancier"), "lignes").size(), lignesAvant + 1);
+        QCOMPARE(serveur->lignesOu(QStringLiteral("credit_echeanciers"), QStringLiteral("credit_id"), u8(interetsSeuls)).size(),
+                 size_t(2));
+        QCOMPARE(p.finir(), 0);
+    }
 };
 
 QTEST_MAIN(TestCreditsProgramme)
