@@ -22,6 +22,8 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
 #include "team/equipe.h"
+#include "team/ui/annonce_validation.h"
+#include "team/validations.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -75,6 +77,8 @@ NuvraApp::NuvraApp(QWidget *parent) : QWidget(parent)
     equipe::definirMessager([](QObject *contexte, const QString &texte) {
         appli::msg(qobject_cast<QWidget *>(contexte), texte);
     });
+    // An outflow held for a second person says so to whoever recorded it.
+    validations::definirAnnonceur(&validations_ui::annoncer);
     m_avecSession = !appli::db().session().has_value(); // forces the first choice
     suivreSession();
     m_premiere = false;

@@ -1,16 +1,21 @@
 #include "app/pilote.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -82,6 +87,95 @@ private:
         return r;
     }
 
+    // A button's or label's text as read: without its mnemonic marks.
+    static QString lu(QString texte)
+    {
+        texte.replace(QLatin1String("&&"), QLatin1String("\x01"));
+        texte.remove(QLatin1Char('&'));
+        texte.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+        return texte;
+    }
+
+    // Whether the field is the one labelled champ: its placeholder, its
+    // accessible name, or a shown label that names it.
+    bool nomme(QWidget *champ, const QString &placeholder, const QString &nom) const
+    {
+        if (placeholder == nom || champ->accessibleName() == nom)
+            return true;
+        for (QWidget *w : montres())
+            if (auto *l = qobject_cast<QLabel *>(w); l && l->buddy() == champ && lu(l->text()) == nom)
+                return true;
+        return false;
+    }
+
+    // Types valeur into the field labelled champ as a person would (the
+    // field's edit signals fire); false when there is no such field.
+    bool saisir(const QString &champ, const QString &valeur)
+    {
+        for (QWidget *w : atteignables()) {
+            if (auto *e = qobject_cast<QLineEdit *>(w); e && !e->isReadOnly() && nomme(e, e->placeholderText(), champ)) {
+                e->selectAll();
+                e->insert(valeur);
+                if (e->text() != valeur)
+                    e->setText(valeur);
+                return true;
+            }
+            if (auto *t = qobject_cast<QPlainTextEdit *>(w); t && !t->isReadOnly() && nomme(t, t->placeholderText(), champ)) {
+                t->selectAll();
+                t->insertPlainText(valeur);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Chooses the entry of that text in the open menu, as Enter on it would.
+    static bool choisirDansMenu(QMenu *menu, const QString &texte)
+    {
+        for (QAction *a : menu->actions())
+            if (a->isVisible() && a->isEnabled() && !a->isSeparator() && lu(a->text()) == texte) {
+                menu->setActiveAction(a);
+                QKeyEvent entree(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(menu, &entree);
+                return true;
+            }
+        return false;
+    }
+
+    // Double-clicks the first row of a shown list or table that has a cell
+    // containing texte.
+    bool ouvrirLigne(const QString &texte)
+    {
+        for (QWidget *w : atteignables()) {
+            auto *vue = qobject_cast<QAbstractItemView *>(w);
+            if (!vue || !vue->model())
+                continue;
+            const QAbstractItemModel *m = vue->model();
+            for (int r = 0; r < m->rowCount(vue->rootIndex()); ++r)
+                for (int c = 0; c < m->columnCount(vue->rootIndex()); ++c) {
+                    const QModelIndex i = m->index(r, c, vue->rootIndex());
+                    if (!m->data(i, Qt::DisplayRole).toString().contains(texte))
+                        continue;
+                    vue->scrollTo(i);
+                    const QRect rect = vue->visualRect(i);
+                    if (!rect.isValid())
+                        continue;
+                    QWidget *zone = vue->viewport();
+                    const QPointF centre = QRectF(rect).center();
+                    const QPointF global = zone->mapToGlobal(centre);
+                    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+                        const bool relache = type == QEvent::MouseButtonRelease;
+                        QMouseEvent e(type, centre, global, Qt::LeftButton, relache ? Qt::NoButton : Qt::LeftButton,
+                                      Qt::NoModifier);
+                        QApplication::sendEvent(zone, &e);
+                    }
+                    return true;
+                }
+        }
+        return false;
+    }
+
     bool texteMontre(const QString &texte) const
     {
         for (QWidget *w : montres()) {
@@ -91,6 +185,13 @@ private:
                 return true;
             if (w->isWindow() && w->windowTitle().contains(texte))
                 return true;
+            if (auto *vue = qobject_cast<QAbstractItemView *>(w); vue && vue->model()) {
+                const QAbstractItemModel *m = vue->model();
+                for (int r = 0; r < m->rowCount(vue->rootIndex()); ++r)
+                    for (int c = 0; c < m->columnCount(vue->rootIndex()); ++c)
+                        if (m->data(m->index(r, c, vue->rootIndex()), Qt::DisplayRole).toString().contains(texte))
+                            return true;
+            }
         }
         return false;
     }
@@ -101,28 +202,36 @@ private:
         const QString commande = espace < 0 ? ligne : ligne.left(espace);
         const QString argument = espace < 0 ? QString() : ligne.mid(espace + 1);
         if (commande == QLatin1String("attendre")) {
-            m_cherche = argument;
-            m_fin = 300; // 15 s
-            m_attente.start();
-            verifierAttente();
+            attendre([this, argument] { return texteMontre(argument); }, "echec absent");
         } else if (commande == QLatin1String("absent")) {
             repondre(texteMontre(argument) ? "echec present" : "ok");
         } else if (commande == QLatin1String("saisir")) {
             const QString champ = argument.section(QLatin1Char('|'), 0, 0);
             const QString valeur = argument.section(QLatin1Char('|'), 1);
-            for (QWidget *w : atteignables())
-                if (auto *e = qobject_cast<QLineEdit *>(w); e && e->placeholderText() == champ) {
-                    e->setText(valeur);
-                    repondre("ok");
-                    return;
-                }
-            repondre("echec champ");
+            repondre(saisir(champ, valeur) ? "ok" : "echec champ");
+        } else if (commande == QLatin1String("ligne")) {
+            // The list may still be loading: its row is waited for.
+            attendre([this, argument] { return ouvrirLigne(argument); }, "echec ligne");
         } else if (commande == QLatin1String("cliquer")) {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                if (choisirDansMenu(menu, argument)) {
+                    repondre("ok");
+                } else {
+                    // The entries offered, to tell what was there instead.
+                    QStringList entrees;
+                    for (QAction *a : menu->actions())
+                        entrees << lu(a->text());
+                    repondre("echec entree : " + entrees.join(QStringLiteral(" | ")).toUtf8());
+                }
+                return;
+            }
             for (QWidget *w : atteignables())
                 if (auto *b = qobject_cast<QAbstractButton *>(w);
-                    b && b->isEnabled() && (b->text() == argument || b->toolTip() == argument)) {
-                    b->click();
+                    b && b->isEnabled() && (lu(b->text()) == argument || b->toolTip() == argument)) {
+                    // Answered first: a button that opens a menu stays in
+                    // its click until an entry is chosen by the next command.
                     repondre("ok");
+                    QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
                     return;
                 }
             repondre("echec bouton");
@@ -144,6 +253,16 @@ private:
         } else if (commande == QLatin1String("capture")) {
             QWidget *f = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_fenetre.data();
             repondre(f && f->grab().save(argument) ? "ok" : "echec capture");
+        } else if (commande == QLatin1String("taille")) {
+            const int l = argument.section(QLatin1Char('x'), 0, 0).toInt();
+            const int h = argument.section(QLatin1Char('x'), 1).toInt();
+            if (!m_fenetre || l <= 0 || h <= 0) {
+                repondre("echec taille");
+                return;
+            }
+            m_fenetre->showNormal();
+            m_fenetre->resize(l, h);
+            repondre("ok");
         } else if (commande == QLatin1String("quitter")) {
             repondre("ok");
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -152,14 +271,25 @@ private:
         }
     }
 
+    // Answers once fait() holds, checked every 50 ms for 15 s; the next
+    // commands wait meanwhile.
+    void attendre(std::function<bool()> fait, const QByteArray &echec)
+    {
+        m_fait = std::move(fait);
+        m_echec = echec;
+        m_fin = 300;
+        m_attente.start();
+        verifierAttente();
+    }
+
     void verifierAttente()
     {
-        if (texteMontre(m_cherche)) {
+        if (m_fait()) {
             m_attente.stop();
             repondre("ok");
         } else if (--m_fin <= 0) {
             m_attente.stop();
-            repondre("echec absent");
+            repondre(m_echec);
         } else {
             return;
         }
@@ -170,7 +300,8 @@ private:
     QSocketNotifier *m_lecteur;
     QByteArray m_tampon;
     QTimer m_attente;
-    QString m_cherche;
+    std::function<bool()> m_fait;
+    QByteArray m_echec;
     int m_fin = 0;
 };
 

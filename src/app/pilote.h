@@ -5,15 +5,25 @@
 // when the environment variable NUVRA_PILOTE is "1". Each command gets one
 // answer line on the standard output: "ok" or "echec <reason>".
 //
-//   attendre <texte>          a shown text containing texte appears (15 s)
+//   attendre <texte>          a shown text (label, button, title, cell of a
+//                             list or table) containing texte appears (15 s)
 //   absent <texte>            no shown text contains texte
 //   saisir <champ>|<valeur>   types valeur in the shown field labelled champ
+//                             (its placeholder, its accessible name or the
+//                             label that names it)
 //   cliquer <texte>           presses the shown, enabled button of that text
+//                             or tooltip (mnemonic marks ignored); with a
+//                             menu open, chooses its entry of that text
 //                             (fields and buttons: those of the open dialog
 //                             when one is open, as a person could reach)
+//   ligne <texte>             double-clicks the row of a shown list or table
+//                             that has a cell containing texte, once there
+//                             is one (15 s)
 //   toucher <texte>           taps the shown label of exactly that text (a
 //                             card or row that reacts to a tap)
-//   capture <fichier>         saves a picture of the window
+//   capture <fichier>         saves a picture of the window (of the open
+//                             dialog when one is open)
+//   taille <l>x<h>            gives the window that size in pixels
 //   quitter                   ends the program
 
 class QWidget;

@@ -1,0 +1,89 @@
+#pragma once
+// The real program started offscreen against a local test server and driven
+// through its command lines (see app/pilote.h), for the end-to-end tests of
+// whole paths: one answer line per command, "ok" when it went through.
+
+#include "support/chemins.h"
+#include "support/environnement.h"
+#include "support/serveur_test.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+
+class ProgrammePilote
+{
+public:
+    // preferences: the program's store; maison: its home folder (where the
+    // save dialog proposes files), left as it is when empty.
+    ProgrammePilote(const ServeurTest &serveur, const QString &preferences, const QString &maison = QString())
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("NUVRA_PILOTE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("NUVRA_PREFERENCES"), preferences);
+        env.insert(QStringLiteral("NUVRA_BACKEND_URL"), serveur.adresse());
+        env.insert(QStringLiteral("NUVRA_BACKEND_CLE"), ServeurTest::cle());
+        env.insert(QStringLiteral("NUVRA_BACKEND_REGLAGES"), preferences + QStringLiteral(".absent.json"));
+        if (!maison.isEmpty()) {
+            env.insert(QStringLiteral("HOME"), maison);
+            env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+            env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        }
+        // No credential service here: the session goes to the store.
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        m_p.setProcessEnvironment(env);
+        m_p.setProcessChannelMode(QProcess::SeparateChannels);
+        m_p.start(QStringLiteral(NUVRA_BUILD_DIR "/nuvra"), {});
+    }
+    ~ProgrammePilote() { tuer(); }
+    ProgrammePilote(const ProgrammePilote &) = delete;
+    ProgrammePilote &operator=(const ProgrammePilote &) = delete;
+
+    static bool construit() { return QFile::exists(QStringLiteral(NUVRA_BUILD_DIR "/nuvra")); }
+    bool demarre() { return m_p.waitForStarted(10000); }
+
+    // Sends one command; its answer line (the event loop turns meanwhile,
+    // so a server of this process answers the program).
+    QString envoyer(const QString &commande)
+    {
+        m_p.write(commande.toUtf8() + '\n');
+        QDeadlineTimer fin(30000);
+        while (!m_p.canReadLine() && !fin.hasExpired() && m_p.state() == QProcess::Running)
+            QTest::qWait(10);
+        return m_p.canReadLine() ? QString::fromUtf8(m_p.readLine()).trimmed() : QStringLiteral("pas de réponse");
+    }
+    int finir()
+    {
+        envoyer(QStringLiteral("quitter"));
+        QDeadlineTimer fin(10000);
+        while (m_p.state() != QProcess::NotRunning && !fin.hasExpired())
+            QTest::qWait(10);
+        return m_p.state() == QProcess::NotRunning ? m_p.exitCode() : -1;
+    }
+    // Ends it at once, as a crash or a power cut would.
+    void tuer()
+    {
+        if (m_p.state() == QProcess::NotRunning)
+            return;
+        m_p.kill();
+        m_p.waitForFinished(5000);
+    }
+    QByteArray erreurs() { return m_p.readAllStandardError(); }
+
+private:
+    QProcess m_p;
+};
+
+// One step of a path: the command must go through; says which one did not,
+// and leaves a picture of the window then in the screenshots' folder.
+#define PILOTER(programme, commande)                                                                            \
+    do {                                                                                                        \
+        const QString commande_ = (commande);                                                                   \
+        const QString reponse_ = (programme).envoyer(commande_);                                                \
+        if (reponse_ != QLatin1String("ok"))                                                                    \
+            (programme).envoyer(QStringLiteral("capture ") + dossierCaptures() + QStringLiteral("/echec_pilote.png")); \
+        QVERIFY2(reponse_ == QLatin1String("ok"), qPrintable(commande_ + QStringLiteral(" → ") + reponse_)); \
+    } while (false)
