@@ -303,8 +303,11 @@ void EspaceCreancierPage::afficher(const DonneesOrg &d)
 {
     const QDateTime maintenant = Horloge::maintenant();
     const creancier::DecimalesDe dec = decimales();
-    m_indicateurs = creancier::tableauCreancier(d.credits(), d.mouvements(), dec, maintenant);
-    m_creances = creancier::creancesASuivre(d.credits(), d.mouvements(), dec, maintenant);
+    // Each loan's state once, for the figures and the loans to follow.
+    const creancier::Portefeuille prets =
+        creancier::portefeuille(d.credits(), d.mouvements(), dec, maintenant, [&d](qsizetype i) { return d.credit(i); });
+    m_indicateurs = creancier::tableauCreancier(prets, d.mouvements(), maintenant);
+    m_creances = creancier::creancesASuivre(prets);
     m_noms.clear();
     for (const Json &m : d.membres())
         m_noms.insert(json::valeurTexte(m, "id"), json::valeurTexte(m, "nom_complet"));

@@ -88,10 +88,15 @@ QString RappelsPage::orgNom() const { return json::valeurTexte(org(), "nom"); }
 void RappelsPage::afficher(const DonneesOrg &d)
 {
     const InfoDevises *tableDevises = devisesChargees() ? &devises() : nullptr;
-    const Json prets = equipe::voit(org(), QStringLiteral("credits")) ? d.credits() : Json::array();
+    const QDateTime maintenant = Horloge::maintenant();
+    const auto dec = caisse::decimalesDe(tableDevises);
+    // The loans only for a user who sees them: the fines otherwise.
+    const creancier::Portefeuille prets =
+        equipe::voit(org(), QStringLiteral("credits"))
+            ? creancier::portefeuille(d.credits(), d.mouvements(), dec, maintenant, [&d](qsizetype i) { return d.credit(i); })
+            : creancier::Portefeuille{};
     const QString instructions = paiements::instructionsPaiement(paiements::caissesOrg(d.caisses()));
-    m_rappels = rappels::rappelsMembres(Horloge::maintenant(), prets, caisse::decimalesDe(tableDevises), d.membres(), d.mouvements(), orgNom(),
-                                        instructions);
+    m_rappels = rappels::rappelsMembres(maintenant, prets, dec, d.membres(), d.mouvements(), orgNom(), instructions);
 
     if (m_rappels.isEmpty()) {
         auto *icone = new QLabel(contenu());
