@@ -1,7 +1,8 @@
 // A private lender's space and the members' reminders over the generated
 // organisation (2,000 members, 200,000 movements) with 2,000 disbursed
 // loans: the indicators with the loans to follow, and the reminders, each
-// beside the time of the loan states alone (goal: under 100 ms each); then
+// with the loans' states it reads (made once, as the pages do) and beside
+// the time of the loan states alone (goal: under 100 ms each); then
 // both pages drawn from the loaded bundle, beyond their computation (goal:
 // under 100 ms). Runs offscreen.
 #include "base/horloge.h"
@@ -98,12 +99,16 @@ int main(int argc, char **argv)
                             .reste.total();
         etats.push_back(ms(t));
         t.restart();
-        const creancier::Indicateurs ind = creancier::tableauCreancier(d.credits(), d.mouvements(), decimales, maintenant);
-        const QList<creancier::Creance> cs = creancier::creancesASuivre(d.credits(), d.mouvements(), decimales, maintenant);
+        // As the pages do: the loans' states once, shared by what reads them.
+        const auto partage = [&d](qsizetype i) { return d.credit(i); };
+        const creancier::Portefeuille pf = creancier::portefeuille(d.credits(), d.mouvements(), decimales, maintenant, partage);
+        const creancier::Indicateurs ind = creancier::tableauCreancier(pf, d.mouvements(), maintenant);
+        const QList<creancier::Creance> cs = creancier::creancesASuivre(pf);
         indicateurs.push_back(ms(t));
         t.restart();
-        const QList<rappels::Rappel> r =
-            rappels::rappelsMembres(maintenant, d.credits(), decimales, d.membres(), d.mouvements(), QStringLiteral("Grand prêteur"), {});
+        const QList<rappels::Rappel> r = rappels::rappelsMembres(
+            maintenant, creancier::portefeuille(d.credits(), d.mouvements(), decimales, maintenant, partage), decimales, d.membres(),
+            d.mouvements(), QStringLiteral("Grand prêteur"), {});
         rappelsT.push_back(ms(t));
         if (ind.isEmpty() || cs.isEmpty() || r.isEmpty() || controle == 0)
             std::printf("données inattendues\n");

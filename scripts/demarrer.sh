@@ -63,6 +63,9 @@ if [ -z "$configure" ]; then
   CODE="$(sed -n 's/^NUVRA_DEMO_CODE=//p' "$JOURNAL" | head -n 1)"
   echo "  (organisation « AVEC Tujenge » ; code d'invitation $CODE, rôle trésorier,"
   echo "   valable une fois : chaque lancement en donne un nouveau)"
+  echo "Compte de l'équipe Velmor (Paramètres → Espace Velmor) :"
+  echo "  e-mail       : equipe@velmor.test"
+  echo "  mot de passe : velmor-demo-2024"
 fi
 
 echo "Pour arrêter : ferme la fenêtre de Nuvra, ou Ctrl+C dans ce terminal"

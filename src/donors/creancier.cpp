@@ -49,7 +49,29 @@ qint64 arriere(const EtatCredit &etat)
     return etat.periodesRetard > 0 ? etat.reste.capital + etat.reste.interet + etat.reste.frais : 0;
 }
 
-Indicateurs tableauCreancier(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant)
+Portefeuille portefeuille(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant,
+                          const std::function<std::shared_ptr<const Json>(qsizetype)> &partage)
+{
+    Portefeuille r;
+    if (!prets.is_array() || prets.empty())
+        return r;
+    r.parCredit = credits::mouvementsParCredit(mouvements);
+    r.prets.reserve(qsizetype(prets.size()));
+    qsizetype i = 0;
+    for (const Json &pret : prets) {
+        std::shared_ptr<const Json> rangee = partage ? partage(i) : std::make_shared<const Json>(pret);
+        ++i;
+        const QString code = json::valeurTexte(pret, "devise_code");
+        EtatCredit etat = credits::etatCredit(std::move(rangee), credits::mouvementsDe(r.parCredit, pret),
+                                              decimales ? decimales(code) : 2, maintenant);
+        const qint64 jours = etat.joursRetard();
+        RangeeCredit credit = etat.credit;
+        r.prets.append(Creance{std::move(credit), std::move(etat), jours});
+    }
+    return r;
+}
+
+Indicateurs tableauCreancier(const Portefeuille &pf, Lignes mouvements, const QDateTime &maintenant)
 {
     Indicateurs r;
     QHash<QString, qsizetype> index;
@@ -100,26 +122,32 @@ Indicateurs tableauCreancier(const Json &prets, Lignes mouvements, const Decimal
     }
 
     QHash<QString, QSet<QString>> debiteurs;
-    if (prets.is_array() && !decaisses.isEmpty()) {
-        // Each loan reads only its own movements: one pass groups them.
-        const credits::ParCredit parCredit = credits::mouvementsParCredit(mouvements);
+    if (!decaisses.isEmpty()) {
         const QDate aujourdhui = maintenant.date();
-        for (const Json &pret : prets) {
+        for (const Creance &c : pf.prets) {
+            const Json &pret = c.credit;
             if (!decaisses.contains(json::valeurTexte(pret, "id")))
                 continue;
+            const EtatCredit &etat = c.etat;
+            const int d = etat.decimales;
             const QString code = json::valeurTexte(pret, "devise_code");
-            const int d = decimales ? decimales(code) : 2;
-            const Lignes siens = credits::mouvementsDe(parCredit, pret);
-            const EtatCredit etat = credits::etatCredit(credits::tenue(pret), siens, d, maintenant);
             IndicCreancier &e = entree(r, index, code);
             const double echelle = std::pow(10.0, d);
 
+            // The lines fallen due: the schedule the state was computed on, or
+            // the loan's single due date.
             qint64 du = 0;
-            for (const LigneEch &l : echeancier_credit::lignesOuUnique(pret, d))
-                if (l.date < aujourdhui)
-                    du += l.capital + l.interet + l.frais;
+            if (etat.echeancier) {
+                for (const EtatLigne &l : etat.echeancier->lignes)
+                    if (l.ligne.date < aujourdhui)
+                        du += l.ligne.capital + l.ligne.interet + l.ligne.frais;
+            } else {
+                for (const LigneEch &l : echeancier_credit::lignesOuUnique(pret, d))
+                    if (l.date < aujourdhui)
+                        du += l.capital + l.interet + l.frais;
+            }
             qint64 paye = 0;
-            for (const Valeur m : siens) {
+            for (const Valeur m : credits::mouvementsDe(pf.parCredit, pret)) {
                 const std::string_view t = json::vue(m, "type");
                 if (t == "remboursement_capital"sv || t == "remboursement_interet"sv || t == "frais_credit"sv)
                     paye += credits::_u(json::nombre(m, "montant"), d);
@@ -141,10 +169,9 @@ Indicateurs tableauCreancier(const Json &prets, Lignes mouvements, const Decimal
                 ++e.enRetard;
                 e.impayes += double(a) / echelle;
             }
-            const qint64 jours = etat.joursRetard();
-            if (jours > 30)
+            if (c.jours > 30)
                 e.par30 += double(s.capital) / echelle;
-            if (jours > 90 || json::vue(pret, "statut") == "impaye"sv) {
+            if (c.jours > 90 || json::vue(pret, "statut") == "impaye"sv) {
                 ++e.douteux;
                 e.capitalDouteux += double(s.capital) / echelle;
             }
@@ -160,32 +187,31 @@ Indicateurs tableauCreancier(const Json &prets, Lignes mouvements, const Decimal
     return garde;
 }
 
-QList<Creance> creancesASuivre(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant)
+QList<Creance> creancesASuivre(const Portefeuille &pf)
 {
     QList<Creance> r;
-    if (!prets.is_array() || prets.empty())
-        return r;
-    const credits::ParCredit parCredit = credits::mouvementsParCredit(mouvements);
-    for (const Json &pret : prets) {
-        const QString code = json::valeurTexte(pret, "devise_code");
-        EtatCredit etat = credits::etatCredit(
-            credits::tenue(pret), credits::mouvementsDe(parCredit, pret), decimales ? decimales(code) : 2, maintenant);
-        if (json::vue(pret, "statut") == "solde"sv || etat.reste.total() == 0 || etat.solde())
+    for (const Creance &c : pf.prets) {
+        const EtatCredit &etat = c.etat;
+        if (json::vue(c.credit, "statut") == "solde"sv || etat.reste.total() == 0 || etat.solde())
             continue;
         const bool suivre = etat.echeancier
                                 ? etat.echeancier->arriere() > 0
                                 : etat.periodesRetard > 0 && etat.reste.capital + etat.reste.interet + etat.reste.frais > 0;
-        if (suivre) {
-            // The state outlives the list it was computed from: it keeps the
-            // row the claim keeps, made once for the loans followed only.
-            auto ligne = std::make_shared<const Json>(pret);
-            etat.credit = RangeeCredit(ligne);
-            r.append(Creance{*ligne, std::move(etat)});
-        }
+        if (suivre)
+            r.append(c);
     }
-    std::stable_sort(r.begin(), r.end(),
-                     [](const Creance &a, const Creance &b) { return a.etat.joursRetard() > b.etat.joursRetard(); });
+    std::stable_sort(r.begin(), r.end(), [](const Creance &a, const Creance &b) { return a.jours > b.jours; });
     return r;
+}
+
+Indicateurs tableauCreancier(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant)
+{
+    return tableauCreancier(portefeuille(prets, mouvements, decimales, maintenant), mouvements, maintenant);
+}
+
+QList<Creance> creancesASuivre(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant)
+{
+    return creancesASuivre(portefeuille(prets, mouvements, decimales, maintenant));
 }
 
 const IndicCreancier *indicDe(const Indicateurs &indicateurs, const QString &devise)
@@ -226,7 +252,7 @@ bool rentabiliteSignalee(std::optional<double> r) { return r.value_or(0) < 0; }
 
 bool douteux(const Creance &c)
 {
-    return c.etat.joursRetard() > 90 || json::vue(c.credit, "statut") == "impaye"sv;
+    return c.jours > 90 || json::vue(c.credit, "statut") == "impaye"sv;
 }
 
 QString texteArriere(const Creance &c)
@@ -237,7 +263,7 @@ QString texteArriere(const Creance &c)
 
 QString resumeCreance(const Creance &c)
 {
-    QString t = QStringLiteral("Arriéré ") + texteArriere(c) + QStringLiteral(" · ") + QString::number(c.etat.joursRetard())
+    QString t = QStringLiteral("Arriéré ") + texteArriere(c) + QStringLiteral(" · ") + QString::number(c.jours)
                 + QStringLiteral(" jour(s) de retard");
     if (douteux(c))
         t += QStringLiteral(" · créance douteuse");
@@ -419,7 +445,7 @@ DocNuvra document(const Json &org, const Indicateurs &indicateurs, const QList<C
                      QStringLiteral("État")};
         for (const Creance &c : creances)
             b.rangees.append({noms.value(json::valeurTexte(c.credit, "membre_id")), texteArriere(c),
-                              QString::number(c.etat.joursRetard()),
+                              QString::number(c.jours),
                               douteux(c) ? QStringLiteral("douteuse") : QStringLiteral("en retard")});
         blocs.append(b);
     }

@@ -8,6 +8,7 @@
 
 #include "base/json.h"
 #include "base/lignes.h"
+#include "credits/credits.h"
 #include "documents/recu.h"
 #include "engine/credits_etat.h"
 
@@ -18,6 +19,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class InfoDevises;
@@ -55,16 +57,38 @@ struct IndicCreancier
 // Currencies in the order they were first met (movements, then loans).
 using Indicateurs = QList<IndicCreancier>;
 
-// One loan in arrears to follow up.
+// A loan with its state at the moment asked, and its days late read once
+// (sorting and the texts read them many times).
 struct Creance
 {
-    Json credit;
+    RangeeCredit credit;
     EtatCredit etat;
+    qint64 jours = 0; // etat.joursRetard()
 };
 
+// Every loan with its state, each computed once from its own movements (one
+// pass over the movements groups them by loan). The indicators, the loans to
+// follow and the members' reminders all read it, so that a page computes the
+// states once for all of them. Valid as long as the movement rows given.
+struct Portefeuille
+{
+    credits::ParCredit parCredit; // loan id -> its movements
+    QList<Creance> prets;         // in the loans' order
+};
+
+// partage(i), when given: the i-th loan row as its holder keeps it
+// (DonneesOrg::credit), so that the states share it instead of a copy.
+Portefeuille portefeuille(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant,
+                          const std::function<std::shared_ptr<const Json>(qsizetype)> &partage = {});
+
+// mouvements: the ones the portfolio was made from.
+Indicateurs tableauCreancier(const Portefeuille &pf, Lignes mouvements, const QDateTime &maintenant);
+// Loans in arrears, the most days late first (with or without disbursement).
+QList<Creance> creancesASuivre(const Portefeuille &pf);
+
+// The same, each making its own portfolio.
 Indicateurs tableauCreancier(const Json &prets, Lignes mouvements, const DecimalesDe &decimales,
                              const QDateTime &maintenant);
-// Loans in arrears, the most days late first (with or without disbursement).
 QList<Creance> creancesASuivre(const Json &prets, Lignes mouvements, const DecimalesDe &decimales,
                                const QDateTime &maintenant);
 // The indicators of a currency, or none.

@@ -52,6 +52,14 @@ QString indicatif(const QString &paysCode)
 QList<Rappel> rappelsMembres(const QDateTime &maintenant, const Json &prets, const std::function<int(const QString &)> &decimales,
                              const Json &membres, Lignes mouvements, const QString &orgNom, const QString &instructions)
 {
+    return rappelsMembres(maintenant, creancier::portefeuille(prets, mouvements, decimales, maintenant), decimales, membres,
+                          mouvements, orgNom, instructions);
+}
+
+QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Portefeuille &prets,
+                             const std::function<int(const QString &)> &decimales, const Json &membres, Lignes mouvements,
+                             const QString &orgNom, const QString &instructions)
+{
     QHash<QString, const Json *> parId;
     if (membres.is_array())
         for (const Json &m : membres)
@@ -62,69 +70,66 @@ QList<Rappel> rappelsMembres(const QDateTime &maintenant, const Json &prets, con
     const auto dec = [&](const QString &code) { return decimales ? decimales(code) : 2; };
     QList<Rappel> r;
 
-    if (prets.is_array() && !prets.empty()) {
-        const credits::ParCredit parCredit = credits::mouvementsParCredit(mouvements);
-        for (const Json &pret : prets) {
-            const auto it = parId.constFind(json::valeurTexte(pret, "membre_id"));
-            if (it == parId.constEnd())
-                continue;
-            const Json &membre = **it;
-            const QString devise = json::valeurTexte(pret, "devise_code");
-            const EtatCredit etat = credits::etatCredit(
-                credits::tenue(pret), credits::mouvementsDe(parCredit, pret), dec(devise), maintenant);
-            const Soldes &s = etat.reste;
-            if (json::vue(pret, "statut") == "solde"sv || s.total() == 0)
-                continue;
-            const EtatLigne *ligne = nullptr;
-            if (etat.echeancier) {
-                ligne = etat.echeancier->premiereEnRetard();
-                if (!ligne)
-                    ligne = etat.echeancier->prochaine();
-            }
-            std::optional<QDate> reference;
-            if (ligne)
-                reference = ligne->ligne.date;
-            else
-                reference = credits::lireJour(json::champ(pret, "echeance"));
-            if (!reference || !reference->isValid())
-                continue;
-            const qint64 n = reference->daysTo(aujourdhui);
-            if (n < -7)
-                continue;
-            qint64 du = 0;
-            if (!etat.echeancier)
-                du = s.total();
-            else if (n >= 1)
-                du = s.interetRetard + s.penalite + etat.echeancier->arriere();
-            else
-                du = ligne ? ligne->du() : 0;
-            const QString montant = credits::fmtd(credits::_n(du, etat.decimales), dec(devise)) + QLatin1Char(' ') + devise;
-            const QString date = credits::dateFr(credits::jour(*reference));
-            const QString nom = json::valeurTexte(membre, "nom_complet");
-            Rappel x;
-            x.membre = membre;
-            if (n >= 1) {
-                const QString jours = QString::number(n);
-                x.type = QStringLiteral("retard");
-                x.jours = int(n);
-                x.resume = QStringLiteral("Échéance du ") + date + QStringLiteral(" dépassée de ") + jours
-                           + QStringLiteral(" jour(s) · reste ") + montant;
-                x.message = QStringLiteral("Bonjour ") + nom + QStringLiteral(", ") + orgNom
-                            + QStringLiteral(" vous rappelle que votre crédit est arrivé à échéance le ") + date + QStringLiteral(" (")
-                            + jours + QStringLiteral(" jour(s) de retard). Reste à payer : ") + montant
-                            + QStringLiteral(". Merci de passer régulariser au plus vite.") + suite + QStringLiteral(" — ") + orgNom;
-            } else {
-                x.type = QStringLiteral("bientot");
-                x.jours = int(-n);
-                x.resume = QStringLiteral("Échéance le ") + date + (n == 0 ? QStringLiteral(" (aujourd'hui)") : QString())
-                           + QStringLiteral(" · reste ") + montant;
-                x.message = QStringLiteral("Bonjour ") + nom + QStringLiteral(", ") + orgNom
-                            + QStringLiteral(" vous rappelle que votre crédit arrive à échéance le ") + date
-                            + QStringLiteral(". Reste à payer : ") + montant + QStringLiteral(".") + suite
-                            + QStringLiteral(" Merci. — ") + orgNom;
-            }
-            r.append(std::move(x));
+    for (const creancier::Creance &c : prets.prets) {
+        const Json &pret = c.credit;
+        const auto it = parId.constFind(json::valeurTexte(pret, "membre_id"));
+        if (it == parId.constEnd())
+            continue;
+        const Json &membre = **it;
+        const QString devise = json::valeurTexte(pret, "devise_code");
+        const EtatCredit &etat = c.etat;
+        const Soldes &s = etat.reste;
+        if (json::vue(pret, "statut") == "solde"sv || s.total() == 0)
+            continue;
+        const EtatLigne *ligne = nullptr;
+        if (etat.echeancier) {
+            ligne = etat.echeancier->premiereEnRetard();
+            if (!ligne)
+                ligne = etat.echeancier->prochaine();
         }
+        std::optional<QDate> reference;
+        if (ligne)
+            reference = ligne->ligne.date;
+        else
+            reference = credits::lireJour(json::champ(pret, "echeance"));
+        if (!reference || !reference->isValid())
+            continue;
+        const qint64 n = reference->daysTo(aujourdhui);
+        if (n < -7)
+            continue;
+        qint64 du = 0;
+        if (!etat.echeancier)
+            du = s.total();
+        else if (n >= 1)
+            du = s.interetRetard + s.penalite + etat.echeancier->arriere();
+        else
+            du = ligne ? ligne->du() : 0;
+        const QString montant = credits::fmtd(credits::_n(du, etat.decimales), dec(devise)) + QLatin1Char(' ') + devise;
+        const QString date = credits::dateFr(credits::jour(*reference));
+        const QString nom = json::valeurTexte(membre, "nom_complet");
+        Rappel x;
+        x.membre = membre;
+        if (n >= 1) {
+            const QString jours = QString::number(n);
+            x.type = QStringLiteral("retard");
+            x.jours = int(n);
+            x.resume = QStringLiteral("Échéance du ") + date + QStringLiteral(" dépassée de ") + jours
+                       + QStringLiteral(" jour(s) · reste ") + montant;
+            x.message = QStringLiteral("Bonjour ") + nom + QStringLiteral(", ") + orgNom
+                        + QStringLiteral(" vous rappelle que votre crédit est arrivé à échéance le ") + date + QStringLiteral(" (")
+                        + jours + QStringLiteral(" jour(s) de retard). Reste à payer : ") + montant
+                        + QStringLiteral(". Merci de passer régulariser au plus vite.") + suite + QStringLiteral(" — ") + orgNom;
+        } else {
+            x.type = QStringLiteral("bientot");
+            x.jours = int(-n);
+            x.resume = QStringLiteral("Échéance le ") + date + (n == 0 ? QStringLiteral(" (aujourd'hui)") : QString())
+                       + QStringLiteral(" · reste ") + montant;
+            x.message = QStringLiteral("Bonjour ") + nom + QStringLiteral(", ") + orgNom
+                        + QStringLiteral(" vous rappelle que votre crédit arrive à échéance le ") + date
+                        + QStringLiteral(". Reste à payer : ") + montant + QStringLiteral(".") + suite
+                        + QStringLiteral(" Merci. — ") + orgNom;
+        }
+        r.append(std::move(x));
     }
 
     const Json amendes = regles::amendesDues(mouvements);

@@ -8,6 +8,7 @@
 #include "base/json.h"
 #include "base/lignes.h"
 #include "documents/recu.h"
+#include "donors/creancier.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -33,6 +34,12 @@ const QList<QPair<QString, QString>> &sortes();
 // The dialling prefix of a country code: "243" when missing or unknown.
 QString indicatif(const QString &paysCode);
 
+// prets: the loans with their states at maintenant (none when the user does
+// not see the loans); mouvements: the ones they were made from.
+QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Portefeuille &prets,
+                             const std::function<int(const QString &)> &decimales, const Json &membres, Lignes mouvements,
+                             const QString &orgNom, const QString &instructions);
+// The same, making the loans' states.
 QList<Rappel> rappelsMembres(const QDateTime &maintenant, const Json &prets, const std::function<int(const QString &)> &decimales,
                              const Json &membres, Lignes mouvements, const QString &orgNom, const QString &instructions);
 

@@ -7,6 +7,7 @@
 #include "core/droits.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
+#include "donors/ui/table_rangees.h"
 #include "credits/echeancier_ui.h"
 #include "engine/credits.h"
 #include "engine/regles.h"
@@ -134,33 +135,12 @@ private:
     QString m_texte;
 };
 
-// The loans to follow: the name beside its situation, the rows wrapping,
-// the table as tall as its rows (the page scrolls, not the table).
-class TableCreances : public QTableWidget
+// The loans to follow: the name beside its situation.
+QList<int> largeursCreances(int large)
 {
-public:
-    using QTableWidget::QTableWidget;
-    void ajuster()
-    {
-        const int large = viewport()->width();
-        if (large <= 0)
-            return;
-        horizontalHeader()->resizeSection(0, std::min(240, large * 35 / 100));
-        horizontalHeader()->resizeSection(1, large - std::min(240, large * 35 / 100));
-        resizeRowsToContents();
-        int hauteur = horizontalHeader()->height() + 2 * frameWidth();
-        for (int r = 0; r < rowCount(); ++r)
-            hauteur += rowHeight(r);
-        setFixedHeight(hauteur);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override
-    {
-        QTableWidget::resizeEvent(e);
-        ajuster();
-    }
-};
+    const int nom = std::min(240, large * 35 / 100);
+    return {nom, large - nom};
+}
 
 } // namespace
 
@@ -303,8 +283,11 @@ void EspaceCreancierPage::afficher(const DonneesOrg &d)
 {
     const QDateTime maintenant = Horloge::maintenant();
     const creancier::DecimalesDe dec = decimales();
-    m_indicateurs = creancier::tableauCreancier(d.credits(), d.mouvements(), dec, maintenant);
-    m_creances = creancier::creancesASuivre(d.credits(), d.mouvements(), dec, maintenant);
+    // Each loan's state once, for the figures and the loans to follow.
+    const creancier::Portefeuille prets =
+        creancier::portefeuille(d.credits(), d.mouvements(), dec, maintenant, [&d](qsizetype i) { return d.credit(i); });
+    m_indicateurs = creancier::tableauCreancier(prets, d.mouvements(), maintenant);
+    m_creances = creancier::creancesASuivre(prets);
     m_noms.clear();
     for (const Json &m : d.membres())
         m_noms.insert(json::valeurTexte(m, "id"), json::valeurTexte(m, "nom_complet"));
@@ -463,33 +446,23 @@ QWidget *EspaceCreancierPage::carteDevise(const creancier::IndicCreancier &i)
 QTableWidget *EspaceCreancierPage::tableCreances(const QList<creancier::Creance> &creances)
 {
     const bool prive = regles::typeCodeDe(org()) == QLatin1String("credit_prive");
-    auto *table = new TableCreances(int(creances.size()), 2, contenu());
+    auto *table = new donors_ui::TableRangees(int(creances.size()), 2, largeursCreances, contenu());
     table->setObjectName(QStringLiteral("creances"));
     table->setHorizontalHeaderLabels({prive ? QStringLiteral("Débiteur") : QStringLiteral("Membre"), QStringLiteral("Situation")});
-    table->verticalHeader()->hide();
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setShowGrid(false);
-    table->setWordWrap(true);
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->horizontalHeader()->setStretchLastSection(false);
-    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
-    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table->setToolTip(QStringLiteral("Entrée : ouvrir le crédit"));
+    // One icon per kind for the whole list.
+    const QIcon iconeDouteuse = ui::icone(QStringLiteral("warning"), theme::bord(), 18);
+    const QIcon iconeRetard = ui::icone(QStringLiteral("schedule"), theme::couleurAttention(), 18);
     for (int r = 0; r < creances.size(); ++r) {
         const creancier::Creance &c = creances[r];
         const bool douteuse = creancier::douteux(c);
         QString nom = m_noms.value(json::valeurTexte(c.credit, "membre_id"));
         if (nom.isEmpty())
             nom = prive ? QStringLiteral("Débiteur") : QStringLiteral("Membre");
-        auto *a = new QTableWidgetItem(ui::icone(douteuse ? QStringLiteral("warning") : QStringLiteral("schedule"),
-                                                 douteuse ? theme::bord() : theme::couleurAttention(), 18),
-                                       nom);
+        auto *a = new QTableWidgetItem(douteuse ? iconeDouteuse : iconeRetard, nom);
         a->setData(Qt::UserRole, json::valeurTexte(c.credit, "id"));
         auto *b = new QTableWidgetItem(creancier::resumeCreance(c));
+        b->setToolTip(b->text());
         if (douteuse) {
             a->setBackground(theme::couleurFondAlerte());
             b->setBackground(theme::couleurFondAlerte());
@@ -497,13 +470,11 @@ QTableWidget *EspaceCreancierPage::tableCreances(const QList<creancier::Creance>
         table->setItem(r, 0, a);
         table->setItem(r, 1, b);
     }
-    table->ajuster();
-    const auto ouvrir = [this, table](int r) {
+    table->activer = [this, table](int r) {
         if (QTableWidgetItem *it = table->item(r, 0))
             ouvrirCredit(it->data(Qt::UserRole).toString());
     };
-    connect(table, &QTableWidget::cellActivated, this, [ouvrir](int r, int) { ouvrir(r); });
-    connect(table, &QTableWidget::cellDoubleClicked, this, [ouvrir](int r, int) { ouvrir(r); });
+    table->ajuster();
     return table;
 }
 

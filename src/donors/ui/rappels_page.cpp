@@ -5,6 +5,7 @@
 #include "cash/caisse.h"
 #include "cash/paiements.h"
 #include "core/droits.h"
+#include "donors/ui/table_rangees.h"
 #include "engine/credits.h"
 #include "pages/envoi.h"
 #include "pages/etiquette.h"
@@ -16,8 +17,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using pages_org::etiquette;
@@ -33,45 +34,25 @@ PageOrg::Options optionsRappels()
     return o;
 }
 
-// Enter on the selected line sends its reminder. The columns share the
-// width (member, reason, phone, the send button) and the rows wrap: the
-// table is as tall as its rows, the page scrolls rather than the table.
-class TableRappels : public QTableWidget
+// The columns share the width: member, reason, phone, the send icon.
+QList<int> largeursRappels(int large)
+{
+    const int reste = std::max(0, large - 44);
+    return {reste * 28 / 100, reste - reste * 28 / 100 - reste * 24 / 100, reste * 24 / 100, 44};
+}
+
+// The send icon centred in its cell.
+class DelegueEnvoi : public QStyledItemDelegate
 {
 public:
-    using QTableWidget::QTableWidget;
-    std::function<void(int)> envoyer;
-
-    void ajuster()
-    {
-        const int large = viewport()->width();
-        if (large <= 0)
-            return;
-        const int reste = std::max(0, large - 44);
-        horizontalHeader()->resizeSection(0, reste * 28 / 100);
-        horizontalHeader()->resizeSection(2, reste * 24 / 100);
-        horizontalHeader()->resizeSection(1, reste - reste * 28 / 100 - reste * 24 / 100);
-        horizontalHeader()->resizeSection(3, 44);
-        resizeRowsToContents();
-        int hauteur = horizontalHeader()->height() + 2 * frameWidth();
-        for (int r = 0; r < rowCount(); ++r)
-            hauteur += rowHeight(r);
-        setFixedHeight(hauteur);
-    }
+    using QStyledItemDelegate::QStyledItemDelegate;
 
 protected:
-    void keyPressEvent(QKeyEvent *e) override
+    void initStyleOption(QStyleOptionViewItem *o, const QModelIndex &i) const override
     {
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && currentRow() >= 0 && envoyer) {
-            envoyer(currentRow());
-            return;
-        }
-        QTableWidget::keyPressEvent(e);
-    }
-    void resizeEvent(QResizeEvent *e) override
-    {
-        QTableWidget::resizeEvent(e);
-        ajuster();
+        QStyledItemDelegate::initStyleOption(o, i);
+        o->decorationAlignment = Qt::AlignCenter;
+        o->decorationSize = QSize(20, 20);
     }
 };
 
@@ -88,10 +69,15 @@ QString RappelsPage::orgNom() const { return json::valeurTexte(org(), "nom"); }
 void RappelsPage::afficher(const DonneesOrg &d)
 {
     const InfoDevises *tableDevises = devisesChargees() ? &devises() : nullptr;
-    const Json prets = equipe::voit(org(), QStringLiteral("credits")) ? d.credits() : Json::array();
+    const QDateTime maintenant = Horloge::maintenant();
+    const auto dec = caisse::decimalesDe(tableDevises);
+    // The loans only for a user who sees them: the fines otherwise.
+    const creancier::Portefeuille prets =
+        equipe::voit(org(), QStringLiteral("credits"))
+            ? creancier::portefeuille(d.credits(), d.mouvements(), dec, maintenant, [&d](qsizetype i) { return d.credit(i); })
+            : creancier::Portefeuille{};
     const QString instructions = paiements::instructionsPaiement(paiements::caissesOrg(d.caisses()));
-    m_rappels = rappels::rappelsMembres(Horloge::maintenant(), prets, caisse::decimalesDe(tableDevises), d.membres(), d.mouvements(), orgNom(),
-                                        instructions);
+    m_rappels = rappels::rappelsMembres(maintenant, prets, dec, d.membres(), d.mouvements(), orgNom(), instructions);
 
     if (m_rappels.isEmpty()) {
         auto *icone = new QLabel(contenu());
@@ -134,47 +120,40 @@ void RappelsPage::afficher(const DonneesOrg &d)
 
 QTableWidget *RappelsPage::table(const QList<int> &indices, const QString &type)
 {
-    auto *t = new TableRappels(int(indices.size()), 4, contenu());
+    auto *t = new donors_ui::TableRangees(int(indices.size()), 4, largeursRappels, contenu());
     t->setObjectName(QStringLiteral("rappels_") + type);
     t->setHorizontalHeaderLabels({QStringLiteral("Membre"), QStringLiteral("Motif"), QStringLiteral("Téléphone"), QString()});
-    t->verticalHeader()->hide();
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->setShowGrid(false);
-    t->setWordWrap(true);
-    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QHeaderView *h = t->horizontalHeader();
-    h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    h->setMinimumSectionSize(40);
-    h->setStretchLastSection(false);
-    for (int i = 0; i < 4; ++i)
-        h->setSectionResizeMode(i, QHeaderView::Fixed);
+    t->setItemDelegateForColumn(3, new DelegueEnvoi(t));
     t->setToolTip(QStringLiteral("Entrée : envoyer le rappel de la ligne choisie"));
+    // One icon for every line.
+    const QIcon envoi = ui::icone(QStringLiteral("send"), theme::em(), 20);
     for (int r = 0; r < indices.size(); ++r) {
         const rappels::Rappel &x = m_rappels[indices[r]];
         t->setItem(r, 0, new QTableWidgetItem(rappels::titre(x)));
-        t->setItem(r, 1, new QTableWidgetItem(x.resume));
+        auto *motif = new QTableWidgetItem(x.resume);
+        motif->setToolTip(x.resume);
+        t->setItem(r, 1, motif);
         const QString tel = json::valeurTexte(x.membre, "telephone").trimmed();
         auto *telItem = new QTableWidgetItem(tel.isEmpty() ? QStringLiteral("Pas de numéro : ajoute-le sur sa fiche.") : tel);
-        if (tel.isEmpty())
+        if (tel.isEmpty()) {
             telItem->setForeground(theme::gris());
+            telItem->setToolTip(telItem->text());
+        }
         t->setItem(r, 2, telItem);
-        auto *bouton = new QToolButton(t);
-        bouton->setObjectName(QStringLiteral("envoyer_") + QString::number(indices[r]));
-        bouton->setIcon(ui::icone(QStringLiteral("send"), theme::em(), 20));
+        auto *bouton = new QTableWidgetItem(envoi, QString());
         bouton->setToolTip(QStringLiteral("Envoyer le rappel"));
-        bouton->setAccessibleName(QStringLiteral("Envoyer le rappel"));
-        bouton->setAutoRaise(true);
-        const int i = indices[r];
-        connect(bouton, &QToolButton::clicked, this, [this, i]() { envoyer(m_rappels.value(i)); });
-        t->setCellWidget(r, 3, bouton);
+        bouton->setData(Qt::AccessibleTextRole, QStringLiteral("Envoyer le rappel"));
+        t->setItem(r, 3, bouton);
     }
-    t->envoyer = [this, indices](int r) {
+    t->activer = [this, indices](int r) {
         if (r >= 0 && r < indices.size())
             envoyer(m_rappels.value(indices[r]));
     };
+    // A click on the send icon sends that line's reminder.
+    connect(t, &QTableWidget::cellClicked, this, [t](int r, int c) {
+        if (c == 3 && t->activer)
+            t->activer(r);
+    });
     t->ajuster();
     return t;
 }

@@ -71,6 +71,19 @@ private:
     std::function<void(QMenu &)> m_remplir;
 };
 
+// The rows of a list in one box of the page: a rebuild then takes one
+// widget out of the window instead of each of hundreds of rows, which made
+// it slow in proportion to their square.
+QVBoxLayout *boiteListe(QVBoxLayout *colonne, QWidget *contenu, QWidget *&boite)
+{
+    boite = new QWidget(contenu);
+    auto *v = new QVBoxLayout(boite);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(colonne->spacing());
+    colonne->addWidget(boite);
+    return v;
+}
+
 } // namespace
 
 // --- Base ------------------------------------------------------------------------
@@ -267,14 +280,16 @@ void AvisVelmorPage::construireListe()
         reglages::note(c, p, QStringLiteral("Aucun avis pour le moment."))->setAlignment(Qt::AlignCenter);
         return;
     }
+    QWidget *boite = nullptr;
+    QVBoxLayout *liste = boiteListe(c, p, boite);
     int i = 0;
     for (const Json &l : m_lignes) {
         if (i > 0)
-            reglages::separateur(c, p);
+            reglages::separateur(liste, boite);
         const bool nouveau = json::valeurTexte(l, "statut") == QLatin1String("nouveau");
-        QLabel *icone = iconeConsole(nouveau ? QStringLiteral("mail") : QStringLiteral("drafts"), nouveau ? theme::dore() : theme::gris(), p);
+        QLabel *icone = iconeConsole(nouveau ? QStringLiteral("mail") : QStringLiteral("drafts"), nouveau ? theme::dore() : theme::gris(), boite);
         icone->setObjectName(nouveau ? QStringLiteral("enveloppeFermee") : QStringLiteral("enveloppeOuverte"));
-        auto *r = reglages::rangee(c, p, icone, avis::titre(l), console::sousTitreAvis(l), [this, l]() { traiter(l); });
+        auto *r = reglages::rangee(liste, boite, icone, avis::titre(l), console::sousTitreAvis(l), [this, l]() { traiter(l); });
         r->setObjectName(QStringLiteral("avis_") + QString::number(i++));
     }
 }
@@ -366,11 +381,13 @@ void SiteVelmorPage::construireListe()
     if (m_onglet == 0) {
         if (m_candidatures.empty())
             reglages::note(c, p, QStringLiteral("Aucune candidature."));
+        QWidget *boite = nullptr;
+        QVBoxLayout *liste = boiteListe(c, p, boite);
         int i = 0;
         for (const Json &l : m_candidatures) {
             if (i > 0)
-                reglages::separateur(c, p);
-            auto *ligne = new QWidget(p);
+                reglages::separateur(liste, boite);
+            auto *ligne = new QWidget(boite);
             auto *h = new QHBoxLayout(ligne);
             h->setContentsMargins(0, 0, 0, 0);
             const auto remplir = [this, l](QMenu &menu) {
@@ -395,18 +412,20 @@ void SiteVelmorPage::construireListe()
             remplir(*menu);
             menuBouton->setMenu(menu);
             h->addWidget(menuBouton, 0, Qt::AlignTop);
-            c->addWidget(ligne);
+            liste->addWidget(ligne);
         }
         return;
     }
     if (m_messages.empty())
         reglages::note(c, p, QStringLiteral("Aucun message."));
+    QWidget *boite = nullptr;
+    QVBoxLayout *liste = boiteListe(c, p, boite);
     int i = 0;
     for (const Json &l : m_messages) {
         if (i > 0)
-            reglages::separateur(c, p);
+            reglages::separateur(liste, boite);
         const bool traite = console::messageTraite(l);
-        auto *ligne = new QWidget(p);
+        auto *ligne = new QWidget(boite);
         auto *h = new QHBoxLayout(ligne);
         h->setContentsMargins(0, 0, 0, 0);
         QLabel *icone = iconeConsole(traite ? QStringLiteral("done_all") : QStringLiteral("mail"), traite ? theme::gris() : theme::dore(), ligne);
@@ -432,7 +451,7 @@ void SiteVelmorPage::construireListe()
             h->addWidget(fait, 0, Qt::AlignTop);
         }
         ++i;
-        c->addWidget(ligne);
+        liste->addWidget(ligne);
     }
 }
 
