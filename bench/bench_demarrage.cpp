@@ -4,8 +4,10 @@
 // one run; the ratio of each pair, then their median. Goal: ≤ 1.5 ×.
 //
 // Both are whole processes, so what the system loader does before main()
-// (mapping and relocating every shared library) is in the measure: it is
-// most of what the program adds to the bare window.
+// (mapping and relocating every shared library) is in the measure. The
+// processor time of each process (user and system) is printed beside the
+// elapsed time: on a shared, loaded machine the elapsed time mostly measures
+// the wait for a processor, the processor time what the start costs.
 //
 //   bench_demarrage [pairs]   (15 by default)
 #include "support/chemins.h"
@@ -19,13 +21,11 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
-double mediane(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+namespace {
 
 struct Lancement
 {
@@ -33,10 +33,30 @@ struct Lancement
     QProcessEnvironment env;
 };
 
-// Milliseconds from the start to the end of the process; negative when it
-// failed or did not end within 30 s.
-double chronometrer(const Lancement &l)
+// Processor time of the ended children so far, in milliseconds (0 where the
+// system does not tell it).
+double tempsEnfants()
 {
+#ifdef Q_OS_UNIX
+    rusage r{};
+    getrusage(RUSAGE_CHILDREN, &r);
+    return (double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
+#else
+    return 0;
+#endif
+}
+
+struct Mesure
+{
+    double ecoule = -1; // elapsed, negative when the run failed
+    double processeur = 0;
+};
+
+// From the start to the end of the process; a negative elapsed time when it
+// failed or did not end within 30 s.
+Mesure chronometrer(const Lancement &l)
+{
+    const double avant = tempsEnfants();
     QProcess p;
     p.setProcessEnvironment(l.env);
     p.setStandardOutputFile(QProcess::nullDevice());
@@ -47,10 +67,18 @@ double chronometrer(const Lancement &l)
     if (!p.waitForFinished(30000)) {
         p.kill();
         p.waitForFinished(5000);
-        return -1;
+        return {};
     }
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? ms : -1;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return {ms, tempsEnfants() - avant};
+}
+
+void imprimer(const char *quoi, std::vector<double> v, const char *objectif = "")
+{
+    std::sort(v.begin(), v.end());
+    std::printf("  %-44s médiane %7.2f (min %7.2f, max %7.2f)%s\n", quoi, v[v.size() / 2], v.front(), v.back(), objectif);
 }
 
 } // namespace
@@ -81,31 +109,36 @@ int main(int argc, char **argv)
 
     // The first runs fill the system's file cache and make the store.
     for (int i = 0; i < 2; ++i) {
-        if (chronometrer(nue) < 0 || chronometrer(nuvra) < 0) {
+        if (chronometrer(nue).ecoule < 0 || chronometrer(nuvra).ecoule < 0) {
             std::fprintf(stderr, "un des programmes n'a pas affiché sa fenêtre (construits ? %s, %s)\n",
                          qPrintable(nue.programme), qPrintable(nuvra.programme));
             return 1;
         }
     }
-    std::vector<double> tNue, tNuvra, rapports;
+    std::vector<double> tNue, tNuvra, rapports, pNue, pNuvra, rapportsProcesseur;
     for (int i = 0; i < paires; ++i) {
-        const double a = chronometrer(nue);
-        const double b = chronometrer(nuvra);
-        if (a < 0 || b < 0) {
+        const Mesure a = chronometrer(nue);
+        const Mesure b = chronometrer(nuvra);
+        if (a.ecoule < 0 || b.ecoule < 0) {
             std::fprintf(stderr, "un lancement a échoué\n");
             return 1;
         }
-        tNue.push_back(a);
-        tNuvra.push_back(b);
-        rapports.push_back(b / a);
+        tNue.push_back(a.ecoule);
+        tNuvra.push_back(b.ecoule);
+        rapports.push_back(b.ecoule / a.ecoule);
+        pNue.push_back(a.processeur);
+        pNuvra.push_back(b.processeur);
+        if (a.processeur > 0)
+            rapportsProcesseur.push_back(b.processeur / a.processeur);
     }
     std::printf("démarrage à froid, %d paires (processus entiers, jusqu'à la première page peinte)\n", paires);
-    std::printf("  fenêtre Qt nue : médiane %.1f ms (min %.1f, max %.1f)\n", mediane(tNue),
-                *std::min_element(tNue.begin(), tNue.end()), *std::max_element(tNue.begin(), tNue.end()));
-    std::printf("  Nuvra, page de connexion : médiane %.1f ms (min %.1f, max %.1f)\n", mediane(tNuvra),
-                *std::min_element(tNuvra.begin(), tNuvra.end()), *std::max_element(tNuvra.begin(), tNuvra.end()));
-    std::printf("  rapport par paire : médiane %.2f (min %.2f, max %.2f) ; objectif ≤ 1,5\n", mediane(rapports),
-                *std::min_element(rapports.begin(), rapports.end()),
-                *std::max_element(rapports.begin(), rapports.end()));
+    imprimer("fenêtre Qt nue, écoulé (ms)", tNue);
+    imprimer("Nuvra, page de connexion, écoulé (ms)", tNuvra);
+    imprimer("rapport écoulé par paire", rapports, " ; objectif ≤ 1,5");
+    if (!rapportsProcesseur.empty()) {
+        imprimer("fenêtre Qt nue, processeur (ms)", pNue);
+        imprimer("Nuvra, page de connexion, processeur (ms)", pNuvra);
+        imprimer("rapport processeur par paire", rapportsProcesseur, " ; objectif ≤ 1,5");
+    }
     return 0;
 }
