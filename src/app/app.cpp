@@ -258,6 +258,8 @@ QCoro::Task<NuvraApp *> main()
         app->show();
     if (qEnvironmentVariable("NUVRA_PILOTE") == QLatin1String("1"))
         pilote::demarrer(app);
+    if (qEnvironmentVariable("NUVRA_MESURE_DEMARRAGE") == QLatin1String("1"))
+        pilote::quitterApresAffichage(app);
     co_return app;
 }
 

@@ -308,3 +308,26 @@ private:
 } // namespace
 
 void pilote::demarrer(QWidget *fenetre) { new Pilote(fenetre); }
+
+namespace {
+// The window's own paint event comes first in a repaint; its children are
+// drawn in the same pass, so a quit posted from it runs once all is drawn.
+class FinApresAffichage : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *objet, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && !m_fini) {
+            m_fini = true;
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return QObject::eventFilter(objet, e);
+    }
+
+private:
+    bool m_fini = false;
+};
+} // namespace
+
+void pilote::quitterApresAffichage(QWidget *fenetre) { fenetre->installEventFilter(new FinApresAffichage(fenetre)); }

@@ -30,4 +30,7 @@ class QWidget;
 
 namespace pilote {
 void demarrer(QWidget *fenetre);
+// Ends the program once the window has painted its first page, for the
+// start benchmark (environment variable NUVRA_MESURE_DEMARRAGE is "1").
+void quitterApresAffichage(QWidget *fenetre);
 }

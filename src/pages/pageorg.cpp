@@ -1,4 +1,5 @@
 #include "pages/pageorg.h"
+#include "pages/agir.h"
 
 #include "core/horsligne.h"
 #include "base/notifie.h"
@@ -160,21 +161,13 @@ void PageOrg::montrerEtat(const QString &texte, bool reessayer)
 
 void PageOrg::montrerEchec(const std::exception_ptr &erreur)
 {
-    appli::msg(this, horsligne::lisible(erreur));
+    pages::montrerEchec(this, erreur);
 }
 
 QCoro::Task<bool> PageOrg::agir(std::function<QCoro::Task<>()> action)
 {
-    QPointer<PageOrg> garde(this);
-    try {
-        auto t = action();
-        co_await std::move(t);
-        co_return true;
-    } catch (...) {
-        if (garde)
-            montrerEchec(std::current_exception());
-        co_return false;
-    }
+    auto t = pages::agir(this, std::move(action));
+    co_return co_await std::move(t);
 }
 
 QCoro::Task<std::optional<Json>> PageOrg::appeler(QString procedure, Json parametres, int secondes, QString succes,

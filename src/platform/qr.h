@@ -13,5 +13,6 @@ struct MatriceQr
 };
 
 // Error correction level M, byte mode, the smallest version that holds the
-// data; nothing when the data is too long for a QR code.
+// data; nothing when the data is too long for a QR code. Throws Erreur when
+// the library is missing from the device.
 std::optional<MatriceQr> matriceQr(const QByteArray &donnees);

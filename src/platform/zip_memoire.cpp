@@ -1,10 +1,38 @@
 #include "platform/zip_memoire.h"
 
 #include "base/erreurs.h"
+#include "platform/bibliotheque_differee.h"
 
 #include <zip.h>
 
 namespace {
+
+// Only reading a workbook opens an archive: libzip is loaded then.
+struct Libzip
+{
+    BibliothequeDifferee b{{QStringLiteral("zip"), QStringLiteral("libzip")}, 4, QStringLiteral("des archives ZIP")};
+    decltype(&::zip_error_init) error_init = NUVRA_FONCTION(b, zip_error_init);
+    decltype(&::zip_error_fini) error_fini = NUVRA_FONCTION(b, zip_error_fini);
+    decltype(&::zip_error_code_zip) error_code_zip = NUVRA_FONCTION(b, zip_error_code_zip);
+    decltype(&::zip_source_buffer_create) source_buffer_create = NUVRA_FONCTION(b, zip_source_buffer_create);
+    decltype(&::zip_source_free) source_free = NUVRA_FONCTION(b, zip_source_free);
+    decltype(&::zip_open_from_source) open_from_source = NUVRA_FONCTION(b, zip_open_from_source);
+    decltype(&::zip_discard) discard = NUVRA_FONCTION(b, zip_discard);
+    decltype(&::zip_name_locate) name_locate = NUVRA_FONCTION(b, zip_name_locate);
+    decltype(&::zip_fopen_index) fopen_index = NUVRA_FONCTION(b, zip_fopen_index);
+    decltype(&::zip_fread) file_read = NUVRA_FONCTION(b, zip_fread);
+    decltype(&::zip_fclose) file_close = NUVRA_FONCTION(b, zip_fclose);
+    decltype(&::zip_get_error) get_error = NUVRA_FONCTION(b, zip_get_error);
+    decltype(&::zip_file_get_error) file_get_error = NUVRA_FONCTION(b, zip_file_get_error);
+};
+
+// Loaded once; a library that could not be loaded is tried again (and its
+// sentence thrown again) at the next archive.
+const Libzip &libzip()
+{
+    static const Libzip z;
+    return z;
+}
 
 ErreurDecodage illisible(const QString &raison)
 {
@@ -48,7 +76,7 @@ QString raisonZip(int code)
 
 QString raisonZip(zip_error_t *erreur)
 {
-    return raisonZip(zip_error_code_zip(erreur));
+    return raisonZip(libzip().error_code_zip(erreur));
 }
 
 // Closes a part opened for reading, on every path.
@@ -58,7 +86,7 @@ struct PartieOuverte
     ~PartieOuverte()
     {
         if (f)
-            zip_fclose(f);
+            libzip().file_close(f);
     }
 };
 
@@ -68,36 +96,37 @@ constexpr qint64 kMorceau = 64 * 1024;
 
 ArchiveZip::ArchiveZip(const QByteArray &octets, Limites limites) : m_octets(octets), m_limites(limites)
 {
+    const Libzip &z = libzip();
     zip_error_t erreur;
-    zip_error_init(&erreur);
-    zip_source_t *source = zip_source_buffer_create(m_octets.constData(), zip_uint64_t(m_octets.size()), 0, &erreur);
+    z.error_init(&erreur);
+    zip_source_t *source = z.source_buffer_create(m_octets.constData(), zip_uint64_t(m_octets.size()), 0, &erreur);
     if (!source) {
         const QString texte = raisonZip(&erreur);
-        zip_error_fini(&erreur);
+        z.error_fini(&erreur);
         throw illisible(texte);
     }
-    m_zip = zip_open_from_source(source, ZIP_RDONLY, &erreur);
+    m_zip = z.open_from_source(source, ZIP_RDONLY, &erreur);
     if (!m_zip) {
-        zip_source_free(source);
+        z.source_free(source);
         const QString texte = raisonZip(&erreur);
-        zip_error_fini(&erreur);
+        z.error_fini(&erreur);
         throw illisible(texte);
     }
-    zip_error_fini(&erreur);
+    z.error_fini(&erreur);
 }
 
 ArchiveZip::~ArchiveZip()
 {
     if (m_zip)
-        zip_discard(m_zip);
+        libzip().discard(m_zip);
 }
 
 qint64 ArchiveZip::index(const QString &nom) const
 {
     const QByteArray n = nom.toUtf8();
-    zip_int64_t i = zip_name_locate(m_zip, n.constData(), 0);
+    zip_int64_t i = libzip().name_locate(m_zip, n.constData(), 0);
     if (i < 0)
-        i = zip_name_locate(m_zip, n.constData(), ZIP_FL_NOCASE);
+        i = libzip().name_locate(m_zip, n.constData(), ZIP_FL_NOCASE);
     return i;
 }
 
@@ -109,9 +138,10 @@ void ArchiveZip::lire(const QString &nom, const std::function<void(QByteArrayVie
     if (i < 0)
         throw illisible(QStringLiteral("partie absente (%1)").arg(nom));
     PartieOuverte partie;
-    partie.f = zip_fopen_index(m_zip, zip_uint64_t(i), 0);
+    const Libzip &z = libzip();
+    partie.f = z.fopen_index(m_zip, zip_uint64_t(i), 0);
     if (!partie.f)
-        throw illisible(QStringLiteral("%1 (%2)").arg(raisonZip(zip_get_error(m_zip)), nom));
+        throw illisible(QStringLiteral("%1 (%2)").arg(raisonZip(z.get_error(m_zip)), nom));
 
     // The buffer has a fixed size whatever the headers announce; the caps
     // are checked before each chunk is handed over, and a read never asks
@@ -122,9 +152,9 @@ void ArchiveZip::lire(const QString &nom, const std::function<void(QByteArrayVie
         const qint64 reste = std::min(m_limites.parPartie - lus, m_limites.total - m_total);
         // One byte past a cap is enough to know the part is too large.
         const qint64 demande = std::min<qint64>(kMorceau, std::max<qint64>(reste, 0) + 1);
-        const zip_int64_t n = zip_fread(partie.f, morceau.data(), zip_uint64_t(demande));
+        const zip_int64_t n = z.file_read(partie.f, morceau.data(), zip_uint64_t(demande));
         if (n < 0)
-            throw illisible(QStringLiteral("%1 (%2)").arg(raisonZip(zip_file_get_error(partie.f)), nom));
+            throw illisible(QStringLiteral("%1 (%2)").arg(raisonZip(z.file_get_error(partie.f)), nom));
         if (n == 0)
             return;
         if (n > reste)

@@ -25,7 +25,8 @@ class ArchiveZip
 public:
     using Limites = LimitesZip;
 
-    // Throws ErreurDecodage when the bytes are not a readable archive.
+    // Throws ErreurDecodage when the bytes are not a readable archive, Erreur
+    // when the ZIP library is missing from the device.
     explicit ArchiveZip(const QByteArray &octets, Limites limites = Limites{});
     ArchiveZip(const ArchiveZip &) = delete;
     ArchiveZip &operator=(const ArchiveZip &) = delete;

@@ -791,24 +791,18 @@ QCoro::Task<> ComptabilitePage::contrePasser(Json ecriture)
         co_return;
     }
     const QDate aujourdhui = credits::aujourdhui();
-    std::optional<QString> refus;
-    bool dejaFaite = false;
-    try {
-        auto chargement = DonneesOrg::charger(org());
-        const DonneesOrg d = co_await std::move(chargement);
-        refus = compta_ui::refusPeriode(d.cles(), aujourdhui);
-        // Sent or queued, a reversal of this entry may have come meanwhile:
-        // an entry is never reversed twice.
-        dejaFaite = ecriture_manuelle::contrePassees(d.ecritures()).contains(id);
-    } catch (...) {
-        if (garde) {
-            appli::msg(this, horsligne::lisible(std::current_exception()));
-            m_contrePassage = false;
-        }
-        co_return;
-    }
+    auto chargement = agirPour<DonneesOrg>([org = org()]() { return DonneesOrg::charger(org); });
+    const std::optional<DonneesOrg> lues = co_await std::move(chargement);
     if (!garde)
         co_return;
+    if (!lues) {
+        m_contrePassage = false;
+        co_return;
+    }
+    const std::optional<QString> refus = compta_ui::refusPeriode(lues->cles(), aujourdhui);
+    // Sent or queued, a reversal of this entry may have come meanwhile:
+    // an entry is never reversed twice.
+    const bool dejaFaite = ecriture_manuelle::contrePassees(lues->ecritures()).contains(id);
     if (refus || dejaFaite) {
         if (refus)
             appli::msg(this, *refus);

@@ -10,6 +10,7 @@
 #include "meetings/reunion_periode.h"
 #include "pages/etiquette.h"
 #include "pages/messages.h"
+#include "pages/agir.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/flux.h"
@@ -309,22 +310,16 @@ QCoro::Task<> EcritureManuellePage::enregistrer()
         m_garde = false;
         co_return;
     }
-    std::optional<QString> refus;
-    try {
-        auto chargement = DonneesOrg::charger(m_org);
-        const DonneesOrg d = co_await std::move(chargement);
-        refus = compta_ui::refusPeriode(d.cles(), m_date);
-    } catch (...) {
-        // The form stays as typed and may be saved again.
-        if (garde) {
-            appli::msg(this, horsligne::lisible(std::current_exception()));
-            m_garde = false;
-        }
-        co_return;
-    }
+    auto chargement = pages::agirPour<DonneesOrg>(this, [org = m_org]() { return DonneesOrg::charger(org); });
+    const std::optional<DonneesOrg> d = co_await std::move(chargement);
     if (!garde)
         co_return;
-    if (refus) {
+    if (!d) {
+        // The form stays as typed and may be saved again.
+        m_garde = false;
+        co_return;
+    }
+    if (const std::optional<QString> refus = compta_ui::refusPeriode(d->cles(), m_date)) {
         appli::msg(this, *refus);
         m_garde = false;
         co_return;
@@ -334,21 +329,19 @@ QCoro::Task<> EcritureManuellePage::enregistrer()
     const QString org = json::texte(m_org, "id");
     Json ligne = ecriture_manuelle::ligneEcriture(horsligne::nouvelId(), org, m_date, m_devise, m_decimales, m_libelle->text(),
                                                  m_piece->text(), m_lignes);
-    try {
-        auto t = Local::empiler(operations::ecriture(org, std::move(ligne)));
-        co_await std::move(t);
-    } catch (...) {
-        // Nothing queued: the form is kept and the save offered again.
-        if (garde) {
-            m_enregistrement = false;
-            m_enregistrer->setEnabled(true);
-            m_garde = false;
-            appli::msg(this, horsligne::lisible(std::current_exception()));
-        }
-        co_return;
-    }
+    auto envoi = pages::agir(this, [operation = operations::ecriture(org, std::move(ligne))]() {
+        return Local::empiler(operation);
+    });
+    const bool empilee = co_await std::move(envoi);
     if (!garde)
         co_return;
+    if (!empilee) {
+        // Nothing queued: the form is kept and the save offered again.
+        m_enregistrement = false;
+        m_enregistrer->setEnabled(true);
+        m_garde = false;
+        co_return;
+    }
     appli::msg(this, QStringLiteral("Écriture enregistrée."));
     fermer(true);
 }

@@ -107,6 +107,7 @@ QCoro::Task<> montrerAttestation(QWidget *contexte, Json a)
             ui::bureau().copier(code);
             info->setText(QStringLiteral("Code copié."));
         } catch (const std::exception &e) {
+            // Said in the dialog's own line, where "Code copié." would show.
             info->setText(horsligne::lisible(e));
         }
     });
@@ -177,6 +178,7 @@ QCoro::Task<> AttestationsPage::actualiser()
         m_lignes = std::move(lignes);
         construire();
     } catch (...) {
+        // A failed load is the page's state (the list replaced by its sentence).
         if (!garde || generation != m_generation)
             co_return;
         viderCorps();

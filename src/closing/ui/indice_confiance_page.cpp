@@ -175,6 +175,7 @@ QCoro::Task<Json> IndiceConfiancePage::charger()
     try {
         copie = Local::lire(cle);
     } catch (...) {
+        // No readable copy: the first failure is the one given below.
     }
     if (copie && copie->is_object()) {
         if (garde)

@@ -1,4 +1,5 @@
 #include "credits/ui/credit_detail.h"
+#include "pages/agir.h"
 
 #include "base/horloge.h"
 #include "base/theme.h"
@@ -395,15 +396,14 @@ QCoro::Task<> CreditDetail::rembourser(bool anticipe)
     if (!isVisible())
         co_return;
     // Queued: the repayment stands; a receipt that cannot be made is said
-    // as such.
-    try {
+    // as such. The locals stay in this frame while the action is awaited.
+    std::function<QCoro::Task<>()> preparer = [&]() -> QCoro::Task<> {
         const std::optional<QString> moyen = paiement.externe() ? std::optional<QString>(paiement.libelle()) : std::nullopt;
         const DocNuvra doc = recu::recu(remboursement::recuRemboursement(s, this->org(), m_membre, lignes, imp, apres, moyen));
         auto t = recu::partagerDoc(this, doc, QStringLiteral("Remboursement enregistré."));
         co_await std::move(t);
-    } catch (const std::exception &e) {
-        if (garde)
-            appli::msg(this, QStringLiteral("Remboursement enregistré, mais le reçu n'a pas pu être préparé : ")
-                                 + horsligne::lisible(e));
-    }
+    };
+    auto envoi = pages::agir(this, std::move(preparer),
+                             QStringLiteral("Remboursement enregistré, mais le reçu n'a pas pu être préparé : %1"));
+    co_await std::move(envoi);
 }

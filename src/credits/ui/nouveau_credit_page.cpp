@@ -719,6 +719,7 @@ QCoro::Task<> NouveauCredit::apresEnregistrement()
         auto partage = partagerNc(this, doc, QStringLiteral("Crédit enregistré."));
         co_await std::move(partage);
     } catch (const std::exception &e) {
+        // Announced to the whole window, not over this page: it closes next.
         if (garde)
             appli::annoncer(QStringLiteral("Crédit enregistré, mais le reçu n'a pas pu être préparé : ") + horsligne::lisible(e));
     }
@@ -743,6 +744,7 @@ QCoro::Task<> NouveauCredit::apresEnregistrement()
                 auto partage = partagerNc(this, contrat, std::nullopt);
                 co_await std::move(partage);
             } catch (const std::exception &e) {
+                // Announced to the whole window, not over this page: it closes next.
                 if (garde)
                     appli::annoncer(QStringLiteral("Crédit enregistré, mais le contrat n'a pas pu être préparé : ")
                                     + horsligne::lisible(e));

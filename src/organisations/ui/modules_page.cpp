@@ -9,6 +9,7 @@
 #include "core/serveur_org.h"
 #include "pages/bandeaux.h"
 #include "pages/messages.h"
+#include "pages/agir.h"
 #include "engine/credits.h"
 #include "engine/regles.h"
 #include "platform/ui/controles.h"
@@ -77,6 +78,8 @@ QCoro::Task<> ModulesPage::charger()
         m_fiche.reglemente = orgs.is_array() && !orgs.empty() && json::booleen(orgs[0], "reglemente");
         m_charge = true;
     } catch (...) {
+        // A failed load is the page's state (its sentence in the body), not
+        // a message over it.
         if (!garde)
             co_return;
         m_erreur = horsligne::lisible(std::current_exception());
@@ -302,6 +305,8 @@ QCoro::Task<bool> ModulesPage::basculer(Json module, bool actif)
         auto t = serveur_org::basculerModule(id, code, actif);
         co_await std::move(t);
     } catch (...) {
+        // Not through pages::agir: a refusal shows the server's own words
+        // (messageEchec), which the common sentence would replace.
         if (garde)
             appli::msg(this, messageEchec(std::current_exception()));
         co_return false;
@@ -323,14 +328,11 @@ QCoro::Task<bool> ModulesPage::enregistrerFiche()
     QPointer<ModulesPage> garde(this);
     const QString id = json::texte(m_org, "id");
     const Json ligne = modules_org::ligneFiche(m_fiche, id, m_actifs, Horloge::maintenant());
-    try {
-        auto t = serveur_org::enregistrerConformite(id, ligne, m_fiche.reglemente);
-        co_await std::move(t);
-    } catch (...) {
-        if (garde)
-            appli::msg(this, horsligne::lisible(std::current_exception()));
+    auto envoi = pages::agir(this, [id, ligne, reglemente = m_fiche.reglemente]() {
+        return serveur_org::enregistrerConformite(id, ligne, reglemente);
+    });
+    if (!co_await std::move(envoi))
         co_return false;
-    }
     if (!garde)
         co_return true;
     appli::msg(this, QStringLiteral("Fiche de conformité enregistrée."));

@@ -86,6 +86,7 @@ QCoro::Task<> AccueilTontine::charger()
         auto t = tontine::chargerTontines(json::valeurTexte(m_org, "id"));
         c = co_await std::move(t);
     } catch (...) {
+        // The failure is the card's own text (the latest load only), not a message.
         erreur = horsligne::lisible(std::current_exception());
     }
     if (!garde || generation != m_generation)

@@ -4,6 +4,7 @@
 #include "base/theme.h"
 #include "core/horsligne.h"
 #include "pages/messages.h"
+#include "pages/agir.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
 #include "tontines/gestion_cycle.h"
@@ -346,17 +347,11 @@ QCoro::Task<> GestionCycleCarte::defaillance()
 QCoro::Task<> GestionCycleCarte::historique()
 {
     QPointer<GestionCycleCarte> garde(this);
-    Json evenements;
-    try {
-        auto t = tontine::evenementsCycle(cycleId());
-        evenements = co_await std::move(t);
-    } catch (...) {
-        if (garde)
-            appli::msg(this, horsligne::lisible(std::current_exception()));
+    auto lecture = pages::agirPour<Json>(this, [cycle = cycleId()]() { return tontine::evenementsCycle(cycle); });
+    const std::optional<Json> lus = co_await std::move(lecture);
+    if (!garde || !lus)
         co_return;
-    }
-    if (!garde)
-        co_return;
+    const Json &evenements = *lus;
     auto *f = new ui::FeuilleBas(window());
     f->setObjectName(QStringLiteral("feuilleHistorique"));
     auto *titre = new QLabel(QStringLiteral("Historique du cycle"), f);

@@ -1,0 +1,144 @@
+// Cold start: the program started as a new process until its window has
+// painted the first page (the sign-in page of a device without a session),
+// against a bare Qt window started and painted the same way, in turns within
+// one run; the ratio of each pair, then their median. Goal: ≤ 1.5 ×.
+//
+// Both are whole processes, so what the system loader does before main()
+// (mapping and relocating every shared library) is in the measure. The
+// processor time of each process (user and system) is printed beside the
+// elapsed time: on a shared, loaded machine the elapsed time mostly measures
+// the wait for a processor, the processor time what the start costs.
+//
+//   bench_demarrage [pairs]   (15 by default)
+#include "support/chemins.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+struct Lancement
+{
+    QString programme;
+    QProcessEnvironment env;
+};
+
+// Processor time of the ended children so far, in milliseconds (0 where the
+// system does not tell it).
+double tempsEnfants()
+{
+#ifdef Q_OS_UNIX
+    rusage r{};
+    getrusage(RUSAGE_CHILDREN, &r);
+    return (double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
+#else
+    return 0;
+#endif
+}
+
+struct Mesure
+{
+    double ecoule = -1; // elapsed, negative when the run failed
+    double processeur = 0;
+};
+
+// From the start to the end of the process; a negative elapsed time when it
+// failed or did not end within 30 s.
+Mesure chronometrer(const Lancement &l)
+{
+    const double avant = tempsEnfants();
+    QProcess p;
+    p.setProcessEnvironment(l.env);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(l.programme, {});
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return {};
+    }
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return {ms, tempsEnfants() - avant};
+}
+
+void imprimer(const char *quoi, std::vector<double> v, const char *objectif = "")
+{
+    std::sort(v.begin(), v.end());
+    std::printf("  %-44s médiane %7.2f (min %7.2f, max %7.2f)%s\n", quoi, v[v.size() / 2], v.front(), v.back(), objectif);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const int paires = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
+
+    QTemporaryDir dossier;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const Lancement nue{QStringLiteral(NUVRA_BUILD_DIR "/bench/bench_fenetre_nue"), env};
+
+    // A device that has run the program before (its store exists) and has
+    // no session; no backend answers, none is asked before signing in.
+    const QString preferences = dossier.filePath(QStringLiteral("preferences.sqlite"));
+    env.insert(QStringLiteral("NUVRA_MESURE_DEMARRAGE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("NUVRA_PREFERENCES"), preferences);
+    env.insert(QStringLiteral("NUVRA_BACKEND_URL"), QStringLiteral("http://127.0.0.1:9"));
+    env.insert(QStringLiteral("NUVRA_BACKEND_CLE"), QStringLiteral("cle-de-mesure"));
+    env.insert(QStringLiteral("NUVRA_BACKEND_REGLAGES"), preferences + QStringLiteral(".absent.json"));
+    // No credential service: the session store is the preferences store,
+    // as on a desktop without one.
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    const Lancement nuvra{QStringLiteral(NUVRA_BUILD_DIR "/nuvra"), env};
+
+    // The first runs fill the system's file cache and make the store.
+    for (int i = 0; i < 2; ++i) {
+        if (chronometrer(nue).ecoule < 0 || chronometrer(nuvra).ecoule < 0) {
+            std::fprintf(stderr, "un des programmes n'a pas affiché sa fenêtre (construits ? %s, %s)\n",
+                         qPrintable(nue.programme), qPrintable(nuvra.programme));
+            return 1;
+        }
+    }
+    std::vector<double> tNue, tNuvra, rapports, pNue, pNuvra, rapportsProcesseur;
+    for (int i = 0; i < paires; ++i) {
+        const Mesure a = chronometrer(nue);
+        const Mesure b = chronometrer(nuvra);
+        if (a.ecoule < 0 || b.ecoule < 0) {
+            std::fprintf(stderr, "un lancement a échoué\n");
+            return 1;
+        }
+        tNue.push_back(a.ecoule);
+        tNuvra.push_back(b.ecoule);
+        rapports.push_back(b.ecoule / a.ecoule);
+        pNue.push_back(a.processeur);
+        pNuvra.push_back(b.processeur);
+        if (a.processeur > 0)
+            rapportsProcesseur.push_back(b.processeur / a.processeur);
+    }
+    std::printf("démarrage à froid, %d paires (processus entiers, jusqu'à la première page peinte)\n", paires);
+    imprimer("fenêtre Qt nue, écoulé (ms)", tNue);
+    imprimer("Nuvra, page de connexion, écoulé (ms)", tNuvra);
+    imprimer("rapport écoulé par paire", rapports, " ; objectif ≤ 1,5");
+    if (!rapportsProcesseur.empty()) {
+        imprimer("fenêtre Qt nue, processeur (ms)", pNue);
+        imprimer("Nuvra, page de connexion, processeur (ms)", pNuvra);
+        imprimer("rapport processeur par paire", rapportsProcesseur, " ; objectif ≤ 1,5");
+    }
+    return 0;
+}

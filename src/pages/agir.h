@@ -1,0 +1,59 @@
+#pragma once
+// Failure handling of an awaited action for a widget that is not a PageOrg
+// (a form over the organisation, a card inside a page), the same as
+// PageOrg::agir: the action runs; a failure shows its French sentence
+// (horsligne::lisible) over the widget while it still exists, framed by echec
+// when given ("… : %1"), and gives false (or nothing).
+
+#include "core/horsligne.h"
+#include "pages/messages.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace pages {
+
+// Shows the failure's sentence over the widget, within echec when given.
+inline void montrerEchec(QWidget *widget, const std::exception_ptr &erreur, const QString &echec = {})
+{
+    const QString phrase = horsligne::lisible(erreur);
+    appli::msg(widget, echec.isEmpty() ? phrase : echec.arg(phrase));
+}
+
+inline QCoro::Task<bool> agir(QWidget *widget, std::function<QCoro::Task<>()> action, QString echec = {})
+{
+    QPointer<QWidget> garde(widget);
+    try {
+        auto t = action();
+        co_await std::move(t);
+        co_return true;
+    } catch (...) {
+        if (garde)
+            montrerEchec(widget, std::current_exception(), echec);
+        co_return false;
+    }
+}
+
+template <typename T>
+QCoro::Task<std::optional<T>> agirPour(QWidget *widget, std::function<QCoro::Task<T>()> action, QString echec = {})
+{
+    QPointer<QWidget> garde(widget);
+    try {
+        auto t = action();
+        T r = co_await std::move(t);
+        co_return std::optional<T>(std::move(r));
+    } catch (...) {
+        if (garde)
+            montrerEchec(widget, std::current_exception(), echec);
+    }
+    co_return std::nullopt;
+}
+
+} // namespace pages
