@@ -158,6 +158,8 @@ struct Compte
 using Installateur = void (*)(ServeurTest &);
 // A server without the trust index procedures (schema_confiance.cpp).
 void sansConfiance(ServeurTest &s);
+// A server without the dashboard procedures (schema_tableau.cpp).
+void sansTableau(ServeurTest &s);
 
 // Declares a schema (its tables and procedures) installed in every server.
 bool enregistrerSchema(const char *nom, Installateur installateur);
