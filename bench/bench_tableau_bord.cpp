@@ -106,7 +106,7 @@ int main(int argc, char **argv)
         t.start();
         const tableau_bord::Affichage a = tableau_bord::affichage(reponse, std::nullopt);
         lecture.push_back(ms(t));
-        if (a.evolutions.size() != 150 || a.cartes.size() != 52)
+        if (a.evolutions.size() != 150 || a.cartes.size() != 72)
             std::printf("données inattendues\n");
         t.restart();
         tableau->afficherReponse(reponse, false);

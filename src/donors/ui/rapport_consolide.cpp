@@ -2,7 +2,6 @@
 
 #include "base/theme.h"
 #include "core/horsligne.h"
-#include "pages/etiquette.h"
 #include "pages/partage.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
@@ -11,11 +10,66 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-using pages_org::etiquette;
+
+namespace {
+
+// A text in a colour of the palette set on the label itself (a style sheet
+// per label would cost more than the page, with hundreds of organisations).
+QLabel *texteConsolide(const QString &texte, double taille, QFont::Weight poids, const QColor &couleur, QWidget *parent)
+{
+    auto *l = new QLabel(texte, parent);
+    l->setWordWrap(true);
+    l->setFont(ui::police(taille, poids));
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, couleur);
+    l->setPalette(p);
+    return l;
+}
+
+// The groups icon on its round soft tint, drawn once for every card.
+QPixmap avatarConsolide()
+{
+    QPixmap pm(80, 80);
+    pm.setDevicePixelRatio(2.0);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme::couleurDoux());
+    p.drawEllipse(QRectF(0, 0, 40, 40));
+    p.drawPixmap(QPointF(9, 9), ui::imageIcone(QStringLiteral("groups"), theme::em(), 22));
+    return pm;
+}
+
+// A card with an icon, a bold title and a subtitle of several lines.
+ui::Carte *carteConsolidee(const QPixmap &icone, bool avatar, const QString &titre, const QString &sousTitre, QWidget *parent)
+{
+    auto *c = new ui::Carte(parent);
+    c->setProperty("titre", titre);
+    auto *h = new QHBoxLayout(c);
+    h->setContentsMargins(14, 12, 14, 12);
+    h->setSpacing(12);
+    auto *i = new QLabel(c);
+    i->setPixmap(icone);
+    h->addWidget(i, 0, Qt::AlignTop);
+    auto *v = new QVBoxLayout;
+    v->setSpacing(2);
+    auto *t = texteConsolide(titre, 1.0, QFont::Bold, avatar ? theme::texte() : theme::em(), c);
+    t->setObjectName(QStringLiteral("titreCarte"));
+    v->addWidget(t);
+    auto *s = texteConsolide(sousTitre, 0.9, QFont::Normal, theme::gris(), c);
+    s->setObjectName(QStringLiteral("sousTitreCarte"));
+    v->addWidget(s);
+    h->addLayout(v, 1);
+    return c;
+}
+
+} // namespace
 
 RapportConsolidePage::RapportConsolidePage(QWidget *parent)
     : ui::PageDefilante(QStringLiteral("Rapport consolidé"), parent, 1200)
@@ -61,7 +115,7 @@ QCoro::Task<> RapportConsolidePage::charge()
 void RapportConsolidePage::montrerTexte(const QString &texte, bool vide)
 {
     viderCorps();
-    auto *l = etiquette(texte, 1.0, QFont::Normal, vide ? theme::gris() : theme::texte(), contenu());
+    auto *l = texteConsolide(texte, 1.0, QFont::Normal, vide ? theme::gris() : theme::texte(), contenu());
     l->setObjectName(QStringLiteral("etatPage"));
     l->setAlignment(Qt::AlignCenter);
     l->setContentsMargins(24, 24, 24, 24);
@@ -80,41 +134,10 @@ void RapportConsolidePage::afficherListe(Json liste)
     afficher();
 }
 
-namespace {
-
-// A card with an icon, a bold title and a subtitle of several lines.
-ui::Carte *carteConsolidee(const QString &icone, bool avatar, const QString &titre, const QString &sousTitre, QWidget *parent)
-{
-    auto *c = new ui::Carte(parent);
-    c->setProperty("titre", titre);
-    auto *h = new QHBoxLayout(c);
-    h->setContentsMargins(14, 12, 14, 12);
-    h->setSpacing(12);
-    auto *i = new QLabel(c);
-    i->setPixmap(ui::imageIcone(icone, theme::em(), avatar ? 22 : 24));
-    i->setAlignment(Qt::AlignCenter);
-    if (avatar) {
-        i->setFixedSize(40, 40);
-        i->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(theme::couleurDoux().name()));
-    }
-    h->addWidget(i, 0, Qt::AlignTop);
-    auto *v = new QVBoxLayout;
-    v->setSpacing(2);
-    auto *t = etiquette(titre, 1.0, QFont::Bold, avatar ? theme::texte() : theme::em(), c);
-    t->setObjectName(QStringLiteral("titreCarte"));
-    v->addWidget(t);
-    auto *s = etiquette(sousTitre, 0.9, QFont::Normal, theme::gris(), c);
-    s->setObjectName(QStringLiteral("sousTitreCarte"));
-    v->addWidget(s);
-    h->addLayout(v, 1);
-    return c;
-}
-
-} // namespace
 
 void RapportConsolidePage::afficher()
 {
-    auto *entete = etiquette(tableau_bord::enteteConsolide(m_liste), 0.93, QFont::Normal, theme::gris(), contenu());
+    auto *entete = texteConsolide(tableau_bord::enteteConsolide(m_liste), 0.93, QFont::Normal, theme::gris(), contenu());
     entete->setObjectName(QStringLiteral("entete"));
     corps()->addWidget(entete);
 
@@ -126,7 +149,7 @@ void RapportConsolidePage::afficher()
     totaux->setLayout(fluxTotaux);
     for (const auto &[code, t] : tableau_bord::totaux(m_liste)) {
         const auto [titre, sous] = tableau_bord::carteTotal(code, t);
-        ui::Carte *c = carteConsolidee(QStringLiteral("summarize"), false, titre, sous, totaux);
+        ui::Carte *c = carteConsolidee(ui::imageIcone(QStringLiteral("summarize"), theme::em(), 24), false, titre, sous, totaux);
         c->setObjectName(QStringLiteral("total"));
         fluxTotaux->addWidget(c);
     }
@@ -139,9 +162,10 @@ void RapportConsolidePage::afficher()
     fluxOrgs->setContentsMargins(0, 0, 0, 0);
     orgs->setLayout(fluxOrgs);
     int index = 0;
+    const QPixmap avatar = avatarConsolide();
     for (const Json &o : m_liste) {
         const auto [titre, sous] = tableau_bord::carteOrganisation(o);
-        ui::Carte *c = carteConsolidee(QStringLiteral("groups"), true, titre, sous, orgs);
+        ui::Carte *c = carteConsolidee(avatar, true, titre, sous, orgs);
         c->setObjectName(QStringLiteral("organisation"));
         fluxOrgs->addWidget(new ui::Apparition(c, index++, orgs));
     }

@@ -6,13 +6,15 @@
 #include "engine/credits.h"
 #include "pages/barres_h.h"
 #include "pages/colonnes_mois.h"
-#include "pages/etiquette.h"
 #include "pages/partage.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/style.h"
 
 #include <QHBoxLayout>
+#include <QHash>
+#include <QPainter>
+#include <QTimer>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
@@ -22,37 +24,140 @@
 
 #include <cmath>
 
-using pages_org::etiquette;
 
 namespace {
 
-// The icon of a card's title: 20 points in the action colour.
-QLabel *iconeTitre(const QString &nom, QWidget *parent)
+// A text of the palette's colour set on the label itself: a style sheet
+// per label would cost more than the rest of the page once cards count by
+// the dozen.
+QLabel *texteTableau(const QString &texte, double taille, QFont::Weight poids, const QColor &couleur, QWidget *parent,
+                     bool retour = true)
 {
-    auto *l = new QLabel(parent);
-    l->setPixmap(ui::imageIcone(nom, theme::em(), 20));
-    l->setFixedSize(20, 20);
+    auto *l = new QLabel(texte, parent);
+    l->setWordWrap(retour);
+    l->setFont(ui::police(taille, poids));
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, couleur);
+    l->setPalette(p);
     return l;
+}
+
+// The icons of the page, drawn once per name and colour.
+QPixmap iconeTableau(const QString &nom, const QColor &couleur, int taille)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString cle = nom + u'|' + couleur.name() + u'|' + QString::number(taille);
+    auto it = cache.constFind(cle);
+    if (it == cache.constEnd())
+        it = cache.insert(cle, ui::imageIcone(nom, couleur, taille));
+    return *it;
 }
 
 // A card holding a bold title in the action colour.
 ui::Carte *carteTitree(const QString &titre, const QString &icone, QWidget *parent, QVBoxLayout **corps)
 {
     auto *c = new ui::Carte(parent);
+    c->setProperty("titre", titre);
     auto *v = new QVBoxLayout(c);
     v->setContentsMargins(14, 14, 14, 14);
     v->setSpacing(6);
     auto *tete = new QHBoxLayout;
     tete->setSpacing(8);
-    if (!icone.isEmpty())
-        tete->addWidget(iconeTitre(icone, c), 0, Qt::AlignTop);
-    auto *t = etiquette(titre, 1.0, QFont::Bold, theme::em(), c);
+    if (!icone.isEmpty()) {
+        auto *i = new QLabel(c);
+        i->setPixmap(iconeTableau(icone, theme::em(), 20));
+        i->setFixedSize(20, 20);
+        tete->addWidget(i, 0, Qt::AlignTop);
+    }
+    auto *t = texteTableau(titre, 1.0, QFont::Bold, theme::em(), c);
     t->setObjectName(QStringLiteral("titreCarte"));
     tete->addWidget(t, 1);
     v->addLayout(tete);
     *corps = v;
     return c;
 }
+
+// The rows of a card, painted: the label at the left, cut with an ellipsis
+// when the room runs out, the value at the right in semi-bold, in the
+// losses colour for an alert.
+class RangeesCarte : public QWidget
+{
+public:
+    RangeesCarte(QList<tableau_bord::Rangee> rangees, QWidget *parent) : QWidget(parent), m_rangees(std::move(rangees))
+    {
+        setObjectName(QStringLiteral("rangees"));
+        m_libelle = ui::police(0.93);
+        m_valeur = ui::police(0.93, QFont::DemiBold);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        QStringList lignes;
+        for (const tableau_bord::Rangee &r : m_rangees)
+            lignes << r.libelle + QStringLiteral(" : ") + r.valeur;
+        setAccessibleName(lignes.join(u'\n'));
+    }
+    const QList<tableau_bord::Rangee> &rangees() const { return m_rangees; }
+    QSize sizeHint() const override { return {240, hauteur()}; }
+    QSize minimumSizeHint() const override { return {120, hauteur()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const int h = pas();
+        int y = 0;
+        for (const tableau_bord::Rangee &r : m_rangees) {
+            p.setFont(m_valeur);
+            const QFontMetrics mv(m_valeur);
+            const int lv = std::min(width() / 2, mv.horizontalAdvance(r.valeur));
+            p.setPen(r.alerte ? theme::bord() : theme::texte());
+            p.drawText(QRect(width() - lv, y, lv, h), Qt::AlignRight | Qt::AlignVCenter, mv.elidedText(r.valeur, Qt::ElideRight, lv));
+            p.setFont(m_libelle);
+            p.setPen(theme::texte());
+            const int ll = std::max(0, width() - lv - 12);
+            p.drawText(QRect(0, y, ll, h), Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetrics(m_libelle).elidedText(r.libelle, Qt::ElideRight, ll));
+            y += h;
+        }
+    }
+
+private:
+    int pas() const { return QFontMetrics(m_valeur).height() + 5; }
+    int hauteur() const { return int(m_rangees.size()) * pas(); }
+    QList<tableau_bord::Rangee> m_rangees;
+    QFont m_libelle, m_valeur;
+};
+
+// A chart built the first time it is painted: only the charts scrolled into
+// view cost their widgets.
+class GrapheDiffere : public QWidget
+{
+public:
+    GrapheDiffere(int hauteur, std::function<QWidget *(QWidget *)> fabrique, QWidget *parent)
+        : QWidget(parent), m_fabrique(std::move(fabrique))
+    {
+        setMinimumHeight(hauteur);
+        auto *v = new QVBoxLayout(this);
+        v->setContentsMargins(0, 0, 0, 0);
+    }
+    void construire()
+    {
+        if (!m_fabrique)
+            return;
+        QWidget *w = m_fabrique(this);
+        m_fabrique = nullptr;
+        layout()->addWidget(w);
+        w->show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_fabrique)
+            QTimer::singleShot(0, this, [this]() { construire(); });
+    }
+
+private:
+    std::function<QWidget *(QWidget *)> m_fabrique;
+};
 
 QString texteBarre(double v) { return credits::fmtd(v, v == std::floor(v) ? 0 : 2); }
 
@@ -130,7 +235,7 @@ void TableauBordPage::montrerEtat(const QString &texte)
         corps()->addSpacing(48);
         corps()->addWidget(attente, 0, Qt::AlignHCenter);
     } else {
-        auto *l = etiquette(texte, 1.0, QFont::Normal, theme::texte(), contenu());
+        auto *l = texteTableau(texte, 1.0, QFont::Normal, theme::texte(), contenu());
         l->setObjectName(QStringLiteral("etatPage"));
         l->setAlignment(Qt::AlignCenter);
         l->setContentsMargins(24, 24, 24, 24);
@@ -144,23 +249,7 @@ QWidget *TableauBordPage::carte(const QString &titre, const QList<tableau_bord::
 {
     QVBoxLayout *v = nullptr;
     ui::Carte *c = carteTitree(titre, icone, parent, &v);
-    c->setProperty("titre", titre);
-    for (const tableau_bord::Rangee &r : rangees) {
-        auto *ligne = new QWidget(c);
-        ligne->setObjectName(QStringLiteral("rangee"));
-        auto *h = new QHBoxLayout(ligne);
-        h->setContentsMargins(0, 0, 0, 0);
-        auto *libelle = etiquette(r.libelle, 0.93, QFont::Normal, theme::texte(), ligne);
-        libelle->setObjectName(QStringLiteral("libelle"));
-        auto *valeur = etiquette(r.valeur, 0.93, QFont::DemiBold, r.alerte ? theme::bord() : theme::texte(), ligne);
-        valeur->setObjectName(QStringLiteral("valeur"));
-        valeur->setProperty("alerte", r.alerte);
-        valeur->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        valeur->setWordWrap(false);
-        h->addWidget(libelle, 1);
-        h->addWidget(valeur, 0);
-        v->addWidget(ligne);
-    }
+    v->addWidget(new RangeesCarte(rangees, c));
     v->addStretch(1);
     return c;
 }
@@ -182,15 +271,15 @@ void TableauBordPage::afficher()
         icone->setPixmap(ui::imageIcone(QStringLiteral("cloud_off"), theme::couleurAttention(), 22));
         h->addWidget(icone, 0, Qt::AlignTop);
         auto *textes = new QVBoxLayout;
-        textes->addWidget(etiquette(tableau_bord::kHorsLigne, 1.0, QFont::Bold, theme::couleurAttention(), note));
-        auto *sous = etiquette(tableau_bord::noteHorsLigne(r), 0.9, QFont::Normal, theme::texte(), note);
+        textes->addWidget(texteTableau(tableau_bord::kHorsLigne, 1.0, QFont::Bold, theme::couleurAttention(), note));
+        auto *sous = texteTableau(tableau_bord::noteHorsLigne(r), 0.9, QFont::Normal, theme::texte(), note);
         sous->setObjectName(QStringLiteral("sousTitreHorsLigne"));
         textes->addWidget(sous);
         h->addLayout(textes, 1);
         corps()->addWidget(note);
     }
 
-    auto *entete = etiquette(a.entete, 0.93, QFont::Normal, theme::gris(), contenu());
+    auto *entete = texteTableau(a.entete, 0.93, QFont::Normal, theme::gris(), contenu());
     entete->setObjectName(QStringLiteral("entete"));
     corps()->addWidget(entete);
 
@@ -224,24 +313,38 @@ void TableauBordPage::afficher()
         corps()->addWidget(cartes);
     }
 
-    for (const tableau_bord::Evolution &e : a.evolutions) {
-        QVBoxLayout *v = nullptr;
-        ui::Carte *c = carteTitree(e.titre, QString(), contenu(), &v);
-        c->setObjectName(QStringLiteral("evolution"));
-        c->setProperty("titre", e.titre);
-        v->addWidget(new ColonnesMois(e.mois, e.recu, e.utilise, QStringLiteral("Reçu"), QStringLiteral("Utilisé"), c));
+    // The charts' cards, each built the first time it is painted (title
+    // and chart): an answer holds one per donor and currency.
+    const auto carteGraphe = [this](const QString &nom, const QString &titre, int hauteur,
+                                    std::function<QWidget *(QWidget *)> graphe) {
+        auto *c = new ui::Carte(contenu());
+        c->setObjectName(nom);
+        c->setProperty("titre", titre);
+        auto *v = new QVBoxLayout(c);
+        v->setContentsMargins(14, 14, 14, 14);
+        v->addWidget(new GrapheDiffere(hauteur, [titre, graphe](QWidget *parent) -> QWidget * {
+            auto *w = new QWidget(parent);
+            auto *l = new QVBoxLayout(w);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->setSpacing(8);
+            auto *t = texteTableau(titre, 1.0, QFont::Bold, theme::em(), w);
+            t->setObjectName(QStringLiteral("titreCarte"));
+            l->addWidget(t);
+            l->addWidget(graphe(w));
+            return w;
+        }, c));
         corps()->addWidget(c);
-    }
+    };
+    for (const tableau_bord::Evolution &e : a.evolutions)
+        carteGraphe(QStringLiteral("evolution"), e.titre, 180, [e](QWidget *parent) -> QWidget * {
+            return new ColonnesMois(e.mois, e.recu, e.utilise, QStringLiteral("Reçu"), QStringLiteral("Utilisé"), parent);
+        });
     for (const tableau_bord::Utilisation &u : a.utilisations) {
-        QVBoxLayout *v = nullptr;
-        ui::Carte *c = carteTitree(u.titre, QString(), contenu(), &v);
-        c->setObjectName(QStringLiteral("utilisation"));
-        c->setProperty("titre", u.titre);
         QList<LigneBarre> barres;
         for (const auto &[libelle, valeur] : u.barres)
             barres << LigneBarre{libelle, valeur};
-        v->addWidget(new BarresH(barres, &texteBarre, c));
-        corps()->addWidget(c);
+        carteGraphe(QStringLiteral("utilisation"), u.titre, 30 + int(barres.size()) * 24,
+                    [barres](QWidget *parent) -> QWidget * { return new BarresH(barres, &texteBarre, parent); });
     }
 
     if (!a.documents.isEmpty()) {
@@ -255,13 +358,13 @@ void TableauBordPage::afficher()
             h->setContentsMargins(0, 4, 0, 4);
             h->setSpacing(10);
             auto *icone = new QLabel(ligne);
-            icone->setPixmap(ui::imageIcone(QStringLiteral("description"), theme::em(), 20));
+            icone->setPixmap(iconeTableau(QStringLiteral("description"), theme::em(), 20));
             h->addWidget(icone, 0, Qt::AlignTop);
             auto *textes = new QVBoxLayout;
             textes->setSpacing(2);
-            textes->addWidget(etiquette(d.titre, 0.95, QFont::DemiBold, theme::texte(), ligne));
+            textes->addWidget(texteTableau(d.titre, 0.95, QFont::DemiBold, theme::texte(), ligne));
             if (!d.sousTitre.isEmpty()) {
-                auto *s = etiquette(d.sousTitre, 0.85, QFont::Normal, theme::gris(), ligne);
+                auto *s = texteTableau(d.sousTitre, 0.85, QFont::Normal, theme::gris(), ligne);
                 // Four lines at most, the rest cut.
                 s->setMaximumHeight(QFontMetrics(s->font()).lineSpacing() * 4 + 2);
                 s->setToolTip(d.sousTitre);
@@ -303,7 +406,7 @@ void TableauBordPage::afficher()
     connect(partager, &QPushButton::clicked, this, [this]() { this->partager(); });
     corps()->addWidget(partager, 0, Qt::AlignLeft);
 
-    auto *fin = etiquette(tableau_bord::kNoteFin, 0.79, QFont::Normal, theme::gris(), contenu());
+    auto *fin = texteTableau(tableau_bord::kNoteFin, 0.79, QFont::Normal, theme::gris(), contenu());
     fin->setObjectName(QStringLiteral("noteFin"));
     corps()->addWidget(fin);
     corps()->addStretch(1);

@@ -60,9 +60,10 @@ QString valeurRangee(QWidget *page, const QString &titre, const QString &libelle
 {
     for (QWidget *c : page->findChildren<ui::Carte *>())
         if (c->property("titre").toString() == titre)
-            for (QWidget *r : c->findChildren<QWidget *>(QStringLiteral("rangee")))
-                if (texteDe(r, QStringLiteral("libelle")) == libelle)
-                    return texteDe(r, QStringLiteral("valeur"));
+            if (QWidget *r = c->findChild<QWidget *>(QStringLiteral("rangees")))
+                for (const QString &ligne : r->accessibleName().split(u'\n'))
+                    if (ligne.startsWith(libelle + QStringLiteral(" : ")))
+                        return ligne.mid(libelle.size() + 3);
     return QStringLiteral("(absente)");
 }
 
