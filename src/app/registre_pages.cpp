@@ -24,6 +24,7 @@
 #include "donors/ui/bailleurs_page.h"
 #include "donors/ui/espace_creancier_page.h"
 #include "donors/ui/rapport_consolide.h"
+#include "donors/ui/tableau_bord_page.h"
 #include "meetings/ui/alertes_page.h"
 #include "meetings/ui/comptage_page.h"
 #include "donors/ui/rappels_page.h"
@@ -97,6 +98,7 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("SeuilsValidationPage"), [](const Json &org) -> ui::Page * { return new SeuilsValidationPage(org); }},
         {QStringLiteral("SimulateurPage"), [](const Json &org) -> ui::Page * { return new SimulateurPage(org); }},
         {QStringLiteral("SituationPage"), [](const Json &org) -> ui::Page * { return new SituationPage(org); }},
+        {QStringLiteral("TableauBordPage"), [](const Json &org) -> ui::Page * { return new TableauBordPage(org); }},
         {QStringLiteral("TontinesPage"), [](const Json &org) -> ui::Page * { return new TontinesPage(org); }},
         {QStringLiteral("ValidationsPage"), [](const Json &org) -> ui::Page * { return new ValidationsPage(org); }},
     };

@@ -604,6 +604,10 @@ const QList<FonctionServeur> &fonctionsServeur()
          QStringLiteral("Le serveur n'a pas encore le rapprochement : exécute d'abord le script SQL v0.22 dans Supabase.")},
         {{QStringLiteral("modifier_echeancier"), QStringLiteral("credit_echeanciers")},
          QStringLiteral("Le serveur n'a pas encore les échéanciers : exécute d'abord le script SQL v0.22 dans Supabase.")},
+        {{QStringLiteral("tableau_bailleur")},
+         QStringLiteral("Le serveur n'a pas encore le tableau de bord : exécute d'abord le script SQL v0.17 dans Supabase.")},
+        {{QStringLiteral("tableau_consolide")},
+         QStringLiteral("Le serveur n'a pas encore la vue consolidée : exécute d'abord le script SQL v0.18 dans Supabase.")},
         // Last: a later feature's table may carry the word in its name.
         {{QStringLiteral("bailleurs")},
          QStringLiteral("Le serveur n'a pas encore les bailleurs : exécute d'abord le script SQL v0.17 dans Supabase.")},

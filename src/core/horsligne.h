@@ -114,6 +114,24 @@ public:
     // "_hors_ligne": true when it is a map. Throws when nothing is kept, and
     // for every refusal of the server.
     static QCoro::Task<Json> vueServeur(QString cle, QString procedure, Json parametres, int secondes = 10);
+    // The same for a view whose caller names the store key and its
+    // reading. The copy stands in only where no answer came; a refusal the
+    // server answered always throws. A copy that cannot be written leaves
+    // the fresh answer shown.
+    struct Vue
+    {
+        QString cle; // the store key, whole
+        QString procedure;
+        Json parametres;
+        int secondes = 10;
+        // The answer as kept and given (none: as received).
+        std::function<Json(const Json &)> forme = {};
+        // A server without the procedure gets the copy too.
+        bool copieSansProcedure = false;
+        // Only a kept map counts as a copy.
+        bool copieCarte = false;
+    };
+    static QCoro::Task<Json> vueServeur(Vue vue);
 
     // --- Organisation list ----------------------------------------------------
     // Downloads the organisation list again (pages: after a creation, an

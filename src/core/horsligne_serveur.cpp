@@ -28,21 +28,59 @@ QCoro::Task<Json> Local::appeler(QString procedure, Json parametres, int seconde
 
 QCoro::Task<Json> Local::vueServeur(QString cle, QString procedure, Json parametres, int secondes)
 {
-    const QString stockage = QStringLiteral("vue_") + cle;
+    auto t = vueServeur(Vue{.cle = QStringLiteral("vue_") + cle,
+                            .procedure = std::move(procedure),
+                            .parametres = std::move(parametres),
+                            .secondes = secondes});
+    Json r = co_await std::move(t);
+    co_return r;
+}
+
+namespace {
+
+// The server answers so when it lacks the procedure (a script not yet run).
+bool sansProcedure(const ErreurBackend &e, const QString &procedure)
+{
+    const QString texte = e.texte();
+    return texte.contains(procedure)
+           && (texte.contains(QLatin1String("PGRST202")) || texte.contains(QLatin1String("Could not find")));
+}
+
+} // namespace
+
+QCoro::Task<Json> Local::vueServeur(Vue vue)
+{
+    std::exception_ptr echec;
     try {
-        auto envoi = appeler(procedure, std::move(parametres), secondes);
+        auto envoi = appeler(vue.procedure, vue.parametres, vue.secondes);
         Json r = co_await std::move(envoi);
-        ecrire(stockage, r);
+        if (vue.forme)
+            r = vue.forme(r);
+        try {
+            ecrire(vue.cle, r);
+        } catch (const ErreurStockage &) {
+            // The fresh answer stands; only the next offline reading misses it.
+        }
         co_return r;
     } catch (const ErreurReseau &) {
-        const JsonPtr garde = lire(stockage);
-        if (garde->is_null())
+        echec = std::current_exception();
+    } catch (const ErreurBackend &e) {
+        if (!vue.copieSansProcedure || !sansProcedure(e, vue.procedure))
             throw;
-        Json r = *garde;
-        if (r.is_object())
-            r["_hors_ligne"] = true;
-        co_return r;
+        echec = std::current_exception();
     }
+    JsonPtr garde;
+    try {
+        garde = lire(vue.cle);
+    } catch (const ErreurDecodage &) {
+        std::rethrow_exception(echec);
+    }
+    if (garde->is_null() || (vue.copieCarte && !garde->is_object()))
+        std::rethrow_exception(echec);
+    Json r = *garde;
+    if (r.is_object())
+        r["_hors_ligne"] = true;
+    co_return r;
 }
 
 QCoro::Task<> Local::actualiserOrgs()

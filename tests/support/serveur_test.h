@@ -160,6 +160,8 @@ using Installateur = void (*)(ServeurTest &);
 void sansConfiance(ServeurTest &s);
 // A server from before the donor portal (schema_portail_bailleurs.cpp).
 void sansPortailBailleurs(ServeurTest &s);
+// A server without the dashboard procedures (schema_tableau.cpp).
+void sansTableau(ServeurTest &s);
 
 // Declares a schema (its tables and procedures) installed in every server.
 bool enregistrerSchema(const char *nom, Installateur installateur);

@@ -2,11 +2,13 @@
 // The three small charts of the application, drawn with plain widgets and a
 // painter from the palette in force: labelled horizontal bars (BarresH, in
 // pages/barres_h.h, which other subsystems' pages share),
-// paired monthly columns with a legend (ColonnesMois) and a ring split into
+// paired monthly columns with a legend (ColonnesMois, in
+// pages/colonnes_mois.h) and a ring split into
 // segments (Anneau). Stateless displays of the values given; their geometry
 // comes from closing/graphiques.h.
 
 #include "pages/barres_h.h"
+#include "pages/colonnes_mois.h"
 
 #include <QColor>
 #include <QList>
@@ -15,15 +17,6 @@
 
 #include <functional>
 #include <optional>
-
-class ColonnesMois : public QWidget
-{
-    Q_OBJECT
-public:
-    // mois: one label per month ("2024-03"); each series one value per label.
-    ColonnesMois(QStringList mois, QList<double> serieA, QList<double> serieB, QString legendeA, QString legendeB,
-                 QWidget *parent = nullptr);
-};
 
 class Anneau : public QWidget
 {

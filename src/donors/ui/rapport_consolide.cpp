@@ -1,24 +1,183 @@
 #include "donors/ui/rapport_consolide.h"
 
 #include "base/theme.h"
+#include "core/horsligne.h"
+#include "pages/partage.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/flux.h"
 #include "platform/ui/style.h"
 
+#include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
 #include <QVBoxLayout>
 
-RapportConsolidePage::RapportConsolidePage(QWidget *parent) : ui::Page(parent)
+
+namespace {
+
+// A text in a colour of the palette set on the label itself (a style sheet
+// per label would cost more than the page, with hundreds of organisations).
+QLabel *texteConsolide(const QString &texte, double taille, QFont::Weight poids, const QColor &couleur, QWidget *parent)
 {
-    auto *colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->addWidget(new ui::BarreApp(QStringLiteral("Rapport consolidé"), this));
-    auto *texte = new QLabel(QStringLiteral("Le rapport consolidé de tes organisations n'est pas encore disponible sur cet "
-                                            "appareil."),
-                             this);
-    texte->setWordWrap(true);
-    texte->setAlignment(Qt::AlignCenter);
-    texte->setContentsMargins(24, 24, 24, 24);
-    ui::teinter(texte, theme::gris());
-    colonne->addWidget(texte);
-    colonne->addStretch(1);
+    auto *l = new QLabel(texte, parent);
+    l->setWordWrap(true);
+    l->setFont(ui::police(taille, poids));
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, couleur);
+    l->setPalette(p);
+    return l;
+}
+
+// The groups icon on its round soft tint, drawn once for every card.
+QPixmap avatarConsolide()
+{
+    QPixmap pm(80, 80);
+    pm.setDevicePixelRatio(2.0);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme::couleurDoux());
+    p.drawEllipse(QRectF(0, 0, 40, 40));
+    p.drawPixmap(QPointF(9, 9), ui::imageIcone(QStringLiteral("groups"), theme::em(), 22));
+    return pm;
+}
+
+// A card with an icon, a bold title and a subtitle of several lines.
+ui::Carte *carteConsolidee(const QPixmap &icone, bool avatar, const QString &titre, const QString &sousTitre, QWidget *parent)
+{
+    auto *c = new ui::Carte(parent);
+    c->setProperty("titre", titre);
+    auto *h = new QHBoxLayout(c);
+    h->setContentsMargins(14, 12, 14, 12);
+    h->setSpacing(12);
+    auto *i = new QLabel(c);
+    i->setPixmap(icone);
+    h->addWidget(i, 0, Qt::AlignTop);
+    auto *v = new QVBoxLayout;
+    v->setSpacing(2);
+    auto *t = texteConsolide(titre, 1.0, QFont::Bold, avatar ? theme::texte() : theme::em(), c);
+    t->setObjectName(QStringLiteral("titreCarte"));
+    v->addWidget(t);
+    auto *s = texteConsolide(sousTitre, 0.9, QFont::Normal, theme::gris(), c);
+    s->setObjectName(QStringLiteral("sousTitreCarte"));
+    v->addWidget(s);
+    h->addLayout(v, 1);
+    return c;
+}
+
+} // namespace
+
+RapportConsolidePage::RapportConsolidePage(QWidget *parent)
+    : ui::PageDefilante(QStringLiteral("Rapport consolidé"), parent, 1200)
+{
+    setObjectName(QStringLiteral("rapportConsolide"));
+    auto *attente = new QProgressBar(contenu());
+    attente->setObjectName(QStringLiteral("attente"));
+    attente->setRange(0, 0);
+    attente->setTextVisible(false);
+    attente->setMaximumWidth(240);
+    corps()->addSpacing(48);
+    corps()->addWidget(attente, 0, Qt::AlignHCenter);
+    charge();
+}
+
+QCoro::Task<Json> RapportConsolidePage::charger()
+{
+    auto t = Local::appeler(QStringLiteral("tableau_consolide"), Json::object(), 40);
+    const Json r = co_await std::move(t);
+    co_return Local::liste(r);
+}
+
+QCoro::Task<> RapportConsolidePage::charge()
+{
+    QPointer<RapportConsolidePage> garde(this);
+    Json liste;
+    QString erreur;
+    try {
+        auto t = charger();
+        liste = co_await std::move(t);
+    } catch (...) {
+        erreur = tableau_bord::texteEchecConsolide(std::current_exception());
+    }
+    if (!garde)
+        co_return;
+    if (!erreur.isEmpty())
+        montrerTexte(erreur, false);
+    else
+        afficherListe(std::move(liste));
+    emit chargementTermine();
+}
+
+void RapportConsolidePage::montrerTexte(const QString &texte, bool vide)
+{
+    viderCorps();
+    auto *l = texteConsolide(texte, 1.0, QFont::Normal, vide ? theme::gris() : theme::texte(), contenu());
+    l->setObjectName(QStringLiteral("etatPage"));
+    l->setAlignment(Qt::AlignCenter);
+    l->setContentsMargins(24, 24, 24, 24);
+    corps()->addWidget(l);
+    montrerCorps();
+}
+
+void RapportConsolidePage::afficherListe(Json liste)
+{
+    m_liste = std::move(liste);
+    if (m_liste.empty()) {
+        montrerTexte(tableau_bord::kAucuneOrganisation, true);
+        return;
+    }
+    viderCorps();
+    afficher();
+}
+
+
+void RapportConsolidePage::afficher()
+{
+    auto *entete = texteConsolide(tableau_bord::enteteConsolide(m_liste), 0.93, QFont::Normal, theme::gris(), contenu());
+    entete->setObjectName(QStringLiteral("entete"));
+    corps()->addWidget(entete);
+
+    // The totals side by side on a wide window, then the organisations.
+    auto *totaux = new QWidget(contenu());
+    totaux->setObjectName(QStringLiteral("totaux"));
+    auto *fluxTotaux = ui::Flux::colonnes(320, 12);
+    fluxTotaux->setContentsMargins(0, 0, 0, 0);
+    totaux->setLayout(fluxTotaux);
+    for (const auto &[code, t] : tableau_bord::totaux(m_liste)) {
+        const auto [titre, sous] = tableau_bord::carteTotal(code, t);
+        ui::Carte *c = carteConsolidee(ui::imageIcone(QStringLiteral("summarize"), theme::em(), 24), false, titre, sous, totaux);
+        c->setObjectName(QStringLiteral("total"));
+        fluxTotaux->addWidget(c);
+    }
+    corps()->addWidget(totaux);
+
+    auto *orgs = new QWidget(contenu());
+    orgs->setObjectName(QStringLiteral("organisations"));
+    auto *fluxOrgs = ui::Flux::colonnes(320, 12);
+    fluxOrgs->alignerEnHaut();
+    fluxOrgs->setContentsMargins(0, 0, 0, 0);
+    orgs->setLayout(fluxOrgs);
+    int index = 0;
+    const QPixmap avatar = avatarConsolide();
+    for (const Json &o : m_liste) {
+        const auto [titre, sous] = tableau_bord::carteOrganisation(o);
+        ui::Carte *c = carteConsolidee(avatar, true, titre, sous, orgs);
+        c->setObjectName(QStringLiteral("organisation"));
+        fluxOrgs->addWidget(new ui::Apparition(c, index++, orgs));
+    }
+    corps()->addWidget(orgs);
+
+    auto *partager = new ui::BoutonPlein(tableau_bord::kPartager, contenu());
+    partager->setObjectName(QStringLiteral("partager"));
+    partager->setIcon(ui::icone(QStringLiteral("share"), ui::encreSurOr(), 18));
+    partager->setToolTip(QStringLiteral("Ctrl+P"));
+    partager->setShortcut(QKeySequence::Print);
+    connect(partager, &QPushButton::clicked, this, [this]() { recu::partagerDoc(this, document(m_liste)); });
+    corps()->addWidget(partager, 0, Qt::AlignLeft);
+    corps()->addStretch(1);
+    montrerCorps();
 }

@@ -170,8 +170,8 @@ private slots:
         if (!vide) {
             QCOMPARE(texte(p->findChild<QWidget *>(QStringLiteral("bailleur_b3")), QStringLiteral("lignes")),
                      QStringLiteral("Banque · Subvention\n250,50 CDF\nAccès : Tableau de bord\nConvention close"));
-            // No dashboard page yet: no "Rapport" button.
-            QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("rapport")));
+            // Each donor's report opens from its card.
+            QVERIFY(p->findChild<QWidget *>(QStringLiteral("bailleur_b3"))->findChild<QPushButton *>(QStringLiteral("rapport")));
         }
         if (proprio && !vide) {
             QTRY_VERIFY(apparitionsFinies(*p));

@@ -176,8 +176,9 @@ private slots:
         Pile p(org);
         QTRY_VERIFY(p.hub->estCharge());
         const int avant = p.affichages;
-        // The dashboard's row, whose page is not in the registry yet.
-        p.hub->activer(moyeu::Entree{.page = QStringLiteral("TableauBordPage"), .libelle = QStringLiteral("Tableau de bord")});
+        // A row whose page is not in the registry.
+        QVERIFY(!registre::existe(QStringLiteral("PageEssaiAVenir")));
+        p.hub->activer(moyeu::Entree{.page = QStringLiteral("PageEssaiAVenir"), .libelle = QStringLiteral("Tableau de bord")});
         QTRY_COMPARE(p.nav.profondeur(), 2);
         QCOMPARE(p.nav.courante()->objectName(), QStringLiteral("pageAVenir"));
         QTest::qWait(40);

@@ -1,0 +1,423 @@
+#include "donors/ui/tableau_bord_page.h"
+
+#include "base/theme.h"
+#include "core/horsligne.h"
+#include "donors/bailleurs.h"
+#include "engine/credits.h"
+#include "pages/barres_h.h"
+#include "pages/colonnes_mois.h"
+#include "pages/partage.h"
+#include "platform/ui/controles.h"
+#include "platform/ui/flux.h"
+#include "platform/ui/style.h"
+
+#include <QHBoxLayout>
+#include <QHash>
+#include <QPainter>
+#include <QTimer>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+
+namespace {
+
+// A text of the palette's colour set on the label itself: a style sheet
+// per label would cost more than the rest of the page once cards count by
+// the dozen.
+QLabel *texteTableau(const QString &texte, double taille, QFont::Weight poids, const QColor &couleur, QWidget *parent,
+                     bool retour = true)
+{
+    auto *l = new QLabel(texte, parent);
+    l->setWordWrap(retour);
+    l->setFont(ui::police(taille, poids));
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, couleur);
+    l->setPalette(p);
+    return l;
+}
+
+// The icons of the page, drawn once per name and colour.
+QPixmap iconeTableau(const QString &nom, const QColor &couleur, int taille)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString cle = nom + u'|' + couleur.name() + u'|' + QString::number(taille);
+    auto it = cache.constFind(cle);
+    if (it == cache.constEnd())
+        it = cache.insert(cle, ui::imageIcone(nom, couleur, taille));
+    return *it;
+}
+
+// A card holding a bold title in the action colour.
+ui::Carte *carteTitree(const QString &titre, const QString &icone, QWidget *parent, QVBoxLayout **corps)
+{
+    auto *c = new ui::Carte(parent);
+    c->setProperty("titre", titre);
+    auto *v = new QVBoxLayout(c);
+    v->setContentsMargins(14, 14, 14, 14);
+    v->setSpacing(6);
+    auto *tete = new QHBoxLayout;
+    tete->setSpacing(8);
+    if (!icone.isEmpty()) {
+        auto *i = new QLabel(c);
+        i->setPixmap(iconeTableau(icone, theme::em(), 20));
+        i->setFixedSize(20, 20);
+        tete->addWidget(i, 0, Qt::AlignTop);
+    }
+    auto *t = texteTableau(titre, 1.0, QFont::Bold, theme::em(), c);
+    t->setObjectName(QStringLiteral("titreCarte"));
+    tete->addWidget(t, 1);
+    v->addLayout(tete);
+    *corps = v;
+    return c;
+}
+
+// The rows of a card, painted: the label at the left, cut with an ellipsis
+// when the room runs out, the value at the right in semi-bold, in the
+// losses colour for an alert.
+class RangeesCarte : public QWidget
+{
+public:
+    RangeesCarte(QList<tableau_bord::Rangee> rangees, QWidget *parent) : QWidget(parent), m_rangees(std::move(rangees))
+    {
+        setObjectName(QStringLiteral("rangees"));
+        m_libelle = ui::police(0.93);
+        m_valeur = ui::police(0.93, QFont::DemiBold);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        QStringList lignes;
+        for (const tableau_bord::Rangee &r : m_rangees)
+            lignes << r.libelle + QStringLiteral(" : ") + r.valeur;
+        setAccessibleName(lignes.join(u'\n'));
+    }
+    const QList<tableau_bord::Rangee> &rangees() const { return m_rangees; }
+    QSize sizeHint() const override { return {240, hauteur()}; }
+    QSize minimumSizeHint() const override { return {120, hauteur()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const int h = pas();
+        int y = 0;
+        for (const tableau_bord::Rangee &r : m_rangees) {
+            p.setFont(m_valeur);
+            const QFontMetrics mv(m_valeur);
+            const int lv = std::min(width() / 2, mv.horizontalAdvance(r.valeur));
+            p.setPen(r.alerte ? theme::bord() : theme::texte());
+            p.drawText(QRect(width() - lv, y, lv, h), Qt::AlignRight | Qt::AlignVCenter, mv.elidedText(r.valeur, Qt::ElideRight, lv));
+            p.setFont(m_libelle);
+            p.setPen(theme::texte());
+            const int ll = std::max(0, width() - lv - 12);
+            p.drawText(QRect(0, y, ll, h), Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetrics(m_libelle).elidedText(r.libelle, Qt::ElideRight, ll));
+            y += h;
+        }
+    }
+
+private:
+    int pas() const { return QFontMetrics(m_valeur).height() + 5; }
+    int hauteur() const { return int(m_rangees.size()) * pas(); }
+    QList<tableau_bord::Rangee> m_rangees;
+    QFont m_libelle, m_valeur;
+};
+
+// A chart built the first time it is painted: only the charts scrolled into
+// view cost their widgets.
+class GrapheDiffere : public QWidget
+{
+public:
+    GrapheDiffere(int hauteur, std::function<QWidget *(QWidget *)> fabrique, QWidget *parent)
+        : QWidget(parent), m_fabrique(std::move(fabrique))
+    {
+        setMinimumHeight(hauteur);
+        auto *v = new QVBoxLayout(this);
+        v->setContentsMargins(0, 0, 0, 0);
+    }
+    void construire()
+    {
+        if (!m_fabrique)
+            return;
+        QWidget *w = m_fabrique(this);
+        m_fabrique = nullptr;
+        layout()->addWidget(w);
+        w->show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_fabrique)
+            QTimer::singleShot(0, this, [this]() { construire(); });
+    }
+
+private:
+    std::function<QWidget *(QWidget *)> m_fabrique;
+};
+
+QString texteBarre(double v) { return credits::fmtd(v, v == std::floor(v) ? 0 : 2); }
+
+} // namespace
+
+TableauBordPage::TableauBordPage(Json org, QWidget *parent)
+    : ui::PageDefilante(tableau_bord::titreDoc(tableau_bord::bailleurDe(org)), parent, 1200), m_org(std::move(org)),
+      m_bailleur(tableau_bord::bailleurDe(m_org))
+{
+    setObjectName(QStringLiteral("tableauBord"));
+    barre()->ajouterActualisation([this]() { actualiser(); });
+    montrerEtat(QString());
+    charge();
+}
+
+QCoro::Task<Json> TableauBordPage::charger()
+{
+    QPointer<TableauBordPage> garde(this);
+    auto t = Local::vueServeur(Local::Vue{.cle = tableau_bord::cleCopie(json::texte(m_org, "id")),
+                                          .procedure = QStringLiteral("tableau_bailleur"),
+                                          .parametres = Json{{"p_org", json::champ(m_org, "id")}},
+                                          .secondes = 25,
+                                          .forme = [](const Json &r) { return bailleurs::_m(r); },
+                                          .copieSansProcedure = true,
+                                          .copieCarte = true});
+    Json r = co_await std::move(t);
+    const bool copie = json::booleen(r, "_hors_ligne");
+    r.erase("_hors_ligne");
+    if (garde)
+        m_horsLigne = copie;
+    co_return r;
+}
+
+void TableauBordPage::actualiser() { charge(); }
+
+QCoro::Task<> TableauBordPage::charge()
+{
+    QPointer<TableauBordPage> garde(this);
+    const int generation = ++m_generation;
+    Json r;
+    QString erreur;
+    try {
+        auto t = charger();
+        r = co_await std::move(t);
+    } catch (...) {
+        erreur = tableau_bord::texteEchec(std::current_exception());
+    }
+    if (!garde || generation != m_generation)
+        co_return;
+    if (!erreur.isEmpty()) {
+        m_reponse = Json();
+        montrerEtat(erreur);
+    } else {
+        afficherReponse(std::move(r), m_horsLigne);
+    }
+    emit chargementTermine();
+}
+
+void TableauBordPage::afficherReponse(Json reponse, bool horsLigne)
+{
+    m_reponse = std::move(reponse);
+    m_horsLigne = horsLigne;
+    afficher();
+}
+
+void TableauBordPage::montrerEtat(const QString &texte)
+{
+    viderCorps();
+    if (texte.isEmpty()) {
+        auto *attente = new QProgressBar(contenu());
+        attente->setObjectName(QStringLiteral("attente"));
+        attente->setRange(0, 0);
+        attente->setTextVisible(false);
+        attente->setMaximumWidth(240);
+        corps()->addSpacing(48);
+        corps()->addWidget(attente, 0, Qt::AlignHCenter);
+    } else {
+        auto *l = texteTableau(texte, 1.0, QFont::Normal, theme::texte(), contenu());
+        l->setObjectName(QStringLiteral("etatPage"));
+        l->setAlignment(Qt::AlignCenter);
+        l->setContentsMargins(24, 24, 24, 24);
+        corps()->addWidget(l);
+    }
+    montrerCorps();
+}
+
+QWidget *TableauBordPage::carte(const QString &titre, const QList<tableau_bord::Rangee> &rangees, const QString &icone,
+                                QWidget *parent)
+{
+    QVBoxLayout *v = nullptr;
+    ui::Carte *c = carteTitree(titre, icone, parent, &v);
+    v->addWidget(new RangeesCarte(rangees, c));
+    v->addStretch(1);
+    return c;
+}
+
+void TableauBordPage::afficher()
+{
+    viderCorps();
+    const Json &r = m_reponse;
+    const tableau_bord::Affichage a = tableau_bord::affichage(r, m_bailleur);
+
+    if (m_horsLigne) {
+        auto *note = new ui::Carte(contenu());
+        note->setObjectName(QStringLiteral("noteHorsLigne"));
+        note->setStyleSheet(QStringLiteral("ui--Carte#noteHorsLigne { background: %1; }").arg(theme::couleurFondAttention().name()));
+        auto *h = new QHBoxLayout(note);
+        h->setContentsMargins(14, 12, 14, 12);
+        h->setSpacing(12);
+        auto *icone = new QLabel(note);
+        icone->setPixmap(ui::imageIcone(QStringLiteral("cloud_off"), theme::couleurAttention(), 22));
+        h->addWidget(icone, 0, Qt::AlignTop);
+        auto *textes = new QVBoxLayout;
+        textes->addWidget(texteTableau(tableau_bord::kHorsLigne, 1.0, QFont::Bold, theme::couleurAttention(), note));
+        auto *sous = texteTableau(tableau_bord::noteHorsLigne(r), 0.9, QFont::Normal, theme::texte(), note);
+        sous->setObjectName(QStringLiteral("sousTitreHorsLigne"));
+        textes->addWidget(sous);
+        h->addLayout(textes, 1);
+        corps()->addWidget(note);
+    }
+
+    auto *entete = texteTableau(a.entete, 0.93, QFont::Normal, theme::gris(), contenu());
+    entete->setObjectName(QStringLiteral("entete"));
+    corps()->addWidget(entete);
+
+    if (a.noteInvite) {
+        auto *c = new ui::Carte(contenu());
+        c->setObjectName(QStringLiteral("noteInvite"));
+        c->definirSurlignee(true);
+        auto *v = new QVBoxLayout(c);
+        v->setContentsMargins(14, 12, 14, 12);
+        auto *t = new QLabel(*a.noteInvite, c);
+        t->setObjectName(QStringLiteral("texteInvite"));
+        t->setWordWrap(true);
+        QFont f = t->font();
+        f.setPointSizeF(12);
+        t->setFont(f);
+        v->addWidget(t);
+        corps()->addWidget(c);
+    }
+
+    if (!a.cartes.isEmpty()) {
+        auto *cartes = new QWidget(contenu());
+        cartes->setObjectName(QStringLiteral("cartes"));
+        auto *flux = ui::Flux::colonnes(300, 12);
+        flux->alignerEnHaut();
+        flux->setContentsMargins(0, 0, 0, 0);
+        cartes->setLayout(flux);
+        for (const tableau_bord::CarteChiffres &c : a.cartes) {
+            QWidget *w = carte(c.titre, c.rangees, c.icone, cartes);
+            flux->addWidget(c.apparition >= 0 ? static_cast<QWidget *>(new ui::Apparition(w, c.apparition, cartes)) : w);
+        }
+        corps()->addWidget(cartes);
+    }
+
+    // The charts' cards, each built the first time it is painted (title
+    // and chart): an answer holds one per donor and currency.
+    const auto carteGraphe = [this](const QString &nom, const QString &titre, int hauteur,
+                                    std::function<QWidget *(QWidget *)> graphe) {
+        auto *c = new ui::Carte(contenu());
+        c->setObjectName(nom);
+        c->setProperty("titre", titre);
+        auto *v = new QVBoxLayout(c);
+        v->setContentsMargins(14, 14, 14, 14);
+        v->addWidget(new GrapheDiffere(hauteur, [titre, graphe](QWidget *parent) -> QWidget * {
+            auto *w = new QWidget(parent);
+            auto *l = new QVBoxLayout(w);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->setSpacing(8);
+            auto *t = texteTableau(titre, 1.0, QFont::Bold, theme::em(), w);
+            t->setObjectName(QStringLiteral("titreCarte"));
+            l->addWidget(t);
+            l->addWidget(graphe(w));
+            return w;
+        }, c));
+        corps()->addWidget(c);
+    };
+    for (const tableau_bord::Evolution &e : a.evolutions)
+        carteGraphe(QStringLiteral("evolution"), e.titre, 180, [e](QWidget *parent) -> QWidget * {
+            return new ColonnesMois(e.mois, e.recu, e.utilise, QStringLiteral("Reçu"), QStringLiteral("Utilisé"), parent);
+        });
+    for (const tableau_bord::Utilisation &u : a.utilisations) {
+        QList<LigneBarre> barres;
+        for (const auto &[libelle, valeur] : u.barres)
+            barres << LigneBarre{libelle, valeur};
+        carteGraphe(QStringLiteral("utilisation"), u.titre, 30 + int(barres.size()) * 24,
+                    [barres](QWidget *parent) -> QWidget * { return new BarresH(barres, &texteBarre, parent); });
+    }
+
+    if (!a.documents.isEmpty()) {
+        QVBoxLayout *v = nullptr;
+        ui::Carte *c = carteTitree(QStringLiteral("Rapports et documents"), QString(), contenu(), &v);
+        c->setObjectName(QStringLiteral("documents"));
+        for (const tableau_bord::DocumentPartage &d : a.documents) {
+            auto *ligne = new QWidget(c);
+            ligne->setObjectName(QStringLiteral("document"));
+            auto *h = new QHBoxLayout(ligne);
+            h->setContentsMargins(0, 4, 0, 4);
+            h->setSpacing(10);
+            auto *icone = new QLabel(ligne);
+            icone->setPixmap(iconeTableau(QStringLiteral("description"), theme::em(), 20));
+            h->addWidget(icone, 0, Qt::AlignTop);
+            auto *textes = new QVBoxLayout;
+            textes->setSpacing(2);
+            textes->addWidget(texteTableau(d.titre, 0.95, QFont::DemiBold, theme::texte(), ligne));
+            if (!d.sousTitre.isEmpty()) {
+                auto *s = texteTableau(d.sousTitre, 0.85, QFont::Normal, theme::gris(), ligne);
+                // Four lines at most, the rest cut.
+                s->setMaximumHeight(QFontMetrics(s->font()).lineSpacing() * 4 + 2);
+                s->setToolTip(d.sousTitre);
+                textes->addWidget(s);
+            }
+            h->addLayout(textes, 1);
+            if (d.lien) {
+                auto *ouvrir = new QToolButton(ligne);
+                ouvrir->setObjectName(QStringLiteral("ouvrirLien"));
+                ouvrir->setIcon(ui::icone(QStringLiteral("open_in_new"), theme::em(), 20));
+                ouvrir->setToolTip(QStringLiteral("Ouvrir"));
+                ouvrir->setAccessibleName(QStringLiteral("Ouvrir ") + d.titre);
+                ouvrir->setAutoRaise(true);
+                const QString lien = *d.lien;
+                connect(ouvrir, &QToolButton::clicked, this, [this, lien]() { recu::_ouvrir(this, lien); });
+                h->addWidget(ouvrir, 0, Qt::AlignVCenter);
+            }
+            v->addWidget(ligne);
+        }
+        corps()->addWidget(c);
+    }
+
+    if (a.fondsRecus) {
+        auto *porteur = new QWidget(contenu());
+        auto *flux = ui::Flux::colonnes(300, 12);
+        flux->setContentsMargins(0, 0, 0, 0);
+        porteur->setLayout(flux);
+        QWidget *c = carte(a.fondsRecus->titre, a.fondsRecus->rangees, a.fondsRecus->icone, porteur);
+        c->setObjectName(QStringLiteral("fondsRecus"));
+        flux->addWidget(c);
+        corps()->addWidget(porteur);
+    }
+
+    auto *partager = new ui::BoutonPlein(a.partager, contenu());
+    partager->setObjectName(QStringLiteral("partager"));
+    partager->setIcon(ui::icone(QStringLiteral("share"), ui::encreSurOr(), 18));
+    partager->setToolTip(QStringLiteral("Ctrl+P"));
+    partager->setShortcut(QKeySequence::Print);
+    connect(partager, &QPushButton::clicked, this, [this]() { this->partager(); });
+    corps()->addWidget(partager, 0, Qt::AlignLeft);
+
+    auto *fin = texteTableau(tableau_bord::kNoteFin, 0.79, QFont::Normal, theme::gris(), contenu());
+    fin->setObjectName(QStringLiteral("noteFin"));
+    corps()->addWidget(fin);
+    corps()->addStretch(1);
+    montrerCorps();
+}
+
+QCoro::Task<> TableauBordPage::partager()
+{
+    QPointer<TableauBordPage> garde(this);
+    auto t = recu::partagerDoc(this, document(m_reponse));
+    co_await std::move(t);
+    if (!garde)
+        co_return;
+}
