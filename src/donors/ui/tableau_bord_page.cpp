@@ -106,15 +106,14 @@ protected:
         int y = 0;
         for (const tableau_bord::Rangee &r : m_rangees) {
             p.setFont(m_valeur);
-            const QFontMetrics mv(m_valeur);
-            const int lv = std::min(width() / 2, mv.horizontalAdvance(r.valeur));
+            const QFontMetrics mv = p.fontMetrics();
+            const int lv = std::min(width() / 2, mv.horizontalAdvance(r.valeur) + 2);
             p.setPen(r.alerte ? theme::bord() : theme::texte());
             p.drawText(QRect(width() - lv, y, lv, h), Qt::AlignRight | Qt::AlignVCenter, mv.elidedText(r.valeur, Qt::ElideRight, lv));
             p.setFont(m_libelle);
             p.setPen(theme::texte());
             const int ll = std::max(0, width() - lv - 12);
-            p.drawText(QRect(0, y, ll, h), Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetrics(m_libelle).elidedText(r.libelle, Qt::ElideRight, ll));
+            p.drawText(QRect(0, y, ll, h), Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(r.libelle, Qt::ElideRight, ll));
             y += h;
         }
     }
