@@ -292,6 +292,40 @@ private slots:
                 if (j.methode == QLatin1String("POST") && j.corps.contains(id.toUtf8()))
                     ++envois;
             QCOMPARE(envois, 1);
+
+            // The server takes the next loan but its answer never comes
+            // back: the program is killed while it waits.
+            serveur_test::Panne perdue;
+            perdue.genre = serveur_test::Panne::Genre::Retenue;
+            perdue.chemin = QStringLiteral("/rest/v1/credits");
+            perdue.methode = QStringLiteral("POST");
+            serveur->injecter(perdue);
+            PILOTER(p, QStringLiteral("toucher AVEC Tujenge"));
+            PILOTER(p, QStringLiteral("cliquer Membres"));
+            PILOTER(p, QStringLiteral("ligne Bahati Kasongo"));
+            PILOTER(p, QStringLiteral("cliquer Nouveau crédit pour ce membre"));
+            PILOTER(p, QStringLiteral("attendre Accorder le crédit"));
+            PILOTER(p, QStringLiteral("saisir Montant du crédit|5000"));
+            PILOTER(p, QStringLiteral("saisir Taux d'intérêt (%)|10"));
+            PILOTER(p, QStringLiteral("cliquer Aucune"));
+            PILOTER(p, QStringLiteral("cliquer Accorder le crédit"));
+            PILOTER(p, QStringLiteral("attendre Crédit enregistré."));
+            QTRY_VERIFY_WITH_TIMEOUT(serveur->retenues() == 1, 30000);
+            QVERIFY(!creditDe(*serveur, bahati, 5000).is_null());
+            p.tuer();
+        }
+        serveur->retirerPannes();
+        serveur->relacher();
+        {
+            // Started again it sends the loan again: the server keeps one,
+            // with its disbursement once.
+            ProgrammePilote p(*serveur, prefs, maison);
+            QVERIFY(p.demarre());
+            PILOTER(p, QStringLiteral("attendre AVEC Tujenge"));
+            const QString id = json::texte(creditDe(*serveur, bahati, 5000), "id");
+            QTRY_COMPARE_WITH_TIMEOUT(mouvementsDe(*serveur, id, QStringLiteral("decaissement_credit")).size(), 1, 30000);
+            QCOMPARE(creditsDe(*serveur, bahati).size(), avantBahati + 2);
+            QCOMPARE(mouvementsDe(*serveur, id).size(), 1);
             QCOMPARE(p.finir(), 0);
         }
     }
@@ -408,6 +442,15 @@ private slots:
         QCOMPARE(json::liste(json::carte(renouvele, "echeancier"), "lignes").size(), lignesAvant + 1);
         QCOMPARE(serveur->lignesOu(QStringLiteral("credit_echeanciers"), QStringLiteral("credit_id"), u8(interetsSeuls)).size(),
                  size_t(2));
+
+        // A narrow window: one column.
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("taille 400x600"));
+        PILOTER(p, QStringLiteral("attendre Soldé"));
+        PILOTER(p, captureProgramme(QStringLiteral("programme_credits_liste_etroite")));
+        PILOTER(p, QStringLiteral("ligne Deo Ilunga"));
+        PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));
+        PILOTER(p, captureProgramme(QStringLiteral("programme_credit_detail_etroit")));
         QCOMPARE(p.finir(), 0);
     }
 };
