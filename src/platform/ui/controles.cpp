@@ -40,7 +40,13 @@ QPixmap toile(int largeur, int hauteur)
 
 void vider(QWidget *w)
 {
-    qDeleteAll(w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    // A dialog or menu opened over the section is its child too, but not
+    // part of what is rebuilt: deleting it would pull it from under the
+    // person typing in it (and from the coroutine waiting for its answer).
+    // It goes with the section itself.
+    for (QWidget *enfant : w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!enfant->isWindow())
+            delete enfant;
     delete w->layout();
 }
 

@@ -45,7 +45,8 @@ QString nomIcone(Icone i);
 // A transparent picture of largeur × hauteur logical pixels at the screen's
 // pixel ratio, to paint icons and avatars on.
 QPixmap toile(int largeur, int hauteur);
-// Deletes w's own child widgets and its layout, so that w can be built anew.
+// Deletes w's own child widgets and its layout, so that w can be built anew;
+// a dialog or menu open over w stays.
 void vider(QWidget *w);
 // Sets a property the style sheet selects on (classe, danger…) and applies
 // the sheet again: a property set after the widget was polished is

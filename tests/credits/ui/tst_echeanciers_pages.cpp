@@ -348,7 +348,10 @@ private slots:
         QVERIFY(pages::capturer(&nav, QStringLiteral("produits_credit_page")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("produits_credit_page")));
 
-        // The sync run sends them; the other settings stay.
+        // The sync run sends them; the other settings stay. A run started
+        // by a save may still be under way: a call meanwhile returns at
+        // once, so the test's own run waits for it to end.
+        QTRY_VERIFY(!Local::synchroEnCours());
         attendre(Local::synchroniser());
         const Json surServeur = m_serveur->lignesOu("organisations", "id", u8(kOrgEch))[0]["config"];
         QCOMPARE(surServeur["produits_credit"].size(), size_t(2));

@@ -165,6 +165,26 @@ private slots:
         }
     }
 
+    // A section built anew while a dialog opened over it waits for its
+    // answer: its own widgets go, the dialog stays and answers.
+    void viderGardeLeDialogueOuvert()
+    {
+        QWidget section;
+        auto *l = new QVBoxLayout(&section);
+        QPointer<QLabel> ancienne = new QLabel(QStringLiteral("ligne"), &section);
+        l->addWidget(ancienne);
+        section.show();
+        auto t = ui::confirmer(&section, QStringLiteral("Objectif atteint ?"), QStringLiteral("Texte"), QStringLiteral("Oui"));
+        QPointer<QDialog> d = section.findChild<QDialog *>();
+        QVERIFY(d && d->isVisible());
+        ui::vider(&section);
+        QVERIFY(!ancienne);
+        QVERIFY(!section.layout());
+        QVERIFY(d && d->isVisible());
+        d->accept();
+        QCOMPARE(QCoro::waitFor(std::move(t)), true);
+    }
+
     void confirmation()
     {
         QWidget parent;
