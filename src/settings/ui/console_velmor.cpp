@@ -19,6 +19,8 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -52,7 +54,7 @@ QLabel *iconeConsole(const QString &nom, const QColor &c, QWidget *parent)
 }
 
 // A bar of buttons over a table, acting on its selected row.
-QHBoxLayout *barreActions(QVBoxLayout *colonne)
+QHBoxLayout *barreConsole(QVBoxLayout *colonne)
 {
     auto *h = new QHBoxLayout();
     h->setSpacing(8);
@@ -60,7 +62,7 @@ QHBoxLayout *barreActions(QVBoxLayout *colonne)
     return h;
 }
 
-QPushButton *boutonAction(QHBoxLayout *barre, QWidget *parent, const QString &nom, const QString &icone, const QString &texte,
+QPushButton *boutonConsole(QHBoxLayout *barre, QWidget *parent, const QString &nom, const QString &icone, const QString &texte,
                           const QString &raccourci)
 {
     auto *b = new ui::BoutonTexte(texte, parent);
@@ -73,6 +75,22 @@ QPushButton *boutonAction(QHBoxLayout *barre, QWidget *parent, const QString &no
     barre->addWidget(b);
     return b;
 }
+
+// The icons of a table's marks, drawn once per kind rather than per line.
+class IconesMarques
+{
+public:
+    QIcon operator()(const console::Marque &m)
+    {
+        QIcon &i = m_icones[m.nom];
+        if (i.isNull())
+            i = ui::icone(m.icone, m.aTraiter ? theme::dore() : theme::gris(), 24);
+        return i;
+    }
+
+private:
+    QHash<QString, QIcon> m_icones;
+};
 
 // The console's lists take the window's width: a row is a line of a table.
 constexpr int kLargeurListes = 1600;
@@ -274,20 +292,18 @@ void AvisVelmorPage::construireListe()
         reglages::note(c, p, QStringLiteral("Aucun avis pour le moment."))->setAlignment(Qt::AlignCenter);
         return;
     }
-    QHBoxLayout *barre = barreActions(c);
-    QPushButton *suivi = boutonAction(barre, p, QStringLiteral("traiter"), QStringLiteral("rate_review"),
+    QHBoxLayout *barre = barreConsole(c);
+    QPushButton *suivi = boutonConsole(barre, p, QStringLiteral("traiter"), QStringLiteral("rate_review"),
                                       QStringLiteral("Suivi de l'avis…"), QString());
     suivi->setToolTip(QStringLiteral("Entrée sur la ligne choisie"));
     barre->addStretch(1);
     ui::TableRangees *t = reglages::tableListe(c, p, QStringLiteral("avisTesteurs"),
                                                {QStringLiteral("Avis"), QStringLiteral("Détails")}, int(m_lignes.size()));
-    const QIcon ferme = ui::icone(QStringLiteral("mail"), theme::dore(), 24);
-    const QIcon ouvert = ui::icone(QStringLiteral("drafts"), theme::gris(), 24);
+    IconesMarques icones;
     int r = 0;
     for (const Json &l : m_lignes) {
-        const bool nouveau = json::valeurTexte(l, "statut") == QLatin1String("nouveau");
-        reglages::cellule(t, r, 0, avis::titre(l), nouveau ? ferme : ouvert,
-                          nouveau ? QStringLiteral("enveloppeFermee") : QStringLiteral("enveloppeOuverte"));
+        const console::Marque m = console::marqueAvis(l);
+        reglages::cellule(t, r, 0, avis::titre(l), icones(m), m.nom);
         reglages::cellule(t, r, 1, console::sousTitreAvis(l), QIcon());
         ++r;
     }
@@ -399,13 +415,13 @@ void SiteVelmorPage::construireListe()
         reglages::note(c, p, m_onglet == 0 ? QStringLiteral("Aucune candidature.") : QStringLiteral("Aucun message."));
         return;
     }
-    QHBoxLayout *barre = barreActions(c);
+    QHBoxLayout *barre = barreConsole(c);
     ui::TableRangees *t = nullptr;
     if (m_onglet == 0) {
-        QPushButton *statuts = boutonAction(barre, p, QStringLiteral("changerStatut"), QStringLiteral("more_vert"),
+        QPushButton *statuts = boutonConsole(barre, p, QStringLiteral("changerStatut"), QStringLiteral("more_vert"),
                                             QStringLiteral("Changer le statut"), QString());
         statuts->setToolTip(QStringLiteral("Entrée sur la ligne choisie"));
-        QPushButton *copie = boutonAction(barre, p, QStringLiteral("copier"), QStringLiteral("content_copy"),
+        QPushButton *copie = boutonConsole(barre, p, QStringLiteral("copier"), QStringLiteral("content_copy"),
                                           QStringLiteral("Copier le contact"), QStringLiteral("Ctrl+Shift+C"));
         barre->addStretch(1);
         t = reglages::tableListe(c, p, QStringLiteral("candidatures"), {QStringLiteral("Candidature"), QStringLiteral("Détails")},
@@ -442,20 +458,18 @@ void SiteVelmorPage::construireListe()
                 copier(console::contactCandidature(m_candidatures[size_t(table->currentRow())]), true);
         });
     } else {
-        QPushButton *copie = boutonAction(barre, p, QStringLiteral("copier"), QStringLiteral("content_copy"),
+        QPushButton *copie = boutonConsole(barre, p, QStringLiteral("copier"), QStringLiteral("content_copy"),
                                           QStringLiteral("Copier le contact"), QStringLiteral("Ctrl+Shift+C"));
-        QPushButton *fait = boutonAction(barre, p, QStringLiteral("traiter"), QStringLiteral("check"),
+        QPushButton *fait = boutonConsole(barre, p, QStringLiteral("traiter"), QStringLiteral("check"),
                                          QStringLiteral("Marquer traité"), QStringLiteral("Ctrl+T"));
         barre->addStretch(1);
         t = reglages::tableListe(c, p, QStringLiteral("messages"), {QStringLiteral("Message"), QStringLiteral("Détails")},
                                  int(lignes.size()));
-        const QIcon coche = ui::icone(QStringLiteral("done_all"), theme::gris(), 24);
-        const QIcon enveloppe = ui::icone(QStringLiteral("mail"), theme::dore(), 24);
+        IconesMarques icones;
         int r = 0;
         for (const Json &l : lignes) {
-            const bool traite = console::messageTraite(l);
-            reglages::cellule(t, r, 0, console::titreMessage(l), traite ? coche : enveloppe,
-                              traite ? QStringLiteral("doubleCoche") : QStringLiteral("enveloppeFermee"));
+            const console::Marque m = console::marqueMessage(l);
+            reglages::cellule(t, r, 0, console::titreMessage(l), icones(m), m.nom);
             reglages::cellule(t, r, 1, console::sousTitreMessage(l), QIcon());
             ++r;
         }

@@ -15,11 +15,14 @@
 #include "support/pages.h"
 #include "support/principal.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -179,6 +182,7 @@ private slots:
             QVERIFY(t->item(0, 1)->text().endsWith(QStringLiteral("\nRéponse de Velmor : Corrigé dans la 0.27.")));
             // Cut in the cell, whole in its tooltip.
             QCOMPARE(t->item(0, 1)->toolTip(), t->item(0, 1)->text());
+            captures(nav, QStringLiteral("mes_avis"));
         }
     }
 
@@ -214,6 +218,19 @@ private slots:
         table(site, "candidatures")->setCurrentCell(0, 0);
         site->findChild<QPushButton *>(QStringLiteral("copier"))->click();
         QCOMPARE(bureau.faux->copies.last(), QStringLiteral("awa@exemple.sn"));
+        // Enter on an application offers its status menu, as its row's button did.
+        QTimer::singleShot(50, []() {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction *action : menu->actions())
+                if (action->text() == QStringLiteral("Accepté comme testeur"))
+                    action->trigger();
+            menu->close();
+        });
+        table(site, "candidatures")->setFocus();
+        QTest::keyClick(table(site, "candidatures"), Qt::Key_Return);
+        QTRY_COMPARE(json::texte(m_serveur->lignes(QStringLiteral("candidatures_testeurs"))[0], "statut"), QStringLiteral("accepte"));
+        QTRY_VERIFY(table(site, "candidatures") && table(site, "candidatures")->item(0, 0)->text() == QStringLiteral("Awa · accepte"));
         site->findChild<QTabBar *>(QStringLiteral("onglets"))->setCurrentIndex(1);
         QTRY_VERIFY(table(site, "messages"));
         table(site, "messages")->setCurrentCell(0, 0);
