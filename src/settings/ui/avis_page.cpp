@@ -233,5 +233,7 @@ void AvisPage::construire()
         reglages::cellule(t, r, 1, avis::sousTitre(l), QIcon());
         ++r;
     }
+    // Nothing to act on here: no line stands out until one is chosen.
+    t->clearSelection();
     t->ajuster();
 }
