@@ -139,6 +139,20 @@ QString sousTitreMessage(const Json &ligne)
 
 bool messageTraite(const Json &ligne) { return json::valeurTexte(ligne, "statut") == QLatin1String("traite"); }
 
+Marque marqueAvis(const Json &ligne)
+{
+    if (json::valeurTexte(ligne, "statut") == QLatin1String("nouveau"))
+        return {QStringLiteral("enveloppeFermee"), QStringLiteral("mail"), true};
+    return {QStringLiteral("enveloppeOuverte"), QStringLiteral("drafts"), false};
+}
+
+Marque marqueMessage(const Json &ligne)
+{
+    if (messageTraite(ligne))
+        return {QStringLiteral("doubleCoche"), QStringLiteral("done_all"), false};
+    return {QStringLiteral("enveloppeFermee"), QStringLiteral("mail"), true};
+}
+
 FormVersion formVersion(const Json &brut, const QString &pageTelechargement)
 {
     const Json l = _m(brut);

@@ -46,6 +46,19 @@ QString titreMessage(const Json &ligne);
 QString sousTitreMessage(const Json &ligne);
 bool messageTraite(const Json &ligne);
 
+// What a line's icon says in the notices' and the messages' tables: its
+// name (read back by the tests and screen readers), the icon font's glyph,
+// and whether it wears the gold of what is still to be looked at.
+struct Marque
+{
+    QString nom, icone;
+    bool aTraiter = false;
+};
+// A notice: "nouveau" → the closed envelope in gold, else the open one.
+Marque marqueAvis(const Json &ligne);
+// A message: "traite" → the double check, else the closed envelope in gold.
+Marque marqueMessage(const Json &ligne);
+
 // The version form.
 struct FormVersion
 {

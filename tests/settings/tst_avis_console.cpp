@@ -113,6 +113,34 @@ private slots:
         QVERIFY(console::messageTraite(m));
     }
 
+    void marques_data()
+    {
+        QTest::addColumn<bool>("message");
+        QTest::addColumn<QString>("statut");
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QString>("icone");
+        QTest::addColumn<bool>("aTraiter");
+        QTest::newRow("avis nouveau") << false << "nouveau" << "enveloppeFermee" << "mail" << true;
+        QTest::newRow("avis lu") << false << "lu" << "enveloppeOuverte" << "drafts" << false;
+        QTest::newRow("avis corrigé") << false << "corrige" << "enveloppeOuverte" << "drafts" << false;
+        QTest::newRow("avis sans statut") << false << "" << "enveloppeOuverte" << "drafts" << false;
+        QTest::newRow("message nouveau") << true << "nouveau" << "enveloppeFermee" << "mail" << true;
+        QTest::newRow("message traité") << true << "traite" << "doubleCoche" << "done_all" << false;
+        QTest::newRow("message sans statut") << true << "" << "enveloppeFermee" << "mail" << true;
+    }
+    void marques()
+    {
+        QFETCH(bool, message);
+        QFETCH(QString, statut);
+        Json l{{"nom", "Deo"}};
+        if (!statut.isEmpty())
+            l["statut"] = u8(statut);
+        const console::Marque m = message ? console::marqueMessage(l) : console::marqueAvis(l);
+        QTEST(m.nom, "nom");
+        QTEST(m.icone, "icone");
+        QTEST(m.aTraiter, "aTraiter");
+    }
+
     void version_data()
     {
         QTest::addColumn<QString>("version");

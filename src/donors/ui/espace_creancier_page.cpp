@@ -7,7 +7,7 @@
 #include "core/droits.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
-#include "donors/ui/table_rangees.h"
+#include "pages/table_rangees.h"
 #include "credits/echeancier_ui.h"
 #include "engine/credits.h"
 #include "engine/regles.h"
@@ -446,7 +446,7 @@ QWidget *EspaceCreancierPage::carteDevise(const creancier::IndicCreancier &i)
 QTableWidget *EspaceCreancierPage::tableCreances(const QList<creancier::Creance> &creances)
 {
     const bool prive = regles::typeCodeDe(org()) == QLatin1String("credit_prive");
-    auto *table = new donors_ui::TableRangees(int(creances.size()), 2, largeursCreances, contenu());
+    auto *table = new ui::TableRangees(int(creances.size()), 2, largeursCreances, contenu());
     table->setObjectName(QStringLiteral("creances"));
     table->setHorizontalHeaderLabels({prive ? QStringLiteral("Débiteur") : QStringLiteral("Membre"), QStringLiteral("Situation")});
     table->setToolTip(QStringLiteral("Entrée : ouvrir le crédit"));

@@ -5,7 +5,7 @@
 #include "cash/caisse.h"
 #include "cash/paiements.h"
 #include "core/droits.h"
-#include "donors/ui/table_rangees.h"
+#include "pages/table_rangees.h"
 #include "engine/credits.h"
 #include "pages/envoi.h"
 #include "pages/etiquette.h"
@@ -120,7 +120,7 @@ void RappelsPage::afficher(const DonneesOrg &d)
 
 QTableWidget *RappelsPage::table(const QList<int> &indices, const QString &type)
 {
-    auto *t = new donors_ui::TableRangees(int(indices.size()), 4, largeursRappels, contenu());
+    auto *t = new ui::TableRangees(int(indices.size()), 4, largeursRappels, contenu());
     t->setObjectName(QStringLiteral("rappels_") + type);
     t->setHorizontalHeaderLabels({QStringLiteral("Membre"), QStringLiteral("Motif"), QStringLiteral("Téléphone"), QString()});
     t->setItemDelegateForColumn(3, new DelegueEnvoi(t));

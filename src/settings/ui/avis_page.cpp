@@ -4,6 +4,7 @@
 #include "core/horsligne.h"
 #include "core/miseajour.h"
 #include "pages/messages.h"
+#include "pages/table_rangees.h"
 #include "platform/db.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
@@ -26,6 +27,7 @@ AvisPage::AvisPage(QWidget *parent) : reglages::PageReglage(QStringLiteral("Donn
     setObjectName(QStringLiteral("AvisPage"));
     auto *envoi = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Return")), this);
     connect(envoi, &QShortcut::activated, this, [this]() { envoyer(); });
+    barre()->ajouterActualisation([this]() { recharger(); });
     demarrer();
     recharger();
 }
@@ -223,9 +225,15 @@ void AvisPage::construire()
         reglages::note(c, p, QStringLiteral("Aucun pour le moment."))->setObjectName(QStringLiteral("aucunAvis"));
         return;
     }
-    int i = 0;
+    ui::TableRangees *t = reglages::tableListe(c, p, QStringLiteral("mesAvis"), {QStringLiteral("Avis"), QStringLiteral("Détails")},
+                                               int(m_mesAvis.size()));
+    int r = 0;
     for (const Json &l : m_mesAvis) {
-        auto *r = reglages::rangee(c, p, nullptr, avis::titre(l), avis::sousTitre(l), nullptr);
-        r->setObjectName(QStringLiteral("avis_") + QString::number(i++));
+        reglages::cellule(t, r, 0, avis::titre(l), QIcon());
+        reglages::cellule(t, r, 1, avis::sousTitre(l), QIcon());
+        ++r;
     }
+    // Nothing to act on here: no line stands out until one is chosen.
+    t->clearSelection();
+    t->ajuster();
 }

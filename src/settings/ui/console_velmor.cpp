@@ -5,6 +5,7 @@
 #include "core/horsligne.h"
 #include "core/miseajour.h"
 #include "pages/messages.h"
+#include "pages/table_rangees.h"
 #include "platform/db.h"
 #include "platform/ui/bureau.h"
 #include "platform/ui/controles.h"
@@ -18,6 +19,8 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -50,39 +53,47 @@ QLabel *iconeConsole(const QString &nom, const QColor &c, QWidget *parent)
     return l;
 }
 
-// A row that offers a menu on a right click or the menu key.
-class RangeeMenu : public reglages::Rangee
+// A bar of buttons over a table, acting on its selected row.
+QHBoxLayout *barreConsole(QVBoxLayout *colonne)
+{
+    auto *h = new QHBoxLayout();
+    h->setSpacing(8);
+    colonne->addLayout(h);
+    return h;
+}
+
+QPushButton *boutonConsole(QHBoxLayout *barre, QWidget *parent, const QString &nom, const QString &icone, const QString &texte,
+                          const QString &raccourci)
+{
+    auto *b = new ui::BoutonTexte(texte, parent);
+    b->setObjectName(nom);
+    b->setIcon(ui::icone(icone, theme::em(), 18));
+    if (!raccourci.isEmpty()) {
+        b->setShortcut(QKeySequence(raccourci));
+        b->setToolTip(raccourci);
+    }
+    barre->addWidget(b);
+    return b;
+}
+
+// The icons of a table's marks, drawn once per kind rather than per line.
+class IconesMarques
 {
 public:
-    RangeeMenu(QWidget *avant, const QString &titre, const QString &sousTitre, QWidget *parent, std::function<void(QMenu &)> remplir)
-        : reglages::Rangee(avant, titre, sousTitre, false, parent), m_remplir(std::move(remplir))
+    QIcon operator()(const console::Marque &m)
     {
-    }
-
-protected:
-    void contextMenuEvent(QContextMenuEvent *e) override
-    {
-        QMenu menu(this);
-        m_remplir(menu);
-        menu.exec(e->globalPos());
+        QIcon &i = m_icones[m.nom];
+        if (i.isNull())
+            i = ui::icone(m.icone, m.aTraiter ? theme::dore() : theme::gris(), 24);
+        return i;
     }
 
 private:
-    std::function<void(QMenu &)> m_remplir;
+    QHash<QString, QIcon> m_icones;
 };
 
-// The rows of a list in one box of the page: a rebuild then takes one
-// widget out of the window instead of each of hundreds of rows, which made
-// it slow in proportion to their square.
-QVBoxLayout *boiteListe(QVBoxLayout *colonne, QWidget *contenu, QWidget *&boite)
-{
-    boite = new QWidget(contenu);
-    auto *v = new QVBoxLayout(boite);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(colonne->spacing());
-    colonne->addWidget(boite);
-    return v;
-}
+// The console's lists take the window's width: a row is a line of a table.
+constexpr int kLargeurListes = 1600;
 
 } // namespace
 
@@ -262,6 +273,7 @@ void StatsVelmorPage::construireListe()
 AvisVelmorPage::AvisVelmorPage(QWidget *parent) : PageConsole(QStringLiteral("Avis des testeurs"), parent)
 {
     setObjectName(QStringLiteral("AvisVelmorPage"));
+    contenu()->setMaximumWidth(kLargeurListes);
     demarrer();
     recharger();
 }
@@ -280,18 +292,37 @@ void AvisVelmorPage::construireListe()
         reglages::note(c, p, QStringLiteral("Aucun avis pour le moment."))->setAlignment(Qt::AlignCenter);
         return;
     }
-    QWidget *boite = nullptr;
-    QVBoxLayout *liste = boiteListe(c, p, boite);
-    int i = 0;
+    QHBoxLayout *barre = barreConsole(c);
+    QPushButton *suivi = boutonConsole(barre, p, QStringLiteral("traiter"), QStringLiteral("rate_review"),
+                                      QStringLiteral("Suivi de l'avis…"), QString());
+    suivi->setToolTip(QStringLiteral("Entrée sur la ligne choisie"));
+    barre->addStretch(1);
+    ui::TableRangees *t = reglages::tableListe(c, p, QStringLiteral("avisTesteurs"),
+                                               {QStringLiteral("Avis"), QStringLiteral("Détails")}, int(m_lignes.size()));
+    IconesMarques icones;
+    int r = 0;
     for (const Json &l : m_lignes) {
-        if (i > 0)
-            reglages::separateur(liste, boite);
-        const bool nouveau = json::valeurTexte(l, "statut") == QLatin1String("nouveau");
-        QLabel *icone = iconeConsole(nouveau ? QStringLiteral("mail") : QStringLiteral("drafts"), nouveau ? theme::dore() : theme::gris(), boite);
-        icone->setObjectName(nouveau ? QStringLiteral("enveloppeFermee") : QStringLiteral("enveloppeOuverte"));
-        auto *r = reglages::rangee(liste, boite, icone, avis::titre(l), console::sousTitreAvis(l), [this, l]() { traiter(l); });
-        r->setObjectName(QStringLiteral("avis_") + QString::number(i++));
+        const console::Marque m = console::marqueAvis(l);
+        reglages::cellule(t, r, 0, avis::titre(l), icones(m), m.nom);
+        reglages::cellule(t, r, 1, console::sousTitreAvis(l), QIcon());
+        ++r;
     }
+    t->ajuster();
+    QPointer<ui::TableRangees> table(t);
+    t->activer = [this](int rangee) {
+        if (rangee >= 0 && size_t(rangee) < m_lignes.size())
+            traiter(m_lignes[size_t(rangee)]);
+    };
+    connect(suivi, &QPushButton::clicked, this, [table]() {
+        if (table && table->activer)
+            table->activer(table->currentRow());
+    });
+    reglages::menuRangees(t, [this](QMenu &menu, int rangee) {
+        menu.addAction(QStringLiteral("Suivi de l'avis…"), this, [this, rangee]() {
+            if (size_t(rangee) < m_lignes.size())
+                traiter(m_lignes[size_t(rangee)]);
+        });
+    });
 }
 
 QCoro::Task<> AvisVelmorPage::traiter(Json ligne)
@@ -350,6 +381,7 @@ QCoro::Task<> AvisVelmorPage::traiter(Json ligne)
 SiteVelmorPage::SiteVelmorPage(QWidget *parent) : PageConsole(QStringLiteral("Site public"), parent)
 {
     setObjectName(QStringLiteral("SiteVelmorPage"));
+    contenu()->setMaximumWidth(kLargeurListes);
     demarrer();
     recharger();
 }
@@ -378,81 +410,106 @@ void SiteVelmorPage::construireListe()
         reconstruire();
     });
     c->addWidget(onglets);
-    if (m_onglet == 0) {
-        if (m_candidatures.empty())
-            reglages::note(c, p, QStringLiteral("Aucune candidature."));
-        QWidget *boite = nullptr;
-        QVBoxLayout *liste = boiteListe(c, p, boite);
-        int i = 0;
-        for (const Json &l : m_candidatures) {
-            if (i > 0)
-                reglages::separateur(liste, boite);
-            auto *ligne = new QWidget(boite);
-            auto *h = new QHBoxLayout(ligne);
-            h->setContentsMargins(0, 0, 0, 0);
-            const auto remplir = [this, l](QMenu &menu) {
-                for (const auto &[code, libelle] : console::statutsCandidature()) {
-                    const QString cc = code;
-                    menu.addAction(libelle, this, [this, l, cc]() { statut(QStringLiteral("candidatures_testeurs"), l, cc); });
-                }
-                menu.addSeparator();
-                menu.addAction(QStringLiteral("Copier le contact"), this,
-                               [this, l]() { copier(console::contactCandidature(l), false); });
-            };
-            auto *r = new RangeeMenu(nullptr, console::titreCandidature(l), console::sousTitreCandidature(l), ligne, remplir);
-            r->setObjectName(QStringLiteral("candidature_") + QString::number(i));
-            h->addWidget(r, 1);
-            auto *menuBouton = new QToolButton(ligne);
-            menuBouton->setObjectName(QStringLiteral("menuCandidature_") + QString::number(i++));
-            menuBouton->setIcon(ui::icone(QStringLiteral("more_vert"), theme::em(), 20));
-            menuBouton->setToolTip(QStringLiteral("Changer le statut"));
-            menuBouton->setAutoRaise(true);
-            menuBouton->setPopupMode(QToolButton::InstantPopup);
-            auto *menu = new QMenu(menuBouton);
-            remplir(*menu);
-            menuBouton->setMenu(menu);
-            h->addWidget(menuBouton, 0, Qt::AlignTop);
-            liste->addWidget(ligne);
-        }
+    const Json &lignes = m_onglet == 0 ? m_candidatures : m_messages;
+    if (lignes.empty()) {
+        reglages::note(c, p, m_onglet == 0 ? QStringLiteral("Aucune candidature.") : QStringLiteral("Aucun message."));
         return;
     }
-    if (m_messages.empty())
-        reglages::note(c, p, QStringLiteral("Aucun message."));
-    QWidget *boite = nullptr;
-    QVBoxLayout *liste = boiteListe(c, p, boite);
-    int i = 0;
-    for (const Json &l : m_messages) {
-        if (i > 0)
-            reglages::separateur(liste, boite);
-        const bool traite = console::messageTraite(l);
-        auto *ligne = new QWidget(boite);
-        auto *h = new QHBoxLayout(ligne);
-        h->setContentsMargins(0, 0, 0, 0);
-        QLabel *icone = iconeConsole(traite ? QStringLiteral("done_all") : QStringLiteral("mail"), traite ? theme::gris() : theme::dore(), ligne);
-        icone->setObjectName(traite ? QStringLiteral("doubleCoche") : QStringLiteral("enveloppeFermee"));
-        auto *r = new reglages::Rangee(icone, console::titreMessage(l), console::sousTitreMessage(l), false, ligne);
-        r->definirActive(false);
-        r->setObjectName(QStringLiteral("message_") + QString::number(i));
-        h->addWidget(r, 1);
-        auto *copie = new QToolButton(ligne);
-        copie->setObjectName(QStringLiteral("copier_") + QString::number(i));
-        copie->setIcon(ui::icone(QStringLiteral("content_copy"), theme::em(), 18));
-        copie->setToolTip(QStringLiteral("Copier le contact"));
-        copie->setAutoRaise(true);
-        connect(copie, &QToolButton::clicked, this, [this, l]() { copier(json::valeurTexte(l, "contact"), true); });
-        h->addWidget(copie, 0, Qt::AlignTop);
-        if (!traite) {
-            auto *fait = new QToolButton(ligne);
-            fait->setObjectName(QStringLiteral("traiter_") + QString::number(i));
-            fait->setIcon(ui::icone(QStringLiteral("check"), theme::em(), 18));
-            fait->setToolTip(QStringLiteral("Marquer traité"));
-            fait->setAutoRaise(true);
-            connect(fait, &QToolButton::clicked, this, [this, l]() { statut(QStringLiteral("messages_site"), l, QStringLiteral("traite")); });
-            h->addWidget(fait, 0, Qt::AlignTop);
+    QHBoxLayout *barre = barreConsole(c);
+    ui::TableRangees *t = nullptr;
+    if (m_onglet == 0) {
+        QPushButton *statuts = boutonConsole(barre, p, QStringLiteral("changerStatut"), QStringLiteral("more_vert"),
+                                            QStringLiteral("Changer le statut"), QString());
+        statuts->setToolTip(QStringLiteral("Entrée sur la ligne choisie"));
+        QPushButton *copie = boutonConsole(barre, p, QStringLiteral("copier"), QStringLiteral("content_copy"),
+                                          QStringLiteral("Copier le contact"), QStringLiteral("Ctrl+Shift+C"));
+        barre->addStretch(1);
+        t = reglages::tableListe(c, p, QStringLiteral("candidatures"), {QStringLiteral("Candidature"), QStringLiteral("Détails")},
+                                 int(lignes.size()));
+        int r = 0;
+        for (const Json &l : lignes) {
+            reglages::cellule(t, r, 0, console::titreCandidature(l), QIcon());
+            reglages::cellule(t, r, 1, console::sousTitreCandidature(l), QIcon());
+            ++r;
         }
-        ++i;
-        liste->addWidget(ligne);
+        const auto remplir = [this](QMenu &menu, int rangee) {
+            if (size_t(rangee) >= m_candidatures.size())
+                return;
+            const Json l = m_candidatures[size_t(rangee)];
+            for (const auto &[code, libelle] : console::statutsCandidature()) {
+                const QString cc = code;
+                menu.addAction(libelle, this, [this, l, cc]() { statut(QStringLiteral("candidatures_testeurs"), l, cc); });
+            }
+            menu.addSeparator();
+            menu.addAction(QStringLiteral("Copier le contact"), this, [this, l]() { copier(console::contactCandidature(l), false); });
+        };
+        reglages::menuRangees(t, remplir);
+        QPointer<ui::TableRangees> table(t);
+        t->activer = [table, remplir](int rangee) {
+            if (table)
+                reglages::menuRangee(table, rangee, remplir);
+        };
+        connect(statuts, &QPushButton::clicked, this, [table]() {
+            if (table && table->activer)
+                table->activer(table->currentRow());
+        });
+        connect(copie, &QPushButton::clicked, this, [this, table]() {
+            if (table && table->currentRow() >= 0 && size_t(table->currentRow()) < m_candidatures.size())
+                copier(console::contactCandidature(m_candidatures[size_t(table->currentRow())]), true);
+        });
+    } else {
+        QPushButton *copie = boutonConsole(barre, p, QStringLiteral("copier"), QStringLiteral("content_copy"),
+                                          QStringLiteral("Copier le contact"), QStringLiteral("Ctrl+Shift+C"));
+        QPushButton *fait = boutonConsole(barre, p, QStringLiteral("traiter"), QStringLiteral("check"),
+                                         QStringLiteral("Marquer traité"), QStringLiteral("Ctrl+T"));
+        barre->addStretch(1);
+        t = reglages::tableListe(c, p, QStringLiteral("messages"), {QStringLiteral("Message"), QStringLiteral("Détails")},
+                                 int(lignes.size()));
+        IconesMarques icones;
+        int r = 0;
+        for (const Json &l : lignes) {
+            const console::Marque m = console::marqueMessage(l);
+            reglages::cellule(t, r, 0, console::titreMessage(l), icones(m), m.nom);
+            reglages::cellule(t, r, 1, console::sousTitreMessage(l), QIcon());
+            ++r;
+        }
+        const auto remplir = [this](QMenu &menu, int rangee) {
+            if (size_t(rangee) >= m_messages.size())
+                return;
+            const Json l = m_messages[size_t(rangee)];
+            menu.addAction(QStringLiteral("Copier le contact"), this, [this, l]() { copier(json::valeurTexte(l, "contact"), true); });
+            // A message already dealt with offers no second marking.
+            if (!console::messageTraite(l))
+                menu.addAction(QStringLiteral("Marquer traité"), this,
+                               [this, l]() { statut(QStringLiteral("messages_site"), l, QStringLiteral("traite")); });
+        };
+        reglages::menuRangees(t, remplir);
+        QPointer<ui::TableRangees> table(t);
+        t->activer = [table, remplir](int rangee) {
+            if (table)
+                reglages::menuRangee(table, rangee, remplir);
+        };
+        const auto choisie = [this, table]() -> std::optional<Json> {
+            if (!table || table->currentRow() < 0 || size_t(table->currentRow()) >= m_messages.size())
+                return std::nullopt;
+            return m_messages[size_t(table->currentRow())];
+        };
+        connect(copie, &QPushButton::clicked, this, [this, choisie]() {
+            if (const auto l = choisie())
+                copier(json::valeurTexte(*l, "contact"), true);
+        });
+        connect(fait, &QPushButton::clicked, this, [this, choisie]() {
+            if (const auto l = choisie(); l && !console::messageTraite(*l))
+                statut(QStringLiteral("messages_site"), *l, QStringLiteral("traite"));
+        });
+        const auto suivre = [fait, choisie]() {
+            const auto l = choisie();
+            fait->setEnabled(l && !console::messageTraite(*l));
+        };
+        connect(t, &QTableWidget::currentCellChanged, fait, suivre);
+        suivre();
     }
+    t->ajuster();
 }
 
 QCoro::Task<> SiteVelmorPage::statut(QString table, Json ligne, QString code)

@@ -4,11 +4,14 @@
 #include "base/theme.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/style.h"
+#include "pages/table_rangees.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -16,6 +19,7 @@
 #include <QShortcut>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace reglages {
@@ -262,6 +266,62 @@ void revenirAuDebut(QWidget *depuis)
         if (nav->profondeur() == avant)
             break; // a page that refuses to close (root) ends it
     }
+}
+
+ui::TableRangees *tableListe(QVBoxLayout *colonne, QWidget *parent, const QString &nom, const QStringList &entetes, int rangees)
+{
+    const int n = int(entetes.size());
+    const auto largeurs = [n](int large) {
+        QList<int> l;
+        if (n <= 1)
+            return QList<int>{large};
+        const int premiere = std::clamp(large / 3, 120, 360);
+        l << premiere;
+        const int reste = large - premiere;
+        for (int c = 1; c < n; ++c)
+            l << (c + 1 < n ? reste / (n - 1) : reste - (reste / (n - 1)) * (n - 2));
+        return l;
+    };
+    auto *t = new ui::TableRangees(rangees, n, largeurs, parent);
+    t->setObjectName(nom);
+    t->setHorizontalHeaderLabels(entetes);
+    t->setIconSize(QSize(24, 24));
+    colonne->addWidget(t);
+    if (rangees > 0)
+        t->setCurrentCell(0, 0);
+    return t;
+}
+
+void cellule(ui::TableRangees *t, int r, int c, const QString &texte, const QIcon &icone, const QString &marque)
+{
+    auto *it = new QTableWidgetItem(icone, texte);
+    it->setToolTip(texte);
+    if (!marque.isEmpty()) {
+        it->setData(Qt::UserRole, marque);
+        it->setData(Qt::AccessibleDescriptionRole, marque);
+    }
+    it->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+    t->setItem(r, c, it);
+}
+
+void menuRangee(ui::TableRangees *t, int r, const std::function<void(QMenu &, int)> &remplir)
+{
+    if (r < 0 || r >= t->rowCount())
+        return;
+    t->setCurrentCell(r, 0);
+    QMenu menu(t);
+    remplir(menu, r);
+    const QRect zone = t->visualRect(t->model()->index(r, 0));
+    menu.exec(t->viewport()->mapToGlobal(zone.isValid() ? zone.center() : QPoint(0, 0)));
+}
+
+void menuRangees(ui::TableRangees *t, std::function<void(QMenu &, int)> remplir)
+{
+    t->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(t, &QWidget::customContextMenuRequested, t, [t, remplir](const QPoint &pos) {
+        const int r = t->rowAt(pos.y());
+        menuRangee(t, r >= 0 ? r : t->currentRow(), remplir);
+    });
 }
 
 } // namespace reglages

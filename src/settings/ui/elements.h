@@ -11,12 +11,15 @@
 #include <QPixmap>
 #include <functional>
 
+class QIcon;
 class QLabel;
+class QMenu;
 class QScrollArea;
 class QVBoxLayout;
 namespace ui {
 class BarreApp;
 class Interrupteur;
+class TableRangees;
 } // namespace ui
 
 namespace reglages {
@@ -85,6 +88,19 @@ void separateur(QVBoxLayout *colonne, QWidget *parent);
 // A switch row: title, optional small subtitle, the switch at the right.
 ui::Interrupteur *rangeeInterrupteur(QVBoxLayout *colonne, QWidget *parent, const QString &titre,
                                      const QString &sousTitre, bool valeur, std::function<void(bool)> changer);
+
+// A list shown as a table across the column: rows of one height, long
+// texts cut with "…" (whole in the cell's tooltip), Enter or a double
+// click calls the table's activer. Headings give the columns; the first
+// takes about a third of the width.
+ui::TableRangees *tableListe(QVBoxLayout *colonne, QWidget *parent, const QString &nom, const QStringList &entetes, int rangees);
+// A cell's text (and its tooltip); marque, when given, names what the icon
+// says (read back with Qt::UserRole).
+void cellule(ui::TableRangees *t, int r, int c, const QString &texte, const QIcon &icone, const QString &marque = QString());
+// The row's menu on a right click or the menu key (and menuRangee() for
+// Enter or a button): remplir(menu, row) adds the row's actions.
+void menuRangees(ui::TableRangees *t, std::function<void(QMenu &, int)> remplir);
+void menuRangee(ui::TableRangees *t, int r, const std::function<void(QMenu &, int)> &remplir);
 
 // Closes every page above the navigator's first one.
 void revenirAuDebut(QWidget *depuis);

@@ -15,10 +15,14 @@
 #include "support/pages.h"
 #include "support/principal.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -44,6 +48,15 @@ void captures(ui::Navigateur &nav, const QString &nom)
     QVERIFY(pages::sansDefilementLateral(&nav));
     nav.resize(1280, 800);
 }
+
+// A list's line: the table of that name once it holds row r.
+QTableWidget *table(QWidget *page, const char *nom, int r = 0)
+{
+    auto *t = page->findChild<QTableWidget *>(QString::fromLatin1(nom));
+    return t && t->rowCount() > r ? t : nullptr;
+}
+
+QString marque(QTableWidget *t, int r) { return t->item(r, 0)->data(Qt::UserRole).toString(); }
 
 } // namespace
 
@@ -98,7 +111,7 @@ private slots:
             captures(nav, QStringLiteral("avis"));
             page->findChild<QPushButton *>(QStringLiteral("envoyerAvis"))->click();
             QTRY_VERIFY(pages::messages(&nav).contains(QStringLiteral("Merci ! Ton avis est arrivé chez Velmor.")));
-            QTRY_VERIFY(page->findChild<reglages::Rangee *>(QStringLiteral("avis_0")));
+            QTRY_VERIFY(table(page, "mesAvis"));
             QCOMPARE(page->note(), 0);
             QCOMPARE(page->texte(), QString());
             QCOMPARE(page->rubrique(), QStringLiteral("Crédits"));
@@ -132,7 +145,7 @@ private slots:
             AvisVelmorPage *avis = nullptr;
             QTRY_VERIFY((avis = nav.findChild<AvisVelmorPage *>()) != nullptr);
             QTRY_VERIFY(avis->estPrete());
-            QVERIFY(avis->findChild<QLabel *>(QStringLiteral("enveloppeFermee")));
+            QCOMPARE(marque(table(avis, "avisTesteurs"), 0), QStringLiteral("enveloppeFermee"));
             dialogues_test::quand(QStringLiteral("dialogueSuivi"), [](QDialog *d) {
                 d->findChild<QPlainTextEdit *>(QStringLiteral("reponse"))->setPlainText(QStringLiteral(" Corrigé dans la 0.27. "));
                 d->resize(400, 300);
@@ -140,16 +153,19 @@ private slots:
                 d->findChild<QPushButton *>(QStringLiteral("suivi_corrige"))->click();
             });
             captures(nav, QStringLiteral("avis_velmor"));
-            avis->findChild<reglages::Rangee *>(QStringLiteral("avis_0"))->click();
+            // Enter on the selected line opens its follow-up, as a click on the row did.
+            table(avis, "avisTesteurs")->setFocus();
+            table(avis, "avisTesteurs")->setCurrentCell(0, 0);
+            QTest::keyClick(table(avis, "avisTesteurs"), Qt::Key_Return);
             QTRY_COMPARE(json::texte(m_serveur->lignes(QStringLiteral("avis_testeurs"))[0], "statut"), QStringLiteral("corrige"));
             QCOMPARE(json::texte(m_serveur->lignes(QStringLiteral("avis_testeurs"))[0], "reponse"), QStringLiteral("Corrigé dans la 0.27."));
-            QTRY_VERIFY(avis->findChild<QLabel *>(QStringLiteral("enveloppeOuverte")));
+            QTRY_VERIFY(table(avis, "avisTesteurs") && marque(table(avis, "avisTesteurs"), 0) == QStringLiteral("enveloppeOuverte"));
 
             // Deleted meanwhile: the update comes back empty and says so.
             m_serveur->vider(QStringLiteral("avis_testeurs"));
             dialogues_test::quand(QStringLiteral("dialogueSuivi"),
                                   [](QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("suivi_lu"))->click(); });
-            avis->findChild<reglages::Rangee *>(QStringLiteral("avis_0"))->click();
+            avis->findChild<QPushButton *>(QStringLiteral("traiter"))->click();
             QTRY_VERIFY(pages::messages(&nav).contains(QStringLiteral("Le serveur n'a rien modifié. Actualise la liste et réessaie.")));
         }
         // Put back for the tester's reading.
@@ -160,10 +176,13 @@ private slots:
         {
             ui::Navigateur nav;
             auto *page = ouvrirPage(nav, new AvisPage);
-            QTRY_VERIFY(page->findChild<reglages::Rangee *>(QStringLiteral("avis_0")));
-            auto *r = page->findChild<reglages::Rangee *>(QStringLiteral("avis_0"));
-            QCOMPARE(r->text(), QStringLiteral("Crédits · 4/5 · Corrigé"));
-            QVERIFY(r->libelleSousTitre()->text().endsWith(QStringLiteral("\nRéponse de Velmor : Corrigé dans la 0.27.")));
+            QTRY_VERIFY(table(page, "mesAvis"));
+            QTableWidget *t = table(page, "mesAvis");
+            QCOMPARE(t->item(0, 0)->text(), QStringLiteral("Crédits · 4/5 · Corrigé"));
+            QVERIFY(t->item(0, 1)->text().endsWith(QStringLiteral("\nRéponse de Velmor : Corrigé dans la 0.27.")));
+            // Cut in the cell, whole in its tooltip.
+            QCOMPARE(t->item(0, 1)->toolTip(), t->item(0, 1)->text());
+            captures(nav, QStringLiteral("mes_avis"));
         }
     }
 
@@ -195,18 +214,36 @@ private slots:
         QTRY_VERIFY(site->estPrete());
         QCOMPARE(site->candidatures().size(), size_t(1));
         captures(nav, QStringLiteral("site_candidatures"));
-        auto *c = site->findChild<reglages::Rangee *>(QStringLiteral("candidature_0"));
-        QVERIFY(c->libelleSousTitre()->text().contains(QStringLiteral("12 membres")));
+        QVERIFY(table(site, "candidatures")->item(0, 1)->text().contains(QStringLiteral("12 membres")));
+        table(site, "candidatures")->setCurrentCell(0, 0);
+        site->findChild<QPushButton *>(QStringLiteral("copier"))->click();
+        QCOMPARE(bureau.faux->copies.last(), QStringLiteral("awa@exemple.sn"));
+        // Enter on an application offers its status menu, as its row's button did.
+        QTimer::singleShot(50, []() {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction *action : menu->actions())
+                if (action->text() == QStringLiteral("Accepté comme testeur"))
+                    action->trigger();
+            menu->close();
+        });
+        table(site, "candidatures")->setFocus();
+        QTest::keyClick(table(site, "candidatures"), Qt::Key_Return);
+        QTRY_COMPARE(json::texte(m_serveur->lignes(QStringLiteral("candidatures_testeurs"))[0], "statut"), QStringLiteral("accepte"));
+        QTRY_VERIFY(table(site, "candidatures") && table(site, "candidatures")->item(0, 0)->text() == QStringLiteral("Awa · accepte"));
         site->findChild<QTabBar *>(QStringLiteral("onglets"))->setCurrentIndex(1);
-        QTRY_VERIFY(site->findChild<QToolButton *>(QStringLiteral("traiter_0")));
+        QTRY_VERIFY(table(site, "messages"));
+        table(site, "messages")->setCurrentCell(0, 0);
+        QVERIFY(site->findChild<QPushButton *>(QStringLiteral("traiter"))->isEnabled());
         captures(nav, QStringLiteral("site_messages"));
-        site->findChild<QToolButton *>(QStringLiteral("copier_0"))->click();
+        site->findChild<QPushButton *>(QStringLiteral("copier"))->click();
         QTRY_VERIFY(pages::messages(&nav).contains(QStringLiteral("Contact copié.")));
         QCOMPARE(bureau.faux->copies.last(), QStringLiteral("+243 990"));
-        site->findChild<QToolButton *>(QStringLiteral("traiter_0"))->click();
+        site->findChild<QPushButton *>(QStringLiteral("traiter"))->click();
         QTRY_COMPARE(json::texte(m_serveur->lignes(QStringLiteral("messages_site"))[0], "statut"), QStringLiteral("traite"));
-        QTRY_VERIFY(site->findChild<QLabel *>(QStringLiteral("doubleCoche")));
-        QVERIFY(!site->findChild<QToolButton *>(QStringLiteral("traiter_0")));
+        QTRY_VERIFY(table(site, "messages") && marque(table(site, "messages"), 0) == QStringLiteral("doubleCoche"));
+        table(site, "messages")->setCurrentCell(0, 0);
+        QVERIFY(!site->findChild<QPushButton *>(QStringLiteral("traiter"))->isEnabled());
     }
 
     void versionPubliee()

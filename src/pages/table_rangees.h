@@ -11,7 +11,7 @@
 
 #include <functional>
 
-namespace donors_ui {
+namespace ui {
 
 class TableRangees : public QTableWidget
 {
@@ -35,4 +35,4 @@ private:
     int m_mesurees = -1; // rows measured
 };
 
-} // namespace donors_ui
+} // namespace ui

@@ -1,11 +1,11 @@
-#include "donors/ui/table_rangees.h"
+#include "pages/table_rangees.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 
 #include <algorithm>
 
-namespace donors_ui {
+namespace ui {
 
 namespace {
 
@@ -98,4 +98,4 @@ void TableRangees::resizeEvent(QResizeEvent *e)
     ajuster();
 }
 
-} // namespace donors_ui
+} // namespace ui
