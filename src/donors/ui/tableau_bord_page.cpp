@@ -288,12 +288,10 @@ void TableauBordPage::afficher()
         c->definirSurlignee(true);
         auto *v = new QVBoxLayout(c);
         v->setContentsMargins(14, 12, 14, 12);
-        auto *t = new QLabel(*a.noteInvite, c);
+        // The size of the other notes of the page, not a fixed point size
+        // that outgrew them at the user's text scale.
+        auto *t = texteTableau(*a.noteInvite, 0.9, QFont::Normal, theme::texte(), c);
         t->setObjectName(QStringLiteral("texteInvite"));
-        t->setWordWrap(true);
-        QFont f = t->font();
-        f.setPointSizeF(12);
-        t->setFont(f);
         v->addWidget(t);
         corps()->addWidget(c);
     }
