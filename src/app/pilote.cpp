@@ -225,16 +225,22 @@ private:
                 }
                 return;
             }
-            for (QWidget *w : atteignables())
-                if (auto *b = qobject_cast<QAbstractButton *>(w);
-                    b && b->isEnabled() && (lu(b->text()) == argument || b->toolTip() == argument)) {
-                    // Answered first: a button that opens a menu stays in
-                    // its click until an entry is chosen by the next command.
-                    repondre("ok");
-                    QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
-                    return;
-                }
-            repondre("echec bouton");
+            // The page may still be coming (a tap opens the group, which
+            // loads first): its button is waited for, as a person would.
+            attendre(
+                [this, argument] {
+                    for (QWidget *w : atteignables())
+                        if (auto *b = qobject_cast<QAbstractButton *>(w);
+                            b && b->isEnabled() && (lu(b->text()) == argument || b->toolTip() == argument)) {
+                            // Answered first: a button that opens a menu stays
+                            // in its click until an entry is chosen by the next
+                            // command.
+                            QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+                            return true;
+                        }
+                    return false;
+                },
+                "echec bouton");
         } else if (commande == QLatin1String("toucher")) {
             for (QWidget *w : montres())
                 if (auto *l = qobject_cast<QLabel *>(w); l && l->text() == argument) {

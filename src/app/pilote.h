@@ -12,7 +12,8 @@
 //                             (its placeholder, its accessible name or the
 //                             label that names it)
 //   cliquer <texte>           presses the shown, enabled button of that text
-//                             or tooltip (mnemonic marks ignored); with a
+//                             or tooltip (mnemonic marks ignored), once there
+//                             is one (15 s); with a
 //                             menu open, chooses its entry of that text
 //                             (fields and buttons: those of the open dialog
 //                             when one is open, as a person could reach)
