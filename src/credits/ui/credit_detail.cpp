@@ -57,19 +57,6 @@ Json sansCredit(Json org)
     return org;
 }
 
-QColor couleurDetail(sc::Teinte t)
-{
-    switch (t) {
-    case sc::Teinte::retard: return theme::bord();
-    case sc::Teinte::solde: return theme::em();
-    case sc::Teinte::cours: return theme::dore();
-    case sc::Teinte::attention: return theme::couleurAttention();
-    case sc::Teinte::grise: return theme::gris();
-    case sc::Teinte::normale: break;
-    }
-    return theme::texte();
-}
-
 QWidget *ligneDetail(const sc::LigneCarte &l, QWidget *parent)
 {
     auto *w = new QWidget(parent);
@@ -82,7 +69,7 @@ QWidget *ligneDetail(const sc::LigneCarte &l, QWidget *parent)
     d->setFont(ui::police(1.0, l.fort ? QFont::Bold : QFont::Medium));
     d->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     d->setWordWrap(true);
-    ui::teinter(d, couleurDetail(l.teinte));
+    ui::teinter(d, couleurCredit(l.teinte));
     h->addWidget(g);
     h->addWidget(d, 1);
     return w;

@@ -5,6 +5,7 @@
 #include "core/droits.h"
 #include "credits/credits.h"
 #include "credits/suivi_credits.h"
+#include "credits/ui/tableau_echeances.h"
 #include "engine/credits.h"
 #include "pages/messages.h"
 #include "pages/registre.h"
@@ -34,19 +35,6 @@ PageOrg::Options optionsListe()
     PageOrg::Options o;
     o.devises = true;
     return o;
-}
-
-QColor couleurListe(sc::Teinte t)
-{
-    switch (t) {
-    case sc::Teinte::retard: return theme::bord();
-    case sc::Teinte::solde: return theme::em();
-    case sc::Teinte::cours: return theme::dore();
-    case sc::Teinte::attention: return theme::couleurAttention();
-    case sc::Teinte::grise: return theme::gris();
-    case sc::Teinte::normale: break;
-    }
-    return theme::texte();
 }
 
 // Enter opens the loan under the cursor; a narrow window keeps the
@@ -193,7 +181,7 @@ void CreditsPage::afficher(const DonneesOrg &d)
                              + json::texte(dm, "devise_code"),
                          credits::dateFr(json::champ(dm, "echeance")),
                          l.refuse ? QStringLiteral("refusé") : QStringLiteral("attend l'accord d'une deuxième personne"), QString()},
-                        QStringLiteral("#validations"), {couleurListe(l.badge), {}, {}, couleurListe(l.badge)}, l.sousTitre, false,
+                        QStringLiteral("#validations"), {couleurCredit(l.badge), {}, {}, couleurCredit(l.badge)}, l.sousTitre, false,
                         l.refuse ? QStringLiteral("remove_circle") : QStringLiteral("hourglass_top"));
             }
         }
@@ -202,7 +190,7 @@ void CreditsPage::afficher(const DonneesOrg &d)
             ajouter({l.titre,
                      credits::fmtd(e.normal(e.capital), e.decimales) + u' ' + json::texte(e.credit, "devise_code"),
                      credits::dateFr(json::champ(e.credit, "echeance")), l.montant, l.retard.value_or(QString())},
-                    l.id, {couleurListe(l.badge), {}, {}, couleurListe(l.teinteMontant), theme::bord()}, l.sousTitre, false,
+                    l.id, {couleurCredit(l.badge), {}, {}, couleurCredit(l.teinteMontant), theme::bord()}, l.sousTitre, false,
                     l.coche ? QStringLiteral("check_circle") : QStringLiteral("payments"));
         }
     });

@@ -10,21 +10,19 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-QColor couleurEch(suivi_credits::Teinte t)
+QColor couleurCredit(suivi_credits::Teinte t)
 {
     using suivi_credits::Teinte;
     switch (t) {
     case Teinte::retard: return theme::bord();
     case Teinte::solde: return theme::em();
+    case Teinte::cours: return theme::dore();
     case Teinte::attention: return theme::couleurAttention();
     case Teinte::grise: return theme::gris();
-    default: return theme::texte();
+    case Teinte::normale: break;
     }
+    return theme::texte();
 }
-
-} // namespace
 
 TableauEcheances::TableauEcheances(const EtatCredit &etat, QWidget *parent) : QWidget(parent)
 {
@@ -57,7 +55,7 @@ TableauEcheances::TableauEcheances(const EtatCredit &etat, QWidget *parent) : QW
                 else if (col == 6)
                     it->setForeground(theme::gris());
                 else if (col == 7)
-                    it->setForeground(couleurEch(suivi_credits::teinteStatut(c.statut)));
+                    it->setForeground(couleurCredit(suivi_credits::teinteStatut(c.statut)));
                 it->setData(Qt::UserRole, c.statut);
                 m_table->setItem(r, col, it);
             }

@@ -5,7 +5,16 @@
 
 #include "engine/credits_etat.h"
 
+#include <QColor>
 #include <QWidget>
+
+namespace suivi_credits {
+enum class Teinte;
+}
+
+// The palette's colour of what a loan's figure or status means, the same on
+// the list, the loan's page and its schedule.
+QColor couleurCredit(suivi_credits::Teinte t);
 
 class QTableWidget;
 

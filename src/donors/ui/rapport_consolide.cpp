@@ -18,19 +18,6 @@
 
 namespace {
 
-// A text in a colour of the palette set on the label itself (a style sheet
-// per label would cost more than the page, with hundreds of organisations).
-QLabel *texteConsolide(const QString &texte, double taille, QFont::Weight poids, const QColor &couleur, QWidget *parent)
-{
-    auto *l = new QLabel(texte, parent);
-    l->setWordWrap(true);
-    l->setFont(ui::police(taille, poids));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, couleur);
-    l->setPalette(p);
-    return l;
-}
-
 // The groups icon on its round soft tint, drawn once for every card.
 QPixmap avatarConsolide()
 {
@@ -59,10 +46,10 @@ ui::Carte *carteConsolidee(const QPixmap &icone, bool avatar, const QString &tit
     h->addWidget(i, 0, Qt::AlignTop);
     auto *v = new QVBoxLayout;
     v->setSpacing(2);
-    auto *t = texteConsolide(titre, 1.0, QFont::Bold, avatar ? theme::texte() : theme::em(), c);
+    auto *t = ui::texteColore(titre, 1.0, QFont::Bold, avatar ? theme::texte() : theme::em(), c);
     t->setObjectName(QStringLiteral("titreCarte"));
     v->addWidget(t);
-    auto *s = texteConsolide(sousTitre, 0.9, QFont::Normal, theme::gris(), c);
+    auto *s = ui::texteColore(sousTitre, 0.9, QFont::Normal, theme::gris(), c);
     s->setObjectName(QStringLiteral("sousTitreCarte"));
     v->addWidget(s);
     h->addLayout(v, 1);
@@ -115,7 +102,7 @@ QCoro::Task<> RapportConsolidePage::charge()
 void RapportConsolidePage::montrerTexte(const QString &texte, bool vide)
 {
     viderCorps();
-    auto *l = texteConsolide(texte, 1.0, QFont::Normal, vide ? theme::gris() : theme::texte(), contenu());
+    auto *l = ui::texteColore(texte, 1.0, QFont::Normal, vide ? theme::gris() : theme::texte(), contenu());
     l->setObjectName(QStringLiteral("etatPage"));
     l->setAlignment(Qt::AlignCenter);
     l->setContentsMargins(24, 24, 24, 24);
@@ -137,7 +124,7 @@ void RapportConsolidePage::afficherListe(Json liste)
 
 void RapportConsolidePage::afficher()
 {
-    auto *entete = texteConsolide(tableau_bord::enteteConsolide(m_liste), 0.93, QFont::Normal, theme::gris(), contenu());
+    auto *entete = ui::texteColore(tableau_bord::enteteConsolide(m_liste), 0.93, QFont::Normal, theme::gris(), contenu());
     entete->setObjectName(QStringLiteral("entete"));
     corps()->addWidget(entete);
 

@@ -27,21 +27,6 @@
 
 namespace {
 
-// A text of the palette's colour set on the label itself: a style sheet
-// per label would cost more than the rest of the page once cards count by
-// the dozen.
-QLabel *texteTableau(const QString &texte, double taille, QFont::Weight poids, const QColor &couleur, QWidget *parent,
-                     bool retour = true)
-{
-    auto *l = new QLabel(texte, parent);
-    l->setWordWrap(retour);
-    l->setFont(ui::police(taille, poids));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, couleur);
-    l->setPalette(p);
-    return l;
-}
-
 // The icons of the page, drawn once per name and colour.
 QPixmap iconeTableau(const QString &nom, const QColor &couleur, int taille)
 {
@@ -69,7 +54,7 @@ ui::Carte *carteTitree(const QString &titre, const QString &icone, QWidget *pare
         i->setFixedSize(20, 20);
         tete->addWidget(i, 0, Qt::AlignTop);
     }
-    auto *t = texteTableau(titre, 1.0, QFont::Bold, theme::em(), c);
+    auto *t = ui::texteColore(titre, 1.0, QFont::Bold, theme::em(), c);
     t->setObjectName(QStringLiteral("titreCarte"));
     tete->addWidget(t, 1);
     v->addLayout(tete);
@@ -234,7 +219,7 @@ void TableauBordPage::montrerEtat(const QString &texte)
         corps()->addSpacing(48);
         corps()->addWidget(attente, 0, Qt::AlignHCenter);
     } else {
-        auto *l = texteTableau(texte, 1.0, QFont::Normal, theme::texte(), contenu());
+        auto *l = ui::texteColore(texte, 1.0, QFont::Normal, theme::texte(), contenu());
         l->setObjectName(QStringLiteral("etatPage"));
         l->setAlignment(Qt::AlignCenter);
         l->setContentsMargins(24, 24, 24, 24);
@@ -270,15 +255,15 @@ void TableauBordPage::afficher()
         icone->setPixmap(ui::imageIcone(QStringLiteral("cloud_off"), theme::couleurAttention(), 22));
         h->addWidget(icone, 0, Qt::AlignTop);
         auto *textes = new QVBoxLayout;
-        textes->addWidget(texteTableau(tableau_bord::kHorsLigne, 1.0, QFont::Bold, theme::couleurAttention(), note));
-        auto *sous = texteTableau(tableau_bord::noteHorsLigne(r), 0.9, QFont::Normal, theme::texte(), note);
+        textes->addWidget(ui::texteColore(tableau_bord::kHorsLigne, 1.0, QFont::Bold, theme::couleurAttention(), note));
+        auto *sous = ui::texteColore(tableau_bord::noteHorsLigne(r), 0.9, QFont::Normal, theme::texte(), note);
         sous->setObjectName(QStringLiteral("sousTitreHorsLigne"));
         textes->addWidget(sous);
         h->addLayout(textes, 1);
         corps()->addWidget(note);
     }
 
-    auto *entete = texteTableau(a.entete, 0.93, QFont::Normal, theme::gris(), contenu());
+    auto *entete = ui::texteColore(a.entete, 0.93, QFont::Normal, theme::gris(), contenu());
     entete->setObjectName(QStringLiteral("entete"));
     corps()->addWidget(entete);
 
@@ -290,7 +275,7 @@ void TableauBordPage::afficher()
         v->setContentsMargins(14, 12, 14, 12);
         // The size of the other notes of the page, not a fixed point size
         // that outgrew them at the user's text scale.
-        auto *t = texteTableau(*a.noteInvite, 0.9, QFont::Normal, theme::texte(), c);
+        auto *t = ui::texteColore(*a.noteInvite, 0.9, QFont::Normal, theme::texte(), c);
         t->setObjectName(QStringLiteral("texteInvite"));
         v->addWidget(t);
         corps()->addWidget(c);
@@ -324,7 +309,7 @@ void TableauBordPage::afficher()
             auto *l = new QVBoxLayout(w);
             l->setContentsMargins(0, 0, 0, 0);
             l->setSpacing(8);
-            auto *t = texteTableau(titre, 1.0, QFont::Bold, theme::em(), w);
+            auto *t = ui::texteColore(titre, 1.0, QFont::Bold, theme::em(), w);
             t->setObjectName(QStringLiteral("titreCarte"));
             l->addWidget(t);
             l->addWidget(graphe(w));
@@ -359,9 +344,9 @@ void TableauBordPage::afficher()
             h->addWidget(icone, 0, Qt::AlignTop);
             auto *textes = new QVBoxLayout;
             textes->setSpacing(2);
-            textes->addWidget(texteTableau(d.titre, 0.95, QFont::DemiBold, theme::texte(), ligne));
+            textes->addWidget(ui::texteColore(d.titre, 0.95, QFont::DemiBold, theme::texte(), ligne));
             if (!d.sousTitre.isEmpty()) {
-                auto *s = texteTableau(d.sousTitre, 0.85, QFont::Normal, theme::gris(), ligne);
+                auto *s = ui::texteColore(d.sousTitre, 0.85, QFont::Normal, theme::gris(), ligne);
                 // Four lines at most, the rest cut.
                 s->setMaximumHeight(QFontMetrics(s->font()).lineSpacing() * 4 + 2);
                 s->setToolTip(d.sousTitre);
@@ -403,7 +388,7 @@ void TableauBordPage::afficher()
     connect(partager, &QPushButton::clicked, this, [this]() { this->partager(); });
     corps()->addWidget(partager, 0, Qt::AlignLeft);
 
-    auto *fin = texteTableau(tableau_bord::kNoteFin, 0.79, QFont::Normal, theme::gris(), contenu());
+    auto *fin = ui::texteColore(tableau_bord::kNoteFin, 0.79, QFont::Normal, theme::gris(), contenu());
     fin->setObjectName(QStringLiteral("noteFin"));
     corps()->addWidget(fin);
     corps()->addStretch(1);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QPalette>
 #include <QPointer>
@@ -249,6 +250,18 @@ void teinter(QWidget *w, const QColor &c)
 }
 
 bool animationsActives() { return Pref::animations.valeur(); }
+
+QLabel *texteColore(const QString &texte, double relatif, QFont::Weight graisse, const QColor &couleur,
+                    QWidget *parent, bool retour)
+{
+    auto *l = new QLabel(texte, parent);
+    l->setWordWrap(retour);
+    l->setFont(police(relatif, graisse));
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, couleur);
+    l->setPalette(p);
+    return l;
+}
 
 } // namespace ui
 
