@@ -276,9 +276,18 @@ private slots:
         const QString uid = serveur.creerCompte(QStringLiteral("tresoriere@exemple.org"), QStringLiteral("secret123"));
         Json org = orgTest();
         org["proprietaire_id"] = u8(uid);
+        // The server holds what the copy holds: the first expense's sync
+        // downloads the organisation again, which may come before the
+        // second expense, whose threshold and box must still be there.
+        const Json local = copie(Json{{"validation", {{"seuils", {{"CDF", 5000}}}}}});
+        org["config"] = local["cfg"];
         serveur.semer(QStringLiteral("organisations"), org);
+        for (Json c : local["caisses"]) {
+            c["organisation_id"] = org["id"];
+            serveur.semer(QStringLiteral("caisses"), c);
+        }
         attendre(appli::db().connecter(QStringLiteral("tresoriere@exemple.org"), QStringLiteral("secret123")));
-        FenetreHub f(pages::semerOrg(org, copie(Json{{"validation", {{"seuils", {{"CDF", 5000}}}}}})));
+        FenetreHub f(pages::semerOrg(org, local));
 
         DialogueDepense *d = f.ouvrir();
 

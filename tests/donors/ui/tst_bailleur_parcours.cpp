@@ -156,7 +156,10 @@ private slots:
         // From 200 USD a repayment waits for a second person.
         repondre([](QDialog *d) { d->findChild<QLineEdit *>(QStringLiteral("montant"))->setText(QStringLiteral("250")); });
         p->findChild<QPushButton *>(QStringLiteral("rembourser"))->click();
-        QTRY_COMPARE(pages::operationsEnFile(QStringLiteral("validation")).size(), size_t(1));
+        // Queued as a request (a run started by the queuing may already
+        // have sent it), never as a movement.
+        QTRY_VERIFY(pages::operationsEnFile(QStringLiteral("validation")).size() == 1
+                    || !m_serveur->lignesOu(QStringLiteral("validations"), QStringLiteral("nature"), Json("bailleur")).empty());
         QVERIFY(pages::operationsEnFile(QStringLiteral("mouvements")).empty());
         QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), 20000);
         QCOMPARE(m_serveur->lignesOu(QStringLiteral("validations"), QStringLiteral("nature"), Json("bailleur")).size(), size_t(1));
