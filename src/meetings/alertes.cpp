@@ -414,6 +414,23 @@ std::optional<Pastille> pastille(const QList<Alerte> &alertesMembre)
     return std::nullopt;
 }
 
+QString nomIcone(IconeAlerte i)
+{
+    switch (i) {
+    case IconeAlerte::paiements: return QStringLiteral("payments");
+    case IconeAlerte::calendrier: return QStringLiteral("event");
+    case IconeAlerte::marteau: return QStringLiteral("gavel");
+    case IconeAlerte::courrier: return QStringLiteral("mark_email_unread");
+    case IconeAlerte::calendrierOccupe: return QStringLiteral("event_busy");
+    case IconeAlerte::horloge: return QStringLiteral("schedule");
+    case IconeAlerte::tirelire: return QStringLiteral("savings");
+    case IconeAlerte::rapport: return QStringLiteral("report");
+    case IconeAlerte::badge: return QStringLiteral("badge");
+    case IconeAlerte::portefeuille: return QStringLiteral("account_balance_wallet");
+    }
+    return QStringLiteral("info");
+}
+
 QColor couleurNiveau(Niveau niveau)
 {
     switch (niveau) {

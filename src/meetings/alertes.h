@@ -20,7 +20,7 @@ class InfoDevises;
 // Alert levels, the most severe first: ordering by level sorts by this index.
 enum class Niveau { grave = 0, attention = 1, info = 2 };
 
-// The role of the glyph drawn in front of an alert; the pages pick the glyph.
+// The role of the glyph drawn in front of an alert (alertes::nomIcone).
 enum class IconeAlerte {
     paiements,        // late loan (banknote)
     calendrier,       // loan due
@@ -94,6 +94,8 @@ struct Pastille
 std::optional<Pastille> pastille(const QList<Alerte> &alertesMembre);
 
 // grave: the losses colour; attention: the attention colour; info: muted text.
+// The icon font's name of an alert's glyph, the same on every page.
+QString nomIcone(IconeAlerte i);
 QColor couleurNiveau(Niveau niveau);
 
 // Names of the member-sheet fields the incomplete-sheet check reports.

@@ -26,33 +26,16 @@ namespace {
 // Member cards built at once, then as the page scrolls near its end.
 constexpr int kLotAlertes = 24;
 
-QString glypheAlerte(IconeAlerte i)
-{
-    switch (i) {
-    case IconeAlerte::paiements: return QStringLiteral("payments");
-    case IconeAlerte::calendrier: return QStringLiteral("event");
-    case IconeAlerte::marteau: return QStringLiteral("gavel");
-    case IconeAlerte::courrier: return QStringLiteral("mark_email_unread");
-    case IconeAlerte::calendrierOccupe: return QStringLiteral("event_busy");
-    case IconeAlerte::horloge: return QStringLiteral("schedule");
-    case IconeAlerte::tirelire: return QStringLiteral("savings");
-    case IconeAlerte::rapport: return QStringLiteral("report");
-    case IconeAlerte::badge: return QStringLiteral("badge");
-    case IconeAlerte::portefeuille: return QStringLiteral("account_balance_wallet");
-    }
-    return QStringLiteral("info");
-}
-
 // The glyph of an alert in its level's colour: drawn once per glyph and
 // colour, a member card holds many lines and the page many cards.
 QPixmap imageAlerte(const Alerte &a)
 {
     static QHash<QString, QPixmap> dessinees;
     const QColor couleur = alertes::couleurNiveau(a.niveau);
-    const QString cle = glypheAlerte(a.icone) + u'|' + couleur.name(QColor::HexArgb);
+    const QString cle = alertes::nomIcone(a.icone) + u'|' + couleur.name(QColor::HexArgb);
     auto it = dessinees.constFind(cle);
     if (it == dessinees.cend())
-        it = dessinees.insert(cle, ui::imageIcone(glypheAlerte(a.icone), couleur, 18));
+        it = dessinees.insert(cle, ui::imageIcone(alertes::nomIcone(a.icone), couleur, 18));
     return *it;
 }
 

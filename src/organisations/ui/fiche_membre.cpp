@@ -196,23 +196,6 @@ QWidget *ligneFicheMembre(const QString &libelle, const std::optional<QString> &
     return w;
 }
 
-QString glyphe(IconeAlerte i)
-{
-    switch (i) {
-    case IconeAlerte::paiements: return QStringLiteral("payments");
-    case IconeAlerte::calendrier: return QStringLiteral("event");
-    case IconeAlerte::marteau: return QStringLiteral("gavel");
-    case IconeAlerte::courrier: return QStringLiteral("mark_email_unread");
-    case IconeAlerte::calendrierOccupe: return QStringLiteral("event_busy");
-    case IconeAlerte::horloge: return QStringLiteral("schedule");
-    case IconeAlerte::tirelire: return QStringLiteral("savings");
-    case IconeAlerte::rapport: return QStringLiteral("report");
-    case IconeAlerte::badge: return QStringLiteral("badge");
-    case IconeAlerte::portefeuille: return QStringLiteral("account_balance_wallet");
-    }
-    return QStringLiteral("info");
-}
-
 QPushButton *boutonAction(const QString &texte, const QString &icone, QWidget *parent)
 {
     auto *b = new QPushButton(ui::icone(icone, theme::em(), 20), texte, parent);
@@ -271,7 +254,7 @@ void carteIrregularites(const QList<Alerte> &liste, QVBoxLayout *col)
         auto *h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
         auto *i = new QLabel(w);
-        i->setPixmap(ui::imageIcone(glyphe(a.icone), alertes::couleurNiveau(a.niveau), 18));
+        i->setPixmap(ui::imageIcone(alertes::nomIcone(a.icone), alertes::couleurNiveau(a.niveau), 18));
         h->addWidget(i, 0, Qt::AlignTop);
         auto *t = etiquette(a.message, 1.0, QFont::Normal, a.niveau == Niveau::grave ? theme::bord() : theme::texte(), w);
         t->setObjectName(QStringLiteral("alerteMembre"));
