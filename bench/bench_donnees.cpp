@@ -11,7 +11,8 @@
 // 1,000 movements (a file of its own, mmap on), read back row by row and
 // each row parsed and walked by simdjson; measured with 4 KiB and 64 KiB
 // pages, with and without mmap, the fastest kept as R_a. The bundle from the
-// store, and in a process that gave its memory back, are printed against it.
+// store, and in a freshly started process (this program run again on the
+// same store), are printed against it.
 #include "core/donnees_org.h"
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <qcoro/qcorotask.h>
 
@@ -172,10 +174,37 @@ qint64 lectureMorceaux(
 
 } // namespace
 
+// In a process of its own: the bundle read from the store at chemin, cold.
+// Prints its time in ns, its page faults and its movements.
+int lectureFroide(const QString &chemin)
+{
+    Preferences::ouvrir(chemin);
+    rusage avant{};
+    getrusage(RUSAGE_SELF, &avant);
+    QElapsedTimer t;
+    t.start();
+    size_t mv = 0;
+    {
+        const JsonPtr lu = Local::lire(QStringLiteral("org_o1"));
+        mv = assembler(lu);
+    }
+    const qint64 ns = t.nsecsElapsed();
+    rusage apres{};
+    getrusage(RUSAGE_SELF, &apres);
+    std::printf("%lld %ld %zu\n", static_cast<long long>(ns), apres.ru_minflt - avant.ru_minflt, mv);
+    Preferences::fermer();
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "--froid")
+        return lectureFroide(QString::fromLocal8Bit(argv[2]));
     QTemporaryDir dossier;
+    // NUVRA_BENCH_GARDER=1 keeps the store, for profiling a cold read by
+    // hand: bench_donnees --froid <its path>.
+    dossier.setAutoRemove(qEnvironmentVariableIntValue("NUVRA_BENCH_GARDER") == 0);
     Preferences::ouvrir(dossier.filePath(QStringLiteral("preferences.sqlite")));
     Local::reinitialiserMemoire();
 
@@ -187,10 +216,10 @@ int main(int argc, char **argv)
 
     constexpr int tours = 5;
     qint64 analyse = std::numeric_limits<qint64>::max(), assemblage = analyse, depuisStockage = analyse, simd = analyse;
-    // What reading from the store costs at least, step by step: the walk of
-    // the stored movement rows alone (SQLite's own bytes, nothing copied),
-    // then the same walk with the rows decoded into a block of rows.
-    qint64 parcoursLignes = analyse, lignesDecodees = analyse;
+    // What reading from the store costs at least: the stored chunks read
+    // into one buffer, nothing checked nor put together.
+    qint64 parcoursLignes = analyse;
+    std::vector<char> tamponLecture;
     // The bundle again from the copy as a cold read left it in memory (its
     // movements in a block of rows, as the application holds them after a
     // start), beside the one from the list a download leaves.
@@ -239,23 +268,23 @@ int main(int argc, char **argv)
         mv = assembler(snap);
         assemblage = std::min(assemblage, t.nsecsElapsed());
 
-        t.start();
-        size_t octets = 0;
-        Preferences::instance().parcourirLignes(
-            QStringLiteral("org_o1"), [&](const Preferences::LigneLue &l) { octets += l.valeur.size(); });
-        parcoursLignes = std::min(parcoursLignes, t.nsecsElapsed());
-        octetsLignes = octets;
-
+        // The stored chunks read into one buffer, nothing checked: what the
+        // store itself costs of a read.
         t.start();
         {
-            compact::Ecrivain bloc;
-            json::ListeParLots lots(bloc);
-            Preferences::instance().parcourirLignes(
-                QStringLiteral("org_o1"), [&](const Preferences::LigneLue &l) { lots.ajouter(l.valeur); });
-            lots.fin();
-            const Json decodees = bloc.fin();
-            lignesDecodees = std::min(lignesDecodees, t.nsecsElapsed());
+            Preferences::LecteurLignes lecteur(Preferences::instance(), QStringLiteral("org_o1"));
+            size_t octets = 0;
+            for (const auto &r : lecteur.reperes())
+                octets += size_t(r.taille);
+            tamponLecture.resize(octets);
+            size_t ou = 0;
+            for (const auto &r : lecteur.reperes()) {
+                lecteur.lire(r, 0, r.taille, tamponLecture.data() + ou);
+                ou += size_t(r.taille);
+            }
+            octetsLignes = octets;
         }
+        parcoursLignes = std::min(parcoursLignes, t.nsecsElapsed());
 
         t.start();
         {
@@ -300,22 +329,26 @@ int main(int argc, char **argv)
         picAssemblage = picKo() - decode;
     }
 
-    // The same cold read in a process that gave its free memory back to
-    // the system, as one just started: every value lands on a new page.
-    Local::oublierCle(QStringLiteral("org_o1"));
-    malloc_trim(0);
+    // The same cold read in a process just started (this program again, on
+    // the same store): every buffer is new memory. The best of three.
     const double coutPage = coutPageNeuveUs();
-    rusage avantFroid{};
-    getrusage(RUSAGE_SELF, &avantFroid);
-    t.start();
-    {
-        const JsonPtr lu = Local::lire(QStringLiteral("org_o1"));
-        mv = assembler(lu);
+    qint64 froid = -1;
+    long defautsFroid = 0;
+    for (int i = 0; i < 3; ++i) {
+        QProcess enfant;
+        enfant.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--froid"), Preferences::instance().chemin()});
+        enfant.waitForFinished(120000);
+        const QList<QByteArray> lu = enfant.readAllStandardOutput().trimmed().split(' ');
+        if (enfant.exitCode() != 0 || lu.size() != 3 || lu[2].toULongLong() != mv) {
+            std::fprintf(stderr, "lecture dans un processus neuf en échec\n");
+            continue;
+        }
+        if (froid < 0 || lu[0].toLongLong() < froid) {
+            froid = lu[0].toLongLong();
+            defautsFroid = lu[1].toLong();
+        }
     }
-    const qint64 froid = t.nsecsElapsed();
-    rusage apresFroid{};
-    getrusage(RUSAGE_SELF, &apresFroid);
-    const long defautsFroid = apresFroid.ru_minflt - avantFroid.ru_minflt;
 
     // A page opened while another still holds the bundle and nothing changed:
     // the bundle is checked against the snapshot and the queue, then shared.
@@ -336,18 +369,16 @@ int main(int argc, char **argv)
     std::printf(
         "assemblage depuis la copie lue du stockage (mouvements en lignes compactes) : %.0f ms\n", ms(assemblageBloc));
     std::printf("assemblage depuis le stockage (lecture, décodage, assemblage) : %.0f ms\n", ms(depuisStockage));
-    std::printf("  dont parcours des lignes stockées seul (%.1f Mo, rien de copié) : %.0f ms = %.1f × simdjson ; "
-                "avec leur décodage en bloc de lignes : %.0f ms = %.1f × simdjson\n",
-        double(octetsLignes) / 1e6, ms(parcoursLignes), double(parcoursLignes) / double(simd), ms(lignesDecodees),
-        double(lignesDecodees) / double(simd));
+    std::printf("  dont lecture seule des morceaux stockés (%.1f Mo, dans un tampon) : %.0f ms = %.1f × simdjson\n",
+        double(octetsLignes) / 1e6, ms(parcoursLignes), double(parcoursLignes) / double(simd));
     std::printf(
         "  au mieux pour des mouvements stockés en texte : leur texte en %zu listes (%.1f Mo) décodé en bloc de lignes "
         "%.0f ms = %.1f × simdjson, puis l'assemblage : %.0f ms = %.1f × simdjson\n",
         lotsMouvements.size(), double(octetsMouvements) / 1e6, ms(texteEntier), double(texteEntier) / double(simd),
         ms(texteEntier + assemblageBloc), double(texteEntier + assemblageBloc) / double(simd));
     std::printf("rapport assemblage / analyse : %.2f\n", double(assemblage) / double(analyse));
-    std::printf("assemblage depuis le stockage, mémoire neuve (processus qui vient de démarrer) : %.0f ms, "
-                "dont %ld défauts de page ≈ %.0f ms à %.1f µs chacun sur cette machine\n",
+    std::printf("assemblage depuis le stockage dans un processus qui vient de démarrer : %.0f ms, "
+                "avec %ld défauts de page (≈ %.0f ms à %.1f µs chacun sur cette machine)\n",
         ms(froid), defautsFroid, double(defautsFroid) * coutPage / 1e3, coutPage);
     std::printf("données partagées avec une page ouverte, rien de changé : %.3f ms\n", ms(partage));
     if (pic >= 0) {

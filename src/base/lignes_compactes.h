@@ -17,6 +17,7 @@
 #include "base/json.h"
 
 #include <cstdint>
+#include <QString>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -130,5 +131,74 @@ const Octet *trouver(const Octet *p, std::string_view k);
 Json enJson(const Octet *p);
 // Whether the value at p equals v as JSON values.
 bool egal(const Octet *p, const Json &v);
+
+// --- Chunks ------------------------------------------------------------------
+// A block's rows kept on the disk a thousand at a time, each chunk standing
+// alone so that a refresh appends one, or rewrites the last one not yet
+// full, and never the rest. A chunk read back is outside input: everything
+// in it is checked (Assembleur::ajouter) before a view is made of its rows.
+// Layout: a header of kEnTeteMorceau bytes (the marker "NVMC", the version,
+// the mark of its owner, its index, its number of rows, the bytes of its
+// rows, the checksum of what follows the header, 4 bytes kept at zero), the
+// offset of each row from the first one's start (4 bytes each), the rows.
+constexpr size_t kLignesParMorceau = 1000;
+constexpr size_t kEnTeteMorceau = 40;
+constexpr std::uint32_t kVersionMorceau = 1;
+
+struct EnTeteMorceau
+{
+    std::uint32_t version = 0;
+    std::uint64_t marque = 0;
+    std::uint32_t index = 0;
+    std::uint32_t lignes = 0;
+    std::uint32_t octets = 0;
+    std::uint64_t somme = 0;
+    // The stored size of a chunk with this header.
+    std::uint64_t taille() const { return kEnTeteMorceau + 4ull * lignes + octets; }
+};
+
+// The mark of an owner's name (the key its chunks are stored under): a
+// chunk carries it, so that one of another organisation is refused.
+std::uint64_t marqueDe(std::string_view proprietaire);
+// A 64-bit checksum of n bytes, continuing from graine; fast enough to check
+// tens of megabytes on every read (eight bytes at a time, four lanes).
+std::uint64_t somme(const void *donnees, size_t n, std::uint64_t graine = 0);
+// Appends to sortie the chunk holding rows [debut, fin) of the block b.
+void ecrireMorceau(const Vue &b, size_t debut, size_t fin, std::uint64_t marque, std::uint32_t index,
+                   std::string &sortie);
+// The header at p (kEnTeteMorceau bytes); false when it has not the marker.
+bool lireEnTete(const Octet *p, EnTeteMorceau &e);
+// Whether the bytes [p, fin) hold exactly one sound value (tags, lengths
+// and sizes inside them, at most 100 levels deep): what the readers above
+// trust without checking.
+bool valeurSaine(const Octet *p, const Octet *fin);
+
+// Puts checked chunks one after the other into one block of a size known
+// beforehand (the stored snapshot says its rows and bytes), in a buffer
+// whose memory may be reused from an earlier block: each chunk's rows are
+// read straight into place, then checked there.
+class Assembleur
+{
+public:
+    Assembleur(std::vector<std::uint8_t> &&tampon, size_t lignes, size_t octets);
+    // Where the next chunk's rows of that many bytes go; nullptr when they
+    // would pass the announced size.
+    Octet *place(size_t octets);
+    // Checks the chunk of header e whose offsets are decalages (4 × its
+    // rows bytes) and whose rows were put at place(e.octets): owner, index,
+    // checksum, offsets, every row sound. Keeps it and gives an empty text,
+    // or gives why it is damaged (in French) and keeps nothing.
+    QString ajouter(const EnTeteMorceau &e, const Octet *decalages, std::uint64_t marque, std::uint32_t index);
+    // The block, once every announced row came (otherwise an empty block
+    // and complet() false).
+    bool complet() const { return m_lignes == m_prevues && m_octets == m_prevusOctets; }
+    Json fin();
+
+private:
+    std::vector<std::uint8_t> m_tampon;
+    size_t m_prevues = 0, m_prevusOctets = 0;
+    size_t m_lignes = 0, m_octets = 0;
+    size_t m_place = 0; // bytes given by place() and not yet checked
+};
 
 } // namespace compact

@@ -5,7 +5,10 @@
 #include "base/json_lots.h"
 #include "base/lignes.h"
 #include "core/horsligne_etat.h"
+#include "platform/memoire_vive.h"
 #include "platform/preferences.h"
+
+#include <mutex>
 
 #include <QRegularExpression>
 
@@ -20,6 +23,7 @@ struct Stocke
 {
     JsonPtr valeur;
     qint64 lignes = 0;
+    qint64 octets = 0; // of the movements' rows, as chunks hold them
     interne::Empreinte texte;
 };
 
@@ -49,16 +53,19 @@ bool estCopieOrg(const QString &cle)
     return cle == QLatin1String("orgs") || cle.startsWith(QLatin1String("org_")) || cle.startsWith(QLatin1String("devises_"));
 }
 
-// An organisation's snapshot keeps its movements as rows of their own (list
-// named by its key, so that removing the key removes them too, whoever
-// removes it), one per movement in their order, and its text the rest, with
-// the number of those rows in the place of "mv". A refresh then appends the
-// new movements' rows and rewrites the small text, never the whole. A text
-// whose "mv" is still a list was written by an earlier version: it is read
-// as it is, and its next write stores it in the new form, text and rows in
-// one transaction. In memory, the movements of a snapshot read or written
-// by this run are a block of rows (lignes_compactes.h); a snapshot given
-// with a list (a download, a test) is read as it is until it is written.
+// An organisation's snapshot keeps its movements in chunks of a thousand
+// (compact::ecrireMorceau: the rows of the block they are held in, with a
+// checked header), rows of their own in the list named by its key (so that
+// removing the key removes them too, whoever removes it), and its text the
+// rest, with what the chunks hold (forme "morceaux", the number of movements
+// and the bytes of their rows) in the place of "mv". A refresh appends a
+// chunk or rewrites the last one not yet full, and the small text, never the
+// whole. Earlier versions kept the movements inside the text ("mv" a list),
+// then one row per movement ("mv" their number): such a snapshot is read as
+// it is and moved to chunks at once, text and rows in one transaction. In
+// memory, the movements of a snapshot read or written by this run are a
+// block of rows (lignes_compactes.h); a snapshot given with a list (a
+// download, a test) is read as it is until it is written.
 bool estInstantane(const QString &cle)
 {
     return cle.startsWith(QLatin1String("org_"));
@@ -102,11 +109,23 @@ private:
 };
 
 // The text a snapshot is stored as (see estInstantane), written into sortie:
-// the compact JSON text of valeur with the count mouvements in the place of
-// its list "mv". Exactly the bytes json::encoder gives for valeur with that
-// count put in place of the list; a value without such a list is written
-// whole.
-void ecrireTexte(const Json &valeur, size_t mouvements, const nlohmann::detail::output_adapter_t<char> &sortie)
+// the compact JSON text of valeur with the descriptor of its chunks in the
+// place of its list "mv". Exactly the bytes json::encoder gives for valeur
+// with the descriptor put in place of the list; a value without such a list
+// is written whole.
+// What a snapshot's text holds in the place of its movements: the form they
+// are stored in, their number and the bytes of their rows.
+Json descripteur(size_t mouvements, size_t octets)
+{
+    Json d = Json::object();
+    d["forme"] = "morceaux";
+    d["mouvements"] = qint64(mouvements);
+    d["octets"] = qint64(octets);
+    return d;
+}
+
+void ecrireTexte(const Json &valeur, size_t mouvements, size_t octets,
+                 const nlohmann::detail::output_adapter_t<char> &sortie)
 {
     nlohmann::detail::serializer<Json> s(sortie, ' ', Json::error_handler_t::replace);
     const Json *mv = valeur.is_object() ? json::trouver(valeur, "mv") : nullptr;
@@ -114,7 +133,7 @@ void ecrireTexte(const Json &valeur, size_t mouvements, const nlohmann::detail::
         s.dump(valeur, false, false, 0);
         return;
     }
-    const Json nombre = qint64(mouvements);
+    const Json nombre = descripteur(mouvements, octets);
     sortie->write_character('{');
     bool premier = true;
     for (const auto &[cle, v] : valeur.get_ref<const Json::object_t &>()) {
@@ -142,20 +161,132 @@ void oublierMemoire(const QString &cle)
     mem().stockes.remove(cle);
 }
 
-// The snapshot stored under cle from its text, its movements' rows decoded
-// as they are read (a lot at a time) and put back under "mv" as a block of
-// rows.
-Json lireInstantane(const QString &cle, const std::string &texte, qint64 &lignes)
+// Buffers of blocks of rows given back by snapshots nobody holds any more,
+// reused by the next read: a block of tens of megabytes then costs neither
+// an allocation nor a fault per page each time an organisation is read
+// again. The largest two are kept.
+class Arene
 {
-    Json v = json::decoder(texte);
-    lignes = 0;
-    if (!v.is_object())
+public:
+    std::vector<std::uint8_t> prendre(size_t octets)
+    {
+        {
+            const std::lock_guard<std::mutex> verrou(m_mutex);
+            auto meilleur = m_libres.end();
+            for (auto it = m_libres.begin(); it != m_libres.end(); ++it)
+                if (it->capacity() >= octets && (meilleur == m_libres.end() || it->capacity() < meilleur->capacity()))
+                    meilleur = it;
+            if (meilleur != m_libres.end()) {
+                std::vector<std::uint8_t> v = std::move(*meilleur);
+                m_libres.erase(meilleur);
+                v.clear();
+                return v;
+            }
+        }
+        std::vector<std::uint8_t> v;
+        v.reserve(octets);
+        memoire_vive::preferGrandesPages(v.data(), v.capacity());
         return v;
-    auto &carte = v.get_ref<Json::object_t &>();
-    const auto mv = carte.find("mv");
-    if (mv == carte.end() || !mv->second.is_number_integer())
-        return v;
-    const qint64 n = mv->second.get<qint64>();
+    }
+    void rendre(std::vector<std::uint8_t> &&v)
+    {
+        if (v.capacity() < (size_t(1) << 20))
+            return;
+        const std::lock_guard<std::mutex> verrou(m_mutex);
+        m_libres.push_back(std::move(v));
+        if (m_libres.size() > 2)
+            m_libres.erase(std::min_element(m_libres.begin(), m_libres.end(), [](const auto &a, const auto &b) {
+                return a.capacity() < b.capacity();
+            }));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::vector<std::uint8_t>> m_libres;
+};
+
+Arene &arene()
+{
+    static Arene a;
+    return a;
+}
+
+// A snapshot held by the cache: when its last holder lets it go, the
+// buffer of its movements goes back to the arena.
+std::shared_ptr<Json> partage(Json &&valeur)
+{
+    return std::shared_ptr<Json>(new Json(std::move(valeur)), [](Json *j) {
+        if (j->is_object()) {
+            auto &carte = j->get_ref<Json::object_t &>();
+            const auto mv = carte.find("mv");
+            if (mv != carte.end() && compact::estBloc(mv->second))
+                arene().rendre(std::move(static_cast<std::vector<std::uint8_t> &>(mv->second.get_binary())));
+        }
+        delete j;
+    });
+}
+
+// The error of a damaged chunk: the copy is downloaded again (see
+// instantaneDe), and when that fails the user is told the copy is damaged.
+ErreurDecodage abime(qint64 morceau, const QString &raison)
+{
+    return ErreurDecodage(QStringLiteral("La copie locale de cette organisation est abîmée (morceau %1 : %2) ; "
+                                         "elle est téléchargée à nouveau.")
+                              .arg(morceau)
+                              .arg(raison));
+}
+
+// The movements stored in chunks under cle, n rows and octets bytes of rows
+// as the text says, put together into one block. Every chunk is checked
+// before any of it is used; the sizes first, before anything is allocated.
+Json lireMorceaux(const QString &cle, qint64 n, qint64 octets)
+{
+    Preferences::LecteurLignes lecteur(Preferences::instance(), cle);
+    const auto &reperes = lecteur.reperes();
+    const qint64 parMorceau = qint64(compact::kLignesParMorceau);
+    const qint64 attendus = n > 0 ? (n + parMorceau - 1) / parMorceau : 0;
+    qint64 stockes = 0;
+    for (const auto &r : reperes)
+        stockes += r.taille;
+    if (n < 0 || octets < 0 || octets + 4 * n + 4 > qint64(0xffffffffu) || reperes.size() != attendus ||
+        stockes != attendus * qint64(compact::kEnTeteMorceau) + 4 * n + octets)
+        throw abime(reperes.size(), QStringLiteral("morceaux manquants ou de longueur fausse"));
+    const QByteArray proprietaire = cle.toUtf8();
+    const std::uint64_t marque = compact::marqueDe({proprietaire.constData(), size_t(proprietaire.size())});
+    compact::Assembleur a(arene().prendre(size_t(octets + 4 * n + 4)), size_t(n), size_t(octets));
+    std::vector<compact::Octet> decalages;
+    compact::Octet entete[compact::kEnTeteMorceau];
+    for (qint64 i = 0; i < reperes.size(); ++i) {
+        const auto &r = reperes[i];
+        if (r.rang != i || r.taille < qint64(compact::kEnTeteMorceau))
+            throw abime(i, QStringLiteral("morceau manquant ou tronqué"));
+        lecteur.lire(r, 0, qint64(compact::kEnTeteMorceau), entete);
+        compact::EnTeteMorceau e;
+        if (!compact::lireEnTete(entete, e))
+            throw abime(i, QStringLiteral("ce n'est pas un morceau de mouvements"));
+        if (e.version != compact::kVersionMorceau)
+            throw abime(i, QStringLiteral("version %1 inconnue").arg(e.version));
+        if (e.taille() != std::uint64_t(r.taille))
+            throw abime(i, QStringLiteral("longueur fausse"));
+        decalages.resize(4 * size_t(e.lignes));
+        lecteur.lire(r, qint64(compact::kEnTeteMorceau), qint64(decalages.size()), decalages.data());
+        compact::Octet *place = a.place(e.octets);
+        if (!place)
+            throw abime(i, QStringLiteral("plus de mouvements que la copie n'en annonce"));
+        lecteur.lire(r, qint64(compact::kEnTeteMorceau + decalages.size()), e.octets, place);
+        const QString raison = a.ajouter(e, decalages.data(), marque, std::uint32_t(i));
+        if (!raison.isEmpty())
+            throw abime(i, raison);
+    }
+    if (!a.complet())
+        throw abime(reperes.size(), QStringLiteral("mouvements manquants"));
+    return a.fin();
+}
+
+// The movements stored one row each, as the previous version kept them,
+// decoded as they are read (a lot at a time) into a block of rows.
+Json lireLignesAnciennes(const QString &cle, qint64 n)
+{
     compact::Ecrivain bloc;
     bloc.prevoir(n > 0 ? size_t(n) : 0);
     json::ListeParLots lots(bloc);
@@ -169,8 +300,39 @@ Json lireInstantane(const QString &cle, const std::string &texte, qint64 &lignes
     lots.fin();
     if (!enOrdre || lus != n || bloc.lignes() != size_t(n))
         throw ErreurDecodage(QStringLiteral("mouvements de la copie incomplets"));
-    mv->second = bloc.fin();
-    lignes = n;
+    return bloc.fin();
+}
+
+// The snapshot stored under cle from its text, its movements put back under
+// "mv" as a block of rows: lignes and octets say what the store holds of
+// them, ancienne that they are still one row each (to be moved to chunks).
+Json lireInstantane(const QString &cle, const std::string &texte, qint64 &lignes, qint64 &octets, bool &ancienne)
+{
+    Json v = json::decoder(texte);
+    lignes = 0;
+    octets = 0;
+    ancienne = false;
+    if (!v.is_object())
+        return v;
+    auto &carte = v.get_ref<Json::object_t &>();
+    const auto mv = carte.find("mv");
+    if (mv == carte.end())
+        return v;
+    if (mv->second.is_number_integer()) {
+        lignes = mv->second.get<qint64>();
+        mv->second = lireLignesAnciennes(cle, lignes);
+        ancienne = true;
+        return v;
+    }
+    if (!mv->second.is_object() || json::texte(mv->second, "forme") != QLatin1String("morceaux"))
+        return v;
+    const Json *n = json::trouver(mv->second, "mouvements");
+    const Json *o = json::trouver(mv->second, "octets");
+    if (!n || !o || !n->is_number_integer() || !o->is_number_integer())
+        throw abime(0, QStringLiteral("description des morceaux illisible"));
+    lignes = n->get<qint64>();
+    octets = o->get<qint64>();
+    mv->second = lireMorceaux(cle, lignes, octets);
     return v;
 }
 
@@ -190,11 +352,23 @@ JsonPtr Local::lire(const QString &cle)
     if (!texte)
         return nul();
     if (estInstantane(cle)) {
-        qint64 lignes = 0;
+        qint64 lignes = 0, octets = 0;
+        bool ancienne = false;
+        Json lu = lireInstantane(cle, *texte, lignes, octets, ancienne);
+        if (ancienne) {
+            // Moved to chunks once, text and rows in one transaction. When
+            // the store refuses, the snapshot is used as read, and the old
+            // form stays readable until a later write.
+            try {
+                interne::ecrireInstantane(cle, std::move(lu), 0);
+            } catch (const Erreur &) {
+            }
+            return m.cache.value(cle);
+        }
         // Made modifiable (behind a const view), see mouvementsRepris.
-        JsonPtr v = std::make_shared<Json>(lireInstantane(cle, *texte, lignes));
+        JsonPtr v = partage(std::move(lu));
         m.cache.insert(cle, v);
-        m.stockes.insert(cle, {v, lignes, empreinteDe(*texte)});
+        m.stockes.insert(cle, {v, lignes, octets, empreinteDe(*texte)});
         return v;
     }
     auto v = std::make_shared<const Json>(json::decoder(*texte));
@@ -214,66 +388,57 @@ void horsligne::interne::ecrireInstantane(const QString &cle, Json valeur, size_
         if (it != carte.end() && estMouvements(it->second))
             mv = &it->second;
     }
-    const size_t n = mv ? Lignes(*mv).size() : 0;
-    // Rows are only appended when the store holds exactly the first
+    // Kept from now on as a block of rows, as a read from the store gives
+    // them: about the size of their text, where a list takes four to five
+    // times it; the chunks are cut from it. Nobody holds a view of the list.
+    if (mv && mv->is_array())
+        *mv = compact::enBloc(*mv);
+    const compact::Vue bloc = mv ? compact::vueDe(*mv) : compact::Vue();
+    const size_t n = bloc.taille;
+    const size_t octets = mv ? size_t(bloc.decalages - bloc.debut) : 0;
+    // Chunks are only appended when the store holds exactly the first
     // dejaStockes movements of what this run has in memory; any doubt (a
-    // snapshot never read, an earlier write the store refused, the old
+    // snapshot never read, an earlier write the store refused, an older
     // form) writes them all.
     const bool suite = mv && dejaStockes > 0 && actuel && stocke != m.stockes.constEnd() && stocke->valeur == actuel &&
                        stocke->lignes == qint64(dejaStockes) && dejaStockes <= n;
+    std::string texte;
+    ecrireTexte(valeur, n, octets, std::make_shared<nlohmann::detail::output_string_adapter<char>>(texte));
+    const interne::Empreinte empreinte = empreinteDe(texte);
+    // As Local::ecrire: the cache holds the value at once, even when the
+    // store then refuses it. (The block's bytes do not move with the value.)
+    const auto modifiable = partage(std::move(valeur));
+    const JsonPtr v = modifiable;
+    m.cache.insert(cle, v);
+    m.stockes.remove(cle);
+
     Preferences::ChangementLignes c;
     if (!suite)
         c.videes.append(cle);
-    std::string texte;
-    ecrireTexte(valeur, n, std::make_shared<nlohmann::detail::output_string_adapter<char>>(texte));
-    const interne::Empreinte empreinte = empreinteDe(texte);
     c.textesUtf8.append({cle, QByteArray::fromRawData(texte.data(), qsizetype(texte.size()))});
-    // As Local::ecrire: the cache holds the value at once, even when the
-    // store then refuses it.
-    const auto modifiable = std::make_shared<Json>(std::move(valeur));
-    const JsonPtr v = modifiable;
-    m.cache.insert(cle, v);
-    // Each row's text made as the store writes it, into one buffer reused
-    // from row to row: no text of every row held at once (60 MB for
-    // 200,000 movements).
-    const Lignes lignes = mv ? Lignes(v->at("mv")) : Lignes();
-    size_t i = suite ? dejaStockes : 0;
-    // A list's rows put in a block as they are written (each row is then
-    // read once, while it is in the processor's cache).
-    compact::Ecrivain bloc;
-    const bool versBloc = mv && lignes.size() && !suite && lignes[0].json();
-    if (versBloc)
-        bloc.prevoir(n);
-    std::string ligne;
-    nlohmann::detail::serializer<Json> s(std::make_shared<nlohmann::detail::output_string_adapter<char>>(ligne), ' ',
-                                         Json::error_handler_t::replace);
+    // From the chunk holding the first movement not stored: the last one
+    // stored, when not full, is written again with the new ones.
+    const size_t parMorceau = compact::kLignesParMorceau;
+    size_t debut = suite ? dejaStockes / parMorceau * parMorceau : 0;
+    const QByteArray proprietaire = cle.toUtf8();
+    const std::uint64_t marque = compact::marqueDe({proprietaire.constData(), size_t(proprietaire.size())});
+    // Each chunk made as the store writes it, into one buffer reused from
+    // chunk to chunk.
+    std::string morceau;
     c.ajoutsSuivants = [&](Preferences::ChangementLignes::Ajout &a) {
-        if (i >= n)
+        if (debut >= n)
             return false;
-        ligne.clear();
-        const Valeur l = lignes[i];
-        // (Not a conditional expression: it would copy a row held as JSON.)
-        if (l.json()) {
-            s.dump(*l.json(), false, false, 0);
-            if (versBloc)
-                bloc.ajouter(*l.json());
-        } else
-            s.dump(l.enJson(), false, false, 0);
+        const size_t fin = std::min(n, debut + parMorceau);
+        morceau.clear();
+        compact::ecrireMorceau(bloc, debut, fin, marque, std::uint32_t(debut / parMorceau), morceau);
         a.liste = cle;
-        a.rang = qint64(i);
-        a.valeur = QByteArray::fromRawData(ligne.data(), qsizetype(ligne.size()));
-        ++i;
+        a.rang = qint64(debut / parMorceau);
+        a.valeur = QByteArray::fromRawData(morceau.data(), qsizetype(morceau.size()));
+        debut = fin;
         return true;
     };
     Preferences::instance().ecrireLignes(c);
-    // Kept from now on as a block of rows, as a read from the store gives
-    // them: about the size of their text, where the list took four to five
-    // times it. Nobody holds a view of the list yet.
-    if (mv && v->at("mv").is_array()) {
-        Json &liste = modifiable->at("mv");
-        liste = versBloc && bloc.lignes() == n ? bloc.fin() : compact::enBloc(liste);
-    }
-    m.stockes.insert(cle, {v, qint64(n), empreinte});
+    m.stockes.insert(cle, {v, qint64(n), qint64(octets), empreinte});
 }
 
 bool horsligne::interne::stockeTel(const QString &cle, const Json &instantane, size_t mouvements)
@@ -287,9 +452,9 @@ bool horsligne::interne::stockeTel(const QString &cle, const Json &instantane, s
     const Json *mv = instantane.is_object() ? json::trouver(instantane, "mv") : nullptr;
     if (!mv || !estMouvements(*mv))
         return false;
-    // The text instantane would be written as, with that many movements.
+    // The text instantane would be written as, with the movements stored.
     Hachage h;
-    ecrireTexte(instantane, mouvements, std::make_shared<SortieHachee>(h));
+    ecrireTexte(instantane, mouvements, size_t(stocke->octets), std::make_shared<SortieHachee>(h));
     return h.empreinte() == stocke->texte;
 }
 

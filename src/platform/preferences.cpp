@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace {
@@ -97,6 +98,11 @@ Preferences::Preferences(const QString &chemin) : m_chemin(chemin)
     QSqlQuery q(db);
     // WAL with full synchronisation: a committed write survives a crash of
     // the process and of the machine.
+    // Large pages for a new store: an organisation's movements are kept in
+    // chunks of about 200 KB, read and written several times faster than
+    // over 4 KiB pages (measured by the data benchmark). A store made by an
+    // earlier version keeps its pages (only an empty file takes the size).
+    q.exec(QStringLiteral("PRAGMA page_size=65536"));
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     q.exec(QStringLiteral("PRAGMA busy_timeout=5000"));
@@ -390,6 +396,66 @@ void Preferences::parcourirLignes(const QString &liste, const std::function<void
     }
     if (rc != SQLITE_DONE)
         throw ErreurStockage(QStringLiteral("Stockage illisible : ") + QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+Preferences::LecteurLignes::LecteurLignes(const Preferences &p, const QString &liste)
+{
+    m_db = preferences_sqlite::poignee(QSqlDatabase::database(p.m_connexion, false));
+    if (!m_db)
+        throw ErreurStockage(QStringLiteral("Stockage illisible : connexion SQLite introuvable"));
+    if (sqlite3_get_autocommit(m_db)) {
+        if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw ErreurStockage(QStringLiteral("Stockage illisible : ") + QString::fromUtf8(sqlite3_errmsg(m_db)));
+        m_transaction = true;
+    }
+    sqlite3_stmt *brut = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "SELECT rang, length(valeur), rowid FROM lignes WHERE liste = ? ORDER BY rang",
+                                -1, &brut, nullptr);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(brut, sqlite3_finalize);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_text16(brut, 1, liste.utf16(), int(liste.size() * sizeof(QChar)), SQLITE_STATIC);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(brut);
+        if (rc != SQLITE_ROW)
+            break;
+        m_reperes.append({sqlite3_column_int64(brut, 0), sqlite3_column_int64(brut, 1), sqlite3_column_int64(brut, 2)});
+    }
+    if (rc != SQLITE_DONE) {
+        const QString raison = QString::fromUtf8(sqlite3_errmsg(m_db));
+        if (m_transaction)
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        throw ErreurStockage(QStringLiteral("Stockage illisible : ") + raison);
+    }
+}
+
+Preferences::LecteurLignes::~LecteurLignes()
+{
+    if (m_blob)
+        sqlite3_blob_close(m_blob);
+    if (m_transaction)
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void Preferences::LecteurLignes::lire(const Repere &r, qint64 debut, qint64 n, void *vers)
+{
+    if (debut < 0 || n < 0 || debut > r.taille || n > r.taille - debut || r.taille > INT_MAX)
+        throw ErreurStockage(QStringLiteral("Stockage illisible : ligne plus courte qu'attendu"));
+    if (n == 0)
+        return;
+    int rc = m_blob ? sqlite3_blob_reopen(m_blob, r.id)
+                    : sqlite3_blob_open(m_db, "main", "lignes", "valeur", r.id, 0, &m_blob);
+    if (rc == SQLITE_OK && sqlite3_blob_bytes(m_blob) != r.taille)
+        rc = SQLITE_CORRUPT;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_blob_read(m_blob, vers, int(n), int(debut));
+    if (rc != SQLITE_OK) {
+        const QString raison = QString::fromUtf8(sqlite3_errmsg(m_db));
+        // A handle whose reopening failed is of no further use.
+        if (m_blob)
+            sqlite3_blob_close(m_blob);
+        m_blob = nullptr;
+        throw ErreurStockage(QStringLiteral("Stockage illisible : ") + raison);
+    }
 }
 
 void Preferences::ecrireLignes(const ChangementLignes &c)

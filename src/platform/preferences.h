@@ -13,6 +13,8 @@
 #include <string>
 
 class QSqlDatabase;
+struct sqlite3;
+struct sqlite3_blob;
 
 class Preferences
 {
@@ -74,6 +76,34 @@ public:
         std::string_view valeur;
     };
     void parcourirLignes(const QString &liste, const std::function<void(const LigneLue &)> &f) const;
+    // The rows of liste read in parts, straight into the caller's memory: a
+    // row of a megabyte is not first copied into a buffer of the store's
+    // own. The rows are listed by rank when it is made, and read as they
+    // stood then (one read transaction while it lives).
+    class LecteurLignes
+    {
+    public:
+        struct Repere
+        {
+            qint64 rang = 0;
+            qint64 taille = 0;
+            qint64 id = 0; // the row's own number in the store
+        };
+        LecteurLignes(const Preferences &p, const QString &liste);
+        ~LecteurLignes();
+        LecteurLignes(const LecteurLignes &) = delete;
+        LecteurLignes &operator=(const LecteurLignes &) = delete;
+        const QList<Repere> &reperes() const { return m_reperes; }
+        // Copies n bytes of row r from debut into vers; throws ErreurStockage
+        // when the store fails or the row is shorter.
+        void lire(const Repere &r, qint64 debut, qint64 n, void *vers);
+
+    private:
+        sqlite3 *m_db = nullptr;
+        sqlite3_blob *m_blob = nullptr;
+        bool m_transaction = false;
+        QList<Repere> m_reperes;
+    };
     // Changes of several lists (and text values) in one transaction, all
     // of them or none; applied in the order: lists emptied, rows removed,
     // rows added, then the lists' keys and the text values.
