@@ -1,10 +1,13 @@
-// An organisation's snapshot as the store keeps it: its movements one row
-// each, the rest as one text. Round trips give back exactly what was
-// written; a refresh appends only the new rows; a snapshot written by an
-// earlier version (movements inside the text) is read as it was and moved to
-// rows by its next write; erasing the copies erases the rows.
+// An organisation's snapshot as the store keeps it: its movements in checked
+// chunks of a thousand, the rest as one text. Round trips give back exactly
+// what was written; a refresh appends a chunk or rewrites the last one only;
+// a damaged chunk makes the copy unreadable (and downloaded again), never
+// wrong; a snapshot written by an earlier version (movements inside the
+// text) is read as it was and moved to chunks by its next write; erasing
+// the copies erases the chunks.
 #include "base/lignes.h"
 #include "base/erreurs.h"
+#include "base/lignes_compactes.h"
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
 #include "platform/db.h"
@@ -62,17 +65,71 @@ std::string texteStocke()
     return Preferences::instance().texteUtf8(kCle).value_or(std::string());
 }
 
-qsizetype lignesStockees()
+std::uint64_t marqueCle()
 {
-    return Preferences::instance().lignes(kCle).size();
+    return compact::marqueDe("org_o1");
 }
 
-// Replaces the stored row of rank 0 behind Local's back: a later write that
-// rewrote the rows would put the movement back.
+// The movements of one stored chunk as JSON rows; an empty list when the
+// chunk is not sound.
+Json lignesDuMorceau(const QByteArray &m, std::uint32_t index)
+{
+    const auto *d = reinterpret_cast<const compact::Octet *>(m.constData());
+    compact::EnTeteMorceau e;
+    if (m.size() < qsizetype(compact::kEnTeteMorceau) || !compact::lireEnTete(d, e) || e.taille() != quint64(m.size()))
+        return Json::array();
+    compact::Assembleur a({}, e.lignes, e.octets);
+    std::memcpy(a.place(e.octets), d + compact::kEnTeteMorceau + 4 * e.lignes, e.octets);
+    if (!a.ajouter(e, d + compact::kEnTeteMorceau, marqueCle(), index).isEmpty())
+        return Json::array();
+    const Json bloc = a.fin();
+    Json r = Json::array();
+    for (const Valeur v : Lignes(bloc))
+        r.push_back(v.enJson());
+    return r;
+}
+
+// A chunk of those rows, as the store keeps it.
+QByteArray morceauDe(const Json &lignes, std::uint32_t index, std::uint64_t marque = marqueCle())
+{
+    const Json bloc = compact::enBloc(lignes);
+    std::string s;
+    compact::ecrireMorceau(compact::vueDe(bloc), 0, lignes.size(), marque, index, s);
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+// The movements the stored chunks say they hold.
+qsizetype lignesStockees()
+{
+    qsizetype n = 0;
+    for (const auto &l : Preferences::instance().lignes(kCle)) {
+        compact::EnTeteMorceau e;
+        if (l.valeur.size() >= qsizetype(compact::kEnTeteMorceau) &&
+            compact::lireEnTete(reinterpret_cast<const compact::Octet *>(l.valeur.constData()), e))
+            n += e.lignes;
+    }
+    return n;
+}
+
+// What the stored text says in the place of n movements.
+std::string annonce(int n)
+{
+    return "\"mv\":{\"forme\":\"morceaux\",\"mouvements\":" + std::to_string(n) + ",";
+}
+
+// Renames the first stored movement "mq0" behind Local's back (its chunk
+// made again, sound, of the same size as the text says): a later write that
+// rewrote that chunk would put "mv0" back.
 void marquerPremiereLigne()
 {
+    const auto lignes = Preferences::instance().lignes(kCle);
+    QVERIFY(!lignes.isEmpty());
+    Json rangs = lignesDuMorceau(lignes[0].valeur, 0);
+    QVERIFY(!rangs.empty());
+    QCOMPARE(json::texte(rangs[0], "id"), QStringLiteral("mv0"));
+    rangs[0]["id"] = "mq0";
     Preferences::ChangementLignes c;
-    c.ajouts.append({kCle, 0, QString(), QByteArray(R"({"id":"marque"})")});
+    c.ajouts.append({kCle, 0, QString(), morceauDe(rangs, 0)});
     Preferences::instance().ecrireLignes(c);
 }
 
@@ -134,47 +191,51 @@ private slots:
         QCOMPARE(json::encoder(enClair(*Local::lire(kCle))), json::encoder(valeur));
         QCOMPARE(lignesStockees(), qsizetype(lignes));
         if (lignes > 0) {
-            // The text holds the count of the rows, not the movements.
-            QVERIFY(texteStocke().find("\"mv\":" + std::to_string(lignes) + ",") != std::string::npos);
+            // The text says what the chunks hold, not the movements.
+            QVERIFY(texteStocke().find(annonce(lignes)) != std::string::npos);
+            QCOMPARE(Preferences::instance().lignes(kCle).size(), qsizetype((lignes + 999) / 1000));
             QVERIFY(texteStocke().find("\"montant\"") == std::string::npos);
         }
         m_env->redemarrer();
         QCOMPARE(json::encoder(enClair(*Local::lire(kCle))), json::encoder(valeur));
     }
 
-    // A snapshot whose first movements are stored adds only the others'
-    // rows; any doubt about what the store holds writes them all.
+    // A snapshot whose first movements are stored adds only the others: the
+    // full chunks stay as they are, the last one is written again with the
+    // new movements; any doubt about what the store holds writes them all.
     void ajoutSeul_data()
     {
         QTest::addColumn<bool>("relu");      // read back (as after a restart) before the write
         QTest::addColumn<int>("stockes");    // movements the caller says are stored
-        QTest::addColumn<bool>("ajoutSeul"); // rows appended, the others untouched
-        QTest::newRow("ajout après écriture") << false << 3 << true;
-        QTest::newRow("ajout après relecture") << true << 3 << true;
+        QTest::addColumn<bool>("ajoutSeul"); // chunk 0 untouched
+        QTest::newRow("ajout après écriture") << false << 1003 << true;
+        QTest::newRow("ajout après relecture") << true << 1003 << true;
         QTest::newRow("réécriture complète") << false << 0 << false;
-        QTest::newRow("nombre stocké faux") << false << 2 << false;
+        QTest::newRow("nombre stocké faux") << false << 1002 << false;
     }
     void ajoutSeul()
     {
         QFETCH(bool, relu);
         QFETCH(int, stockes);
         QFETCH(bool, ajoutSeul);
-        Local::ecrire(kCle, instantane(mouvements(3)));
+        Local::ecrire(kCle, instantane(mouvements(1003)));
         if (relu) {
             m_env->redemarrer();
-            QCOMPARE(ids(enClair(*Local::lire(kCle))).size(), 3);
+            QCOMPARE(ids(enClair(*Local::lire(kCle))).size(), 1003);
         }
         marquerPremiereLigne();
-        Json suite = instantane(mouvements(5));
+        Json suite = instantane(mouvements(2005));
         suite["cfg"] = {{"logo", "L1"}};
         horsligne::interne::ecrireInstantane(kCle, suite, size_t(stockes));
-        QCOMPARE(lignesStockees(), qsizetype(5));
-        QVERIFY(texteStocke().find("\"mv\":5,") != std::string::npos);
+        QCOMPARE(lignesStockees(), qsizetype(2005));
+        QCOMPARE(Preferences::instance().lignes(kCle).size(), qsizetype(3));
+        QVERIFY(texteStocke().find(annonce(2005)) != std::string::npos);
         QCOMPARE(json::encoder(enClair(*Local::lire(kCle))), json::encoder(suite));
         m_env->redemarrer();
         const QStringList lus = ids(enClair(*Local::lire(kCle)));
-        QCOMPARE(lus.join(QLatin1Char(',')),
-                 ajoutSeul ? QStringLiteral("marque,mv1,mv2,mv3,mv4") : QStringLiteral("mv0,mv1,mv2,mv3,mv4"));
+        QCOMPARE(lus.size(), 2005);
+        QCOMPARE(lus[0], ajoutSeul ? QStringLiteral("mq0") : QStringLiteral("mv0"));
+        QCOMPARE(lus.mid(1).join(QLatin1Char(',')), ids(suite).mid(1).join(QLatin1Char(',')));
         QCOMPARE(json::texte(Local::lire(kCle)->at("cfg"), "logo"), QStringLiteral("L1"));
     }
 
@@ -190,44 +251,130 @@ private slots:
         }
         // Text and rows are one transaction: the refused write left both.
         QCOMPARE(lignesStockees(), qsizetype(2));
-        QVERIFY(texteStocke().find("\"mv\":2,") != std::string::npos);
+        QVERIFY(texteStocke().find(annonce(2)) != std::string::npos);
         // Memory holds x, y; the store still mv0, mv1. Appending to x, y
-        // must not append to the stored rows.
+        // must not append to the stored chunk.
         Json suite = instantane(Json::array({Json{{"id", "x"}}, Json{{"id", "y"}}, Json{{"id", "z"}}}));
         horsligne::interne::ecrireInstantane(kCle, suite, 2);
         m_env->redemarrer();
         QCOMPARE(ids(enClair(*Local::lire(kCle))).join(QLatin1Char(',')), QStringLiteral("x,y,z"));
     }
 
-    // Rows that do not match the text's count, or a row that is not one
-    // movement (a store damaged outside the application), make the snapshot
-    // unreadable, so that a download replaces it, rather than a snapshot
-    // missing movements or with movements shifted.
-    void lignesManquantes_data()
+    // A chunk damaged outside the application (or one that does not belong
+    // there) makes the snapshot unreadable, with a sentence saying so,
+    // rather than a snapshot missing movements, with movements shifted, or
+    // a crash; checked before anything of it is used.
+    void morceauAbime_data()
     {
-        QTest::addColumn<int>("mouvements");
-        QTest::addColumn<QByteArray>("ligne"); // replaces a row (rank 1; near the end of a long list); empty: removed
-        QTest::newRow("ligne retirée") << 3 << QByteArray();
-        QTest::newRow("deux valeurs dans une ligne") << 3 << QByteArray(R"({"id":"a"},{"id":"b"})");
-        QTest::newRow("ligne illisible") << 3 << QByteArray(R"({"id":)");
-        QTest::newRow("ligne vide") << 3 << QByteArray(" ");
-        // Past the first lot of rows read.
-        QTest::newRow("deux valeurs, lots suivants") << 15000 << QByteArray(R"({"id":"a"},{"id":"b"})");
+        QTest::addColumn<QString>("abime");
+        QTest::addColumn<int>("morceau"); // the chunk damaged, of three
+        QTest::newRow("morceau retiré") << "retire" << 1;
+        QTest::newRow("morceau tronqué") << "tronque" << 2;
+        QTest::newRow("longueur annoncée fausse") << "longueur" << 0;
+        QTest::newRow("nombre de lignes faux") << "lignes" << 1;
+        QTest::newRow("version inconnue") << "version" << 2;
+        QTest::newRow("somme de contrôle fausse") << "somme" << 1;
+        QTest::newRow("décalage hors du morceau") << "decalage" << 0;
+        QTest::newRow("morceau d'une autre organisation") << "autre" << 1;
+        QTest::newRow("morceaux intervertis") << "inverse" << 0;
+        QTest::newRow("ligne de l'ancienne forme") << "ancienne" << 2;
+        QTest::newRow("texte qui annonce trop de mouvements") << "texte" << 0;
+        // Sound checksum over a row whose inner lengths lie: the readers
+        // would walk out of the buffer.
+        QTest::newRow("ligne aux longueurs fausses, somme juste") << "interne" << 1;
     }
-    void lignesManquantes()
+    void morceauAbime()
     {
-        QFETCH(int, mouvements);
-        QFETCH(QByteArray, ligne);
-        Local::ecrire(kCle, instantane(::mouvements(mouvements)));
+        QFETCH(QString, abime);
+        QFETCH(int, morceau);
+        Local::ecrire(kCle, instantane(mouvements(2500)));
+        const auto lignes = Preferences::instance().lignes(kCle);
+        QCOMPARE(lignes.size(), qsizetype(3));
+        QByteArray m = lignes[morceau].valeur;
+        const auto ecrire32 = [&m](int ou, quint32 v) { std::memcpy(m.data() + ou, &v, 4); };
+        const auto lire32 = [&m](int ou) {
+            quint32 v;
+            std::memcpy(&v, m.constData() + ou, 4);
+            return v;
+        };
         Preferences::ChangementLignes c;
-        const qint64 rang = mouvements > 3 ? mouvements - 2 : 1;
-        if (ligne.isEmpty())
-            c.retraits.append({kCle, rang});
-        else
-            c.ajouts.append({kCle, rang, QString(), ligne});
+        if (abime == QLatin1String("retire"))
+            c.retraits.append({kCle, morceau});
+        else if (abime == QLatin1String("tronque"))
+            m.chop(7);
+        else if (abime == QLatin1String("longueur"))
+            ecrire32(24, lire32(24) + 4);
+        else if (abime == QLatin1String("lignes"))
+            ecrire32(20, lire32(20) - 1);
+        else if (abime == QLatin1String("version"))
+            ecrire32(4, 2);
+        else if (abime == QLatin1String("somme"))
+            m[m.size() - 10] = char(m[m.size() - 10] ^ 0x20);
+        else if (abime == QLatin1String("decalage"))
+            ecrire32(40 + 4 * 5, 0x7fffffff);
+        else if (abime == QLatin1String("autre"))
+            m = morceauDe(lignesDuMorceau(m, quint32(morceau)), quint32(morceau), compact::marqueDe("org_o2"));
+        else if (abime == QLatin1String("inverse")) {
+            c.ajouts.append({kCle, 1, QString(), m});
+            m = lignes[1].valeur;
+        } else if (abime == QLatin1String("ancienne"))
+            m = QByteArray(R"({"id":"mv2000"})");
+        else if (abime == QLatin1String("interne")) {
+            // The first row's first text made to claim 100 bytes, then the
+            // checksum made right again.
+            Json rangs = lignesDuMorceau(m, quint32(morceau));
+            m = morceauDe(rangs, quint32(morceau));
+            const int premiereLigne = 40 + 4 * int(rangs.size());
+            // A map: tag, 4 bytes of size, its count, then a key's length
+            // and bytes, then the value's tag and its length.
+            const int cle = premiereLigne + 6;
+            const int valeur = cle + 1 + int(quint8(m[cle]));
+            QCOMPARE(int(quint8(m[valeur])), int(compact::kTexte));
+            m[valeur + 1] = char(100);
+            compact::EnTeteMorceau e;
+            compact::lireEnTete(reinterpret_cast<const compact::Octet *>(m.constData()), e);
+            const auto *d = reinterpret_cast<const compact::Octet *>(m.constData()) + 40;
+            const quint64 s = compact::somme(d + 4 * e.lignes, e.octets, compact::somme(d, 4 * e.lignes, e.index));
+            std::memcpy(m.data() + 28, &s, 8);
+        }
+        if (abime == QLatin1String("texte")) {
+            std::string t = texteStocke();
+            const std::string a = annonce(2500), b = annonce(2501);
+            t.replace(t.find(a), a.size(), b);
+            Preferences::instance().ecrireTexte(kCle, QString::fromStdString(t));
+        } else if (abime != QLatin1String("retire"))
+            c.ajouts.append({kCle, morceau, QString(), m});
         Preferences::instance().ecrireLignes(c);
         m_env->redemarrer();
-        QVERIFY_THROWS_EXCEPTION(ErreurDecodage, Local::lire(kCle));
+        try {
+            Local::lire(kCle);
+            QFAIL("copie abîmée lue sans erreur");
+        } catch (const ErreurDecodage &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("La copie locale de cette organisation est abîmée")),
+                     qPrintable(e.message()));
+        }
+    }
+
+    // A damaged copy is downloaded again whole when the organisation is
+    // opened: every movement comes back, and the store is sound again.
+    void morceauAbimeTelechargeANouveau()
+    {
+        demarrerServeur();
+        m_serveur->semer(QStringLiteral("mouvements"), mouvements(1500));
+        attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        auto lignes = Preferences::instance().lignes(kCle);
+        QCOMPARE(lignes.size(), qsizetype(2));
+        QByteArray m = lignes[1].valeur;
+        m[m.size() - 3] = char(m[m.size() - 3] ^ 1);
+        Preferences::ChangementLignes c;
+        c.ajouts.append({kCle, 1, QString(), m});
+        Preferences::instance().ecrireLignes(c);
+        m_env->redemarrer();
+        const Json b = attendre(Local::orgDonnees(QStringLiteral("o1")));
+        QCOMPARE(json::liste(b, "mv").size(), size_t(1500));
+        m_env->redemarrer();
+        QCOMPARE(ids(enClair(*Local::lire(kCle))).size(), 1500);
+        QCOMPARE(ids(enClair(*Local::lire(kCle))).last(), QStringLiteral("mv1499"));
     }
 
     // A store written by the earlier version: the movements inside the one
@@ -246,16 +393,16 @@ private slots:
         m_serveur->semer(QStringLiteral("mouvements"), serveur);
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
         QCOMPARE(lignesStockees(), qsizetype(4));
-        QVERIFY(texteStocke().find("\"mv\":4,") != std::string::npos);
+        QVERIFY(texteStocke().find(annonce(4)) != std::string::npos);
 
         m_env->redemarrer();
         QCOMPARE(ids(enClair(*Local::lire(kCle))).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2,mv3"));
         QCOMPARE(json::encoder(json::liste(enClair(*Local::lire(kCle)), "mv")[0]), json::encoder(mouvementHorsligneInstantane(0)));
     }
 
-    // A refresh with one new movement appends its row only; a team refresh
-    // writes no movement at all. The cached movements are taken over by the
-    // new snapshot, yet one held elsewhere (a page) keeps its own.
+    // A refresh with one new movement rewrites the last chunk only; a team
+    // refresh writes no movement at all. The cached movements are taken
+    // over by the new snapshot, yet one held elsewhere (a page) keeps its own.
     void rafraichissementAjouteSeulement_data()
     {
         QTest::addColumn<bool>("tenu");
@@ -266,22 +413,26 @@ private slots:
     {
         QFETCH(bool, tenu);
         demarrerServeur();
-        m_serveur->semer(QStringLiteral("mouvements"), mouvements(3));
+        m_serveur->semer(QStringLiteral("mouvements"), mouvements(1003));
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
-        QCOMPARE(lignesStockees(), qsizetype(3));
+        QCOMPARE(lignesStockees(), qsizetype(1003));
         marquerPremiereLigne();
         const JsonPtr page = tenu ? Local::lire(kCle) : JsonPtr();
         attendre(Local::actualiserEquipe(QStringLiteral("o1")));
-        QCOMPARE(ids(enClair(*Local::lire(kCle))).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2"));
-        QCOMPARE(lignesStockees(), qsizetype(3));
-        m_serveur->semer(QStringLiteral("mouvements"), mouvementHorsligneInstantane(3));
+        QCOMPARE(ids(enClair(*Local::lire(kCle))).first(), QStringLiteral("mv0"));
+        QCOMPARE(lignesStockees(), qsizetype(1003));
+        m_serveur->semer(QStringLiteral("mouvements"), mouvementHorsligneInstantane(1003));
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
-        QCOMPARE(lignesStockees(), qsizetype(4));
+        QCOMPARE(lignesStockees(), qsizetype(1004));
         if (tenu)
-            QCOMPARE(ids(*page).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2"));
-        QCOMPARE(ids(enClair(*Local::lire(kCle))).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2,mv3"));
+            QCOMPARE(ids(*page).size(), 1003);
+        QCOMPARE(ids(enClair(*Local::lire(kCle))).last(), QStringLiteral("mv1003"));
         m_env->redemarrer();
-        QCOMPARE(ids(enClair(*Local::lire(kCle))).join(QLatin1Char(',')), QStringLiteral("marque,mv1,mv2,mv3"));
+        const QStringList lus = ids(enClair(*Local::lire(kCle)));
+        QCOMPARE(lus.size(), 1004);
+        QCOMPARE(lus.first(), QStringLiteral("mq0"));
+        QCOMPARE(lus[1002], QStringLiteral("mv1002"));
+        QCOMPARE(lus.last(), QStringLiteral("mv1003"));
     }
 
     // A refresh with no new movement tells a change of the rest of the
@@ -405,7 +556,7 @@ private slots:
 
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
         QCOMPARE(lignesStockees(), qsizetype(3));
-        QVERIFY(texteStocke().find("\"mv\":3,") != std::string::npos);
+        QVERIFY(texteStocke().find(annonce(3)) != std::string::npos);
         m_env->redemarrer();
         QCOMPARE(json::encoder(enClair(*Local::lire(kCle))), json::encoder(ancien));
     }
