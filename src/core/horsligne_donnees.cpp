@@ -9,6 +9,7 @@
 #include "core/fraicheur.h"
 #include "core/horsligne_etat.h"
 #include "core/operations.h"
+#include "platform/memoire_vive.h"
 
 #include <QHash>
 #include <algorithm>
@@ -292,6 +293,7 @@ std::vector<Valeur> effectifs(const Lignes &mv, const Ids &annuleesVues, Json &t
 {
     std::vector<Valeur> e;
     e.reserve(mv.size());
+    memoire_vive::preferGrandesPages(e.data(), e.capacity() * sizeof(Valeur));
     std::unordered_map<std::string_view, size_t> rangs;
     std::vector<std::pair<std::string_view, double>> soldes;
     std::string tampon;
@@ -333,6 +335,8 @@ std::vector<Valeur> mouvementsDe(const Json &instantane, std::vector<Json> &ajou
     const Lignes base = lignesDe(instantane, "mv");
     std::vector<Valeur> tous;
     tous.reserve(base.size() + ajoutes.size());
+    // Megabytes of views for a large organisation: new memory every time.
+    memoire_vive::preferGrandesPages(tous.data(), tous.capacity() * sizeof(Valeur));
     Ids dejaLa;
     std::string tampon;
     for (const Valeur l : base) {
