@@ -207,8 +207,10 @@ private:
 
 Arene &arene()
 {
-    static Arene a;
-    return a;
+    // Never destroyed: snapshots still cached when the program ends give
+    // their buffers back after static objects are gone.
+    static Arene *a = new Arene;
+    return *a;
 }
 
 // A snapshot held by the cache: when its last holder lets it go, the
