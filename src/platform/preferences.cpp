@@ -98,12 +98,13 @@ Preferences::Preferences(const QString &chemin) : m_chemin(chemin)
     QSqlQuery q(db);
     // WAL with full synchronisation: a committed write survives a crash of
     // the process and of the machine.
-    // Large pages for a new store: an organisation's movements are kept in
-    // chunks of about 200 KB, read and written several times faster than
-    // over 4 KiB pages (measured by the data benchmark). A store made by an
-    // earlier version keeps its pages (only an empty file takes the size).
-    q.exec(QStringLiteral("PRAGMA page_size=65536"));
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // Read through a memory map: an organisation's movements are kept in
+    // chunks of about 200 KB, each spread over dozens of pages, which are
+    // then copied from the map instead of read one system call per page
+    // (seven times faster, measured by the data benchmark; larger pages
+    // gained less, and slowed the small writes of the queue).
+    q.exec(QStringLiteral("PRAGMA mmap_size=1073741824"));
     q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     q.exec(QStringLiteral("PRAGMA busy_timeout=5000"));
     if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS preferences ("
