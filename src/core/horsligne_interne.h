@@ -53,8 +53,9 @@ QCoro::Task<> verifierCompte();
 
 // --- Organisation download ------------------------------------------------------
 // Stores snapshot under cle ("org_" + id) as Local::ecrire does, knowing that
-// its first dejaStockes movements are those already stored: only the rows of
-// the others are added, with the snapshot's small text, in one transaction.
+// its first dejaStockes movements are those already stored: only the chunk
+// that held the last of them (when not full) is written again, and the new
+// chunks added, with the snapshot's small text, in one transaction.
 // When the store may hold anything else (the snapshot was not read or
 // written by this run, a write was refused, it is still in an earlier
 // version's form), every movement is written again.
@@ -68,9 +69,9 @@ struct Empreinte
 };
 // Whether the store holds under cle, as this run last read or wrote it and
 // as the cache still shows it, the snapshot instantane with mouvements
-// movements: the same number of movement rows, and a text of the same
+// movements: the same number of stored movements, and a text of the same
 // length and hash as the one instantane would be written as (whatever its
-// own list "mv" holds, only its count goes into the text). Nothing is
+// own list "mv" holds, only what the chunks hold goes into the text). Nothing is
 // encoded into memory nor read from the store; false when in doubt.
 bool stockeTel(const QString &cle, const Json &instantane, size_t mouvements);
 // The movements of instantane (a list, or a block of rows as read from the
