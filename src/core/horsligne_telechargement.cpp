@@ -13,10 +13,11 @@
 #include "platform/db.h"
 
 
+#include <algorithm>
+#include <deque>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace interne = horsligne::interne;
@@ -44,15 +45,6 @@ Requete deLOrg(const QString &table, const QString &colonnes, const QString &id)
     return appli::db().table(table).select(colonnes).eq(QStringLiteral("organisation_id"), u8(id));
 }
 
-// The text of a row's id, in UTF-8 (the JSON text of a value not a text).
-std::string idUtf8(Valeur ligne)
-{
-    const Valeur id = json::trouver(ligne, "id");
-    if (!id)
-        return {};
-    return id.is_string() ? std::string(id.vue()) : id.enJson().dump();
-}
-
 // A value in a logic tree of the REST layer: quoted, so that the ":" and
 // "+" of a moment, or a "," or ")" of an id, stay in the value.
 QString dansArbre(const Json &v)
@@ -71,6 +63,18 @@ QString apresCle(const Json &cree, const Json &id)
     return QStringLiteral("(cree_le.gt.%1,and(cree_le.eq.%1,id.gt.%2))").arg(c, i);
 }
 
+// The text of a row's id as a view: the text itself, or the JSON text of any
+// other value, kept in autres; empty when the row has none.
+std::string_view vueId(Valeur ligne, std::deque<std::string> &autres)
+{
+    const Valeur id = json::trouver(ligne, "id");
+    if (!id)
+        return {};
+    if (id.is_string())
+        return id.vue();
+    return autres.emplace_back(id.enJson().dump());
+}
+
 // Every movement of a read ordered by (cree_le, id), as a block of rows,
 // asked 1,000 at a time after the last row seen: each page then costs the
 // database the same, where an offset has it walk every row before the page
@@ -82,7 +86,12 @@ QString apresCle(const Json &cree, const Json &id)
 QCoro::Task<Json> parCle(Requete r)
 {
     compact::Ecrivain bloc;
-    std::unordered_set<std::string> precedente, courante;
+    // The ids of the page before, sorted, as views into that page (kept
+    // until the next one is read), and those of this page.
+    Json lotPrecedent;
+    std::vector<std::string_view> precedente, courante;
+    // The texts of ids that are not texts, of each page.
+    std::deque<std::string> autresPrecedents, autres;
     std::optional<std::pair<Json, Json>> apres; // (cree_le, id) of the last row
     bool parDecalage = false;
     for (size_t lus = 0;;) {
@@ -96,8 +105,12 @@ QCoro::Task<Json> parCle(Requete r)
             if (apres)
                 d.filtres.append({QStringLiteral("or"), apresCle(apres->first, apres->second)});
             d.limite = kPage;
+            // The first page says how many rows come in all: the block's
+            // room is then taken once, where grown page after page it would
+            // be copied, and given fresh memory, a dozen times.
+            qint64 total = -1;
             try {
-                lot = co_await appli::db().executer(std::move(d), false);
+                lot = co_await appli::db().executer(std::move(d), false, apres ? nullptr : &total);
             } catch (const ErreurBackend &e) {
                 // A request the backend cannot read (400): its form, not the
                 // network nor the rights.
@@ -106,16 +119,19 @@ QCoro::Task<Json> parCle(Requete r)
                 parDecalage = true;
                 continue;
             }
+            if (total > kPage)
+                bloc.prevoir(size_t(total));
         }
         const Lignes lignes(lot);
         const size_t n = lignes.size();
         courante.clear();
+        courante.reserve(n);
         for (size_t i = 0; i < n; ++i) {
             const Valeur l = lignes[i];
-            std::string id = idUtf8(l);
-            if (!id.empty() && precedente.contains(id))
+            const std::string_view id = vueId(l, autres);
+            if (!id.empty() && std::binary_search(precedente.begin(), precedente.end(), id))
                 continue;
-            courante.insert(std::move(id));
+            courante.push_back(id);
             if (l.compacte())
                 bloc.ajouterCompacte(l.compacte());
             else
@@ -124,7 +140,6 @@ QCoro::Task<Json> parCle(Requete r)
         lus += n;
         if (n < size_t(kPage))
             break;
-        std::swap(precedente, courante);
         if (!parDecalage) {
             const Valeur derniere = lignes[n - 1];
             const Valeur cree = json::trouver(derniere, "cree_le"), id = json::trouver(derniere, "id");
@@ -133,6 +148,11 @@ QCoro::Task<Json> parCle(Requete r)
             else
                 apres.emplace(cree.enJson(), id.enJson());
         }
+        std::sort(courante.begin(), courante.end());
+        std::swap(precedente, courante);
+        std::swap(autresPrecedents, autres);
+        autres.clear();
+        lotPrecedent = std::move(lot);
     }
     co_return bloc.fin();
 }

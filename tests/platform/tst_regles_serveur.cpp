@@ -431,12 +431,13 @@ private slots:
         QTest::addColumn<QChar>("appelant");
         QTest::addColumn<QString>("ids");
         const QString a = QStringLiteral("k-a0,k-a1,k-a2,k-a3,k-a4"), b = QStringLiteral("k-b0,k-b1,k-b2,k-b3,k-b4");
-        for (const char *table : {"mouvements", "bailleurs"}) {
-            const bool bailleurs = QLatin1String(table) == QLatin1String("bailleurs");
-            QTest::addRow("%s propriétaire", table) << table << QChar('P') << a;
-            QTest::addRow("%s lecteur", table) << table << QChar('L') << (bailleurs ? QString() : a);
-            QTest::addRow("%s étranger", table) << table << QChar('X') << b;
-            QTest::addRow("%s clé publique seule", table) << table << QChar('A') << QString();
+        for (const QString &table : {QStringLiteral("mouvements"), QStringLiteral("bailleurs")}) {
+            const QByteArray nom = table.toUtf8();
+            const bool bailleurs = table == QLatin1String("bailleurs");
+            QTest::addRow("%s propriétaire", nom.constData()) << table << QChar('P') << a;
+            QTest::addRow("%s lecteur", nom.constData()) << table << QChar('L') << (bailleurs ? QString() : a);
+            QTest::addRow("%s étranger", nom.constData()) << table << QChar('X') << b;
+            QTest::addRow("%s clé publique seule", nom.constData()) << table << QChar('A') << QString();
         }
     }
     void lecturesParCle()

@@ -968,6 +968,19 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
             Json liste = Json::array();
             const qint64 debut = std::max<qint64>(0, decalage.value_or(0));
             const bool parCle = !logiques.isEmpty() && suiteDeCle(logiques, ordres);
+            // Asked for, the number of rows matched in all, whatever the
+            // range, as "Content-Range": the rows the caller sees.
+            const bool compter = prefer.contains(QStringLiteral("count=exact")) || prefer.contains(QStringLiteral("count=planned"))
+                || prefer.contains(QStringLiteral("count=estimated"));
+            const auto repondrePage = [&](qint64 total) {
+                Reponse r = repondreLignes(200, liste);
+                if (compter && r.statut == 200) {
+                    const QByteArray plage = liste.empty() ? QByteArrayLiteral("*")
+                                                           : QByteArray::number(debut) + '-' + QByteArray::number(debut + qint64(liste.size()) - 1);
+                    r.entetes.append({QByteArrayLiteral("Content-Range"), plage + '/' + QByteArray::number(total)});
+                }
+                return r;
+            };
             if (debut == 0 && (logiques.isEmpty() || parCle)) {
                 // The first page, or the rows after a key: found by halving
                 // in the list's own order (as the database's index finds
@@ -985,10 +998,15 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                     }) - ix.begin());
                 }
                 const size_t voulues = limite ? size_t(std::max<qint64>(0, *limite)) : ix.size();
+                const auto retenue = [&](size_t k) { return vue(k) && (!parCle || logiques[0].accepte(t.lignes[ix[k]])); };
                 for (size_t k = de; k < a && liste.size() < voulues; ++k)
-                    if (vue(k) && (!parCle || logiques[0].accepte(t.lignes[ix[k]])))
+                    if (retenue(k))
                         liste.push_back(m.projeter(t, t.lignes[ix[k]], selection));
-                return repondreLignes(200, liste);
+                qint64 total = 0;
+                if (compter)
+                    for (size_t k = de; k < a; ++k)
+                        total += retenue(k) ? 1 : 0;
+                return repondrePage(total);
             }
             // Pages by offset and other logic filters are cut from the list
             // of the rows the caller sees. Under row security those depend
@@ -1021,7 +1039,7 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
             const qint64 fin = limite ? std::min<qint64>(qint64(lignes->size()), debut + std::max<qint64>(0, *limite)) : qint64(lignes->size());
             for (qint64 i = debut; i < fin; ++i)
                 liste.push_back(m.projeter(t, t.lignes[(*lignes)[size_t(i)]], selection));
-            return repondreLignes(200, liste);
+            return repondrePage(qint64(lignes->size()));
         }
 
         std::vector<Json> copie = t.lignes;
