@@ -75,6 +75,23 @@ std::string_view vueId(Valeur ligne, std::deque<std::string> &autres)
     return autres.emplace_back(id.enJson().dump());
 }
 
+// One page of movements: the rows after apres (all from the start when
+// unset), or, by offset, the rows from lus. total, when given, receives the
+// number of rows in all (-1 when unknown).
+QCoro::Task<Json> pageMouvements(Requete r, bool parDecalage, size_t lus, std::optional<std::pair<Json, Json>> apres,
+                                 qint64 *total)
+{
+    if (parDecalage) {
+        r.range(qint64(lus), qint64(lus) + kPage - 1);
+        co_return co_await r.executer();
+    }
+    Requete::Donnees d = r.donnees();
+    if (apres)
+        d.filtres.append({QStringLiteral("or"), apresCle(apres->first, apres->second)});
+    d.limite = kPage;
+    co_return co_await appli::db().executer(std::move(d), false, total);
+}
+
 // Every movement of a read ordered by (cree_le, id), as a block of rows,
 // asked 1,000 at a time after the last row seen: each page then costs the
 // database the same, where an offset has it walk every row before the page
@@ -83,6 +100,10 @@ std::string_view vueId(Valeur ligne, std::deque<std::string> &autres)
 // moment moves the rows after it) is kept once, by its id. A backend that
 // refuses the ordered filter, or a row without the moment or id to go on
 // from, is read on by offset from the rows already read.
+//
+// The next page is asked for as soon as a page's last row is known, before
+// its rows are copied into the block: the server prepares one while this
+// side keeps the other. One request per page still, none lost.
 QCoro::Task<Json> parCle(Requete r)
 {
     compact::Ecrivain bloc;
@@ -94,36 +115,44 @@ QCoro::Task<Json> parCle(Requete r)
     std::deque<std::string> autresPrecedents, autres;
     std::optional<std::pair<Json, Json>> apres; // (cree_le, id) of the last row
     bool parDecalage = false;
+    // The first page says how many rows come in all: the block's room is
+    // then taken once, where grown page after page it would be copied, and
+    // given fresh memory, a dozen times.
+    qint64 total = -1;
+    QCoro::Task<Json> tache = pageMouvements(r, false, 0, std::nullopt, &total);
+    bool tacheParCle = true, premiere = true;
     for (size_t lus = 0;;) {
         Json lot;
-        if (parDecalage) {
-            Requete p = r;
-            p.range(qint64(lus), qint64(lus) + kPage - 1);
-            lot = co_await p.executer();
-        } else {
-            Requete::Donnees d = r.donnees();
-            if (apres)
-                d.filtres.append({QStringLiteral("or"), apresCle(apres->first, apres->second)});
-            d.limite = kPage;
-            // The first page says how many rows come in all: the block's
-            // room is then taken once, where grown page after page it would
-            // be copied, and given fresh memory, a dozen times.
-            qint64 total = -1;
-            try {
-                lot = co_await appli::db().executer(std::move(d), false, apres ? nullptr : &total);
-            } catch (const ErreurBackend &e) {
-                // A request the backend cannot read (400): its form, not the
-                // network nor the rights.
-                if (!apres || e.statut() != 400)
-                    throw;
-                parDecalage = true;
-                continue;
-            }
-            if (total > kPage)
-                bloc.prevoir(size_t(total));
+        try {
+            lot = co_await std::move(tache);
+        } catch (const ErreurBackend &e) {
+            // A request the backend cannot read (400): its form, not the
+            // network nor the rights.
+            if (!tacheParCle || !apres || e.statut() != 400)
+                throw;
+            parDecalage = true;
+            tache = pageMouvements(r, true, lus, std::nullopt, nullptr);
+            tacheParCle = false;
+            continue;
         }
+        if (std::exchange(premiere, false) && total > kPage)
+            bloc.prevoir(size_t(total));
         const Lignes lignes(lot);
         const size_t n = lignes.size();
+        lus += n;
+        const bool fin = n < size_t(kPage);
+        if (!fin) {
+            if (!parDecalage) {
+                const Valeur derniere = lignes[n - 1];
+                const Valeur cree = json::trouver(derniere, "cree_le"), id = json::trouver(derniere, "id");
+                if (!cree || cree.is_null() || !id || id.is_null())
+                    parDecalage = true;
+                else
+                    apres.emplace(cree.enJson(), id.enJson());
+            }
+            tache = pageMouvements(r, parDecalage, lus, apres, nullptr);
+            tacheParCle = !parDecalage;
+        }
         courante.clear();
         courante.reserve(n);
         for (size_t i = 0; i < n; ++i) {
@@ -137,17 +166,8 @@ QCoro::Task<Json> parCle(Requete r)
             else
                 bloc.ajouter(*l.json());
         }
-        lus += n;
-        if (n < size_t(kPage))
+        if (fin)
             break;
-        if (!parDecalage) {
-            const Valeur derniere = lignes[n - 1];
-            const Valeur cree = json::trouver(derniere, "cree_le"), id = json::trouver(derniere, "id");
-            if (!cree || cree.is_null() || !id || id.is_null())
-                parDecalage = true;
-            else
-                apres.emplace(cree.enJson(), id.enJson());
-        }
         std::sort(courante.begin(), courante.end());
         std::swap(precedente, courante);
         std::swap(autresPrecedents, autres);
