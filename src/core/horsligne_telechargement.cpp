@@ -28,6 +28,7 @@ using horsligne::etat::etat;
 
 constexpr int kFormat = 13;
 constexpr qint64 kPage = 1000;
+constexpr qint64 kTotalPlausible = 4000000;
 constexpr int kIdsParGroupe = 80;
 constexpr int kGroupesParAppel = 4;
 
@@ -65,7 +66,7 @@ QString apresCle(const Json &cree, const Json &id)
 
 // The text of a row's id as a view: the text itself, or the JSON text of any
 // other value, kept in autres; empty when the row has none.
-std::string_view vueId(Valeur ligne, std::deque<std::string> &autres)
+std::string_view idEnVue(Valeur ligne, std::deque<std::string> &autres)
 {
     const Valeur id = json::trouver(ligne, "id");
     if (!id)
@@ -135,7 +136,9 @@ QCoro::Task<Json> parCle(Requete r)
             tacheParCle = false;
             continue;
         }
-        if (std::exchange(premiere, false) && total > kPage)
+        // A number beyond any organisation's size is the backend's mistake:
+        // not a reason to take gigabytes.
+        if (std::exchange(premiere, false) && total > kPage && total <= kTotalPlausible)
             bloc.prevoir(size_t(total));
         const Lignes lignes(lot);
         const size_t n = lignes.size();
@@ -157,7 +160,7 @@ QCoro::Task<Json> parCle(Requete r)
         courante.reserve(n);
         for (size_t i = 0; i < n; ++i) {
             const Valeur l = lignes[i];
-            const std::string_view id = vueId(l, autres);
+            const std::string_view id = idEnVue(l, autres);
             if (!id.empty() && std::binary_search(precedente.begin(), precedente.end(), id))
                 continue;
             courante.push_back(id);
