@@ -29,6 +29,11 @@
 // Usage: bench_telechargement [movements (default 200000)] [sizes of the
 // request counts (default 50000 200000 800000; none with 0)]
 // Exit code 1 when a download fails or misses rows.
+//
+// To profile the first full download alone: NUVRA_PERF_CTL names the
+// control FIFO of a perf record started disabled, enabled around it:
+//   mkfifo /tmp/ctl; NUVRA_PERF_CTL=/tmp/ctl perf record -D -1 \
+//     --control=fifo:/tmp/ctl -g build/bench/bench_telechargement 200000 0
 #include "base/lignes.h"
 #include "base/erreurs.h"
 #include "core/horsligne.h"
@@ -79,6 +84,19 @@ Json genererMouvements(int nb, int nbMembres)
             {"details", {{"appareil", "Téléphone ABC123"}}}, {"cree_le", cree}});
     }
     return mouvements;
+}
+
+// A command ("enable", "disable") to the perf record whose control FIFO
+// NUVRA_PERF_CTL names, if any.
+void commanderPerf(const char *commande)
+{
+    const QByteArray fifo = qgetenv("NUVRA_PERF_CTL");
+    if (fifo.isEmpty())
+        return;
+    if (FILE *f = std::fopen(fifo.constData(), "w")) {
+        std::fprintf(f, "%s\n", commande);
+        std::fclose(f);
+    }
 }
 
 qint64 cpuNs(clockid_t horloge)
@@ -372,7 +390,9 @@ int main(int argc, char **argv)
 
     // 1. First opening: no snapshot on the device, every row is downloaded.
     fil.executer([&] { serveur->viderJournal(); });
+    commanderPerf("enable");
     const Mesure complet = telecharger(fil);
+    commanderPerf("disable");
     afficher("téléchargement complet", complet);
     qsizetype requetes = 0;
     fil.executer([&] { requetes = serveur->journal(QStringLiteral("/mouvements")).size(); });
@@ -386,10 +406,10 @@ int main(int argc, char **argv)
             std::printf("téléchargement complet / transfert et analyse : %lld / %.0f ms = %.1f×\n",
                 static_cast<long long>(complet.ms), transfert, double(complet.ms) / transfert);
         if (rb > 0)
-            std::printf("téléchargement complet / R_b : %lld / %.0f ms = %.1f× (objectif ≤ 5×) ; temps processeur du "
-                        "client : %.1f× ; serveur à part : %.0f ms\n",
-                static_cast<long long>(complet.ms), rb, double(complet.ms) / rb, complet.clientMs / rb,
-                complet.serveurMs);
+            std::printf("téléchargement complet / R_b : %lld / %.0f ms = %.1f× (objectif ≤ 5×) ; client / R_b (temps "
+                        "processeur) : %.0f / %.0f ms = %.1f× ; serveur à part : %.0f ms\n",
+                static_cast<long long>(complet.ms), rb, double(complet.ms) / rb, complet.clientMs, rb,
+                complet.clientMs / rb, complet.serveurMs);
     }
 
     // 2. A refresh with that snapshot on the device, read back from the
@@ -491,7 +511,8 @@ int main(int argc, char **argv)
         const Mesure m = telecharger(fil);
         qsizetype r = 0;
         fil.executer([&] { r = s->journal(QStringLiteral("/mouvements")).size(); });
-        std::printf("— %d mouvements :\n", n);
+        std::printf("— %d mouvements :%s\n", n,
+            m.erreur.isEmpty() ? "" : qPrintable(QStringLiteral(" échec du téléchargement : ") + m.erreur));
         const double rb = plancherRb(dossier.path());
         lignesTailles.push_back({n, r, m, rb});
         tousReussis = tousReussis && m.erreur.isEmpty() && m.mouvements == size_t(n);
@@ -501,13 +522,15 @@ int main(int argc, char **argv)
         malloc_trim(0);
     }
     if (!lignesTailles.empty()) {
+        // Client and server: the CPU time of each side (the server's
+        // apart); total: the wall-clock time a user waits.
         std::printf("croissance avec la taille (téléchargement complet, pages par clé) :\n");
-        std::printf("  %10s %10s %14s %10s %10s %10s %8s %12s\n", "mouvements", "requêtes", "req./1000 mvt", "total ms",
-            "client ms", "serveur ms", "R_b ms", "total / R_b");
+        std::printf("  %10s %10s %14s %10s %10s %8s %13s %10s %12s\n", "mouvements", "requêtes", "req./1000 mvt",
+            "client ms", "serveur ms", "R_b ms", "client / R_b", "total ms", "total / R_b");
         for (const Ligne &l : lignesTailles)
-            std::printf("  %10d %10lld %14.3f %10lld %10.0f %10.0f %8.0f %11.1f×\n", l.mouvements,
-                static_cast<long long>(l.requetes), 1000.0 * double(l.requetes) / l.mouvements,
-                static_cast<long long>(l.m.ms), l.m.clientMs, l.m.serveurMs, l.rb,
+            std::printf("  %10d %10lld %14.3f %10.0f %10.0f %8.0f %12.1f× %10lld %11.1f×\n", l.mouvements,
+                static_cast<long long>(l.requetes), 1000.0 * double(l.requetes) / l.mouvements, l.m.clientMs,
+                l.m.serveurMs, l.rb, l.rb > 0 ? l.m.clientMs / l.rb : 0.0, static_cast<long long>(l.m.ms),
                 l.rb > 0 ? double(l.m.ms) / l.rb : 0.0);
     }
     Preferences::fermer();

@@ -13,10 +13,11 @@
 #include "platform/db.h"
 
 
+#include <algorithm>
+#include <deque>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace interne = horsligne::interne;
@@ -27,6 +28,7 @@ using horsligne::etat::etat;
 
 constexpr int kFormat = 13;
 constexpr qint64 kPage = 1000;
+constexpr qint64 kTotalPlausible = 4000000;
 constexpr int kIdsParGroupe = 80;
 constexpr int kGroupesParAppel = 4;
 
@@ -42,15 +44,6 @@ interne::Page pagine(Requete r)
 Requete deLOrg(const QString &table, const QString &colonnes, const QString &id)
 {
     return appli::db().table(table).select(colonnes).eq(QStringLiteral("organisation_id"), u8(id));
-}
-
-// The text of a row's id, in UTF-8 (the JSON text of a value not a text).
-std::string idUtf8(Valeur ligne)
-{
-    const Valeur id = json::trouver(ligne, "id");
-    if (!id)
-        return {};
-    return id.is_string() ? std::string(id.vue()) : id.enJson().dump();
 }
 
 // A value in a logic tree of the REST layer: quoted, so that the ":" and
@@ -71,6 +64,35 @@ QString apresCle(const Json &cree, const Json &id)
     return QStringLiteral("(cree_le.gt.%1,and(cree_le.eq.%1,id.gt.%2))").arg(c, i);
 }
 
+// The text of a row's id as a view: the text itself, or the JSON text of any
+// other value, kept in autres; empty when the row has none.
+std::string_view idEnVue(Valeur ligne, std::deque<std::string> &autres)
+{
+    const Valeur id = json::trouver(ligne, "id");
+    if (!id)
+        return {};
+    if (id.is_string())
+        return id.vue();
+    return autres.emplace_back(id.enJson().dump());
+}
+
+// One page of movements: the rows after apres (all from the start when
+// unset), or, by offset, the rows from lus. total, when given, receives the
+// number of rows in all (-1 when unknown).
+QCoro::Task<Json> pageMouvements(Requete r, bool parDecalage, size_t lus, std::optional<std::pair<Json, Json>> apres,
+                                 qint64 *total)
+{
+    if (parDecalage) {
+        r.range(qint64(lus), qint64(lus) + kPage - 1);
+        co_return co_await r.executer();
+    }
+    Requete::Donnees d = r.donnees();
+    if (apres)
+        d.filtres.append({QStringLiteral("or"), apresCle(apres->first, apres->second)});
+    d.limite = kPage;
+    co_return co_await appli::db().executer(std::move(d), false, total);
+}
+
 // Every movement of a read ordered by (cree_le, id), as a block of rows,
 // asked 1,000 at a time after the last row seen: each page then costs the
 // database the same, where an offset has it walk every row before the page
@@ -79,60 +101,81 @@ QString apresCle(const Json &cree, const Json &id)
 // moment moves the rows after it) is kept once, by its id. A backend that
 // refuses the ordered filter, or a row without the moment or id to go on
 // from, is read on by offset from the rows already read.
+//
+// The next page is asked for as soon as a page's last row is known, before
+// its rows are copied into the block: the server prepares one while this
+// side keeps the other. One request per page still, none lost.
 QCoro::Task<Json> parCle(Requete r)
 {
     compact::Ecrivain bloc;
-    std::unordered_set<std::string> precedente, courante;
+    // The ids of the page before, sorted, as views into that page (kept
+    // until the next one is read), and those of this page.
+    Json lotPrecedent;
+    std::vector<std::string_view> precedente, courante;
+    // The texts of ids that are not texts, of each page.
+    std::deque<std::string> autresPrecedents, autres;
     std::optional<std::pair<Json, Json>> apres; // (cree_le, id) of the last row
     bool parDecalage = false;
+    // The first page says how many rows come in all: the block's room is
+    // then taken once, where grown page after page it would be copied, and
+    // given fresh memory, a dozen times.
+    qint64 total = -1;
+    QCoro::Task<Json> tache = pageMouvements(r, false, 0, std::nullopt, &total);
+    bool tacheParCle = true, premiere = true;
     for (size_t lus = 0;;) {
         Json lot;
-        if (parDecalage) {
-            Requete p = r;
-            p.range(qint64(lus), qint64(lus) + kPage - 1);
-            lot = co_await p.executer();
-        } else {
-            Requete::Donnees d = r.donnees();
-            if (apres)
-                d.filtres.append({QStringLiteral("or"), apresCle(apres->first, apres->second)});
-            d.limite = kPage;
-            try {
-                lot = co_await appli::db().executer(std::move(d), false);
-            } catch (const ErreurBackend &e) {
-                // A request the backend cannot read (400): its form, not the
-                // network nor the rights.
-                if (!apres || e.statut() != 400)
-                    throw;
-                parDecalage = true;
-                continue;
-            }
+        try {
+            lot = co_await std::move(tache);
+        } catch (const ErreurBackend &e) {
+            // A request the backend cannot read (400): its form, not the
+            // network nor the rights.
+            if (!tacheParCle || !apres || e.statut() != 400)
+                throw;
+            parDecalage = true;
+            tache = pageMouvements(r, true, lus, std::nullopt, nullptr);
+            tacheParCle = false;
+            continue;
         }
+        // A number beyond any organisation's size is the backend's mistake:
+        // not a reason to take gigabytes.
+        if (std::exchange(premiere, false) && total > kPage && total <= kTotalPlausible)
+            bloc.prevoir(size_t(total));
         const Lignes lignes(lot);
         const size_t n = lignes.size();
+        lus += n;
+        const bool fin = n < size_t(kPage);
+        if (!fin) {
+            if (!parDecalage) {
+                const Valeur derniere = lignes[n - 1];
+                const Valeur cree = json::trouver(derniere, "cree_le"), id = json::trouver(derniere, "id");
+                if (!cree || cree.is_null() || !id || id.is_null())
+                    parDecalage = true;
+                else
+                    apres.emplace(cree.enJson(), id.enJson());
+            }
+            tache = pageMouvements(r, parDecalage, lus, apres, nullptr);
+            tacheParCle = !parDecalage;
+        }
         courante.clear();
+        courante.reserve(n);
         for (size_t i = 0; i < n; ++i) {
             const Valeur l = lignes[i];
-            std::string id = idUtf8(l);
-            if (!id.empty() && precedente.contains(id))
+            const std::string_view id = idEnVue(l, autres);
+            if (!id.empty() && std::binary_search(precedente.begin(), precedente.end(), id))
                 continue;
-            courante.insert(std::move(id));
+            courante.push_back(id);
             if (l.compacte())
                 bloc.ajouterCompacte(l.compacte());
             else
                 bloc.ajouter(*l.json());
         }
-        lus += n;
-        if (n < size_t(kPage))
+        if (fin)
             break;
+        std::sort(courante.begin(), courante.end());
         std::swap(precedente, courante);
-        if (!parDecalage) {
-            const Valeur derniere = lignes[n - 1];
-            const Valeur cree = json::trouver(derniere, "cree_le"), id = json::trouver(derniere, "id");
-            if (!cree || cree.is_null() || !id || id.is_null())
-                parDecalage = true;
-            else
-                apres.emplace(cree.enJson(), id.enJson());
-        }
+        std::swap(autresPrecedents, autres);
+        autres.clear();
+        lotPrecedent = std::move(lot);
     }
     co_return bloc.fin();
 }

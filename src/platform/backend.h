@@ -244,8 +244,11 @@ public:
     // Requete::delaiTransfert.
     QCoro::Task<Json> rpc(QString nom, Json parametres = Json::object(), int delaiTransfertMs = 0);
 
-    // Runs a built request (what Requete::executer calls).
-    QCoro::Task<Json> executer(Requete::Donnees d, bool objetUnique);
+    // Runs a built request (what Requete::executer calls). With total, a
+    // read also asks for the number of rows it matches in all, whatever its
+    // range, which *total receives (-1 when the answer does not say): the
+    // room for a long paged read can then be taken once.
+    QCoro::Task<Json> executer(Requete::Donnees d, bool objetUnique, qint64 *total = nullptr);
 
 signals:
     void etatAuth(Backend::Evenement evenement);

@@ -32,6 +32,9 @@ Json decoderEnBloc(const QByteArray &corps)
     compact::Ecrivain bloc;
     if (corps.trimmed().isEmpty())
         return bloc.fin();
+    // The rows take less room than their text: taken once rather than
+    // grown (and copied) a dozen times for a page of rows.
+    bloc.reserver(size_t(corps.size()));
     std::optional<size_t> n;
     try {
         json::DecodeurBloc d;
@@ -73,6 +76,21 @@ ErreurBackend erreurBackend(int statut, const QByteArray &corps)
 using namespace backend_interne;
 
 namespace {
+
+// The number of rows a read matched in all, from its "Content-Range"
+// ("0-999/200000", "*/0"); -1 when unknown ("0-999/*") or not given.
+qint64 totalDe(const QList<QPair<QByteArray, QByteArray>> &entetes)
+{
+    for (const auto &[nom, valeur] : entetes) {
+        if (nom.compare("content-range", Qt::CaseInsensitive) != 0)
+            continue;
+        const qsizetype barre = valeur.lastIndexOf('/');
+        bool ok = false;
+        const qint64 n = barre < 0 ? -1 : valeur.mid(barre + 1).trimmed().toLongLong(&ok);
+        return ok && n >= 0 ? n : -1;
+    }
+    return -1;
+}
 
 // A value of a filter as the REST layer reads it.
 QString valeurFiltre(const Json &v)
@@ -243,7 +261,7 @@ QCoro::Task<Json> Requete::maybeSingle() const { return unOuAucun(m_backend->exe
 
 // --- Running them ----------------------------------------------------------------------
 
-QCoro::Task<Json> Backend::executer(Requete::Donnees d, bool objetUnique)
+QCoro::Task<Json> Backend::executer(Requete::Donnees d, bool objetUnique, qint64 *total)
 {
     co_await jetonFrais();
 
@@ -289,6 +307,8 @@ QCoro::Task<Json> Backend::executer(Requete::Donnees d, bool objetUnique)
                                                              : QByteArrayLiteral("application/json")});
     QByteArray methode = "GET";
     QByteArray corps;
+    if (lecture && total)
+        entetes.append({QByteArrayLiteral("Prefer"), QByteArrayLiteral("count=exact")});
     if (!lecture) {
         QByteArrayList prefer;
         prefer << (d.colonnes ? QByteArrayLiteral("return=representation") : QByteArrayLiteral("return=minimal"));
@@ -309,6 +329,8 @@ QCoro::Task<Json> Backend::executer(Requete::Donnees d, bool objetUnique)
                                        entetes, corps, d.delaiTransfertMs);
     if (r.statut >= 300)
         throw erreurBackend(r.statut, r.corps);
+    if (total)
+        *total = totalDe(r.entetes);
     if (d.enBloc && !objetUnique)
         co_return decoderEnBloc(r.corps);
     Json resultat = decoderReponse(r.corps);

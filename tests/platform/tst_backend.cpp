@@ -274,6 +274,42 @@ private slots:
         QVERIFY(serveur->journal().last().requete.contains(QStringLiteral("offset=1000&limit=1000")));
     }
 
+    // A read asked for its total gives the number of rows it matches in all,
+    // whatever its range, counting only the rows the caller may see.
+    void totalDesLignes_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("filtre"); // "colonne=valeur", or ""
+        QTest::addColumn<bool>("connecte");
+        QTest::addColumn<int>("lignes");
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("une page de deux sur trois") << "organisations" << "" << false << 2 << qint64(3);
+        QTest::newRow("filtre") << "organisations" << "nom=Kinshasa" << false << 1 << qint64(1);
+        QTest::newRow("aucune ligne") << "organisations" << "nom=Inconnue" << false << 0 << qint64(0);
+        QTest::newRow("les notes de l'auteur seules") << "notes" << "" << true << 2 << qint64(3);
+        QTest::newRow("aucune note sans connexion") << "notes" << "" << false << 0 << qint64(0);
+    }
+    void totalDesLignes()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, filtre);
+        QFETCH(bool, connecte);
+        QFETCH(int, lignes);
+        QFETCH(qint64, total);
+        Json notes = Json::array();
+        for (int i = 0; i < 5; ++i)
+            notes.push_back({{"id", i}, {"auteur", i < 3 ? u8(uid) : "autre"}});
+        serveur->semer(QStringLiteral("notes"), notes);
+        if (connecte)
+            attendre(db->connecter(QStringLiteral("ada@exemple.cd"), QStringLiteral("secret123")));
+        Requete r = db->table(table).select(QStringLiteral("id")).order(QStringLiteral("id")).limit(2);
+        if (!filtre.isEmpty())
+            r.eq(filtre.section(QLatin1Char('='), 0, 0), u8(filtre.section(QLatin1Char('='), 1)));
+        qint64 n = -2;
+        QCOMPARE(attendre(db->executer(r.donnees(), false, &n)).size(), size_t(lignes));
+        QCOMPARE(n, total);
+    }
+
     // --- Writes -------------------------------------------------------------------
 
     void ecritures()

@@ -421,6 +421,70 @@ private slots:
                  b.id('T'));
     }
 
+    // Pages read after a key (cree_le, id), and by offset, give each caller
+    // the rows of the organisations he sees and may read, in order, each
+    // once: the rows of the other organisation share the moments and sit
+    // between them in the order, and a reader has no right to the donors.
+    void lecturesParCle_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QChar>("appelant");
+        QTest::addColumn<QString>("ids");
+        const QString a = QStringLiteral("k-a0,k-a1,k-a2,k-a3,k-a4"), b = QStringLiteral("k-b0,k-b1,k-b2,k-b3,k-b4");
+        for (const QString &table : {QStringLiteral("mouvements"), QStringLiteral("bailleurs")}) {
+            const QByteArray nom = table.toUtf8();
+            const bool bailleurs = table == QLatin1String("bailleurs");
+            QTest::addRow("%s propriétaire", nom.constData()) << table << QChar('P') << a;
+            QTest::addRow("%s lecteur", nom.constData()) << table << QChar('L') << (bailleurs ? QString() : a);
+            QTest::addRow("%s étranger", nom.constData()) << table << QChar('X') << b;
+            QTest::addRow("%s clé publique seule", nom.constData()) << table << QChar('A') << QString();
+        }
+    }
+    void lecturesParCle()
+    {
+        QFETCH(QString, table);
+        QFETCH(QChar, appelant);
+        QFETCH(QString, ids);
+        Banc b;
+        // Two rows a moment, both organisations, seeded newest first.
+        Json lignes = Json::array();
+        for (int i = 4; i >= 0; --i)
+            for (const char *org : {"org-b", kOrg}) {
+                const QString id = QStringLiteral("k-%1%2").arg(QLatin1Char(org == kOrg ? 'a' : 'b')).arg(i);
+                lignes.push_back({{"id", u8(id)}, {"organisation_id", org}, {"nom", "Clé"}, {"type", "epargne"},
+                                  {"cree_le", u8(QStringLiteral("2024-01-01T10:00:0%1.000Z").arg(i / 2))}});
+            }
+        b.serveur.semer(table, lignes);
+        const QString base = QStringLiteral("/rest/v1/%1?select=id,cree_le&id=like.k-*&order=cree_le,id&limit=2").arg(table);
+        const auto enc = [](const QString &t) { return QString::fromLatin1(QUrl::toPercentEncoding(t)); };
+        QStringList parCle, parDecalage;
+        for (Json derniere;;) {
+            QString chemin = base;
+            if (!derniere.is_null()) {
+                const QString c = json::texte(derniere, "cree_le"), i = json::texte(derniere, "id");
+                chemin += QStringLiteral("&or=") + enc(QStringLiteral("(cree_le.gt.\"%1\",and(cree_le.eq.\"%1\",id.gt.\"%2\"))").arg(c, i));
+            }
+            const auto r = b.appeler(appelant, "GET", chemin);
+            QCOMPARE(r.statut, 200);
+            const Json page = json::decoder(r.corps.toStdString());
+            for (const Json &l : page)
+                parCle << json::texte(l, "id");
+            if (page.size() < 2)
+                break;
+            derniere = page.back();
+        }
+        for (int de = 0;; de += 2) {
+            const auto r = b.appeler(appelant, "GET", base + QStringLiteral("&offset=%1").arg(de));
+            const Json page = json::decoder(r.corps.toStdString());
+            for (const Json &l : page)
+                parDecalage << json::texte(l, "id");
+            if (page.size() < 2)
+                break;
+        }
+        QCOMPARE(parCle.join(QLatin1Char(',')), ids);
+        QCOMPARE(parDecalage.join(QLatin1Char(',')), ids);
+    }
+
     // The demonstration server: its account still sees its organisation,
     // the members, the team and the join requests.
     void demonstration()

@@ -195,7 +195,7 @@ void ServeurTest::table(Table definition)
     if (!definition.securite)
         definition.securite = std::move(t.def.securite);
     t.def = std::move(definition);
-    t.lectures.clear();
+    t.oublierLectures();
     ++generationLignes();
 }
 

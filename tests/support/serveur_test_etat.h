@@ -32,11 +32,31 @@ struct TableServeur
     // read are answered from one pass over the table. Emptied whenever the
     // rows or the definition change.
     std::map<QString, std::vector<size_t>> lectures;
+    // The rows a query's filters match, sorted by its order, whoever asks
+    // (the row rules are applied to the rows of a page as it is answered):
+    // what an index of the database gives, so that a page read after a key
+    // costs the page, not the table. Keyed by the filters and the order;
+    // emptied whenever the rows or the definition change.
+    struct Ordonnees
+    {
+        std::vector<size_t> indices;
+        // Rows whose filters could not be read (a value that does not
+        // cast): read again when returned, the error then being the
+        // caller's, as when only the caller's rows are compared.
+        std::vector<bool> aRevoir;
+    };
+    std::map<QString, Ordonnees> ordonnees;
+
+    void oublierLectures()
+    {
+        lectures.clear();
+        ordonnees.clear();
+    }
 
     void remplacer(std::vector<Json> nouvelles)
     {
         lignes = std::move(nouvelles);
-        lectures.clear();
+        oublierLectures();
         ++serveur_test::generationLignes();
     }
 };

@@ -933,11 +933,86 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
         };
 
         if (lecture) {
-            // The pages of one query are cut from one matched and sorted
-            // list. Under row security the rows seen depend on the caller
-            // and on the rows of other tables (the team), and an access can
-            // end with the clock: the list is kept for that caller while no
-            // row of the server changes, within the second.
+            // The rows the filters match, in order, whoever asks: worked out
+            // once while the table's rows stay (the database's index).
+            const TableServeur::Ordonnees *ordonnees = nullptr;
+            if (const auto it = t.ordonnees.find(requete); it != t.ordonnees.end())
+                ordonnees = &it->second;
+            if (!ordonnees) {
+                TableServeur::Ordonnees o;
+                std::vector<size_t> douteuses;
+                for (size_t i = 0; i < t.lignes.size(); ++i) {
+                    try {
+                        if (correspondFiltres(t.lignes[i]))
+                            o.indices.push_back(i);
+                    } catch (const ErreurSql &) {
+                        o.indices.push_back(i);
+                        douteuses.push_back(i);
+                    }
+                }
+                trier(t.lignes, o.indices, ordres);
+                o.aRevoir.assign(o.indices.size(), false);
+                if (!douteuses.empty())
+                    for (size_t k = 0; k < o.indices.size(); ++k)
+                        o.aRevoir[k] = std::binary_search(douteuses.begin(), douteuses.end(), o.indices[k]);
+                if (t.ordonnees.size() >= 16)
+                    t.ordonnees.clear();
+                ordonnees = &(t.ordonnees[requete] = std::move(o));
+            }
+            // Whether the caller sees the row at place k of that list: the
+            // row rules, checked on the rows returned.
+            const auto vue = [&](size_t k) {
+                const Json &l = t.lignes[ordonnees->indices[k]];
+                return m.permis(t, l, Acces::Lire) && (!ordonnees->aRevoir[k] || correspondFiltres(l));
+            };
+            Json liste = Json::array();
+            const qint64 debut = std::max<qint64>(0, decalage.value_or(0));
+            const bool parCle = !logiques.isEmpty() && suiteDeCle(logiques, ordres);
+            // Asked for, the number of rows matched in all, whatever the
+            // range, as "Content-Range": the rows the caller sees.
+            const bool compter = prefer.contains(QStringLiteral("count=exact")) || prefer.contains(QStringLiteral("count=planned"))
+                || prefer.contains(QStringLiteral("count=estimated"));
+            const auto repondrePage = [&](qint64 total) {
+                Reponse r = repondreLignes(200, liste);
+                if (compter && r.statut == 200) {
+                    const QByteArray plage = liste.empty() ? QByteArrayLiteral("*")
+                                                           : QByteArray::number(debut) + '-' + QByteArray::number(debut + qint64(liste.size()) - 1);
+                    r.entetes.append({QByteArrayLiteral("Content-Range"), plage + '/' + QByteArray::number(total)});
+                }
+                return r;
+            };
+            if (debut == 0 && (logiques.isEmpty() || parCle)) {
+                // The first page, or the rows after a key: found by halving
+                // in the list's own order (as the database's index finds
+                // them), then walked until the page is full.
+                const std::vector<size_t> &ix = ordonnees->indices;
+                size_t de = 0, a = ix.size();
+                if (parCle) {
+                    const Chemin &premier = ordres[0].chemin;
+                    Json tampon;
+                    a = size_t(std::partition_point(ix.begin(), ix.end(), [&](size_t i) {
+                        return !valeurLue(t.lignes[i], premier, tampon).is_null();
+                    }) - ix.begin());
+                    de = size_t(std::partition_point(ix.begin(), ix.begin() + qsizetype(a), [&](size_t i) {
+                        return !logiques[0].accepte(t.lignes[i]);
+                    }) - ix.begin());
+                }
+                const size_t voulues = limite ? size_t(std::max<qint64>(0, *limite)) : ix.size();
+                const auto retenue = [&](size_t k) { return vue(k) && (!parCle || logiques[0].accepte(t.lignes[ix[k]])); };
+                for (size_t k = de; k < a && liste.size() < voulues; ++k)
+                    if (retenue(k))
+                        liste.push_back(m.projeter(t, t.lignes[ix[k]], selection));
+                qint64 total = 0;
+                if (compter)
+                    for (size_t k = de; k < a; ++k)
+                        total += retenue(k) ? 1 : 0;
+                return repondrePage(total);
+            }
+            // Pages by offset and other logic filters are cut from the list
+            // of the rows the caller sees. Under row security those depend
+            // on the caller and on the rows of other tables (the team), and
+            // an access can end with the clock: that list is kept for the
+            // caller while no row of the server changes, within the second.
             QString cle = requete;
             if (t.def.securite)
                 cle += QStringLiteral("\x1f%1\x1f%2\x1f%3").arg(uid).arg(generationLignes().load()).arg(Horloge::epochMs() / 1000);
@@ -947,42 +1022,24 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                 lignes = &it->second;
             if (!lignes) {
                 std::vector<size_t> calculees;
-                for (size_t i = 0; i < t.lignes.size(); ++i)
-                    if (m.permis(t, t.lignes[i], Acces::Lire) && correspondFiltres(t.lignes[i]))
-                        calculees.push_back(i);
-                trier(t.lignes, calculees, ordres);
+                for (size_t k = 0; k < ordonnees->indices.size(); ++k)
+                    if (vue(k))
+                        calculees.push_back(ordonnees->indices[k]);
                 if (t.lectures.size() >= 16)
                     t.lectures.clear();
                 lignes = &(t.lectures[cle] = std::move(calculees));
             }
             std::vector<size_t> retenues;
             if (!logiques.isEmpty()) {
-                // The rows after a key in the list's own order are its end:
-                // found by halving, as the database's index finds them.
-                size_t de = 0, a = lignes->size();
-                if (suiteDeCle(logiques, ordres)) {
-                    const Chemin &premier = ordres[0].chemin;
-                    Json tampon;
-                    a = size_t(std::partition_point(lignes->begin(), lignes->end(), [&](size_t i) {
-                        return !valeurLue(t.lignes[i], premier, tampon).is_null();
-                    }) - lignes->begin());
-                    de = size_t(std::partition_point(lignes->begin(), lignes->begin() + qsizetype(a), [&](size_t i) {
-                        return !logiques[0].accepte(t.lignes[i]);
-                    }) - lignes->begin());
-                    retenues.assign(lignes->begin() + qsizetype(de), lignes->begin() + qsizetype(a));
-                } else {
-                    for (size_t i : *lignes)
-                        if (correspond(t.lignes[i]))
-                            retenues.push_back(i);
-                }
+                for (size_t i : *lignes)
+                    if (correspond(t.lignes[i]))
+                        retenues.push_back(i);
                 lignes = &retenues;
             }
-            Json liste = Json::array();
-            const qint64 debut = std::max<qint64>(0, decalage.value_or(0));
             const qint64 fin = limite ? std::min<qint64>(qint64(lignes->size()), debut + std::max<qint64>(0, *limite)) : qint64(lignes->size());
             for (qint64 i = debut; i < fin; ++i)
                 liste.push_back(m.projeter(t, t.lignes[(*lignes)[size_t(i)]], selection));
-            return repondreLignes(200, liste);
+            return repondrePage(qint64(lignes->size()));
         }
 
         std::vector<Json> copie = t.lignes;
