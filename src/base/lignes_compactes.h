@@ -77,6 +77,14 @@ public:
         m_prevues = lignes;
         m_decalages.reserve(lignes);
     }
+    // Goes on in tampon, what is written so far copied into it: a buffer
+    // the caller took large enough (reused, or backed by large pages), so
+    // that the block is not grown, copied and given fresh memory again.
+    void continuerDans(std::vector<std::uint8_t> &&tampon)
+    {
+        tampon.assign(m_octets.begin(), m_octets.end());
+        m_octets.swap(tampon);
+    }
     void ajouter(const Json &ligne);
     // A row of another block (a value at its tag), its bytes copied.
     void ajouterCompacte(const Octet *ligne);

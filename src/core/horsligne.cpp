@@ -460,6 +460,11 @@ bool horsligne::interne::stockeTel(const QString &cle, const Json &instantane, s
     return h.empreinte() == stocke->texte;
 }
 
+std::vector<std::uint8_t> horsligne::interne::tamponBloc(size_t octets)
+{
+    return arene().prendre(octets);
+}
+
 Json horsligne::interne::mouvementsRepris(const QString &cle, JsonPtr instantane)
 {
     auto &m = mem();

@@ -81,6 +81,11 @@ bool stockeTel(const QString &cle, const Json &instantane, size_t mouvements);
 // copied otherwise. The caller gives up its references and writes the new
 // snapshot with no wait between.
 Json mouvementsRepris(const QString &cle, JsonPtr instantane);
+// An empty buffer of at least octets bytes for a block of movements: one a
+// snapshot no longer held gave back, or a new one backed by large pages
+// where the system has them. A cached snapshot's block goes back to the
+// same place when nobody holds it any more.
+std::vector<std::uint8_t> tamponBloc(size_t octets);
 QCoro::Task<> telechargerOrg(QString id);
 // The one download of the organisation in progress, or a new one.
 QCoro::Task<> rafraichirOrg(QString id);

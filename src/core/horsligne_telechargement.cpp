@@ -138,7 +138,8 @@ QCoro::Task<Json> parCle(Requete r)
         }
         // A number beyond any organisation's size is the backend's mistake:
         // not a reason to take gigabytes.
-        if (std::exchange(premiere, false) && total > kPage && total <= kTotalPlausible)
+        const bool grand = std::exchange(premiere, false) && total > kPage && total <= kTotalPlausible;
+        if (grand)
             bloc.prevoir(size_t(total));
         const Lignes lignes(lot);
         const size_t n = lignes.size();
@@ -169,6 +170,12 @@ QCoro::Task<Json> parCle(Requete r)
             else
                 bloc.ajouter(*l.json());
         }
+        // The whole block's room, from the first page's rows: a quarter
+        // more than their average, and the offsets. (Rows longer than that
+        // only make it grow as it would have.)
+        if (grand && bloc.lignes() > 0)
+            bloc.continuerDans(interne::tamponBloc(bloc.octets() / bloc.lignes() * size_t(total) * 13 / 10 +
+                                                   4 * size_t(total) + 4));
         if (fin)
             break;
         std::sort(courante.begin(), courante.end());
