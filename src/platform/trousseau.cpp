@@ -8,7 +8,20 @@
 #include <qcoro/qcorosignal.h>
 #endif
 
+#include <QFileInfo>
 #include <QTimer>
+
+bool StockageSessionTrousseau::sansServicePossible(const QString &adresseBus, bool socketBus, const QString &affichageX11)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+    return adresseBus.trimmed().isEmpty() && !socketBus && affichageX11.trimmed().isEmpty();
+#else
+    Q_UNUSED(adresseBus)
+    Q_UNUSED(socketBus)
+    Q_UNUSED(affichageX11)
+    return false;
+#endif
+}
 
 QString StockageSessionTrousseau::service() { return QStringLiteral("Nuvra"); }
 QString StockageSessionTrousseau::cle() { return QStringLiteral("session"); }
@@ -29,8 +42,20 @@ struct Lecture
     QString texte;
 };
 
+// This desktop's own answer to sansServicePossible.
+bool sansServiceIci()
+{
+    const QString dossier = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const bool socket = !dossier.isEmpty() && QFileInfo::exists(dossier + QStringLiteral("/bus"));
+    return StockageSessionTrousseau::sansServicePossible(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), socket,
+                                                         qEnvironmentVariable("DISPLAY"));
+}
+
 QCoro::Task<Lecture> lireEntree()
 {
+    // No store could answer: what the library would say after trying.
+    if (sansServiceIci())
+        co_return Lecture{IssueTrousseau::SansService, QString()};
     auto *job = new QKeychain::ReadPasswordJob(StockageSessionTrousseau::service());
     job->setAutoDelete(false);
     job->setKey(StockageSessionTrousseau::cle());
