@@ -1,8 +1,11 @@
 // Where the session goes when no credential store can answer: known from the
 // desktop's D-Bus settings without asking the library (which would start a
 // bus connection to learn it), and then the preferences store, with the
-// session it holds.
+// session it holds; and the module that carries the library.
+#include "platform/bibliotheque_differee.h"
 #include "platform/trousseau.h"
+#include "platform/trousseau_module.h"
+#include "support/chemins.h"
 #include "support/attente.h"
 #include "support/environnement.h"
 
@@ -70,6 +73,34 @@ private slots:
         QVERIFY(lue);
         QCOMPARE(lue->jetonRafraichissement, s.jetonRafraichissement);
         QCOMPARE(lue->utilisateur.id, s.utilisateur.id);
+    }
+
+    // The module the program loads when a store could answer: its read
+    // answers through the event loop with the library's code (here no bus:
+    // the code the start takes for "no credential service").
+    void moduleConstruit()
+    {
+#ifndef NUVRA_AVEC_TROUSSEAU
+        QSKIP("built without a credential-store library");
+#else
+        BibliothequeDifferee module({QStringLiteral(NUVRA_BUILD_DIR "/nuvra_trousseau")}, -1,
+                                    QStringLiteral("du trousseau d'identifiants"));
+        QVERIFY(module.disponible());
+        const trousseau_module::Fonctions *f = NUVRA_FONCTION(module, nuvra_trousseau)();
+        QVERIFY(f && f->lire && f->ecrire && f->effacer);
+        QTemporaryDir execution;
+        const QByteArray adresse = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QByteArray dossier = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + execution.filePath(QStringLiteral("absent")).toUtf8());
+        qputenv("XDG_RUNTIME_DIR", execution.path().toUtf8());
+        std::optional<int> code;
+        f->lire(QStringLiteral("Nuvra-test"), QStringLiteral("session"), [&code](int e, const QString &) { code = e; });
+        QVERIFY(!code); // answered from the event loop only
+        QTRY_VERIFY_WITH_TIMEOUT(code.has_value(), 15000);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", adresse);
+        qputenv("XDG_RUNTIME_DIR", dossier);
+        QVERIFY2(*code != 0 && *code != 1, qPrintable(QString::number(*code))); // neither read nor "absent"
+#endif
     }
 };
 
