@@ -8,7 +8,7 @@
 
 namespace {
 
-void lire(const QString &service, const QString &cle, std::function<void(int, const QString &)> fini)
+void lireEntreeTrousseau(const QString &service, const QString &cle, std::function<void(int, const QString &)> fini)
 {
     // The job deletes itself once it has answered.
     auto *job = new QKeychain::ReadPasswordJob(service);
@@ -19,7 +19,7 @@ void lire(const QString &service, const QString &cle, std::function<void(int, co
     QTimer::singleShot(0, job, [job] { job->start(); });
 }
 
-void ecrire(const QString &service, const QString &cle, const QString &texte)
+void ecrireEntreeTrousseau(const QString &service, const QString &cle, const QString &texte)
 {
     auto *job = new QKeychain::WritePasswordJob(service);
     job->setKey(cle);
@@ -27,14 +27,14 @@ void ecrire(const QString &service, const QString &cle, const QString &texte)
     job->start(); // jobs run one after the other, in the order started
 }
 
-void effacer(const QString &service, const QString &cle)
+void effacerEntreeTrousseau(const QString &service, const QString &cle)
 {
     auto *job = new QKeychain::DeletePasswordJob(service);
     job->setKey(cle);
     job->start();
 }
 
-const trousseau_module::Fonctions lesFonctions{&lire, &ecrire, &effacer};
+const trousseau_module::Fonctions lesFonctions{&lireEntreeTrousseau, &ecrireEntreeTrousseau, &effacerEntreeTrousseau};
 
 } // namespace
 
