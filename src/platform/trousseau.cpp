@@ -4,11 +4,29 @@
 #include "base/erreurs.h"
 
 #ifdef NUVRA_AVEC_TROUSSEAU
+#include "platform/bibliotheque_differee.h"
+#include "platform/trousseau_module.h"
+
 #include <qt6keychain/keychain.h>
 #include <qcoro/qcorosignal.h>
+
+#include <QCoreApplication>
 #endif
 
+#include <QFileInfo>
 #include <QTimer>
+
+bool StockageSessionTrousseau::sansServicePossible(const QString &adresseBus, bool socketBus, const QString &affichageX11)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+    return adresseBus.trimmed().isEmpty() && !socketBus && affichageX11.trimmed().isEmpty();
+#else
+    Q_UNUSED(adresseBus)
+    Q_UNUSED(socketBus)
+    Q_UNUSED(affichageX11)
+    return false;
+#endif
+}
 
 QString StockageSessionTrousseau::service() { return QStringLiteral("Nuvra"); }
 QString StockageSessionTrousseau::cle() { return QStringLiteral("session"); }
@@ -29,55 +47,85 @@ struct Lecture
     QString texte;
 };
 
-QCoro::Task<Lecture> lireEntree()
+// This desktop's own answer to sansServicePossible.
+bool sansServiceIci()
 {
-    auto *job = new QKeychain::ReadPasswordJob(StockageSessionTrousseau::service());
-    job->setAutoDelete(false);
-    job->setKey(StockageSessionTrousseau::cle());
-    QPointer<QKeychain::ReadPasswordJob> garde(job);
-    // Started from the event loop so the wait below is in place first.
-    QTimer::singleShot(0, job, [job] { job->start(); });
-    Lecture l;
-    // A store that never answers is treated as refusing access.
-    const auto fini = co_await qCoro(job, &QKeychain::Job::finished, std::chrono::seconds(10));
-    if (!fini || !garde) {
-        if (garde)
-            garde->deleteLater();
-        co_return l;
-    }
-    switch (job->error()) {
+    const QString dossier = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const bool socket = !dossier.isEmpty() && QFileInfo::exists(dossier + QStringLiteral("/bus"));
+    return StockageSessionTrousseau::sansServicePossible(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), socket,
+                                                         qEnvironmentVariable("DISPLAY"));
+}
+
+// What a read answered with the library's code e.
+IssueTrousseau issue(int e)
+{
+    switch (e) {
     case QKeychain::NoError:
-        l.issue = IssueTrousseau::Lue;
-        l.texte = job->textData();
-        break;
+        return IssueTrousseau::Lue;
     case QKeychain::EntryNotFound:
-        l.issue = IssueTrousseau::Absente;
-        break;
+        return IssueTrousseau::Absente;
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
     case QKeychain::OtherError: // what the library reports when no service is reachable
-        l.issue = IssueTrousseau::SansService;
-        break;
+        return IssueTrousseau::SansService;
     default:
-        l.issue = IssueTrousseau::Refusee;
+        return IssueTrousseau::Refusee;
     }
-    job->deleteLater();
+}
+
+QCoro::Task<Lecture> lireEntree()
+{
+    // No store could answer: what the library would say after trying.
+    if (sansServiceIci())
+        co_return Lecture{IssueTrousseau::SansService, QString()};
+    // Without its module the store cannot be reached: a session for this
+    // run only, as when it refuses (never the preferences store, which
+    // would keep a lasting secret in the clear).
+    const trousseau_module::Fonctions *f = nullptr;
+    try {
+        f = &trousseau_module::fonctions();
+    } catch (const Erreur &) {
+        co_return Lecture{};
+    }
+    // The answer, kept apart from this frame: a store that answers after
+    // the wait below has ended finds it still there.
+    auto reponse = std::make_shared<std::optional<std::pair<int, QString>>>();
+    auto *reveil = new QTimer;
+    reveil->setSingleShot(true);
+    QPointer<QTimer> garde(reveil);
+    f->lire(StockageSessionTrousseau::service(), StockageSessionTrousseau::cle(), [reponse, garde](int e, const QString &t) {
+        *reponse = std::make_pair(e, t);
+        if (garde)
+            garde->start(0);
+    });
+    // A store that never answers is treated as refusing access.
+    co_await qCoro(reveil, &QTimer::timeout, std::chrono::seconds(10));
+    reveil->deleteLater();
+    Lecture l;
+    if (!*reponse)
+        co_return l;
+    l.issue = issue((*reponse)->first);
+    if (l.issue == IssueTrousseau::Lue)
+        l.texte = (*reponse)->second;
     co_return l;
 }
 
 void ecrireEntree(const QString &texte)
 {
-    auto *job = new QKeychain::WritePasswordJob(StockageSessionTrousseau::service());
-    job->setKey(StockageSessionTrousseau::cle());
-    job->setTextData(texte);
-    job->start(); // jobs run one after the other, in the order started
+    try {
+        trousseau_module::fonctions().ecrire(StockageSessionTrousseau::service(), StockageSessionTrousseau::cle(), texte);
+    } catch (const Erreur &) {
+        // Without its module nothing was read from the store either: the
+        // session lives in memory for this run.
+    }
 }
 
 void effacerEntree()
 {
-    auto *job = new QKeychain::DeletePasswordJob(StockageSessionTrousseau::service());
-    job->setKey(StockageSessionTrousseau::cle());
-    job->start();
+    try {
+        trousseau_module::fonctions().effacer(StockageSessionTrousseau::service(), StockageSessionTrousseau::cle());
+    } catch (const Erreur &) {
+    }
 }
 
 } // namespace
@@ -129,6 +177,15 @@ void StockageSessionTrousseau::effacer()
 {
     m_session.reset();
     effacerEntree();
+}
+
+const trousseau_module::Fonctions &trousseau_module::fonctions()
+{
+    // Beside the program, where it is installed with it.
+    static BibliothequeDifferee module({QCoreApplication::applicationDirPath() + QStringLiteral("/nuvra_trousseau")}, -1,
+                                       QStringLiteral("du trousseau d'identifiants"));
+    static const Fonctions *f = NUVRA_FONCTION(module, nuvra_trousseau)();
+    return *f;
 }
 
 #else

@@ -28,6 +28,17 @@ public:
     static QString service(); // "Nuvra"
     static QString cle();     // "session"
 
+    // Whether no credential store can answer on this desktop, known without
+    // asking one: on Linux and the other Unix desktops every store is a
+    // D-Bus service of the session bus, and no bus can be reached without
+    // its address (adresseBus, DBUS_SESSION_BUS_ADDRESS), the socket of the
+    // user's run-time folder (socketBus: $XDG_RUNTIME_DIR/bus exists) or an
+    // X11 display to start one on (affichageX11, DISPLAY). Asking the
+    // library then only costs the start a bus connection attempt (a thread
+    // and libraries looked for) to learn the same. Never true on Windows
+    // and macOS, whose stores are system services.
+    static bool sansServicePossible(const QString &adresseBus, bool socketBus, const QString &affichageX11);
+
     explicit StockageSessionTrousseau(std::optional<Session> lue);
     std::optional<Session> lire() override;
     void ecrire(const Session &session) override;

@@ -1,7 +1,9 @@
 #include "platform/ui/bureau.h"
 
 #include "base/erreurs.h"
+#include "platform/bibliotheque_differee.h"
 #include "platform/preferences.h"
+#include "platform/ui/impression_module.h"
 #include "platform/ui/dialogues.h"
 
 #include <QClipboard>
@@ -10,13 +12,35 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPageLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+namespace impression {
+
+namespace {
+const Fonctions *&liees()
+{
+    static const Fonctions *f = nullptr;
+    return f;
+}
+} // namespace
+
+void lier(const Fonctions *f) { liees() = f; }
+
+const Fonctions &fonctions()
+{
+    if (const Fonctions *f = liees())
+        return *f;
+    // Beside the program, where it is installed with it.
+    static BibliothequeDifferee module({QCoreApplication::applicationDirPath() + QStringLiteral("/nuvra_impression")}, -1,
+                                       QStringLiteral("d'impression"));
+    static const Fonctions *f = NUVRA_FONCTION(module, nuvra_impression)();
+    return *f;
+}
+
+} // namespace impression
 
 namespace ui {
 
@@ -26,13 +50,6 @@ std::unique_ptr<Bureau> &installe()
 {
     static std::unique_ptr<Bureau> b;
     return b;
-}
-
-QPageLayout miseEnPage(QSizeF page)
-{
-    // A fuzzy match names A4 and A5 as such, so that printers take their own paper.
-    return QPageLayout(QPageSize(page, QPageSize::Point, QString(), QPageSize::FuzzyMatch), QPageLayout::Portrait,
-                       QMarginsF(), QPageLayout::Point);
 }
 
 // Opens the file dialog and gives the path chosen, or the empty text when it
@@ -60,28 +77,6 @@ Bureau &bureau()
 
 void definirBureau(std::unique_ptr<Bureau> b) { installe() = std::move(b); }
 
-void imprimerSur(QPrinter &imprimante, QSizeF page, int pages, const Bureau::Peintre &peindre)
-{
-    // The document keeps its own format whatever the dialog offered.
-    imprimante.setFullPage(true);
-    imprimante.setPageLayout(miseEnPage(page));
-    QPainter p;
-    if (!p.begin(&imprimante))
-        throw Erreur(QStringLiteral("l'imprimante n'a pas accepté le document."));
-    // The layout is in points; the printer counts in its own dots.
-    const double echelle = imprimante.resolution() / 72.0;
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0 && !imprimante.newPage())
-            throw Erreur(QStringLiteral("l'imprimante n'a pas accepté le document."));
-        p.save();
-        p.scale(echelle, echelle);
-        peindre(p, i);
-        p.restore();
-    }
-    if (!p.end())
-        throw Erreur(QStringLiteral("l'imprimante n'a pas accepté le document."));
-}
-
 void ecrireFichier(const QString &chemin, const QByteArray &octets)
 {
     QSaveFile f(chemin);
@@ -91,19 +86,18 @@ void ecrireFichier(const QString &chemin, const QByteArray &octets)
 
 QCoro::Task<bool> Bureau::imprimer(QWidget *parent, QString nom, QSizeF page, int pages, Peintre peindre)
 {
-    auto imprimante = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    imprimante->setDocName(nom);
-    imprimante->setPageLayout(miseEnPage(page));
-    QPointer<QPrintDialog> d = new QPrintDialog(imprimante.get(), parent);
-    d->setObjectName(QStringLiteral("dialogueImpression"));
-    d->setOption(QAbstractPrintDialog::PrintToFile, true);
+    const impression::Fonctions &f = impression::fonctions();
+    const std::unique_ptr<void, void (*)(void *)> imprimante(f.creerImprimante(nom, page), f.detruireImprimante);
+    QPointer<QDialog> d = f.dialogue(imprimante.get(), parent);
     auto attente = attendre(d);
     const int r = co_await std::move(attente);
     if (d)
         d->deleteLater();
     if (r != QDialog::Accepted)
         co_return false;
-    imprimerSur(*imprimante, page, pages, peindre);
+    const QString refus = f.imprimer(imprimante.get(), page, pages, peindre);
+    if (!refus.isEmpty())
+        throw Erreur(refus);
     co_return true;
 }
 

@@ -15,7 +15,6 @@
 #include <memory>
 
 class QPainter;
-class QPrinter;
 class QWidget;
 
 namespace ui {
@@ -55,14 +54,11 @@ Bureau &bureau();
 // Puts b in place (null: the desktop's own again).
 void definirBureau(std::unique_ptr<Bureau> b);
 
-// Paints pages on printer at the size page (points, portrait, no margins):
-// the printing step of Bureau::imprimer once the dialog is accepted.
 // The folder the save dialog opens in: the last one used when it still
 // exists, else the system's documents folder when it exists, else the home
 // folder (a documents folder that was never made would make the save fail).
 QString dossierEnregistrement(const QString &dernier, const QString &documents, const QString &maison);
 
-void imprimerSur(QPrinter &imprimante, QSizeF page, int pages, const Bureau::Peintre &peindre);
 // Writes octets to the file at chemin whole, or leaves it as it was;
 // throws Erreur when it cannot.
 void ecrireFichier(const QString &chemin, const QByteArray &octets);

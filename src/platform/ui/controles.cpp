@@ -19,10 +19,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResource>
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QVariantAnimation>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 // Outside any namespace, as the resource initialiser requires.
 static void initialiserIcones() { Q_INIT_RESOURCE(icones); }
@@ -52,27 +57,68 @@ void vider(QWidget *w)
 
 namespace {
 
-// The icon font, loaded once from the resources, and its names.
+// The bytes of a resource file without a copy when it is stored as it is
+// (the icon files are, see icones.qrc): a view into the program's own
+// mapped image, of which only the pages read are ever loaded. A compressed
+// one is unpacked.
+QByteArray octetsRessource(const QString &chemin)
+{
+    const QResource r(chemin);
+    if (!r.isValid())
+        return {};
+    if (r.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(r.data()), qsizetype(r.size()));
+    return r.uncompressedData();
+}
+
+// The icon font, loaded once from the resources, and its names. Both are
+// read where the resources lie: the first page drawn with an icon pays
+// neither a copy of the font nor a table of the two thousand names.
 struct PoliceIcones
 {
     QString famille;
-    QHash<QString, char32_t> points;
+    QByteArray codes; // the "name code" lines, sorted by name
+    std::vector<std::pair<QLatin1StringView, char32_t>> points;
 
     PoliceIcones()
     {
         initialiserRessources();
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/icones/MaterialIcons-Regular.ttf"));
+        const int id = QFontDatabase::addApplicationFontFromData(octetsRessource(QStringLiteral(":/icones/MaterialIcons-Regular.ttf")));
         if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
             famille = QFontDatabase::applicationFontFamilies(id).constFirst();
-        QFile f(QStringLiteral(":/icones/codepoints"));
-        if (f.open(QIODevice::ReadOnly))
-            for (const QByteArray &ligne : f.readAll().split('\n')) {
-                const QList<QByteArray> p = ligne.trimmed().split(' ');
-                bool ok = false;
-                const uint point = p.size() == 2 ? p[1].toUInt(&ok, 16) : 0;
-                if (ok)
-                    points.insert(QString::fromLatin1(p[0]), char32_t(point));
-            }
+        codes = octetsRessource(QStringLiteral(":/icones/codepoints"));
+        points.reserve(size_t(codes.count('\n')) + 1);
+        for (qsizetype debut = 0; debut < codes.size();) {
+            qsizetype fin = codes.indexOf('\n', debut);
+            if (fin < 0)
+                fin = codes.size();
+            const QByteArrayView ligne = QByteArrayView(codes).sliced(debut, fin - debut).trimmed();
+            debut = fin + 1;
+            const qsizetype espace = ligne.indexOf(' ');
+            if (espace <= 0)
+                continue;
+            bool ok = false;
+            const uint point = ligne.sliced(espace + 1).toUInt(&ok, 16);
+            if (ok)
+                points.emplace_back(QLatin1StringView(ligne.first(espace)), char32_t(point));
+        }
+        if (!std::is_sorted(points.begin(), points.end(), plusPetit))
+            std::sort(points.begin(), points.end(), plusPetit);
+    }
+    static bool plusPetit(const std::pair<QLatin1StringView, char32_t> &a, const std::pair<QLatin1StringView, char32_t> &b)
+    {
+        return a.first < b.first;
+    }
+    // The code of the icon named nom, or nullopt.
+    std::optional<char32_t> point(const QString &nom) const
+    {
+        const auto it = std::lower_bound(points.begin(), points.end(), nom,
+                                         [](const std::pair<QLatin1StringView, char32_t> &p, const QString &n) {
+                                             return QString::compare(p.first, n, Qt::CaseSensitive) < 0;
+                                         });
+        if (it == points.end() || QString::compare(it->first, nom, Qt::CaseSensitive) != 0)
+            return std::nullopt;
+        return it->second;
     }
     static void initialiserRessources();
     static const PoliceIcones &instance()
@@ -87,13 +133,13 @@ struct PoliceIcones
 void PoliceIcones::initialiserRessources() { ::initialiserIcones(); }
 
 
-bool iconeConnue(const QString &nom) { return PoliceIcones::instance().points.contains(nom); }
+bool iconeConnue(const QString &nom) { return PoliceIcones::instance().point(nom).has_value(); }
 
 QPixmap imageIcone(const QString &nom, const QColor &c, int taille)
 {
     const PoliceIcones &p = PoliceIcones::instance();
-    const auto it = p.points.constFind(nom);
-    if (it == p.points.constEnd() || p.famille.isEmpty())
+    const std::optional<char32_t> point = p.point(nom);
+    if (!point || p.famille.isEmpty())
         return {};
     // Drawn at twice the size so that it stays sharp on high-density screens.
     QPixmap pm(taille * 2, taille * 2);
@@ -106,8 +152,7 @@ QPixmap imageIcone(const QString &nom, const QColor &c, int taille)
     f.setStyleStrategy(QFont::NoFontMerging);
     g.setFont(f);
     g.setPen(c);
-    const char32_t point = *it;
-    g.drawText(QRectF(0, 0, taille, taille), Qt::AlignCenter, QString::fromUcs4(&point, 1));
+    g.drawText(QRectF(0, 0, taille, taille), Qt::AlignCenter, QString::fromUcs4(&*point, 1));
     return pm;
 }
 
