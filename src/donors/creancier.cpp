@@ -40,6 +40,11 @@ QString argent(double valeur, const QString &devise, int decimales)
 
 } // namespace
 
+std::function<std::shared_ptr<const Json>(qsizetype)> rangeesTenues(const Json &prets)
+{
+    return [&prets](qsizetype i) { return credits::tenue(prets[size_t(i)]); };
+}
+
 qint64 arriere(const EtatCredit &etat)
 {
     if (etat.solde())
@@ -206,12 +211,15 @@ QList<Creance> creancesASuivre(const Portefeuille &pf)
 
 Indicateurs tableauCreancier(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant)
 {
-    return tableauCreancier(portefeuille(prets, mouvements, decimales, maintenant), mouvements, maintenant);
+    // The indicators keep no loan row: the states share the rows of prets
+    // for the time of the call, without a copy.
+    return tableauCreancier(portefeuille(prets, mouvements, decimales, maintenant, rangeesTenues(prets)), mouvements,
+                            maintenant);
 }
 
 QList<Creance> creancesASuivre(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant)
 {
-    return creancesASuivre(portefeuille(prets, mouvements, decimales, maintenant));
+    return creancesASuivre(portefeuille(prets, mouvements, decimales, maintenant, rangeesTenues(prets)));
 }
 
 const IndicCreancier *indicDe(const Indicateurs &indicateurs, const QString &devise)
