@@ -160,9 +160,16 @@ Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
     Json r = Json::object();
     if (!prets.is_array())
         return r;
+    // The member's loans picked on the rows' own texts, without a text made
+    // per loan of the organisation.
+    const std::string cible = u8(membre);
+    const auto sien = [&](const Json &p) {
+        const Json &m = json::champ(p, "membre_id");
+        return m.is_string() ? m.get_ref<const std::string &>() == cible : json::valeurTexte(p, "membre_id") == membre;
+    };
     std::vector<const Json *> siens;
     for (const Json &p : prets)
-        if (json::valeurTexte(p, "membre_id") == membre && json::valeurTexte(p, "statut") != u"solde")
+        if (sien(p) && json::vue(p, "statut") != "solde")
             siens.push_back(&p);
     if (siens.empty())
         return r;
