@@ -265,6 +265,8 @@ public:
     }
     // The rows of views held elsewhere, in that order.
     explicit Lignes(const std::vector<Valeur> &lignes) : m_taille(lignes.size()), m_liste(true) { m_s.lignes = lignes.data(); }
+    // The n rows of views from lignes on.
+    Lignes(const Valeur *lignes, size_t n) : m_taille(n), m_liste(true) { m_s.lignes = lignes; }
 
     // True when taken from a list: callers that told a list from any other
     // value keep doing so.

@@ -5,39 +5,128 @@
 #include "engine/credits_etat.h"
 #include "engine/regles.h"
 
-#include <map>
-
 namespace credits {
 
-ParCredit mouvementsParCredit(Lignes mouvements)
+namespace {
+constexpr int32_t kSansGroupe = -1;
+size_t hachageId(std::string_view id) { return std::hash<std::string_view>()(id); }
+} // namespace
+
+size_t ParCredit::place(std::string_view id, size_t hachage) const
+{
+    const size_t masque = m_table.size() - 1;
+    size_t i = hachage & masque;
+    for (; m_table[i] != kSansGroupe; i = (i + 1) & masque) {
+        const Groupe &x = m_groupes[size_t(m_table[i])];
+        if (x.hachage == hachage && x.id == id)
+            break;
+    }
+    return i;
+}
+
+int32_t ParCredit::ajouter(size_t place, std::string_view id, size_t hachage)
+{
+    m_table[place] = int32_t(m_groupes.size());
+    m_groupes.push_back({id, hachage, 0, 0});
+    // At most half full, so that a probe stays short.
+    if (m_groupes.size() * 2 > m_table.size())
+        agrandir();
+    return int32_t(m_groupes.size() - 1);
+}
+
+void ParCredit::agrandir()
+{
+    m_table.assign(std::max<size_t>(m_table.size() * 2, 64), kSansGroupe);
+    const size_t masque = m_table.size() - 1;
+    for (size_t g = 0; g < m_groupes.size(); ++g) {
+        size_t i = m_groupes[g].hachage & masque;
+        while (m_table[i] != kSansGroupe)
+            i = (i + 1) & masque;
+        m_table[i] = int32_t(g);
+    }
+}
+
+Lignes ParCredit::de(std::string_view id) const
+{
+    const int32_t g = m_table.empty() ? kSansGroupe : m_table[place(id, hachageId(id))];
+    if (g == kSansGroupe)
+        return Lignes(m_lignes.data(), 0);
+    const Groupe &x = m_groupes[size_t(g)];
+    return Lignes(m_lignes.data() + x.debut, x.nombre);
+}
+
+ParCredit mouvementsParCredit(Lignes mouvements, const std::vector<const Json *> *prets)
 {
     ParCredit r;
+    r.agrandir();
+    // Only these loans: their ids make the groups, other movements are passed.
+    if (prets)
+        for (const Json *p : *prets) {
+            const Json &id = json::champ(*p, "id");
+            const std::string_view t = id.is_string() ? std::string_view(id.get_ref<const std::string &>())
+                                                      : r.m_textes.emplace_back(u8(json::valeurTexte(*p, "id")));
+            const size_t h = hachageId(t);
+            const size_t place = r.place(t, h);
+            if (r.m_table[place] == kSansGroupe)
+                r.ajouter(place, t, h);
+        }
     if (!mouvements.is_array())
         return r;
+    // Each movement's group first (none: kSansGroupe), then every group's run.
+    std::vector<int32_t> groupes(mouvements.size(), kSansGroupe);
+    std::string_view precedent;
+    int32_t groupePrecedent = kSansGroupe;
+    std::string texte;
+    size_t i = 0;
     for (const Valeur m : mouvements) {
+        const size_t n = i++;
         const Valeur c = json::champ(m, "credit_id");
         if (c.is_null())
             continue;
+        std::string_view id;
         if (c.is_string()) {
-            r.parId[c.vue()].push_back(m);
+            id = c.vue();
         } else {
-            const std::string t = u8(json::enTexte(c));
-            auto it = r.parId.find(t);
-            if (it == r.parId.end())
-                it = r.parId.emplace(r.textes.emplace_back(t), std::vector<Valeur>()).first;
-            it->second.push_back(m);
+            texte = u8(json::enTexte(c));
+            id = texte;
         }
+        // A loan's movements often come one after another: its group is kept.
+        if (groupePrecedent == kSansGroupe || id != precedent) {
+            const size_t h = hachageId(id);
+            const size_t place = r.place(id, h);
+            groupePrecedent = r.m_table[place];
+            if (groupePrecedent == kSansGroupe && !prets)
+                groupePrecedent = r.ajouter(place, c.is_string() ? id : r.m_textes.emplace_back(texte), h);
+            precedent = groupePrecedent == kSansGroupe ? std::string_view() : r.m_groupes[size_t(groupePrecedent)].id;
+            if (groupePrecedent == kSansGroupe)
+                continue;
+        }
+        groupes[n] = groupePrecedent;
+        ++r.m_groupes[size_t(groupePrecedent)].nombre;
+    }
+    uint32_t debut = 0;
+    for (ParCredit::Groupe &g : r.m_groupes) {
+        g.debut = debut;
+        debut += g.nombre;
+        g.nombre = 0;
+    }
+    r.m_lignes.resize(debut);
+    i = 0;
+    for (const Valeur m : mouvements) {
+        const int32_t g = groupes[i++];
+        if (g == kSansGroupe)
+            continue;
+        ParCredit::Groupe &x = r.m_groupes[size_t(g)];
+        r.m_lignes[x.debut + x.nombre++] = m;
     }
     return r;
 }
 
 Lignes mouvementsDe(const ParCredit &parCredit, const Json &pret)
 {
-    static const std::vector<Valeur> aucun;
     const Json &id = json::champ(pret, "id");
-    const auto it = id.is_string() ? parCredit.parId.find(id.get_ref<const std::string &>())
-                                   : parCredit.parId.find(u8(json::valeurTexte(pret, "id")));
-    return Lignes(it == parCredit.parId.end() ? aucun : it->second);
+    return id.is_string() ? parCredit.de(id.get_ref<const std::string &>())
+                          : parCredit.de(u8(json::valeurTexte(pret, "id")));
 }
 
 std::vector<Valeur> mouvementsDuCredit(Lignes mouvements, const Json &pret)
@@ -71,30 +160,26 @@ Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
     Json r = Json::object();
     if (!prets.is_array())
         return r;
+    // The member's loans picked on the rows' own texts, without a text made
+    // per loan of the organisation.
+    const std::string cible = u8(membre);
+    const auto sien = [&](const Json &p) {
+        const Json &m = json::champ(p, "membre_id");
+        return m.is_string() ? m.get_ref<const std::string &>() == cible : json::valeurTexte(p, "membre_id") == membre;
+    };
     std::vector<const Json *> siens;
     for (const Json &p : prets)
-        if (json::valeurTexte(p, "membre_id") == membre && json::valeurTexte(p, "statut") != u"solde")
+        if (sien(p) && json::vue(p, "statut") != "solde")
             siens.push_back(&p);
     if (siens.empty())
         return r;
     // One pass picks the movements of the member's own loans, rather than
     // each loan reading every movement of the organisation.
-    std::map<std::string, std::vector<Valeur>, std::less<>> parCredit;
-    for (const Json *p : siens)
-        parCredit[u8(json::valeurTexte(*p, "id"))];
-    if (mouvements.is_array())
-        for (const Valeur m : mouvements) {
-            const Valeur c = json::champ(m, "credit_id");
-            if (c.is_null())
-                continue;
-            const auto it = c.is_string() ? parCredit.find(c.vue()) : parCredit.find(u8(json::enTexte(c)));
-            if (it != parCredit.end())
-                it->second.push_back(m);
-        }
+    const ParCredit parCredit = mouvementsParCredit(mouvements, siens);
     for (const Json *p : siens) {
         const QString devise = json::valeurTexte(*p, "devise_code");
         const int d = decimalesDe ? decimalesDe(devise) : 2;
-        const Lignes leurs(parCredit.find(u8(json::valeurTexte(*p, "id")))->second);
+        const Lignes leurs = mouvementsDe(parCredit, *p);
         const qint64 reste = credits::etatCredit(credits::tenue(*p), leurs, d, maintenant).reste.total();
         if (reste == 0)
             continue;

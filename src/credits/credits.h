@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -24,13 +25,43 @@ namespace credits {
 // loan engine only reads these, so handing each loan its own list spares a
 // scan of every movement per loan.
 // Keyed by views of the ids' own bytes: no id text is made per movement.
-struct ParCredit
+// Built with a handful of allocations whatever the number of loans: every
+// loan's movements lie in one run of one list, found through an open
+// hash table of the ids.
+class ParCredit
 {
-    std::unordered_map<std::string_view, std::vector<Valeur>> parId;
-    std::deque<std::string> textes; // ids that are not texts, as their text
-    size_t size() const { return parId.size(); }
+public:
+    size_t size() const { return m_groupes.size(); }
+    // The movements whose credit_id reads as this text (none when none).
+    Lignes de(std::string_view id) const;
+
+private:
+    friend ParCredit mouvementsParCredit(Lignes mouvements, const std::vector<const Json *> *prets);
+    struct Groupe
+    {
+        std::string_view id;
+        size_t hachage = 0;
+        uint32_t debut = 0; // in m_lignes
+        uint32_t nombre = 0;
+    };
+    // The slot of the table holding this id's group, or the free slot where
+    // it goes.
+    size_t place(std::string_view id, size_t hachage) const;
+    int32_t ajouter(size_t place, std::string_view id, size_t hachage);
+    void agrandir();
+
+    std::vector<Valeur> m_lignes;     // each loan's movements in one run
+    std::vector<Groupe> m_groupes;    // in the order ids were first met
+    std::vector<int32_t> m_table;     // open addressing: group index, -1 when free
+    std::deque<std::string> m_textes; // ids that are not texts, as their text
 };
-ParCredit mouvementsParCredit(Lignes mouvements);
+ParCredit mouvementsParCredit(Lignes mouvements, const std::vector<const Json *> *prets = nullptr);
+// The same, keeping only the movements of these loans: for a caller that
+// reads a few loans of a large organisation.
+inline ParCredit mouvementsParCredit(Lignes mouvements, const std::vector<const Json *> &prets)
+{
+    return mouvementsParCredit(mouvements, &prets);
+}
 // The movements of one loan in that grouping (no rows when none), valid as
 // long as the grouping.
 Lignes mouvementsDe(const ParCredit &parCredit, const Json &pret);

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 using namespace std::literals;
 
@@ -39,6 +41,11 @@ QString argent(double valeur, const QString &devise, int decimales)
 }
 
 } // namespace
+
+std::function<std::shared_ptr<const Json>(qsizetype)> rangeesTenues(const Json &prets)
+{
+    return [&prets](qsizetype i) { return credits::tenue(prets[size_t(i)]); };
+}
 
 qint64 arriere(const EtatCredit &etat)
 {
@@ -75,7 +82,16 @@ Indicateurs tableauCreancier(const Portefeuille &pf, Lignes mouvements, const QD
 {
     Indicateurs r;
     QHash<QString, qsizetype> index;
-    QSet<QString> decaisses;
+    // The loans disbursed, by the text of their id: views of the rows' own
+    // texts (an id that is not a text kept as its text).
+    std::unordered_set<std::string_view> decaisses;
+    std::deque<std::string> idsTextes;
+    const auto texteId = [](Valeur v, std::string &texte) -> std::string_view {
+        if (v.is_string())
+            return v.vue();
+        texte = v.is_null() ? std::string() : u8(json::enTexte(v));
+        return texte;
+    };
     // A handful of types over many rows: each type's direction is looked up once.
     std::unordered_map<std::string_view, bool> sortie;
     const auto estSortie = [&](std::string_view t) {
@@ -104,9 +120,10 @@ Indicateurs tableauCreancier(const Portefeuille &pf, Lignes mouvements, const QD
             e.retraits += montant;
         } else if (t == "decaissement_credit"sv) {
             e.prete += montant;
-            const QString credit = json::valeurTexte(m, "credit_id");
-            if (!credit.isEmpty())
-                decaisses.insert(credit);
+            std::string texte;
+            const std::string_view credit = texteId(json::champ(m, "credit_id"), texte);
+            if (!credit.empty())
+                decaisses.insert(credit.data() == texte.data() ? std::string_view(idsTextes.emplace_back(texte)) : credit);
         } else if (t == "remboursement_capital"sv) {
             e.capitalRembourse += montant;
         } else if (t == "remboursement_interet"sv || t == "interet_retard"sv) {
@@ -122,11 +139,12 @@ Indicateurs tableauCreancier(const Portefeuille &pf, Lignes mouvements, const QD
     }
 
     QHash<QString, QSet<QString>> debiteurs;
-    if (!decaisses.isEmpty()) {
+    if (!decaisses.empty()) {
         const QDate aujourdhui = maintenant.date();
         for (const Creance &c : pf.prets) {
             const Json &pret = c.credit;
-            if (!decaisses.contains(json::valeurTexte(pret, "id")))
+            std::string texte;
+            if (!decaisses.contains(texteId(json::champ(Valeur(pret), "id"), texte)))
                 continue;
             const EtatCredit &etat = c.etat;
             const int d = etat.decimales;
@@ -206,12 +224,15 @@ QList<Creance> creancesASuivre(const Portefeuille &pf)
 
 Indicateurs tableauCreancier(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant)
 {
-    return tableauCreancier(portefeuille(prets, mouvements, decimales, maintenant), mouvements, maintenant);
+    // The indicators keep no loan row: the states share the rows of prets
+    // for the time of the call, without a copy.
+    return tableauCreancier(portefeuille(prets, mouvements, decimales, maintenant, rangeesTenues(prets)), mouvements,
+                            maintenant);
 }
 
 QList<Creance> creancesASuivre(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant)
 {
-    return creancesASuivre(portefeuille(prets, mouvements, decimales, maintenant));
+    return creancesASuivre(portefeuille(prets, mouvements, decimales, maintenant, rangeesTenues(prets)));
 }
 
 const IndicCreancier *indicDe(const Indicateurs &indicateurs, const QString &devise)

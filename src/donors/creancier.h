@@ -81,12 +81,17 @@ struct Portefeuille
 Portefeuille portefeuille(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant,
                           const std::function<std::shared_ptr<const Json>(qsizetype)> &partage = {});
 
+// partage for a portfolio read within the life of prets (its results keep
+// no loan row): the states share the rows of prets without a copy.
+std::function<std::shared_ptr<const Json>(qsizetype)> rangeesTenues(const Json &prets);
+
 // mouvements: the ones the portfolio was made from.
 Indicateurs tableauCreancier(const Portefeuille &pf, Lignes mouvements, const QDateTime &maintenant);
 // Loans in arrears, the most days late first (with or without disbursement).
 QList<Creance> creancesASuivre(const Portefeuille &pf);
 
-// The same, each making its own portfolio.
+// The same, each making its own portfolio. The claims share the loan rows
+// of prets rather than copy them: they are valid as long as prets.
 Indicateurs tableauCreancier(const Json &prets, Lignes mouvements, const DecimalesDe &decimales,
                              const QDateTime &maintenant);
 QList<Creance> creancesASuivre(const Json &prets, Lignes mouvements, const DecimalesDe &decimales,

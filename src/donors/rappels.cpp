@@ -52,8 +52,11 @@ QString indicatif(const QString &paysCode)
 QList<Rappel> rappelsMembres(const QDateTime &maintenant, const Json &prets, const std::function<int(const QString &)> &decimales,
                              const Json &membres, Lignes mouvements, const QString &orgNom, const QString &instructions)
 {
-    return rappelsMembres(maintenant, creancier::portefeuille(prets, mouvements, decimales, maintenant), decimales, membres,
-                          mouvements, orgNom, instructions);
+    // The reminders keep no loan row: the states share the rows of prets for
+    // the time of the call, without a copy.
+    return rappelsMembres(maintenant,
+                          creancier::portefeuille(prets, mouvements, decimales, maintenant, creancier::rangeesTenues(prets)),
+                          decimales, membres, mouvements, orgNom, instructions);
 }
 
 QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Portefeuille &prets,

@@ -190,6 +190,23 @@ QString jour(const QDate &date)
 {
     if (!date.isValid())
         return {};
+    // The usual years written digit by digit: states and reminders write
+    // days by the thousand.
+    if (const int a = date.year(); a >= 1 && a <= 9999) {
+        QString t(10, Qt::Uninitialized);
+        QChar *c = t.data();
+        const auto deux = [](QChar *p, int v) {
+            p[0] = QChar(char16_t(u'0' + v / 10));
+            p[1] = QChar(char16_t(u'0' + v % 10));
+        };
+        deux(c, a / 100);
+        deux(c + 2, a % 100);
+        c[4] = u'-';
+        deux(c + 5, date.month());
+        c[7] = u'-';
+        deux(c + 8, date.day());
+        return t;
+    }
     return QStringLiteral("%1-%2-%3")
         .arg(date.year(), 4, 10, QLatin1Char('0'))
         .arg(date.month(), 2, 10, QLatin1Char('0'))

@@ -35,8 +35,42 @@ TypeMvt typeDe(std::string_view t)
     return TypeMvt::autre;
 }
 
-// Calls f(movement, type) for each of the loan's own movements of a type
-// that counts, in order.
+// The fields of a movement that a loan's state reads.
+struct ChampsMvt
+{
+    Valeur creditId, type, montant, date;
+};
+
+// Found in one pass over the movement's keys rather than a search for each.
+ChampsMvt champsDe(Valeur m)
+{
+    ChampsMvt r;
+    const Json *j = m.json();
+    if (!j) { // a row of a block, or nothing
+        r.creditId = json::trouver(m, "credit_id");
+        r.type = json::trouver(m, "type");
+        r.montant = json::trouver(m, "montant");
+        r.date = json::trouver(m, "date_mouvement");
+        return r;
+    }
+    if (!j->is_object())
+        return r;
+    for (const auto &[texteCle, v] : j->get_ref<const Json::object_t &>()) {
+        const std::string_view cle = texteCle;
+        if (cle == "credit_id")
+            r.creditId = v;
+        else if (cle == "type")
+            r.type = v;
+        else if (cle == "montant")
+            r.montant = v;
+        else if (cle == "date_mouvement")
+            r.date = v;
+    }
+    return r;
+}
+
+// Calls f(fields, type) for each of the loan's own movements of a type that
+// counts, in order.
 template <typename F>
 void pourSesMouvements(const Json &credit, const Lignes &mouvements, F f)
 {
@@ -44,22 +78,21 @@ void pourSesMouvements(const Json &credit, const Lignes &mouvements, F f)
     if (!mouvements.is_array() || id.is_null())
         return;
     for (const Valeur m : mouvements) {
-        const Valeur c = json::trouver(m, "credit_id");
-        if (!c || !(c == id))
+        const ChampsMvt c = champsDe(m);
+        if (!c.creditId || !(c.creditId == id))
             continue;
-        const TypeMvt type = typeDe(json::vue(m, "type"));
+        const TypeMvt type = typeDe(c.type.vue());
         if (type != TypeMvt::autre)
-            f(m, type);
+            f(c, type);
     }
 }
 
-qint64 montantDe(Valeur m, int decimales) { return credits::_u(json::nombre(m, "montant", 0), decimales); }
+qint64 montantDe(const ChampsMvt &m, int decimales) { return credits::_u(m.montant.commeDecimal().value_or(0), decimales); }
 
 // A movement's day: its date_mouvement, else the loan's grant day.
-std::optional<QDate> jourDu(Valeur m, const Json &credit)
+std::optional<QDate> jourDu(const ChampsMvt &m, const Json &credit)
 {
-    const Valeur d = json::champ(m, "date_mouvement");
-    return credits::lireJour(d.is_null() ? Valeur(champ(credit, "date_octroi")) : d);
+    return credits::lireJour(m.date.is_null() ? Valeur(champ(credit, "date_octroi")) : m.date);
 }
 
 enum class ModePenalite { aucune, fixe, pourcentage };
@@ -160,7 +193,7 @@ EtatCredit etatSansEcheancier(std::shared_ptr<const Json> ligne, const Lignes &m
 
     qint64 cd = c, id = i;
     qint64 capitalPaye = 0, interetPaye = 0, retardPaye = 0, penalitePaye = 0;
-    pourSesMouvements(credit, mouvements, [&](Valeur m, TypeMvt type) {
+    pourSesMouvements(credit, mouvements, [&](const ChampsMvt &m, TypeMvt type) {
         const qint64 u = montantDe(m, decimales);
         const auto avantEcheance = [&] {
             const auto jour = jourDu(m, credit);
@@ -209,11 +242,10 @@ EtatCredit etatEcheancier(std::shared_ptr<const Json> ligne, const Lignes &mouve
                           const QDateTime &reference, const QList<LigneEch> &lignes, bool degressif, int d)
 {
     const Json &credit = *ligne;
-    QList<PaiementEch> paiements;
-    // The movements are usually the loan's own: a handful.
-    paiements.reserve(std::min<qsizetype>(qsizetype(mouvements.size()), 64));
+    // The movements are usually the loan's own, a handful: held in place.
+    QVarLengthArray<PaiementEch, 64> paiements;
     qint64 retardPaye = 0, penalitePaye = 0;
-    pourSesMouvements(credit, mouvements, [&](Valeur m, TypeMvt type) {
+    pourSesMouvements(credit, mouvements, [&](const ChampsMvt &m, TypeMvt type) {
         const qint64 u = montantDe(m, decimales);
         const auto jour = [&] { return jourDu(m, credit).value_or(reference.date()); };
         switch (type) {
@@ -236,7 +268,8 @@ EtatCredit etatEcheancier(std::shared_ptr<const Json> ligne, const Lignes &mouve
             break;
         }
     });
-    EtatEch etat = echeancier_credit::rejouerLignes(lignes, std::move(paiements), reference, degressif);
+    EtatEch etat = echeancier_credit::rejouerLignes(
+        lignes, std::span<PaiementEch>(paiements.data(), size_t(paiements.size())), reference, degressif);
     const qint64 c = echeancier_credit::_u(champ(credit, "capital"), decimales);
     const Termes t = termesDe(credit, decimales);
     const EtatLigne *enRetard = etat.premiereEnRetard();

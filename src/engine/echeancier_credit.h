@@ -12,8 +12,10 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <optional>
+#include <span>
 
 // One instalment: amounts in minor units, due day as a calendar day.
 struct LigneEch
@@ -52,7 +54,9 @@ struct EtatLigne
     qint64 interetPaye = 0; // may exceed the line's interest on the last line
     qint64 fraisPaye = 0;
     bool interetAnnule = false;
-    QList<QPair<qint64, QDate>> morceaux; // capital taken from each payment, with its day
+    // Capital taken from each payment, with its day: mostly one or two, held
+    // in place rather than in an allocation per line.
+    QVarLengthArray<QPair<qint64, QDate>, 2> morceaux;
 
     qint64 resteCapital() const { return std::max<qint64>(ligne.capital - capitalPaye, 0); }
     qint64 resteInteret() const;
@@ -147,7 +151,8 @@ std::optional<QString> verifierLignes(const QList<LigneEch> &lignes, qint64 capi
 EtatEch etatLignes(const QList<LigneEch> &lignes, QList<PaiementEch> paiements, const QDateTime &reference,
                    const QString &methode);
 // The same with the method already read: degressif when it is "degressif".
-EtatEch rejouerLignes(const QList<LigneEch> &lignes, QList<PaiementEch> paiements, const QDateTime &reference,
+// The payments are put in day order in place.
+EtatEch rejouerLignes(const QList<LigneEch> &lignes, std::span<PaiementEch> paiements, const QDateTime &reference,
                       bool degressif);
 // Late interest: each started late period of capital paid late or still unpaid.
 qint64 interetRetardEcheancier(const EtatEch &e, qint64 tauxRetardBp, int joursParPeriode);

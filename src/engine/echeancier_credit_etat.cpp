@@ -121,16 +121,17 @@ qint64 repartir(QList<EtatLigne> &etats, qsizetype &curseur, qint64 montant, Du 
 EtatEch etatLignes(const QList<LigneEch> &lignes, QList<PaiementEch> paiements, const QDateTime &reference,
                    const QString &methode)
 {
-    return rejouerLignes(lignes, std::move(paiements), reference, methode == u"degressif");
+    return rejouerLignes(lignes, std::span<PaiementEch>(paiements.data(), size_t(paiements.size())), reference,
+                         methode == u"degressif");
 }
 
-EtatEch rejouerLignes(const QList<LigneEch> &lignes, QList<PaiementEch> paiements, const QDateTime &reference,
+EtatEch rejouerLignes(const QList<LigneEch> &lignes, std::span<PaiementEch> paiements, const QDateTime &reference,
                       bool degressif)
 {
     // Repayments usually come in day order already; sorting them anyway
     // would cost a buffer per loan.
     const auto avant = [](const PaiementEch &a, const PaiementEch &b) { return a.jour < b.jour; };
-    if (!std::is_sorted(paiements.cbegin(), paiements.cend(), avant))
+    if (!std::is_sorted(paiements.begin(), paiements.end(), avant))
         std::stable_sort(paiements.begin(), paiements.end(), avant);
     EtatEch e;
     e.reference = reference;

@@ -74,6 +74,37 @@ private slots:
         QCOMPARE(credits::mouvementsDe(g, Json{{"id", "c2"}})[0].json(), &mv[2]);
         QCOMPARE(credits::mouvementsDe(g, Json{{"id", "c9"}}).copie(), Json::array());
     }
+
+    // More loans than the grouping's first table holds, their movements
+    // interleaved, one id in ten a number (grouped by its text, as a loan id
+    // read as a number finds them): every loan gets its own movements in
+    // their order, whether all loans are grouped or only some.
+    void mouvementsParCreditNombreux()
+    {
+        const auto id = [](int c) { return c % 10 == 0 ? Json(c) : Json("c" + std::to_string(c)); };
+        Json mv = Json::array();
+        for (int tour = 0; tour < 3; ++tour)
+            for (int c = 0; c < 300; ++c) {
+                Json m = paiement("", "remboursement_capital", tour * 1000 + c);
+                m["credit_id"] = id(c);
+                mv.push_back(std::move(m));
+            }
+        Json prets = Json::array();
+        for (int c = 0; c < 300; ++c)
+            prets.push_back(Json{{"id", id(c)}});
+        std::vector<const Json *> quelques;
+        for (int c = 0; c < 300; c += 7)
+            quelques.push_back(&prets[size_t(c)]);
+        const auto tous = credits::mouvementsParCredit(mv);
+        const auto restreint = credits::mouvementsParCredit(mv, quelques);
+        QCOMPARE(tous.size(), 300);
+        QCOMPARE(restreint.size(), quelques.size());
+        for (int c = 0; c < 300; ++c) {
+            const Json attendus = Json::array({mv[size_t(c)], mv[size_t(300 + c)], mv[size_t(600 + c)]});
+            QCOMPARE(credits::mouvementsDe(tous, prets[size_t(c)]).copie(), attendus);
+            QCOMPARE(credits::mouvementsDe(restreint, prets[size_t(c)]).copie(), c % 7 == 0 ? attendus : Json::array());
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCredits)
