@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang in build-fuzz and runs each one for
 # a bounded time (60 s by default, NUVRA_FUZZ_SECONDES to change it) over a
 # seed corpus copied from the member-list fixtures (and, for the stored
-# rows' reader, a few row texts). A crash, a sanitizer
+# rows' reader, a few row texts; for the stored chunks, two small ones).
+# A crash, a sanitizer
 # report, a leak, a time-out or memory over the limit fails the script; the
 # input that caused it is left in build-fuzz/artefacts/.
 set -euo pipefail
@@ -13,7 +14,7 @@ FIXTURES=tests/fixtures/import_membres
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNUVRA_FUZZ=ON -DNUVRA_BENCH=OFF
-cmake --build build-fuzz -j"$(nproc)" --target fuzz_lire_fichier_texte fuzz_classeur fuzz_lignes_stockees
+cmake --build build-fuzz -j"$(nproc)" --target fuzz_lire_fichier_texte fuzz_classeur fuzz_lignes_stockees fuzz_morceaux
 
 lancer() {
   local cible=$1
@@ -34,6 +35,7 @@ graines_texte=("$FIXTURES"/*.csv "$FIXTURES"/*.txt "$FIXTURES"/*.vcf)
 # The zip bomb is left out of the seeds: each run of it inflates a cap's worth.
 mapfile -t graines_classeur < <(ls "$FIXTURES"/*.xlsx | grep -v bombe_zip)
 graines_lignes=(tests/fixtures/lignes_stockees/*)
+graines_morceaux=(tests/fixtures/morceaux/*)
 if [ "$(nproc)" -ge 2 ]; then
   pids=()
   lancer fuzz_lire_fichier_texte "${graines_texte[@]}" >build-fuzz/fuzz_lire_fichier_texte.log 2>&1 &
@@ -42,13 +44,17 @@ if [ "$(nproc)" -ge 2 ]; then
   pids+=($!)
   lancer fuzz_lignes_stockees "${graines_lignes[@]}" >build-fuzz/fuzz_lignes_stockees.log 2>&1 &
   pids+=($!)
+  lancer fuzz_morceaux "${graines_morceaux[@]}" >build-fuzz/fuzz_morceaux.log 2>&1 &
+  pids+=($!)
   rc=0
   for p in "${pids[@]}"; do
     wait "$p" || rc=1
   done
-  cat build-fuzz/fuzz_lire_fichier_texte.log build-fuzz/fuzz_classeur.log build-fuzz/fuzz_lignes_stockees.log
+  cat build-fuzz/fuzz_lire_fichier_texte.log build-fuzz/fuzz_classeur.log build-fuzz/fuzz_lignes_stockees.log \
+    build-fuzz/fuzz_morceaux.log
   exit "$rc"
 fi
 lancer fuzz_lire_fichier_texte "${graines_texte[@]}"
 lancer fuzz_classeur "${graines_classeur[@]}"
 lancer fuzz_lignes_stockees "${graines_lignes[@]}"
+lancer fuzz_morceaux "${graines_morceaux[@]}"
