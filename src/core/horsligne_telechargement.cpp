@@ -173,9 +173,13 @@ QCoro::Task<Json> parCle(Requete r)
         // The whole block's room, from the first page's rows: a quarter
         // more than their average, and the offsets. (Rows longer than that
         // only make it grow as it would have.)
-        if (grand && bloc.lignes() > 0)
-            bloc.continuerDans(interne::tamponBloc(bloc.octets() / bloc.lignes() * size_t(total) * 13 / 10 +
-                                                   4 * size_t(total) + 4));
+        if (grand && bloc.lignes() > 0) {
+            const size_t prevus = bloc.octets() / bloc.lignes() * size_t(total) * 13 / 10 + 4 * size_t(total) + 4;
+            // A block holds at most 4 GiB (its offsets are 32 bits): a page
+            // of huge rows is no reason to ask for more.
+            if (prevus <= 0xffffffffu)
+                bloc.continuerDans(interne::tamponBloc(prevus));
+        }
         if (fin)
             break;
         std::sort(courante.begin(), courante.end());

@@ -65,19 +65,6 @@ std::optional<QString> femmesHommes(const Json &membres)
     return compte(membres, "femmes") + QStringLiteral(" / ") + compte(membres, "hommes");
 }
 
-QString texteErreurTableau(const std::exception_ptr &erreur)
-{
-    try {
-        std::rethrow_exception(erreur);
-    } catch (const Erreur &e) {
-        return e.texte();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return {};
-}
-
 bool procedureAbsenteTableau(const QString &texte, const QString &procedure)
 {
     return texte.contains(procedure)
@@ -249,7 +236,7 @@ QString noteHorsLigne(const Json &reponse)
 
 QString texteEchec(const std::exception_ptr &erreur)
 {
-    if (procedureAbsenteTableau(texteErreurTableau(erreur), QStringLiteral("tableau_bailleur")))
+    if (procedureAbsenteTableau(texteErreur(erreur), QStringLiteral("tableau_bailleur")))
         return QStringLiteral("Le serveur n'a pas encore le tableau de bord : exécute d'abord le script SQL v0.17 dans Supabase.");
     return horsligne::lisible(erreur) + QStringLiteral("\nLe tableau de bord est calculé par le serveur : il faut Internet la première fois.");
 }
@@ -486,7 +473,7 @@ DocNuvra documentConsolide(const Json &liste)
 
 QString texteEchecConsolide(const std::exception_ptr &erreur)
 {
-    if (procedureAbsenteTableau(texteErreurTableau(erreur), QStringLiteral("tableau_consolide")))
+    if (procedureAbsenteTableau(texteErreur(erreur), QStringLiteral("tableau_consolide")))
         return QStringLiteral("Le serveur n'a pas encore la vue consolidée : exécute d'abord le script SQL v0.18 dans Supabase.");
     return horsligne::lisible(erreur) + QStringLiteral("\nLe rapport consolidé est calculé par le serveur : il faut Internet.");
 }

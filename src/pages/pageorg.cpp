@@ -159,11 +159,6 @@ void PageOrg::montrerEtat(const QString &texte, bool reessayer)
     montrerCorps();
 }
 
-void PageOrg::montrerEchec(const std::exception_ptr &erreur)
-{
-    pages::montrerEchec(this, erreur);
-}
-
 QCoro::Task<bool> PageOrg::agir(std::function<QCoro::Task<>()> action)
 {
     auto t = pages::agir(this, std::move(action));

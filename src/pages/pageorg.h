@@ -24,6 +24,7 @@
 #include "core/donnees_org.h"
 #include "base/json.h"
 #include "engine/devises.h"
+#include "pages/agir.h"
 #include "platform/ui/page_defilante.h"
 
 #include <QPointer>
@@ -108,8 +109,6 @@ protected:
                                              QString succes = {}, QString echec = {});
 
 private:
-    // Shows the French sentence of a failed action over the page.
-    void montrerEchec(const std::exception_ptr &erreur);
     QCoro::Task<> charger();
     // The refresh button and F5: the currency copy is downloaded first when
     // the page shows money (its own freshness would keep a rate just set
@@ -131,14 +130,5 @@ private:
 template <typename T>
 QCoro::Task<std::optional<T>> PageOrg::agirPour(std::function<QCoro::Task<T>()> action)
 {
-    QPointer<PageOrg> garde(this);
-    try {
-        auto t = action();
-        T r = co_await std::move(t);
-        co_return std::optional<T>(std::move(r));
-    } catch (...) {
-        if (garde)
-            montrerEchec(std::current_exception());
-    }
-    co_return std::nullopt;
+    return pages::agirPour<T>(this, std::move(action));
 }

@@ -373,16 +373,16 @@ QList<Preferences::Ligne> Preferences::lignes(const QString &liste) const
     return out;
 }
 
-void Preferences::parcourirLignes(const QString &liste, const std::function<void(const LigneLue &)> &f) const
+namespace preferences_sqlite {
+
+// Runs the query sql (a list's name bound to its one parameter) on db, each
+// row handed to f; throws ErreurStockage when SQLite fails.
+void parcourirRequete(sqlite3 *db, const char *sql, const QString &liste, const std::function<void(sqlite3_stmt *)> &f)
 {
-    // Read on the connection's SQLite handle: through QtSql each row would
-    // be copied into a value of its own first (200,000 of them for a large
-    // organisation's movements).
-    sqlite3 *db = preferences_sqlite::poignee(QSqlDatabase::database(m_connexion, false));
     if (!db)
         throw ErreurStockage(QStringLiteral("Stockage illisible : connexion SQLite introuvable"));
     sqlite3_stmt *brut = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT rang, valeur FROM lignes WHERE liste = ? ORDER BY rang", -1, &brut, nullptr);
+    int rc = sqlite3_prepare_v2(db, sql, -1, &brut, nullptr);
     // Finalized however the reading ends (f may throw).
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(brut, sqlite3_finalize);
     if (rc == SQLITE_OK)
@@ -391,12 +391,27 @@ void Preferences::parcourirLignes(const QString &liste, const std::function<void
         rc = sqlite3_step(brut);
         if (rc != SQLITE_ROW)
             break;
-        const auto *octets = static_cast<const char *>(sqlite3_column_blob(brut, 1));
-        const int taille = sqlite3_column_bytes(brut, 1);
-        f({sqlite3_column_int64(brut, 0), std::string_view(octets ? octets : "", size_t(taille))});
+        f(brut);
     }
     if (rc != SQLITE_DONE)
         throw ErreurStockage(QStringLiteral("Stockage illisible : ") + QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+} // namespace preferences_sqlite
+
+void Preferences::parcourirLignes(const QString &liste, const std::function<void(const LigneLue &)> &f) const
+{
+    // Read on the connection's SQLite handle: through QtSql each row would
+    // be copied into a value of its own first (200,000 of them for a large
+    // organisation's movements).
+    preferences_sqlite::parcourirRequete(preferences_sqlite::poignee(QSqlDatabase::database(m_connexion, false)),
+                                         "SELECT rang, valeur FROM lignes WHERE liste = ? ORDER BY rang", liste,
+                                         [&f](sqlite3_stmt *st) {
+                                             const auto *octets = static_cast<const char *>(sqlite3_column_blob(st, 1));
+                                             const int taille = sqlite3_column_bytes(st, 1);
+                                             f({sqlite3_column_int64(st, 0),
+                                                std::string_view(octets ? octets : "", size_t(taille))});
+                                         });
 }
 
 Preferences::LecteurLignes::LecteurLignes(const Preferences &p, const QString &liste)
@@ -409,23 +424,17 @@ Preferences::LecteurLignes::LecteurLignes(const Preferences &p, const QString &l
             throw ErreurStockage(QStringLiteral("Stockage illisible : ") + QString::fromUtf8(sqlite3_errmsg(m_db)));
         m_transaction = true;
     }
-    sqlite3_stmt *brut = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, "SELECT rang, length(valeur), rowid FROM lignes WHERE liste = ? ORDER BY rang",
-                                -1, &brut, nullptr);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(brut, sqlite3_finalize);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_bind_text16(brut, 1, liste.utf16(), int(liste.size() * sizeof(QChar)), SQLITE_STATIC);
-    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-        rc = sqlite3_step(brut);
-        if (rc != SQLITE_ROW)
-            break;
-        m_reperes.append({sqlite3_column_int64(brut, 0), sqlite3_column_int64(brut, 1), sqlite3_column_int64(brut, 2)});
-    }
-    if (rc != SQLITE_DONE) {
-        const QString raison = QString::fromUtf8(sqlite3_errmsg(m_db));
+    try {
+        preferences_sqlite::parcourirRequete(
+            m_db, "SELECT rang, length(valeur), rowid FROM lignes WHERE liste = ? ORDER BY rang", liste,
+            [this](sqlite3_stmt *st) {
+                m_reperes.append({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2)});
+            });
+    } catch (...) {
+        // The destructor does not run for an object never made.
         if (m_transaction)
             sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-        throw ErreurStockage(QStringLiteral("Stockage illisible : ") + raison);
+        throw;
     }
 }
 

@@ -65,21 +65,12 @@ Json emettre(ServeurTest &s, const Json &ligne)
     const QString code = nouveauCodeInvitation();
     const QString lien = ServeurTest::uuid();
     const QString id = json::texte(ligne, "id");
-    if (s.aTable(QStringLiteral("invitations"))) {
-        Json gardees = Json::array();
-        for (const Json &i : s.lignes(QStringLiteral("invitations")))
-            if (json::texte(i, "equipe_id") != id)
-                gardees.push_back(i);
-        s.vider(QStringLiteral("invitations"));
-        if (!gardees.empty())
-            s.semer(QStringLiteral("invitations"), gardees);
-        s.semer(QStringLiteral("invitations"), Json{{"code", u8(code)},
-                                                    {"lien", u8(lien)},
-                                                    {"equipe_id", u8(id)},
-                                                    {"organisation_id", ligne.value("organisation_id", Json())},
-                                                    {"role", ligne.value("role", Json())},
-                                                    {"utilisee", false}});
-    }
+    remplacerInvitation(s, id, Json{{"code", u8(code)},
+                                   {"lien", u8(lien)},
+                                   {"equipe_id", u8(id)},
+                                   {"organisation_id", ligne.value("organisation_id", Json())},
+                                   {"role", ligne.value("role", Json())},
+                                   {"utilisee", false}});
     changer(s, id, Json{{"code_expire_le", u8(dansSeptJours())}, {"code_indice", u8(code.left(2))}});
     return Json{{"code", u8(code)}, {"lien", u8(lien)}};
 }

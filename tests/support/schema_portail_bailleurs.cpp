@@ -159,17 +159,8 @@ Json inviterBailleur(const Appel &a)
     }
     const QString code = codePortail();
     const QString lien = QStringLiteral("https://nuvra.app/bailleur/") + ServeurTest::uuid();
-    if (s.aTable(QStringLiteral("invitations"))) {
-        Json gardees = Json::array();
-        for (const Json &i : s.lignes(QStringLiteral("invitations")))
-            if (json::texte(i, "equipe_id") != equipeId)
-                gardees.push_back(i);
-        s.vider(QStringLiteral("invitations"));
-        if (!gardees.empty())
-            s.semer(QStringLiteral("invitations"), gardees);
-        s.semer(QStringLiteral("invitations"), Json{{"code", u8(code)}, {"lien", u8(lien)}, {"equipe_id", u8(equipeId)},
-                                                    {"organisation_id", u8(orgId)}, {"role", u8(role)}, {"utilisee", false}});
-    }
+    remplacerInvitation(s, equipeId, Json{{"code", u8(code)}, {"lien", u8(lien)}, {"equipe_id", u8(equipeId)},
+                                          {"organisation_id", u8(orgId)}, {"role", u8(role)}, {"utilisee", false}});
     changer(s, QStringLiteral("equipe_org"), equipeId, Json{{"code_expire_le", u8(dansJours(int(jours)))}});
     Json maj{{"equipe_id", u8(equipeId)}, {"vues", vues}};
     if (fin.is_string())
@@ -217,15 +208,7 @@ Json accesBailleur(const Appel &a)
     } else if (action == u"revoquer") {
         // The donor leaves the team at once and its codes stop working.
         changer(s, QStringLiteral("equipe_org"), id, Json{{"statut", "revoque"}, {"user_id", nullptr}, {"appareil", nullptr}});
-        if (s.aTable(QStringLiteral("invitations"))) {
-            Json gardees = Json::array();
-            for (const Json &i : s.lignes(QStringLiteral("invitations")))
-                if (json::texte(i, "equipe_id") != id)
-                    gardees.push_back(i);
-            s.vider(QStringLiteral("invitations"));
-            if (!gardees.empty())
-                s.semer(QStringLiteral("invitations"), gardees);
-        }
+        remplacerInvitation(s, id);
         journaliser(a, b, "revocation");
     } else {
         throw ErreurSql{QStringLiteral("22023"), QStringLiteral("Action inconnue"), {}, {}, 400};

@@ -178,6 +178,21 @@ const QStringList &droitsGuichet()
     return d;
 }
 
+void remplacerInvitation(ServeurTest &s, const QString &equipeId, const Json &nouvelle)
+{
+    if (!s.aTable(QStringLiteral("invitations")))
+        return;
+    Json gardees = Json::array();
+    for (const Json &i : s.lignes(QStringLiteral("invitations")))
+        if (json::texte(i, "equipe_id") != equipeId)
+            gardees.push_back(i);
+    s.vider(QStringLiteral("invitations"));
+    if (!gardees.empty())
+        s.semer(QStringLiteral("invitations"), gardees);
+    if (!nouvelle.is_null())
+        s.semer(QStringLiteral("invitations"), nouvelle);
+}
+
 void exigerConnexion(const Appel &a)
 {
     if (a.utilisateur.isEmpty())

@@ -35,6 +35,11 @@ bool aLeDroit(const ServeurTest &s, const Json &org, const QString &utilisateur,
 // team row each): then each reads the other's profile.
 bool memeEquipe(const ServeurTest &s, const QString &un, const QString &autre);
 
+// Drops the invitations of the team row equipeId (their codes stop
+// working), then keeps nouvelle when given: a row has one open invitation
+// at most. Nothing when the server has no invitations table.
+void remplacerInvitation(ServeurTest &s, const QString &equipeId, const Json &nouvelle = Json());
+
 // The rights that move money (payments at the counter, loans, cash): any
 // one of them writes movements and what goes with them.
 const QStringList &droitsGuichet();

@@ -52,30 +52,15 @@ QString jourServeur(const Json &ligne, const char *cle)
     return credits::dateFr(json::valeurTexte(ligne, cle).left(10));
 }
 
-QCoro::Task<Json> lireJournal(QString bailleurId)
+// The rows of table whose colonne is valeur, newest first by ordre (at most
+// limite of them when given).
+QCoro::Task<Json> lireRecents(QString table, QString colonne, QString valeur, QString ordre, int limite = 0)
 {
-    std::function<QCoro::Task<Json>()> lecture = [bailleurId]() {
-        return appli::db()
-            .table(QStringLiteral("journal_bailleurs"))
-            .select(QStringLiteral("*"))
-            .eq(QStringLiteral("bailleur_id"), Json(u8(bailleurId)))
-            .order(QStringLiteral("le"), false)
-            .limit(30)
-            .executer();
-    };
-    auto t = Local::net<Json>(std::move(lecture), kDelaiLecture);
-    co_return co_await std::move(t);
-}
-
-QCoro::Task<Json> lirePartages(QString orgId)
-{
-    std::function<QCoro::Task<Json>()> lecture = [orgId]() {
-        return appli::db()
-            .table(QStringLiteral("partages_bailleur"))
-            .select(QStringLiteral("*"))
-            .eq(QStringLiteral("organisation_id"), Json(u8(orgId)))
-            .order(QStringLiteral("cree_le"), false)
-            .executer();
+    std::function<QCoro::Task<Json>()> lecture = [table, colonne, valeur, ordre, limite]() {
+        auto requete = appli::db().table(table).select(QStringLiteral("*")).eq(colonne, Json(u8(valeur))).order(ordre, false);
+        if (limite > 0)
+            requete.limit(limite);
+        return requete.executer();
     };
     auto t = Local::net<Json>(std::move(lecture), kDelaiLecture);
     co_return co_await std::move(t);
@@ -506,9 +491,9 @@ QCoro::Task<> AccesBailleurCarte::charger()
     try {
         auto a = Local::appeler(QStringLiteral("acces_bailleurs"), Json{{"p_org", u8(orgId)}}, kDelaiLecture);
         acces = Local::liste(co_await std::move(a));
-        auto j = lireJournal(id);
+        auto j = lireRecents(QStringLiteral("journal_bailleurs"), QStringLiteral("bailleur_id"), id, QStringLiteral("le"), 30);
         journal = Local::liste(co_await std::move(j));
-        auto p = lirePartages(orgId);
+        auto p = lireRecents(QStringLiteral("partages_bailleur"), QStringLiteral("organisation_id"), orgId, QStringLiteral("cree_le"));
         partages = Local::liste(co_await std::move(p));
     } catch (...) {
         if (!garde || generation != m_generation)

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 
@@ -62,13 +61,7 @@ RapportConsolidePage::RapportConsolidePage(QWidget *parent)
     : ui::PageDefilante(QStringLiteral("Rapport consolidé"), parent, 1200)
 {
     setObjectName(QStringLiteral("rapportConsolide"));
-    auto *attente = new QProgressBar(contenu());
-    attente->setObjectName(QStringLiteral("attente"));
-    attente->setRange(0, 0);
-    attente->setTextVisible(false);
-    attente->setMaximumWidth(240);
-    corps()->addSpacing(48);
-    corps()->addWidget(attente, 0, Qt::AlignHCenter);
+    ajouterAttente();
     charge();
 }
 

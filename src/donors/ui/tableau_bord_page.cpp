@@ -18,7 +18,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -211,13 +210,7 @@ void TableauBordPage::montrerEtat(const QString &texte)
 {
     viderCorps();
     if (texte.isEmpty()) {
-        auto *attente = new QProgressBar(contenu());
-        attente->setObjectName(QStringLiteral("attente"));
-        attente->setRange(0, 0);
-        attente->setTextVisible(false);
-        attente->setMaximumWidth(240);
-        corps()->addSpacing(48);
-        corps()->addWidget(attente, 0, Qt::AlignHCenter);
+        ajouterAttente();
     } else {
         auto *l = ui::texteColore(texte, 1.0, QFont::Normal, theme::texte(), contenu());
         l->setObjectName(QStringLiteral("etatPage"));

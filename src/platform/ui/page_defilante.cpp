@@ -1,5 +1,7 @@
 #include "platform/ui/page_defilante.h"
 
+#include <QProgressBar>
+
 #include "platform/ui/controles.h"
 
 #include <QLayoutItem>
@@ -106,6 +108,17 @@ void PageDefilante::montrerCorps()
     for (QWidget *w : m_contenu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         if (!(w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden()))
             w->show();
+}
+
+void PageDefilante::ajouterAttente()
+{
+    auto *attente = new QProgressBar(m_contenu);
+    attente->setObjectName(QStringLiteral("attente"));
+    attente->setRange(0, 0);
+    attente->setTextVisible(false);
+    attente->setMaximumWidth(240);
+    m_corps->addSpacing(48);
+    m_corps->addWidget(attente, 0, Qt::AlignHCenter);
 }
 
 } // namespace ui

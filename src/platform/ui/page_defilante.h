@@ -36,6 +36,9 @@ public:
     // loop, so that a rebuilt page would be blank to whoever reads it
     // meanwhile); widgets hidden on purpose stay hidden.
     void montrerCorps();
+    // A running bar ("attente") centred in the body, while what the page
+    // shows is being fetched.
+    void ajouterAttente();
     // The body takes at least the window's height (a page that is one table:
     // the table gets the room below instead of its own small scroll box).
     void remplirHauteur();
