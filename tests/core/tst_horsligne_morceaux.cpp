@@ -303,9 +303,12 @@ private slots:
             // then each kill, on the old copy again, falls between the
             // latest that left the old copy and the earliest that left the
             // new one: most of them near the moment the store is written.
+            // A child that ends before its moment says the moment was too
+            // late for this machine's pace: the window moves before its end
+            // (a loaded machine varies a lot from one run to the next).
             qint64 avantEcriture = 0, apresEcritureMs = 0;
             int tueesIci = 0;
-            for (int depart = 0; tueesIci < 8 && depart < 40; ++depart) {
+            for (int depart = 0; tueesIci < 8 && depart < 80; ++depart) {
                 if (depart > 0 && apresEcritureMs - avantEcriture < 40) {
                     avantEcriture = std::max<qint64>(0, avantEcriture - 20);
                     apresEcritureMs += 20;
@@ -314,8 +317,9 @@ private slots:
                 QElapsedTimer horloge;
                 horloge.start();
                 const bool tuee = rafraichir(tuerA);
-                if (depart == 0)
-                    apresEcritureMs = horloge.elapsed();
+                if (depart == 0 || !tuee)
+                    apresEcritureMs = std::max<qint64>(1, horloge.elapsed() * 3 / 4);
+                avantEcriture = std::min(avantEcriture, apresEcritureMs - 1);
                 tueesIci += tuee;
 
                 // (A damaged copy would throw: the test fails with its message.)
@@ -324,7 +328,7 @@ private slots:
                          qPrintable(QStringLiteral("départ %1 : %2 mouvements lus").arg(depart).arg(lus.size())));
                 if (lus == apres) {
                     apresEcriture += tuee;
-                    if (depart > 0)
+                    if (tuee)
                         apresEcritureMs = tuerA;
                     copierStockage(sauvegarde, env.dossier());
                 } else {
