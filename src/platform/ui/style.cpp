@@ -186,7 +186,10 @@ protected:
             return false;
         if (qobject_cast<QPushButton *>(b) && qobject_cast<QDialog *>(b->window()))
             return false;
-        b->animateClick();
+        // At once, not animated: a page rebuilding its widgets within the
+        // animation (fresh data arriving) would delete the button before
+        // its click, and the treasurer's Enter would do nothing.
+        b->click();
         return true;
     }
 };

@@ -296,6 +296,24 @@ private slots:
         QCOMPARE(touchee, 2);
     }
 
+    // Enter on a focused button acts at once: a page that rebuilds its
+    // widgets right after the key (new data arriving) must not swallow it.
+    void entreeSurBoutonSansDelai()
+    {
+        ui::appliquerStyle(theme::pal, 1.0);
+        QWidget fenetre;
+        auto *b = new QPushButton(QStringLiteral("Créer"), &fenetre);
+        int clics = 0;
+        connect(b, &QPushButton::clicked, &fenetre, [&clics] { ++clics; });
+        fenetre.show();
+        b->setFocus();
+        QTRY_VERIFY(b->hasFocus());
+        QTest::keyClick(b, Qt::Key_Return);
+        delete b;
+        QTest::qWait(200);
+        QCOMPARE(clics, 1);
+    }
+
     void retour_data()
     {
         QTest::addColumn<QString>("geste");
