@@ -254,6 +254,15 @@ Json modulesDe(const Json &instantane)
 
 using Operations = std::vector<horsligne::OperationLue>;
 
+// Room for n views, backed by large pages when that many take megabytes: a
+// large organisation's views are new memory every time a bundle is built,
+// thousands of page faults otherwise.
+void reserverGrand(std::vector<Valeur> &v, size_t n)
+{
+    v.reserve(memoire_vive::capacitePourGrandesPages(n * sizeof(Valeur)) / sizeof(Valeur));
+    memoire_vive::preferGrandesPages(v.data(), v.capacity() * sizeof(Valeur));
+}
+
 // The cancelled movements, in order of their cancellations. Cancellations
 // take effect when automatic or approved, never when refused.
 Json annulations(const Lignes &mv, Ids &annuleesVues)
@@ -292,8 +301,7 @@ Json annulations(const Lignes &mv, Ids &annuleesVues)
 std::vector<Valeur> effectifs(const Lignes &mv, const Ids &annuleesVues, Json &tot)
 {
     std::vector<Valeur> e;
-    e.reserve(mv.size());
-    memoire_vive::preferGrandesPages(e.data(), e.capacity() * sizeof(Valeur));
+    reserverGrand(e, mv.size());
     std::unordered_map<std::string_view, size_t> rangs;
     std::vector<std::pair<std::string_view, double>> soldes;
     std::string tampon;
@@ -334,9 +342,7 @@ std::vector<Valeur> mouvementsDe(const Json &instantane, std::vector<Json> &ajou
 {
     const Lignes base = lignesDe(instantane, "mv");
     std::vector<Valeur> tous;
-    tous.reserve(base.size() + ajoutes.size());
-    // Megabytes of views for a large organisation: new memory every time.
-    memoire_vive::preferGrandesPages(tous.data(), tous.capacity() * sizeof(Valeur));
+    reserverGrand(tous, base.size() + ajoutes.size());
     Ids dejaLa;
     std::string tampon;
     for (const Valeur l : base) {
