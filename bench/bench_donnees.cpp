@@ -175,7 +175,8 @@ qint64 lectureMorceaux(
 } // namespace
 
 // In a process of its own: the bundle read from the store at chemin, cold.
-// Prints its time in ns, its page faults and its movements.
+// Prints its time in ns, its page faults, its movements, then the part of
+// the time spent reading the stored copy (its chunks read and checked).
 int lectureFroide(const QString &chemin)
 {
     Preferences::ouvrir(chemin);
@@ -184,14 +185,17 @@ int lectureFroide(const QString &chemin)
     QElapsedTimer t;
     t.start();
     size_t mv = 0;
+    qint64 lecture = 0;
     {
         const JsonPtr lu = Local::lire(QStringLiteral("org_o1"));
+        lecture = t.nsecsElapsed();
         mv = assembler(lu);
     }
     const qint64 ns = t.nsecsElapsed();
     rusage apres{};
     getrusage(RUSAGE_SELF, &apres);
-    std::printf("%lld %ld %zu\n", static_cast<long long>(ns), apres.ru_minflt - avant.ru_minflt, mv);
+    std::printf("%lld %ld %zu %lld\n", static_cast<long long>(ns), apres.ru_minflt - avant.ru_minflt, mv,
+        static_cast<long long>(lecture));
     Preferences::fermer();
     return 0;
 }
@@ -332,7 +336,7 @@ int main(int argc, char **argv)
     // The same cold read in a process just started (this program again, on
     // the same store): every buffer is new memory. The best of three.
     const double coutPage = coutPageNeuveUs();
-    qint64 froid = -1;
+    qint64 froid = -1, lectureFroid = -1;
     long defautsFroid = 0;
     for (int i = 0; i < 3; ++i) {
         QProcess enfant;
@@ -340,13 +344,14 @@ int main(int argc, char **argv)
             {QStringLiteral("--froid"), Preferences::instance().chemin()});
         enfant.waitForFinished(120000);
         const QList<QByteArray> lu = enfant.readAllStandardOutput().trimmed().split(' ');
-        if (enfant.exitCode() != 0 || lu.size() != 3 || lu[2].toULongLong() != mv) {
+        if (enfant.exitCode() != 0 || lu.size() != 4 || lu[2].toULongLong() != mv) {
             std::fprintf(stderr, "lecture dans un processus neuf en échec\n");
             continue;
         }
         if (froid < 0 || lu[0].toLongLong() < froid) {
             froid = lu[0].toLongLong();
             defautsFroid = lu[1].toLong();
+            lectureFroid = lu[3].toLongLong();
         }
     }
 
@@ -380,6 +385,8 @@ int main(int argc, char **argv)
     std::printf("assemblage depuis le stockage dans un processus qui vient de démarrer : %.0f ms, "
                 "avec %ld défauts de page (≈ %.0f ms à %.1f µs chacun sur cette machine)\n",
         ms(froid), defautsFroid, double(defautsFroid) * coutPage / 1e3, coutPage);
+    std::printf("  dont lecture de la copie stockée (morceaux lus et vérifiés) : %.0f ms, assemblage : %.0f ms\n",
+        ms(lectureFroid), ms(froid - lectureFroid));
     std::printf("données partagées avec une page ouverte, rien de changé : %.3f ms\n", ms(partage));
     if (pic >= 0) {
         std::printf("croissance de pointe d'un assemblage à froid (lecture, décodage, assemblage) : %.1f Mo (%.2f × le "

@@ -235,6 +235,16 @@ std::string_view texte(const Octet *p)
     return {reinterpret_cast<const char *>(p), size_t(n)};
 }
 
+// Whether the key at p is k (of its length): keys are a few bytes, compared
+// here rather than through a call to the C library for each key of each row.
+inline bool memes(const Octet *p, std::string_view k)
+{
+    for (size_t i = 0; i < k.size(); ++i)
+        if (p[i] != Octet(k[i]))
+            return false;
+    return true;
+}
+
 const Octet *trouver(const Octet *p, std::string_view k)
 {
     if (etiquette(p) != kCarte)
@@ -243,7 +253,7 @@ const Octet *trouver(const Octet *p, std::string_view k)
     const std::uint64_t n = lireVarint(p);
     for (std::uint64_t i = 0; i < n; ++i) {
         const std::uint64_t lk = lireVarint(p);
-        const bool trouve = lk == k.size() && std::memcmp(p, k.data(), k.size()) == 0;
+        const bool trouve = lk == k.size() && memes(p, k);
         p += lk;
         if (trouve)
             return p;

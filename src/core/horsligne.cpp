@@ -184,7 +184,7 @@ public:
             }
         }
         std::vector<std::uint8_t> v;
-        v.reserve(octets);
+        v.reserve(memoire_vive::capacitePourGrandesPages(octets));
         memoire_vive::preferGrandesPages(v.data(), v.capacity());
         return v;
     }

@@ -13,6 +13,9 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <span>
@@ -32,6 +35,37 @@ struct HachageTexte
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 using Ids = std::unordered_set<std::string, HachageTexte, std::equal_to<>>;
+
+// A quick "surely not among them" for the ids of a small set, asked for each
+// of hundreds of thousands of movements: one bit per cheap hash of the id
+// (its length and last bytes), the set's own hash asked only on a hit.
+class FiltreIds
+{
+public:
+    explicit FiltreIds(const Ids &ids)
+    {
+        for (const std::string &id : ids) {
+            const size_t h = cle(id);
+            m_bits[h >> 6] |= std::uint64_t(1) << (h & 63);
+        }
+    }
+    bool peutEtre(std::string_view id) const
+    {
+        const size_t h = cle(id);
+        return (m_bits[h >> 6] >> (h & 63)) & 1;
+    }
+
+private:
+    static size_t cle(std::string_view id)
+    {
+        const size_t n = std::min<size_t>(8, id.size());
+        std::uint64_t fin = 0;
+        if (n)
+            std::memcpy(&fin, id.data() + id.size() - n, n);
+        return size_t(((fin ^ id.size()) * 0x9E3779B97F4A7C15ull) >> 52); // 12 bits
+    }
+    std::array<std::uint64_t, 64> m_bits{};
+};
 
 std::string texteDe(Valeur v)
 {
@@ -254,13 +288,28 @@ Json modulesDe(const Json &instantane)
 
 using Operations = std::vector<horsligne::OperationLue>;
 
+// Room for n views, backed by large pages when that many take megabytes: a
+// large organisation's views are new memory every time a bundle is built,
+// thousands of page faults otherwise.
+void reserverGrand(std::vector<Valeur> &v, size_t n)
+{
+    v.reserve(memoire_vive::capacitePourGrandesPages(n * sizeof(Valeur)) / sizeof(Valeur));
+    memoire_vive::preferGrandesPages(v.data(), v.capacity() * sizeof(Valeur));
+}
+
 // The cancelled movements, in order of their cancellations. Cancellations
 // take effect when automatic or approved, never when refused.
 Json annulations(const Lignes &mv, Ids &annuleesVues)
 {
     Ids valides, refusees;
+    // One pass over the movements: the cancellations are kept aside, and
+    // weighed once every validation is known.
+    std::vector<Valeur> demandes;
     for (const Valeur l : mv) {
-        if (typeMouvementBrut(l) != "validation")
+        const std::string_view type = typeMouvementBrut(l);
+        if (type == "annulation")
+            demandes.push_back(l);
+        if (type != "validation")
             continue;
         const Valeur d = json::trouver(l, "details");
         if (!d.is_object())
@@ -271,9 +320,7 @@ Json annulations(const Lignes &mv, Ids &annuleesVues)
             refusees.insert(texteDe(r));
     }
     Json annulees = Json::array();
-    for (const Valeur l : mv) {
-        if (typeMouvementBrut(l) != "annulation")
-            continue;
+    for (const Valeur l : demandes) {
         const Valeur d = json::trouver(l, "details");
         if (!d.is_object())
             continue;
@@ -292,14 +339,20 @@ Json annulations(const Lignes &mv, Ids &annuleesVues)
 std::vector<Valeur> effectifs(const Lignes &mv, const Ids &annuleesVues, Json &tot)
 {
     std::vector<Valeur> e;
-    e.reserve(mv.size());
-    memoire_vive::preferGrandesPages(e.data(), e.capacity() * sizeof(Valeur));
+    reserverGrand(e, mv.size());
     std::unordered_map<std::string_view, size_t> rangs;
     std::vector<std::pair<std::string_view, double>> soldes;
     std::string tampon;
+    const FiltreIds filtre(annuleesVues);
+    const auto annulee = [&](Valeur l) {
+        if (annuleesVues.empty())
+            return false;
+        const std::string_view id = vueId(l, tampon);
+        return filtre.peutEtre(id) && annuleesVues.find(id) != annuleesVues.end();
+    };
     for (const Valeur l : mv) {
         const std::string_view type = typeMouvementBrut(l);
-        if (type == "annulation" || type == "validation" || (!annuleesVues.empty() && annuleesVues.count(vueId(l, tampon))))
+        if (type == "annulation" || type == "validation" || annulee(l))
             continue;
         const bool retrait = type == "retrait";
         if (retrait || type == "epargne") {
@@ -334,16 +387,16 @@ std::vector<Valeur> mouvementsDe(const Json &instantane, std::vector<Json> &ajou
 {
     const Lignes base = lignesDe(instantane, "mv");
     std::vector<Valeur> tous;
-    tous.reserve(base.size() + ajoutes.size());
-    // Megabytes of views for a large organisation: new memory every time.
-    memoire_vive::preferGrandesPages(tous.data(), tous.capacity() * sizeof(Valeur));
+    reserverGrand(tous, base.size() + ajoutes.size());
     Ids dejaLa;
     std::string tampon;
+    const FiltreIds filtre(idsAjoutes);
     for (const Valeur l : base) {
         if (!l.is_object())
             throw ErreurDecodage(QStringLiteral("élément de liste qui n'est pas un objet"));
         if (!idsAjoutes.empty()) {
-            const auto it = idsAjoutes.find(vueId(l, tampon));
+            const std::string_view id = vueId(l, tampon);
+            const auto it = filtre.peutEtre(id) ? idsAjoutes.find(id) : idsAjoutes.end();
             if (it != idsAjoutes.end())
                 dejaLa.insert(*it);
         }

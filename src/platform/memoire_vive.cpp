@@ -4,18 +4,88 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
+// Known to the system since Linux 6.1, not to every C library's headers.
+#if defined(MADV_HUGEPAGE) && !defined(MADV_COLLAPSE)
+#define MADV_COLLAPSE 25
 #endif
+#endif
+
+#if defined(MADV_HUGEPAGE)
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kGrande = std::size_t(2) << 20;
+// Under this, a buffer gains too little from large pages to be padded.
+constexpr std::size_t kSeuil = std::size_t(3) << 20;
+
+// Whether the system gives large pages at all (not when its administrator
+// turned them off): buffers are then neither padded nor collapsed.
+bool grandesPagesPermises()
+{
+    static const bool permises = [] {
+        std::FILE *f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+        if (!f)
+            return false;
+        char ligne[128] = {};
+        const bool lu = std::fgets(ligne, sizeof ligne, f) != nullptr;
+        std::fclose(f);
+        return lu && std::strstr(ligne, "[never]") == nullptr;
+    }();
+    return permises;
+}
+
+} // namespace
+#endif
+
+std::size_t memoire_vive::capacitePourGrandesPages(std::size_t octets)
+{
+#if defined(MADV_HUGEPAGE) && defined(__GLIBC__)
+    // The C library maps a request of this size by itself, its size plus a
+    // header of 16 bytes rounded up to whole 4 KiB pages; a recent Linux
+    // places a mapping of whole 2 MiB extents at a 2 MiB boundary. Asking for
+    // whole extents less the header makes the buffer start in the first
+    // extent and end in the last one, every extent then a large page. Only
+    // the untouched padding (under 2 MiB) is asked in vain.
+    constexpr std::size_t kEnTete = 32;
+    if (octets < kSeuil || octets > (std::size_t(1) << 40) || !grandesPagesPermises())
+        return octets;
+    return (octets + kEnTete + kGrande - 1) / kGrande * kGrande - kEnTete;
+#else
+    return octets;
+#endif
+}
 
 void memoire_vive::preferGrandesPages(void *debut, std::size_t octets)
 {
 #if defined(MADV_HUGEPAGE)
-    // Only the whole 2 MiB extents inside the buffer can be large pages.
-    constexpr std::uintptr_t kGrande = std::uintptr_t(2) << 20;
+    if (!debut || octets < kSeuil)
+        return;
+    // From the 4 KiB page the buffer starts in (a buffer of megabytes is
+    // usually mapped apart by the C library, that page its own; otherwise
+    // the advice reaches a neighbour's bytes, whose values it never
+    // changes), so that a mapping laid out by capacitePourGrandesPages is
+    // advised whole. Only the 2 MiB extents wholly inside the range can
+    // become large pages.
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
     const auto d = reinterpret_cast<std::uintptr_t>(debut);
-    const std::uintptr_t a = (d + kGrande - 1) & ~(kGrande - 1);
-    const std::uintptr_t b = (d + octets) & ~(kGrande - 1);
-    if (b > a)
-        madvise(reinterpret_cast<void *>(a), b - a, MADV_HUGEPAGE); // advice only: a refusal changes nothing
+    const std::uintptr_t a = d & ~(page - 1);
+    const std::uintptr_t b = (d + octets + page - 1) & ~(page - 1);
+    if (b <= a)
+        return;
+    madvise(reinterpret_cast<void *>(a), b - a, MADV_HUGEPAGE); // advice only: a refusal changes nothing
+#if defined(MADV_COLLAPSE)
+    // The C library wrote its header in the first page before the advice
+    // came: that page is an ordinary one, and the 2 MiB extent holding it
+    // would be faulted in 4 KiB at a time (512 faults). That one extent is
+    // made a large page now, when it lies wholly inside the range; a system
+    // without this gives an error, and the extent stays as it was.
+    const std::uintptr_t premiere = a & ~std::uintptr_t(kGrande - 1);
+    if (premiere == a && b - a >= kGrande && grandesPagesPermises())
+        madvise(reinterpret_cast<void *>(premiere), kGrande, MADV_COLLAPSE);
+#endif
 #else
     // Windows gives large pages only to a process holding the lock-memory
     // privilege: buffers there stay on ordinary pages.

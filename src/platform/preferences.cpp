@@ -514,15 +514,26 @@ std::optional<QString> Preferences::texte(const QString &cle) const
 
 std::optional<std::string> Preferences::texteUtf8(const QString &cle) const
 {
-    // The store keeps texts in UTF-8: read as bytes, they come as stored.
-    QSqlQuery q(QSqlDatabase::database(m_connexion, false));
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT type, CAST(valeur AS BLOB) FROM preferences WHERE cle = ?"));
-    q.addBindValue(cle);
-    if (!q.exec() || !q.next() || q.value(0).toString() != QLatin1String("s"))
+    // The store keeps texts in UTF-8: read as bytes, they come as stored,
+    // copied once from SQLite's row (a snapshot's text is hundreds of
+    // kilobytes: through QtSql it would be copied twice more, fresh memory
+    // each time in a process just started).
+    std::optional<std::string> texte;
+    try {
+        preferences_sqlite::parcourirRequete(
+            preferences_sqlite::poignee(QSqlDatabase::database(m_connexion, false)),
+            "SELECT type, valeur FROM preferences WHERE cle = ?", cle, [&texte](sqlite3_stmt *st) {
+                const auto *type = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+                if (!type || std::string_view(type) != "s")
+                    return;
+                const auto *octets = static_cast<const char *>(sqlite3_column_blob(st, 1));
+                texte.emplace(octets ? octets : "", size_t(sqlite3_column_bytes(st, 1)));
+            });
+    } catch (const ErreurStockage &) {
+        // As an absent key, as this reading always answered a failed query.
         return std::nullopt;
-    const QByteArray octets = q.value(1).toByteArray();
-    return std::string(octets.constData(), size_t(octets.size()));
+    }
+    return texte;
 }
 
 std::optional<bool> Preferences::booleen(const QString &cle) const
