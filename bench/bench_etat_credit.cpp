@@ -7,7 +7,8 @@
 // that computes the states of many loans (the meeting alerts, the period
 // closing, the financial indicators, the creditor's table and claims, the
 // reminders) and through a member's remaining debt: loans per second, the
-// whole call timed (its other work included), fastest of three.
+// whole call timed (its other work included), fastest of three; then the
+// same engines over the movements held as a block of rows.
 
 #include "engine/credits.h"
 #include "credits/credits.h"
@@ -62,25 +63,27 @@ void parAppelant(const Json &prets, const Json &mouvements, const QDateTime &ref
         std::printf("  %-44s %.3f s, %.0f loans per second\n", nom, t, n / t);
     };
     const Json cles = {{"cr", prets}, {"mods", Json::array({"credit"})}, {"cfg", Json::object()}, {"m", membres}};
-    afficher("meeting alerts (alertes::calculerAlertes)", meilleur([&] {
-        controle += alertes::calculerAlertes(cles, mv, nullptr, alertes::Interrupteurs{}, reference).size();
-    }));
-    const VueDonnees vue{cles, mv};
-    afficher("period closing (cloture::calculerSection)", meilleur([&] {
-        controle +=
-            cloture::calculerSection(QStringLiteral("XAF"), 2, vue, ConfigParts{}, QStringLiteral("XAF"), reference)
-                .encoursCredit;
-    }));
-    afficher("indicators (performance::indicateursFinanciers)",
-        meilleur([&] { controle += performance::indicateursFinanciers(prets, mv, deux, reference.date()).size(); }));
-    afficher("creditor's table (creancier::tableauCreancier)",
-        meilleur([&] { controle += creancier::tableauCreancier(prets, mv, deux, reference).size(); }));
-    afficher("claims followed (creancier::creancesASuivre)",
-        meilleur([&] { controle += creancier::creancesASuivre(prets, mv, deux, reference).size(); }));
-    afficher("reminders (rappels::rappelsMembres)", meilleur([&] {
-        controle +=
-            rappels::rappelsMembres(reference, prets, deux, membres, mv, QStringLiteral("Org"), QString()).size();
-    }));
+    // Each engine over the movements m, its results added to c.
+    const auto chaqueAppelant = [&](Lignes m, qint64 &c) {
+        afficher("meeting alerts (alertes::calculerAlertes)", meilleur([&] {
+            c += alertes::calculerAlertes(cles, m, nullptr, alertes::Interrupteurs{}, reference).size();
+        }));
+        const VueDonnees vue{cles, m};
+        afficher("period closing (cloture::calculerSection)", meilleur([&] {
+            c += cloture::calculerSection(QStringLiteral("XAF"), 2, vue, ConfigParts{}, QStringLiteral("XAF"), reference)
+                     .encoursCredit;
+        }));
+        afficher("indicators (performance::indicateursFinanciers)",
+            meilleur([&] { c += performance::indicateursFinanciers(prets, m, deux, reference.date()).size(); }));
+        afficher("creditor's table (creancier::tableauCreancier)",
+            meilleur([&] { c += creancier::tableauCreancier(prets, m, deux, reference).size(); }));
+        afficher("claims followed (creancier::creancesASuivre)",
+            meilleur([&] { c += creancier::creancesASuivre(prets, m, deux, reference).size(); }));
+        afficher("reminders (rappels::rappelsMembres)", meilleur([&] {
+            c += rappels::rappelsMembres(reference, prets, deux, membres, m, QStringLiteral("Org"), QString()).size();
+        }));
+    };
+    chaqueAppelant(mv, controle);
     // One member's debt reads the organisation's movements once, whatever
     // its number of loans: timed for a member of each size of portfolio.
     for (const int siens : {n / kMembres, n / 10}) {
@@ -97,6 +100,13 @@ void parAppelant(const Json &prets, const Json &mouvements, const QDateTime &ref
             siens, t, siens / t);
     }
     std::printf("  (check %lld)\n", static_cast<long long>(controle));
+    // The same engines over the movements held as the organisation's store
+    // gives them to a page: a block of rows (the same figures).
+    const Json bloc = compact::enBloc(tous);
+    qint64 controleBloc = 0;
+    std::printf("through each caller, the movements as a block of rows:\n");
+    chaqueAppelant(Lignes(bloc), controleBloc);
+    std::printf("  (check %lld)\n", static_cast<long long>(controleBloc));
 }
 
 void mesurer(int prets, int lignesParPret, int paiements)

@@ -3,6 +3,7 @@
 #include "base/json_lots.h"
 #include "base/lignes_compactes.h"
 
+#include <cstring>
 #include <unordered_set>
 
 #ifdef NUVRA_SIMDJSON
@@ -160,10 +161,14 @@ const Json *trouver(const Json &m, std::string_view k)
 {
     if (!m.is_object())
         return nullptr;
-    auto it = m.find(k);
-    if (it == m.end())
-        return nullptr;
-    return &*it;
+    // The map's first entry under that key, as the JSON library finds it: a
+    // key of another length is passed without comparing its bytes (rows are
+    // walked by the hundred thousand, most keys asked are missing or late).
+    const size_t n = k.size();
+    for (const auto &[cle, v] : m.get_ref<const Json::object_t &>())
+        if (cle.size() == n && (n == 0 || (cle[0] == k[0] && std::memcmp(cle.data(), k.data(), n) == 0)))
+            return &v;
+    return nullptr;
 }
 
 const Json &champ(const Json &m, std::string_view k)

@@ -13,6 +13,22 @@ namespace {
 // Doubles in [-2^63, 2^63) convert to qint64 without overflow.
 constexpr double deuxPuissance63 = 9223372036854775808.0;
 
+// std::round (halves away from zero) without the library call, which every
+// amount read pays: below 2^52 in magnitude the whole part and the fraction
+// of a double are exact, above it a double is a whole number already.
+double arrondi(double x)
+{
+    if (!(std::fabs(x) < 4503599627370496.0)) // 2^52, or not a number
+        return x;
+    const double entier = double(qint64(x));
+    const double fraction = x - entier;
+    if (fraction >= 0.5)
+        return entier + 1;
+    if (fraction <= -0.5)
+        return entier - 1;
+    return entier == 0 ? std::copysign(0.0, x) : entier;
+}
+
 } // namespace
 
 double puissanceDix(int d)
@@ -29,7 +45,7 @@ std::optional<qint64> enUnites(double montant, int decimales)
 {
     if (!std::isfinite(montant))
         return std::nullopt;
-    const double r = std::round(montant * puissanceDix(decimales)); // halves away from zero
+    const double r = arrondi(montant * puissanceDix(decimales)); // halves away from zero
     if (!(r >= -deuxPuissance63 && r < deuxPuissance63))
         return std::nullopt;
     return qint64(r);

@@ -37,6 +37,13 @@ struct Dettes
     qint64 autre = 0; // penalty, fees and unpaid fines
 };
 
+// Member ids as texts, looked up by a view of a row's own text.
+struct HachageDettes
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view t) const { return std::hash<std::string_view>()(t); }
+};
+
 // Money that enters (+1) or leaves (−1) the boxes for the expected cash of
 // the closing; 0 for types it leaves out (transfers, creditor capital,
 // dossier fees, "autre", memo types).
@@ -106,7 +113,9 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
         return (d.is_null() ? std::string() : u8(json::enTexte(d))) >= debutTexte;
     };
 
-    // Steps 2 to 4: the cycle's totals and each member's net savings, in one pass.
+    // Steps 2 to 4: the cycle's totals and each member's net savings, in one
+    // pass, which also sums step 15 (the money the boxes should hold, over
+    // every date): the rows are walked once for both.
     std::unordered_map<std::string_view, qint64> epargne;
     struct ParType
     {
@@ -116,10 +125,14 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
     };
     std::vector<ParType> parType; // a few types: searched, not hashed
     for (const Valeur m : mv) {
-        if (json::vue(m, "devise_code") != code || !dansCycle(m))
+        if (json::vue(m, "devise_code") != code)
             continue;
         const qint64 u = credits::_u(json::nombre(m, "montant"), decimales);
         const std::string_view t = json::vue(m, "type");
+        if (const int sens = sensAttendu(t))
+            s.argentAttendu += sens * u;
+        if (!dansCycle(m))
+            continue;
         auto pt = std::find_if(parType.begin(), parType.end(), [t](const ParType &p) { return p.type == t; });
         if (pt == parType.end())
             pt = parType.insert(parType.end(), ParType{t});
@@ -158,7 +171,15 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
     }
 
     // Step 6: loans of this currency.
-    QHash<QString, Dettes> dettes;
+    // member id text → debts, looked up by a view of the rows' own texts.
+    std::unordered_map<std::string, Dettes, HachageDettes, std::equal_to<>> dettes;
+    const auto dettesDe = [&dettes](std::string_view id) -> Dettes & {
+        auto it = dettes.find(id);
+        if (it == dettes.end())
+            it = dettes.emplace(std::string(id), Dettes{}).first;
+        return it->second;
+    };
+    std::string texteMembre;
     const credits::ParCredit parCredit = credits::mouvementsParCredit(mv);
     for (const Json &pret : json::listeOuVide(donnees.cles, "cr")) {
         if (json::vue(pret, "devise_code") != code || json::vue(pret, "statut") == "solde"sv)
@@ -172,7 +193,11 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
             s.portefeuilleARisque += e.reste.capital;
             ++s.creditsEnRetard;
         }
-        Dettes &d = dettes[json::valeurTexte(pret, "membre_id")];
+        const Json &membre = json::champ(pret, "membre_id");
+        if (!membre.is_string())
+            texteMembre = u8(json::valeurTexte(pret, "membre_id"));
+        Dettes &d = dettesDe(membre.is_string() ? std::string_view(membre.get_ref<const std::string &>())
+                                                : std::string_view(texteMembre));
         d.capital += e.reste.capital;
         d.interet += e.reste.interet;
         d.interetRetard += e.reste.interetRetard;
@@ -182,7 +207,7 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
     const Json amendes = regles::amendesDues(mv);
     for (auto it = amendes.begin(); it != amendes.end(); ++it)
         if (const Json *a = json::trouver(it.value(), code); a && a->is_number())
-            dettes[qs(it.key())].autre += credits::_u(a->get<double>(), decimales);
+            dettesDe(it.key()).autre += credits::_u(a->get<double>(), decimales);
 
     // Step 8: the pots of the cycle.
     const caisse::DecimalesDe decimalesDe = [&](const QString &c) { return c == devise ? decimales : 2; };
@@ -208,7 +233,8 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
         const std::string idTexte = u8(id);
         const auto e = epargne.find(std::string_view(idTexte));
         const qint64 economies = e == epargne.end() ? 0 : std::max<qint64>(e->second, 0);
-        const Dettes d = dettes.value(id);
+        const auto dm = dettes.find(std::string_view(idTexte));
+        const Dettes d = dm == dettes.end() ? Dettes{} : dm->second;
         Soldes du;
         du.capital = d.capital;
         du.interet = d.interet;
@@ -248,13 +274,7 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
         s.lignes.append(std::move(l));
     }
 
-    // Step 15: the money the boxes should hold, over every date.
-    for (const Valeur m : mv) {
-        if (json::vue(m, "devise_code") != code)
-            continue;
-        if (const int sens = sensAttendu(json::vue(m, "type")))
-            s.argentAttendu += sens * credits::_u(json::nombre(m, "montant"), decimales);
-    }
+    // Step 15 was summed with steps 2 to 4.
     return s;
 }
 

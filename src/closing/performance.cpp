@@ -136,14 +136,30 @@ Indicateurs indicateursFinanciers(const Json &prets, Lignes mouvements,
     // Each loan reads only its own movements: one pass groups them.
     const credits::ParCredit parCredit = credits::mouvementsParCredit(mouvements);
     const QDateTime reference = aujourdhui.startOfDay();
+    // Loans of one currency come in runs: the last code's text and decimals
+    // are kept rather than made and asked again.
+    std::string_view vuePrecedente;
+    bool codeGarde = false;
+    QString code;
+    int decimales = 2;
     for (const Json &pret : prets) {
-        const QString code = json::valeurTexte(pret, "devise_code");
+        const Json &codeJson = json::champ(pret, "devise_code");
+        const bool memeCode = codeJson.is_string() && codeGarde
+                              && std::string_view(codeJson.get_ref<const std::string &>()) == vuePrecedente;
+        if (!memeCode) {
+            code = json::valeurTexte(pret, "devise_code");
+            codeGarde = false;
+        }
         if (code.isEmpty())
             continue;
         const std::string_view statut = json::vue(pret, "statut");
         if (statut == "solde"sv)
             continue;
-        const int decimales = decimalesDe ? decimalesDe(code) : 2;
+        if (!memeCode) {
+            decimales = decimalesDe ? decimalesDe(code) : 2;
+            codeGarde = codeJson.is_string();
+            vuePrecedente = codeGarde ? std::string_view(codeJson.get_ref<const std::string &>()) : std::string_view();
+        }
         const EtatCredit etat =
             credits::etatCredit(credits::tenue(pret), credits::mouvementsDe(parCredit, pret), decimales, reference);
         if (etat.reste.total() == 0 || etat.reste.capital <= 0)

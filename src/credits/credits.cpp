@@ -18,7 +18,7 @@ size_t ParCredit::place(std::string_view id, size_t hachage) const
     size_t i = hachage & masque;
     for (; m_table[i] != kSansGroupe; i = (i + 1) & masque) {
         const Groupe &x = m_groupes[size_t(m_table[i])];
-        if (x.hachage == hachage && x.id == id)
+        if (x.hachage == hachage && idDe(x) == id)
             break;
     }
     return i;
@@ -27,7 +27,8 @@ size_t ParCredit::place(std::string_view id, size_t hachage) const
 int32_t ParCredit::ajouter(size_t place, std::string_view id, size_t hachage)
 {
     m_table[place] = int32_t(m_groupes.size());
-    m_groupes.push_back({id, hachage, 0, 0});
+    m_groupes.push_back({hachage, uint32_t(m_ids.size()), uint32_t(id.size()), 0, 0});
+    m_ids.append(id);
     // At most half full, so that a probe stays short.
     if (m_groupes.size() * 2 > m_table.size())
         agrandir();
@@ -63,8 +64,9 @@ ParCredit mouvementsParCredit(Lignes mouvements, const std::vector<const Json *>
     if (prets)
         for (const Json *p : *prets) {
             const Json &id = json::champ(*p, "id");
+            std::string texte;
             const std::string_view t = id.is_string() ? std::string_view(id.get_ref<const std::string &>())
-                                                      : r.m_textes.emplace_back(u8(json::valeurTexte(*p, "id")));
+                                                      : std::string_view(texte = u8(json::valeurTexte(*p, "id")));
             const size_t h = hachageId(t);
             const size_t place = r.place(t, h);
             if (r.m_table[place] == kSansGroupe)
@@ -96,8 +98,11 @@ ParCredit mouvementsParCredit(Lignes mouvements, const std::vector<const Json *>
             const size_t place = r.place(id, h);
             groupePrecedent = r.m_table[place];
             if (groupePrecedent == kSansGroupe && !prets)
-                groupePrecedent = r.ajouter(place, c.is_string() ? id : r.m_textes.emplace_back(texte), h);
-            precedent = groupePrecedent == kSansGroupe ? std::string_view() : r.m_groupes[size_t(groupePrecedent)].id;
+                groupePrecedent = r.ajouter(place, id, h);
+            // A view of the group's own copy, valid until a group is added,
+            // which only follows a movement of another id.
+            precedent =
+                groupePrecedent == kSansGroupe ? std::string_view() : r.idDe(r.m_groupes[size_t(groupePrecedent)]);
             if (groupePrecedent == kSansGroupe)
                 continue;
         }

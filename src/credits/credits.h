@@ -39,11 +39,13 @@ private:
     friend ParCredit mouvementsParCredit(Lignes mouvements, const std::vector<const Json *> *prets);
     struct Groupe
     {
-        std::string_view id;
         size_t hachage = 0;
+        uint32_t debutId = 0; // the id's text in m_ids
+        uint32_t longueurId = 0;
         uint32_t debut = 0; // in m_lignes
         uint32_t nombre = 0;
     };
+    std::string_view idDe(const Groupe &g) const { return std::string_view(m_ids).substr(g.debutId, g.longueurId); }
     // The slot of the table holding this id's group, or the free slot where
     // it goes.
     size_t place(std::string_view id, size_t hachage) const;
@@ -53,7 +55,9 @@ private:
     std::vector<Valeur> m_lignes;     // each loan's movements in one run
     std::vector<Groupe> m_groupes;    // in the order ids were first met
     std::vector<int32_t> m_table;     // open addressing: group index, -1 when free
-    std::deque<std::string> m_textes; // ids that are not texts, as their text
+    // Every group's id text, one after another: a lookup compares against
+    // these few bytes together rather than against rows spread in memory.
+    std::string m_ids;
 };
 ParCredit mouvementsParCredit(Lignes mouvements, const std::vector<const Json *> *prets = nullptr);
 // The same, keeping only the movements of these loans: for a caller that

@@ -65,12 +65,29 @@ Portefeuille portefeuille(const Json &prets, Lignes mouvements, const DecimalesD
     r.parCredit = credits::mouvementsParCredit(mouvements);
     r.prets.reserve(qsizetype(prets.size()));
     qsizetype i = 0;
+    // Loans of one currency come in runs: the decimals of the last code
+    // read are kept rather than asked again.
+    std::string_view codePrecedent;
+    int decimalesPrecedentes = 2;
+    bool codeLu = false;
     for (const Json &pret : prets) {
         std::shared_ptr<const Json> rangee = partage ? partage(i) : std::make_shared<const Json>(pret);
         ++i;
-        const QString code = json::valeurTexte(pret, "devise_code");
-        EtatCredit etat = credits::etatCredit(std::move(rangee), credits::mouvementsDe(r.parCredit, pret),
-                                              decimales ? decimales(code) : 2, maintenant);
+        const Json &codeJson = json::champ(pret, "devise_code");
+        int d = 2;
+        if (codeJson.is_string() && codeLu && std::string_view(codeJson.get_ref<const std::string &>()) == codePrecedent) {
+            d = decimalesPrecedentes;
+        } else {
+            const QString code = json::valeurTexte(pret, "devise_code");
+            d = decimales ? decimales(code) : 2;
+            codeLu = codeJson.is_string();
+            if (codeLu) {
+                codePrecedent = codeJson.get_ref<const std::string &>();
+                decimalesPrecedentes = d;
+            }
+        }
+        EtatCredit etat =
+            credits::etatCredit(std::move(rangee), credits::mouvementsDe(r.parCredit, pret), d, maintenant);
         const qint64 jours = etat.joursRetard();
         RangeeCredit credit = etat.credit;
         r.prets.append(Creance{std::move(credit), std::move(etat), jours});
@@ -138,9 +155,18 @@ Indicateurs tableauCreancier(const Portefeuille &pf, Lignes mouvements, const QD
         }
     }
 
-    QHash<QString, QSet<QString>> debiteurs;
+    // currency → its debtors' ids, views of the rows' own texts (an id that
+    // is not a text kept as its text).
+    QHash<QString, std::unordered_set<std::string_view>> debiteurs;
+    std::deque<std::string> membresTextes;
     if (!decaisses.empty()) {
         const QDate aujourdhui = maintenant.date();
+        // Loans of one currency come in runs: the last code's entry is kept.
+        std::string_view codePrecedent;
+        bool codeGarde = false; // codePrecedent is the last code read, a text
+        qsizetype ie = -1;      // the entry of code in r
+        QString code;
+        std::unordered_set<std::string_view> *sesDebiteurs = nullptr;
         for (const Creance &c : pf.prets) {
             const Json &pret = c.credit;
             std::string texte;
@@ -148,9 +174,19 @@ Indicateurs tableauCreancier(const Portefeuille &pf, Lignes mouvements, const QD
                 continue;
             const EtatCredit &etat = c.etat;
             const int d = etat.decimales;
-            const QString code = json::valeurTexte(pret, "devise_code");
-            IndicCreancier &e = entree(r, index, code);
-            const double echelle = std::pow(10.0, d);
+            const Json &codeJson = json::champ(pret, "devise_code");
+            if (!(codeJson.is_string() && codeGarde
+                  && std::string_view(codeJson.get_ref<const std::string &>()) == codePrecedent)) {
+                code = json::valeurTexte(pret, "devise_code");
+                entree(r, index, code);
+                ie = index.value(code);
+                codeGarde = codeJson.is_string();
+                codePrecedent = codeGarde ? std::string_view(codeJson.get_ref<const std::string &>()) : std::string_view();
+                sesDebiteurs = nullptr;
+            }
+            IndicCreancier &e = r[ie];
+            // 10^d exactly, as std::pow gives it, without the library call.
+            const double echelle = nombres::puissanceDix(d);
 
             // The lines fallen due: the schedule the state was computed on, or
             // the loan's single due date.
@@ -180,8 +216,15 @@ Indicateurs tableauCreancier(const Portefeuille &pf, Lignes mouvements, const QD
             }
             e.capitalRestant += double(s.capital) / echelle;
             e.interetsAttendus += double(s.interet) / echelle;
-            if (s.capital > 0)
-                debiteurs[code].insert(json::valeurTexte(pret, "membre_id"));
+            if (s.capital > 0) {
+                if (!sesDebiteurs)
+                    sesDebiteurs = &debiteurs[code];
+                const Json &membre = json::champ(pret, "membre_id");
+                sesDebiteurs->insert(membre.is_string()
+                                         ? std::string_view(membre.get_ref<const std::string &>())
+                                         : std::string_view(membresTextes.emplace_back(
+                                               u8(json::valeurTexte(pret, "membre_id")))));
+            }
             const qint64 a = arriere(etat);
             if (a > 0) {
                 ++e.enRetard;
@@ -197,7 +240,8 @@ Indicateurs tableauCreancier(const Portefeuille &pf, Lignes mouvements, const QD
     }
     Indicateurs garde;
     for (IndicCreancier &e : r) {
-        e.debiteurs = int(debiteurs.value(e.devise).size());
+        const auto d = debiteurs.constFind(e.devise);
+        e.debiteurs = d == debiteurs.constEnd() ? 0 : int(d->size());
         if (e.apports == 0 && e.prete == 0 && e.disponible == 0 && e.capitalRestant == 0)
             continue;
         garde.append(e);

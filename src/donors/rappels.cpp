@@ -6,8 +6,12 @@
 #include "engine/regles.h"
 
 #include <QHash>
+#include <QStringBuilder>
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 using namespace std::literals;
 
@@ -26,7 +30,24 @@ int rang(const QString &type)
 
 QString texteNum(const Json &m, std::string_view k) { return json::valeurTexte(m, k); }
 
+// Member ids as texts, looked up by a view of a row's own text.
+struct HachageMembreRappel
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view t) const { return std::hash<std::string_view>()(t); }
+};
+
 } // namespace
+
+MembreRappel::MembreRappel()
+{
+    static const auto vide = std::make_shared<const Json>(Json::object());
+    m = vide;
+}
+
+MembreRappel::MembreRappel(const Json &ligne) : m(std::make_shared<const Json>(ligne)) {}
+
+MembreRappel::MembreRappel(std::shared_ptr<const Json> ligne) : m(ligne ? std::move(ligne) : MembreRappel().m) {}
 
 const QList<QPair<QString, QString>> &sortes()
 {
@@ -63,10 +84,50 @@ QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Porte
                              const std::function<int(const QString &)> &decimales, const Json &membres, Lignes mouvements,
                              const QString &orgNom, const QString &instructions)
 {
-    QHash<QString, const Json *> parId;
-    if (membres.is_array())
-        for (const Json &m : membres)
-            parId.insert(json::valeurTexte(m, "id"), &m);
+    // id text → the member (the last row of an id listed twice), and its
+    // copy made when its first reminder needs it.
+    struct Membre
+    {
+        const Json *ligne;
+        MembreRappel copie;
+        bool copiee = false;
+    };
+    std::vector<Membre> lesMembres;
+    std::unordered_map<std::string, size_t, HachageMembreRappel, std::equal_to<>> parId;
+    if (membres.is_array()) {
+        lesMembres.reserve(membres.size());
+        for (const Json &m : membres) {
+            const Json &id = json::champ(m, "id");
+            const auto [it, nouveau] = parId.try_emplace(
+                id.is_string() ? id.get_ref<const std::string &>() : u8(json::valeurTexte(m, "id")), lesMembres.size());
+            if (nouveau)
+                lesMembres.push_back({&m, {}, false});
+            else
+                lesMembres[it->second].ligne = &m;
+        }
+    }
+    const auto copieDe = [&](size_t i) -> const MembreRappel & {
+        Membre &m = lesMembres[i];
+        if (!m.copiee) {
+            m.copie = MembreRappel(*m.ligne);
+            m.copiee = true;
+        }
+        return m.copie;
+    };
+    std::string texteId;
+    constexpr size_t aucun = size_t(-1);
+    const auto membreDe = [&](const Json &pret) -> size_t {
+        const Json &id = json::champ(pret, "membre_id");
+        std::string_view t;
+        if (id.is_string()) {
+            t = id.get_ref<const std::string &>();
+        } else {
+            texteId = u8(json::valeurTexte(pret, "membre_id"));
+            t = texteId;
+        }
+        const auto it = parId.find(t);
+        return it == parId.end() ? aucun : it->second;
+    };
     // Whole calendar days: a change of clock time never shifts a count.
     const QDate aujourdhui = maintenant.date();
     const QString suite = instructions.isEmpty() ? QString() : QLatin1Char(' ') + instructions;
@@ -75,10 +136,10 @@ QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Porte
 
     for (const creancier::Creance &c : prets.prets) {
         const Json &pret = c.credit;
-        const auto it = parId.constFind(json::valeurTexte(pret, "membre_id"));
-        if (it == parId.constEnd())
+        const size_t im = membreDe(pret);
+        if (im == aucun)
             continue;
-        const Json &membre = **it;
+        const Json &membre = *lesMembres[im].ligne;
         const QString devise = json::valeurTexte(pret, "devise_code");
         const EtatCredit &etat = c.etat;
         const Soldes &s = etat.reste;
@@ -107,30 +168,30 @@ QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Porte
             du = s.interetRetard + s.penalite + etat.echeancier->arriere();
         else
             du = ligne ? ligne->du() : 0;
-        const QString montant = credits::fmtd(credits::_n(du, etat.decimales), dec(devise)) + QLatin1Char(' ') + devise;
+        const QString montant = credits::fmtd(credits::_n(du, etat.decimales), dec(devise)) % QLatin1Char(' ') % devise;
         const QString date = credits::dateFr(credits::jour(*reference));
         const QString nom = json::valeurTexte(membre, "nom_complet");
         Rappel x;
-        x.membre = membre;
+        x.membre = copieDe(im);
         if (n >= 1) {
             const QString jours = QString::number(n);
             x.type = QStringLiteral("retard");
             x.jours = int(n);
-            x.resume = QStringLiteral("Échéance du ") + date + QStringLiteral(" dépassée de ") + jours
-                       + QStringLiteral(" jour(s) · reste ") + montant;
-            x.message = QStringLiteral("Bonjour ") + nom + QStringLiteral(", ") + orgNom
-                        + QStringLiteral(" vous rappelle que votre crédit est arrivé à échéance le ") + date + QStringLiteral(" (")
-                        + jours + QStringLiteral(" jour(s) de retard). Reste à payer : ") + montant
-                        + QStringLiteral(". Merci de passer régulariser au plus vite.") + suite + QStringLiteral(" — ") + orgNom;
+            x.resume = QStringLiteral("Échéance du ") % date % QStringLiteral(" dépassée de ") % jours
+                       % QStringLiteral(" jour(s) · reste ") % montant;
+            x.message = QStringLiteral("Bonjour ") % nom % QStringLiteral(", ") % orgNom
+                        % QStringLiteral(" vous rappelle que votre crédit est arrivé à échéance le ") % date % QStringLiteral(" (")
+                        % jours % QStringLiteral(" jour(s) de retard). Reste à payer : ") % montant
+                        % QStringLiteral(". Merci de passer régulariser au plus vite.") % suite % QStringLiteral(" — ") % orgNom;
         } else {
             x.type = QStringLiteral("bientot");
             x.jours = int(-n);
-            x.resume = QStringLiteral("Échéance le ") + date + (n == 0 ? QStringLiteral(" (aujourd'hui)") : QString())
-                       + QStringLiteral(" · reste ") + montant;
-            x.message = QStringLiteral("Bonjour ") + nom + QStringLiteral(", ") + orgNom
-                        + QStringLiteral(" vous rappelle que votre crédit arrive à échéance le ") + date
-                        + QStringLiteral(". Reste à payer : ") + montant + QStringLiteral(".") + suite
-                        + QStringLiteral(" Merci. — ") + orgNom;
+            x.resume = QStringLiteral("Échéance le ") % date % (n == 0 ? QStringLiteral(" (aujourd'hui)") : QString())
+                       % QStringLiteral(" · reste ") % montant;
+            x.message = QStringLiteral("Bonjour ") % nom % QStringLiteral(", ") % orgNom
+                        % QStringLiteral(" vous rappelle que votre crédit arrive à échéance le ") % date
+                        % QStringLiteral(". Reste à payer : ") % montant % QStringLiteral(".") % suite
+                        % QStringLiteral(" Merci. — ") % orgNom;
         }
         r.append(std::move(x));
     }
@@ -138,9 +199,10 @@ QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Porte
     const Json amendes = regles::amendesDues(mouvements);
     if (amendes.is_object())
         for (auto it = amendes.begin(); it != amendes.end(); ++it) {
-            const auto m = parId.constFind(QString::fromStdString(it.key()));
-            if (m == parId.constEnd() || !it.value().is_object())
+            const auto m = parId.find(std::string_view(it.key()));
+            if (m == parId.end() || !it.value().is_object())
                 continue;
+            const Json &membre = *lesMembres[m->second].ligne;
             QStringList parts;
             for (auto d = it.value().begin(); d != it.value().end(); ++d) {
                 const double v = d.value().is_number() ? d.value().get<double>() : 0;
@@ -153,10 +215,10 @@ QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Porte
                 continue;
             const QString montants = parts.join(QStringLiteral(" + "));
             Rappel x;
-            x.membre = **m;
+            x.membre = copieDe(m->second);
             x.type = QStringLiteral("amende");
             x.resume = QStringLiteral("Amende(s) à payer : ") + montants;
-            x.message = QStringLiteral("Bonjour ") + json::valeurTexte(**m, "nom_complet") + QStringLiteral(", ") + orgNom
+            x.message = QStringLiteral("Bonjour ") + json::valeurTexte(membre, "nom_complet") + QStringLiteral(", ") + orgNom
                         + QStringLiteral(" vous rappelle une amende à régler : ") + montants
                         + QStringLiteral(". Merci de la régler à la prochaine réunion. — ") + orgNom;
             r.append(std::move(x));

@@ -16,12 +16,29 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace rappels {
 
+// A member's row as a reminder keeps it: copied once per computation and
+// shared by that member's reminders (a member with many loans due is not
+// copied once per loan). Reads as the row itself; an empty map by default.
+class MembreRappel
+{
+public:
+    MembreRappel();
+    MembreRappel(const Json &ligne);
+    explicit MembreRappel(std::shared_ptr<const Json> ligne);
+    operator const Json &() const { return *m; }
+    const Json &valeur() const { return *m; }
+
+private:
+    std::shared_ptr<const Json> m;
+};
+
 struct Rappel
 {
-    Json membre;
+    MembreRappel membre;
     QString type; // "retard", "amende", "bientot"
     QString resume;
     QString message;

@@ -176,7 +176,12 @@ QString dateFr(const QString &texte)
 {
     if (texte.isNull() || texte.size() < 10)
         return QStringLiteral("—");
-    return texte.mid(8, 2) + u'/' + texte.mid(5, 2) + u'/' + texte.left(4);
+    // Written into one text: reminders and lists write days by the thousand.
+    const QStringView t(texte);
+    QString r;
+    r.reserve(10);
+    r.append(t.mid(8, 2)).append(u'/').append(t.mid(5, 2)).append(u'/').append(t.left(4));
+    return r;
 }
 
 QString dateFr(const Json &valeur)

@@ -239,7 +239,7 @@ EtatCredit etatSansEcheancier(std::shared_ptr<const Json> ligne, const Lignes &m
 }
 
 EtatCredit etatEcheancier(std::shared_ptr<const Json> ligne, const Lignes &mouvements, int decimales,
-                          const QDateTime &reference, const QList<LigneEch> &lignes, bool degressif, int d)
+                          const QDateTime &reference, std::span<const LigneEch> lignes, bool degressif, int d)
 {
     const Json &credit = *ligne;
     // The movements are usually the loan's own, a handful: held in place.
@@ -301,10 +301,13 @@ EtatCredit etatCredit(std::shared_ptr<const Json> credit, Lignes mouvements, int
 {
     if (!credit)
         credit = std::make_shared<const Json>(Json::object());
-    // The schedule is read once, with everything the state needs from it.
-    if (auto ech = echeancier_credit::lireEcheancier(*credit, decimales))
-        return etatEcheancier(std::move(credit), mouvements, decimales, reference, ech->lignes, ech->degressif,
-                              ech->joursRetard);
+    // The schedule is read once, with everything the state needs from it,
+    // into lines held here (a usual schedule costs no allocation).
+    echeancier_credit::EcheancierLu ech;
+    if (echeancier_credit::lireEcheancier(*credit, decimales, ech))
+        return etatEcheancier(std::move(credit), mouvements, decimales, reference,
+                              std::span<const LigneEch>(ech.lignes.data(), size_t(ech.lignes.size())), ech.degressif,
+                              ech.joursRetard);
     return etatSansEcheancier(std::move(credit), mouvements, decimales, reference);
 }
 
@@ -316,7 +319,8 @@ EtatCredit etatCredit(Json &&credit, Lignes mouvements, int decimales, const QDa
 EtatCredit _etatCreditEcheancier(const Json &credit, const Json &mouvements, int decimales, const QDateTime &reference,
                                  const QList<LigneEch> &lignes)
 {
-    return etatEcheancier(std::make_shared<const Json>(credit), mouvements, decimales, reference, lignes,
+    return etatEcheancier(std::make_shared<const Json>(credit), mouvements, decimales, reference,
+                          std::span<const LigneEch>(lignes.constData(), size_t(lignes.size())),
                           echeancier_credit::methodeEcheancier(credit) == u"degressif",
                           echeancier_credit::joursParPeriodeEch(echeancier_credit::frequenceEcheancier(credit)));
 }

@@ -161,13 +161,13 @@ Json echeancierJson(int decimales, const QString &frequence, const QList<LigneEc
 }
 
 namespace {
-// The usable lines of a schedule map, or null when none.
-std::optional<QList<LigneEch>> lignesDe(const Json &echeancier, int decimales)
+// The usable lines of a schedule map put in lignes (empty), false when none.
+template <typename Liste>
+bool lignesDe(const Json &echeancier, int decimales, Liste &lignes)
 {
     const Json *l = json::trouver(echeancier, "lignes");
     if (!l || !l->is_array() || l->empty())
-        return std::nullopt;
-    QList<LigneEch> lignes;
+        return false;
     lignes.reserve(qsizetype(l->size()));
     static const Json nul;
     for (const Json &x : *l) {
@@ -197,9 +197,7 @@ std::optional<QList<LigneEch>> lignesDe(const Json &echeancier, int decimales)
         ligne.frais = _u(*frais, decimales);
         lignes.push_back(ligne);
     }
-    if (lignes.isEmpty())
-        return std::nullopt;
-    return lignes;
+    return !lignes.isEmpty();
 }
 } // namespace
 
@@ -208,19 +206,20 @@ std::optional<QList<LigneEch>> lignesCredit(const Json &credit, int decimales)
     const Json *e = json::trouver(credit, "echeancier");
     if (!e || !e->is_object())
         return std::nullopt;
-    return lignesDe(*e, decimales);
+    QList<LigneEch> lignes;
+    if (!lignesDe(*e, decimales, lignes))
+        return std::nullopt;
+    return lignes;
 }
 
-std::optional<EcheancierLu> lireEcheancier(const Json &credit, int decimales)
+bool lireEcheancier(const Json &credit, int decimales, EcheancierLu &r)
 {
+    r.lignes.clear();
     const Json *e = json::trouver(credit, "echeancier");
     if (!e || !e->is_object())
-        return std::nullopt;
-    auto lignes = lignesDe(*e, decimales);
-    if (!lignes)
-        return std::nullopt;
-    EcheancierLu r;
-    r.lignes = std::move(*lignes);
+        return false;
+    if (!lignesDe(*e, decimales, r.lignes))
+        return false;
     // A value that is not a text never names a method or a frequency: its
     // text form is not one of the codes.
     r.degressif = json::vue(*e, "methode_interet") == "degressif";
@@ -233,7 +232,7 @@ std::optional<EcheancierLu> lireEcheancier(const Json &credit, int decimales)
             frequence(json::vue(credit, "periodicite") == "hebdomadaire" ? std::string_view("hebdomadaire")
                                                                           : std::string_view("mensuelle"))
                 .joursRetard;
-    return r;
+    return true;
 }
 
 QList<LigneEch> lignesOuUnique(const Json &credit, int decimales)

@@ -118,13 +118,15 @@ std::optional<QList<LigneEch>> lignesCredit(const Json &credit, int decimales);
 // row without text conversions: the lines, whether interest runs on the
 // declining capital (methodeEcheancier is "degressif") and the days of one
 // late period (joursParPeriodeEch of frequenceEcheancier).
+// Read into a value the caller holds: a usual schedule's lines stay in it,
+// without an allocation per loan. False when the row has no usable schedule.
 struct EcheancierLu
 {
-    QList<LigneEch> lignes;
+    QVarLengthArray<LigneEch, 64> lignes;
     bool degressif = false;
     int joursRetard = 30;
 };
-std::optional<EcheancierLu> lireEcheancier(const Json &credit, int decimales);
+bool lireEcheancier(const Json &credit, int decimales, EcheancierLu &lu);
 // The stored lines, or the one line of a loan without schedule.
 QList<LigneEch> lignesOuUnique(const Json &credit, int decimales);
 
@@ -152,8 +154,14 @@ EtatEch etatLignes(const QList<LigneEch> &lignes, QList<PaiementEch> paiements, 
                    const QString &methode);
 // The same with the method already read: degressif when it is "degressif".
 // The payments are put in day order in place.
-EtatEch rejouerLignes(const QList<LigneEch> &lignes, std::span<PaiementEch> paiements, const QDateTime &reference,
+EtatEch rejouerLignes(std::span<const LigneEch> lignes, std::span<PaiementEch> paiements, const QDateTime &reference,
                       bool degressif);
+inline EtatEch rejouerLignes(const QList<LigneEch> &lignes, std::span<PaiementEch> paiements,
+                             const QDateTime &reference, bool degressif)
+{
+    return rejouerLignes(std::span<const LigneEch>(lignes.constData(), size_t(lignes.size())), paiements, reference,
+                         degressif);
+}
 // Late interest: each started late period of capital paid late or still unpaid.
 qint64 interetRetardEcheancier(const EtatEch &e, qint64 tauxRetardBp, int joursParPeriode);
 // A repayment of a scheduled loan: what is due now first, then the rest.

@@ -125,7 +125,7 @@ EtatEch etatLignes(const QList<LigneEch> &lignes, QList<PaiementEch> paiements, 
                          methode == u"degressif");
 }
 
-EtatEch rejouerLignes(const QList<LigneEch> &lignes, std::span<PaiementEch> paiements, const QDateTime &reference,
+EtatEch rejouerLignes(std::span<const LigneEch> lignes, std::span<PaiementEch> paiements, const QDateTime &reference,
                       bool degressif)
 {
     // Repayments usually come in day order already; sorting them anyway
@@ -135,7 +135,7 @@ EtatEch rejouerLignes(const QList<LigneEch> &lignes, std::span<PaiementEch> paie
         std::stable_sort(paiements.begin(), paiements.end(), avant);
     EtatEch e;
     e.reference = reference;
-    e.lignes.reserve(lignes.size());
+    e.lignes.reserve(qsizetype(lignes.size()));
     qint64 k = 0;
     for (const LigneEch &l : lignes) {
         e.lignes.push_back(EtatLigne{l, 0, 0, 0, false, {}});

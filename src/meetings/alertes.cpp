@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringBuilder>
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +75,7 @@ void prets(const Contexte &c, QList<Alerte> &r)
     const Lignes &mv = c.mv;
     const credits::ParCredit parCredit = credits::mouvementsParCredit(mv);
     for (const Json &pret : json::listeOuVide(c.donnees, "cr")) {
-        if (json::valeurTexte(pret, "statut") == u"solde")
+        if (json::vue(pret, "statut") == "solde"sv)
             continue;
         const QString devise = json::valeurTexte(pret, "devise_code");
         const int d = c.decimales(devise);
@@ -87,7 +88,8 @@ void prets(const Contexte &c, QList<Alerte> &r)
         const QString membre = json::valeurTexte(pret, "membre_id");
         if (etat.periodesRetard > 0) {
             ajouter(r, membre, Niveau::grave, IconeAlerte::paiements,
-                    QStringLiteral("Crédit en retard de %1 période(s) : %2 à payer").arg(etat.periodesRetard).arg(montant));
+                    QStringLiteral("Crédit en retard de ") % QString::number(etat.periodesRetard)
+                        % QStringLiteral(" période(s) : ") % montant % QStringLiteral(" à payer"));
             continue;
         }
         if (!c.interrupteurs.echeances)
@@ -105,7 +107,8 @@ void prets(const Contexte &c, QList<Alerte> &r)
             continue;
         ajouter(r, membre, Niveau::attention, IconeAlerte::calendrier,
                 jours == 0 ? QStringLiteral("Crédit à rembourser aujourd'hui : ") + montant
-                           : QStringLiteral("Échéance du crédit dans %1 jour(s) : %2").arg(jours).arg(montant));
+                           : QString(QStringLiteral("Échéance du crédit dans ") % QString::number(jours)
+                                     % QStringLiteral(" jour(s) : ") % montant));
     }
 }
 
