@@ -56,14 +56,15 @@ qint64 arriere(const EtatCredit &etat)
     return etat.periodesRetard > 0 ? etat.reste.capital + etat.reste.interet + etat.reste.frais : 0;
 }
 
-Portefeuille portefeuille(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant,
-                          const std::function<std::shared_ptr<const Json>(qsizetype)> &partage)
+credits::ParCredit parcourir(const Json &prets, Lignes mouvements, const DecimalesDe &decimales,
+                             const QDateTime &maintenant,
+                             const std::function<std::shared_ptr<const Json>(qsizetype)> &partage,
+                             const std::function<void(Creance &&, const credits::ParCredit &)> &visiter)
 {
-    Portefeuille r;
+    credits::ParCredit parCredit;
     if (!prets.is_array() || prets.empty())
-        return r;
-    r.parCredit = credits::mouvementsParCredit(mouvements);
-    r.prets.reserve(qsizetype(prets.size()));
+        return parCredit;
+    parCredit = credits::mouvementsParCredit(mouvements);
     qsizetype i = 0;
     // Loans of one currency come in runs: the decimals of the last code
     // read are kept rather than asked again.
@@ -87,28 +88,66 @@ Portefeuille portefeuille(const Json &prets, Lignes mouvements, const DecimalesD
             }
         }
         EtatCredit etat =
-            credits::etatCredit(std::move(rangee), credits::mouvementsDe(r.parCredit, pret), d, maintenant);
+            credits::etatCredit(std::move(rangee), credits::mouvementsDe(parCredit, pret), d, maintenant);
         const qint64 jours = etat.joursRetard();
         RangeeCredit credit = etat.credit;
-        r.prets.append(Creance{std::move(credit), std::move(etat), jours});
+        visiter(Creance{std::move(credit), std::move(etat), jours}, parCredit);
     }
+    return parCredit;
+}
+
+Portefeuille portefeuille(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant,
+                          const std::function<std::shared_ptr<const Json>(qsizetype)> &partage)
+{
+    Portefeuille r;
+    if (prets.is_array())
+        r.prets.reserve(qsizetype(prets.size()));
+    r.parCredit = parcourir(prets, mouvements, decimales, maintenant, partage,
+                            [&r](Creance &&c, const credits::ParCredit &) { r.prets.append(std::move(c)); });
     return r;
 }
 
-Indicateurs tableauCreancier(const Portefeuille &pf, Lignes mouvements, const QDateTime &maintenant)
+namespace {
+
+// The creditor's indicators, made in three steps: the movements walked once,
+// then each disbursed loan added as its state comes, then the currencies kept.
+class CumulCreancier
 {
+public:
+    CumulCreancier(Lignes mouvements, const QDateTime &maintenant);
+    void ajouter(const Creance &c, const credits::ParCredit &parCredit);
+    Indicateurs fin();
+
+private:
+    static std::string_view texteId(Valeur v, std::string &texte)
+    {
+        if (v.is_string())
+            return v.vue();
+        texte = v.is_null() ? std::string() : u8(json::enTexte(v));
+        return texte;
+    }
+
     Indicateurs r;
     QHash<QString, qsizetype> index;
     // The loans disbursed, by the text of their id: views of the rows' own
     // texts (an id that is not a text kept as its text).
     std::unordered_set<std::string_view> decaisses;
     std::deque<std::string> idsTextes;
-    const auto texteId = [](Valeur v, std::string &texte) -> std::string_view {
-        if (v.is_string())
-            return v.vue();
-        texte = v.is_null() ? std::string() : u8(json::enTexte(v));
-        return texte;
-    };
+    // currency → its debtors' ids, views of the rows' own texts (an id that
+    // is not a text kept as its text).
+    QHash<QString, std::unordered_set<std::string_view>> debiteurs;
+    std::deque<std::string> membresTextes;
+    QDate aujourdhui;
+    // Loans of one currency come in runs: the last code's entry is kept.
+    std::string_view codePrecedent;
+    bool codeGarde = false; // codePrecedent is the last code read, a text
+    qsizetype ie = -1;      // the entry of code in r
+    QString code;
+    std::unordered_set<std::string_view> *sesDebiteurs = nullptr;
+};
+
+CumulCreancier::CumulCreancier(Lignes mouvements, const QDateTime &maintenant) : aujourdhui(maintenant.date())
+{
     // A handful of types over many rows: each type's direction is looked up once.
     std::unordered_map<std::string_view, bool> sortie;
     const auto estSortie = [&](std::string_view t) {
@@ -154,90 +193,84 @@ Indicateurs tableauCreancier(const Portefeuille &pf, Lignes mouvements, const QD
             e.depenses += montant;
         }
     }
+}
 
-    // currency → its debtors' ids, views of the rows' own texts (an id that
-    // is not a text kept as its text).
-    QHash<QString, std::unordered_set<std::string_view>> debiteurs;
-    std::deque<std::string> membresTextes;
-    if (!decaisses.empty()) {
-        const QDate aujourdhui = maintenant.date();
-        // Loans of one currency come in runs: the last code's entry is kept.
-        std::string_view codePrecedent;
-        bool codeGarde = false; // codePrecedent is the last code read, a text
-        qsizetype ie = -1;      // the entry of code in r
-        QString code;
-        std::unordered_set<std::string_view> *sesDebiteurs = nullptr;
-        for (const Creance &c : pf.prets) {
-            const Json &pret = c.credit;
-            std::string texte;
-            if (!decaisses.contains(texteId(json::champ(Valeur(pret), "id"), texte)))
-                continue;
-            const EtatCredit &etat = c.etat;
-            const int d = etat.decimales;
-            const Json &codeJson = json::champ(pret, "devise_code");
-            if (!(codeJson.is_string() && codeGarde
-                  && std::string_view(codeJson.get_ref<const std::string &>()) == codePrecedent)) {
-                code = json::valeurTexte(pret, "devise_code");
-                entree(r, index, code);
-                ie = index.value(code);
-                codeGarde = codeJson.is_string();
-                codePrecedent = codeGarde ? std::string_view(codeJson.get_ref<const std::string &>()) : std::string_view();
-                sesDebiteurs = nullptr;
-            }
-            IndicCreancier &e = r[ie];
-            // 10^d exactly, as std::pow gives it, without the library call.
-            const double echelle = nombres::puissanceDix(d);
-
-            // The lines fallen due: the schedule the state was computed on, or
-            // the loan's single due date.
-            qint64 du = 0;
-            if (etat.echeancier) {
-                for (const EtatLigne &l : etat.echeancier->lignes)
-                    if (l.ligne.date < aujourdhui)
-                        du += l.ligne.capital + l.ligne.interet + l.ligne.frais;
-            } else {
-                for (const LigneEch &l : echeancier_credit::lignesOuUnique(pret, d))
-                    if (l.date < aujourdhui)
-                        du += l.capital + l.interet + l.frais;
-            }
-            qint64 paye = 0;
-            for (const Valeur m : credits::mouvementsDe(pf.parCredit, pret)) {
-                const std::string_view t = json::vue(m, "type");
-                if (t == "remboursement_capital"sv || t == "remboursement_interet"sv || t == "frais_credit"sv)
-                    paye += credits::_u(json::nombre(m, "montant"), d);
-            }
-            e.du += double(du) / echelle;
-            e.payeSurDu += double(std::min(paye, du)) / echelle;
-
-            const Soldes &s = etat.reste;
-            if (json::vue(pret, "statut") == "solde"sv || s.total() == 0) {
-                ++e.soldes;
-                continue;
-            }
-            e.capitalRestant += double(s.capital) / echelle;
-            e.interetsAttendus += double(s.interet) / echelle;
-            if (s.capital > 0) {
-                if (!sesDebiteurs)
-                    sesDebiteurs = &debiteurs[code];
-                const Json &membre = json::champ(pret, "membre_id");
-                sesDebiteurs->insert(membre.is_string()
-                                         ? std::string_view(membre.get_ref<const std::string &>())
-                                         : std::string_view(membresTextes.emplace_back(
-                                               u8(json::valeurTexte(pret, "membre_id")))));
-            }
-            const qint64 a = arriere(etat);
-            if (a > 0) {
-                ++e.enRetard;
-                e.impayes += double(a) / echelle;
-            }
-            if (c.jours > 30)
-                e.par30 += double(s.capital) / echelle;
-            if (c.jours > 90 || json::vue(pret, "statut") == "impaye"sv) {
-                ++e.douteux;
-                e.capitalDouteux += double(s.capital) / echelle;
-            }
-        }
+void CumulCreancier::ajouter(const Creance &c, const credits::ParCredit &parCredit)
+{
+    if (decaisses.empty())
+        return;
+    const Json &pret = c.credit;
+    std::string texte;
+    if (!decaisses.contains(texteId(json::champ(Valeur(pret), "id"), texte)))
+        return;
+    const EtatCredit &etat = c.etat;
+    const int d = etat.decimales;
+    const Json &codeJson = json::champ(pret, "devise_code");
+    if (!(codeJson.is_string() && codeGarde
+          && std::string_view(codeJson.get_ref<const std::string &>()) == codePrecedent)) {
+        code = json::valeurTexte(pret, "devise_code");
+        entree(r, index, code);
+        ie = index.value(code);
+        codeGarde = codeJson.is_string();
+        codePrecedent = codeGarde ? std::string_view(codeJson.get_ref<const std::string &>()) : std::string_view();
+        sesDebiteurs = nullptr;
     }
+    IndicCreancier &e = r[ie];
+    // 10^d exactly, as std::pow gives it, without the library call.
+    const double echelle = nombres::puissanceDix(d);
+
+    // The lines fallen due: the schedule the state was computed on, or
+    // the loan's single due date.
+    qint64 du = 0;
+    if (etat.echeancier) {
+        for (const EtatLigne &l : etat.echeancier->lignes)
+            if (l.ligne.date < aujourdhui)
+                du += l.ligne.capital + l.ligne.interet + l.ligne.frais;
+    } else {
+        for (const LigneEch &l : echeancier_credit::lignesOuUnique(pret, d))
+            if (l.date < aujourdhui)
+                du += l.capital + l.interet + l.frais;
+    }
+    qint64 paye = 0;
+    for (const Valeur m : credits::mouvementsDe(parCredit, pret)) {
+        const std::string_view t = json::vue(m, "type");
+        if (t == "remboursement_capital"sv || t == "remboursement_interet"sv || t == "frais_credit"sv)
+            paye += credits::_u(json::nombre(m, "montant"), d);
+    }
+    e.du += double(du) / echelle;
+    e.payeSurDu += double(std::min(paye, du)) / echelle;
+
+    const Soldes &s = etat.reste;
+    if (json::vue(pret, "statut") == "solde"sv || s.total() == 0) {
+        ++e.soldes;
+        return;
+    }
+    e.capitalRestant += double(s.capital) / echelle;
+    e.interetsAttendus += double(s.interet) / echelle;
+    if (s.capital > 0) {
+        if (!sesDebiteurs)
+            sesDebiteurs = &debiteurs[code];
+        const Json &membre = json::champ(pret, "membre_id");
+        sesDebiteurs->insert(membre.is_string()
+                                 ? std::string_view(membre.get_ref<const std::string &>())
+                                 : std::string_view(membresTextes.emplace_back(
+                                       u8(json::valeurTexte(pret, "membre_id")))));
+    }
+    const qint64 a = arriere(etat);
+    if (a > 0) {
+        ++e.enRetard;
+        e.impayes += double(a) / echelle;
+    }
+    if (c.jours > 30)
+        e.par30 += double(s.capital) / echelle;
+    if (c.jours > 90 || json::vue(pret, "statut") == "impaye"sv) {
+        ++e.douteux;
+        e.capitalDouteux += double(s.capital) / echelle;
+    }
+}
+
+Indicateurs CumulCreancier::fin()
+{
     Indicateurs garde;
     for (IndicCreancier &e : r) {
         const auto d = debiteurs.constFind(e.devise);
@@ -249,20 +282,41 @@ Indicateurs tableauCreancier(const Portefeuille &pf, Lignes mouvements, const QD
     return garde;
 }
 
+} // namespace
+
+Indicateurs tableauCreancier(const Portefeuille &pf, Lignes mouvements, const QDateTime &maintenant)
+{
+    CumulCreancier t(mouvements, maintenant);
+    for (const Creance &c : pf.prets)
+        t.ajouter(c, pf.parCredit);
+    return t.fin();
+}
+
+namespace {
+
+bool creanceASuivre(const Creance &c)
+{
+    const EtatCredit &etat = c.etat;
+    if (json::vue(c.credit, "statut") == "solde"sv || etat.reste.total() == 0 || etat.solde())
+        return false;
+    return etat.echeancier ? etat.echeancier->arriere() > 0
+                           : etat.periodesRetard > 0 && etat.reste.capital + etat.reste.interet + etat.reste.frais > 0;
+}
+
+void trierParRetard(QList<Creance> &r)
+{
+    std::stable_sort(r.begin(), r.end(), [](const Creance &a, const Creance &b) { return a.jours > b.jours; });
+}
+
+} // namespace
+
 QList<Creance> creancesASuivre(const Portefeuille &pf)
 {
     QList<Creance> r;
-    for (const Creance &c : pf.prets) {
-        const EtatCredit &etat = c.etat;
-        if (json::vue(c.credit, "statut") == "solde"sv || etat.reste.total() == 0 || etat.solde())
-            continue;
-        const bool suivre = etat.echeancier
-                                ? etat.echeancier->arriere() > 0
-                                : etat.periodesRetard > 0 && etat.reste.capital + etat.reste.interet + etat.reste.frais > 0;
-        if (suivre)
+    for (const Creance &c : pf.prets)
+        if (creanceASuivre(c))
             r.append(c);
-    }
-    std::stable_sort(r.begin(), r.end(), [](const Creance &a, const Creance &b) { return a.jours > b.jours; });
+    trierParRetard(r);
     return r;
 }
 
@@ -270,13 +324,24 @@ Indicateurs tableauCreancier(const Json &prets, Lignes mouvements, const Decimal
 {
     // The indicators keep no loan row: the states share the rows of prets
     // for the time of the call, without a copy.
-    return tableauCreancier(portefeuille(prets, mouvements, decimales, maintenant, rangeesTenues(prets)), mouvements,
-                            maintenant);
+    // Each loan is added as soon as its state is computed, its movements still
+    // at hand, and its state dropped: no portfolio is kept.
+    CumulCreancier t(mouvements, maintenant);
+    parcourir(prets, mouvements, decimales, maintenant, rangeesTenues(prets),
+              [&t](Creance &&c, const credits::ParCredit &parCredit) { t.ajouter(c, parCredit); });
+    return t.fin();
 }
 
 QList<Creance> creancesASuivre(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant)
 {
-    return creancesASuivre(portefeuille(prets, mouvements, decimales, maintenant, rangeesTenues(prets)));
+    // Only the loans followed are kept, each as soon as its state is computed.
+    QList<Creance> r;
+    parcourir(prets, mouvements, decimales, maintenant, rangeesTenues(prets), [&r](Creance &&c, const credits::ParCredit &) {
+        if (creanceASuivre(c))
+            r.append(std::move(c));
+    });
+    trierParRetard(r);
+    return r;
 }
 
 const IndicCreancier *indicDe(const Indicateurs &indicateurs, const QString &devise)

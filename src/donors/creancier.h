@@ -81,6 +81,15 @@ struct Portefeuille
 Portefeuille portefeuille(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant,
                           const std::function<std::shared_ptr<const Json>(qsizetype)> &partage = {});
 
+// The same loans with their states, each handed to visiter as soon as it is
+// computed and dropped after, in the loans' order: a caller that keeps only a
+// summary of each loan reads its movements while they are still at hand and
+// holds no schedule state. Returns the movements grouped by loan.
+credits::ParCredit parcourir(const Json &prets, Lignes mouvements, const DecimalesDe &decimales,
+                             const QDateTime &maintenant,
+                             const std::function<std::shared_ptr<const Json>(qsizetype)> &partage,
+                             const std::function<void(Creance &&, const credits::ParCredit &)> &visiter);
+
 // partage for a portfolio read within the life of prets (its results keep
 // no loan row): the states share the rows of prets without a copy.
 std::function<std::shared_ptr<const Json>(qsizetype)> rangeesTenues(const Json &prets);

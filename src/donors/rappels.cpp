@@ -70,19 +70,14 @@ QString indicatif(const QString &paysCode)
     return t.value(paysCode.isEmpty() ? QStringLiteral("CD") : paysCode, QStringLiteral("243"));
 }
 
-QList<Rappel> rappelsMembres(const QDateTime &maintenant, const Json &prets, const std::function<int(const QString &)> &decimales,
-                             const Json &membres, Lignes mouvements, const QString &orgNom, const QString &instructions)
-{
-    // The reminders keep no loan row: the states share the rows of prets for
-    // the time of the call, without a copy.
-    return rappelsMembres(maintenant,
-                          creancier::portefeuille(prets, mouvements, decimales, maintenant, creancier::rangeesTenues(prets)),
-                          decimales, membres, mouvements, orgNom, instructions);
-}
+namespace {
 
-QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Portefeuille &prets,
-                             const std::function<int(const QString &)> &decimales, const Json &membres, Lignes mouvements,
-                             const QString &orgNom, const QString &instructions)
+// The reminders, the loans' states given by pourChaque(f), which calls f on
+// each loan in the loans' order.
+template<typename PourChaque>
+QList<Rappel> rappelsDe(const QDateTime &maintenant, PourChaque pourChaque,
+                        const std::function<int(const QString &)> &decimales, const Json &membres, Lignes mouvements,
+                        const QString &orgNom, const QString &instructions)
 {
     // id text → the member (the last row of an id listed twice), and its
     // copy made when its first reminder needs it.
@@ -134,17 +129,17 @@ QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Porte
     const auto dec = [&](const QString &code) { return decimales ? decimales(code) : 2; };
     QList<Rappel> r;
 
-    for (const creancier::Creance &c : prets.prets) {
+    pourChaque([&](const creancier::Creance &c) {
         const Json &pret = c.credit;
         const size_t im = membreDe(pret);
         if (im == aucun)
-            continue;
+            return;
         const Json &membre = *lesMembres[im].ligne;
         const QString devise = json::valeurTexte(pret, "devise_code");
         const EtatCredit &etat = c.etat;
         const Soldes &s = etat.reste;
         if (json::vue(pret, "statut") == "solde"sv || s.total() == 0)
-            continue;
+            return;
         const EtatLigne *ligne = nullptr;
         if (etat.echeancier) {
             ligne = etat.echeancier->premiereEnRetard();
@@ -157,10 +152,10 @@ QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Porte
         else
             reference = credits::lireJour(json::champ(pret, "echeance"));
         if (!reference || !reference->isValid())
-            continue;
+            return;
         const qint64 n = reference->daysTo(aujourdhui);
         if (n < -7)
-            continue;
+            return;
         qint64 du = 0;
         if (!etat.echeancier)
             du = s.total();
@@ -194,7 +189,7 @@ QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Porte
                         % QStringLiteral(" Merci. — ") % orgNom;
         }
         r.append(std::move(x));
-    }
+    });
 
     const Json amendes = regles::amendesDues(mouvements);
     if (amendes.is_object())
@@ -235,6 +230,32 @@ QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Porte
         return false;
     });
     return r;
+}
+
+} // namespace
+
+QList<Rappel> rappelsMembres(const QDateTime &maintenant, const Json &prets, const std::function<int(const QString &)> &decimales,
+                             const Json &membres, Lignes mouvements, const QString &orgNom, const QString &instructions)
+{
+    // The reminders keep no loan row: the states share the rows of prets for
+    // the time of the call, without a copy. Each loan's reminder is made as
+    // soon as its state is computed, and the state dropped: no portfolio kept.
+    const auto pourChaque = [&](const auto &f) {
+        creancier::parcourir(prets, mouvements, decimales, maintenant, creancier::rangeesTenues(prets),
+                             [&f](creancier::Creance &&c, const credits::ParCredit &) { f(c); });
+    };
+    return rappelsDe(maintenant, pourChaque, decimales, membres, mouvements, orgNom, instructions);
+}
+
+QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Portefeuille &prets,
+                             const std::function<int(const QString &)> &decimales, const Json &membres, Lignes mouvements,
+                             const QString &orgNom, const QString &instructions)
+{
+    const auto pourChaque = [&](const auto &f) {
+        for (const creancier::Creance &c : prets.prets)
+            f(c);
+    };
+    return rappelsDe(maintenant, pourChaque, decimales, membres, mouvements, orgNom, instructions);
 }
 
 QString titre(const Rappel &r) { return texteNum(r.membre, "numero") + QStringLiteral(". ") + texteNum(r.membre, "nom_complet"); }
