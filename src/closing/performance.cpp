@@ -136,30 +136,21 @@ Indicateurs indicateursFinanciers(const Json &prets, Lignes mouvements,
     // Each loan reads only its own movements: one pass groups them.
     const credits::ParCredit parCredit = credits::mouvementsParCredit(mouvements);
     const QDateTime reference = aujourdhui.startOfDay();
-    // Loans of one currency come in runs: the last code's text and decimals
-    // are kept rather than made and asked again.
-    std::string_view vuePrecedente;
-    bool codeGarde = false;
+    // The text and decimals of a run of one currency are made once.
+    credits::SuiteDevise suite;
     QString code;
     int decimales = 2;
     for (const Json &pret : prets) {
-        const Json &codeJson = json::champ(pret, "devise_code");
-        const bool memeCode = codeJson.is_string() && codeGarde
-                              && std::string_view(codeJson.get_ref<const std::string &>()) == vuePrecedente;
-        if (!memeCode) {
+        if (!suite.suit(pret)) {
             code = json::valeurTexte(pret, "devise_code");
-            codeGarde = false;
+            decimales = decimalesDe && !code.isEmpty() ? decimalesDe(code) : 2;
+            suite.garder(pret);
         }
         if (code.isEmpty())
             continue;
         const std::string_view statut = json::vue(pret, "statut");
         if (statut == "solde"sv)
             continue;
-        if (!memeCode) {
-            decimales = decimalesDe ? decimalesDe(code) : 2;
-            codeGarde = codeJson.is_string();
-            vuePrecedente = codeGarde ? std::string_view(codeJson.get_ref<const std::string &>()) : std::string_view();
-        }
         const EtatCredit etat =
             credits::etatCredit(credits::tenue(pret), credits::mouvementsDe(parCredit, pret), decimales, reference);
         if (etat.reste.total() == 0 || etat.reste.capital <= 0)

@@ -66,26 +66,15 @@ credits::ParCredit parcourir(const Json &prets, Lignes mouvements, const Decimal
         return parCredit;
     parCredit = credits::mouvementsParCredit(mouvements);
     qsizetype i = 0;
-    // Loans of one currency come in runs: the decimals of the last code
-    // read are kept rather than asked again.
-    std::string_view codePrecedent;
-    int decimalesPrecedentes = 2;
-    bool codeLu = false;
+    // The decimals of a run of one currency are asked once.
+    credits::SuiteDevise suite;
+    int d = 2;
     for (const Json &pret : prets) {
         std::shared_ptr<const Json> rangee = partage ? partage(i) : std::make_shared<const Json>(pret);
         ++i;
-        const Json &codeJson = json::champ(pret, "devise_code");
-        int d = 2;
-        if (codeJson.is_string() && codeLu && std::string_view(codeJson.get_ref<const std::string &>()) == codePrecedent) {
-            d = decimalesPrecedentes;
-        } else {
-            const QString code = json::valeurTexte(pret, "devise_code");
-            d = decimales ? decimales(code) : 2;
-            codeLu = codeJson.is_string();
-            if (codeLu) {
-                codePrecedent = codeJson.get_ref<const std::string &>();
-                decimalesPrecedentes = d;
-            }
+        if (!suite.suit(pret)) {
+            d = decimales ? decimales(json::valeurTexte(pret, "devise_code")) : 2;
+            suite.garder(pret);
         }
         EtatCredit etat =
             credits::etatCredit(std::move(rangee), credits::mouvementsDe(parCredit, pret), d, maintenant);
@@ -138,10 +127,9 @@ private:
     QHash<QString, std::unordered_set<std::string_view>> debiteurs;
     std::deque<std::string> membresTextes;
     QDate aujourdhui;
-    // Loans of one currency come in runs: the last code's entry is kept.
-    std::string_view codePrecedent;
-    bool codeGarde = false; // codePrecedent is the last code read, a text
-    qsizetype ie = -1;      // the entry of code in r
+    // The entry of a run of one currency is found once.
+    credits::SuiteDevise suite;
+    qsizetype ie = -1; // the entry of code in r
     QString code;
     std::unordered_set<std::string_view> *sesDebiteurs = nullptr;
 };
@@ -205,14 +193,11 @@ void CumulCreancier::ajouter(const Creance &c, const credits::ParCredit &parCred
         return;
     const EtatCredit &etat = c.etat;
     const int d = etat.decimales;
-    const Json &codeJson = json::champ(pret, "devise_code");
-    if (!(codeJson.is_string() && codeGarde
-          && std::string_view(codeJson.get_ref<const std::string &>()) == codePrecedent)) {
+    if (!suite.suit(pret)) {
         code = json::valeurTexte(pret, "devise_code");
         entree(r, index, code);
         ie = index.value(code);
-        codeGarde = codeJson.is_string();
-        codePrecedent = codeGarde ? std::string_view(codeJson.get_ref<const std::string &>()) : std::string_view();
+        suite.garder(pret);
         sesDebiteurs = nullptr;
     }
     IndicCreancier &e = r[ie];

@@ -77,4 +77,29 @@ bool estNeutre(const Json &type);
 bool estSortie(const QString &type);
 bool estNeutre(const QString &type);
 
+// Loans of one currency come in runs: whether a loan's currency is the one
+// last kept, compared on the rows' own texts, so that what a caller derives
+// from a code (its text, decimals, entry) is made once per run. A code that
+// is not a text is never kept: its loans always count as a new run.
+class SuiteDevise
+{
+public:
+    bool suit(const Json &pret) const
+    {
+        const Json &c = json::champ(pret, "devise_code");
+        return m_gardee && c.is_string() && std::string_view(c.get_ref<const std::string &>()) == m_code;
+    }
+    // Keeps pret's currency as the run's; the rows must outlive the run.
+    void garder(const Json &pret)
+    {
+        const Json &c = json::champ(pret, "devise_code");
+        m_gardee = c.is_string();
+        m_code = m_gardee ? std::string_view(c.get_ref<const std::string &>()) : std::string_view();
+    }
+
+private:
+    std::string_view m_code;
+    bool m_gardee = false;
+};
+
 } // namespace credits
