@@ -1,8 +1,10 @@
 #include "app/pilote.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -257,8 +259,18 @@ private:
                 }
             repondre("echec texte");
         } else if (commande == QLatin1String("capture")) {
-            QWidget *f = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_fenetre.data();
-            repondre(f && f->grab().save(argument) ? "ok" : "echec capture");
+            // A page sliding in or rows rising into place are pictured once
+            // they stand still, however slowly the machine draws them.
+            attendre(
+                [this] {
+                    QWidget *f = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_fenetre.data();
+                    return f && !anime(f);
+                },
+                "echec animation",
+                [this, argument] {
+                    QWidget *f = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_fenetre.data();
+                    repondre(f && f->grab().save(argument) ? "ok" : "echec capture");
+                });
         } else if (commande == QLatin1String("taille")) {
             const int l = argument.section(QLatin1Char('x'), 0, 0).toInt();
             const int h = argument.section(QLatin1Char('x'), 1).toInt();
@@ -277,13 +289,25 @@ private:
         }
     }
 
-    // Answers once fait() holds, checked every 50 ms for 15 s; the next
-    // commands wait meanwhile.
-    void attendre(std::function<bool()> fait, const QByteArray &echec)
+    // Whether an animation of a finite length runs inside the window.
+    static bool anime(QWidget *fenetre)
+    {
+        for (const QAbstractAnimation *a : fenetre->findChildren<QAbstractAnimation *>())
+            if (a->state() == QAbstractAnimation::Running && a->loopCount() >= 0)
+                return true;
+        return false;
+    }
+
+    // Answers once fait() holds (or runs apres, which answers), checked
+    // every 50 ms for a minute: a loaded machine may take many seconds to
+    // load and draw a page, and a test waits for what it needs, never for
+    // a time. The next commands wait meanwhile.
+    void attendre(std::function<bool()> fait, const QByteArray &echec, std::function<void()> apres = {})
     {
         m_fait = std::move(fait);
+        m_apres = std::move(apres);
         m_echec = echec;
-        m_fin = 300;
+        m_fin = QDeadlineTimer(kAttenteMs);
         m_attente.start();
         verifierAttente();
     }
@@ -292,8 +316,11 @@ private:
     {
         if (m_fait()) {
             m_attente.stop();
-            repondre("ok");
-        } else if (--m_fin <= 0) {
+            if (m_apres)
+                m_apres();
+            else
+                repondre("ok");
+        } else if (m_fin.hasExpired()) {
             m_attente.stop();
             repondre(m_echec);
         } else {
@@ -302,13 +329,16 @@ private:
         QTimer::singleShot(0, this, &Pilote::executerSuivantes);
     }
 
+    static constexpr int kAttenteMs = 60000;
+
     QPointer<QWidget> m_fenetre;
     QSocketNotifier *m_lecteur;
     QByteArray m_tampon;
     QTimer m_attente;
     std::function<bool()> m_fait;
+    std::function<void()> m_apres;
     QByteArray m_echec;
-    int m_fin = 0;
+    QDeadlineTimer m_fin;
 };
 
 } // namespace

@@ -6,24 +6,25 @@
 // answer line on the standard output: "ok" or "echec <reason>".
 //
 //   attendre <texte>          a shown text (label, button, title, cell of a
-//                             list or table) containing texte appears (15 s)
+//                             list or table) containing texte appears (60 s)
 //   absent <texte>            no shown text contains texte
 //   saisir <champ>|<valeur>   types valeur in the shown field labelled champ
 //                             (its placeholder, its accessible name or the
 //                             label that names it)
 //   cliquer <texte>           presses the shown, enabled button of that text
 //                             or tooltip (mnemonic marks ignored), once there
-//                             is one (15 s); with a
+//                             is one (60 s); with a
 //                             menu open, chooses its entry of that text
 //                             (fields and buttons: those of the open dialog
 //                             when one is open, as a person could reach)
 //   ligne <texte>             double-clicks the row of a shown list or table
 //                             that has a cell containing texte, once there
-//                             is one (15 s)
+//                             is one (60 s)
 //   toucher <texte>           taps the shown label of exactly that text (a
 //                             card or row that reacts to a tap)
 //   capture <fichier>         saves a picture of the window (of the open
-//                             dialog when one is open)
+//                             dialog when one is open) once none of its
+//                             animations runs (60 s)
 //   taille <l>x<h>            gives the window that size in pixels
 //   quitter                   ends the program
 

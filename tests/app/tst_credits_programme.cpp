@@ -133,7 +133,7 @@ int nombrePdf(const QString &dossier) { return int(QDir(dossier).entryList({QStr
         PILOTER(programme, QStringLiteral("cliquer Partager en PDF"));                       \
         PILOTER(programme, QStringLiteral("attendre Enregistrer"));                          \
         PILOTER(programme, QStringLiteral("cliquer Save"));                                  \
-        QTRY_COMPARE_WITH_TIMEOUT(nombrePdf(dossier), avant_ + 1, 15000);                    \
+        QTRY_COMPARE_WITH_TIMEOUT(nombrePdf(dossier), avant_ + 1, NUVRA_ATTENTE_MS);                    \
         PILOTER(programme, QStringLiteral("cliquer Terminer"));                              \
     } while (false)
 
@@ -211,11 +211,11 @@ private slots:
             PILOTER(p, QStringLiteral("attendre Nouveau crédit pour ce membre"));
             QCOMPARE(QDir(maison).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 2);
 
-            QTRY_VERIFY_WITH_TIMEOUT(!creditDe(*serveur, awa, 30000).is_null(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!creditDe(*serveur, awa, 30000).is_null(), NUVRA_ATTENTE_MS);
             QCOMPARE(creditsDe(*serveur, awa).size(), avantAwa + 1);
             const Json credit = creditDe(*serveur, awa, 30000);
             const QString id = json::texte(credit, "id");
-            QTRY_COMPARE_WITH_TIMEOUT(mouvementsDe(*serveur, id, QStringLiteral("frais_credit")).size(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(mouvementsDe(*serveur, id, QStringLiteral("frais_credit")).size(), 1, NUVRA_ATTENTE_MS);
             QCOMPARE(json::texte(credit, "statut"), QStringLiteral("en_cours"));
             QCOMPARE(json::nombre(credit, "capital"), 30000.0);
             QCOMPARE(json::nombre(json::carte(credit, "garantie"), "frais_decaissement"), 1000.0);
@@ -239,12 +239,12 @@ private slots:
             PILOTER(p, QStringLiteral("attendre dépasse le seuil de validation du groupe"));
             PILOTER(p, QStringLiteral("cliquer Compris"));
             PILOTER(p, QStringLiteral("attendre Nouveau crédit pour ce membre"));
-            QTRY_VERIFY_WITH_TIMEOUT(!creditDe(*serveur, chantal, 50000).is_null(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!creditDe(*serveur, chantal, 50000).is_null(), NUVRA_ATTENTE_MS);
             QCOMPARE(creditsDe(*serveur, chantal).size(), avantChantal + 1);
             const Json attente = creditDe(*serveur, chantal, 50000);
             QCOMPARE(json::texte(attente, "statut"), QStringLiteral("a_valider"));
             const QString idAttente = json::texte(attente, "id");
-            QTRY_VERIFY_WITH_TIMEOUT(!ligneOu(*serveur, QStringLiteral("validations"), "credit_id", idAttente).is_null(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!ligneOu(*serveur, QStringLiteral("validations"), "credit_id", idAttente).is_null(), NUVRA_ATTENTE_MS);
             const Json demande = ligneOu(*serveur, QStringLiteral("validations"), "credit_id", idAttente);
             QCOMPARE(json::texte(demande, "nature"), QStringLiteral("credit"));
             QCOMPARE(json::texte(demande, "statut"), QStringLiteral("en_attente"));
@@ -279,11 +279,11 @@ private slots:
             ProgrammePilote p(*serveur, prefs, maison);
             QVERIFY(p.demarre());
             PILOTER(p, QStringLiteral("attendre AVEC Tujenge"));
-            QTRY_VERIFY_WITH_TIMEOUT(!creditDe(*serveur, bahati, 8000).is_null(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!creditDe(*serveur, bahati, 8000).is_null(), NUVRA_ATTENTE_MS);
             QCOMPARE(creditsDe(*serveur, bahati).size(), avantBahati + 1);
             const Json nouveau = creditDe(*serveur, bahati, 8000);
             const QString id = json::texte(nouveau, "id");
-            QTRY_COMPARE_WITH_TIMEOUT(mouvementsDe(*serveur, id, QStringLiteral("remboursement_interet")).size(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(mouvementsDe(*serveur, id, QStringLiteral("remboursement_interet")).size(), 1, NUVRA_ATTENTE_MS);
             QCOMPARE(mouvementsDe(*serveur, id, QStringLiteral("decaissement_credit")).size(), 1);
             QCOMPARE(mouvementsDe(*serveur, id).size(), 2);
             // Sent once: one request carried the loan.
@@ -310,7 +310,7 @@ private slots:
             PILOTER(p, QStringLiteral("cliquer Aucune"));
             PILOTER(p, QStringLiteral("cliquer Accorder le crédit"));
             PILOTER(p, QStringLiteral("attendre Crédit enregistré."));
-            QTRY_VERIFY_WITH_TIMEOUT(serveur->retenues() == 1, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(serveur->retenues() == 1, NUVRA_ATTENTE_MS);
             QVERIFY(!creditDe(*serveur, bahati, 5000).is_null());
             p.tuer();
         }
@@ -323,7 +323,7 @@ private slots:
             QVERIFY(p.demarre());
             PILOTER(p, QStringLiteral("attendre AVEC Tujenge"));
             const QString id = json::texte(creditDe(*serveur, bahati, 5000), "id");
-            QTRY_COMPARE_WITH_TIMEOUT(mouvementsDe(*serveur, id, QStringLiteral("decaissement_credit")).size(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(mouvementsDe(*serveur, id, QStringLiteral("decaissement_credit")).size(), 1, NUVRA_ATTENTE_MS);
             QCOMPARE(creditsDe(*serveur, bahati).size(), avantBahati + 2);
             QCOMPARE(mouvementsDe(*serveur, id).size(), 1);
             QCOMPARE(p.finir(), 0);
@@ -380,7 +380,7 @@ private slots:
         PILOTER(p, QStringLiteral("cliquer Valider"));
         PILOTER(p, QStringLiteral("attendre Remboursement enregistré."));
         ENREGISTRER_PDF(p, maison);
-        QTRY_VERIFY_WITH_TIMEOUT(mouvementsDe(*serveur, enRetard).size() > mouvementsAvant, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(mouvementsDe(*serveur, enRetard).size() > mouvementsAvant, NUVRA_ATTENTE_MS);
         QTest::qWait(500);
         QCOMPARE(envois(), 1);
         QStringList types;
@@ -421,7 +421,7 @@ private slots:
         PILOTER(p, QStringLiteral("attendre Remboursement enregistré."));
         PILOTER(p, QStringLiteral("cliquer Terminer"));
         QTRY_COMPARE_WITH_TIMEOUT(json::texte(ligneOu(*serveur, QStringLiteral("credits"), "id", enRetard), "statut"),
-                                  QStringLiteral("solde"), 30000);
+                                  QStringLiteral("solde"), NUVRA_ATTENTE_MS);
         QCOMPARE(envois(), 2);
         PILOTER(p, QStringLiteral("attendre Crédit soldé"));
         PILOTER(p, QStringLiteral("cliquer Retour"));

@@ -57,7 +57,7 @@ public:
             m_p.waitForFinished(5000);
         }
     }
-    bool demarre() { return m_p.waitForStarted(10000); }
+    bool demarre() { return m_p.waitForStarted(60000); }
     // Stops and restarts the program without ending it (its locks stay held).
     void geler() { ::kill(static_cast<pid_t>(m_p.processId()), SIGSTOP); }
     void degeler() { ::kill(static_cast<pid_t>(m_p.processId()), SIGCONT); }
@@ -67,7 +67,8 @@ public:
     QString envoyer(const QString &commande)
     {
         m_p.write(commande.toUtf8() + '\n');
-        QDeadlineTimer fin(30000);
+        // Longer than any wait of the program's own (a minute).
+        QDeadlineTimer fin(120000);
         while (!m_p.canReadLine() && !fin.hasExpired() && m_p.state() == QProcess::Running)
             QTest::qWait(10);
         return m_p.canReadLine() ? QString::fromUtf8(m_p.readLine()).trimmed() : QStringLiteral("pas de réponse");
@@ -75,7 +76,7 @@ public:
     int finir()
     {
         envoyer(QStringLiteral("quitter"));
-        QDeadlineTimer fin(10000);
+        QDeadlineTimer fin(60000);
         while (m_p.state() != QProcess::NotRunning && !fin.hasExpired())
             QTest::qWait(10);
         return m_p.state() == QProcess::NotRunning ? m_p.exitCode() : -1;
@@ -101,7 +102,8 @@ private:
     QProcess m_p;
 };
 
-// The demo account and its organisation "AVEC Tujenge"; gives the account's id.
+// The demo account and its organisation "AVEC Tujenge", with its seven
+// activities switched on and one member; gives the account's id.
 QString semerDemo(ServeurTest &serveur)
 {
     const QString demo = serveur.creerCompte(QStringLiteral("demo@nuvra.test"), QStringLiteral("demo-nuvra-2024"),
@@ -111,6 +113,10 @@ QString semerDemo(ServeurTest &serveur)
                   Json{{"id", "org-1"}, {"nom", "AVEC Tujenge"}, {"pays_code", "CD"}, {"devise_reference", "CDF"},
                        {"type_id", "t-avec"}, {"proprietaire_id", u8(demo)}, {"supprimee_le", nullptr},
                        {"cree_le", "2024-05-01T08:00:00Z"}});
+    for (const char *code : {"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"})
+        serveur.semer(QStringLiteral("organisation_modules"), Json{{"organisation_id", "org-1"}, {"module_code", code}, {"actif", true}});
+    serveur.semer(QStringLiteral("membres"), Json{{"id", "m-awa"}, {"organisation_id", "org-1"}, {"nom_complet", "Awa Demo"},
+                                                 {"numero", 1}, {"actif", true}});
     return demo;
 }
 
@@ -194,8 +200,10 @@ private slots:
             ETAPE(p, "toucher AVEC Tujenge");
             ETAPE(p, "attendre Rubriques");
             ETAPE(p, "attendre Ton rôle : Propriétaire");
+            // Until its copy is read the hub shows the tiles of every
+            // activity; the organisation's own come with its member count.
+            ETAPE(p, "attendre 1 membre(s) actif(s)");
             ETAPE(p, "attendre Clôture du cycle");
-            QTest::qWait(800); // the page has finished sliding in
             QCOMPARE(p.envoyer(QStringLiteral("capture ") + dossierCaptures() + QStringLiteral("/nuvra_hub_demo.png")),
                      QStringLiteral("ok"));
             QCOMPARE(p.finir(), 0);
@@ -222,7 +230,7 @@ private slots:
             const QStringList avant = empreintesFichiers(dossier.path());
             Programme second(serveur, prefs, false);
             QVERIFY(second.demarre());
-            QCOMPARE(second.attendreFin(15000), 0);
+            QCOMPARE(second.attendreFin(60000), 0);
             const QStringList apresSecond = empreintesFichiers(dossier.path());
             premier.degeler();
             QCOMPARE(apresSecond, avant);
@@ -254,7 +262,7 @@ private slots:
         {
             Programme p(serveur, prefs, false, rlim_t(place));
             QVERIFY(p.demarre());
-            QCOMPARE(p.attendreFin(15000), 1);
+            QCOMPARE(p.attendreFin(60000), 1);
             const QString erreurs = QString::fromUtf8(p.erreurs());
             QVERIFY2(erreurs.contains(QStringLiteral("Espace disque insuffisant : libère de la place sur le disque de "
                                                      "l'ordinateur, puis réessaie. Rien n'a été perdu.")),
@@ -345,7 +353,7 @@ private slots:
             ETAPE(p, "cliquer Se connecter");
             ETAPE(p, "attendre Mes organisations");
             QTRY_COMPARE_WITH_TIMEOUT(json::texte(serveur.lignes(QStringLiteral("organisations"))[0], "nom"),
-                                      QStringLiteral("AVEC Tujenge Centre"), 45000);
+                                      QStringLiteral("AVEC Tujenge Centre"), 60000);
             QCOMPARE(p.finir(), 0);
         }
     }

@@ -43,14 +43,15 @@ public:
     ProgrammePilote &operator=(const ProgrammePilote &) = delete;
 
     static bool construit() { return QFile::exists(QStringLiteral(NUVRA_BUILD_DIR "/nuvra")); }
-    bool demarre() { return m_p.waitForStarted(10000); }
+    bool demarre() { return m_p.waitForStarted(60000); }
 
     // Sends one command; its answer line (the event loop turns meanwhile,
     // so a server of this process answers the program).
     QString envoyer(const QString &commande)
     {
         m_p.write(commande.toUtf8() + '\n');
-        QDeadlineTimer fin(30000);
+        // Longer than any wait of the program's own (a minute).
+        QDeadlineTimer fin(120000);
         while (!m_p.canReadLine() && !fin.hasExpired() && m_p.state() == QProcess::Running)
             QTest::qWait(10);
         return m_p.canReadLine() ? QString::fromUtf8(m_p.readLine()).trimmed() : QStringLiteral("pas de réponse");
@@ -58,7 +59,7 @@ public:
     int finir()
     {
         envoyer(QStringLiteral("quitter"));
-        QDeadlineTimer fin(10000);
+        QDeadlineTimer fin(60000);
         while (m_p.state() != QProcess::NotRunning && !fin.hasExpired())
             QTest::qWait(10);
         return m_p.state() == QProcess::NotRunning ? m_p.exitCode() : -1;

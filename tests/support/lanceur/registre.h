@@ -10,6 +10,7 @@
 // with the rest of the arguments given to Qt Test; each ctest entry is still
 // its own process.
 
+#include "support/delais.h"
 #include "support/lanceur/inscription.h"
 #include "support/principal.h"
 
