@@ -11,13 +11,13 @@
 #include "platform/backend.h"
 #include "platform/preferences.h"
 #include "support/attente.h"
+#include "support/delais.h"
 #include "support/environnement.h"
 #include "support/piege_ecriture.h"
 #include "support/reprise.h"
 #include "support/serveur_test.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QtTest>
 #include <algorithm>
@@ -133,11 +133,12 @@ void copierStockage(const QString &de, const QString &vers)
         QVERIFY(QFile::copy(de + QLatin1Char('/') + f, vers + QLatin1Char('/') + f));
 }
 
-// --- The child of the kill test: signs in and refreshes o1. ---------------------------------
+// --- The child of the kill test: signs in and refreshes o1, reporting its writes. ------------
 QCoro::Task<int> corpsEnfant(QString)
 {
     auto c = reprise::connecter(email(), motDePasse());
     co_await std::move(c);
+    reprise::rapporterEcritures();
     auto t = horsligne::interne::telechargerOrg(kOrg);
     co_await std::move(t);
     co_return 0;
@@ -247,9 +248,10 @@ private slots:
     // A child process refreshes an organisation of 2,500 movements after
     // the server got enough new ones to fill the last chunk and start
     // another (+600), then to rewrite that one and append one more
-    // (+1,200), and is killed at random moments. After every kill the store
-    // reads back, in a new start, as the old movements or the new ones,
-    // whole and in order; a last refresh gives every movement once.
+    // (+1,200), and is killed before and after each of its writes. After
+    // every kill the store reads back, in a new start, as the old movements
+    // or the new ones, whole and in order; a last refresh gives every
+    // movement once.
     void tueePendantUnAjoutDeMorceau()
     {
         EnvironnementTest env;
@@ -260,29 +262,16 @@ private slots:
         Backend::installer(nullptr);
         Preferences::fermer();
 
-        // A child refreshing o1, killed after tuerA ms when it runs by then
-        // (tuerA < 0: left to finish); true when it was killed.
-        const auto rafraichir = [&](qint64 tuerA) {
+        // A child refreshing o1, killed just before its write of rank
+        // m.ecriture lands or just after (0: left to finish); gives how many
+        // writes it reported and whether it was killed.
+        const auto rafraichir = [&](reprise::Moment m) {
             QProcess p;
             reprise::lancer(p, QStringLiteral("rafraichir"), env, serveur);
-            if (!p.waitForStarted())
-                throw std::runtime_error("l'enfant n'a pas démarré");
-            QElapsedTimer horloge;
-            horloge.start();
-            while (p.state() != QProcess::NotRunning && (tuerA < 0 || horloge.elapsed() < tuerA)) {
-                if (horloge.elapsed() > 60000)
-                    throw std::runtime_error("l'enfant ne finit pas");
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-                p.waitForFinished(1);
-            }
-            if (p.state() == QProcess::NotRunning) {
-                if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-                    throw std::runtime_error("l'enfant a échoué");
-                return false;
-            }
-            p.kill(); // SIGKILL
-            p.waitForFinished();
-            return true;
+            const reprise::Suivi s = reprise::suivre(p, m);
+            if (!s.tuee && (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0))
+                throw std::runtime_error("l'enfant a échoué");
+            return s;
         };
         // The movements the store gives in a new start, in order.
         const auto relire = [&]() {
@@ -299,46 +288,34 @@ private slots:
             const QStringList avant = idsServeur(n), apres = idsServeur(n + ajout);
             const QString sauvegarde = env.dossier() + QStringLiteral("/avant");
             copierStockage(env.dossier(), sauvegarde);
-            // A first run left to finish tells how long a refresh takes;
-            // then each kill, on the old copy again, falls between the
-            // latest that left the old copy and the earliest that left the
-            // new one: most of them near the moment the store is written.
-            // A child that ends before its moment says the moment was too
-            // late for this machine's pace: the window moves before its end
-            // (a loaded machine varies a lot from one run to the next).
-            qint64 avantEcriture = 0, apresEcritureMs = 0;
-            int tueesIci = 0;
-            for (int depart = 0; tueesIci < 8 && depart < 80; ++depart) {
-                if (depart > 0 && apresEcritureMs - avantEcriture < 40) {
-                    avantEcriture = std::max<qint64>(0, avantEcriture - 20);
-                    apresEcritureMs += 20;
-                }
-                const qint64 tuerA = depart == 0 ? -1 : qint64(alea.bounded(int(avantEcriture), int(apresEcritureMs) + 1));
-                QElapsedTimer horloge;
-                horloge.start();
-                const bool tuee = rafraichir(tuerA);
-                if (depart == 0 || !tuee)
-                    apresEcritureMs = std::max<qint64>(1, horloge.elapsed() * 3 / 4);
-                avantEcriture = std::min(avantEcriture, apresEcritureMs - 1);
-                tueesIci += tuee;
+            // A first run left to finish tells how many writes a refresh
+            // makes; then, each time on the old copy again, a child is
+            // killed before and after each of them in turn, and at writes
+            // drawn at random until eight kills: every state the store can
+            // be left in.
+            const int ecritures = rafraichir({}).ecritures;
+            QVERIFY(ecritures > 0);
+            QCOMPARE(relire(), apres);
+            copierStockage(sauvegarde, env.dossier());
+            const int tueesIci = std::max(2 * ecritures, 8);
+            for (int depart = 0; depart < tueesIci; ++depart) {
+                reprise::Moment m;
+                m.ecriture = depart < 2 * ecritures ? depart / 2 + 1 : int(alea.bounded(1, ecritures + 1));
+                m.apres = depart < 2 * ecritures ? depart % 2 == 1 : alea.bounded(2) == 1;
+                QVERIFY(rafraichir(m).tuee);
 
                 // (A damaged copy would throw: the test fails with its message.)
                 const QStringList lus = relire();
-                QVERIFY2(lus == apres || (tuee && lus == avant),
-                         qPrintable(QStringLiteral("départ %1 : %2 mouvements lus").arg(depart).arg(lus.size())));
-                if (lus == apres) {
-                    apresEcriture += tuee;
-                    if (tuee)
-                        apresEcritureMs = tuerA;
-                    copierStockage(sauvegarde, env.dossier());
-                } else {
-                    avantEcriture = tuerA;
-                }
+                QVERIFY2(lus == apres || lus == avant, qPrintable(QStringLiteral("écriture %1%2 : %3 mouvements lus")
+                                                                      .arg(m.ecriture)
+                                                                      .arg(m.apres ? QStringLiteral(" posée") : QString())
+                                                                      .arg(lus.size())));
+                apresEcriture += lus == apres;
+                copierStockage(sauvegarde, env.dossier());
             }
-            QCOMPARE(tueesIci, 8);
             tuees += tueesIci;
             // The old copy, refreshed to the end this time.
-            QVERIFY(!rafraichir(-1));
+            QVERIFY(!rafraichir({}).tuee);
             QCOMPARE(relire(), apres);
             env.redemarrer();
             verifierMorceaux(n + ajout);
@@ -346,6 +323,9 @@ private slots:
             n += ajout;
         }
         qInfo("%d arrêts brutaux, dont %d après l'écriture", tuees, apresEcriture);
+        // Killed before its first write, a child leaves the old copy; after
+        // its last one, the new.
+        QVERIFY(apresEcriture > 0 && apresEcriture < tuees);
 
         // A last refresh with nothing new: every movement once, in order.
         env.redemarrer();

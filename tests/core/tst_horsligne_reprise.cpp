@@ -1,10 +1,12 @@
 // The queue survives the program being killed at any moment of a sync run:
 // the application core runs in a child process against the local test
-// server, is killed (SIGKILL) at random points of a run of a few hundred
-// operations and started again until its queue is empty; then every
-// operation must have been applied exactly once and none lost.
+// server, is killed (SIGKILL) just before or just after one of its writes,
+// drawn at random, in a run of a few hundred operations, thirty times, and
+// started again until its queue is empty; then every operation must have
+// been applied exactly once and none lost.
 #include "core/horsligne.h"
 #include "support/attente.h"
+#include "support/delais.h"
 #include "support/environnement.h"
 #include "support/reprise.h"
 #include "support/serveur_test.h"
@@ -110,12 +112,14 @@ private slots:
         Local::ecrire(QStringLiteral("file"), file);
         Preferences::fermer();
 
-        const reprise::Tueur tueur{.graine = 20240510, .departs = 80, .tuables = 59, .msMin = 30, .msMax = 400};
+        // Thirty kills of at most eight writes each cannot send the 290
+        // operations: every kill is reached, on any machine.
+        const reprise::Tueur tueur{.graine = 20240510, .departs = 80, .tuables = 30, .ecrituresMax = 8};
         const reprise::Bilan bilan = reprise::tuerJusquauBout(QStringLiteral("synchro"), env, serveur, tueur);
         QVERIFY2(bilan.anomalie.isEmpty(), qPrintable(bilan.anomalie));
         QVERIFY2(bilan.fini, qPrintable(QStringLiteral("%1 départs").arg(bilan.departs)));
         qInfo("%d départs, %d arrêts brutaux", bilan.departs, bilan.tuees);
-        QVERIFY(bilan.tuees > 5);
+        QCOMPARE(bilan.tuees, tueur.tuables);
 
         // The server: every operation applied once.
         auto nombre = [&](const char *t) { return int(serveur.lignes(QString::fromLatin1(t)).size()); };

@@ -1,12 +1,14 @@
 // A validated meeting survives the program being killed: a child process
 // validates the meeting of twelve members into the queue and is killed
 // (SIGKILL) before its sync run could reach the server; then children sync
-// and are killed at random moments until the queue is empty. The server must
-// hold the meeting once, its twelve attendance rows and exactly its
-// movements, and the device nothing pending or refused. And the archive of
-// a meeting's receipts goes with it: children validate a meeting each as the
-// meeting page does and are killed at random moments around the validation;
-// every meeting found in the queue has its archive there exactly once.
+// and are killed just before the write that notes the meeting sent, nine
+// times, until one is let finish. The server must hold the meeting once,
+// its twelve attendance rows and exactly its movements, and the device
+// nothing pending or refused. And the archive of a meeting's receipts goes
+// with it: children validate a meeting each as the meeting page does and
+// are killed before one of the validation's writes, drawn at random, or
+// after it; every meeting found in the queue has its archive there exactly
+// once.
 #include "core/horsligne.h"
 #include "meetings/reunion_controle.h"
 #include "meetings/reunion_modele.h"
@@ -14,13 +16,13 @@
 #include "meetings/reunion_validation.h"
 #include "platform/preferences.h"
 #include "support/attente.h"
+#include "support/delais.h"
 #include "support/environnement.h"
 #include "support/reprise.h"
 #include "support/serveur_test.h"
 
 #include <QProcess>
 #include <QtTest>
-#include <cstdio>
 #include <qcoro/qcorotimer.h>
 
 namespace {
@@ -43,23 +45,20 @@ Json operationDuScenario(const QString &uid)
     return m.operation(bilan, controle::resultat(m.pointsControle(bilan), 0, false, std::nullopt, QString()));
 }
 
+// Signs in, says so (the parent then stops its server, before this child's
+// first write lands), and validates the meeting into the queue.
 QCoro::Task<int> valider()
 {
     auto c = reprise::connecter(QString::fromLatin1(kEmail), QString::fromLatin1(kMotDePasse));
     co_await std::move(c);
+    reprise::rapporterEcritures();
+    reprise::dire("pret");
     auto empile = Local::empiler(operationDuScenario(Local::utilisateurActuel()));
     co_await std::move(empile);
-    std::printf("empile\n");
-    std::fflush(stdout);
-    // The sync run the queue started waits for the server; the parent kills us.
+    reprise::dire("empile");
+    // The sync run the queue started meets no server; the parent kills us.
     co_await QCoro::sleepFor(std::chrono::seconds(60));
     co_return 4;
-}
-
-void dire(const char *quoi)
-{
-    std::printf("%s\n", quoi);
-    std::fflush(stdout);
 }
 
 // Downloads the organisation's copy, as a first opening does.
@@ -79,10 +78,11 @@ QCoro::Task<int> validerAvecArchive()
     auto c = reprise::connecter(QString::fromLatin1(kEmail), QString::fromLatin1(kMotDePasse));
     co_await std::move(c);
     const QString uid = Local::utilisateurActuel();
-    dire("pret");
+    reprise::rapporterEcritures();
+    reprise::dire("pret");
     auto enregistrement = reunion_validation::enregistrer(scenario::org(u8(uid)), operationDuScenario(uid), std::nullopt);
     co_await std::move(enregistrement);
-    dire("empile");
+    reprise::dire("empile");
     co_await QCoro::sleepFor(std::chrono::seconds(60));
     co_return 4;
 }
@@ -115,31 +115,29 @@ private slots:
         serveur.semer(QStringLiteral("reunions"), Json{{"id", "r4"}, {"organisation_id", "o1"}, {"numero", 4}});
         Preferences::fermer();
 
-        // Validation, then killed while its sync run waits for the server.
+        // Validation with the server gone, then killed once it is queued.
         {
             QProcess p;
             reprise::lancer(p, QStringLiteral("valider"), env, serveur);
-            QVERIFY(p.waitForStarted());
-            QByteArray sortie;
-            for (int i = 0; i < 1000 && !sortie.contains("empile") && p.state() == QProcess::Running; ++i) {
-                QTest::qWait(10);
-                sortie += p.readAllStandardOutput();
-                if (sortie.contains("empile"))
-                    break;
-            }
-            QVERIFY2(sortie.contains("empile"), sortie.constData());
-            serveur.suspendre();
-            QTest::qWait(30);
-            p.kill();
-            p.waitForFinished();
+            reprise::Moment m{.ligne = "empile"};
+            m.aChaqueLigne = [&](const QByteArray &ligne) {
+                if (ligne == "pret")
+                    serveur.suspendre();
+            };
+            const reprise::Suivi suivi = reprise::suivre(p, m);
+            QVERIFY2(suivi.tuee && suivi.sortie.contains("empile"), suivi.sortie.constData());
             serveur.reprendre();
+            QVERIFY(serveur.lignesOu(QStringLiteral("reunions"), QStringLiteral("numero"), 5).empty());
         }
 
-        const reprise::Tueur tueur{.graine = 20241214, .departs = 40, .tuables = 9, .msMin = 20, .msMax = 250};
+        // The queue's one operation: each child's first write after its
+        // sign-in notes it sent, and each is killed there.
+        const reprise::Tueur tueur{.graine = 20241214, .departs = 40, .tuables = 9, .ecrituresMax = 1, .aussiApres = false};
         const reprise::Bilan bilan = reprise::tuerJusquauBout(QStringLiteral("synchro"), env, serveur, tueur);
         QVERIFY2(bilan.anomalie.isEmpty(), qPrintable(bilan.anomalie));
         QVERIFY2(bilan.fini, qPrintable(QStringLiteral("%1 départs").arg(bilan.departs)));
         qInfo("%d départs, %d arrêts brutaux", bilan.departs, bilan.tuees);
+        QCOMPARE(bilan.tuees, tueur.tuables);
 
         const Json reunions = serveur.lignes(QStringLiteral("reunions"));
         QCOMPARE(reunions.size(), size_t(2)); // the earlier one and this one, once
@@ -164,42 +162,33 @@ private slots:
         {
             QProcess p;
             reprise::lancer(p, QStringLiteral("copier"), env, serveur);
-            // The server lives in this process: its event loop turns while waiting.
-            QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, 60000);
+            const reprise::Suivi suivi = reprise::suivre(p, {});
+            QVERIFY(!suivi.tuee);
             QCOMPARE(p.exitCode(), 0);
         }
 
-        // Each child is killed 0 to 150 ms after it is ready to validate:
-        // before, during or after the validation's write; the last one once
-        // it has validated.
+        // Each child is killed before one of the validation's writes or
+        // once it has validated; the last one always once it has validated.
         QRandomGenerator alea(20250315);
         const int departs = 16;
+        int avantUneEcriture = 0;
         for (int i = 0; i < departs; ++i) {
             QProcess p;
             reprise::lancer(p, QStringLiteral("valider_archive"), env, serveur);
-            QVERIFY(p.waitForStarted());
-            QByteArray sortie;
-            for (int k = 0; k < 3000 && !sortie.contains("pret") && p.state() == QProcess::Running; ++k) {
-                QTest::qWait(5);
-                sortie += p.readAllStandardOutput();
-            }
-            QVERIFY2(sortie.contains("pret"), sortie.constData());
+            reprise::Moment m{.ecriture = i + 1 < departs ? int(alea.bounded(1, 5)) : 0, .ligne = "empile"};
             // The sync run the queue starts meets no server: the store alone is judged.
-            serveur.suspendre();
-            if (i + 1 < departs) {
-                QTest::qWait(int(alea.bounded(0, 150)));
-            } else {
-                // The last one is let finish its validation, however slow the build.
-                for (int k = 0; k < 12000 && !sortie.contains("empile") && p.state() == QProcess::Running; ++k) {
-                    QTest::qWait(5);
-                    sortie += p.readAllStandardOutput();
-                }
-                QVERIFY2(sortie.contains("empile"), sortie.constData());
-            }
-            p.kill();
-            p.waitForFinished();
+            m.aChaqueLigne = [&](const QByteArray &ligne) {
+                if (ligne == "pret")
+                    serveur.suspendre();
+            };
+            const reprise::Suivi suivi = reprise::suivre(p, m);
+            QVERIFY2(suivi.tuee, suivi.sortie.constData());
+            QVERIFY2(suivi.sortie.contains("pret"), suivi.sortie.constData());
+            avantUneEcriture += !suivi.sortie.contains("empile");
             serveur.reprendre();
         }
+        qInfo("%d départs tués avant une écriture de la validation", avantUneEcriture);
+        QVERIFY(avantUneEcriture > 0);
 
         env.redemarrer();
         QStringList reunions;

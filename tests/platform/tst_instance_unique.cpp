@@ -1,6 +1,7 @@
 // One instance per store: the lock beside the store, the message that brings
 // the running window forward, and a lock left by a process that died.
 #include "platform/instance_unique.h"
+#include "support/delais.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -3,6 +3,7 @@
 #include "platform/preferences.h"
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "support/delais.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
@@ -419,7 +420,7 @@ private slots:
         QVERIFY(enfant.waitForStarted());
         int dernier = -1;
         QByteArray tampon;
-        while (dernier < 150 && enfant.waitForReadyRead(10000)) {
+        while (dernier < 150 && enfant.waitForReadyRead(60000)) {
             tampon += enfant.readAllStandardOutput();
             const auto lignes = tampon.split('\n');
             for (int i = 0; i + 1 < lignes.size(); ++i)

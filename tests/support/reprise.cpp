@@ -8,12 +8,19 @@
 #include "support/serveur_test.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -33,20 +40,62 @@ QCoro::Task<int> sansEchec(std::function<QCoro::Task<int>(QString)> corps, QStri
     }
 }
 
-// Whichever comes first: the child's end (true) or ms milliseconds.
-QCoro::Task<bool> attendreFin(QProcess *p, int ms)
+// Whichever comes first: a line from the child, its end, or ms
+// milliseconds (which only bounds a child that says nothing more).
+QCoro::Task<> attendreNouvelles(QProcess *p, int ms)
 {
-    if (p->state() == QProcess::NotRunning)
-        co_return true;
+    if (p->canReadLine() || p->state() == QProcess::NotRunning)
+        co_return;
     QTimer minuterie;
     minuterie.setSingleShot(true);
     minuterie.start(ms);
     asynchrone::Signal reveil;
+    QObject::connect(p, &QProcess::readyReadStandardOutput, &reveil, &asynchrone::Signal::declencher);
     QObject::connect(p, &QProcess::finished, &reveil, &asynchrone::Signal::declencher);
     QObject::connect(&minuterie, &QTimer::timeout, &reveil, &asynchrone::Signal::declencher);
     if (!reveil.emis)
         co_await qCoro(&reveil, &asynchrone::Signal::fini);
-    co_return p->state() == QProcess::NotRunning;
+}
+
+// The parent closed the child's input: the writes go on unasked.
+bool g_sansParent = false;
+
+// Says ligne to the parent and waits for its answer line (a kill,
+// meanwhile, lands there).
+void demanderAuParent(const char *ligne)
+{
+    if (g_sansParent)
+        return;
+    std::fputs(ligne, stdout);
+    std::fflush(stdout);
+    for (;;) {
+        char c;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n == 1 && c == '\n')
+            return;
+        if (n == 1 || (n < 0 && errno == EINTR))
+            continue;
+        g_sansParent = true;
+        return;
+    }
+}
+
+// Called by SQLite as a write is about to land.
+int avantEcriture(void *)
+{
+    demanderAuParent("ecrit\n");
+    return 0;
+}
+
+// Called by SQLite once a write has landed, in place of its own hook, which
+// copies the log into the database once it holds a thousand pages: done
+// here the same way.
+int apresEcriture(void *, sqlite3 *db, const char *base, int pages)
+{
+    demanderAuParent("pose\n");
+    if (pages >= 1000)
+        sqlite3_wal_checkpoint(db, base);
+    return SQLITE_OK;
 }
 
 } // namespace
@@ -74,10 +123,32 @@ QCoro::Task<> connecter(QString email, QString motDePasse)
     co_await std::move(connexion);
 }
 
+void rapporterEcritures()
+{
+    // The store's connections (QtSql's SQLite driver on the library this
+    // program is linked with).
+    for (const QString &nom : QSqlDatabase::connectionNames()) {
+        const QSqlDatabase db = QSqlDatabase::database(nom, false);
+        const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            if (sqlite3 *s = *static_cast<sqlite3 *const *>(h.constData())) {
+                sqlite3_commit_hook(s, &avantEcriture, nullptr);
+                sqlite3_wal_hook(s, &apresEcriture, nullptr);
+            }
+    }
+}
+
+void dire(const char *ligne)
+{
+    std::printf("%s\n", ligne);
+    std::fflush(stdout);
+}
+
 QCoro::Task<int> synchroniserJusquauBout(QString email, QString motDePasse)
 {
     auto c = connecter(email, motDePasse);
     co_await std::move(c);
+    rapporterEcritures();
     for (int tour = 0; tour < 200; ++tour) {
         auto run = Local::synchroniser();
         co_await std::move(run);
@@ -99,6 +170,42 @@ void lancer(QProcess &p, const QString &mode, const EnvironnementTest &env, cons
     p.start(QCoreApplication::applicationFilePath(), {});
 }
 
+Suivi suivre(QProcess &p, const Moment &m)
+{
+    if (!p.waitForStarted(60000))
+        throw std::runtime_error("l'enfant n'a pas démarré");
+    Suivi s;
+    const auto tuer = [&]() {
+        p.kill(); // SIGKILL
+        p.waitForFinished(60000);
+        s.tuee = true;
+        return s;
+    };
+    QDeadlineTimer silence(60000);
+    for (;;) {
+        while (p.canReadLine()) {
+            const QByteArray ligne = p.readLine().trimmed();
+            s.sortie += ligne + '\n';
+            silence.setRemainingTime(60000);
+            if (m.aChaqueLigne)
+                m.aChaqueLigne(ligne);
+            if (ligne == "ecrit" || ligne == "pose") {
+                s.ecritures += ligne == "ecrit";
+                if (s.ecritures == m.ecriture && m.apres == (ligne == "pose"))
+                    return tuer();
+                p.write("suite\n");
+            } else if (!m.ligne.isEmpty() && ligne == m.ligne) {
+                return tuer();
+            }
+        }
+        if (p.state() == QProcess::NotRunning)
+            return s;
+        if (silence.hasExpired())
+            throw std::runtime_error("l'enfant ne dit plus rien depuis une minute : " + s.sortie.right(200).toStdString());
+        QCoro::waitFor(attendreNouvelles(&p, 1000));
+    }
+}
+
 Bilan tuerJusquauBout(const QString &mode, const EnvironnementTest &env, const ServeurTest &serveur, Tueur t)
 {
     QRandomGenerator alea(t.graine);
@@ -106,15 +213,20 @@ Bilan tuerJusquauBout(const QString &mode, const EnvironnementTest &env, const S
     while (!b.fini && b.departs < t.departs) {
         QProcess p;
         lancer(p, mode, env, serveur);
-        if (!p.waitForStarted()) {
-            b.anomalie = QStringLiteral("l'enfant n'a pas démarré");
+        ++b.departs;
+        Moment m;
+        if (b.tuees < t.tuables) {
+            m.ecriture = int(alea.bounded(1, t.ecrituresMax + 1));
+            m.apres = t.aussiApres && alea.bounded(2) == 1;
+        }
+        Suivi s;
+        try {
+            s = suivre(p, m);
+        } catch (const std::exception &e) {
+            b.anomalie = QStringLiteral("départ %1 : %2").arg(b.departs).arg(QString::fromUtf8(e.what()));
             break;
         }
-        ++b.departs;
-        const int ms = b.departs <= t.tuables ? int(alea.bounded(t.msMin, t.msMax)) : 60000;
-        if (!QCoro::waitFor(attendreFin(&p, ms))) {
-            p.kill(); // SIGKILL
-            p.waitForFinished();
+        if (s.tuee) {
             ++b.tuees;
             continue;
         }
