@@ -12,8 +12,10 @@
 #include "support/principal.h"
 #include "support/serveur_test.h"
 
+#include <QDeadlineTimer>
 #include <QtTest>
 #include <qcoro/qcorotimer.h>
+#include <stdexcept>
 
 using namespace serveur_test;
 
@@ -74,15 +76,26 @@ Json ligneEquipe(const char *role)
 }
 
 // The download has read the team and waits for its members (held back by
-// the server) when the team changes and is refreshed on its own.
+// the server) when the team changes and is refreshed on its own; then the
+// members' answer goes.
 QCoro::Task<> equipePendantTelechargement(ServeurTest *serveur, QString id)
 {
+    const qsizetype lues = serveur->journal(QStringLiteral("/equipe_org")).size();
     auto telechargement = horsligne::interne::rafraichirOrg(id);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+    const auto equipeLue = [&]() {
+        const QList<serveur_test::Journal> j = serveur->journal(QStringLiteral("/equipe_org"));
+        return j.size() > lues && j.last().statut != 0;
+    };
+    QDeadlineTimer fin(60000);
+    while ((serveur->retenues() == 0 || !equipeLue()) && !fin.hasExpired())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    if (fin.hasExpired())
+        throw std::runtime_error("le téléchargement n'a pas lu l'équipe");
     serveur->vider(QStringLiteral("equipe_org"));
     serveur->semer(QStringLiteral("equipe_org"), ligneEquipe("nouveau"));
     Horloge::avancer(1);
     co_await Local::actualiserEquipe(id);
+    serveur->relacher();
     co_await std::move(telechargement);
 }
 
@@ -522,11 +535,10 @@ private slots:
         m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
         m_serveur->semer(QStringLiteral("equipe_org"), ligneEquipe("ancien"));
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
-        Panne lent;
-        lent.genre = Panne::Genre::Delai;
-        lent.delaiMs = 800;
-        lent.chemin = QStringLiteral("/membres");
-        m_serveur->injecter(lent);
+        Panne retenue;
+        retenue.genre = Panne::Genre::Retenue;
+        retenue.chemin = QStringLiteral("/membres");
+        m_serveur->injecter(retenue);
         attendre(equipePendantTelechargement(m_serveur.get(), QStringLiteral("o1")));
         const Json equipe = json::liste(*Local::lire(QStringLiteral("org_o1")), "equipe");
         QCOMPARE(json::texte(equipe.at(0), "role"), QStringLiteral("nouveau"));
