@@ -9,6 +9,7 @@
 #            --build DIR     the build folder (build by default)
 #            --jobs J        tests run at once (the number of cores by default)
 #            --charge K      busy loops per core (1 by default; 0: none)
+#            --filtre REGEX  only the tests whose name matches (ctest -R)
 #
 # Needs only bash, ctest and taskset (util-linux). The load is stopped when
 # the script ends, however it ends.
@@ -20,13 +21,15 @@ coeurs=0,1
 build=build
 jobs=
 parCoeur=1
+filtre=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --coeurs) coeurs="$2"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
     --jobs) jobs="$2"; shift 2 ;;
     --charge) parCoeur="$2"; shift 2 ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    --filtre) filtre=(-R "$2"); shift 2 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     [0-9]*) runs="$1"; shift ;;
     *) echo "option inconnue : $1" >&2; exit 2 ;;
   esac
@@ -78,7 +81,7 @@ done
 for ((run = 1; run <= runs; ++run)); do
   journal="$journaux/run$run.log"
   debutRun=$SECONDS
-  taskset -c "$coeurs" ctest --test-dir "$build" -j"$jobs" --output-on-failure >"$journal" 2>&1 &
+  taskset -c "$coeurs" ctest --test-dir "$build" "${filtre[@]}" -j"$jobs" --output-on-failure >"$journal" 2>&1 &
   pidCtest=$!
   wait "$pidCtest"
   pidCtest=
