@@ -72,7 +72,7 @@ struct FenetreHub
     {
         hub->findChild<QPushButton *>(QStringLiteral("raccourci_Depense"))->click();
         DialogueDepense *d = nullptr;
-        (void)QTest::qWaitFor([&]() { return (d = hub->findChild<DialogueDepense *>()) && d->isVisible(); }, 5000);
+        (void)QTest::qWaitFor([&]() { return (d = hub->findChild<DialogueDepense *>()) && d->isVisible(); }, NUVRA_ATTENTE_MS);
         return d;
     }
     QStringList messages() const

@@ -476,9 +476,9 @@ private slots:
                 [inserer, fini] { return noterFin(inserer(Json{{"id", "m9"}, {"organisation_id", "o1"}, {"numero", 9}}), fini); }, 50,
                 QStringLiteral("hors ligne")));
             // (On a loaded machine the request may reach the server after the time-out.)
-            QTRY_COMPARE_WITH_TIMEOUT(serveur->lignesOu(QStringLiteral("membres"), QStringLiteral("id"), "m9").size(), size_t(1), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(serveur->lignesOu(QStringLiteral("membres"), QStringLiteral("id"), "m9").size(), size_t(1), NUVRA_ATTENTE_MS);
             // The late answer still ends the request.
-            QTRY_VERIFY_WITH_TIMEOUT(*fini, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(*fini, NUVRA_ATTENTE_MS);
         } else if (cas == QLatin1String("auth")) {
             e = attente::echec(db->connecter(QStringLiteral("ada@exemple.cd"), QStringLiteral("faux")));
         }

@@ -96,7 +96,7 @@ private slots:
         std::optional<int> code;
         f->lire(QStringLiteral("Nuvra-test"), QStringLiteral("session"), [&code](int e, const QString &) { code = e; });
         QVERIFY(!code); // answered from the event loop only
-        QTRY_VERIFY_WITH_TIMEOUT(code.has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(code.has_value(), NUVRA_ATTENTE_MS);
         qputenv("DBUS_SESSION_BUS_ADDRESS", adresse);
         qputenv("XDG_RUNTIME_DIR", dossier);
         QVERIFY2(*code != 0 && *code != 1, qPrintable(QString::number(*code))); // neither read nor "absent"

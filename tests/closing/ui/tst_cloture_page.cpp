@@ -138,7 +138,7 @@ private slots:
         const Json org = pages::semerOrg(orgCloture(), copie);
         auto *page = new CloturePage(org);
         FenetreCloture f(page);
-        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QLabel *>(QStringLiteral("aucuneDonnee")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QLabel *>(QStringLiteral("aucuneDonnee")), NUVRA_ATTENTE_MS);
         QCOMPARE(page->barre()->titre(), QStringLiteral("Clôture de cycle"));
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("aucuneDonnee"))->text(),
                  QStringLiteral("Aucune donnée à clôturer pour le moment."));
@@ -252,7 +252,7 @@ private slots:
     {
         auto *page = new CloturePage(orgCloture("inconnue"));
         FenetreCloture f(page);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->erreur().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->erreur().isEmpty(), NUVRA_ATTENTE_MS);
         QVERIFY(!page->findChild<QPushButton *>(QStringLiteral("boutonRapport"))->isVisible());
         QVERIFY(!page->findChild<QWidget *>(QStringLiteral("carteRapportGeneral")));
     }

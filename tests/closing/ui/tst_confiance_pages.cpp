@@ -432,7 +432,7 @@ private slots:
             d->findChild<QPushButton *>(QStringLiteral("pdf"))->click();
         });
         indice->boutonEmettre()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!code.isEmpty() && QFile::exists(cheminAttestation), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!code.isEmpty() && QFile::exists(cheminAttestation), NUVRA_ATTENTE_MS);
         QTRY_VERIFY(!indice->emission());
         QCOMPARE(code.size(), 11);
         QCOMPARE(m_serveur->lignes("attestations").size(), size_t(1));

@@ -142,7 +142,7 @@ private slots:
         attendre(detail->rembourser(false));
         QCOMPARE(*recu, QStringLiteral("Reçu de remboursement"));
         // Sent once, whether a sync run took it already or not.
-        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), NUVRA_ATTENTE_MS);
         const size_t envoyes = m_serveur->lignesOu("mouvements", "credit_id", "c-retard").size();
         QVERIFY(envoyes >= 2);
         QCOMPARE(json::texte(m_serveur->lignesOu("credits", "id", "c-retard")[0], "statut"), QStringLiteral("en_cours"));
@@ -158,7 +158,7 @@ private slots:
         QTRY_VERIFY(detail->etat() && !detail->etat()->solde());
         attendre(detail->choisir(QStringLiteral("anticipe")));
         QCOMPARE(*recu, QStringLiteral("Reçu de remboursement anticipé"));
-        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), NUVRA_ATTENTE_MS);
         QCOMPARE(json::texte(m_serveur->lignesOu("credits", "id", "c-retard")[0], "statut"), QStringLiteral("solde"));
         QTRY_VERIFY(detail->bouton() && !detail->bouton()->isEnabled());
         QCOMPARE(detail->bouton()->text(), QStringLiteral("Crédit soldé"));

@@ -72,7 +72,7 @@ Json snapshotEch(const Json &credit)
 
 ui::Page *attendrePage(ui::Navigateur &nav, const char *classe)
 {
-    (void)QTest::qWaitFor([&nav, classe] { return nav.courante() && nav.courante()->inherits(classe); }, 3000);
+    (void)QTest::qWaitFor([&nav, classe] { return nav.courante() && nav.courante()->inherits(classe); }, NUVRA_ATTENTE_MS);
     return nav.courante() && nav.courante()->inherits(classe) ? nav.courante() : nullptr;
 }
 

@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(*m_docs, QStringList{"Reçu de crédit accordé"});
 
         // Sent once by a sync run.
-        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), NUVRA_ATTENTE_MS);
         QCOMPARE(m_serveur->lignes("credits").size(), size_t(1));
         QCOMPARE(m_serveur->lignesOu("mouvements", "credit_id", credits[0]["credit"]["id"]).size(), size_t(2));
     }
@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(credits[0]["credit"]["echeancier"]["lignes"].size(), size_t(6));
         QCOMPARE(*m_docs, QStringList({"Reçu de crédit accordé", "Contrat de prêt"}));
 
-        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), NUVRA_ATTENTE_MS);
         const Json surServeur = m_serveur->lignes("credits");
         QCOMPARE(surServeur.size(), size_t(1));
         QCOMPARE(surServeur[0]["echeancier"]["lignes"].size(), size_t(6));

@@ -43,7 +43,7 @@ class TestAccesBailleurCarte : public QObject
     {
         const Json org = pages::semerOrg(Json{{"id", kOrgPortail}, {"nom", "AVEC Umoja"}, {"devise_reference", "USD"}});
         auto *p = f.ouvrir(new BailleurPage(org, b));
-        if (!QTest::qWaitFor([p]() { return p->acces() && p->acces()->charge(); }))
+        if (!QTest::qWaitFor([p]() { return p->acces() && p->acces()->charge(); }, NUVRA_ATTENTE_MS))
             return nullptr;
         return p->acces();
     }

@@ -116,7 +116,7 @@ class TestBailleurPage : public QObject
     BailleurPage *ouvrir(pages::Fenetre &f, const Json &org, const Json &b)
     {
         auto *p = f.ouvrir(new BailleurPage(org, b));
-        return QTest::qWaitFor([p]() { return p->findChild<QWidget *>(QStringLiteral("sectionConvention")) != nullptr; }) ? p : nullptr;
+        return QTest::qWaitFor([p]() { return p->findChild<QWidget *>(QStringLiteral("sectionConvention")) != nullptr; }, NUVRA_ATTENTE_MS) ? p : nullptr;
     }
 
     // Opens the fund operation's dialog, fills it and closes it.

@@ -91,7 +91,7 @@ class TestBailleurParcours : public QObject
     BailleurPage *ouvrir(pages::Fenetre &f, const Json &b)
     {
         auto *p = f.ouvrir(new BailleurPage(m_org, b));
-        return QTest::qWaitFor([p]() { return p->estCharge() && p->findChild<QWidget *>(QStringLiteral("sectionConvention")); }) ? p
+        return QTest::qWaitFor([p]() { return p->estCharge() && p->findChild<QWidget *>(QStringLiteral("sectionConvention")); }, NUVRA_ATTENTE_MS) ? p
                                                                                                                                  : nullptr;
     }
 
@@ -146,7 +146,7 @@ private slots:
         // Back in reach (past the offline pause the failed calls set).
         m_serveur->reprendre();
         Local::effacerHorsLigne();
-        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), NUVRA_ATTENTE_MS);
         double rembourse = 0;
         for (const Json &m : m_serveur->lignesOu(QStringLiteral("mouvements"), QStringLiteral("fonds_id"), pret["fonds_id"]))
             if (json::texte(m, "type") == u"remboursement_bailleur")
@@ -161,7 +161,7 @@ private slots:
         QTRY_VERIFY(pages::operationsEnFile(QStringLiteral("validation")).size() == 1
                     || !m_serveur->lignesOu(QStringLiteral("validations"), QStringLiteral("nature"), Json("bailleur")).empty());
         QVERIFY(pages::operationsEnFile(QStringLiteral("mouvements")).empty());
-        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), NUVRA_ATTENTE_MS);
         QCOMPARE(m_serveur->lignesOu(QStringLiteral("validations"), QStringLiteral("nature"), Json("bailleur")).size(), size_t(1));
         auto *aValider = f.ouvrir(registre::creer(QStringLiteral("ValidationsPage"), m_org, QStringLiteral("À valider")));
         QTRY_VERIFY(montre(aValider, QStringLiteral("Banque Amani")));
@@ -177,7 +177,7 @@ private slots:
         QTest::keyClick(rappel, Qt::Key_Return);
         QTRY_VERIFY(f.messages().contains(QStringLiteral("Fonds reçus enregistrés.")));
         QCOMPARE(offert, QStringLiteral("2000.0"));
-        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), NUVRA_ATTENTE_MS);
         QTRY_VERIFY(!g->findChild<QWidget *>(QStringLiteral("rappelNonRecu")));
     }
 

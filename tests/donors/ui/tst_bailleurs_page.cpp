@@ -105,16 +105,16 @@ class TestBailleursPage : public QObject
         nav.definirRacine(p);
         new ui::ZoneMessages(&nav);
         pages::montrer(&nav, taille);
-        return QTest::qWaitFor([p]() { return p->findChild<QLabel *>(QStringLiteral("intro")) != nullptr; }) ? p : nullptr;
+        return QTest::qWaitFor([p]() { return p->findChild<QLabel *>(QStringLiteral("intro")) != nullptr; }, NUVRA_ATTENTE_MS) ? p : nullptr;
     }
 
     // The form pushed over the list, once its currencies are there.
     BailleurFormPage *formulaire(ui::Navigateur &nav)
     {
         BailleurFormPage *f = nullptr;
-        (void)QTest::qWaitFor([&]() { return (f = nav.findChild<BailleurFormPage *>()) != nullptr; });
+        (void)QTest::qWaitFor([&]() { return (f = nav.findChild<BailleurFormPage *>()) != nullptr; }, NUVRA_ATTENTE_MS);
         if (f)
-            (void)QTest::qWaitFor([f]() { return !f->devises().isEmpty(); });
+            (void)QTest::qWaitFor([f]() { return !f->devises().isEmpty(); }, NUVRA_ATTENTE_MS);
         return f;
     }
 
@@ -323,7 +323,7 @@ private slots:
         const auto nouveau = [&](const QString &nom) {
             auto *f = new BailleurFormPage(org, Json());
             nav.empiler(f);
-            (void)QTest::qWaitFor([f]() { return !f->devises().isEmpty(); });
+            (void)QTest::qWaitFor([f]() { return !f->devises().isEmpty(); }, NUVRA_ATTENTE_MS);
             f->champ(QStringLiteral("nom"))->setText(nom);
             f->champ(QStringLiteral("montant"))->setText(QStringLiteral("300"));
             return f;

@@ -166,7 +166,7 @@ private slots:
         // (the whole of them, what they held before kept).
         // A run the queued operations started may still be going: until it ends
         // a new run does nothing.
-        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), NUVRA_ATTENTE_MS);
         QStringList vus;
         for (const Json &m : m_serveur->lignes(QStringLiteral("mouvements")))
             vus << json::texte(m, "type") + QLatin1Char(':') + json::texte(json::carte(m, "details"), "categorie") + QLatin1Char(':')

@@ -78,7 +78,7 @@ QString valeurLigne(QWidget *page, const QString &ligne)
 // The page's body once a load ended.
 bool charge(TableauBordPage *p)
 {
-    return QTest::qWaitFor([p]() { return p->findChild<QLabel *>(QStringLiteral("etatPage")) || p->findChild<QLabel *>(QStringLiteral("entete")); });
+    return QTest::qWaitFor([p]() { return p->findChild<QLabel *>(QStringLiteral("etatPage")) || p->findChild<QLabel *>(QStringLiteral("entete")); }, NUVRA_ATTENTE_MS);
 }
 
 } // namespace essais_tableau_page
@@ -96,7 +96,7 @@ class TestTableauBordPage : public QObject
     {
         nav.resize(1280, 800);
         QTest::qWait(30);
-        (void)QTest::qWaitFor([&nav]() { return apparitionsFinies(nav); });
+        (void)QTest::qWaitFor([&nav]() { return apparitionsFinies(nav); }, NUVRA_ATTENTE_MS);
         pages::capturer(&nav, nom + QStringLiteral("_1280x800"));
         return pages::aLaPlusPetiteTaille(&nav, nom);
     }

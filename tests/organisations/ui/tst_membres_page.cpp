@@ -331,7 +331,7 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(qobject_cast<RevueImportPage *>(m_nav->courante()),
                      qPrintable(dernierMessage(p) + QLatin1Char('|') + m_nav->courante()->objectName() + QLatin1Char('|')
                                 + QString::number(dialogues_test::vus())),
-                                  20000);
+                                  NUVRA_ATTENTE_MS);
         auto *revue = qobject_cast<RevueImportPage *>(m_nav->courante());
         QCOMPARE(revue->barre()->titre(), QStringLiteral("39 personne(s) trouvée(s)"));
         QVERIFY(revue->findChild<QLabel *>(QStringLiteral("introduction"))->text().startsWith(

@@ -121,7 +121,7 @@ class TestEquipePage : public QObject
         nav.definirRacine(p);
         new ui::ZoneMessages(p);
         pages::montrer(&nav, taille);
-        const bool lignes = QTest::qWaitFor([p]() { return p->findChild<QWidget *>(QStringLiteral("ligne_e5")) != nullptr; });
+        const bool lignes = QTest::qWaitFor([p]() { return p->findChild<QWidget *>(QStringLiteral("ligne_e5")) != nullptr; }, NUVRA_ATTENTE_MS);
         return lignes ? p : nullptr;
     }
 

@@ -306,7 +306,7 @@ private:
         nav.definirRacine(p);
         new ui::ZoneMessages(p);
         pages::montrer(&nav);
-        return QTest::qWaitFor([p] { return carteDe(p, QStringLiteral("Loyer du local")) != nullptr; }) ? p : nullptr;
+        return QTest::qWaitFor([p] { return carteDe(p, QStringLiteral("Loyer du local")) != nullptr; }, NUVRA_ATTENTE_MS) ? p : nullptr;
     }
 
     void semerDemandes(const QString &moi)
