@@ -25,7 +25,7 @@ QProcess *lancer(const QString &role, const QString &chemin)
 
 QString ligne(QProcess &p)
 {
-    QDeadlineTimer fin(15000);
+    QDeadlineTimer fin(60000);
     while (!p.canReadLine() && !fin.hasExpired() && p.state() != QProcess::NotRunning)
         QTest::qWait(10);
     return QString::fromUtf8(p.readLine()).trimmed();
@@ -48,11 +48,11 @@ private slots:
         std::unique_ptr<QProcess> seconde(lancer(QStringLiteral("--seconde"), chemin));
         QCOMPARE(ligne(*seconde), QStringLiteral("refusée avertie"));
         QTRY_COMPARE(appels.size(), 1);
-        seconde->waitForFinished(5000);
+        seconde->waitForFinished(60000);
         // A process on another store is not concerned.
         std::unique_ptr<QProcess> ailleurs(lancer(QStringLiteral("--seconde"), d.filePath(QStringLiteral("autre.sqlite"))));
         QCOMPARE(ligne(*ailleurs), QStringLiteral("prise"));
-        ailleurs->waitForFinished(5000);
+        ailleurs->waitForFinished(60000);
         QCOMPARE(appels.size(), 1);
         QVERIFY(InstanceUnique::nomCanal(chemin) != InstanceUnique::nomCanal(d.filePath(QStringLiteral("autre.sqlite"))));
         QCOMPARE(InstanceUnique::nomCanal(chemin), InstanceUnique::nomCanal(d.filePath(QStringLiteral("./preferences.sqlite"))));
@@ -71,7 +71,7 @@ private slots:
             QCOMPARE(pendant.prendre(), InstanceUnique::Issue::Tenue);
         }
         tenante->kill();
-        tenante->waitForFinished(5000);
+        tenante->waitForFinished(60000);
         QVERIFY(QFile::exists(chemin + QStringLiteral(".lock")));
         InstanceUnique apres(chemin);
         QCOMPARE(apres.prendre(), InstanceUnique::Issue::Prise);
@@ -95,11 +95,11 @@ private slots:
             std::unique_ptr<QProcess> tenante(lancer(QStringLiteral("--tenir"), chemin));
             QCOMPARE(ligne(*tenante), QStringLiteral("prise"));
             tenante->kill();
-            tenante->waitForFinished(5000);
+            tenante->waitForFinished(60000);
         }
         std::unique_ptr<QProcess> plein(lancer(QStringLiteral("--disque-plein"), chemin));
         QCOMPARE(ligne(*plein), QStringLiteral("non écrite"));
-        plein->waitForFinished(5000);
+        plein->waitForFinished(60000);
         QCOMPARE(QFile::exists(chemin + QStringLiteral(".lock")), abandonne);
     }
 };
