@@ -3,6 +3,7 @@
 #include "platform/preferences.h"
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "support/numerote.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
@@ -345,7 +346,7 @@ private slots:
                     throw std::runtime_error("ligne impossible");
                 if (i == jusqua)
                     return false;
-                tampon = "p" + std::to_string(i);
+                tampon = numerote("p", i);
                 a.liste = QStringLiteral("a");
                 a.rang = i++;
                 a.valeur = QByteArray::fromRawData(tampon.data(), qsizetype(tampon.size()));
