@@ -5,6 +5,7 @@
 //   bench_backend [requests]
 #include "platform/backend.h"
 #include "support/serveur_test.h"
+#include "support/numerote.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -75,7 +76,7 @@ int main(int argc, char **argv)
     serveur.table(membres);
     Json lignes = Json::array();
     for (int i = 0; i < 200; ++i)
-        lignes.push_back(Json{{"id", "m" + std::to_string(i)}, {"organisation_id", i % 2 ? "o1" : "o2"}, {"numero", i}, {"nom", "Membre"}});
+        lignes.push_back(Json{{"id", numerote("m", i)}, {"organisation_id", i % 2 ? "o1" : "o2"}, {"numero", i}, {"nom", "Membre"}});
     serveur.semer(QStringLiteral("membres"), lignes);
 
     Backend db(serveur.reglages(), std::make_unique<SansStockage>());

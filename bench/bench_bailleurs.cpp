@@ -11,6 +11,7 @@
 #include "donors/ui/bailleurs_page.h"
 #include "organisation_generee.h"
 #include "support/environnement.h"
+#include "support/numerote.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,13 +24,13 @@ namespace {
 Json donneur(int i)
 {
     const bool pret = i % 2 == 0;
-    Json b{{"id", "b" + std::to_string(i)},
-           {"nom", "Bailleur " + std::to_string(i)},
+    Json b{{"id", numerote("b", i)},
+           {"nom", numerote("Bailleur ", i)},
            {"type", "ong"},
            {"nature", pret ? "pret" : "subvention"},
            {"montant", 1000 + i},
            {"devise_code", "USD"},
-           {"fonds_id", "f" + std::to_string(i)},
+           {"fonds_id", numerote("f", i)},
            {"date_octroi", u8(credits::jour(QDate(2025, 1, 1).addDays(i * 5)))},
            {"rapport_frequence", i % 3 ? "trimestrielle" : "mensuelle"},
            {"acces", i % 4 ? "tableau" : "aucun"},
@@ -55,13 +56,13 @@ int main(int argc, char **argv)
     for (int i = 0; i < 200000; ++i) {
         const bool remb = i % 100 == 0;
         const int b = (i / 100) % 50;
-        mouvements.push_back(Json{{"id", "m" + std::to_string(i)},
-                                  {"membre_id", remb ? Json() : Json("membre-" + std::to_string(i % 2000))},
+        mouvements.push_back(Json{{"id", numerote("m", i)},
+                                  {"membre_id", remb ? Json() : Json(numerote("membre-", i % 2000))},
                                   {"type", remb ? "remboursement_bailleur" : "epargne"},
                                   {"montant", remb ? 20.0 : 5000.0},
                                   {"devise_code", remb ? "USD" : "CDF"},
-                                  {"fonds_id", remb ? Json("f" + std::to_string(b)) : Json()},
-                                  {"details", remb ? Json{{"bailleur_id", "b" + std::to_string(b)}} : Json::object()}});
+                                  {"fonds_id", remb ? Json(numerote("f", b)) : Json()},
+                                  {"details", remb ? Json{{"bailleur_id", numerote("b", b)}} : Json::object()}});
     }
     std::vector<double> temps;
     qsizetype lignes = 0;

@@ -13,6 +13,7 @@
 #include "platform/ui/navigation.h"
 #include "pages_bench.h"
 #include "support/environnement.h"
+#include "support/numerote.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,13 +26,13 @@ Json instantaneCredits()
 {
     Json m = Json::array(), mv = Json::array(), cr = Json::array();
     for (int i = 0; i < 2000; ++i)
-        m.push_back({{"id", "m" + std::to_string(i)}, {"numero", i + 1}, {"nom_complet", "Membre " + std::to_string(i)}});
+        m.push_back({{"id", numerote("m", i)}, {"numero", i + 1}, {"nom_complet", numerote("Membre ", i)}});
     Json longues = Json::array();
     for (int i = 0; i < 360; ++i)
         longues.push_back({{"n", i + 1}, {"date", u8(QDate(2024, 1, 1).addMonths(i).toString(Qt::ISODate))},
                            {"capital", 1000}, {"interet", 50}});
     for (int c = 0; c < 2000; ++c) {
-        Json l = {{"id", "c" + std::to_string(c)}, {"membre_id", "m" + std::to_string(c % 2000)}, {"capital", c ? 100000 : 360000},
+        Json l = {{"id", numerote("c", c)}, {"membre_id", numerote("m", c % 2000)}, {"capital", c ? 100000 : 360000},
                   {"taux", 10}, {"periodicite", "mensuel"}, {"date_octroi", "2023-12-01"},
                   {"echeance", c ? "2024-12-01" : "2053-12-01"}, {"statut", c % 7 ? "en_cours" : "solde"}, {"devise_code", "CDF"}};
         if (c == 0)
@@ -39,11 +40,11 @@ Json instantaneCredits()
         cr.push_back(std::move(l));
     }
     for (int i = 0; i < 200000; ++i) {
-        Json l = {{"id", "mv" + std::to_string(i)}, {"membre_id", "m" + std::to_string(i % 2000)},
+        Json l = {{"id", numerote("mv", i)}, {"membre_id", numerote("m", i % 2000)},
                   {"type", i % 10 ? "epargne" : "remboursement_capital"}, {"devise_code", "CDF"}, {"montant", 1000},
                   {"date_mouvement", "2024-05-01"}};
         if (i % 10 == 0)
-            l["credit_id"] = "c" + std::to_string((i / 10) % 2000);
+            l["credit_id"] = numerote("c", (i / 10) % 2000);
         mv.push_back(std::move(l));
     }
     return Json{{"m", m}, {"mv", mv}, {"cr", cr}, {"cfg", Json{{"echeanciers", true}}}, {"mods", Json::array({"credit"})},

@@ -12,6 +12,7 @@
 #include "platform/ui/navigation.h"
 #include "pages_bench.h"
 #include "support/environnement.h"
+#include "support/numerote.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,13 +26,13 @@ Json copie(int nbMembres, int nbMouvements)
 {
     Json m = Json::array(), mv = Json::array();
     for (int i = 0; i < nbMembres; ++i)
-        m.push_back({{"id", "m" + std::to_string(i)}, {"numero", i + 1}, {"nom_complet", "Membre " + std::to_string(i + 1)},
+        m.push_back({{"id", numerote("m", i)}, {"numero", i + 1}, {"nom_complet", numerote("Membre ", i + 1)},
                      {"actif", true}});
     static const char *types[] = {"epargne", "solidarite", "sanction", "epargne", "remboursement_interet", "depense"};
     for (int i = 0; i < nbMouvements; ++i) {
         const char *type = types[i % 6];
         const bool depense = i % 6 == 5;
-        mv.push_back({{"id", "mv" + std::to_string(i)}, {"membre_id", depense ? Json() : Json("m" + std::to_string(i % nbMembres))},
+        mv.push_back({{"id", numerote("mv", i)}, {"membre_id", depense ? Json() : Json(numerote("m", i % nbMembres))},
                       {"type", type}, {"devise_code", i % 10 == 0 ? "USD" : "CDF"}, {"montant", depense ? 300 : 1000},
                       {"date_mouvement", "2024-03-01"},
                       {"details", depense ? Json{{"sur_amendes", 200}, {"sur_solidarite", 100}} : Json::object()}});

@@ -35,6 +35,7 @@
 
 #include "memoire_processus.h"
 #include "parcours_simdjson.h"
+#include "support/numerote.h"
 
 namespace {
 
@@ -42,20 +43,20 @@ Json instantane(int nbMembres, int nbMouvements)
 {
     Json m = Json::array(), mv = Json::array(), reun = Json::array();
     for (int i = 0; i < nbMembres; ++i)
-        m.push_back({{"id", "m" + std::to_string(i)}, {"numero", i + 1}, {"nom_complet", "Membre " + std::to_string(i)},
+        m.push_back({{"id", numerote("m", i)}, {"numero", i + 1}, {"nom_complet", numerote("Membre ", i)},
             {"telephone", "+243800000000"}, {"actif", true}});
     for (int i = 0; i < nbMouvements; ++i) {
-        Json l = {{"id", "mv" + std::to_string(i)}, {"membre_id", "m" + std::to_string(i % nbMembres)},
+        Json l = {{"id", numerote("mv", i)}, {"membre_id", numerote("m", i % nbMembres)},
             {"type", i % 5 ? "epargne" : "retrait"}, {"devise_code", "CDF"}, {"montant", 1000 + i % 5000},
             {"date_mouvement", "2024-05-01"}, {"details", {{"appareil", "Téléphone ABC123"}}},
             {"cree_le", "2024-05-01T10:00:00Z"}};
         if (i % 1000 == 999) // a few cancellations, half of them automatic
-            l = {{"id", "an" + std::to_string(i)}, {"type", "annulation"}, {"montant", 0},
-                {"details", {{"annule", "mv" + std::to_string(i - 1)}, {"auto", i % 2000 == 999}}}};
+            l = {{"id", numerote("an", i)}, {"type", "annulation"}, {"montant", 0},
+                {"details", {{"annule", numerote("mv", i - 1)}, {"auto", i % 2000 == 999}}}};
         mv.push_back(std::move(l));
     }
     for (int r = 0; r < 100; ++r)
-        reun.push_back({{"id", "r" + std::to_string(r)}, {"numero", r + 1}, {"date_reunion", "2024-01-01"}});
+        reun.push_back({{"id", numerote("r", r)}, {"numero", r + 1}, {"date_reunion", "2024-01-01"}});
     return Json{{"m", m}, {"mv", mv}, {"cr", Json::array()}, {"cfg", Json::object()},
         {"mods", Json::array({"reunions", "epargne"})}, {"fonds", Json::array()}, {"caisses", Json::array()},
         {"cpt", Json::array()}, {"reun", reun}, {"pres", Json::array()}, {"noms", Json::object()},
@@ -67,7 +68,7 @@ Json operations(int n, int nbMembres)
 {
     Json file = Json::array();
     for (int i = 0; i < n; ++i) {
-        const std::string id = "q" + std::to_string(i);
+        const std::string id = numerote("q", i);
         Json op;
         switch (i % 4) {
         case 0: op = {{"type", "membre"}, {"membre", {{"id", "nouveau" + id}, {"nom_complet", "Nouveau"}}}}; break;
@@ -75,7 +76,7 @@ Json operations(int n, int nbMembres)
             op = {{"type", "reunion"}, {"reunion", {{"id", "r" + id}, {"date_reunion", "2024-05-10"}}},
                 {"presences", Json::array({{{"reunion_id", "r" + id}, {"membre_id", "m1"}, {"statut", "present"}}})},
                 {"mouvements",
-                    Json::array({{{"id", "e" + id}, {"membre_id", "m" + std::to_string(i % nbMembres)},
+                    Json::array({{{"id", "e" + id}, {"membre_id", numerote("m", i % nbMembres)},
                         {"type", "epargne"}, {"montant", 500}}})}};
             break;
         case 2:
@@ -83,7 +84,7 @@ Json operations(int n, int nbMembres)
                 {"mouvements", Json::array({{{"id", "d" + id}, {"type", "depense"}, {"montant", 200}}})}};
             break;
         default:
-            op = {{"type", "membre_maj"}, {"id", "m" + std::to_string(i % nbMembres)},
+            op = {{"type", "membre_maj"}, {"id", numerote("m", i % nbMembres)},
                 {"champs", {{"telephone", "+243811111111"}}}};
         }
         op["org"] = "o1";
@@ -117,7 +118,7 @@ qint64 lectureMorceaux(
         QFile::remove(fichier + QLatin1String(suffixe));
     sqlite3 *db = nullptr;
     bool ok = sqlite3_open(fichier.toUtf8().constData(), &db) == SQLITE_OK;
-    const std::string reglages = "PRAGMA page_size=" + std::to_string(page)
+    const std::string reglages = numerote("PRAGMA page_size=", page)
         + "; PRAGMA journal_mode=WAL; CREATE TABLE morceaux(n INTEGER PRIMARY KEY, octets BLOB)";
     ok = ok && sqlite3_exec(db, reglages.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK
         && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -431,7 +432,7 @@ int main(int argc, char **argv)
                 morceaux.size(), page, mmap ? "oui" : "non", vals, ms(ns));
             if (ns > 0 && (ra < 0 || ns < ra)) {
                 ra = ns;
-                reglageRa = "pages de " + std::to_string(page) + " o, mmap " + (mmap ? "oui" : "non");
+                reglageRa = numerote("pages de ", page) + " o, mmap " + (mmap ? "oui" : "non");
             }
         }
     if (ra > 0) {

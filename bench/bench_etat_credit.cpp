@@ -18,6 +18,7 @@
 #include "donors/creancier.h"
 #include "donors/rappels.h"
 #include "meetings/alertes.h"
+#include "support/numerote.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,8 +56,8 @@ void parAppelant(const Json &prets, const Json &mouvements, const QDateTime &ref
     const Lignes mv(tous);
     Json membres = Json::array();
     for (int m = 0; m < kMembres; ++m)
-        membres.push_back(Json{{"id", "membre-" + std::to_string(m)}, {"numero", m + 1}, {"actif", true},
-            {"nom_complet", "Membre " + std::to_string(m)}, {"telephone", "+243810000000"}});
+        membres.push_back(Json{{"id", numerote("membre-", m)}, {"numero", m + 1}, {"actif", true},
+            {"nom_complet", numerote("Membre ", m)}, {"telephone", "+243810000000"}});
     const auto deux = [](const QString &) { return 2; };
     qint64 controle = 0;
     const auto afficher = [&](const char *nom, double t) {
@@ -123,8 +124,8 @@ void mesurer(int prets, int lignesParPret, int paiements)
         const QList<LigneEch> lignes =
             echeancier_credit::genererLignes(3600000 + 1000 * p, frequence, std::nullopt, QStringLiteral("degressif"),
                 QStringLiteral("constant"), lignesParPret, 0.05, premiere, {.fraisPremiere = 5000});
-        const std::string id = "credit-" + std::to_string(p);
-        Json credit = {{"id", id}, {"membre_id", "membre-" + std::to_string(p % kMembres)}, {"devise_code", "XAF"},
+        const std::string id = numerote("credit-", p);
+        Json credit = {{"id", id}, {"membre_id", numerote("membre-", p % kMembres)}, {"devise_code", "XAF"},
             {"capital", (3600000 + 1000 * p) / 100.0}, {"taux", 0.05},
             {"date_octroi", u8(credits::jour(premiere.addDays(-1)))}, {"statut", "en_cours"},
             {"echeancier",

@@ -12,6 +12,7 @@
 #include "platform/ui/style.h"
 #include "pages_bench.h"
 #include "support/environnement.h"
+#include "support/numerote.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,27 +27,27 @@ Json instantane(int nbMembres, int nbMouvements)
 {
     Json m = Json::array(), mv = Json::array(), reun = Json::array(), pres = Json::array(), cr = Json::array();
     for (int i = 0; i < nbMembres; ++i)
-        m.push_back({{"id", "m" + std::to_string(i)}, {"numero", i + 1}, {"nom_complet", "Membre " + std::to_string(i)},
+        m.push_back({{"id", numerote("m", i)}, {"numero", i + 1}, {"nom_complet", numerote("Membre ", i)},
                      {"telephone", "+243800000000"}, {"actif", true}});
     for (int r = 0; r < 100; ++r) {
-        reun.push_back({{"id", "r" + std::to_string(r)}, {"numero", r + 1}, {"date_reunion", "2024-01-01"}});
+        reun.push_back({{"id", numerote("r", r)}, {"numero", r + 1}, {"date_reunion", "2024-01-01"}});
         for (int i = 0; i < 50; ++i)
-            pres.push_back({{"reunion_id", "r" + std::to_string(r)}, {"membre_id", "m" + std::to_string(i)},
+            pres.push_back({{"reunion_id", numerote("r", r)}, {"membre_id", numerote("m", i)},
                             {"statut", (i + r) % 9 ? "present" : "absent"}});
     }
     for (int c = 0; c < 40; ++c)
-        cr.push_back({{"id", "c" + std::to_string(c)}, {"membre_id", "m" + std::to_string(c % 20)}, {"capital", 100000},
+        cr.push_back({{"id", numerote("c", c)}, {"membre_id", numerote("m", c % 20)}, {"capital", 100000},
                       {"taux", 10}, {"periodicite", "mensuel"}, {"date_octroi", "2024-01-01"}, {"echeance", "2024-12-01"},
                       {"statut", c % 3 ? "en_cours" : "solde"}, {"devise_code", "CDF"}});
     for (int i = 0; i < nbMouvements; ++i) {
         // One movement in a hundred is member 0's: 2,000 of them.
         const int membre = i % 100 == 0 ? 0 : 1 + i % (nbMembres - 1);
         const char *type = i % 5 ? "epargne" : i % 3 ? "retrait" : "amende_due";
-        Json l = {{"id", "mv" + std::to_string(i)}, {"membre_id", "m" + std::to_string(membre)}, {"type", type},
+        Json l = {{"id", numerote("mv", i)}, {"membre_id", numerote("m", membre)}, {"type", type},
                   {"devise_code", "CDF"}, {"montant", 1000 + i % 5000}, {"date_mouvement", "2024-05-01"},
                   {"details", {{"appareil", "Téléphone ABC123"}}}, {"cree_le", "2024-05-01T10:00:00Z"}};
         if (i % 997 == 0)
-            l["credit_id"] = "c" + std::to_string((i / 997) % 40);
+            l["credit_id"] = numerote("c", (i / 997) % 40);
         mv.push_back(std::move(l));
     }
     const Json cfg = {{"parts", {{"actif", true}, {"valeur", 1000}}},

@@ -13,6 +13,7 @@
 #include "pages_bench.h"
 #include "platform/preferences.h"
 #include "platform/ui/navigation.h"
+#include "support/numerote.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -158,7 +159,7 @@ int main(int argc, char **argv)
                       {"types_organisation", {{"code", "cooperative"}}}};
     Json membres = Json::array();
     for (int i = 0; i < 30; ++i)
-        membres.push_back({{"id", "m" + std::to_string(i)}, {"numero", i + 1}, {"nom_complet", "Membre " + std::to_string(i)}});
+        membres.push_back({{"id", numerote("m", i)}, {"numero", i + 1}, {"nom_complet", numerote("Membre ", i)}});
     bench::copieFraiche(QStringLiteral("org_o1"), Json{{"m", membres}, {"mods", Json::array({"epargne"})}});
 
     struct Fichier

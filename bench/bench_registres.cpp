@@ -10,6 +10,7 @@
 #include "meetings/ui/decisions_page.h"
 #include "pages_bench.h"
 #include "support/environnement.h"
+#include "support/numerote.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,8 +35,8 @@ Json registreDe(int n)
 {
     Json l = Json::array();
     for (int i = n; i >= 1; --i)
-        l.push_back(Json{{"id", "d" + std::to_string(i)}, {"organisation_id", "grande"}, {"numero", i},
-                         {"question", "Décision numéro " + std::to_string(i) + " de l'assemblée générale"},
+        l.push_back(Json{{"id", numerote("d", i)}, {"organisation_id", "grande"}, {"numero", i},
+                         {"question", numerote("Décision numéro ", i) + " de l'assemblée générale"},
                          {"pour", 12}, {"contre", 3}, {"abstention", 1}, {"resultat", i % 3 ? "adoptee" : "rejetee"},
                          {"date_decision", "2025-06-01"}, {"note", i % 4 ? Json() : Json("Voir le procès-verbal.")}});
     return l;
@@ -54,9 +55,9 @@ int main(int argc, char **argv)
     Json copie = generee::instantaneCycle(2000, 200000, 2000);
     // A thousand aids among the movements.
     for (int i = 0; i < 1000; ++i)
-        copie["mv"].push_back(Json{{"id", "aide" + std::to_string(i)}, {"type", "depense"}, {"devise_code", "CDF"},
+        copie["mv"].push_back(Json{{"id", numerote("aide", i)}, {"type", "depense"}, {"devise_code", "CDF"},
                                    {"montant", 2000}, {"date_mouvement", "2025-03-01"},
-                                   {"details", {{"cas", "Maladie"}, {"beneficiaire", "m" + std::to_string(i)}, {"sur_solidarite", 2000}}}});
+                                   {"details", {{"cas", "Maladie"}, {"beneficiaire", numerote("m", i)}, {"sur_solidarite", 2000}}}});
     bench::copieFraiche(QStringLiteral("org_grande"), copie);
     bench::copieFraiche(QStringLiteral("devises_grande"),
                         Json{{"codes", Json::array({"CDF", "USD"})}, {"taux", Json{{"CDF", 1}, {"USD", 2800}}}});

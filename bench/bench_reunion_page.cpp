@@ -10,6 +10,7 @@
 #include "platform/ui/style.h"
 #include "pages_bench.h"
 #include "support/environnement.h"
+#include "support/numerote.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,18 +25,18 @@ Json copie(int nbMembres, int nbMouvements, int nbReunions)
 {
     Json m = Json::array(), mv = Json::array(), reun = Json::array(), pres = Json::array();
     for (int i = 0; i < nbMembres; ++i)
-        m.push_back({{"id", "m" + std::to_string(i)}, {"numero", i + 1}, {"nom_complet", "Membre " + std::to_string(i + 1)},
+        m.push_back({{"id", numerote("m", i)}, {"numero", i + 1}, {"nom_complet", numerote("Membre ", i + 1)},
                      {"actif", true}});
     for (int r = 0; r < nbReunions; ++r) {
-        reun.push_back({{"id", "r" + std::to_string(r)}, {"numero", r + 1}, {"date_reunion", "2024-01-01"}});
+        reun.push_back({{"id", numerote("r", r)}, {"numero", r + 1}, {"date_reunion", "2024-01-01"}});
         for (int i = 0; i < nbMembres; ++i)
-            pres.push_back({{"reunion_id", "r" + std::to_string(r)}, {"membre_id", "m" + std::to_string(i)},
+            pres.push_back({{"reunion_id", numerote("r", r)}, {"membre_id", numerote("m", i)},
                             {"statut", (i + r) % 9 ? "present" : "absent"}});
     }
     for (int i = 0; i < nbMouvements; ++i) {
         const bool amende = i % 10 == 0;
-        mv.push_back({{"id", "mv" + std::to_string(i)}, {"membre_id", "m" + std::to_string(i % nbMembres)},
-                      {"reunion_id", "r" + std::to_string(i % nbReunions)}, {"type", amende ? "amende_due" : "epargne"},
+        mv.push_back({{"id", numerote("mv", i)}, {"membre_id", numerote("m", i % nbMembres)},
+                      {"reunion_id", numerote("r", i % nbReunions)}, {"type", amende ? "amende_due" : "epargne"},
                       {"devise_code", "CDF"}, {"montant", amende ? 500 : 1000}, {"date_mouvement", "2024-03-01"},
                       {"details", amende ? Json::object() : Json{{"parts", 1}}}});
     }

@@ -15,6 +15,7 @@
 #include "platform/ui/style.h"
 #include "support/attente.h"
 #include "support/dialogues_test.h"
+#include "support/numerote.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -91,7 +92,7 @@ int main(int argc, char **argv)
                       {"types_organisation", {{"code", "cooperative"}}}};
     Json membres = Json::array();
     for (int i = 0; i < 30; ++i)
-        membres.push_back({{"id", "m" + std::to_string(i)}, {"numero", i + 1}, {"nom_complet", "Membre " + std::to_string(i)}});
+        membres.push_back({{"id", numerote("m", i)}, {"numero", i + 1}, {"nom_complet", numerote("Membre ", i)}});
     Local::ecrire(QStringLiteral("org_o1"), Json{{"m", membres}, {"mods", Json::array({"epargne"})}});
     Local::marquer(QStringLiteral("org_o1"));
     const QString chemin = dossier.filePath(QStringLiteral("membres.csv"));
@@ -144,7 +145,7 @@ int main(int argc, char **argv)
 
     Json lignes = Json::array();
     for (int i = 0; i < 1000; ++i)
-        lignes.push_back({{"id", "x" + std::to_string(i)}, {"organisation_id", "o1"}, {"nom_complet", "Personne " + std::to_string(i)},
+        lignes.push_back({{"id", numerote("x", i)}, {"organisation_id", "o1"}, {"nom_complet", numerote("Personne ", i)},
                           {"telephone", "+243990000000"}, {"email", ""}});
     const qint64 une = fileUneParUne(QStringLiteral("o1"), lignes);
     const qint64 lots = fileParLots(QStringLiteral("o1"), lignes);

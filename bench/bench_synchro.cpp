@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "support/environnement.h"
 #include "support/serveur_test.h"
+#include "support/numerote.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -140,7 +141,7 @@ int main(int argc, char **argv)
         std::vector<double> rapports;
         const int tours = n <= 20 ? 21 : n <= 100 ? 11 : n <= 500 ? 7 : 5;
         for (int tour = 0; tour < tours; ++tour) {
-            const std::string p = "n" + std::to_string(n) + "-" + std::to_string(tour) + "-";
+            const std::string p = numerote("n", n) + numerote("-", tour) + "-";
             serveur.faire([&] { (*serveur).vider(QStringLiteral("caisses")); });
             const qint64 direct = QCoro::waitFor(directes(p + "d", n));
             serveur.faire([&] {

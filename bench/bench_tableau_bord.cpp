@@ -12,6 +12,7 @@
 #include "platform/backend.h"
 #include "support/environnement.h"
 #include "support/serveur_test.h"
+#include "support/numerote.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,7 +44,7 @@ Json grandeReponse()
             utilisation.push_back(Json{{"categorie", "Crédits"}, {"devise", d}, {"montant", 3000}});
             utilisation.push_back(Json{{"categorie", "Formation"}, {"devise", d}, {"montant", 1000.5}});
         }
-        bailleurs.push_back(Json{{"id", "b" + std::to_string(b)}, {"nom", "Bailleur " + std::to_string(b)}, {"nature", "don"},
+        bailleurs.push_back(Json{{"id", numerote("b", b)}, {"nom", numerote("Bailleur ", b)}, {"nature", "don"},
                                  {"montant", 50000}, {"devise", "USD"}, {"date_octroi", "2025-01-10"},
                                  {"fonds", fonds}, {"evolution", evolution}, {"utilisation", utilisation}});
     }
@@ -64,7 +65,7 @@ Json grandeListe()
         for (int d = 0; d <= o % 3; ++d)
             devises.push_back(Json{{"devise", kDevises[d]}, {"epargne", 1000 + o}, {"encours", 500}, {"en_retard", o % 7},
                                    {"solde", 800}, {"fonds_recus", 100}, {"par_pct", 1.4}});
-        l.push_back(Json{{"organisation", "Groupe " + std::to_string(o)}, {"membres", Json{{"actifs", 20 + o % 30}}},
+        l.push_back(Json{{"organisation", numerote("Groupe ", o)}, {"membres", Json{{"actifs", 20 + o % 30}}},
                          {"devises", devises}});
     }
     return l;

@@ -32,8 +32,8 @@
 //
 // To profile the first full download alone: NUVRA_PERF_CTL names the
 // control FIFO of a perf record started disabled, enabled around it:
-//   mkfifo /tmp/ctl; NUVRA_PERF_CTL=/tmp/ctl perf record -D -1 \
-//     --control=fifo:/tmp/ctl -g build/bench/bench_telechargement 200000 0
+//   mkfifo /tmp/ctl
+//   NUVRA_PERF_CTL=/tmp/ctl perf record -D -1 --control=fifo:/tmp/ctl -g build/bench/bench_telechargement 200000 0
 #include "base/lignes.h"
 #include "base/erreurs.h"
 #include "core/horsligne.h"
@@ -52,6 +52,7 @@
 
 #include "memoire_processus.h"
 #include "parcours_simdjson.h"
+#include "support/numerote.h"
 
 #include <arpa/inet.h>
 #include <malloc.h>
@@ -78,8 +79,8 @@ Json genererMouvements(int nb, int nbMembres)
         char cree[40];
         std::snprintf(cree, sizeof cree, "2024-%02d-%02dT%02d:%02d:%02d.000Z", 1 + (i / 20000) % 12, 1 + (i / 800) % 25,
             (i / 60) % 24, i % 60, (i * 7) % 60);
-        mouvements.push_back({{"id", "mv" + std::to_string(i)}, {"organisation_id", "o1"},
-            {"membre_id", "m" + std::to_string(i % nbMembres)}, {"type", i % 5 ? "epargne" : "retrait"},
+        mouvements.push_back({{"id", numerote("mv", i)}, {"organisation_id", "o1"},
+            {"membre_id", numerote("m", i % nbMembres)}, {"type", i % 5 ? "epargne" : "retrait"},
             {"devise_code", "CDF"}, {"montant", 1000 + i % 5000}, {"date_mouvement", "2024-05-01"},
             {"details", {{"appareil", "Téléphone ABC123"}}}, {"cree_le", cree}});
     }
@@ -334,8 +335,8 @@ std::unique_ptr<ServeurTest> semer(FilServeur &fil, int nbMembres, int nbMouveme
             QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "Banc"}, {"proprietaire_id", u8(uid)}});
         Json membres = Json::array();
         for (int i = 0; i < nbMembres; ++i)
-            membres.push_back({{"id", "m" + std::to_string(i)}, {"organisation_id", "o1"}, {"numero", i + 1},
-                {"nom_complet", "Membre " + std::to_string(i)}, {"telephone", "+243800000000"}, {"actif", true}});
+            membres.push_back({{"id", numerote("m", i)}, {"organisation_id", "o1"}, {"numero", i + 1},
+                {"nom_complet", numerote("Membre ", i)}, {"telephone", "+243800000000"}, {"actif", true}});
         serveur->semer(QStringLiteral("membres"), membres);
         serveur->semer(QStringLiteral("mouvements"), genererMouvements(nbMouvements, nbMembres));
     });

@@ -5,6 +5,7 @@
 // median of five rounds each.
 
 #include "tontines/tontine.h"
+#include "support/numerote.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,9 +34,9 @@ int main(int argc, char **argv)
     for (int c = 0; c < cycles; ++c) {
         Json participants = Json::array();
         for (int h = 0; h < mains; ++h)
-            participants.push_back("m-" + std::to_string((c * 37 + h * 11) % membres));
-        const std::string id = "t-" + std::to_string(c);
-        lignesCycles.push_back(Json{{"id", id}, {"nom", "Cycle " + std::to_string(c)}, {"montant", 100}, {"devise_code", "USD"},
+            participants.push_back(numerote("m-", (c * 37 + h * 11) % membres));
+        const std::string id = numerote("t-", c);
+        lignesCycles.push_back(Json{{"id", id}, {"nom", numerote("Cycle ", c)}, {"montant", 100}, {"devise_code", "USD"},
                                     {"frequence", "mensuelle"}, {"mode_ordre", "fixe"}, {"participants", participants},
                                     {"date_debut", "2025-01-31"}, {"statut", "active"}});
         // Twenty tours designated, fifteen paid out, every hand paying.
@@ -51,7 +52,7 @@ int main(int argc, char **argv)
         }
     }
     while (mv.size() < size_t(mouvements))
-        mv.push_back(Json{{"type", "epargne"}, {"membre_id", "m-" + std::to_string(mv.size() % membres)}, {"montant", 500},
+        mv.push_back(Json{{"type", "epargne"}, {"membre_id", numerote("m-", mv.size() % membres)}, {"montant", 500},
                           {"details", Json::object()}});
 
     std::vector<double> liste, page;

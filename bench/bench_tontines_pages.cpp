@@ -9,6 +9,7 @@
 #include "tontines/accueil_tontine.h"
 #include "tontines/actions.h"
 #include "tontines/ui/nouvelle_tontine_page.h"
+#include "support/numerote.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,9 +33,9 @@ int main(int argc, char **argv)
     for (int c = 0; c < 3; ++c) {
         Json participants = Json::array();
         for (int h = 0; h < 40; ++h)
-            participants.push_back("m" + std::to_string((c * 101 + h * 13) % 2000));
-        const std::string id = "t" + std::to_string(c);
-        cycles.push_back(Json{{"id", id}, {"nom", "Cycle " + std::to_string(c + 1)}, {"montant", 100}, {"devise_code", "USD"},
+            participants.push_back(numerote("m", (c * 101 + h * 13) % 2000));
+        const std::string id = numerote("t", c);
+        cycles.push_back(Json{{"id", id}, {"nom", numerote("Cycle ", c + 1)}, {"montant", 100}, {"devise_code", "USD"},
                               {"frequence", "mensuelle"}, {"mode_ordre", "fixe"}, {"participants", participants},
                               {"date_debut", "2025-01-31"}, {"statut", "active"}});
         for (int n = 1; n <= 10; ++n) {

@@ -5,6 +5,7 @@
 // over it. One generator, so that every benchmark reads the same data.
 
 #include "base/json.h"
+#include "support/numerote.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -14,7 +15,7 @@
 
 namespace generee {
 
-inline std::string id(const char *prefixe, int i) { return prefixe + std::to_string(i); }
+inline std::string id(const char *prefixe, int i) { return numerote(prefixe, i); }
 
 inline Json instantane(int nbMembres, int nbMouvements)
 {
@@ -23,7 +24,7 @@ inline Json instantane(int nbMembres, int nbMouvements)
                            "remboursement_capital", "remboursement_interet", "transfert_sortie"};
     Json m = Json::array(), mv = Json::array(), reun = Json::array(), pres = Json::array(), cr = Json::array();
     for (int i = 0; i < nbMembres; ++i)
-        m.push_back({{"id", id("m", i)}, {"numero", i + 1}, {"nom_complet", "Membre " + std::to_string(i)},
+        m.push_back({{"id", id("m", i)}, {"numero", i + 1}, {"nom_complet", id("Membre ", i)},
                      {"telephone", "+243800000000"}, {"email", i % 7 ? "a@b.cd" : ""}, {"domicile", "Goma"},
                      {"actif", i % 50 != 0}});
     for (int r = 0; r < nbReunions; ++r)
@@ -84,30 +85,30 @@ inline Json instantaneCycle(int nbMembres, int nbMouvements, int nbCredits)
     Json m = Json::array(), mv = Json::array(), reun = Json::array(), pres = Json::array(), cr = Json::array(),
          cpt = Json::array();
     for (int i = 0; i < nbMembres; ++i)
-        m.push_back({{"id", "m" + std::to_string(i)}, {"numero", i + 1}, {"nom_complet", "Membre " + std::to_string(i)},
+        m.push_back({{"id", id("m", i)}, {"numero", i + 1}, {"nom_complet", id("Membre ", i)},
                      {"actif", i % 50 != 0}, {"sexe", i % 2 ? "F" : "M"}});
     for (int r = 0; r < 100; ++r) {
         const std::string date = u8(QDate(2024, 1, 6).addDays(7 * r).toString(Qt::ISODate));
-        reun.push_back({{"id", "r" + std::to_string(r)}, {"numero", r + 1}, {"date_reunion", date},
+        reun.push_back({{"id", id("r", r)}, {"numero", r + 1}, {"date_reunion", date},
                         {"bilan", {{"caisse", {{"CDF", {{"attendu", 1000}, {"compte", 1000}}}}}}}});
         for (int i = 0; i < 50; ++i)
-            pres.push_back({{"reunion_id", "r" + std::to_string(r)}, {"membre_id", "m" + std::to_string(i)},
+            pres.push_back({{"reunion_id", id("r", r)}, {"membre_id", id("m", i)},
                             {"statut", (i + r) % 9 ? "present" : "absent"}});
         cpt.push_back({{"date_comptage", date}, {"solde_compte", 1000}, {"solde_theorique", 1000}});
     }
     for (int c = 0; c < nbCredits; ++c)
-        cr.push_back({{"id", "c" + std::to_string(c)}, {"membre_id", "m" + std::to_string(c % nbMembres)}, {"capital", 100000},
+        cr.push_back({{"id", id("c", c)}, {"membre_id", id("m", c % nbMembres)}, {"capital", 100000},
                       {"taux", 10}, {"periodicite", "mensuel"}, {"date_octroi", "2024-01-01"},
                       {"echeance", c % 2 ? "2024-12-01" : "2026-12-01"}, {"statut", c % 7 ? "en_cours" : "solde"},
                       {"devise_code", c % 10 ? "CDF" : "USD"}});
     for (int i = 0; i < nbMouvements; ++i) {
         const int membre = i % nbMembres;
         const char *type = i % 5 ? "epargne" : i % 3 ? "retrait" : "amende_due";
-        Json l = {{"id", "mv" + std::to_string(i)}, {"membre_id", "m" + std::to_string(membre)}, {"type", type},
+        Json l = {{"id", id("mv", i)}, {"membre_id", id("m", membre)}, {"type", type},
                   {"devise_code", i % 10 ? "CDF" : "USD"}, {"montant", 1000 + i % 5000},
                   {"date_mouvement", u8(QDate(2024, 1, 6).addDays(i % 700).toString(Qt::ISODate))}};
         if (i % 100 == 0) {
-            l["credit_id"] = "c" + std::to_string((i / 100) % nbCredits);
+            l["credit_id"] = id("c", (i / 100) % nbCredits);
             l["type"] = i % 200 ? "remboursement_capital" : "remboursement_interet";
         }
         mv.push_back(std::move(l));

@@ -1,5 +1,5 @@
 #pragma once
-// The program's entry, kept apart from the module "main" so that
-// src/main.cpp can call it (a namespace named main cannot be seen there).
+// The program's entry, kept apart from the application shell's headers so
+// that app/main.cpp includes nothing else.
 
 int lancerNuvra(int argc, char **argv);

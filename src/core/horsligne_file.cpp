@@ -2,6 +2,7 @@
 // operation in "file" and later sent by the sync run. The three lists
 // "file", "echecs" and "envoyes" change only as steps of the store's chain.
 #include "base/erreurs.h"
+#include "core/attente_appareil.h"
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
 #include "core/operations.h"
@@ -284,6 +285,16 @@ std::vector<horsligne::OperationLue> horsligne::operationsDe(const QString &org,
                 ops.push_back({e.op, envoyee});
         }
     }
+    return ops;
+}
+
+std::vector<horsligne::OperationLue> horsligne::enAttenteTousComptes(const QString &org)
+{
+    const std::string cible = u8(org);
+    std::vector<OperationLue> ops;
+    for (const auto &e : listes::entrees(QStringLiteral("file")))
+        if (json::vue(*e.op, "org") == cible)
+            ops.push_back({e.op, false});
     return ops;
 }
 

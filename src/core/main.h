@@ -1,7 +1,6 @@
 #pragma once
-// Shared helpers of the module "main". The namespace is named main; the
-// program's own entry point lives in src/main.cpp, which never includes
-// this header (a namespace and a global function cannot share the name).
+// A helper of the application (namespace appli) that pages of several
+// folders share.
 
 #include "base/json.h"
 #include <QString>

@@ -1,4 +1,5 @@
 #include "core/operations.h"
+#include "core/attente_appareil.h"
 
 #include "core/horsligne.h"
 
@@ -221,6 +222,39 @@ QString libelle(const Json &op)
     const QString code = json::enTexte(*t);
     const Type *d = type(code);
     return d ? d->libelle(op) : code;
+}
+
+QString nomType(const QString &code, qsizetype n)
+{
+    struct Nom
+    {
+        const char *code;
+        const char *un;
+        const char *plusieurs;
+    };
+    static constexpr Nom noms[] = {
+        {"membre", "nouveau membre", "nouveaux membres"},
+        {"membre_maj", "modification d'un membre", "modifications de membres"},
+        {"reunion", "réunion", "réunions"},
+        {"credit", "crédit accordé", "crédits accordés"},
+        {"remboursement", "remboursement", "remboursements"},
+        {"mouvements", "saisie de caisse ou d'annulation", "saisies de caisse ou d'annulation"},
+        {"org_config", "changement des réglages", "changements des réglages"},
+        {"org_maj", "changement du nom ou du logo", "changements du nom ou du logo"},
+        {"comptage", "contrôle de caisse", "contrôles de caisse"},
+        {"caisse", "nouvelle caisse", "nouvelles caisses"},
+        {"taux", "taux de change", "taux de change"},
+        {"devise_org", "devise ajoutée", "devises ajoutées"},
+        {"recus", "lot de reçus archivés", "lots de reçus archivés"},
+        {"recu", "envoi d'un reçu", "envois de reçus"},
+        {"preuve", "preuve de paiement", "preuves de paiement"},
+        {"validation", "demande de validation", "demandes de validation"},
+        {"ecriture", "écriture comptable", "écritures comptables"},
+    };
+    for (const Nom &nom : noms)
+        if (code == QLatin1String(nom.code))
+            return QString::fromUtf8(n > 1 ? nom.plusieurs : nom.un);
+    return (n > 1 ? QStringLiteral("opérations « %1 »") : QStringLiteral("opération « %1 »")).arg(code);
 }
 
 bool bienFormee(const Json &op)

@@ -1,5 +1,7 @@
 #include "meetings/cloture_periode.h"
 
+#include "core/attente_appareil.h"
+#include "core/operations.h"
 #include "engine/credits.h"
 
 #include <algorithm>
@@ -57,12 +59,26 @@ QDate premierJour(const std::optional<QDate> &cloture)
     return cloture ? cloture->addDays(1) : QDate(2015, 1, 1);
 }
 
-std::optional<QString> refusCloture(int enAttente, const QDate &premier, const QDate &aujourdhui)
+std::optional<QString> refusCloture(const QStringList &enAttente, const QDate &premier, const QDate &aujourdhui)
 {
-    if (enAttente > 0)
-        return QString::number(enAttente)
+    if (!enAttente.isEmpty()) {
+        // The kinds in the queue's usual order of types, then any this
+        // version does not know, in their order.
+        QStringList codes;
+        for (const operations::Type &t : operations::types())
+            codes << QString::fromLatin1(t.code);
+        for (const QString &c : enAttente)
+            if (!codes.contains(c))
+                codes << c;
+        QStringList sortes;
+        for (const QString &c : codes)
+            if (const qsizetype n = enAttente.count(c); n > 0)
+                sortes << QString::number(n) + u' ' + operations::nomType(c, n);
+        return QString::number(enAttente.size())
             + QStringLiteral(" opération(s) du téléphone ne sont pas encore envoyées. Connecte-toi et attends leur envoi avant de "
-                             "clôturer.");
+                             "clôturer. En attente : ")
+            + sortes.join(QStringLiteral(", ")) + u'.';
+    }
     if (premier > aujourdhui)
         return QStringLiteral("Tout est déjà clôturé jusqu'à aujourd'hui.");
     return std::nullopt;

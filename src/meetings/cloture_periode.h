@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -28,9 +29,10 @@ QList<LigneHistorique> historique(const Json &clot, const Json &noms);
 
 // The day after the closed one, or 1 January 2015 when nothing is closed.
 QDate premierJour(const std::optional<QDate> &cloture);
-// Why no closing can start: operations not sent, or everything closed
-// up to today.
-std::optional<QString> refusCloture(int enAttente, const QDate &premier, const QDate &aujourdhui);
+// Why no closing can start: operations of the organisation still waiting
+// on this device (enAttente: their types, whichever account queued them),
+// said with how many of each kind; or everything closed up to today.
+std::optional<QString> refusCloture(const QStringList &enAttente, const QDate &premier, const QDate &aujourdhui);
 // The last day of the previous month, else today when that falls before
 // the first closable day.
 QDate jourPropose(const QDate &premier, const QDate &aujourdhui);

@@ -3,7 +3,8 @@
 // (a form over the organisation, a card inside a page), the same as
 // PageOrg::agir: the action runs; a failure shows its French sentence
 // (horsligne::lisible) over the widget while it still exists, framed by echec
-// when given ("… : %1"), and gives false (or nothing).
+// when given ("… : %1"), and gives false (or nothing). essayer does the same
+// for an action that does not wait.
 
 #include "core/horsligne.h"
 #include "pages/messages.h"
@@ -25,6 +26,17 @@ inline void montrerEchec(QWidget *widget, const std::exception_ptr &erreur, cons
 {
     const QString phrase = horsligne::lisible(erreur);
     appli::msg(widget, echec.isEmpty() ? phrase : echec.arg(phrase));
+}
+
+inline bool essayer(QWidget *widget, const std::function<void()> &action, const QString &echec = {})
+{
+    try {
+        action();
+        return true;
+    } catch (...) {
+        montrerEchec(widget, std::current_exception(), echec);
+        return false;
+    }
 }
 
 inline QCoro::Task<bool> agir(QWidget *widget, std::function<QCoro::Task<>()> action, QString echec = {})

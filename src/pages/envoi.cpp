@@ -58,6 +58,7 @@ void copier(QWidget *dialogue, const QString &texte, const QString &succes)
         ui::bureau().copier(texte);
         appli::msg(dialogue, succes);
     } catch (...) {
+        // Said as the share sheet says a failed channel.
         appli::msg(dialogue, recu::messageEchec(std::current_exception()));
     }
 }

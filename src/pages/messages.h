@@ -1,8 +1,8 @@
 #pragma once
 // How every page talks to the user: a transient message over the current
 // page (msg), and a 6-second message that outlives its page (annoncer),
-// shown through the application's message area (messager). Never included
-// from src/main.cpp (the namespace is named main).
+// shown through the application's message area (messager), which the
+// application shell (app/app.cpp) sets. All of it is in namespace appli.
 
 #include <QPointer>
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "engine/credits.h"
 #include "engine/devises.h"
+#include "support/numerote.h"
 
 #include <QtTest>
 
@@ -109,7 +110,7 @@ private slots:
         QFETCH(QList<qint64>, parts);
         Json membres = Json::array(), mouvements = Json::array({mv("sanction", double(amendes))});
         for (int i = 0; i < epargnes.size(); ++i) {
-            const std::string id = "m" + std::to_string(i);
+            const std::string id = numerote("m", i);
             membres.push_back(membre(id.c_str(), i + 1));
             if (epargnes[i] > 0)
                 mouvements.push_back(mv("epargne", double(epargnes[i]), id.c_str()));

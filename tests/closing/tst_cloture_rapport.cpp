@@ -2,6 +2,7 @@
 
 #include "base/horloge.h"
 #include "engine/devises.h"
+#include "support/numerote.h"
 
 #include <QtTest>
 
@@ -13,7 +14,7 @@ int decimalesTest(const QString &code) { return code == u"USD" ? 3 : 2; }
 
 Json reunionAvec(int numero, const char *date, Json bilan)
 {
-    Json r = {{"id", "r" + std::to_string(numero)}, {"numero", numero}, {"date_reunion", date}};
+    Json r = {{"id", numerote("r", numero)}, {"numero", numero}, {"date_reunion", date}};
     if (!bilan.is_null())
         r["bilan"] = std::move(bilan);
     return r;

@@ -1,6 +1,7 @@
 #include "closing/performance.h"
 
 #include "engine/echeancier_credit.h"
+#include "support/numerote.h"
 
 #include <QTimeZone>
 #include <QtTest>
@@ -36,7 +37,7 @@ Json membres(int actifs, int partis)
 {
     Json l = Json::array();
     for (int i = 0; i < actifs + partis; ++i) {
-        Json m = {{"id", "m" + std::to_string(i)}};
+        Json m = {{"id", numerote("m", i)}};
         if (i >= actifs)
             m["actif"] = false;
         else if (i % 2)
@@ -280,7 +281,7 @@ private slots:
     {
         Json reun = Json::array(), pres = Json::array();
         for (int i = 0; i < 8; ++i) {
-            const std::string id = "r" + std::to_string(i);
+            const std::string id = numerote("r", i);
             reun.push_back(reunion(id.c_str(), aujourdhui.addDays(-10 - 7 * i)));
             // The six latest all present, the two oldest all absent.
             for (const Json &p : presences(id.c_str(), {{i < 6 ? "present" : "absent", 4}}))

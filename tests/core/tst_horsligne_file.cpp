@@ -6,6 +6,7 @@
 #include "support/attente.h"
 #include "support/environnement.h"
 #include "support/piege_ecriture.h"
+#include "support/numerote.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -232,7 +233,7 @@ private slots:
         auto lot = [](int de) {
             Json l = Json::array();
             for (int i = de; i < de + 3; ++i)
-                l.push_back(Json{{"type", "membre"}, {"org", "o1"}, {"membre", {{"id", "m" + std::to_string(i)}}}});
+                l.push_back(Json{{"type", "membre"}, {"org", "o1"}, {"membre", {{"id", numerote("m", i)}}}});
             return l;
         };
         auto temoin = [this]() {

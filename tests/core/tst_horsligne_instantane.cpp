@@ -16,6 +16,7 @@
 #include "support/piege_ecriture.h"
 #include "support/principal.h"
 #include "support/serveur_test.h"
+#include "support/numerote.h"
 
 #include <QtTest>
 
@@ -27,7 +28,7 @@ Json mouvementHorsligneInstantane(int i)
 {
     char cree[32];
     std::snprintf(cree, sizeof cree, "2024-03-01T10:%02d:%02d.000Z", (i / 60) % 60, i % 60);
-    return Json{{"id", "mv" + std::to_string(i)}, {"organisation_id", "o1"}, {"type", "epargne"},
+    return Json{{"id", numerote("mv", i)}, {"organisation_id", "o1"}, {"type", "epargne"},
                 {"montant", 1000 + i},         {"details", {{"appareil", "Téléphone ABC123"}}},
                 {"cree_le", cree}};
 }
@@ -114,7 +115,7 @@ qsizetype lignesStockees()
 // What the stored text says in the place of n movements.
 std::string annonce(int n)
 {
-    return "\"mv\":{\"forme\":\"morceaux\",\"mouvements\":" + std::to_string(n) + ",";
+    return numerote("\"mv\":{\"forme\":\"morceaux\",\"mouvements\":", n) + ",";
 }
 
 // Renames the first stored movement "mq0" behind Local's back (its chunk

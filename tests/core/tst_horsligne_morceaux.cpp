@@ -16,6 +16,7 @@
 #include "support/piege_ecriture.h"
 #include "support/reprise.h"
 #include "support/serveur_test.h"
+#include "support/numerote.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -103,7 +104,7 @@ void ecrireAncienneForme(const Json &instantane)
 void verifierMorceaux(int n)
 {
     const std::string texte = Preferences::instance().texteUtf8(kCle).value_or(std::string());
-    const std::string descripteur = "\"mv\":{\"forme\":\"morceaux\",\"mouvements\":" + std::to_string(n) + ",\"octets\":";
+    const std::string descripteur = numerote("\"mv\":{\"forme\":\"morceaux\",\"mouvements\":", n) + ",\"octets\":";
     QVERIFY2(texte.find(descripteur) != std::string::npos, texte.substr(0, 300).c_str());
     const auto lignes = Preferences::instance().lignes(kCle);
     QCOMPARE(lignes.size(), qsizetype((n + 999) / 1000));
@@ -201,7 +202,7 @@ private slots:
             QCOMPARE(ids(lignesDe(*Local::lire(kCle), "mv")), idsServeur(n));
         }
         const std::string texteAncien = Preferences::instance().texteUtf8(kCle).value_or(std::string());
-        QVERIFY(texteAncien.find("\"mv\":" + std::to_string(n) + ",") != std::string::npos);
+        QVERIFY(texteAncien.find(numerote("\"mv\":", n) + ",") != std::string::npos);
         QCOMPARE(Preferences::instance().lignes(kCle).size(), qsizetype(n));
 
         // The first read after a restart moves the snapshot to chunks.

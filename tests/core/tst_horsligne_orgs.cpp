@@ -11,6 +11,7 @@
 #include "support/environnement.h"
 #include "support/principal.h"
 #include "support/serveur_test.h"
+#include "support/numerote.h"
 
 #include <QDeadlineTimer>
 #include <QtTest>
@@ -25,7 +26,7 @@ const char *kMoiHorsligneOrgs = "moi@exemple.org";
 
 Json org(const QString &id, const QString &proprietaire)
 {
-    return Json{{"id", u8(id)}, {"nom", "Org " + u8(id)}, {"proprietaire_id", u8(proprietaire)},
+    return Json{{"id", u8(id)}, {"nom", std::string("Org ").append(u8(id))}, {"proprietaire_id", u8(proprietaire)},
                 {"config", {{"logo", "L0"}}}, {"supprimee_le", nullptr}};
 }
 
@@ -265,7 +266,7 @@ private slots:
         m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
         Json lignes = Json::array();
         for (int i = 0; i < membres; ++i)
-            lignes.push_back({{"id", "m" + std::to_string(i)}, {"organisation_id", "o1"}, {"numero", i + 1}});
+            lignes.push_back({{"id", numerote("m", i)}, {"organisation_id", "o1"}, {"numero", i + 1}});
         m_serveur->semer(QStringLiteral("membres"), lignes);
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
         QCOMPARE(m_serveur->journal(QStringLiteral("/membres")).size(), lectures);
@@ -279,7 +280,7 @@ private slots:
         m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
         Json reunions = Json::array(), presences = Json::array();
         for (int i = 0; i < 330; ++i) {
-            const std::string id = "r" + std::to_string(i);
+            const std::string id = numerote("r", i);
             reunions.push_back({{"id", id}, {"organisation_id", "o1"}, {"numero", i + 1}});
             presences.push_back({{"reunion_id", id}, {"membre_id", "m1"}, {"statut", "present"}});
         }

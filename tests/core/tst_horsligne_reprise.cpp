@@ -10,6 +10,7 @@
 #include "support/environnement.h"
 #include "support/reprise.h"
 #include "support/serveur_test.h"
+#include "support/numerote.h"
 
 #include <QtTest>
 
@@ -55,7 +56,7 @@ Json construireFile(const QString &uid, Attendu &a)
     for (int i = 0; i < 150; ++i) {
         membres.push_back(id());
         ajouter(Json{{"type", "membre"},
-                     {"membre", {{"id", membres.back()}, {"organisation_id", "o1"}, {"nom_complet", "Membre " + std::to_string(i)}}}});
+                     {"membre", {{"id", membres.back()}, {"organisation_id", "o1"}, {"nom_complet", numerote("Membre ", i)}}}});
         ++a.membres;
     }
     for (int r = 0; r < 60; ++r) {

@@ -11,6 +11,7 @@
 #include "support/piege_ecriture.h"
 #include "support/principal.h"
 #include "support/serveur_test.h"
+#include "support/numerote.h"
 
 #include <QtTest>
 #include <cstdio>
@@ -617,7 +618,7 @@ private slots:
     {
         std::vector<Json> ops;
         for (int i = 0; i < 12; ++i) {
-            const std::string id = "m" + std::to_string(i);
+            const std::string id = numerote("m", i);
             ops.push_back(membreHorsligneSynchro(id.c_str()));
         }
         mettreEnFile(ops);
@@ -750,7 +751,7 @@ private:
         Json file = Json::array();
         int n = 0;
         for (Json op : ops) {
-            op["opid"] = "op" + std::to_string(++n);
+            op["opid"] = numerote("op", ++n);
             op["cree_local"] = "2024-05-10T11:00:00.000";
             if (!op.contains("utilisateur"))
                 op["utilisateur"] = u8(m_moi);

@@ -3,6 +3,7 @@
 #include "base/json_lots.h"
 #include "base/erreurs.h"
 #include "base/lignes.h"
+#include "support/numerote.h"
 #include <QtTest>
 
 class TestJson : public QObject
@@ -230,9 +231,9 @@ private slots:
         QFETCH(QByteArray, morceau);
         std::string texte = "{\"remplissage\":[";
         for (int i = 0; i < 20000; ++i)
-            texte += std::string(i ? "," : "") + "{\"id\":\"mv" + std::to_string(i) +
+            texte += std::string(i ? "," : "") + numerote("{\"id\":\"mv", i) +
                      "\",\"montant\":1000,\"date\":\"2024-05-01\"}";
-        texte += "],\"morceau\":" + morceau.toStdString() + "}";
+        texte.append("],\"morceau\":").append(morceau.toStdString()).append("}");
         QVERIFY(texte.size() > 512 * 1024);
         std::optional<Json> attendu;
         try {
@@ -273,14 +274,14 @@ private slots:
         QFETCH(QByteArray, texte);
         std::vector<std::string> elements;
         const auto element = [](int i) -> std::string {
-            const std::string id = "\"id\":\"mv" + std::to_string(i) + "\"";
+            const std::string id = numerote("\"id\":\"mv", i) + "\"";
             // A repeated key keeps its first place and its last value.
             if (i % 7 == 0)
                 return "{" + id + ",\"x\":1,\"x\":{\"y\":[1,2.5,true,null,\"\\u00e9\"]}}";
             if (i % 1000 == 1) {
                 std::string m = "{" + id;
                 for (int k = 0; k < 20; ++k)
-                    m += ",\"k" + std::to_string(k) + "\":" + std::to_string(k);
+                    m += numerote(",\"k", k) + numerote("\":", k);
                 return m + ",\"k3\":\"encore\"}";
             }
             return "{" + id + ",\"montant\":" + (i % 3 == 0 ? "5000.0" : i % 3 == 1 ? "-5" : "18446744073709551615") +

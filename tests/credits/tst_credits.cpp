@@ -1,4 +1,5 @@
 #include "credits/credits.h"
+#include "support/numerote.h"
 
 #include <QtTest>
 
@@ -81,7 +82,7 @@ private slots:
     // their order, whether all loans are grouped or only some.
     void mouvementsParCreditNombreux()
     {
-        const auto id = [](int c) { return c % 10 == 0 ? Json(c) : Json("c" + std::to_string(c)); };
+        const auto id = [](int c) { return c % 10 == 0 ? Json(c) : Json(numerote("c", c)); };
         Json mv = Json::array();
         for (int tour = 0; tour < 3; ++tour)
             for (int c = 0; c < 300; ++c) {

@@ -6,6 +6,7 @@
 // shares, member 5 settles her 300 CDF of fines.
 
 #include "base/json.h"
+#include "support/numerote.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -28,8 +29,8 @@ inline Json membres(int n = 12)
                                  "Kahindo Masika", "Léon Kabila", "Mireille Zawadi", "Noël Byamungu"};
     Json l = Json::array();
     for (int i = 1; i <= n; ++i)
-        l.push_back(Json{{"id", "m" + std::to_string(i)}, {"organisation_id", "o1"}, {"numero", i},
-                         {"nom_complet", i <= 14 ? noms[i - 1] : "Membre " + std::to_string(i)}, {"actif", true}});
+        l.push_back(Json{{"id", numerote("m", i)}, {"organisation_id", "o1"}, {"numero", i},
+                         {"nom_complet", i <= 14 ? noms[i - 1] : numerote("Membre ", i)}, {"actif", true}});
     return l;
 }
 

@@ -1,6 +1,7 @@
 #include "meetings/alertes.h"
 
 #include "base/theme.h"
+#include "support/numerote.h"
 
 #include <QtTest>
 
@@ -31,7 +32,7 @@ QStringList messages(const QList<Alerte> &l)
 void presences(Json &b, const QStringList &statuts)
 {
     for (int i = 0; i < statuts.size(); ++i) {
-        const std::string id = "r" + std::to_string(i);
+        const std::string id = numerote("r", i);
         b["reun"].push_back({{"id", id}, {"numero", i + 1}, {"date_reunion", u8(QDate(2024, 1, 1).addDays(7 * i).toString(Qt::ISODate))}});
         if (!statuts[i].isEmpty())
             b["pres"].push_back({{"reunion_id", id}, {"membre_id", "m1"}, {"statut", u8(statuts[i])}});

@@ -1,6 +1,8 @@
 // The closing of periods: the header and the history read from the clot
-// rows, the count of operations not sent, the first closable
+// rows, the operations not sent and their kinds, the first closable
 // day, the day proposed, and the reopening's motive and bounds.
+#include "core/attente_appareil.h"
+#include "core/operations.h"
 #include "meetings/cloture_periode.h"
 #include "meetings/reunion_periode.h"
 
@@ -58,14 +60,47 @@ private slots:
         const QDate p = premierJour(c);
         QTEST(p.toString(Qt::ISODate), "premier");
         QTEST(jourPropose(p, auj).toString(Qt::ISODate), "propose");
-        QTEST(refusCloture(0, p, auj).value_or(QString()), "refus");
+        QTEST(refusCloture({}, p, auj).value_or(QString()), "refus");
     }
 
-    void attenteEtReouverture()
+    // Operations still waiting on the device refuse the closing, even when
+    // everything is closed already, said with their count and kinds.
+    void attente_data()
     {
-        QCOMPARE(*refusCloture(2, QDate(2015, 1, 1), QDate(2025, 4, 10)),
-                 QStringLiteral("2 opération(s) du téléphone ne sont pas encore envoyées. Connecte-toi et attends leur envoi avant de "
-                                "clôturer."));
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<QString>("sortes");
+        QTest::newRow("deux réunions") << QStringList{QStringLiteral("reunion"), QStringLiteral("reunion")}
+                                       << QStringLiteral("2 réunions");
+        QTest::newRow("dans l'ordre des types")
+            << QStringList{QStringLiteral("ecriture"), QStringLiteral("mouvements"), QStringLiteral("ecriture")}
+            << QStringLiteral("1 saisie de caisse ou d'annulation, 2 écritures comptables");
+        QTest::newRow("type inconnu") << QStringList{QStringLiteral("futur"), QStringLiteral("membre"), QStringLiteral("futur")}
+                                      << QStringLiteral("1 nouveau membre, 2 opérations « futur »");
+    }
+    void attente()
+    {
+        QFETCH(QStringList, types);
+        QFETCH(QString, sortes);
+        const QString attendu = QString::number(types.size())
+            + QStringLiteral(" opération(s) du téléphone ne sont pas encore envoyées. Connecte-toi et attends leur envoi avant de "
+                             "clôturer. En attente : ")
+            + sortes + u'.';
+        QCOMPARE(refusCloture(types, QDate(2015, 1, 1), QDate(2025, 4, 10)).value_or(QString()), attendu);
+        QCOMPARE(refusCloture(types, QDate(2025, 4, 11), QDate(2025, 4, 10)).value_or(QString()), attendu);
+    }
+
+    // Every type of operation has its own name, one and several.
+    void nomsDesTypes()
+    {
+        for (const operations::Type &t : operations::types()) {
+            const QString code = QString::fromLatin1(t.code);
+            QVERIFY2(!operations::nomType(code, 1).contains(u'«'), t.code);
+            QVERIFY2(!operations::nomType(code, 2).contains(u'«'), t.code);
+        }
+    }
+
+    void reouverture()
+    {
         QVERIFY(!motifValide(QStringLiteral("  abcd  ")));
         QVERIFY(motifValide(QStringLiteral(" abcde ")));
         QCOMPARE(*dernierJourGarde(QDate(2025, 3, 31)), QDate(2025, 3, 30));

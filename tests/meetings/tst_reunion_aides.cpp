@@ -6,6 +6,7 @@
 #include "meetings/reunion_modele.h"
 #include "engine/devises.h"
 #include "support/environnement.h"
+#include "support/numerote.h"
 
 #include <QtTest>
 
@@ -15,7 +16,7 @@ Json membresAides(int n)
 {
     Json l = Json::array();
     for (int i = 1; i <= n; ++i)
-        l.push_back(Json{{"id", "m" + std::to_string(i)}, {"numero", i}, {"nom_complet", "Membre " + std::to_string(i)}});
+        l.push_back(Json{{"id", numerote("m", i)}, {"numero", i}, {"nom_complet", numerote("Membre ", i)}});
     return l;
 }
 

@@ -3,6 +3,7 @@
 // by kind of fine, the report's name and its grave-alert note, and the
 // history and the counts the hub shows.
 #include "meetings/reunions.h"
+#include "support/numerote.h"
 
 #include <QtTest>
 
@@ -273,7 +274,7 @@ private slots:
         Json pres = Json::array();
         const char *statuts[] = {"present", "present", "present", "present", "present", "retard", "absent", "excuse"};
         for (int i = 0; i < 8; ++i)
-            pres.push_back(Json{{"reunion_id", "r14"}, {"membre_id", "m" + std::to_string(i)}, {"statut", statuts[i]}});
+            pres.push_back(Json{{"reunion_id", "r14"}, {"membre_id", numerote("m", i)}, {"statut", statuts[i]}});
         b["pres"] = pres;
         const QList<reunions::LigneHistorique> h = reunions::historique(b, [](const QString &) { return 2; });
         QCOMPARE(h.size(), 4);

@@ -7,6 +7,7 @@
 #include "organisations/revue_import.h"
 #include "platform/classeur.h"
 #include "support/chemins.h"
+#include "support/numerote.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,9 +23,9 @@ Json membres(int actifs, int inactifs = 0)
 {
     Json m = Json::array();
     for (int i = 0; i < actifs; ++i)
-        m.push_back(Json{{"id", "a" + std::to_string(i)}, {"numero", i + 1}});
+        m.push_back(Json{{"id", numerote("a", i)}, {"numero", i + 1}});
     for (int i = 0; i < inactifs; ++i)
-        m.push_back(Json{{"id", "i" + std::to_string(i)}, {"actif", false}});
+        m.push_back(Json{{"id", numerote("i", i)}, {"actif", false}});
     return m;
 }
 

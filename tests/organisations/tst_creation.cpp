@@ -11,6 +11,7 @@
 #include "core/operations.h"
 #include "support/attente.h"
 #include "support/environnement.h"
+#include "support/numerote.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -99,9 +100,9 @@ QCoro::Task<Json> fauxInserer(std::shared_ptr<Faux> f, Json ligne)
         throw ErreurReseau(QStringLiteral("coupé"), ErreurReseau::Genre::Coupure);
     f->inseres.push_back(ligne);
     Json rendue = ligne;
-    rendue["id"] = "b-" + std::to_string(f->inseres.size());
+    rendue["id"] = numerote("b-", f->inseres.size());
     if (!f->sansFonds)
-        rendue["fonds_id"] = "f-" + std::to_string(f->inseres.size());
+        rendue["fonds_id"] = numerote("f-", f->inseres.size());
     Json r = Json::array();
     r.push_back(std::move(rendue));
     co_return r;

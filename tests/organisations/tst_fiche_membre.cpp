@@ -9,6 +9,7 @@
 #include "engine/devises.h"
 #include "organisations/fiche_membre.h"
 #include "support/environnement.h"
+#include "support/numerote.h"
 
 #include <QtTest>
 
@@ -142,7 +143,7 @@ private slots:
     {
         Json mv = Json::array();
         for (int i = 0; i < 30; ++i)
-            mv.push_back(mvtFicheMembre(("v" + std::to_string(i)).c_str(), "epargne", i + 1));
+            mv.push_back(mvtFicheMembre((numerote("v", i)).c_str(), "epargne", i + 1));
         mv[29].erase("date_mouvement");
         const QList<LigneHistorique> h = historique(mv, decimalesDe(nullptr));
         QCOMPARE(h.size(), 25);
@@ -282,11 +283,11 @@ private slots:
                                mvtFicheMembre("p1", "remboursement_capital", 2000, "CDF", "m2", Json{{"credit_id", "c1"}})});
         Json reun = Json::array(), pres = Json::array();
         for (int r = 1; r <= 4; ++r) {
-            const std::string id = "r" + std::to_string(r);
-            reun.push_back(Json{{"id", id}, {"date_reunion", "2024-0" + std::to_string(r) + "-15"}});
+            const std::string id = numerote("r", r);
+            reun.push_back(Json{{"id", id}, {"date_reunion", numerote("2024-0", r) + "-15"}});
             pres.push_back(Json{{"reunion_id", id}, {"membre_id", "m1"}, {"statut", r > 1 ? "absent" : "retard"}});
             pres.push_back(Json{{"reunion_id", id}, {"membre_id", "m2"}, {"statut", r % 2 ? "retard" : "present"}});
-            mv.push_back(mvtFicheMembre(("e" + std::to_string(r)).c_str(), "epargne", 100, "CDF", "m2",
+            mv.push_back(mvtFicheMembre((numerote("e", r)).c_str(), "epargne", 100, "CDF", "m2",
                              Json{{"reunion_id", id}, {"details", {{"parts", 0}}}}));
         }
         Json s = Json::object();

@@ -3,6 +3,7 @@
 // lines with shares, savings, the pending mark and the alert mark with its texts.
 #include "core/donnees_org.h"
 #include "organisations/liste_membres.h"
+#include "support/numerote.h"
 
 #include <QtTest>
 
@@ -19,7 +20,7 @@ Json membresListeMembres(int n)
 {
     Json m = Json::array();
     for (int i = 1; i <= n; ++i)
-        m.push_back(Json{{"id", "m" + std::to_string(i)}, {"numero", i}, {"nom_complet", "Membre " + std::string(1, char('A' + i % 26))}});
+        m.push_back(Json{{"id", numerote("m", i)}, {"numero", i}, {"nom_complet", std::string("Membre ") + char('A' + i % 26)}});
     return m;
 }
 

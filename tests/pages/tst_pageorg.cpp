@@ -6,6 +6,7 @@
 #include "core/donnees_org.h"
 #include "core/horsligne_interne.h"
 #include "core/operations.h"
+#include "pages/agir.h"
 #include "pages/messages.h"
 #include "platform/preferences_app.h"
 #include "pages/pageorg.h"
@@ -161,6 +162,41 @@ private slots:
         QTRY_COMPARE(p.affichages, 1);
         std::function<QCoro::Task<>()> a = []() { return echoue(); };
         QVERIFY(!attendre(p.essayer(std::move(a))));
+    }
+
+    // An action that does not wait, through the same failure handling: true
+    // and no word when it ran, else false and its sentence, framed when a
+    // frame is given.
+    void essayerSansAttente_data()
+    {
+        QTest::addColumn<bool>("echec");
+        QTest::addColumn<QString>("cadre");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("fait") << false << QString() << QString();
+        QTest::newRow("refus") << true << QString() << QStringLiteral("Refusé par le serveur.");
+        QTest::newRow("refus encadré") << true << QStringLiteral("Copie impossible : %1")
+                                       << QStringLiteral("Copie impossible : Refusé par le serveur.");
+    }
+    void essayerSansAttente()
+    {
+        QFETCH(bool, echec);
+        QFETCH(QString, cadre);
+        QFETCH(QString, message);
+        QWidget w;
+        new ui::ZoneMessages(&w);
+        pages::montrer(&w);
+        bool lancee = false;
+        const bool fait = pages::essayer(
+            &w,
+            [&]() {
+                lancee = true;
+                if (echec)
+                    throw Refus(QStringLiteral("Refusé par le serveur."));
+            },
+            cadre);
+        QVERIFY(lancee);
+        QCOMPARE(fait, !echec);
+        QCOMPARE(pages::messages(&w), message.isEmpty() ? QStringList() : QStringList{message});
     }
 
     void chargementEnEchec()

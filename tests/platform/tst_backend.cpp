@@ -8,6 +8,7 @@
 #include "support/attente.h"
 #include "support/environnement.h"
 #include "support/serveur_test.h"
+#include "support/numerote.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -388,7 +389,7 @@ private slots:
         nom += "\u00e9";
         for (int i = 0; i < lignes; ++i)
             serveur->semer(QStringLiteral("membres"),
-                           Json{{"id", "m" + std::to_string(i)}, {"organisation_id", "o1"}, {"numero", i + 1}, {"nom_complet", nom}});
+                           Json{{"id", numerote("m", i)}, {"organisation_id", "o1"}, {"numero", i + 1}, {"nom_complet", nom}});
         const auto requete = [this] { return db->table(QStringLiteral("membres")).select().order(QStringLiteral("numero")); };
         const Json liste = attendre(requete().executer());
         const Json bloc = attendre(requete().enBloc().executer());

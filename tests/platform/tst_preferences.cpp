@@ -4,6 +4,7 @@
 #include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "support/delais.h"
+#include "support/numerote.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
@@ -346,7 +347,7 @@ private slots:
                     throw std::runtime_error("ligne impossible");
                 if (i == jusqua)
                     return false;
-                tampon = "p" + std::to_string(i);
+                tampon = numerote("p", i);
                 a.liste = QStringLiteral("a");
                 a.rang = i++;
                 a.valeur = QByteArray::fromRawData(tampon.data(), qsizetype(tampon.size()));

@@ -7,6 +7,7 @@
 #include "support/schema_creation.h"
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
+#include "support/numerote.h"
 
 #include <QRandomGenerator>
 #include <QDate>
@@ -194,7 +195,7 @@ void semerCreancierDemo(ServeurTest &s, const QString &uid)
     for (int i = 0; i < 3; ++i) {
         const QString membre = ServeurTest::uuid();
         s.semer(QStringLiteral("membres"), Json{{"id", u8(membre)}, {"organisation_id", u8(org)}, {"numero", i + 1},
-                                              {"nom_complet", debiteurs[i]}, {"telephone", "099000000" + std::to_string(i)},
+                                              {"nom_complet", debiteurs[i]}, {"telephone", numerote("099000000", i)},
                                               {"actif", true}});
         const QString credit = ServeurTest::uuid();
         s.semer(QStringLiteral("credits"), Json{{"id", u8(credit)}, {"organisation_id", u8(org)}, {"membre_id", u8(membre)},

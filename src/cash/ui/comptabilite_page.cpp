@@ -5,6 +5,7 @@
 #include "cash/comptabilite_vue.h"
 #include "cash/ecriture_manuelle.h"
 #include "cash/ui/ecriture_manuelle_page.h"
+#include "core/attente_appareil.h"
 #include "core/droits.h"
 #include "core/operations.h"
 #include "team/equipe.h"
@@ -909,9 +910,11 @@ QCoro::Task<> ComptabilitePage::cloturer()
     if (m_occupe)
         co_return;
     QPointer<ComptabilitePage> garde(this);
-    // Only the operations still waiting to be sent hold the closing back.
-    const std::vector<horsligne::OperationLue> file = horsligne::operationsDe(orgId());
-    const int enAttente = int(std::count_if(file.begin(), file.end(), [](const horsligne::OperationLue &o) { return !o.envoyee; }));
+    // Every operation of the organisation still waiting on this device holds
+    // the closing back, whichever account queued it.
+    QStringList enAttente;
+    for (const horsligne::OperationLue &o : horsligne::enAttenteTousComptes(orgId()))
+        enAttente << json::texte(*o, "type");
     const QDate auj = credits::aujourdhui();
     const QDate premier = cloture_periode::premierJour(compta_ui::dateClotureLocale(donnees().cles()));
     if (const auto refus = cloture_periode::refusCloture(enAttente, premier, auj)) {

@@ -1269,6 +1269,7 @@ QCoro::Task<> ReunionPage::valider()
         auto verification = m_periode(this, org(), m_modele->date);
         ouverte = co_await std::move(verification);
     } catch (...) {
+        // A damaged copy gets its own sentence, saying the entries are kept.
         if (garde)
             appli::msg(this, reunion_validation::messageEchec(std::current_exception()));
         co_return;

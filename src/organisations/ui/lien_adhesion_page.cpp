@@ -2,6 +2,7 @@
 
 #include "base/theme.h"
 #include "core/horsligne.h"
+#include "pages/agir.h"
 #include "pages/messages.h"
 #include "organisations/adhesion.h"
 #include "core/serveur_org.h"
@@ -370,23 +371,18 @@ QCoro::Task<> LienAdhesionPage::traiter(Json demande, bool accepter)
     QPointer<LienAdhesionPage> garde(this);
     m_occupe = true;
     majOccupe();
-    Json reponse;
-    std::exception_ptr erreur;
-    try {
-        auto appel = Local::appeler(QStringLiteral("traiter_adhesion"), parametresTraitement(demande, accepter), 25);
-        reponse = co_await std::move(appel);
-    } catch (...) {
-        erreur = std::current_exception();
-    }
+    auto appel = pages::agirPour<Json>(this, [parametres = parametresTraitement(demande, accepter)]() {
+        return Local::appeler(QStringLiteral("traiter_adhesion"), parametres, 25);
+    });
+    const std::optional<Json> reponse = co_await std::move(appel);
     if (!garde)
         co_return;
-    if (erreur) {
-        appli::msg(this, horsligne::lisible(erreur));
+    if (!reponse) {
         m_occupe = false;
         majOccupe();
         co_return;
     }
-    appli::msg(this, adhesion::messageTraitement(demande, accepter, reponse));
+    appli::msg(this, adhesion::messageTraitement(demande, accepter, *reponse));
     // The new member shows in the list with its number once downloaded.
     const QString org = orgId();
     Local::fond<void>([org]() { return actualiserOrg(org); });
@@ -411,12 +407,9 @@ void LienAdhesionPage::copier()
 {
     if (!m_lien)
         return;
-    try {
-        ui::bureau().copier(ajout_membres::lienAdhesion(json::texte(*m_lien, "code")));
+    const QString lien = ajout_membres::lienAdhesion(json::texte(*m_lien, "code"));
+    if (pages::essayer(this, [&lien]() { ui::bureau().copier(lien); }))
         appli::msg(this, QStringLiteral("Lien copié."));
-    } catch (...) {
-        appli::msg(this, horsligne::lisible(std::current_exception()));
-    }
 }
 
 QCoro::Task<> LienAdhesionPage::renouveler()

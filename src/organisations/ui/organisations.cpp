@@ -3,9 +3,9 @@
 #include "base/horloge.h"
 #include "base/theme.h"
 #include "core/donnees_org.h"
-#include "core/horsligne.h"
 #include "core/operations.h"
 #include "core/protection.h"
+#include "pages/agir.h"
 #include "pages/messages.h"
 #include "organisations/actions_org.h"
 #include "organisations/ui/moyeu_page.h"
@@ -134,6 +134,7 @@ QCoro::Task<bool> confirmerSecurise(QWidget *contexte, QString action, QString n
     if (!garde)
         co_return false;
     if (erreur) {
+        // Wrong credentials get their own sentence, which the common one lacks.
         appli::msg(contexte, messageConfirmation(erreur));
         co_return false;
     }
@@ -230,18 +231,13 @@ QCoro::Task<> actionsOrg(QWidget *contexte, Json org)
     const bool ok = co_await std::move(confirmation);
     if (!ok || !garde)
         co_return;
-    std::exception_ptr erreur;
-    try {
-        const Json champs = champsCorbeille(Horloge::maintenantUtc());
-        auto ecriture = Local::modifierOrg(json::valeurTexte(org, "id"), champs, champs);
-        co_await std::move(ecriture);
-    } catch (...) {
-        erreur = std::current_exception();
-    }
-    if (!garde)
-        co_return;
-    appli::msg(contexte, erreur ? horsligne::lisible(erreur)
-                               : QStringLiteral("« ") + json::valeurTexte(org, "nom") + QStringLiteral(" » est dans la corbeille."));
+    const Json champs = champsCorbeille(Horloge::maintenantUtc());
+    auto ecriture = pages::agir(contexte, [id = json::valeurTexte(org, "id"), champs]() {
+        return Local::modifierOrg(id, champs, champs);
+    });
+    const bool fait = co_await std::move(ecriture);
+    if (fait && garde)
+        appli::msg(contexte, QStringLiteral("« ") + json::valeurTexte(org, "nom") + QStringLiteral(" » est dans la corbeille."));
 }
 
 } // namespace organisations
@@ -302,9 +298,8 @@ QCoro::Task<> ModifierOrgPage::enregistrer()
     m_enregistrer->setEnabled(false);
     const QString id = json::valeurTexte(m_org, "id");
     const QString variante = m_variante->text().trimmed();
-    const std::optional<QString> logo = m_logo;
-    try {
-        if (organisations::logoChange(m_org, logo)) {
+    auto ecriture = pages::agir(this, [org = m_org, id, nom, variante, logo = m_logo]() -> QCoro::Task<> {
+        if (organisations::logoChange(org, logo)) {
             // The rest of the configuration goes as the bundle shows it,
             // changes still queued included.
             auto lecture = Local::orgDonneesPartagees(id);
@@ -316,16 +311,15 @@ QCoro::Task<> ModifierOrgPage::enregistrer()
         auto ecriture = Local::modifierOrg(id, organisations::champsLocauxRenommage(nom, variante, logo),
                                            organisations::champsServeurRenommage(nom, variante));
         co_await std::move(ecriture);
-    } catch (...) {
-        if (garde) {
-            m_occupe = false;
-            m_enregistrer->setEnabled(true);
-            appli::msg(this, horsligne::lisible(std::current_exception()));
-        }
-        co_return;
-    }
+    });
+    const bool fait = co_await std::move(ecriture);
     if (!garde)
         co_return;
+    if (!fait) {
+        m_occupe = false;
+        m_enregistrer->setEnabled(true);
+        co_return;
+    }
     appli::msg(this, QStringLiteral("Organisation modifiée."));
     fermer(true);
 }
@@ -439,18 +433,15 @@ void CorbeillePage::definirOccupe(bool oui)
 QCoro::Task<> CorbeillePage::restaurer(Json org)
 {
     QPointer<CorbeillePage> garde(this);
-    std::exception_ptr erreur;
-    try {
-        const Json champs = organisations::champsRestauration();
-        auto ecriture = Local::modifierOrg(json::valeurTexte(org, "id"), champs, champs);
-        co_await std::move(ecriture);
-    } catch (...) {
-        erreur = std::current_exception();
-    }
+    const Json champs = organisations::champsRestauration();
+    auto ecriture = pages::agir(this, [id = json::valeurTexte(org, "id"), champs]() {
+        return Local::modifierOrg(id, champs, champs);
+    });
+    const bool fait = co_await std::move(ecriture);
     if (!garde)
         co_return;
-    appli::msg(this, erreur ? horsligne::lisible(erreur)
-                           : QStringLiteral("« ") + json::valeurTexte(org, "nom") + QStringLiteral(" » est restaurée."));
+    if (fait)
+        appli::msg(this, QStringLiteral("« ") + json::valeurTexte(org, "nom") + QStringLiteral(" » est restaurée."));
     recharger();
 }
 
@@ -480,17 +471,17 @@ QCoro::Task<> CorbeillePage::supprimer(Json org)
     if (!ok || !garde)
         co_return;
     definirOccupe(true);
-    std::exception_ptr erreur;
-    try {
-        auto tache = Local::appeler(QStringLiteral("supprimer_organisation"), parametresSuppression(org), 30);
+    auto suppression = pages::agir(this, [parametres = parametresSuppression(org), id = json::valeurTexte(org, "id")]()
+                                         -> QCoro::Task<> {
+        auto tache = Local::appeler(QStringLiteral("supprimer_organisation"), parametres, 30);
         co_await std::move(tache);
-        Local::oublierOrg(json::valeurTexte(org, "id"));
-    } catch (...) {
-        erreur = std::current_exception();
-    }
+        Local::oublierOrg(id);
+    });
+    const bool fait = co_await std::move(suppression);
     if (!garde)
         co_return;
-    appli::msg(this, erreur ? horsligne::lisible(erreur) : QStringLiteral("Organisation supprimée définitivement."));
+    if (fait)
+        appli::msg(this, QStringLiteral("Organisation supprimée définitivement."));
     definirOccupe(false);
     recharger();
 }

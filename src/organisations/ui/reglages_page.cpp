@@ -3,7 +3,6 @@
 #include "base/horloge.h"
 #include "base/theme.h"
 #include "core/donnees_org.h"
-#include "core/horsligne.h"
 #include "core/operations.h"
 #include "core/protection.h"
 #include "pages/messages.h"
@@ -46,6 +45,18 @@ QLabel *etiquette(const QString &t, QWidget *parent, const QString &style = {})
     if (!style.isEmpty())
         l->setStyleSheet(style);
     return l;
+}
+
+// The configuration to save: the copy shown with the latest shared one laid
+// over it, changed by changer, then queued; gives what was queued.
+QCoro::Task<Json> sauverConfiguration(QString org, Json copie, std::function<Json(Json)> changer)
+{
+    auto lecture = Local::orgDonneesPartagees(org);
+    const auto b = co_await std::move(lecture);
+    Json cfg = changer(fusionner(copie, json::carte(b->carte(), "cfg")));
+    auto t = Local::empiler(operations::orgConfig(org, cfg));
+    co_await std::move(t);
+    co_return cfg;
 }
 
 QString muet() { return QStringLiteral("color: %1; font-size: 12px;").arg(theme::pal.gris.name()); }
@@ -202,21 +213,19 @@ void ReglagesPage::ouvrir()
     redessiner();
 }
 
-QCoro::Task<Json> ReglagesPage::configurationCourante()
-{
-    const Json copie = m_cfg;
-    auto lecture = Local::orgDonneesPartagees(orgId());
-    const auto b = co_await std::move(lecture);
-    co_return fusionner(copie, json::carte(b->carte(), "cfg"));
-}
-
-QCoro::Task<> ReglagesPage::sauver(QString org, Json cfg)
+QCoro::Task<bool> ReglagesPage::sauver(std::function<Json(Json)> changer)
 {
     QPointer<ReglagesPage> garde(this);
-    auto t = Local::empiler(operations::orgConfig(org, cfg));
-    co_await std::move(t);
-    if (garde)
-        m_cfg = std::move(cfg);
+    // Only values past this point: a save asked for goes on even if the page
+    // is closed meanwhile.
+    auto s = agirPour<Json>([org = orgId(), copie = m_cfg, changer = std::move(changer)]() {
+        return sauverConfiguration(org, copie, changer);
+    });
+    const std::optional<Json> cfg = co_await std::move(s);
+    if (!garde || !cfg)
+        co_return false;
+    m_cfg = *cfg;
+    co_return true;
 }
 
 QCoro::Task<> ReglagesPage::creerCode()
@@ -226,19 +235,8 @@ QCoro::Task<> ReglagesPage::creerCode()
         co_return;
     }
     QPointer<ReglagesPage> garde(this);
-    const QString code = m_nouveau;
-    const QString idOrg = orgId();
-    try {
-        auto courante = configurationCourante();
-        Json cfg = co_await std::move(courante);
-        auto s = sauver(idOrg, avecCode(std::move(cfg), code));
-        co_await std::move(s);
-    } catch (...) {
-        if (garde)
-            appli::msg(this, horsligne::lisible(std::current_exception()));
-        co_return;
-    }
-    if (!garde)
+    auto s = sauver([code = m_nouveau](Json cfg) { return avecCode(std::move(cfg), code); });
+    if (!co_await std::move(s) || !garde)
         co_return;
     m_ouvert = true;
     m_form = remplir(m_cfg, org());
@@ -262,18 +260,8 @@ QCoro::Task<> ReglagesPage::changerCode()
         appli::msg(this, QStringLiteral("Le code doit avoir au moins 4 caractères."));
         co_return;
     }
-    const QString idOrg = orgId();
-    try {
-        auto courante = configurationCourante();
-        Json cfg = co_await std::move(courante);
-        auto s = sauver(idOrg, avecCode(std::move(cfg), code));
-        co_await std::move(s);
-    } catch (...) {
-        if (garde)
-            appli::msg(this, horsligne::lisible(std::current_exception()));
-        co_return;
-    }
-    if (garde)
+    auto s = sauver([code](Json cfg) { return avecCode(std::move(cfg), code); });
+    if (co_await std::move(s) && garde)
         appli::msg(this, QStringLiteral("Code modifié."));
 }
 
@@ -737,6 +725,7 @@ QCoro::Task<> ReglagesPage::ouvrirLien(QString nom, QString titre, bool recharge
             m_modules << json::commeTexte(m);
         dessiner();
     } catch (...) {
+        // Unread: the sections shown stay those of the modules read before.
     }
 }
 
@@ -769,19 +758,8 @@ QCoro::Task<> ReglagesPage::enregistrer()
         co_return;
     }
     QPointer<ReglagesPage> garde(this);
-    const FormReglages f = m_form;
-    const QString idOrg = orgId();
-    try {
-        auto courante = configurationCourante();
-        Json base = co_await std::move(courante);
-        auto s = sauver(idOrg, configuration(f, std::move(base)));
-        co_await std::move(s);
-    } catch (...) {
-        if (garde)
-            appli::msg(this, horsligne::lisible(std::current_exception()));
-        co_return;
-    }
-    if (garde)
+    auto s = sauver([f = m_form](Json base) { return configuration(f, std::move(base)); });
+    if (co_await std::move(s) && garde)
         appli::msg(this, QStringLiteral("Réglages enregistrés."));
 }
 

@@ -7,6 +7,7 @@
 #include "organisations/reglages_org.h"
 #include "pages/pageorg.h"
 
+#include <functional>
 #include <optional>
 
 class ReglagesPage : public PageOrg
@@ -37,10 +38,9 @@ protected:
 
 private:
     QCoro::Task<> chargerDevises();
-    QCoro::Task<Json> configurationCourante();
-    // The organisation is taken before any wait: a save asked for goes on
-    // even if the page is closed meanwhile.
-    QCoro::Task<> sauver(QString org, Json cfg);
+    // Queues the configuration changer makes of the latest one and keeps it;
+    // false (the failure shown) when nothing was queued or the page closed.
+    QCoro::Task<bool> sauver(std::function<Json(Json)> changer);
     QCoro::Task<> ouvrirLien(QString nom, QString titre, bool recharger);
     QCoro::Task<> choisirDebut();
     void redessiner();

@@ -319,6 +319,7 @@ QCoro::Task<> RevueImportPage::ajouter()
             auto t = Local::empilerPlusieurs(std::move(lots[i]), i == lots.size() - 1);
             co_await std::move(t);
         } catch (...) {
+            // Says how many members were added before the stop.
             if (garde)
                 appli::msg(this, revue_import::messageArret(ajoutes, horsligne::lisible(std::current_exception())));
             break;

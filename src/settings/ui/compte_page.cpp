@@ -1,7 +1,7 @@
 #include "settings/ui/compte_page.h"
 
-#include "core/horsligne.h"
 #include "base/theme.h"
+#include "pages/agir.h"
 #include "pages/messages.h"
 #include "pages/protection_ui.h"
 #include "core/session.h"
@@ -96,17 +96,13 @@ QCoro::Task<> MonComptePage::enregistrerNom()
         co_return;
     }
     definirOccupe(true);
-    try {
-        auto envoi = compte::enregistrerNom(*nom);
-        co_await std::move(envoi);
-        if (garde)
-            appli::msg(this, QStringLiteral("Nom enregistré."));
-    } catch (...) {
-        if (garde)
-            appli::msg(this, horsligne::lisible(std::current_exception()));
-    }
-    if (garde)
-        definirOccupe(false);
+    auto envoi = pages::agir(this, [nom = *nom]() { return compte::enregistrerNom(nom); });
+    const bool fait = co_await std::move(envoi);
+    if (!garde)
+        co_return;
+    if (fait)
+        appli::msg(this, QStringLiteral("Nom enregistré."));
+    definirOccupe(false);
 }
 
 QCoro::Task<bool> MonComptePage::confirmer(QString message)
@@ -135,20 +131,16 @@ QCoro::Task<> MonComptePage::changerMdp()
     const bool confirme = co_await std::move(confirmation);
     if (!garde || !confirme)
         co_return;
-    try {
-        auto changement = compte::changerMotDePasse(nouveau);
-        co_await std::move(changement);
-        if (garde) {
-            m_mdp->clear();
-            m_repete->clear();
-            appli::msg(this, QStringLiteral("Mot de passe changé."));
-        }
-    } catch (...) {
-        if (garde)
-            appli::msg(this, horsligne::lisible(std::current_exception()));
+    auto changement = pages::agir(this, [nouveau]() { return compte::changerMotDePasse(nouveau); });
+    const bool fait = co_await std::move(changement);
+    if (!garde)
+        co_return;
+    if (fait) {
+        m_mdp->clear();
+        m_repete->clear();
+        appli::msg(this, QStringLiteral("Mot de passe changé."));
     }
-    if (garde)
-        definirOccupe(false);
+    definirOccupe(false);
 }
 
 QCoro::Task<> MonComptePage::supprimerCompte()
@@ -189,6 +181,8 @@ QCoro::Task<> MonComptePage::supprimerCompte()
         auto suppression = compte::supprimerSurServeur();
         co_await std::move(suppression);
     } catch (...) {
+        // A server without the procedure gets the web page's address, which
+        // the common sentence lacks.
         if (garde) {
             definirOccupe(false);
             appli::msg(this, compte::messageEchecSuppression(std::current_exception(), parametres::pageSuppression()));
@@ -205,6 +199,7 @@ QCoro::Task<> MonComptePage::supprimerCompte()
         auto sortie = session::deconnecter();
         co_await std::move(sortie);
     } catch (...) {
+        // The account is gone: the page closes whatever the sign-out said.
     }
     if (garde) {
         // The page closes: the message must outlive it when the shell can carry it.

@@ -1,10 +1,10 @@
 #include "settings/ui/securite_page.h"
 #include "platform/backend.h"
 
-#include "core/horsligne.h"
 #include "platform/preferences_app.h"
 #include "core/protection.h"
 #include "base/theme.h"
+#include "pages/agir.h"
 #include "pages/messages.h"
 #include "pages/protection_ui.h"
 #include "core/verrou.h"
@@ -173,12 +173,8 @@ QCoro::Task<> SecuritePage::definirNouveauCode()
     const std::optional<QString> code = co_await std::move(demande);
     if (!garde || !code)
         co_return;
-    try {
-        Verrou::definir(*code);
-    } catch (...) {
-        appli::msg(this, horsligne::lisible(std::current_exception()));
+    if (!pages::essayer(this, [&code]() { Verrou::definir(*code); }))
         co_return;
-    }
     reconstruire();
     appli::msg(this, QStringLiteral("Code activé. Il sera demandé à chaque ouverture de Nuvra."));
 }
@@ -196,12 +192,8 @@ QCoro::Task<> SecuritePage::desactiver()
     const bool bon = co_await std::move(verification);
     if (!garde || !bon)
         co_return;
-    try {
-        Verrou::retirer();
-    } catch (...) {
-        appli::msg(this, horsligne::lisible(std::current_exception()));
+    if (!pages::essayer(this, []() { Verrou::retirer(); }))
         co_return;
-    }
     reconstruire();
     appli::msg(this, QStringLiteral("Code désactivé."));
 }

@@ -212,6 +212,7 @@ QCoro::Task<> RolesPage::supprimer(Json role)
             actualiserTout(false);
         }
     } catch (...) {
+        // A role still given to someone gets its own sentence.
         const std::exception_ptr e = std::current_exception();
         if (garde)
             appli::msg(this, roles::erreurSuppression(texteErreur(e), horsligne::lisible(e)));
@@ -593,6 +594,7 @@ QCoro::Task<> RoleEditeurPage::enregistrer()
         fermer(id);
         co_return;
     } catch (...) {
+        // A taken name or a server without custom roles gets its own sentence.
         const std::exception_ptr e = std::current_exception();
         if (garde)
             appli::msg(this, roles::erreurEnregistrement(texteErreur(e), horsligne::lisible(e)));

@@ -515,6 +515,45 @@ private slots:
             QStringLiteral("Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL v0.25 dans Supabase.")));
     }
 
+    // Operations of the organisation queued on this device by other
+    // accounts and not sent yet refuse the closing, as this account's would:
+    // sent later, they would reach the server after the period closed. One
+    // of another organisation does not count.
+    void clotureRefuseeOperationsAutresComptes()
+    {
+        ServeurInstalle serveur;
+        const QString moi = serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
+        serveur.semer(QStringLiteral("organisations"),
+                      Json{{"id", kOrgCompta}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"proprietaire_id", u8(moi)}});
+        attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
+        Json org = orgCompta();
+        org["proprietaire_id"] = u8(moi);
+        org = pages::semerOrg(org, snapshotCompta());
+        const Json mvt{{"id", "mv-autre"}, {"organisation_id", kOrgCompta}, {"type", "depense"}, {"montant", 10},
+                       {"devise_code", "CDF"}, {"date_mouvement", u8(jourCompta(-1, 5, 5))}};
+        Local::ecrire(QStringLiteral("file"),
+                      Json::array({Json{{"type", "mouvements"}, {"org", kOrgCompta}, {"opid", "a1"}, {"utilisateur", "autre-1"},
+                                        {"mouvements", Json::array({mvt})}},
+                                   Json{{"type", "ecriture"}, {"org", kOrgCompta}, {"opid", "a2"}, {"utilisateur", "autre-2"},
+                                        {"ecriture", {{"id", "e-autre"}, {"libelle", "Loyer"}}}},
+                                   Json{{"type", "ecriture"}, {"org", "org-voisine"}, {"opid", "a3"}, {"utilisateur", "autre-1"},
+                                        {"ecriture", {{"id", "e-voisine"}, {"libelle", "Loyer"}}}}}));
+        pages::Fenetre f;
+        auto *p = f.ouvrir(new ComptabilitePage(org));
+        QTRY_VERIFY(p->estCharge());
+        p->choisirOnglet(ComptabilitePage::Cloture);
+        // Refused before any day is asked for: the flow ends with no dialog.
+        attendre(p->cloturer());
+        QVERIFY(f.messages().contains(
+            QStringLiteral("2 opération(s) du téléphone ne sont pas encore envoyées. Connecte-toi et attends leur envoi avant de "
+                           "clôturer. En attente : 1 saisie de caisse ou d'annulation, 1 écriture comptable.")));
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(w->objectName() != QLatin1String("dialogueDate") || !w->isVisible());
+        QCOMPARE(serveur.lignes(QStringLiteral("clotures_periode")).size(), size_t(0));
+        // They still wait for their accounts, untouched.
+        QCOMPARE(Local::file().size(), size_t(3));
+    }
+
     // A failed refresh: the message, the busy state over, a new load.
     void actualisationEchouee()
     {

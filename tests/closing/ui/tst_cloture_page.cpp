@@ -14,6 +14,7 @@
 #include "support/dialogues_test.h"
 #include "support/pages.h"
 #include "support/principal.h"
+#include "support/numerote.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -34,8 +35,8 @@ Json membresCloture(int n)
 {
     Json l = Json::array();
     for (int i = 1; i <= n; ++i)
-        l.push_back(Json{{"id", "m" + std::to_string(i)}, {"organisation_id", "o1"}, {"numero", i},
-                         {"nom_complet", "Membre numéro " + std::to_string(i)}, {"actif", true}});
+        l.push_back(Json{{"id", numerote("m", i)}, {"organisation_id", "o1"}, {"numero", i},
+                         {"nom_complet", numerote("Membre numéro ", i)}, {"actif", true}});
     return l;
 }
 

@@ -26,6 +26,7 @@
 #include "support/dialogues_test.h"
 #include "support/pages.h"
 #include "support/principal.h"
+#include "support/numerote.h"
 
 #include <QButtonGroup>
 #include <QTimer>
@@ -301,7 +302,7 @@ private slots:
         Json lignes = Json::array();
         const QDate j = Horloge::aujourdhui();
         for (int i = 0; i < 203; ++i)
-            lignes.push_back(Json{{"id", "a" + std::to_string(i)},
+            lignes.push_back(Json{{"id", numerote("a", i)},
                                   {"organisation_id", kOrg},
                                   {"code", u8(QStringLiteral("CODE%1").arg(i, 6, 10, QLatin1Char('0')))},
                                   {"sujet", "groupe"},

@@ -15,6 +15,7 @@
 #include "platform/ui/navigation.h"
 #include "support/pages.h"
 #include "support/principal.h"
+#include "support/numerote.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -43,7 +44,7 @@ Json copieValidee()
     Json pres = Json::array();
     Json mv = c["mv"];
     for (int i = 1; i <= 8; ++i) {
-        const std::string m = "m" + std::to_string(i);
+        const std::string m = numerote("m", i);
         pres.push_back(Json{{"reunion_id", "r5"}, {"membre_id", m}, {"statut", statuts[i - 1]}});
         pres.push_back(Json{{"reunion_id", "r4"}, {"membre_id", m}, {"statut", "present"}});
         mv.push_back(Json{{"id", "e4" + m}, {"membre_id", m}, {"reunion_id", "r4"}, {"type", "epargne"}, {"montant", 1000},

@@ -18,6 +18,7 @@
 #include "support/dialogues_test.h"
 #include "support/pages.h"
 #include "support/principal.h"
+#include "support/numerote.h"
 
 #include <QApplication>
 #include <QFile>
@@ -42,8 +43,8 @@ Json membresSemes(int n)
 {
     Json m = Json::array();
     for (int i = 0; i < n; ++i)
-        m.push_back(Json{{"id", "m" + std::to_string(i + 1)}, {"organisation_id", "org-test"}, {"numero", i + 1},
-                         {"nom_complet", kNoms[i % 12]}, {"telephone", "+24381000" + std::to_string(1000 + i)},
+        m.push_back(Json{{"id", numerote("m", i + 1)}, {"organisation_id", "org-test"}, {"numero", i + 1},
+                         {"nom_complet", kNoms[i % 12]}, {"telephone", numerote("+24381000", 1000 + i)},
                          {"email", ""}});
     return m;
 }

@@ -3,12 +3,14 @@
 // org_config, and the fines and social-cases editors.
 #include "base/empreinte.h"
 #include "base/horloge.h"
+#include "core/horsligne.h"
 #include "core/protection.h"
 #include "pages/messages.h"
 #include "platform/preferences_app.h"
 #include "organisations/ui/reglages_page.h"
 #include "platform/ui/messages.h"
 #include "support/dialogues_test.h"
+#include "support/piege_ecriture.h"
 #include "support/pages.h"
 #include "support/principal.h"
 
@@ -178,6 +180,35 @@ private slots:
             choix->setFocus(); // its ring in the picture
             QVERIFY(pages::capturer(&vue, QStringLiteral("reglages_ouverte_bas") + suffixe));
         });
+    }
+
+    // A save the store refuses: its sentence over the page, nothing queued,
+    // the configuration shown kept; the next save goes through.
+    void enregistrementRefuse()
+    {
+        const Json cfg = {{"code", u8(reglages::empreinte(QStringLiteral("4321")))}};
+        const Json org = pages::semerOrg(orgAvecReglagesPage(), snapshotReglagesPage(cfg));
+        ReglagesPage p(org);
+        new ui::ZoneMessages(&p);
+        pages::montrer(&p, {1000, 900});
+        QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Code")));
+        taper(&p, QStringLiteral("Code"), QStringLiteral("4321"));
+        p.ouvrir();
+        QTRY_VERIFY(p.findChild<QPushButton *>(QStringLiteral("enregistrer")));
+        p.formulaireEtat().penTaux = QStringLiteral("10");
+        const Json avant = p.cfg();
+        {
+            PiegeEcriture piege(m_env->cheminPreferences(), QStringLiteral("file"));
+            attendre(p.enregistrer());
+        }
+        QVERIFY(Local::file().empty());
+        QVERIFY(p.cfg() == avant);
+        QVERIFY(pages::messages(&p).contains(horsligne::texteDisquePlein())
+                || pages::messages(&p).contains(QStringLiteral("Une erreur est survenue. Réessaie.")));
+        QVERIFY(!pages::messages(&p).contains(QStringLiteral("Réglages enregistrés.")));
+        attendre(p.enregistrer());
+        QCOMPARE(json::texte(pages::derniereOp(), "type"), QStringLiteral("org_config"));
+        QVERIFY(pages::messages(&p).contains(QStringLiteral("Réglages enregistrés.")));
     }
 
     void editeurs()
