@@ -482,7 +482,9 @@ void semerDemo(ServeurTest &s)
     // accounting page shows a closed period and its history.
     if (s.aTable(QStringLiteral("clotures_periode")))
         s.semer(QStringLiteral("clotures_periode"),
-                Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"jusqu_au", jourAvant(100)},
+                // By the clock a test may fix: what it records today falls after it.
+                Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)},
+                     {"jusqu_au", u8(Horloge::aujourdhui().addDays(-100).toString(Qt::ISODate))},
                      {"action", "cloture"}, {"le", jourAvant(95) + "T18:00:00Z"}, {"motif", "Clôture du trimestre"},
                      {"par", u8(uid)}});
     s.semer(QStringLiteral("version_app"), Json{{"id", 1}, {"version", "0.26.0"}, {"build", 30}, {"message", ""},
