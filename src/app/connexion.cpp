@@ -4,6 +4,7 @@
 #include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "core/main_acces.h"
+#include "core/requetes.h"
 #include "base/theme.h"
 #include "pages/messages.h"
 #include "core/verrou.h"
@@ -290,10 +291,16 @@ QCoro::Task<> recupererMotDePasse(QWidget *contexte, QString email)
 // --- Joining by code -------------------------------------------------------------------------
 
 namespace {
+// The same code and name sent again after a lost answer is the same
+// request: the server answers it as the first time instead of "déjà utilisé".
 QCoro::Task<Json> utiliserInvitation(QString code, QString nom, QString appareil)
 {
-    return appli::db().rpc(QStringLiteral("utiliser_invitation"),
-                          Json{{"p_code", u8(code)}, {"p_nom", u8(nom)}, {"p_appareil", u8(appareil)}});
+    const QString procedure = QStringLiteral("utiliser_invitation");
+    const Json parametres{{"p_code", u8(code)}, {"p_nom", u8(nom)}, {"p_appareil", u8(appareil)}};
+    auto t = appli::db().rpc(procedure, requetes::avecCle(procedure, parametres));
+    Json r = co_await std::move(t);
+    requetes::aboutie(procedure, parametres);
+    co_return r;
 }
 
 QCoro::Task<> deconnecterSansErreur()

@@ -732,6 +732,8 @@ bool aModule(const Json &bundle, const QString &code)
 
 namespace {
 const QString kSansConnexion = QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
+const QString kDelaiDepasse = QStringLiteral("Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans "
+                                             "un moment.");
 const QString kRoleRefuse = QStringLiteral("Ton rôle ne permet pas cette action. Demande au propriétaire de l'organisation.");
 const QString kGenerale = QStringLiteral("Une erreur est survenue. Réessaie.");
 const QString kCopieIllisible = QStringLiteral(
@@ -806,8 +808,15 @@ QString lisible(const std::exception &erreur)
     // download that would have replaced it found no connection.
     if (dynamic_cast<const ErreurCopieIllisible *>(&erreur))
         return kCopieIllisible;
-    if (dynamic_cast<const ErreurReseau *>(&erreur))
+    if (const auto *r = dynamic_cast<const ErreurReseau *>(&erreur)) {
+        // The server took the request and its answer came too late: the
+        // connection is not to blame, and sending it again creates nothing
+        // twice (a creating call carries its request key). A refusal made
+        // because the device was offline a moment ago is no connection.
+        if (r->genre() == ErreurReseau::Genre::Delai && !r->message().contains(QLatin1String("hors ligne")))
+            return kDelaiDepasse;
         return kSansConnexion;
+    }
     const auto *e = dynamic_cast<const Erreur *>(&erreur);
     const QString texte = e ? e->texte() : QString::fromUtf8(erreur.what());
     if (parleDeReseau(texte))

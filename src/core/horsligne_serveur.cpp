@@ -3,6 +3,7 @@
 #include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
+#include "core/requetes.h"
 #include "platform/db.h"
 
 namespace interne = horsligne::interne;
@@ -20,9 +21,14 @@ QCoro::Task<Json> appel(QString procedure, Json parametres)
 
 QCoro::Task<Json> Local::appeler(QString procedure, Json parametres, int secondes)
 {
-    std::function<QCoro::Task<Json>()> t = [procedure, parametres]() { return appel(procedure, parametres); };
+    // A call that creates something carries its request key: sent again
+    // after a lost answer, it gets the first answer instead of a second
+    // creation.
+    Json envoyes = requetes::avecCle(procedure, parametres);
+    std::function<QCoro::Task<Json>()> t = [procedure, envoyes = std::move(envoyes)]() { return appel(procedure, envoyes); };
     auto envoi = net<Json>(std::move(t), secondes);
     Json r = co_await std::move(envoi);
+    requetes::aboutie(procedure, parametres);
     co_return r;
 }
 

@@ -148,8 +148,11 @@ private slots:
     void periodeHorsLigne()
     {
         const QString sansConnexion = QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
-        // A call that gets no answer in time starts the offline period.
-        QCOMPARE(messageDe(neJamaisRepondre, 1), sansConnexion);
+        // A call that gets no answer in time starts the offline period; it
+        // is told as a late answer, the calls refused meanwhile as no
+        // connection.
+        QCOMPARE(messageDe(neJamaisRepondre, 1),
+                 QStringLiteral("Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans un moment."));
         QCOMPARE(g_appels, 1);
         QVERIFY(Local::horsLigneDepuis().isValid());
         Horloge::avancer(10);

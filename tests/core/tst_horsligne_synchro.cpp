@@ -115,6 +115,32 @@ private slots:
         QCOMPARE(json::entier(m_serveur->lignes(QStringLiteral("membres"))[0], "numero"), 1);
     }
 
+    // The server refuses a movement dated in a closed period: the
+    // operation joins the refused ones with the application's sentence, the
+    // next one is sent.
+    void periodeClose()
+    {
+        m_serveur->semer(QStringLiteral("clotures_periode"),
+                         Json{{"id", "cp"}, {"organisation_id", "o1"}, {"jusqu_au", "2024-04-30"}, {"action", "cloture"},
+                              {"le", "2024-05-02T08:00:00Z"}, {"par", u8(m_moi)}});
+        Json close = mouvementsHorsligneSynchro("clos");
+        close["mouvements"][0]["date_mouvement"] = "2024-04-30";
+        Json ouverte = mouvementsHorsligneSynchro("ouvert");
+        ouverte["mouvements"][0]["date_mouvement"] = "2024-05-01";
+        mettreEnFile({close, ouverte});
+        attendre(Local::synchroniser());
+        QCOMPARE(types(QStringLiteral("echecs")), QStringList{"mouvements"});
+        const Json refus = Local::file(QStringLiteral("echecs"))[0];
+        QCOMPARE(json::texte(refus, "code"), QStringLiteral("P0001"));
+        QCOMPARE(json::texte(refus, "erreur"),
+                 QStringLiteral("La période jusqu'au 30/04/2024 est clôturée : choisis une date après, ou demande au propriétaire de la "
+                                "rouvrir."));
+        QCOMPARE(json::texte(json::champ(refus, "mouvements")[0], "id"), QStringLiteral("clos"));
+        QCOMPARE(m_serveur->lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "clos").size(), size_t(0));
+        QCOMPARE(m_serveur->lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "ouvert").size(), size_t(1));
+        QCOMPARE(Local::enAttente().valeur(), 0);
+    }
+
     void passagereDouzeFois()
     {
         mettreEnFile({membreHorsligneSynchro("a")});

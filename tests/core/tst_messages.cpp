@@ -9,6 +9,7 @@
 
 namespace {
 const QString kSansConnexion = QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
+const QString kDelai = QStringLiteral("Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans un moment.");
 const QString kRole = QStringLiteral("Ton rôle ne permet pas cette action. Demande au propriétaire de l'organisation.");
 
 std::exception_ptr erreurMessages(int genre, const QString &message, const QString &code = {})
@@ -19,6 +20,8 @@ std::exception_ptr erreurMessages(int genre, const QString &message, const QStri
     case 2: return std::make_exception_ptr(ErreurReseau(message, ErreurReseau::Genre::Nom));
     case 3: return std::make_exception_ptr(ErreurDelai(message));
     case 4: return std::make_exception_ptr(std::runtime_error(message.toStdString()));
+    case 6: return std::make_exception_ptr(ErreurReseau(message, ErreurReseau::Genre::Delai));
+    case 7: return std::make_exception_ptr(ErreurReseau(message, ErreurReseau::Genre::Coupure));
     default: return std::make_exception_ptr(42);
     }
 }
@@ -36,6 +39,10 @@ private slots:
         QTest::addColumn<QString>("attendu");
         QTest::newRow("hors ligne de Local::net") << 3 << "hors ligne" << "" << kSansConnexion;
         QTest::newRow("nom introuvable") << 2 << "Host not found" << "" << kSansConnexion;
+        // The server took the request and answered too late: not the connection.
+        QTest::newRow("délai de Local::net") << 3 << "délai dépassé" << "" << kDelai;
+        QTest::newRow("délai de la requête") << 6 << "Operation timed out" << "" << kDelai;
+        QTest::newRow("connexion coupée") << 7 << "Connexion fermée" << "" << kSansConnexion;
         QTest::newRow("42501") << 0 << "permission denied for table membres" << "42501" << kRole;
         QTest::newRow("row-level security") << 0 << "new row violates row-level security policy for table \"x\"" << "P0001" << kRole;
         QTest::newRow("autre erreur backend") << 0 << "Montant invalide" << "P0001" << "Montant invalide";

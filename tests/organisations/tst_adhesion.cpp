@@ -155,7 +155,8 @@ private slots:
             QCOMPARE(horsligne::lisible(e), phrase);
         else
             QVERIFY(horsligne::lisible(e) != phrase);
-        const auto reseau = std::make_exception_ptr(ErreurDelai(QStringLiteral("lien_adhesion")));
+        // A network failure naming the procedure is no missing script.
+        const auto reseau = std::make_exception_ptr(ErreurReseau(QStringLiteral("lien_adhesion"), ErreurReseau::Genre::AucuneConnexion));
         QCOMPARE(horsligne::lisible(reseau), QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu."));
     }
 

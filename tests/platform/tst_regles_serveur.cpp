@@ -1,10 +1,17 @@
 // The row rules and procedure checks of the local test server, which stands
 // for the hosted backend in every end-to-end test: each table and each
 // procedure tried by the owner of an organisation, members of its team with
-// and without the right, a suspended member, a custom role, a stranger (the
-// owner of another organisation) and a caller with the public key alone.
+// and without the right, a suspended member, a custom role, its donors (on
+// the dashboard, through the portal, suspended, past their end date), one
+// who tried an expired code, a stranger (the owner of another
+// organisation), an anonymous account and a caller with the public key
+// alone. The same table is written out in docs/serveur.md for the hosted
+// backend.
+#include "base/horloge.h"
+#include "core/main_acces.h"
 #include "support/serveur_test.h"
 
+#include <QTimeZone>
 #include <QUrl>
 #include <QtTest>
 
@@ -13,11 +20,17 @@ using namespace serveur_test;
 namespace regles_serveur {
 
 // The callers, by letter: P owner, T treasurer, S secretary, L reader,
-// U suspended treasurer, V custom role that validates, X stranger, A the
-// public key alone.
-const QString kAppelants = QStringLiteral("PTSLUVXA");
+// U suspended treasurer, V custom role that validates, D donor invited to
+// the dashboard (one rubric), B donor invited through the portal (another
+// rubric), Z donor whose access is suspended, F donor past his end date,
+// C the holder of an expired donor code, X stranger, N an anonymous
+// account, A the public key alone.
+const QString kComptes = QStringLiteral("PTSLUVDBZFCXN");
+const QString kAppelants = kComptes + QLatin1Char('A');
 const QString kEquipe = QStringLiteral("PTSLUV");
-const QString kConnectes = QStringLiteral("PTSLUVX");
+const QString kConnectes = kComptes;
+// The donors whose access is open: they see their organisation's row.
+const QString kBailleursOuverts = QStringLiteral("DB");
 
 const char *const kOrg = "org-a";
 
@@ -48,7 +61,7 @@ const std::vector<CasTable> &casTables()
 {
     static const std::vector<CasTable> t = {
         {"organisations", {{"id", kOrg}}, "nom", "Renommée", {{"id", "org-n"}, {"nom", "N"}, {"proprietaire_id", "$moi"}},
-         "PTSLUV", "", "P", ""},
+         "PTSLUVDB", "", "P", ""},
         // A stranger's team row of his own: the way in to any organisation.
         {"equipe_org", {{"id", "e-invite"}}, "role", "lecteur",
          {{"id", "e-n"}, {"organisation_id", kOrg}, {"user_id", "$moi"}, {"role", "tresorier"}, {"statut", "actif"}},
@@ -100,17 +113,31 @@ const std::vector<CasTable> &casTables()
          {{"code", "CODEN2345"}, {"organisation_id", kOrg}, {"role", "president"}, {"utilisee", false}}, "P", "", "", ""},
         {"liens_adhesion", {{"organisation_id", kOrg}}, "actif", false, {{"organisation_id", kOrg}, {"code", "n"}}, "", "",
          "", ""},
-        {"types_organisation", {{"id", "t-avec"}}, "nom", "x", {{"id", "t-n"}, {"code", "n"}}, "PTSLUVX", "", "", ""},
-        {"devises", {{"code", "CDF"}}, "nom", "x", {{"code", "EUR"}, {"nom", "Euro"}}, "PTSLUVX", "", "", ""},
+        {"types_organisation", {{"id", "t-avec"}}, "nom", "x", {{"id", "t-n"}, {"code", "n"}}, "PTSLUVDBZFCXN", "", "", ""},
+        {"devises", {{"code", "CDF"}}, "nom", "x", {{"code", "EUR"}, {"nom", "Euro"}}, "PTSLUVDBZFCXN", "", "", ""},
         {"pays_devises", {{"pays_code", "CD"}, {"devise_code", "CDF"}}, "principale", false,
-         {{"pays_code", "RW"}, {"devise_code", "RWF"}}, "PTSLUVX", "", "", ""},
-        {"modules", {{"code", "epargne"}}, "nom", "x", {{"code", "n"}, {"nom", "N"}}, "PTSLUVX", "", "", ""},
+         {{"pays_code", "RW"}, {"devise_code", "RWF"}}, "PTSLUVDBZFCXN", "", "", ""},
+        {"modules", {{"code", "epargne"}}, "nom", "x", {{"code", "n"}, {"nom", "N"}}, "PTSLUVDBZFCXN", "", "", ""},
         // The published version: read by every account, written by the maker's staff (P here).
-        {"version_app", {{"id", 1}}, "obligatoire", true, {{"id", 2}, {"version", "9.9.9"}}, "PTSLUVX", "P", "P", "P"},
+        {"version_app", {{"id", 1}}, "obligatoire", true, {{"id", 2}, {"version", "9.9.9"}}, "PTSLUVDBZFCXN", "P", "P", "P"},
         // The owner's profile: read by those who work with her; one writes one's own.
-        {"profils", {{"id", "$P"}}, "nom_complet", "x", {{"id", "$moi"}, {"nom_complet", "Moi"}}, "PTSLUV", "PTSLUVX", "P",
+        {"profils", {{"id", "$P"}}, "nom_complet", "x", {{"id", "$moi"}, {"nom_complet", "Moi"}}, "PTSLUV", "PTSLUVDBZFCXN", "P",
          "P"},
         {"admins_velmor", {{"user_id", "$P"}}, "note", "x", {{"user_id", "$moi"}}, "", "", "", ""},
+        // The group's attestations and cycles: the team reads them, the
+        // procedures write them.
+        {"attestations", {{"id", "at1"}}, "code", "x", {{"id", "at-n"}, {"organisation_id", kOrg}, {"code", "NOUVEAU234"}},
+         "PTSLUV", "", "", ""},
+        {"tontines", {{"id", "tn1"}}, "statut", "terminee", {{"id", "tn-n"}, {"organisation_id", kOrg}, {"nom", "N"}}, "PTSLUV",
+         "", "", ""},
+        // Reports shared with the donors: those who see the donors read
+        // them, the team's managers write them.
+        {"partages_bailleur", {{"id", "pb1"}}, "titre", "x", {{"id", "pb-n"}, {"organisation_id", kOrg}, {"categorie", "projets"}},
+         "PTSV", "P", "P", "P"},
+        {"journal_bailleurs", {{"id", "jb1"}}, "action", "x", {{"id", "jb-n"}, {"organisation_id", kOrg}, {"action", "x"}}, "PTSV",
+         "", "", ""},
+        {"indices_confiance", {{"id", "ic1"}}, "note", "x", {{"id", "ic-n"}, {"organisation_id", kOrg}}, "", "", "", ""},
+        {"essais_invitation", {{"id", "ei1"}}, "code", "x", {{"id", "ei-n"}, {"code", "x"}}, "", "", "", ""},
     };
     return t;
 }
@@ -145,10 +172,16 @@ public:
 
     Banc()
     {
-        for (const QChar c : QStringLiteral("PTSLUVX"))
-            comptes.insert(c, serveur.creerCompte(QStringLiteral("%1@exemple.cd").arg(c), QStringLiteral("secret123")));
+        for (const QChar c : kComptes)
+            comptes.insert(c, c == QLatin1Char('N') ? serveur.creerCompte(QString(), QString())
+                                                    : serveur.creerCompte(QStringLiteral("%1@exemple.cd").arg(c), QStringLiteral("secret123")));
         semer();
+        // C tries the expired code of the donor row waiting for him.
+        essaiExpire = appeler('C', "POST", QStringLiteral("/rest/v1/rpc/utiliser_invitation"),
+                              Json{{"p_code", "EXPIRE2345"}, {"p_appareil", "PC-C"}, {"p_nom", "C"}});
     }
+
+    ServeurTest::Reponse essaiExpire;
 
     QString id(QChar c) const { return comptes.value(c); }
 
@@ -251,6 +284,61 @@ private:
         for (const QChar c : QStringLiteral("PTSLUVX"))
             s.semer("profils", Json{{"id", u8(id(c))}, {"nom_complet", u8(QString(c))}});
         s.semer("admins_velmor", Json{{"user_id", u8(id('P'))}});
+        s.semer("attestations", org("at1", {{"code", "TJG7K2M9QA"}, {"sujet", "groupe"}}));
+        s.semer("tontines", org("tn1", {{"nom", "Likelemba"}, {"statut", "active"}, {"participants", Json::array({"m1"})}}));
+        s.semer("partages_bailleur", org("pb1", {{"categorie", "projets"}, {"titre", "Rapport"}}));
+        s.semer("journal_bailleurs", org("jb1", {{"action", "invitation"}}));
+        s.semer("indices_confiance", org("ic1", {{"membre_id", nullptr}, {"indice", {{"score", 80}}}}));
+        s.semer("essais_invitation", Json{{"id", "ei1"}, {"code", "FAUX234567"}, {"user_id", u8(id('X'))}, {"le_ms", 0}});
+        semerBailleurs();
+    }
+
+    // The donors of org-a and their accesses: D through the dashboard's
+    // custom role (the rubric "indicateurs"), B through the portal (the
+    // rubric "finances"), Z suspended, F past his end date, and the code
+    // sent to C, expired yesterday.
+    void semerBailleurs()
+    {
+        ServeurTest &s = serveur;
+        const auto org = [](const char *id, Json l) {
+            l["id"] = id;
+            l["organisation_id"] = kOrg;
+            return l;
+        };
+        s.semer("roles_org", org("r-bailleur", {{"nom", "Bailleur · tableau de bord"},
+                                                {"description", "Chiffres clés sans données personnelles (créé pour les bailleurs)"},
+                                                {"permissions", {{"tableau", true}}},
+                                                {"limites", Json::object()}}));
+        const auto acces = [&](const char *ligne, QChar c, const char *statut, Json plus = Json::object()) {
+            Json l = org(ligne, {{"user_id", c.isNull() ? Json() : Json(u8(id(c)))}, {"role", "perso"}, {"statut", statut}});
+            for (auto it = plus.begin(); it != plus.end(); ++it)
+                l[it.key()] = it.value();
+            return l;
+        };
+        s.semer("equipe_org", Json::array({acces("e-d", 'D', "actif", {{"role_perso_id", "r-bailleur"}}), acces("e-b", 'B', "actif"),
+                                           acces("e-z", 'Z', "suspendu"),
+                                           acces("e-f", 'F', "actif", {{"expire_le", "2020-06-30T23:59:59Z"}}),
+                                           acces("e-c", QChar(), "invite", {{"code_expire_le", "2020-01-01T00:00:00Z"}})}));
+        // b1 (already seeded) is D's.
+        Json bailleurs = s.lignes("bailleurs");
+        s.vider("bailleurs");
+        for (Json &b : bailleurs)
+            if (json::texte(b, "id") == QLatin1String("b1")) {
+                b["equipe_id"] = "e-d";
+                b["acces"] = "tableau";
+                b["vues"] = Json::array({"indicateurs"});
+            }
+        s.semer("bailleurs", bailleurs);
+        s.semer("bailleurs", Json::array({org("b2", {{"nom", "Banque B"}, {"acces", "tableau"}, {"equipe_id", "e-b"},
+                                                     {"vues", Json::array({"finances"})}}),
+                                          org("b3", {{"nom", "ONG Z"}, {"acces", "tableau"}, {"equipe_id", "e-z"},
+                                                     {"vues", Json::array({"finances"})}}),
+                                          org("b4", {{"nom", "Fonds F"}, {"acces", "tableau"}, {"equipe_id", "e-f"},
+                                                     {"vues", Json::array({"finances"})}, {"date_fin", "2020-06-30"}}),
+                                          org("b5", {{"nom", "Mission C"}, {"acces", "tableau"}, {"equipe_id", "e-c"},
+                                                     {"vues", Json::array({"finances"})}})}));
+        s.semer("invitations", Json{{"code", "EXPIRE2345"}, {"organisation_id", kOrg}, {"role", "perso"}, {"equipe_id", "e-c"},
+                                    {"utilisee", false}});
     }
 };
 
@@ -367,9 +455,23 @@ private slots:
             {"accepter_invitations", Json::object(), kConnectes},
             // The code is the proof: whoever holds it joins.
             {"utiliser_invitation", {{"p_code", "CODEA2345"}, {"p_appareil", "PC"}, {"p_nom", "Moi"}}, kConnectes},
-            {"creer_organisation", {{"p", creation}}, kConnectes},
+            // An account signed in by a code creates no organisation.
+            {"creer_organisation", {{"p", creation}}, QString(kConnectes).remove(QLatin1Char('N'))},
             {"est_admin_velmor", Json::object(), kAppelants},
             {"supprimer_mon_compte", {{"p_confirmation", "SUPPRIMER"}}, kConnectes},
+            // The figures computed by the server: the team, and the donors
+            // while their access is open.
+            {"tableau_bailleur", {{"p_org", kOrg}}, kEquipe + kBailleursOuverts},
+            {"indice_confiance", {{"p_org", kOrg}}, kEquipe + kBailleursOuverts},
+            // A member's index is personal: never a donor's.
+            {"indice_confiance", {{"p_org", kOrg}, {"p_membre", "m1"}}, kEquipe},
+            {"emettre_attestation", {{"p_org", kOrg}, {"p_jours", 90}}, QStringLiteral("PTS")},
+            // An expired code lets nobody in.
+            {"utiliser_invitation", {{"p_code", "EXPIRE2345"}, {"p_appareil", "PC"}, {"p_nom", "Moi"}}, QString()},
+            // The donors' portal is managed by the owner.
+            {"acces_bailleurs", {{"p_org", kOrg}}, QStringLiteral("P")},
+            {"inviter_bailleur", {{"p_bailleur", "b2"}, {"p_vues", Json::array({"finances"})}, {"p_jours", 7}}, QStringLiteral("P")},
+            {"acces_bailleur", {{"p_bailleur", "b3"}, {"p_action", "reactiver"}}, QStringLiteral("P")},
         };
         for (const auto &p : procedures)
             for (const QChar appelant : kAppelants)
@@ -387,9 +489,15 @@ private slots:
         const size_t mouvements = b.serveur.lignes(QStringLiteral("mouvements")).size();
         const auto r = b.appeler(appelant, "POST", QStringLiteral("/rest/v1/rpc/") + nom, json::decoder(parametres));
         QVERIFY2((r.statut == 200) == permis, r.corps.constData());
-        // Outsiders meet the refusal of their rights, not a procedure's own rule.
-        if (!permis && (appelant == QLatin1Char('X') || appelant == QLatin1Char('A')))
+        // Outsiders meet the refusal of their rights, not a procedure's own
+        // rule (a code is for whoever holds it: an expired one is refused by
+        // its own rule, for everyone).
+        if (!permis && (appelant == QLatin1Char('X') || appelant == QLatin1Char('A')) && nom != QLatin1String("utiliser_invitation"))
             QVERIFY2(r.corps.contains("42501"), r.corps.constData());
+        // Whatever a procedure answered, the donors and outsiders still
+        // read no member.
+        if (!kEquipe.contains(appelant) && appelant != QLatin1Char('A') && !(nom == QLatin1String("utiliser_invitation") && permis))
+            QCOMPARE(nombreLu(b.appeler(appelant, "GET", QStringLiteral("/rest/v1/membres"))), size_t(0));
         if (nom == QLatin1String("decider_validation")) {
             const bool approuve = json::booleen(json::decoder(parametres), "p_approuver");
             QCOMPARE(b.serveur.lignes(QStringLiteral("mouvements")).size(), mouvements + (permis && approuve ? 1 : 0));
@@ -483,6 +591,427 @@ private slots:
         }
         QCOMPARE(parCle.join(QLatin1Char(',')), ids);
         QCOMPARE(parDecalage.join(QLatin1Char(',')), ids);
+    }
+
+    // The consolidated report follows each caller's place and rubrics: the
+    // team sees every figure, a donor those of his rubrics only, a donor
+    // whose access is closed (or who never got in) no organisation at all.
+    void consolide_data()
+    {
+        QTest::addColumn<QChar>("appelant");
+        QTest::addColumn<QString>("organisations");
+        QTest::addColumn<bool>("membres");
+        QTest::addColumn<QString>("chiffres");
+        const QString tout = QStringLiteral("devise,en_retard,encours,epargne,fonds_recus,par_pct,solde");
+        QTest::newRow("propriétaire") << QChar('P') << "AVEC Umoja" << true << tout;
+        QTest::newRow("trésorier") << QChar('T') << "AVEC Umoja" << true << tout;
+        QTest::newRow("bailleur du tableau (indicateurs)") << QChar('D') << "AVEC Umoja" << true << "";
+        QTest::newRow("bailleur du portail (finances)") << QChar('B') << "AVEC Umoja" << false << "devise,epargne,solde";
+        QTest::newRow("bailleur suspendu") << QChar('Z') << "" << false << "";
+        QTest::newRow("bailleur après sa date de fin") << QChar('F') << "" << false << "";
+        QTest::newRow("code expiré") << QChar('C') << "" << false << "";
+        QTest::newRow("étranger") << QChar('X') << "AVEC Autre" << true << "";
+        QTest::newRow("anonyme") << QChar('N') << "" << false << "";
+    }
+    void consolide()
+    {
+        QFETCH(QChar, appelant);
+        QFETCH(QString, organisations);
+        QFETCH(bool, membres);
+        QFETCH(QString, chiffres);
+        Banc b;
+        const auto r = b.appeler(appelant, "POST", QStringLiteral("/rest/v1/rpc/tableau_consolide"), Json::object());
+        QCOMPARE(r.statut, 200);
+        const Json l = json::decoder(r.corps.toStdString());
+        QStringList noms;
+        for (const Json &o : l)
+            noms << json::texte(o, "organisation");
+        QCOMPARE(noms.join(QLatin1Char(',')), organisations);
+        if (l.empty())
+            return;
+        QCOMPARE(l[0].contains("membres"), membres);
+        QStringList cles;
+        const Json devises = json::liste(l[0], "devises");
+        if (!devises.empty())
+            for (auto it = devises[0].begin(); it != devises[0].end(); ++it)
+                cles << qs(it.key());
+        cles.sort();
+        QCOMPARE(cles.join(QLatin1Char(',')), chiffres);
+    }
+
+    // The dashboard of a donor holds his rubrics only; closed, it is
+    // refused with its sentence.
+    void tableauDuBailleur()
+    {
+        Banc b;
+        const auto d = b.appeler('D', "POST", QStringLiteral("/rest/v1/rpc/tableau_bailleur"), Json{{"p_org", kOrg}});
+        QCOMPARE(d.statut, 200);
+        const Json t = json::decoder(d.corps.toStdString());
+        QVERIFY(json::booleen(t, "bailleur_invite"));
+        QVERIFY(t.contains("membres"));
+        for (const char *cle : {"devises", "credits", "portefeuille", "remboursement", "bailleurs", "documents"})
+            QVERIFY2(!t.contains(cle), cle);
+        for (const QChar c : QStringLiteral("ZF")) {
+            const auto r = b.appeler(c, "POST", QStringLiteral("/rest/v1/rpc/tableau_bailleur"), Json{{"p_org", kOrg}});
+            QVERIFY2(r.corps.contains("Ton accès au tableau de bord de cette organisation est fermé."), r.corps.constData());
+        }
+        // Suspending through the portal closes every path of an open donor at once.
+        QCOMPARE(nombreLu(b.appeler('B', "GET", QStringLiteral("/rest/v1/organisations"))), size_t(1));
+        QCOMPARE(b.appeler('P', "POST", QStringLiteral("/rest/v1/rpc/acces_bailleur"), Json{{"p_bailleur", "b2"}, {"p_action", "suspendre"}}).statut,
+                 200);
+        QCOMPARE(nombreLu(b.appeler('B', "GET", QStringLiteral("/rest/v1/organisations"))), size_t(0));
+        QCOMPARE(b.appeler('B', "POST", QStringLiteral("/rest/v1/rpc/tableau_bailleur"), Json{{"p_org", kOrg}}).statut, 403);
+        QCOMPARE(json::decoder(b.appeler('B', "POST", QStringLiteral("/rest/v1/rpc/tableau_consolide"), Json::object()).corps.toStdString()).size(),
+                 size_t(0));
+    }
+
+    // An expired code lets nobody in, with its sentence.
+    void codeExpire()
+    {
+        Banc b;
+        QVERIFY2(b.essaiExpire.corps.contains("Ce code d'invitation a expiré. Demande un nouveau code au responsable de l'organisation."),
+                 b.essaiExpire.corps.constData());
+        const Json inv = b.serveur.lignesOu(QStringLiteral("invitations"), QStringLiteral("code"), "EXPIRE2345");
+        QVERIFY(!json::booleen(inv[0], "utilisee"));
+        QCOMPARE(json::texte(b.serveur.lignesOu(QStringLiteral("equipe_org"), QStringLiteral("id"), "e-c")[0], "statut"), QStringLiteral("invite"));
+    }
+
+    // Wrong codes are counted per account, per device and per code: from
+    // the fifth within an hour the next try is refused with a sentence,
+    // the right code too; an hour later it passes.
+    void essaisDeCodes_data()
+    {
+        QTest::addColumn<bool>("memeCompte");
+        QTest::addColumn<bool>("memeAppareil");
+        QTest::addColumn<bool>("memeCode");
+        QTest::newRow("par compte") << true << false << false;
+        QTest::newRow("par appareil") << false << true << false;
+        QTest::newRow("par code") << false << false << true;
+    }
+    void essaisDeCodes()
+    {
+        QFETCH(bool, memeCompte);
+        QFETCH(bool, memeAppareil);
+        QFETCH(bool, memeCode);
+        Horloge::fixer(QDateTime(QDate(2026, 3, 2), QTime(10, 0), QTimeZone::utc()));
+        Banc b;
+        const QString premier = b.serveur.creerCompte(QString(), QString());
+        const auto essayer = [&](const QString &compte, const QString &appareil, const QString &code) {
+            return appelerServeur(b.serveur, compte, "POST", QStringLiteral("/rest/v1/rpc/utiliser_invitation"),
+                                  Json{{"p_code", u8(code)}, {"p_appareil", u8(appareil)}, {"p_nom", "Essai"}});
+        };
+        for (int i = 0; i < 5; ++i) {
+            const auto r = essayer(memeCompte ? premier : b.serveur.creerCompte(QString(), QString()),
+                                   memeAppareil ? QStringLiteral("PC-1") : QStringLiteral("PC-%1").arg(10 + i),
+                                   memeCode ? QStringLiteral("FAUX234567") : QStringLiteral("FAUX%1").arg(100000 + i));
+            QCOMPARE(r.statut, 200);
+            QCOMPARE(r.corps, QByteArray("null"));
+        }
+        const QString dernier = memeCompte ? premier : b.serveur.creerCompte(QString(), QString());
+        const QString appareil = memeAppareil ? QStringLiteral("PC-1") : QStringLiteral("PC-99");
+        const QString code = memeCode ? QStringLiteral("FAUX234567") : QStringLiteral("CODEA2345");
+        const auto refuse = essayer(dernier, appareil, code);
+        QVERIFY2(refuse.corps.contains("Trop d'essais de code d'invitation : 5 essais par heure."), refuse.corps.constData());
+        QVERIFY(!json::booleen(b.serveur.lignesOu(QStringLiteral("invitations"), QStringLiteral("code"), "CODEA2345")[0], "utilisee"));
+        QCOMPARE(nombreLu(appelerServeur(b.serveur, dernier, "GET", QStringLiteral("/rest/v1/membres"))), size_t(0));
+        // Another code from elsewhere is not held back by this one.
+        if (memeCode)
+            QCOMPARE(json::texte(json::decoder(essayer(b.serveur.creerCompte(QString(), QString()), QStringLiteral("PC-77"),
+                                                       QStringLiteral("CODEA2345")).corps.toStdString()), "organisation"),
+                     QStringLiteral("AVEC Umoja"));
+        Horloge::avancer(3601);
+        const auto apres = essayer(dernier, appareil, code);
+        QCOMPARE(apres.statut, 200);
+        if (!memeCode)
+            QCOMPARE(json::texte(json::decoder(apres.corps.toStdString()), "organisation"), QStringLiteral("AVEC Umoja"));
+        Horloge::reel();
+    }
+
+    // Nothing is written into a closed period, whoever sends it and
+    // however (insert, upsert, update, an approval's movement); the
+    // refusal is the application's sentence; reopening lifts it.
+    void periodesCloses_data()
+    {
+        QTest::addColumn<QString>("genre");
+        QTest::addColumn<QString>("jour");
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("mouvement le jour clos") << "mouvement" << "2024-03-31" << true;
+        QTest::newRow("mouvement le lendemain") << "mouvement" << "2024-04-01" << false;
+        QTest::newRow("écriture manuelle") << "ecriture" << "2024-03-15" << true;
+        QTest::newRow("annulation") << "annulation" << "2024-03-30" << true;
+        QTest::newRow("transfert") << "transfert" << "2024-01-10" << true;
+        QTest::newRow("mise à jour d'un mouvement clos") << "modification" << "2024-02-01" << true;
+        QTest::newRow("upsert d'un mouvement clos") << "upsert" << "2024-02-01" << true;
+        QTest::newRow("accord d'une demande") << "accord" << "2024-03-20" << true;
+        QTest::newRow("accord après") << "accord" << "2024-04-20" << false;
+    }
+    void periodesCloses()
+    {
+        QFETCH(QString, genre);
+        QFETCH(QString, jour);
+        QFETCH(bool, refuse);
+        Banc b;
+        b.serveur.semer(QStringLiteral("clotures_periode"),
+                        Json{{"id", "cp-31"}, {"organisation_id", kOrg}, {"jusqu_au", "2024-03-31"}, {"action", "cloture"},
+                             {"le", "2024-04-02T10:00:00Z"}, {"par", u8(b.id('P'))}});
+        b.serveur.semer(QStringLiteral("mouvements"), Json{{"id", "mv-c"}, {"organisation_id", kOrg}, {"type", "epargne"}, {"devise_code", "CDF"},
+                                                        {"montant", 100}, {"date_mouvement", u8(jour)}});
+        b.serveur.semer(QStringLiteral("validations"),
+                        Json{{"id", "v-c"}, {"organisation_id", kOrg}, {"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 9},
+                             {"statut", "en_attente"}, {"demande_par", u8(b.id('T'))},
+                             {"contenu", Json::array({{{"id", "mv-v"}, {"type", "depense"}, {"devise_code", "CDF"}, {"montant", 9},
+                                                       {"date_mouvement", u8(jour)}}})}});
+        const auto envoyer = [&]() {
+            const Json mv{{"id", "mv-n"}, {"organisation_id", kOrg}, {"type", "epargne"}, {"devise_code", "CDF"}, {"montant", 10},
+                          {"date_mouvement", u8(jour)}};
+            if (genre == QLatin1String("mouvement"))
+                return b.appeler('T', "POST", QStringLiteral("/rest/v1/mouvements"), mv);
+            if (genre == QLatin1String("ecriture"))
+                return b.appeler('T', "POST", QStringLiteral("/rest/v1/ecritures_manuelles"),
+                                 Json{{"id", "em-n"}, {"organisation_id", kOrg}, {"libelle", "x"}, {"date_ecriture", u8(jour)}});
+            if (genre == QLatin1String("annulation")) {
+                Json a = mv;
+                a["type"] = "annulation";
+                a["details"] = Json{{"annule", "mv1"}};
+                return b.appeler('T', "POST", QStringLiteral("/rest/v1/mouvements"), a);
+            }
+            if (genre == QLatin1String("transfert")) {
+                Json t = mv;
+                t["type"] = "transfert_sortie";
+                return b.appeler('T', "POST", QStringLiteral("/rest/v1/mouvements"), t);
+            }
+            if (genre == QLatin1String("modification"))
+                return b.appeler('T', "PATCH", QStringLiteral("/rest/v1/mouvements?id=eq.mv-c"), Json{{"montant", 1}});
+            if (genre == QLatin1String("upsert")) {
+                QMap<QString, QString> entetes;
+                entetes.insert(QStringLiteral("apikey"), ServeurTest::cle());
+                entetes.insert(QStringLiteral("authorization"), QStringLiteral("Bearer ") + b.serveur.jetonPour(b.id('T')));
+                entetes.insert(QStringLiteral("content-profile"), QStringLiteral("nuvra"));
+                entetes.insert(QStringLiteral("prefer"), QStringLiteral("return=representation,resolution=merge-duplicates"));
+                Json l = mv;
+                l["id"] = "mv-c";
+                l["date_mouvement"] = "2024-05-01";
+                QString qui;
+                return b.serveur.traiter("POST", "/rest/v1/mouvements", entetes, QByteArray::fromStdString(json::encoder(l)), &qui);
+            }
+            return b.appeler('P', "POST", QStringLiteral("/rest/v1/rpc/decider_validation"), Json{{"p_id", "v-c"}, {"p_approuver", true}});
+        };
+        const auto ecrit = [&]() {
+            if (genre == QLatin1String("ecriture"))
+                return !b.serveur.lignesOu(QStringLiteral("ecritures_manuelles"), QStringLiteral("id"), "em-n").empty();
+            if (genre == QLatin1String("modification") || genre == QLatin1String("upsert"))
+                return json::nombre(b.serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "mv-c")[0], "montant") != 100;
+            if (genre == QLatin1String("accord"))
+                return !b.serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "mv-v").empty();
+            return !b.serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "mv-n").empty();
+        };
+        const auto r = envoyer();
+        QCOMPARE(ecrit(), !refuse);
+        if (!refuse)
+            return;
+        QVERIFY2(r.corps.contains("La période jusqu'au 31/03/2024 est clôturée : choisis une date après, ou demande au propriétaire de la "
+                                  "rouvrir."),
+                 r.corps.constData());
+        QVERIFY2(r.corps.contains("P0001"), r.corps.constData());
+        QCOMPARE(b.appeler('P', "POST", QStringLiteral("/rest/v1/rpc/rouvrir_periode"), Json{{"p_org", kOrg}, {"p_motif", "Erreur de date"}}).statut,
+                 200);
+        const auto apres = envoyer();
+        QVERIFY2(apres.statut < 300, apres.corps.constData());
+        QVERIFY(ecrit());
+    }
+
+    // Every procedure that creates something answers a repeated request
+    // (the same key from the same caller) with its first answer and does
+    // the work once; another key is another request.
+    void unResultatParRequete_data()
+    {
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QString>("parametres");
+        QTest::addColumn<QChar>("appelant");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("apresAutre"); // rows made once the other key was sent too
+        const auto ligne = [](const char *nom, const Json &p, QChar appelant, const char *table, int apresAutre) {
+            QTest::newRow(nom) << QString::fromLatin1(nom) << QString::fromStdString(json::encoder(p)) << appelant
+                               << QString::fromLatin1(table) << apresAutre;
+        };
+        ligne("creer_tontine", {{"p_org", kOrg}, {"p_nom", "Cycle"}, {"p_montant", 10}, {"p_frequence", "mensuelle"}, {"p_mode", "fixe"},
+                                {"p_date_debut", "2024-05-01"}, {"p_participants", Json::array({"m1", "m2"})}, {"p_devise", "CDF"}},
+              'P', "tontines", 2);
+        ligne("designer_beneficiaire", {{"p_tontine", "tn2"}}, 'P', "tontine_tours", 2);
+        ligne("noter_tontine", {{"p_tontine", "tn2"}, {"p_type", "note"}, {"p_motif", "Réunion tenue"}}, 'P', "tontine_evenements", 2);
+        ligne("retirer_participant", {{"p_tontine", "tn2"}, {"p_membre", "m3"}, {"p_motif", "Départ"}}, 'P', "tontine_evenements", 1);
+        ligne("remplacer_participant", {{"p_tontine", "tn2"}, {"p_ancien", "m2"}, {"p_nouveau", "m3"}, {"p_motif", "Départ"}}, 'P',
+              "tontine_evenements", 1);
+        ligne("emettre_attestation", {{"p_org", kOrg}, {"p_jours", 90}}, 'P', "attestations", 2);
+        ligne("creer_invitation", {{"p_org", kOrg}, {"p_role", "tresorier"}, {"p_nom", "Neema"}}, 'P', "equipe_org", 2);
+        ligne("nouvelle_invitation", {{"p_id", "e-invite"}}, 'P', "", 0);
+        ligne("nouveau_code", {{"p_id", "e-invite"}}, 'P', "", 0);
+        ligne("inviter_bailleur", {{"p_bailleur", "b2"}, {"p_vues", Json::array({"finances"})}, {"p_jours", 7}}, 'P', "journal_bailleurs", 2);
+        ligne("lien_adhesion", {{"p_org", kOrg}, {"p_action", "nouveau"}}, 'P', "", 0);
+        ligne("traiter_adhesion", {{"p_demande", "d1"}, {"p_accepter", true}}, 'P', "membres", 1);
+        ligne("decider_validation", {{"p_id", "v1"}, {"p_approuver", true}}, 'P', "mouvements", 1);
+        ligne("rapprocher_caisse", {{"p_caisse", "k1"}, {"p_du", "2024-01-01"}, {"p_au", "2024-01-31"}, {"p_solde_releve", 0}}, 'P',
+              "rapprochements", 2);
+        ligne("cloturer_periode", {{"p_org", kOrg}, {"p_jusqu_au", "2024-01-31"}, {"p_motif", "Mois clos"}}, 'P', "clotures_periode", 2);
+        ligne("rouvrir_periode", {{"p_org", kOrg}, {"p_motif", "Erreur de date"}}, 'P', "clotures_periode", 2);
+        ligne("utiliser_invitation", {{"p_code", "CODEA2345"}, {"p_appareil", "PC"}, {"p_nom", "Neema"}}, 'N', "equipe_org", 1);
+        // The organisation's own id made on the device is its request key.
+        ligne("creer_organisation", Json::object(), 'P', "organisations", 2);
+    }
+    void unResultatParRequete()
+    {
+        QFETCH(QString, nom);
+        QFETCH(QString, parametres);
+        QFETCH(QChar, appelant);
+        QFETCH(QString, table);
+        QFETCH(int, apresAutre);
+        Banc b;
+        ServeurTest &s = b.serveur;
+        for (const char *m : {"m2", "m3"})
+            s.semer(QStringLiteral("membres"), Json{{"id", m}, {"organisation_id", kOrg}, {"numero", m[1] - '0'}, {"nom_complet", m}});
+        s.semer(QStringLiteral("tontines"), Json{{"id", "tn2"}, {"organisation_id", kOrg}, {"nom", "Cycle"}, {"statut", "active"},
+                                                 {"mode_ordre", "fixe"}, {"montant", 10}, {"devise_code", "CDF"},
+                                                 {"participants", Json::array({"m1", "m2", "m3"})}});
+        const auto avecCle = [&](const QString &cle) {
+            Json p = json::decoder(parametres.toStdString());
+            if (nom == QLatin1String("creer_organisation")) {
+                Json c{{"nom", "AVEC Neuve"}, {"type_code", "avec"}, {"variante", ""}, {"pays_code", "CD"}, {"devise_locale", "CDF"},
+                       {"devise_internationale", ""}, {"devise_supplementaire", ""}, {"cycle_mois", 12}, {"reglemente", false},
+                       {"date_creation", "2024-05-01"}, {"modules", Json::array({"epargne"})}, {"champs_membre_requis", Json::array()},
+                       {"caisse_nom", ""}, {"config", Json::object()}, {"conformite", Json::object()}, {"id", u8(cle)}};
+                return Json{{"p", c}};
+            }
+            p["p_requete"] = u8(cle);
+            return p;
+        };
+        const auto nombre = [&]() { return table.isEmpty() ? 0 : int(s.lignes(table).size()); };
+        const int avant = nombre();
+        const QString chemin = QStringLiteral("/rest/v1/rpc/") + nom;
+        const QString cle = ServeurTest::uuid(), autre = ServeurTest::uuid();
+        const auto premier = b.appeler(appelant, "POST", chemin, avecCle(cle));
+        QVERIFY2(premier.statut == 200, premier.corps.constData());
+        const auto second = b.appeler(appelant, "POST", chemin, avecCle(cle));
+        QVERIFY2(second.statut == 200, second.corps.constData());
+        QCOMPARE(second.corps, premier.corps);
+        QCOMPARE(nombre(), avant + (table.isEmpty() ? 0 : 1));
+        const auto troisieme = b.appeler(appelant, "POST", chemin, avecCle(autre));
+        QCOMPARE(nombre(), avant + apresAutre);
+        if (table.isEmpty()) {
+            QCOMPARE(troisieme.statut, 200);
+            QVERIFY(troisieme.corps != premier.corps);
+        }
+        // The key is the caller's: another caller's same key is his own request.
+        if (nom == QLatin1String("creer_tontine")) {
+            b.appeler('T', "POST", chemin, avecCle(cle));
+            QCOMPARE(nombre(), avant + 3);
+        }
+    }
+
+    // A notice's note is 1 to 5 and its message 4000 characters at most;
+    // the staff's average counts only valid notes.
+    void avisBornes_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<int>("longueur");
+        QTest::addColumn<QString>("refus");
+        QTest::newRow("note 5") << "5" << 20 << "";
+        QTest::newRow("sans note") << "null" << 20 << "";
+        QTest::newRow("note 1e9") << "1e9" << 20 << "La note va de 1 à 5.";
+        QTest::newRow("note 0") << "0" << 20 << "La note va de 1 à 5.";
+        QTest::newRow("note 3,5") << "3.5" << 20 << "La note va de 1 à 5.";
+        QTest::newRow("note en texte") << "\"5\"" << 20 << "La note va de 1 à 5.";
+        QTest::newRow("message de 4000") << "4" << 4000 << "";
+        QTest::newRow("message de 4001") << "4" << 4001 << "Ton avis est trop long : 4000 caractères au plus.";
+        QTest::newRow("message de 1 Mio") << "4" << (1 << 20) << "Ton avis est trop long : 4000 caractères au plus.";
+    }
+    void avisBornes()
+    {
+        QFETCH(QString, note);
+        QFETCH(int, longueur);
+        QFETCH(QString, refus);
+        Banc b;
+        const Json ligne{{"note", json::decoder(note.toStdString())}, {"rubrique", "Autre"},
+                         {"message", u8(QString(longueur, QLatin1Char('a')))}, {"contact_ok", false}};
+        const auto r = b.appeler('T', "POST", QStringLiteral("/rest/v1/avis_testeurs"), ligne);
+        QCOMPARE(b.serveur.lignes(QStringLiteral("avis_testeurs")).size(), size_t(refus.isEmpty() ? 1 : 0));
+        if (!refus.isEmpty())
+            QVERIFY2(r.corps.contains(u8(refus).c_str()), r.corps.constData());
+    }
+    void avisMoyenne()
+    {
+        Banc b;
+        // Rows stored before the bounds: only the valid notes count.
+        for (const Json &note : {Json(4), Json(5), Json(1e9), Json(-3), Json("5"), Json()})
+            b.serveur.semer(QStringLiteral("avis_testeurs"), Json{{"id", u8(ServeurTest::uuid())}, {"user_id", u8(b.id('T'))}, {"note", note},
+                                                                  {"message", "x"}, {"statut", "nouveau"}});
+        const auto r = b.appeler('P', "POST", QStringLiteral("/rest/v1/rpc/stats_velmor"), Json::object());
+        QCOMPARE(r.statut, 200);
+        QCOMPARE(json::nombre(json::decoder(r.corps.toStdString()), "note_moyenne"), 4.5);
+    }
+
+    // Every code the server makes is one the application reads.
+    void codesLisibles_data()
+    {
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QString>("parametres");
+        QTest::newRow("creer_invitation") << "creer_invitation" << R"({"p_org":"org-a","p_role":"tresorier","p_nom":"Neema"})";
+        QTest::newRow("nouvelle_invitation") << "nouvelle_invitation" << R"({"p_id":"e-invite"})";
+        QTest::newRow("nouveau_code") << "nouveau_code" << R"({"p_id":"e-invite"})";
+        QTest::newRow("inviter_bailleur") << "inviter_bailleur" << R"({"p_bailleur":"b2","p_vues":["finances"],"p_jours":7})";
+    }
+    void codesLisibles()
+    {
+        QFETCH(QString, nom);
+        QFETCH(QString, parametres);
+        Banc b;
+        const auto r = b.appeler('P', "POST", QStringLiteral("/rest/v1/rpc/") + nom, json::decoder(parametres.toStdString()));
+        QCOMPARE(r.statut, 200);
+        const Json reponse = json::decoder(r.corps.toStdString());
+        const QString code = reponse.is_string() ? qs(reponse.get_ref<const std::string &>()) : json::texte(reponse, "code");
+        // As the invitation dialog shows it, and as typed back.
+        const QString montre = code.left(5) + QLatin1Char('-') + code.mid(5);
+        QVERIFY2(appli::codeValide(appli::nettoyerCode(montre)), qPrintable(code));
+        // The invited person joins with it.
+        const QString invite = b.serveur.creerCompte(QString(), QString());
+        const auto joint = appelerServeur(b.serveur, invite, "POST", QStringLiteral("/rest/v1/rpc/utiliser_invitation"),
+                                          Json{{"p_code", u8(appli::nettoyerCode(montre))}, {"p_appareil", "PC"}, {"p_nom", "Neema"}});
+        QCOMPARE(json::texte(json::decoder(joint.corps.toStdString()), "organisation"), QStringLiteral("AVEC Umoja"));
+    }
+
+    // The demonstration's invitations: the code it prints at start, and a
+    // code its owner makes, each let an invited person into its group.
+    void demonstrationRejoindre()
+    {
+        qputenv("NUVRA_SERVEUR_DEMO", "1");
+        ServeurTest s;
+        qunsetenv("NUVRA_SERVEUR_DEMO");
+        QString code;
+        for (const Json &i : s.lignes(QStringLiteral("invitations")))
+            if (!json::booleen(i, "utilisee"))
+                code = json::texte(i, "code");
+        // As scripts/demarrer.sh prints it.
+        const QString imprime = code.left(5) + QLatin1Char('-') + code.mid(5);
+        QVERIFY2(appli::codeValide(appli::nettoyerCode(imprime)), qPrintable(imprime));
+        const auto rejoindre = [&](const QString &saisi) {
+            const QString invite = s.creerCompte(QString(), QString());
+            const auto r = appelerServeur(s, invite, "POST", QStringLiteral("/rest/v1/rpc/utiliser_invitation"),
+                                          Json{{"p_code", u8(appli::nettoyerCode(saisi))}, {"p_appareil", "PC"}, {"p_nom", "Neema"}});
+            return std::pair{invite, appli::messageBienvenue(json::decoder(r.corps.toStdString()))};
+        };
+        const auto [tresorier, bienvenue] = rejoindre(imprime);
+        QCOMPARE(bienvenue, QStringLiteral("Bienvenue dans « AVEC Tujenge » comme Trésorier(ère)."));
+        QVERIFY(nombreLu(appelerServeur(s, tresorier, "GET", QStringLiteral("/rest/v1/membres"))) >= 5);
+        const Compte *demo = s.compte(QStringLiteral("demo@nuvra.test"));
+        QString org;
+        for (const Json &o : s.lignes(QStringLiteral("organisations")))
+            if (json::texte(o, "nom") == QLatin1String("AVEC Tujenge"))
+                org = json::texte(o, "id");
+        const auto nouvelle = appelerServeur(s, demo->id, "POST", QStringLiteral("/rest/v1/rpc/creer_invitation"),
+                                             Json{{"p_org", u8(org)}, {"p_role", "secretaire"}, {"p_nom", "Neema"}});
+        const QString second = json::texte(json::decoder(nouvelle.corps.toStdString()), "code");
+        const auto [secretaire, accueil] = rejoindre(second.left(5).toLower() + QLatin1Char(' ') + second.mid(5).toLower());
+        QVERIFY2(accueil.startsWith(QStringLiteral("Bienvenue dans « AVEC Tujenge » comme ")), qPrintable(accueil));
+        QVERIFY(nombreLu(appelerServeur(s, secretaire, "GET", QStringLiteral("/rest/v1/membres"))) >= 5);
     }
 
     // The demonstration server: its account still sees its organisation,

@@ -37,9 +37,11 @@ Json lien(const Appel &a)
 {
     const Json org = a.parametres.value("p_org", Json());
     const QString action = json::texte(a.parametres, "p_action");
-    if (action == QLatin1String("voir"))
-        exigerEquipe(a, org);
-    else
+    // The join code lets one in as a member: never a donor's to read.
+    if (action == QLatin1String("voir")) {
+        if (exigerEquipe(a, org).bailleur)
+            throw refus(QStringLiteral("permission denied for organisation"));
+    } else
         exigerDroit(a, org, QStringLiteral("membres"));
     Json lignes = a.serveur.lignes(QStringLiteral("liens_adhesion"));
     Json *courant = nullptr;
@@ -128,8 +130,8 @@ void schemaAdhesion(ServeurTest &s)
         t.securite = regleFermee();
         s.table(t);
     }
-    s.procedure(QStringLiteral("lien_adhesion"), &lien);
-    s.procedure(QStringLiteral("traiter_adhesion"), &traiter);
+    s.procedure(QStringLiteral("lien_adhesion"), unResultatParRequete(&lien));
+    s.procedure(QStringLiteral("traiter_adhesion"), unResultatParRequete(&traiter));
 }
 
 // The demonstration (installed after it, by name): two people waiting to

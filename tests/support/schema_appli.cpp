@@ -9,9 +9,12 @@
 #include "support/serveur_test_droits.h"
 #include "support/numerote.h"
 
-#include <QRandomGenerator>
+#include "base/horloge.h"
+
 #include <QDate>
 #include <QDateTime>
+
+#include <algorithm>
 
 using namespace serveur_test;
 
@@ -91,17 +94,72 @@ Json supprimerOrganisation(const Appel &a)
     return Json();
 }
 
+const int kEssaisCodeParHeure = 5;
+const qint64 kHeureEssaisMs = 3600 * 1000;
+
+// Wrong codes tried within the last hour by the account, on the device, or
+// with the code itself (whichever is the most).
+int essaisRecents(const ServeurTest &s, const QString &utilisateur, const QString &appareil, const QString &code)
+{
+    int compte = 0, surAppareil = 0, surCode = 0;
+    const qint64 depuis = Horloge::epochMs() - kHeureEssaisMs;
+    for (const Json &e : s.lignesEnPlace(QStringLiteral("essais_invitation"))) {
+        if (json::entier(e, "le_ms") <= depuis)
+            continue;
+        compte += json::texte(e, "user_id") == utilisateur;
+        surAppareil += !appareil.isEmpty() && json::texte(e, "appareil") == appareil;
+        surCode += json::texte(e, "code").compare(code, Qt::CaseInsensitive) == 0;
+    }
+    return std::max({compte, surAppareil, surCode});
+}
+
+// The moment a code stops working: its own, else its team row's.
+QString expirationCode(const ServeurTest &s, const Json &inv)
+{
+    if (const QString propre = json::valeurTexte(inv, "expire_le"); !propre.isEmpty())
+        return propre;
+    const QString equipeId = json::texte(inv, "equipe_id");
+    if (equipeId.isEmpty())
+        return {};
+    for (const Json &e : s.lignesEnPlace(QStringLiteral("equipe_org")))
+        if (json::texte(e, "id") == equipeId)
+            return json::valeurTexte(e, "code_expire_le");
+    return {};
+}
+
 // The code as sent (case kept); null when it is unknown or already used.
 // The code is the proof: whoever holds it joins, in the role it gives.
+// Wrong codes are counted per account, per device and per code: from the
+// fifth within an hour every code is refused, the right one too, until the
+// hour has passed. An expired code is refused with its own sentence.
 Json utiliserInvitation(const Appel &a)
 {
     exigerConnexion(a);
     const QString code = json::texte(a.parametres, "p_code");
-    const Json trouvees = a.serveur.lignesOu(QStringLiteral("invitations"), QStringLiteral("code"), u8(code));
-    if (trouvees.empty() || json::booleen(trouvees[0], "utilisee"))
+    const QString appareil = json::texte(a.parametres, "p_appareil");
+    if (essaisRecents(a.serveur, a.utilisateur, appareil, code) >= kEssaisCodeParHeure)
+        throw ErreurSql{QStringLiteral("P0001"),
+                        QStringLiteral("Trop d'essais de code d'invitation : 5 essais par heure. Réessaie dans une heure, "
+                                       "ou demande un nouveau code."),
+                        {}, {}, 400};
+    // Codes are made of capitals: one typed in small letters is the same.
+    Json trouvees = a.serveur.lignesOu(QStringLiteral("invitations"), QStringLiteral("code"), u8(code));
+    if (trouvees.empty())
+        trouvees = a.serveur.lignesOu(QStringLiteral("invitations"), QStringLiteral("code"), u8(code.toUpper()));
+    if (trouvees.empty() || json::booleen(trouvees[0], "utilisee")) {
+        a.serveur.semer(QStringLiteral("essais_invitation"),
+                        Json{{"id", u8(ServeurTest::uuid())}, {"user_id", u8(a.utilisateur)}, {"appareil", u8(appareil)},
+                             {"code", u8(code)}, {"le_ms", Horloge::epochMs()}});
         return Json();
+    }
     const Json inv = trouvees[0];
-    filtrer(a.serveur, QStringLiteral("invitations"), [&](const Json &l) { return json::texte(l, "code") != code; });
+    if (const std::optional<QDateTime> fin = Horloge::lireMoment(expirationCode(a.serveur, inv));
+        fin && fin->toMSecsSinceEpoch() <= Horloge::epochMs())
+        throw ErreurSql{QStringLiteral("P0001"),
+                        QStringLiteral("Ce code d'invitation a expiré. Demande un nouveau code au responsable de "
+                                       "l'organisation."),
+                        {}, {}, 400};
+    filtrer(a.serveur, QStringLiteral("invitations"), [&](const Json &l) { return json::texte(l, "code") != json::texte(inv, "code"); });
     Json utilisee = inv;
     utilisee["utilisee"] = true;
     utilisee["appareil"] = u8(json::texte(a.parametres, "p_appareil"));
@@ -132,16 +190,6 @@ Json utiliserInvitation(const Appel &a)
     for (const Json &o : a.serveur.lignesOu(QStringLiteral("organisations"), QStringLiteral("id"), u8(orgId)))
         nom = json::texte(o, "nom");
     return Json{{"organisation", u8(nom)}, {"role", u8(json::texte(inv, "role"))}};
-}
-
-// Ten capitals and digits, without the ones read one for the other (0/O, 1/I).
-QString codeDemo()
-{
-    static const QString signes = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
-    QString code;
-    for (int i = 0; i < 10; ++i)
-        code += signes.at(int(QRandomGenerator::global()->bounded(signes.size())));
-    return code;
 }
 
 // A date count days before today, as YYYY-MM-DD.
@@ -415,7 +463,7 @@ void semerDemo(ServeurTest &s)
     semerCreancierDemo(s, uid);
     // A code is good once: each run of the demo has a fresh one (printed by
     // the server at start).
-    s.semer(QStringLiteral("invitations"), Json{{"code", u8(codeDemo())},
+    s.semer(QStringLiteral("invitations"), Json{{"code", u8(nouveauCodeInvitation())},
                                                 {"organisation_id", u8(org)},
                                                 {"role", "tresorier"},
                                                 {"utilisee", false}});
@@ -435,7 +483,9 @@ void semerDemo(ServeurTest &s)
     // accounting page shows a closed period and its history.
     if (s.aTable(QStringLiteral("clotures_periode")))
         s.semer(QStringLiteral("clotures_periode"),
-                Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"jusqu_au", jourAvant(100)},
+                // By the clock a test may fix: what it records today falls after it.
+                Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)},
+                     {"jusqu_au", u8(Horloge::aujourdhui().addDays(-100).toString(Qt::ISODate))},
                      {"action", "cloture"}, {"le", jourAvant(95) + "T18:00:00Z"}, {"motif", "Clôture du trimestre"},
                      {"par", u8(uid)}});
     s.semer(QStringLiteral("version_app"), Json{{"id", 1}, {"version", "0.26.0"}, {"build", 30}, {"message", ""},
@@ -459,8 +509,15 @@ void schemaAppli(ServeurTest &s)
         t.securite = regleOrg(s, RegleOrg{{}, {}, {QStringLiteral("equipe")}, {}});
         ajouter(s, t);
     }
+    {
+        // The wrong codes tried, for the throttle: no client sees them.
+        Table t;
+        t.nom = QStringLiteral("essais_invitation");
+        t.securite = regleFermee();
+        ajouter(s, t);
+    }
     s.procedure(QStringLiteral("supprimer_organisation"), &supprimerOrganisation);
-    s.procedure(QStringLiteral("utiliser_invitation"), &utiliserInvitation);
+    s.procedure(QStringLiteral("utiliser_invitation"), unResultatParRequete(&utiliserInvitation));
 }
 
 // Schemas install in the order of their names: this one comes after the

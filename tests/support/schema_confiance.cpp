@@ -62,8 +62,12 @@ Json indiceDe(const ServeurTest &s, const Json &org, const Json &idMembre)
 Json indiceConfiance(const Appel &a)
 {
     const Json org = a.parametres.value("p_org", Json());
-    exigerEquipe(a, org);
-    return indiceDe(a.serveur, org, a.parametres.value("p_membre", Json()));
+    const Json membre = a.parametres.value("p_membre", Json());
+    // A donor sees the group's index, never a member's.
+    const Place p = exigerEquipeOuBailleur(a, org);
+    if (p.bailleur && !membre.is_null())
+        throw refus(QStringLiteral("permission denied for organisation"));
+    return indiceDe(a.serveur, org, membre);
 }
 
 // Issuing is for the owner, president, secretary and treasurer, and a
@@ -167,7 +171,7 @@ void schemaConfiance(ServeurTest &s)
     s.table(std::move(t));
 
     s.procedure(QStringLiteral("indice_confiance"), &indiceConfiance);
-    s.procedure(QStringLiteral("emettre_attestation"), &emettreAttestation);
+    s.procedure(QStringLiteral("emettre_attestation"), unResultatParRequete(&emettreAttestation));
     s.procedure(QStringLiteral("revoquer_attestation"), &revoquerAttestation);
 }
 

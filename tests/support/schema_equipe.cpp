@@ -9,20 +9,10 @@
 #include "support/serveur_test_droits.h"
 
 #include <QDateTime>
-#include <QRandomGenerator>
 
 using namespace serveur_test;
 
 namespace {
-
-QString nouveauCodeInvitation()
-{
-    static const QString signes = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
-    QString code;
-    for (int i = 0; i < 8; ++i)
-        code += signes.at(int(QRandomGenerator::global()->bounded(signes.size())));
-    return code;
-}
 
 QString dansSeptJours()
 {
@@ -123,9 +113,9 @@ Json deconnecter(const Appel &a)
 
 void schemaEquipe(ServeurTest &s)
 {
-    s.procedure(QStringLiteral("creer_invitation"), &creerInvitation);
-    s.procedure(QStringLiteral("nouvelle_invitation"), &nouvelleInvitation);
-    s.procedure(QStringLiteral("nouveau_code"), &nouveauCodeSeul);
+    s.procedure(QStringLiteral("creer_invitation"), unResultatParRequete(&creerInvitation));
+    s.procedure(QStringLiteral("nouvelle_invitation"), unResultatParRequete(&nouvelleInvitation));
+    s.procedure(QStringLiteral("nouveau_code"), unResultatParRequete(&nouveauCodeSeul));
     s.procedure(QStringLiteral("deconnecter_membre"), &deconnecter);
 }
 

@@ -50,7 +50,7 @@ Regle regleOrganisations(const ServeurTest &s)
         const Place p = placeDans(*serveur, id, utilisateur);
         if (acces == Acces::Lire)
             return p.dansLEquipe();
-        if (acces != Acces::MettreAJour || !p.peutUnDe({QStringLiteral("reglages"), QStringLiteral("gerer_org")}))
+        if (acces != Acces::MettreAJour || p.bailleur || !p.peutUnDe({QStringLiteral("reglages"), QStringLiteral("gerer_org")}))
             return false;
         for (const Json &o : serveur->lignesEnPlace(QStringLiteral("organisations")))
             if (o.value("id", Json()) == id && o.value("proprietaire_id", Json()) != ligne.value("proprietaire_id", Json()))
@@ -67,9 +67,10 @@ Regle regleEquipe(const ServeurTest &s)
     const ServeurTest *serveur = &s;
     return [serveur](const Json &ligne, const QString &utilisateur, Acces acces) {
         const Place p = placeDans(*serveur, ligne.value("organisation_id", Json()), utilisateur);
+        // A dashboard donor reads his own row only (his role and state).
         if (acces == Acces::Lire)
-            return p.dansLEquipe();
-        return acces != Acces::Inserer && p.peut(QStringLiteral("equipe"))
+            return p.litLesLignes() || (p.dansLEquipe() && json::texte(ligne, "user_id") == utilisateur);
+        return acces != Acces::Inserer && !p.bailleur && p.peut(QStringLiteral("equipe"))
             && json::texte(ligne, "role") != QLatin1String("proprietaire");
     };
 }
@@ -150,14 +151,25 @@ void schemaOrgs(ServeurTest &s)
         t.securite = regleOrg(s, RegleOrg{{QStringLiteral("reunion")}, {}, {}, &organisationDeLaReunion});
         ajouter(s, t);
     }
-    org(tableOrg("mouvements"), droitsGuichet() + QStringList{QStringLiteral("annuler")});
+    {
+        // Nothing is written into a closed period, whoever sends it.
+        Table t = tableOrg("mouvements");
+        t.securite = avecPeriode(s, regleOrg(s, RegleOrg{droitsGuichet() + QStringList{QStringLiteral("annuler")}, {}, {}, {}}),
+                                 QStringLiteral("date_mouvement"));
+        ajouter(s, std::move(t));
+    }
     org(tableOrg("preuves_paiement"), droitsGuichet());
     // A receipt is archived with the operation it is for, and marked handed
     // out by whoever hands it out.
     org(tableOrg("recus_archive"), droitsGuichet() + QStringList{QStringLiteral("annuler"), QStringLiteral("valider")});
     org(tableOrg("credits"), {QStringLiteral("credit"), QStringLiteral("remboursement")});
-    for (const char *nom : {"fonds", "caisses", "comptages_caisse", "ecritures_manuelles"})
+    for (const char *nom : {"fonds", "caisses", "comptages_caisse"})
         org(tableOrg(nom), {QStringLiteral("caisse")});
+    {
+        Table t = tableOrg("ecritures_manuelles");
+        t.securite = avecPeriode(s, regleOrg(s, RegleOrg{{QStringLiteral("caisse")}, {}, {}, {}}), QStringLiteral("date_ecriture"));
+        ajouter(s, std::move(t));
+    }
     org(tableOrg("clotures_periode"), {QStringLiteral("reglages"), QStringLiteral("caisse")});
 
     s.procedure(QStringLiteral("accepter_invitations"), [](const Appel &a) {

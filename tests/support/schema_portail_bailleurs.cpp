@@ -15,22 +15,12 @@
 #include "base/horloge.h"
 
 #include <QDateTime>
-#include <QRandomGenerator>
 
 using namespace serveur_test;
 
 namespace {
 
 const QString kGerant = QStringLiteral("Seul le propriétaire gère l'accès des bailleurs");
-
-QString codePortail()
-{
-    static const QString signes = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
-    QString code;
-    for (int i = 0; i < 8; ++i)
-        code += signes.at(int(QRandomGenerator::global()->bounded(signes.size())));
-    return code;
-}
 
 QString dansJours(int jours)
 {
@@ -144,8 +134,9 @@ Json inviterBailleur(const Appel &a)
     Json equipe = ligneEquipe(s, b);
     QString equipeId = json::texte(equipe, "id");
     const Json expire = fin.is_string() ? Json(u8(json::enTexte(fin) + QStringLiteral("T23:59:59Z"))) : Json();
-    // A dashboard donor holds a custom role that grants nothing of the books.
-    const QString role = json::texte(b, "acces") == u"lecture" ? QStringLiteral("lecteur") : QStringLiteral("perso");
+    // A dashboard donor holds a custom role that grants nothing of the books;
+    // the full read is the partner's role.
+    const QString role = json::texte(b, "acces") == u"lecture" ? QStringLiteral("partenaire") : QStringLiteral("perso");
     if (equipeId.isEmpty()) {
         equipeId = ServeurTest::uuid();
         s.semer(QStringLiteral("equipe_org"),
@@ -157,7 +148,7 @@ Json inviterBailleur(const Appel &a)
         changer(s, QStringLiteral("equipe_org"), equipeId,
                 Json{{"statut", "invite"}, {"user_id", nullptr}, {"appareil", nullptr}, {"expire_le", expire}});
     }
-    const QString code = codePortail();
+    const QString code = nouveauCodeInvitation();
     const QString lien = QStringLiteral("https://nuvra.app/bailleur/") + ServeurTest::uuid();
     remplacerInvitation(s, equipeId, Json{{"code", u8(code)}, {"lien", u8(lien)}, {"equipe_id", u8(equipeId)},
                                           {"organisation_id", u8(orgId)}, {"role", u8(role)}, {"utilisee", false}});
@@ -178,8 +169,13 @@ Json droitsBailleur(const Appel &a)
         refuserPortail(QStringLiteral("Rubriques invalides."));
     Json maj{{"vues", vues}};
     const Json fin = a.parametres.value("p_fin", Json());
-    if (fin.is_string())
+    if (fin.is_string()) {
         maj["date_fin"] = fin;
+        // The access ends with the new end date, as with the first one.
+        if (const Json e = ligneEquipe(a.serveur, b); e.is_object())
+            changer(a.serveur, QStringLiteral("equipe_org"), json::texte(e, "id"),
+                    Json{{"expire_le", u8(json::enTexte(fin) + QStringLiteral("T23:59:59Z"))}});
+    }
     changer(a.serveur, QStringLiteral("bailleurs"), json::texte(b, "id"), maj);
     journaliser(a, b, "droits_modifies");
     return Json();
@@ -240,7 +236,7 @@ void schemaPortailBailleurs(ServeurTest &s)
         s.table(std::move(t));
     }
     s.procedure(QStringLiteral("acces_bailleurs"), &accesBailleurs);
-    s.procedure(QStringLiteral("inviter_bailleur"), &inviterBailleur);
+    s.procedure(QStringLiteral("inviter_bailleur"), unResultatParRequete(&inviterBailleur));
     s.procedure(QStringLiteral("droits_bailleur"), &droitsBailleur);
     s.procedure(QStringLiteral("acces_bailleur"), &accesBailleur);
 }

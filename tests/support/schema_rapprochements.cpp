@@ -104,7 +104,7 @@ void schemaRapprochements(ServeurTest &s)
         t.securite = regleOrg(s, RegleOrg{});
         s.table(std::move(t));
     }
-    s.procedure(QStringLiteral("rapprocher_caisse"), &rapprocher);
+    s.procedure(QStringLiteral("rapprocher_caisse"), unResultatParRequete(&rapprocher));
 }
 
 // The demonstration (installed after the demo group, by name): a

@@ -19,7 +19,9 @@ Regle regleRegistre(const ServeurTest &s, QStringList roles, QString droitPerso,
     return [serveur, roles, droitPerso, seulementInserer](const Json &ligne, const QString &utilisateur, Acces acces) {
         const Place p = placeDans(*serveur, ligne.value("organisation_id", Json()), utilisateur);
         if (acces == Acces::Lire)
-            return p.dansLEquipe();
+            return p.litLesLignes();
+        if (p.bailleur)
+            return false;
         if (seulementInserer && acces != Acces::Inserer)
             return false;
         if (p.role == QLatin1String("perso"))

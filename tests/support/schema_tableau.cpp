@@ -6,7 +6,8 @@
 // equipe_id is the caller's team row) gets only the rubrics its row's "vues"
 // opens, flagged bailleur_invite; a suspended, revoked or expired access is
 // refused (42501). tableau_consolide() gives one short entry per
-// organisation the caller owns or works on. sansTableau takes both away (a
+// organisation whose dashboard the caller sees, a donor's with the figures
+// of his rubrics only. sansTableau takes both away (a
 // server from before them).
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
@@ -394,7 +395,7 @@ Json documentsDe(const ServeurTest &s, const QString &org, const QString &baille
 }
 
 // The donor whose invited access the caller holds in org, if any; refuses
-// an access suspended, revoked or over.
+// an access suspended, revoked or over (the caller then has no place).
 std::optional<Json> bailleurInvite(const ServeurTest &s, const QString &org, const QString &utilisateur)
 {
     for (const Json &e : lignesDe(s, QStringLiteral("equipe_org"), org)) {
@@ -403,15 +404,27 @@ std::optional<Json> bailleurInvite(const ServeurTest &s, const QString &org, con
         for (const Json &b : lignesDe(s, QStringLiteral("bailleurs"), org)) {
             if (json::estNul(b, "equipe_id") || t(b, "equipe_id") != t(e, "id"))
                 continue;
-            const QString etat = t(b, "acces_etat");
-            const QDateTime fin = QDateTime::fromString(t(e, "expire_le"), Qt::ISODate);
-            if (t(e, "statut") != u"actif" || etat == u"suspendu" || etat == u"revoque" ||
-                (fin.isValid() && fin.toMSecsSinceEpoch() <= Horloge::epochMs()))
+            if (!placeDans(s, texteJ(org), utilisateur).bailleur)
                 throw refus(QStringLiteral("Ton accès au tableau de bord de cette organisation est fermé."));
             return b;
         }
     }
     return std::nullopt;
+}
+
+// The rubrics a donor row opens (all of them when it names none).
+QStringList vuesDe(const std::optional<Json> &invite)
+{
+    QStringList vues = rubriquesTableau();
+    if (invite) {
+        const Json &v = json::champ(*invite, "vues");
+        if (v.is_array()) {
+            vues.clear();
+            for (const Json &x : v)
+                vues << json::enTexte(x);
+        }
+    }
+    return vues;
 }
 
 Json tableauBailleur(const Appel &a)
@@ -423,16 +436,9 @@ Json tableauBailleur(const Appel &a)
         throw refus(QStringLiteral("Organisation introuvable."));
     const QString id = t(org, "id");
     const std::optional<Json> invite = bailleurInvite(a.serveur, id, a.utilisateur);
-    QStringList vues = rubriquesTableau();
-    if (invite) {
-        const Json &v = json::champ(*invite, "vues");
-        if (v.is_array()) {
-            vues.clear();
-            for (const Json &x : v)
-                vues << json::enTexte(x);
-        }
-    } else {
-        const Place p = exigerEquipe(a, idOrg);
+    const QStringList vues = vuesDe(invite);
+    if (!invite) {
+        const Place p = exigerEquipeOuBailleur(a, idOrg);
         if (!p.voit(QStringLiteral("tableau")))
             throw refus(QStringLiteral("Ton rôle ne permet pas de voir le tableau de bord."));
     }
@@ -484,36 +490,63 @@ Json tableauBailleur(const Appel &a)
     return r;
 }
 
+// One entry per organisation whose dashboard the caller sees: its team
+// (a role that sees the dashboard) and its donors while their access is
+// open, each donor with the figures of the rubrics opened to him only.
 Json tableauConsolide(const Appel &a)
 {
     exigerConnexion(a);
     Json r = Json::array();
     for (const Json &o : a.serveur.lignesEnPlace(QStringLiteral("organisations"))) {
-        if (!json::estNul(o, "supprime_le"))
+        if (!json::estNul(o, "supprime_le") || !json::estNul(o, "supprimee_le"))
             continue;
         const QString id = t(o, "id");
-        const bool proprietaire = t(o, "proprietaire_id") == a.utilisateur;
-        bool equipe = false;
-        for (const Json &e : lignesDe(a.serveur, QStringLiteral("equipe_org"), id))
-            equipe = equipe || (t(e, "user_id") == a.utilisateur && t(e, "statut") == u"actif");
-        if (!proprietaire && !equipe)
+        const Place p = placeDans(a.serveur, texteJ(id), a.utilisateur);
+        if (!p.dansLEquipe())
             continue;
+        std::optional<Json> invite;
+        if (p.bailleur) {
+            try {
+                invite = bailleurInvite(a.serveur, id, a.utilisateur);
+            } catch (const ErreurSql &) {
+                continue;
+            }
+        }
+        if (!invite && !p.voit(QStringLiteral("tableau")))
+            continue;
+        const QStringList vues = vuesDe(invite);
+        const bool finances = vues.contains(QStringLiteral("finances"));
+        const bool risque = vues.contains(QStringLiteral("par")) || vues.contains(QStringLiteral("credits"));
+        const bool fondsOuverts = vues.contains(QStringLiteral("fonds"));
         const Figures f = figuresDe(a.serveur, o);
         const Devises d = devisesDe(f);
         Json devises = Json::array();
-        for (const Json &e : d.devises) {
-            double fonds = 0;
-            for (const Json &m : f.mouvements)
-                if (t(m, "devise_code") == t(e, "devise") &&
-                    (t(m, "type") == u"subvention_recue" || t(m, "type") == u"pret_recu"))
-                    fonds += n(m, "montant");
-            devises.push_back(Json{{"devise", e["devise"]},   {"epargne", e["epargne"]}, {"encours", e["encours"]},
-                                   {"en_retard", e["en_retard"]}, {"solde", e["solde"]},   {"fonds_recus", fonds},
-                                   {"par_pct", e["par_pct"]}});
-        }
-        r.push_back(Json{{"organisation", o.value("nom", Json())},
-                         {"membres", Json{{"actifs", membresDe(a.serveur, id)["actifs"]}}},
-                         {"devises", devises}});
+        if (finances || risque || fondsOuverts)
+            for (const Json &e : d.devises) {
+                Json entree{{"devise", e["devise"]}};
+                if (finances) {
+                    entree["epargne"] = e["epargne"];
+                    entree["solde"] = e["solde"];
+                }
+                if (risque) {
+                    entree["encours"] = e["encours"];
+                    entree["en_retard"] = e["en_retard"];
+                    entree["par_pct"] = e["par_pct"];
+                }
+                if (fondsOuverts) {
+                    double fonds = 0;
+                    for (const Json &m : f.mouvements)
+                        if (t(m, "devise_code") == t(e, "devise") &&
+                            (t(m, "type") == u"subvention_recue" || t(m, "type") == u"pret_recu"))
+                            fonds += n(m, "montant");
+                    entree["fonds_recus"] = fonds;
+                }
+                devises.push_back(std::move(entree));
+            }
+        Json ligne{{"organisation", o.value("nom", Json())}, {"devises", devises}};
+        if (vues.contains(QStringLiteral("indicateurs")))
+            ligne["membres"] = Json{{"actifs", membresDe(a.serveur, id)["actifs"]}};
+        r.push_back(std::move(ligne));
     }
     return r;
 }

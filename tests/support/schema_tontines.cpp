@@ -360,13 +360,13 @@ void schemaTontines(ServeurTest &s)
         s.table(std::move(t));
     }
     s.procedure(QStringLiteral("changer_statut_tontine"), &changerStatut);
-    s.procedure(QStringLiteral("designer_beneficiaire"), &designer);
-    s.procedure(QStringLiteral("creer_tontine"), &creerTontine);
+    s.procedure(QStringLiteral("designer_beneficiaire"), unResultatParRequete(&designer));
+    s.procedure(QStringLiteral("creer_tontine"), unResultatParRequete(&creerTontine));
     s.procedure(QStringLiteral("parametrer_tontine"), &parametrerTontine);
     s.procedure(QStringLiteral("reordonner_tontine"), &reordonnerTontine);
-    s.procedure(QStringLiteral("remplacer_participant"), &remplacerParticipant);
-    s.procedure(QStringLiteral("retirer_participant"), &retirerParticipant);
-    s.procedure(QStringLiteral("noter_tontine"), &noterTontine);
+    s.procedure(QStringLiteral("remplacer_participant"), unResultatParRequete(&remplacerParticipant));
+    s.procedure(QStringLiteral("retirer_participant"), unResultatParRequete(&retirerParticipant));
+    s.procedure(QStringLiteral("noter_tontine"), unResultatParRequete(&noterTontine));
 }
 
 // The demonstration (installed after the demo account, by name): a tontine

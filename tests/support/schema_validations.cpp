@@ -54,6 +54,10 @@ Json decider(const Appel &a)
     if (json::texte(d, "demande_par") == a.utilisateur)
         refuser(QStringLiteral("Tu ne peux pas valider ta propre demande."));
     const bool approuver = json::booleen(a.parametres, "p_approuver");
+    // An approval records its movements: none into a closed period.
+    if (approuver)
+        for (const Json &mv : json::liste(d, "contenu"))
+            exigerPeriodeOuverte(a.serveur, d.value("organisation_id", Json()), json::valeurTexte(mv, "date_mouvement"));
     Json changements = Json::object();
     changements["statut"] = approuver ? "approuvee" : "refusee";
     const QString motif = json::texte(a.parametres, "p_motif").trimmed();
@@ -92,7 +96,7 @@ Json retirer(const Appel &a)
 
 void schemaValidations(ServeurTest &s)
 {
-    s.procedure(QStringLiteral("decider_validation"), &decider);
+    s.procedure(QStringLiteral("decider_validation"), unResultatParRequete(&decider));
     s.procedure(QStringLiteral("retirer_validation"), &retirer);
 }
 

@@ -7,6 +7,8 @@
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
 
+#include <cmath>
+
 using namespace serveur_test;
 
 namespace {
@@ -14,6 +16,33 @@ namespace {
 bool estPersonnelVelmor(const ServeurTest &s, const QString &utilisateur)
 {
     return !utilisateur.isEmpty() && !s.lignesOu(QStringLiteral("admins_velmor"), QStringLiteral("user_id"), u8(utilisateur)).empty();
+}
+
+const int kAvisLongueurMax = 4000;
+
+// No note, or a whole number from 1 to 5.
+bool noteValide(const Json &note)
+{
+    if (note.is_null())
+        return true;
+    if (!note.is_number())
+        return false;
+    const double n = note.get<double>();
+    return n >= 1 && n <= 5 && n == std::floor(n);
+}
+
+// Refuses a notice whose note or message is out of bounds, with the
+// sentence the application shows.
+void verifierAvis(const Json &ligne)
+{
+    const auto refuser = [](const QString &m) { throw ErreurSql{QStringLiteral("P0001"), m, {}, {}, 400}; };
+    if (!noteValide(json::champ(ligne, "note")))
+        refuser(QStringLiteral("La note va de 1 à 5."));
+    const Json &message = json::champ(ligne, "message");
+    if (!message.is_null() && !message.is_string())
+        refuser(QStringLiteral("Le message de l'avis doit être un texte."));
+    if (message.is_string() && qs(message.get_ref<const std::string &>()).size() > kAvisLongueurMax)
+        refuser(QStringLiteral("Ton avis est trop long : %1 caractères au plus.").arg(kAvisLongueurMax));
 }
 
 Json statsVelmor(const Appel &a)
@@ -30,10 +59,12 @@ Json statsVelmor(const Appel &a)
                     ++n;
         return n;
     };
+    // The average of the valid notes only: a row stored before the bounds
+    // (or written around them) does not move it.
     double somme = 0;
     int notes = 0;
     for (const Json &l : s.lignes(QStringLiteral("avis_testeurs")))
-        if (json::trouver(l, "note") && json::champ(l, "note").is_number()) {
+        if (noteValide(json::champ(l, "note")) && !json::champ(l, "note").is_null()) {
             somme += json::nombre(l, "note");
             ++notes;
         }
@@ -67,8 +98,11 @@ void schemaVelmor(ServeurTest &s)
             const bool sienne = json::texte(ligne, "user_id") == utilisateur;
             switch (acces) {
             case Acces::Inserer:
-                // A notice is one's own, new and unanswered.
-                return sienne && json::texte(ligne, "statut") == QLatin1String("nouveau") && json::champ(ligne, "reponse").is_null();
+                // A notice is one's own, new and unanswered, within bounds.
+                if (!sienne || json::texte(ligne, "statut") != QLatin1String("nouveau") || !json::champ(ligne, "reponse").is_null())
+                    return false;
+                verifierAvis(ligne);
+                return true;
             case Acces::Lire:
                 return sienne || estPersonnelVelmor(*serveur, utilisateur);
             case Acces::MettreAJour:

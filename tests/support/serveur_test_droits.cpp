@@ -6,10 +6,16 @@
 #include "base/horloge.h"
 #include "core/droits.h"
 
+#include "engine/credits.h"
+
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QSet>
+#include <QTimeZone>
 
 #include <limits>
+#include <map>
+#include <memory>
 #include <unordered_map>
 
 namespace serveur_test {
@@ -39,6 +45,10 @@ struct PlaceBrute
     Json permissions = Json::object();
     qint64 finMs = std::numeric_limits<qint64>::max();
     bool equipe = false;
+    bool bailleur = false;
+    bool lectureComplete = false;
+    // A donor's access suspended, revoked or not yet accepted: no place.
+    bool bailleurFerme = false;
 };
 
 // The moment an access ends (expire_le): none when absent or unreadable.
@@ -49,6 +59,41 @@ qint64 finAcces(const Json &ligne)
         return std::numeric_limits<qint64>::max();
     const QDateTime fin = QDateTime::fromString(qs(v.get_ref<const std::string &>()), Qt::ISODate);
     return fin.isValid() ? fin.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+}
+
+// The end of a donor's convention (date_fin, the whole day in UTC).
+qint64 finConvention(const Json &bailleur)
+{
+    const Json &v = cellule(bailleur, "date_fin");
+    if (!v.is_string())
+        return std::numeric_limits<qint64>::max();
+    const QDate d = QDate::fromString(qs(v.get_ref<const std::string &>()).left(10), Qt::ISODate);
+    return d.isValid() ? QDateTime(d.addDays(1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch()
+                       : std::numeric_limits<qint64>::max();
+}
+
+// Whether the team row e is a donor's access, and the donor row when one
+// points to it.
+bool estAccesBailleur(const ServeurTest &s, const Json &e, const Json &org, const Json **bailleur)
+{
+    *bailleur = nullptr;
+    if (s.aTable(QStringLiteral("bailleurs")))
+        for (const Json &b : s.lignesEnPlace(QStringLiteral("bailleurs")))
+            if (cellule(b, "organisation_id") == org && !cellule(b, "equipe_id").is_null()
+                && cellule(b, "equipe_id") == cellule(e, "id")) {
+                *bailleur = &b;
+                return true;
+            }
+    const QString role = json::texte(e, "role");
+    if (role == QLatin1String("partenaire"))
+        return true;
+    if (role != QLatin1String("perso"))
+        return false;
+    const Json &id = cellule(e, "role_perso_id");
+    for (const Json &r : s.lignesEnPlace(QStringLiteral("roles_org")))
+        if (!id.is_null() && cellule(r, "id") == id && memeTexte(cellule(r, "nom"), nomRoleBailleur()))
+            return true;
+    return false;
 }
 
 PlaceBrute calculer(const ServeurTest &s, const Json &org, const QString &utilisateur)
@@ -64,10 +109,27 @@ PlaceBrute calculer(const ServeurTest &s, const Json &org, const QString &utilis
         if (cellule(e, "organisation_id") != org || !memeTexte(cellule(e, "user_id"), utilisateur))
             continue;
         p.equipe = true;
+        const Json *donneur = nullptr;
+        if (estAccesBailleur(s, e, org, &donneur)) {
+            // A donor has one access; any row of it that is not active
+            // (invited, suspended, revoked) closes it, as does a donor row
+            // marked suspended or revoked, or the end of its convention.
+            p.bailleur = true;
+            const QString etat = donneur ? json::texte(*donneur, "acces_etat") : QString();
+            if (!memeTexte(cellule(e, "statut"), QStringLiteral("actif")) || etat == QLatin1String("suspendu")
+                || etat == QLatin1String("revoque")) {
+                p.bailleurFerme = true;
+                continue;
+            }
+            p.lectureComplete = json::texte(e, "role") == QLatin1String("partenaire")
+                || (donneur && json::texte(*donneur, "acces") == QLatin1String("lecture"));
+            if (donneur)
+                p.finMs = std::min(p.finMs, finConvention(*donneur));
+        }
         if (!p.role.isEmpty() || !memeTexte(cellule(e, "statut"), QStringLiteral("actif")))
             continue;
         p.role = json::texte(e, "role");
-        p.finMs = finAcces(e);
+        p.finMs = std::min(p.finMs, finAcces(e));
         if (p.role == QLatin1String("perso")) {
             // A custom role grants what its row in roles_org grants, and
             // nothing when the row is gone.
@@ -133,7 +195,14 @@ Place placeDans(const ServeurTest &s, const Json &org, const QString &utilisateu
     const PlaceBrute &b = placeBrute(s, org, utilisateur);
     if (!b.equipe)
         return {};
-    if (!b.role.isEmpty() && Horloge::epochMs() < b.finMs)
+    const bool ouvert = !b.role.isEmpty() && Horloge::epochMs() < b.finMs;
+    if (b.bailleur) {
+        // A donor's access that is closed closes every path at once.
+        if (b.bailleurFerme || !ouvert)
+            return {};
+        return Place{b.role, b.permissions, true, b.lectureComplete};
+    }
+    if (ouvert)
         return Place{b.role, b.permissions};
     return Place{kRoleLecteur};
 }
@@ -156,8 +225,10 @@ QSet<QString> organisationsDe(const ServeurTest &s, const QString &utilisateur)
     for (const Json &o : s.lignesEnPlace(QStringLiteral("organisations")))
         if (memeTexte(cellule(o, "proprietaire_id"), utilisateur))
             r.insert(json::texte(o, "id"));
+    // A dashboard donor is of no team for the profiles: he reads none of
+    // theirs, and they do not read his.
     for (const Json &e : s.lignesEnPlace(QStringLiteral("equipe_org")))
-        if (memeTexte(cellule(e, "user_id"), utilisateur))
+        if (memeTexte(cellule(e, "user_id"), utilisateur) && placeDans(s, cellule(e, "organisation_id"), utilisateur).litLesLignes())
             r.insert(json::texte(e, "organisation_id"));
     return r;
 }
@@ -199,11 +270,20 @@ void exigerConnexion(const Appel &a)
         throw refus(QStringLiteral("Connexion requise"));
 }
 
-Place exigerEquipe(const Appel &a, const Json &org, const QString &message)
+Place exigerEquipeOuBailleur(const Appel &a, const Json &org)
 {
     exigerConnexion(a);
     Place p = placeDans(a.serveur, org, a.utilisateur);
     if (!p.dansLEquipe())
+        throw refus(QStringLiteral("permission denied for organisation"));
+    return p;
+}
+
+Place exigerEquipe(const Appel &a, const Json &org, const QString &message)
+{
+    exigerConnexion(a);
+    Place p = placeDans(a.serveur, org, a.utilisateur);
+    if (!p.litLesLignes())
         throw refus(message.isEmpty() ? QStringLiteral("permission denied for organisation") : message);
     return p;
 }
@@ -224,12 +304,96 @@ Regle regleOrg(const ServeurTest &s, RegleOrg regle)
             return false;
         const Place p = regle.organisation ? placeDans(*serveur, regle.organisation(*serveur, ligne), utilisateur)
                                            : placeDans(*serveur, cellule(ligne, "organisation_id"), utilisateur);
-        if (!p.dansLEquipe())
+        if (!p.litLesLignes())
             return false;
         if (acces != Acces::Lire)
-            return p.peutUnDe(regle.ecriture);
+            return !p.bailleur && p.peutUnDe(regle.ecriture);
         return (regle.section.isEmpty() || p.voit(regle.section)) && (regle.lecture.isEmpty() || p.peutUnDe(regle.lecture));
     };
+}
+
+Procedure unResultatParRequete(Procedure procedure)
+{
+    auto reponses = std::make_shared<std::map<QString, Json>>();
+    return [procedure = std::move(procedure), reponses](const Appel &a) -> Json {
+        const QString cle = json::valeurTexte(a.parametres, "p_requete");
+        if (cle.isEmpty())
+            return procedure(a);
+        const QString k = a.utilisateur + QChar(0x1f) + cle;
+        if (const auto it = reponses->find(k); it != reponses->end())
+            return it->second;
+        Json r = procedure(a);
+        reponses->emplace(k, r);
+        return r;
+    };
+}
+
+const QString &nomRoleBailleur()
+{
+    static const QString n = QStringLiteral("Bailleur · tableau de bord");
+    return n;
+}
+
+std::optional<QDate> dateCloture(const ServeurTest &s, const Json &org)
+{
+    if (!s.aTable(QStringLiteral("clotures_periode")))
+        return std::nullopt;
+    // The latest row by its moment wins; among equal moments the later one.
+    const Json *derniere = nullptr;
+    QString plusTard;
+    for (const Json &r : s.lignesEnPlace(QStringLiteral("clotures_periode"))) {
+        if (cellule(r, "organisation_id") != org)
+            continue;
+        const QString le = json::valeurTexte(r, "le");
+        if (!derniere || le >= plusTard) {
+            derniere = &r;
+            plusTard = le;
+        }
+    }
+    if (!derniere)
+        return std::nullopt;
+    const QDate d = QDate::fromString(json::valeurTexte(*derniere, "jusqu_au").left(10), Qt::ISODate);
+    if (!d.isValid() || d.year() <= 1900)
+        return std::nullopt;
+    return d;
+}
+
+void exigerPeriodeOuverte(const ServeurTest &s, const Json &org, const QString &jour)
+{
+    const std::optional<QDate> fin = dateCloture(s, org);
+    if (!fin)
+        return;
+    QDate d = QDate::fromString(jour.left(10), Qt::ISODate);
+    if (!d.isValid())
+        d = Horloge::maintenant().date();
+    if (d > *fin)
+        return;
+    throw ErreurSql{QStringLiteral("P0001"),
+                    QStringLiteral("La période jusqu'au ") + credits::dateFr(credits::jour(*fin))
+                        + QStringLiteral(" est clôturée : choisis une date après, ou demande au propriétaire de la rouvrir."),
+                    {}, {}, 400};
+}
+
+Regle avecPeriode(const ServeurTest &s, Regle regle, QString colonneDate)
+{
+    const ServeurTest *serveur = &s;
+    return [serveur, regle = std::move(regle), colonne = colonneDate.toStdString()](const Json &ligne, const QString &utilisateur,
+                                                                                   Acces acces) {
+        if (!regle(ligne, utilisateur, acces))
+            return false;
+        if (acces != Acces::Lire)
+            exigerPeriodeOuverte(*serveur, cellule(ligne, "organisation_id"), json::valeurTexte(ligne, colonne));
+        return true;
+    };
+}
+
+QString nouveauCodeInvitation()
+{
+    static const QString signes = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+    QString code;
+    for (int i = 0; i < 10; ++i)
+        code += signes.at(int(QRandomGenerator::global()->bounded(signes.size())));
+    return code;
 }
 
 Regle regleReference()

@@ -7,7 +7,10 @@
 
 #include "support/serveur_test.h"
 
+#include <QDate>
 #include <QStringList>
+
+#include <optional>
 
 namespace serveur_test {
 
@@ -20,8 +23,19 @@ struct Place
     // empty when the caller is not of the team.
     QString role;
     Json permissions = Json::object(); // of a custom role ("perso")
+    // A donor's access (a team row a donor row points to, the partner
+    // role, or the custom role made for donors). Only while it is open:
+    // a suspended, revoked or ended donor access is no place at all.
+    bool bailleur = false;
+    // The donor's convention grants the full read ("partenaire"): the books
+    // as a reader sees them, never a write.
+    bool lectureComplete = false;
 
     bool dansLEquipe() const { return !role.isEmpty(); }
+    // Reads the organisation's rows (members, movements, loans…): the team,
+    // and a donor only when his convention grants the full read. A
+    // dashboard donor gets his figures through the procedures alone.
+    bool litLesLignes() const { return dansLEquipe() && (!bailleur || lectureComplete); }
     bool peut(const QString &droit) const;
     bool peutUnDe(const QStringList &droits) const;
     bool voit(const QString &section) const;
@@ -45,11 +59,37 @@ void remplacerInvitation(ServeurTest &s, const QString &equipeId, const Json &no
 const QStringList &droitsGuichet();
 
 // For procedures: the caller's place in org, or the backend's refusal
-// (42501) when the caller is not of its team or lacks the right.
+// (42501) when the caller is not of its team or lacks the right. A donor
+// whose convention gives only the dashboard is refused too.
 Place exigerEquipe(const Appel &a, const Json &org, const QString &message = {});
+// The same, a dashboard donor admitted (the procedures that compute his
+// figures).
+Place exigerEquipeOuBailleur(const Appel &a, const Json &org);
 Place exigerDroit(const Appel &a, const Json &org, const QString &droit, const QString &message = {});
 // The backend's refusal of a caller without a signed-in user.
 void exigerConnexion(const Appel &a);
+
+// A procedure that creates something, answering one result per request:
+// a call carrying the request key p_requete that the same caller already
+// sent gets the first call's answer, and nothing is done again. A call that
+// failed leaves no answer (sent again, it runs). Without a key the
+// procedure runs each time.
+Procedure unResultatParRequete(Procedure procedure);
+
+// The name of the custom role made for dashboard donors.
+const QString &nomRoleBailleur();
+
+// The closing date of an organisation's books (the last day closed), none
+// when nothing is closed or the last reopening opened everything.
+std::optional<QDate> dateCloture(const ServeurTest &s, const Json &org);
+// Refuses (P0001, the application's own sentence) a write dated on or
+// before the organisation's closing date. jour: YYYY-MM-DD or a moment;
+// empty or unreadable counts as today.
+void exigerPeriodeOuverte(const ServeurTest &s, const Json &org, const QString &jour);
+
+// An invitation code: ten capitals and digits, without the ones read one
+// for the other (0/O, 1/I). The only maker of codes of the server.
+QString nouveauCodeInvitation();
 
 using Regle = std::function<bool(const Json &ligne, const QString &utilisateur, Acces acces)>;
 
@@ -68,6 +108,10 @@ struct RegleOrg
     std::function<Json(const ServeurTest &, const Json &ligne)> organisation;
 };
 Regle regleOrg(const ServeurTest &s, RegleOrg regle);
+// The rule, and for a write (insert, update, delete) of a row whose
+// colonneDate falls in the organisation's closed period, the refusal of
+// exigerPeriodeOuverte.
+Regle avecPeriode(const ServeurTest &s, Regle regle, QString colonneDate);
 // Reference lists: read by any signed-in account, written by none.
 Regle regleReference();
 // Rows only procedures see and write.

@@ -1107,7 +1107,9 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                     echec(QStringLiteral("PGRST204"), QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(qs(it.key()), t.def.nom));
             std::vector<Json> anciennes;
             for (size_t i = 0; i < copie.size(); ++i) {
-                if (!m.permis(t, copie[i], Acces::MettreAJour) || !correspond(copie[i]))
+                // The filter first: a rule may refuse a row with an error
+                // (a closed period) and must judge only the rows asked for.
+                if (!correspond(copie[i]) || !m.permis(t, copie[i], Acces::MettreAJour))
                     continue;
                 Json nouvelle = copie[i];
                 for (auto it = corps.begin(); it != corps.end(); ++it)
@@ -1128,7 +1130,7 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
         } else if (methode == "DELETE") {
             std::vector<Json> gardees, retirees;
             for (const Json &l : copie)
-                (m.permis(t, l, Acces::Supprimer) && correspond(l) ? retirees : gardees).push_back(l);
+                (correspond(l) && m.permis(t, l, Acces::Supprimer) ? retirees : gardees).push_back(l);
             m.verifierReferences(t, retirees);
             for (const Json &l : retirees)
                 renvoyees.push_back(m.projeter(t, l, selection));

@@ -49,8 +49,8 @@ Json rouvrirPeriode(const Appel &a)
 
 void schemaClotures(ServeurTest &s)
 {
-    s.procedure(QStringLiteral("cloturer_periode"), &cloturerPeriode);
-    s.procedure(QStringLiteral("rouvrir_periode"), &rouvrirPeriode);
+    s.procedure(QStringLiteral("cloturer_periode"), unResultatParRequete(&cloturerPeriode));
+    s.procedure(QStringLiteral("rouvrir_periode"), unResultatParRequete(&rouvrirPeriode));
 }
 
 } // namespace

@@ -199,8 +199,10 @@ private slots:
         attendre(std::move(activation));
         QVERIFY(!w->activationEnCours());
         QVERIFY(w->boutonSuivant()->isEnabled() && w->boutonRetour()->isEnabled());
+        // The server holds the answer: it did not answer in time, the
+        // connection is not to blame.
         QTRY_VERIFY(pages::messages(&nav).contains(
-            QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.")));
+            QStringLiteral("Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans un moment.")));
         QCOMPARE(nav.courante(), w);
         QCOMPARE(w->etat().champNom, QStringLiteral("Umoja"));
         QCOMPARE(w->etat().etapeCourante, 7);
@@ -214,12 +216,17 @@ private slots:
     void repriseApresReponsePerdue_data()
     {
         QTest::addColumn<int>("genre");
-        QTest::newRow("réponse après le délai") << int(Panne::Genre::Retenue);
-        QTest::newRow("réponse coupée") << int(Panne::Genre::AppliqueeCoupee);
+        QTest::addColumn<QString>("message");
+        QTest::newRow("réponse après le délai")
+            << int(Panne::Genre::Retenue)
+            << QStringLiteral("Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans un moment.");
+        QTest::newRow("réponse coupée") << int(Panne::Genre::AppliqueeCoupee)
+                                        << QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
     }
     void repriseApresReponsePerdue()
     {
         QFETCH(int, genre);
+        QFETCH(QString, message);
         CreationOrg::delaiTransfertMs = 400;
         ui::Navigateur nav;
         new ui::ZoneMessages(&nav);
@@ -238,8 +245,7 @@ private slots:
         perte.chemin = QStringLiteral("creer_organisation");
         m_serveur->injecter(perte);
         attendre(w->activer());
-        QTRY_VERIFY(pages::messages(&nav).contains(
-            QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.")));
+        QTRY_VERIFY(pages::messages(&nav).contains(message));
         QCOMPARE(nav.courante(), w);
         QCOMPARE(m_serveur->lignesOu(QStringLiteral("organisations"), QStringLiteral("nom"), "Umoja").size(), size_t(1));
         m_serveur->retirerPannes();

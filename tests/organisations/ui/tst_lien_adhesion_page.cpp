@@ -50,11 +50,18 @@ QString texteLienAdhesionPage(QWidget *p, const char *nom)
     return l ? l->text() : QStringLiteral("(absent)");
 }
 
+// The parameters of each call, without the request key every one of them
+// must carry (these procedures change what the server holds).
 QList<Json> appels(const ServeurTest &s, const char *procedure)
 {
     QList<Json> r;
-    for (const Journal &j : s.journal(QStringLiteral("rpc/") + QLatin1String(procedure)))
-        r << json::decoder(QString::fromUtf8(j.corps));
+    for (const Journal &j : s.journal(QStringLiteral("rpc/") + QLatin1String(procedure))) {
+        Json p = json::decoder(QString::fromUtf8(j.corps));
+        if (!p.is_object() || json::texte(p, "p_requete").size() != 36)
+            return {Json("sans clé de requête")};
+        p.erase("p_requete");
+        r << p;
+    }
     return r;
 }
 
