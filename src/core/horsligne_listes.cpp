@@ -397,7 +397,8 @@ void Lot::appliquer()
     // first change of any list: a move from one list to another never leaves
     // an operation in neither.
     for (const QString &nom : noms())
-        if (m.listes[nom].ancien && !m.listes[nom].illisible)
+        if (m.listes[nom].ancien && !m.listes[nom].illisible &&
+            std::none_of(m_textes.begin(), m_textes.end(), [&nom](const auto &t) { return t.first == nom; }))
             change(nom);
     Preferences::ChangementLignes c;
     struct Prevu
