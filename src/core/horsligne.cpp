@@ -238,6 +238,34 @@ ErreurDecodage abime(qint64 morceau, const QString &raison)
                               .arg(raison));
 }
 
+// The error of a copy's text whose checksum does not match (damaged on the
+// disk, or edited by hand): read as a text that cannot be read, so that the
+// copy is downloaded again.
+ErreurDecodage texteAbime(const QString &cle)
+{
+    if (estInstantane(cle))
+        return ErreurDecodage(QStringLiteral("La copie locale de cette organisation est abîmée (texte : somme de "
+                                             "contrôle fausse) ; elle est téléchargée à nouveau."));
+    return ErreurDecodage(QStringLiteral("La copie locale « %1 » est abîmée (somme de contrôle fausse) ; elle est "
+                                         "téléchargée à nouveau.")
+                              .arg(cle));
+}
+
+// Gives a text stored without a checksum (by an earlier version) its
+// checksum, once it has been read: a write that may be undone by a crash of
+// the machine, and is then made again. A refusal leaves it as it was.
+void donnerSomme(const QString &cle, quint64 somme)
+{
+    Preferences::ChangementLignes c;
+    c.sommesTextes.append({cle, somme});
+    c.durable = false;
+    try {
+        Preferences::instance().ecrireLignes(c);
+    } catch (const Erreur &x) {
+        qWarning("Somme de contrôle de %s non écrite : %s", qPrintable(cle), qPrintable(x.texte()));
+    }
+}
+
 // The movements stored in chunks under cle, n rows and octets bytes of rows
 // as the text says, put together into one block. Every chunk is checked
 // before any of it is used; the sizes first, before anything is allocated.
@@ -350,9 +378,13 @@ JsonPtr Local::lire(const QString &cle)
     auto it = m.cache.constFind(cle);
     if (it != m.cache.constEnd())
         return it.value();
-    const auto texte = Preferences::instance().texteUtf8(cle);
+    std::optional<quint64> somme;
+    const auto texte = Preferences::instance().texteUtf8(cle, somme);
     if (!texte)
         return nul();
+    const quint64 calculee = horsligne::etat::somme(cle, *texte);
+    if (somme && *somme != calculee)
+        throw texteAbime(cle);
     if (estInstantane(cle)) {
         qint64 lignes = 0, octets = 0;
         bool ancienne = false;
@@ -367,6 +399,8 @@ JsonPtr Local::lire(const QString &cle)
             }
             return m.cache.value(cle);
         }
+        if (!somme)
+            donnerSomme(cle, calculee);
         // Made modifiable (behind a const view), see mouvementsRepris.
         JsonPtr v = partage(std::move(lu));
         m.cache.insert(cle, v);
@@ -374,6 +408,8 @@ JsonPtr Local::lire(const QString &cle)
         return v;
     }
     auto v = std::make_shared<const Json>(json::decoder(*texte));
+    if (!somme)
+        donnerSomme(cle, calculee);
     m.cache.insert(cle, v);
     return v;
 }
@@ -417,7 +453,8 @@ void horsligne::interne::ecrireInstantane(const QString &cle, Json valeur, size_
     Preferences::ChangementLignes c;
     if (!suite)
         c.videes.append(cle);
-    c.textesUtf8.append({cle, QByteArray::fromRawData(texte.data(), qsizetype(texte.size()))});
+    c.textesUtf8.append({cle, QByteArray::fromRawData(texte.data(), qsizetype(texte.size())),
+                         horsligne::etat::somme(cle, texte)});
     // From the chunk holding the first movement not stored: the last one
     // stored, when not full, is written again with the new ones.
     const size_t parMorceau = compact::kLignesParMorceau;
@@ -498,7 +535,10 @@ void Local::ecrire(const QString &cle, Json valeur)
     // The cache gets its own copy: later changes by the caller reach neither
     // the cache nor the store.
     mem().cache.insert(cle, std::make_shared<const Json>(std::move(valeur)));
-    Preferences::instance().ecrireTexte(cle, QString::fromStdString(texte));
+    Preferences::ChangementLignes c;
+    c.textesUtf8.append({cle, QByteArray::fromRawData(texte.data(), qsizetype(texte.size())),
+                         horsligne::etat::somme(cle, texte)});
+    Preferences::instance().ecrireLignes(c);
 }
 
 void Local::oublierCle(const QString &cle)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // Every awaited task is made in a statement of its own: GCC 12 may destroy
@@ -58,6 +59,13 @@ Etat &etat();
 bool estDe(const Json &op, const QString &uid);
 
 
+// The checksum the copy's texts and the queue's rows are stored with: a
+// 64-bit sum of their bytes seeded with the mark of the key (or list) that
+// holds them. It tells a text damaged on the disk or edited by hand, and a
+// row copied from another place; it is no seal against someone who means
+// to forge one (there is no secret to key it with).
+quint64 somme(const QString &cle, std::string_view octets);
+
 // The stored value of key; a stored text that cannot be read counts as
 // nothing (a download then replaces it).
 std::shared_ptr<const Json> lireOuRien(const QString &cle);
@@ -83,12 +91,20 @@ bool estListe(const QString &cle);
 // The operations of list nom, in order (loads them at first use; a store
 // written by an earlier version, each list as one text, is moved to rows
 // then, in one transaction). Empty when the list was never written; throws
-// ErreurDecodage when its stored text is not a list of maps.
+// ErreurDecodage when its stored text is not a list of maps. A row whose
+// checksum does not match, or that does not read as an operation, is not
+// among them: see abimee.
 const Entrees &entrees(const QString &nom);
 // True when the list was written (even empty).
 bool existe(const QString &nom);
 // The list as one JSON list of copies; null when never written.
 Json enJson(const QString &nom);
+// What takes the place of a row that cannot be trusted in the refused list:
+// never sent, it keeps the stored text for the person to see, with the
+// reason (a sentence) as a refused operation's error.
+Json abimee(std::string_view stocke, const QString &raison);
+// Whether op stands for such a row.
+bool estAbimee(const Json &op);
 // The position in entries of op: the first entry with its opid, or, for an
 // operation queued without one, the first entry equal to it.
 std::optional<size_t> position(const Entrees &entrees, const Json &op);

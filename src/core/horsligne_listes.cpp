@@ -3,7 +3,10 @@
 // the rows it adds or removes (and the list's row count) in one transaction,
 // then memory follows.
 #include "base/erreurs.h"
+#include "base/horloge.h"
+#include "base/lignes_compactes.h"
 #include "core/horsligne_etat.h"
+#include "core/horsligne_interne.h"
 #include "platform/preferences.h"
 
 #include <QHash>
@@ -74,12 +77,82 @@ Entrees depuisTexte(const QString &t)
     return out;
 }
 
+// The row of one operation, stored with its checksum.
+Preferences::ChangementLignes::Ajout ligneDe(const QString &nom, const Entree &e)
+{
+    QByteArray t = texte(*e.op);
+    const quint64 s = horsligne::etat::somme(nom, std::string_view(t.constData(), size_t(t.size())));
+    return {nom, e.rang, opidDe(*e.op), std::move(t), s};
+}
+
 void ajouterLignes(Preferences::ChangementLignes &c, const QString &nom, const Entrees &entrees)
 {
     c.ajouts.reserve(c.ajouts.size() + qsizetype(entrees.size()));
     for (const Entree &e : entrees)
-        c.ajouts.append({nom, e.rang, opidDe(*e.op), texte(*e.op)});
+        c.ajouts.append(ligneDe(nom, e));
 }
+
+const QString kModifiee = QStringLiteral(
+    "Opération modifiée hors de Nuvra ou abîmée sur le disque : elle n'a pas été envoyée. Vérifie son texte "
+    "enregistré ci-dessous, puis saisis-la de nouveau si elle manque.");
+const QString kIllisible = QStringLiteral(
+    "Opération illisible dans la copie locale (%1) : elle n'a pas été envoyée. Vérifie son texte enregistré "
+    "ci-dessous, puis saisis-la de nouveau si elle manque.");
+
+// A row of a list read from the store: its operation, or why it cannot be
+// trusted. A row stored without a checksum (by an earlier version) is read
+// as it is, and gets its checksum (somme) when it reads.
+struct RangeeLue
+{
+    std::shared_ptr<const Json> op;
+    QString raison;
+    quint64 somme = 0;
+};
+
+RangeeLue lireRangee(const QString &nom, const Preferences::LigneLue &l)
+{
+    RangeeLue r;
+    r.somme = horsligne::etat::somme(nom, l.valeur);
+    if (l.somme && *l.somme != r.somme) {
+        r.raison = kModifiee;
+        return r;
+    }
+    Json op;
+    try {
+        op = json::decoder(std::string(l.valeur));
+    } catch (const ErreurDecodage &) {
+        r.raison = kIllisible.arg(QStringLiteral("ce n'est pas un texte JSON complet"));
+        return r;
+    }
+    if (!op.is_object()) {
+        r.raison = kIllisible.arg(QStringLiteral("ce n'est pas une opération"));
+        return r;
+    }
+    r.op = std::make_shared<const Json>(std::move(op));
+    return r;
+}
+
+} // namespace
+
+Json abimee(std::string_view stocke, const QString &raison)
+{
+    Json op = Json::object();
+    op["abimee"] = true;
+    op["erreur"] = u8(raison);
+    op["code"] = "abimee";
+    op["refuse_le"] = u8(horsligne::interne::momentIso(Horloge::epochMs()));
+    // Kept as stored: invalid UTF-8 is written with replacement characters.
+    op["texte_stocke"] = std::string(stocke);
+    return op;
+}
+
+bool estAbimee(const Json &op)
+{
+    const Json *a = json::trouver(op, "abimee");
+    return a && a->is_boolean() && a->get<bool>();
+}
+
+namespace {
 
 void charger()
 {
@@ -88,13 +161,34 @@ void charger()
         return;
     auto &p = Preferences::instance();
     Preferences::ChangementLignes migration;
+    // Rows that cannot be trusted (a checksum that does not match, a text
+    // that does not read): each leaves its list, and a pending or refused
+    // one joins the refused list as its stored text and the reason, where
+    // the person sees it; the rest of its list goes on. A sent one is only
+    // dropped: the server has it, and the copy downloaded again holds it.
+    struct Abimee
+    {
+        QString liste;
+        qint64 rang = 0;
+        Json remplacante;
+    };
+    std::vector<Abimee> abimees;
     for (const QString &nom : noms()) {
         EtatListe e;
         try {
             if (p.nombreLignes(nom)) {
                 e.existe = true;
-                for (const auto &ligne : p.lignes(nom))
-                    e.entrees.push_back({ligne.rang, std::make_shared<const Json>(json::decoder(ligne.valeur.toStdString()))});
+                p.parcourirLignes(nom, [&](const Preferences::LigneLue &l) {
+                    RangeeLue r = lireRangee(nom, l);
+                    if (!r.op) {
+                        qWarning("Opération abîmée retirée de la liste %s (rang %lld)", qPrintable(nom), l.rang);
+                        abimees.push_back({nom, l.rang, abimee(l.valeur, r.raison)});
+                        return;
+                    }
+                    if (!l.somme)
+                        migration.sommesLignes.append({nom, l.rang, r.somme});
+                    e.entrees.push_back({l.rang, std::move(r.op)});
+                });
             } else if (const auto t = p.texte(nom)) {
                 e.existe = true;
                 e.entrees = depuisTexte(*t);
@@ -110,17 +204,52 @@ void charger()
         m.listes.insert(nom, std::move(e));
     }
     m.charge = true;
-    if (migration.videes.isEmpty())
+    QStringList reparees;
+    if (!abimees.empty()) {
+        const QString nomEchecs = QStringLiteral("echecs");
+        EtatListe &echecs = m.listes[nomEchecs];
+        // Refused ones whose list could not be read at all stay unread.
+        const bool versEchecs = !echecs.illisible;
+        Entrees ajoutees;
+        qint64 suivant = echecs.entrees.empty() ? 0 : echecs.entrees.back().rang + 1;
+        for (const Abimee &a : abimees) {
+            if (a.liste == nomEchecs && !versEchecs)
+                continue;
+            migration.retraits.append({a.liste, a.rang});
+            if (!reparees.contains(a.liste))
+                reparees.append(a.liste);
+            if (a.liste == QLatin1String("envoyes") || !versEchecs)
+                continue;
+            ajoutees.push_back({suivant++, std::make_shared<const Json>(a.remplacante)});
+        }
+        if (!ajoutees.empty()) {
+            ajouterLignes(migration, nomEchecs, ajoutees);
+            echecs.entrees.insert(echecs.entrees.end(), ajoutees.begin(), ajoutees.end());
+            echecs.existe = true;
+            if (!reparees.contains(nomEchecs))
+                reparees.append(nomEchecs);
+        }
+        for (const QString &nom : reparees)
+            if (!migration.videes.contains(nom))
+                migration.nombres.append({nom, qint64(m.listes[nom].entrees.size())});
+    }
+    if (migration.videes.isEmpty() && reparees.isEmpty() && migration.sommesLignes.isEmpty())
         return;
-    // The lists of an earlier version move to rows together, in one
-    // transaction; when the store refuses, they stay as they were and the
-    // next change of each list writes it whole.
+    // The lists of an earlier version move to rows together, and the rows
+    // that cannot be trusted leave theirs, in one transaction; rows stored
+    // without a checksum get theirs in it (undone by a crash of the
+    // machine, that is done again at the next start). When the store
+    // refuses, they stay as they were, and the next change of each list
+    // changed in memory writes it whole.
+    migration.durable = !migration.videes.isEmpty() || !reparees.isEmpty();
     try {
         p.ecrireLignes(migration);
         for (const QString &nom : migration.videes)
             m.listes[nom].ancien = false;
     } catch (const Erreur &x) {
-        qWarning("Listes d'opérations laissées dans l'ancien format : %s", qPrintable(x.texte()));
+        for (const QString &nom : reparees)
+            m.listes[nom].ancien = true;
+        qWarning("Listes d'opérations laissées telles qu'elles étaient stockées : %s", qPrintable(x.texte()));
     }
 }
 
@@ -149,6 +278,16 @@ bool estListe(const QString &cle)
 {
     return noms().contains(cle);
 }
+
+} // namespace horsligne::listes
+
+quint64 horsligne::etat::somme(const QString &cle, std::string_view octets)
+{
+    const QByteArray nom = cle.toUtf8();
+    return compact::somme(octets.data(), octets.size(), compact::marqueDe({nom.constData(), size_t(nom.size())}));
+}
+
+namespace horsligne::listes {
 
 const Entrees &entrees(const QString &nom)
 {
@@ -253,6 +392,14 @@ void Lot::appliquer()
 {
     charger();
     auto &m = mem();
+    // A list whose rows the store may not hold as memory does (an earlier
+    // version's text, a repair the store refused) is written whole with the
+    // first change of any list: a move from one list to another never leaves
+    // an operation in neither.
+    for (const QString &nom : noms())
+        if (m.listes[nom].ancien && !m.listes[nom].illisible &&
+            std::none_of(m_textes.begin(), m_textes.end(), [&nom](const auto &t) { return t.first == nom; }))
+            change(nom);
     Preferences::ChangementLignes c;
     struct Prevu
     {
@@ -282,7 +429,7 @@ void Lot::appliquer()
             c.videes.append(nom);
             for (const Entree &x : base)
                 if (std::find(ch.retraits.begin(), ch.retraits.end(), x.rang) == ch.retraits.end()) {
-                    c.ajouts.append({nom, x.rang, opidDe(*x.op), texte(*x.op)});
+                    c.ajouts.append(ligneDe(nom, x));
                     ++restants;
                 }
         } else {

@@ -227,7 +227,8 @@ QCoro::Task<> horsligne::interne::telechargerOrgs()
                 roleDe.insert(json::texte(r, "organisation_id"), json::texte(r, "role"));
 
     QHash<QString, Json> avant;
-    const JsonPtr stocke = Local::lire(kOrgs);
+    // A stored list that cannot be read (damaged) is replaced as a missing one.
+    const JsonPtr stocke = horsligne::etat::lireOuRien(kOrgs);
     if (stocke->is_array())
         for (const Json &l : *stocke)
             if (l.is_object())
@@ -266,7 +267,7 @@ QCoro::Task<> horsligne::interne::telechargerOrgs()
     poserOperations(lignes);
 
     Local::marquer(kOrgs);
-    const std::string ancien = json::encoder(*Local::lire(kOrgs));
+    const std::string ancien = json::encoder(*horsligne::etat::lireOuRien(kOrgs));
     const std::string nouveau = json::encoder(lignes);
     Local::ecrire(kOrgs, std::move(lignes));
     if (nouveau != ancien)
@@ -276,7 +277,7 @@ QCoro::Task<> horsligne::interne::telechargerOrgs()
 QCoro::Task<Json> Local::orgs()
 {
     HL_ATTENDRE(interne::verifierCompte());
-    JsonPtr stocke = lire(kOrgs);
+    JsonPtr stocke = horsligne::etat::lireOuRien(kOrgs);
     if (stocke->is_null()) {
         HL_ATTENDRE(interne::telechargerOrgs());
         stocke = lire(kOrgs);

@@ -449,12 +449,23 @@ QCoro::Task<bool> remettreEtape(bool devant)
     if (echecs.empty())
         co_return false;
     std::vector<Json> remises;
-    for (const auto &e : echecs)
-        remises.push_back(sansErreur(*e.op));
+    // A row that could not be trusted has nothing that could be sent: it
+    // stays where the person sees it.
+    std::vector<Json> gardees;
+    for (const auto &e : echecs) {
+        if (listes::estAbimee(*e.op))
+            gardees.push_back(*e.op);
+        else
+            remises.push_back(sansErreur(*e.op));
+    }
+    if (remises.empty())
+        co_return false;
     // One transaction: the refused rows leave their list and join the
     // queue's head or tail; the pending rows stay as they are.
     listes::Lot lot;
     lot.vider(nomEchecs);
+    for (Json &op : gardees)
+        lot.ajouter(nomEchecs, std::move(op));
     if (devant) {
         lot.ajouterDevant(nomFile, std::move(remises));
     } else {

@@ -117,6 +117,13 @@ Preferences::Preferences(const QString &chemin) : m_chemin(chemin)
         || !q.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS lignes_avec_leur_cle AFTER DELETE ON preferences "
                                   "BEGIN DELETE FROM lignes WHERE liste = OLD.cle; END")))
         refus(chemin, q.lastError(), true, QStringLiteral("Stockage illisible : "));
+    // The checksum a writer may give a value or a row; a store made by an
+    // earlier version gets the column, empty, its rows left as they are (a
+    // change of the schema only, in one transaction).
+    for (const char *table : {"preferences", "lignes"})
+        if (!q.exec(QStringLiteral("SELECT somme FROM %1 LIMIT 0").arg(QLatin1String(table)))
+            && !q.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN somme INTEGER").arg(QLatin1String(table))))
+            refus(chemin, q.lastError(), true, QStringLiteral("Stockage illisible : "));
     // SQLite gives its journal files the store's mode; those of a store
     // made by an earlier version are made owner-only too.
     fichiers_prives::restreindre(chemin);
@@ -255,22 +262,28 @@ struct Preferences::Requetes
         : debut(db, "BEGIN"),
           validation(db, "COMMIT"),
           annulation(db, "ROLLBACK"),
+          // A value written without a checksum loses the one it had.
           valeur(db, "INSERT INTO preferences (cle, type, valeur) VALUES (?, ?, ?) "
-                     "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur"),
+                     "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur, somme = NULL"),
           videe(db, "DELETE FROM lignes WHERE liste = ?"),
           retrait(db, "DELETE FROM lignes WHERE liste = ? AND rang = ?"),
-          ajout(db, "INSERT OR REPLACE INTO lignes (liste, rang, cle, valeur) VALUES (?, ?, ?, ?)"),
-          reprise(db, "UPDATE OR REPLACE lignes SET liste = ?, rang = ?, cle = ?, valeur = ? WHERE liste = ? AND rang = ?"),
-          texteUtf8(db, "INSERT INTO preferences (cle, type, valeur) VALUES (?, 's', CAST(? AS TEXT)) "
-                        "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur"),
+          ajout(db, "INSERT OR REPLACE INTO lignes (liste, rang, cle, valeur, somme) VALUES (?, ?, ?, ?, ?)"),
+          reprise(db, "UPDATE OR REPLACE lignes SET liste = ?, rang = ?, cle = ?, valeur = ?, somme = ? "
+                      "WHERE liste = ? AND rang = ?"),
+          texteUtf8(db, "INSERT INTO preferences (cle, type, valeur, somme) VALUES (?, 's', CAST(? AS TEXT), ?) "
+                        "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur, "
+                        "somme = excluded.somme"),
           // A key already naming a list of rows is left as it is: moving an
           // operation from one list to another writes its row only.
           liste(db, "INSERT INTO preferences (cle, type, valeur) VALUES (?, 'r', ?) "
-                    "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur "
-                    "WHERE preferences.type <> 'r'")
+                    "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur, somme = NULL "
+                    "WHERE preferences.type <> 'r'"),
+          sommeLigne(db, "UPDATE lignes SET somme = ? WHERE liste = ? AND rang = ? AND somme IS NULL"),
+          sommeTexte(db, "UPDATE preferences SET somme = ? WHERE cle = ? AND type = 's' AND somme IS NULL")
     {
     }
-    preferences_sqlite::Instruction debut, validation, annulation, valeur, videe, retrait, ajout, reprise, texteUtf8, liste;
+    preferences_sqlite::Instruction debut, validation, annulation, valeur, videe, retrait, ajout, reprise, texteUtf8, liste,
+        sommeLigne, sommeTexte;
 };
 
 Preferences::Requetes &Preferences::requetes()
@@ -368,7 +381,7 @@ QList<Preferences::Ligne> Preferences::lignes(const QString &liste) const
 {
     QList<Ligne> out;
     parcourirLignes(liste, [&out](const LigneLue &l) {
-        out.append({l.rang, QByteArray(l.valeur.data(), qsizetype(l.valeur.size()))});
+        out.append({l.rang, QByteArray(l.valeur.data(), qsizetype(l.valeur.size())), l.somme});
     });
     return out;
 }
@@ -397,6 +410,20 @@ void parcourirRequete(sqlite3 *db, const char *sql, const QString &liste, const 
         throw ErreurStockage(QStringLiteral("Stockage illisible : ") + QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
+// The checksum in column i of the row (stored as a signed integer, the bits
+// of the unsigned one); nothing when empty.
+std::optional<quint64> sommeDe(sqlite3_stmt *st, int i)
+{
+    if (sqlite3_column_type(st, i) != SQLITE_INTEGER)
+        return std::nullopt;
+    return quint64(sqlite3_column_int64(st, i));
+}
+
+QVariant enColonne(const std::optional<quint64> &somme)
+{
+    return somme ? QVariant(qint64(*somme)) : QVariant();
+}
+
 } // namespace preferences_sqlite
 
 void Preferences::parcourirLignes(const QString &liste, const std::function<void(const LigneLue &)> &f) const
@@ -405,12 +432,13 @@ void Preferences::parcourirLignes(const QString &liste, const std::function<void
     // be copied into a value of its own first (200,000 of them for a large
     // organisation's movements).
     preferences_sqlite::parcourirRequete(preferences_sqlite::poignee(QSqlDatabase::database(m_connexion, false)),
-                                         "SELECT rang, valeur FROM lignes WHERE liste = ? ORDER BY rang", liste,
+                                         "SELECT rang, valeur, somme FROM lignes WHERE liste = ? ORDER BY rang", liste,
                                          [&f](sqlite3_stmt *st) {
                                              const auto *octets = static_cast<const char *>(sqlite3_column_blob(st, 1));
                                              const int taille = sqlite3_column_bytes(st, 1);
                                              f({sqlite3_column_int64(st, 0),
-                                                std::string_view(octets ? octets : "", size_t(taille))});
+                                                std::string_view(octets ? octets : "", size_t(taille)),
+                                                preferences_sqlite::sommeDe(st, 2)});
                                          });
 }
 
@@ -485,22 +513,28 @@ void Preferences::ecrireLignes(const ChangementLignes &c)
         const auto cleDe = [](const ChangementLignes::Ajout &a) {
             return a.cle.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(a.cle);
         };
+        using preferences_sqlite::enColonne;
         for (const auto &a : c.ajouts) {
             const QVariant cle = cleDe(a);
-            if (reecrire && r.reprise.executer({a.liste, a.rang, cle, a.valeur, c.retraits[0].first, c.retraits[0].second}) > 0)
+            if (reecrire && r.reprise.executer({a.liste, a.rang, cle, a.valeur, enColonne(a.somme), c.retraits[0].first,
+                                                c.retraits[0].second}) > 0)
                 continue;
-            r.ajout.executer({a.liste, a.rang, cle, a.valeur});
+            r.ajout.executer({a.liste, a.rang, cle, a.valeur, enColonne(a.somme)});
         }
         if (c.ajoutsSuivants)
             for (ChangementLignes::Ajout a; c.ajoutsSuivants(a);)
-                r.ajout.executer({a.liste, a.rang, cleDe(a), a.valeur});
+                r.ajout.executer({a.liste, a.rang, cleDe(a), a.valeur, enColonne(a.somme)});
         for (const auto &[liste, n] : c.nombres)
             r.liste.executer({liste, QString::number(n)});
         for (const auto &[cle, texte] : c.textes)
             r.valeur.executer({cle, QStringLiteral("s"), texte});
         // Bound as bytes, stored as text: SQLite reads them as UTF-8.
-        for (const auto &[cle, octets] : c.textesUtf8)
-            r.texteUtf8.executer({cle, octets});
+        for (const auto &t : c.textesUtf8)
+            r.texteUtf8.executer({t.cle, t.octets, enColonne(t.somme)});
+        for (const auto &s : c.sommesLignes)
+            r.sommeLigne.executer({qint64(s.somme), s.liste, s.rang});
+        for (const auto &[cle, somme] : c.sommesTextes)
+            r.sommeTexte.executer({qint64(somme), cle});
     });
 }
 
@@ -514,6 +548,13 @@ std::optional<QString> Preferences::texte(const QString &cle) const
 
 std::optional<std::string> Preferences::texteUtf8(const QString &cle) const
 {
+    std::optional<quint64> somme;
+    return texteUtf8(cle, somme);
+}
+
+std::optional<std::string> Preferences::texteUtf8(const QString &cle, std::optional<quint64> &somme) const
+{
+    somme.reset();
     // The store keeps texts in UTF-8: read as bytes, they come as stored,
     // copied once from SQLite's row (a snapshot's text is hundreds of
     // kilobytes: through QtSql it would be copied twice more, fresh memory
@@ -522,15 +563,17 @@ std::optional<std::string> Preferences::texteUtf8(const QString &cle) const
     try {
         preferences_sqlite::parcourirRequete(
             preferences_sqlite::poignee(QSqlDatabase::database(m_connexion, false)),
-            "SELECT type, valeur FROM preferences WHERE cle = ?", cle, [&texte](sqlite3_stmt *st) {
+            "SELECT type, valeur, somme FROM preferences WHERE cle = ?", cle, [&texte, &somme](sqlite3_stmt *st) {
                 const auto *type = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
                 if (!type || std::string_view(type) != "s")
                     return;
                 const auto *octets = static_cast<const char *>(sqlite3_column_blob(st, 1));
                 texte.emplace(octets ? octets : "", size_t(sqlite3_column_bytes(st, 1)));
+                somme = preferences_sqlite::sommeDe(st, 2);
             });
     } catch (const ErreurStockage &) {
         // As an absent key, as this reading always answered a failed query.
+        somme.reset();
         return std::nullopt;
     }
     return texte;

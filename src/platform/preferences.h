@@ -34,6 +34,9 @@ public:
     // The same text as its UTF-8 bytes, read without a UTF-16 copy (large
     // values: the snapshots of organisations).
     std::optional<std::string> texteUtf8(const QString &cle) const;
+    // The same, with the checksum written with it (nothing for a text
+    // written without one: by an earlier version, or by a plain write).
+    std::optional<std::string> texteUtf8(const QString &cle, std::optional<quint64> &somme) const;
     std::optional<bool> booleen(const QString &cle) const;
     std::optional<qint64> entier(const QString &cle) const;
     std::optional<double> decimal(const QString &cle) const;
@@ -57,10 +60,15 @@ public:
     // element. Changing one element writes that row only. Removing the list's key (retirer)
     // removes its rows too. A text value may also name rows of its own
     // (written with it by ecrireLignes): they go with its key the same way.
+    // A value or row may carry a checksum given by its writer: the store
+    // keeps it beside the value, gives it back when read, and forgets it
+    // whenever the value is written again without one. What it sums is the
+    // writer's affair.
     struct Ligne
     {
         qint64 rang = 0;
         QByteArray valeur; // UTF-8 text
+        std::optional<quint64> somme = {};
     };
     // The number of rows of the list liste; nothing when the key does not
     // hold a list of rows (absent, or a value of another kind).
@@ -74,6 +82,7 @@ public:
     {
         qint64 rang = 0;
         std::string_view valeur;
+        std::optional<quint64> somme = {};
     };
     void parcourirLignes(const QString &liste, const std::function<void(const LigneLue &)> &f) const;
     // The rows of liste read in parts, straight into the caller's memory: a
@@ -106,7 +115,8 @@ public:
     };
     // Changes of several lists (and text values) in one transaction, all
     // of them or none; applied in the order: lists emptied, rows removed,
-    // rows added, then the lists' keys and the text values.
+    // rows added, then the lists' keys, the text values and the checksums
+    // given to rows and texts that had none.
     struct ChangementLignes
     {
         struct Ajout
@@ -115,6 +125,21 @@ public:
             qint64 rang = 0;
             QString cle;
             QByteArray valeur;
+            std::optional<quint64> somme = {};
+        };
+        struct TexteUtf8
+        {
+            QString cle;
+            QByteArray octets;
+            std::optional<quint64> somme = {};
+        };
+        // The checksum of a row (or of a text value) stored without one,
+        // written only when it still has none.
+        struct SommeLigne
+        {
+            QString liste;
+            qint64 rang = 0;
+            quint64 somme = 0;
         };
         QStringList videes;
         QList<QPair<QString, qint64>> retraits; // list, rank
@@ -131,7 +156,9 @@ public:
         QList<QPair<QString, QString>> textes;
         // Text values given as their UTF-8 bytes, kept as text without a
         // UTF-16 copy (large values).
-        QList<QPair<QString, QByteArray>> textesUtf8;
+        QList<TexteUtf8> textesUtf8;
+        QList<SommeLigne> sommesLignes;
+        QList<QPair<QString, quint64>> sommesTextes;
         // False: committed without waiting for the disk. The change survives
         // the process being killed, but a crash of the machine may undo it
         // (and the changes made since). Only for a change that, undone,

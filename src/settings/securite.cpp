@@ -51,6 +51,19 @@ QString synchronisation::raison(const Json &operation)
     return QStringLiteral("Raison : ") + (e.isEmpty() ? QStringLiteral("inconnue") : e);
 }
 
+QString synchronisation::texteStocke(const Json &operation, int plafond)
+{
+    const Json *t = json::trouver(operation, "texte_stocke");
+    if (!t || !t->is_string())
+        return {};
+    QString texte = qs(t->get_ref<const std::string &>());
+    if (texte.size() > plafond)
+        texte = texte.left(plafond) + QStringLiteral("…");
+    // A JSON text has no spaces to wrap at.
+    texte.replace(QLatin1Char(','), QStringLiteral(",\u200B"));
+    return QStringLiteral("Texte enregistré : ") + texte;
+}
+
 Json synchronisation::envoyesAffiches(const Json &envoyes, int plafond)
 {
     Json r = Json::array();

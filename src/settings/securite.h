@@ -32,6 +32,10 @@ QString titreRefus(int refusees);
 QString heure(const Json &valeur);
 // The reason of a refused operation, "inconnue" without one.
 QString raison(const Json &operation);
+// For a refused row that could not be read back as it was stored: "Texte
+// enregistré : " and that text (its first plafond characters, then "…"),
+// breakable after each comma; empty for any other operation.
+QString texteStocke(const Json &operation, int plafond = 600);
 // The sent list as shown: newest first, at most plafond entries.
 Json envoyesAffiches(const Json &envoyes, int plafond = 100);
 

@@ -391,6 +391,29 @@ private slots:
         QCOMPARE(synchronisation::heure(json::decoder(valeur)), attendu);
     }
 
+    // The stored text of a refused row that could not be read back, as the
+    // local operations page shows it: cut after the limit, breakable after
+    // each comma; nothing for an operation refused by the server.
+    void texteStocke_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("plafond");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("refusée par le serveur") << R"({"type":"membre","erreur":"clé en double"})" << 600 << "";
+        QTest::newRow("texte qui n'est pas un texte") << R"({"abimee":true,"texte_stocke":12})" << 600 << "";
+        QTest::newRow("texte court") << R"({"abimee":true,"texte_stocke":"[1,2,{}]"})" << 600
+                                     << QStringLiteral("Texte enregistré : [1,\u200B2,\u200B{}]");
+        QTest::newRow("texte coupé") << R"({"abimee":true,"texte_stocke":"abcdefghij"})" << 4
+                                     << QStringLiteral("Texte enregistré : abcd…");
+    }
+    void texteStocke()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, plafond);
+        QFETCH(QString, attendu);
+        QCOMPARE(synchronisation::texteStocke(json::decoder(operation), plafond), attendu);
+    }
+
     void envoyesAffiches()
     {
         Json envoyes = Json::array();

@@ -192,10 +192,13 @@ void OperationsLocalesPage::construire()
         ->setObjectName(QStringLiteral("enteteRefusees"));
     if (l.echecs.empty())
         aucune();
-    for (const Json &op : l.echecs)
+    for (const Json &op : l.echecs) {
+        QString detail = synchronisation::raison(op);
+        if (const QString stocke = synchronisation::texteStocke(op); !stocke.isEmpty())
+            detail += QLatin1Char('\n') + stocke;
         ligne(op, reglages::Icone::Erreur, theme::bord(),
-              QStringLiteral("Refusée le ") + synchronisation::heure(json::champ(op, "refuse_le")),
-              synchronisation::raison(op));
+              QStringLiteral("Refusée le ") + synchronisation::heure(json::champ(op, "refuse_le")), detail);
+    }
     reglages::separateur(c, p);
     reglages::entete(c, p, QStringLiteral("  Envoyées récemment (%1)").arg(l.envoyes.size()), theme::em())
         ->setObjectName(QStringLiteral("enteteEnvoyees"));
