@@ -2,6 +2,8 @@
 
 #include "base/nombres.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <limits>
 
@@ -44,12 +46,146 @@ std::optional<Montant> Montant::depuisValeur(double valeur, QString devise, int 
     return Montant(*u, std::move(devise), decimales);
 }
 
+namespace {
+
+// The units of the typed cap: lisibleMax whole amounts where that fits.
+qint64 unitesPlafond(int decimales)
+{
+    const quint64 p = puissanceDixEntiere(decimales);
+    const auto lisible = quint64(nombres::lisibleMax);
+    if (decimales > 18 || lisible > quint64(unitesMax) / p)
+        return unitesMax;
+    return qint64(lisible * p);
+}
+
+QString raisonDe(Montant::Refus r, const QString &devise, int decimales)
+{
+    switch (r) {
+    case Montant::Refus::Aucun:
+        return {};
+    case Montant::Refus::Illisible:
+        return QStringLiteral("Indique un montant en chiffres (par exemple 1 500,50).");
+    case Montant::Refus::Negatif:
+        return QStringLiteral("Indique un montant positif.");
+    case Montant::Refus::TropGrand:
+        return Montant::texteTropGrand(devise, decimales);
+    case Montant::Refus::TropFin: {
+        const QString en = devise.isEmpty() ? QString() : QStringLiteral("en ") + devise + QStringLiteral(", ");
+        if (decimales == 0)
+            return QStringLiteral("Montant trop précis : ") + en + QStringLiteral("pas de décimales.");
+        return QStringLiteral("Montant trop précis : ") + en + QString::number(decimales)
+               + (decimales == 1 ? QStringLiteral(" décimale au plus.") : QStringLiteral(" décimales au plus."));
+    }
+    }
+    return {};
+}
+
+QString texteLimite(qint64 unites, const QString &devise, int decimales)
+{
+    const Montant m(unites, devise, decimales);
+    return devise.isEmpty() ? m.nombre() : m.texte();
+}
+
+} // namespace
+
+Montant::Saisie Montant::saisir(const QString &texte, QString devise, int decimales)
+{
+    decimales = std::clamp(decimales, 0, decimalesMax);
+    Saisie s;
+    const auto refus = [&](Refus r) {
+        s.refus = r;
+        s.raison = raisonDe(r, devise, decimales);
+        return s;
+    };
+    QString t = texte;
+    t.remove(u' ');
+    t.remove(QChar(0x00A0));
+    t.remove(QChar(0x202F));
+    t.replace(u',', u'.');
+    t = t.trimmed();
+    static const QRegularExpression forme(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d+))?$"));
+    const QRegularExpressionMatch m = forme.match(t);
+    const QString entier = m.captured(2), fraction = m.captured(3);
+    if (!m.hasMatch() || (entier.isEmpty() && fraction.isEmpty()))
+        return refus(Refus::Illisible);
+    const QString chiffres = entier + fraction;
+    const bool nul = std::all_of(chiffres.begin(), chiffres.end(), [](QChar c) { return c == u'0'; });
+    if (nul) {
+        s.montant = Montant(0, std::move(devise), decimales);
+        return s;
+    }
+    if (m.captured(1) == u"-")
+        return refus(Refus::Negatif);
+    // Where the units end among the digits: the decimal point moved by the
+    // exponent and by the currency's decimals. A huge exponent only says
+    // "far left" or "far right".
+    qint64 exposant = 0;
+    if (const QString e = m.captured(4); !e.isEmpty()) {
+        const QString sansSigne = e.startsWith(u'+') || e.startsWith(u'-') ? e.mid(1) : e;
+        const bool moins = e.startsWith(u'-');
+        exposant = sansSigne.size() > 6 ? 10000000 : sansSigne.toLongLong();
+        if (moins)
+            exposant = -exposant;
+    }
+    const qint64 coupe = qint64(entier.size()) + exposant + decimales;
+    const qint64 n = chiffres.size();
+    for (qint64 i = std::max<qint64>(0, coupe); i < n; ++i)
+        if (chiffres[i] != u'0')
+            return refus(Refus::TropFin);
+    // The units: the digits before the cut, then zeros up to it.
+    quint64 u = 0;
+    bool debut = false;
+    int significatifs = 0;
+    for (qint64 i = 0; i < coupe; ++i) {
+        const int c = i < n ? chiffres[i].digitValue() : 0;
+        if (!debut && c == 0)
+            continue;
+        debut = true;
+        if (++significatifs > 19)
+            return refus(Refus::TropGrand);
+        u = u * 10 + quint64(c);
+    }
+    if (u > quint64(unitesPlafond(decimales)))
+        return refus(Refus::TropGrand);
+    s.montant = Montant(qint64(u), std::move(devise), decimales);
+    return s;
+}
+
 std::optional<Montant> Montant::lire(const QString &texte, QString devise, int decimales)
 {
-    const std::optional<double> v = nombres::lireNombre(texte);
-    if (!v)
+    return saisir(texte, std::move(devise), decimales).montant;
+}
+
+Montant Montant::plafond(QString devise, int decimales)
+{
+    decimales = std::clamp(decimales, 0, decimalesMax);
+    return Montant(unitesPlafond(decimales), std::move(devise), decimales);
+}
+
+QString Montant::texteTropGrand(const QString &devise, int decimales)
+{
+    decimales = std::clamp(decimales, 0, decimalesMax);
+    return QStringLiteral("Montant trop grand : au plus ") + texteLimite(unitesPlafond(decimales), devise, decimales) + u'.';
+}
+
+QString Montant::texteTotalTropGrand(const QString &devise, int decimales)
+{
+    decimales = std::clamp(decimales, 0, decimalesMax);
+    return QStringLiteral("Montant trop grand : au total au plus ") + texteLimite(unitesMax, devise, decimales) + u'.';
+}
+
+std::optional<qint64> Montant::somme(qint64 total, qint64 unites)
+{
+    if ((unites > 0 && total > unitesMax - unites) || (unites < 0 && total < unitesMin - unites))
         return std::nullopt;
-    return depuisValeur(*v, std::move(devise), decimales);
+    return total + unites;
+}
+
+std::optional<qint64> Montant::difference(qint64 total, qint64 unites)
+{
+    if ((unites < 0 && total > unitesMax + unites) || (unites > 0 && total < unitesMin + unites))
+        return std::nullopt;
+    return total - unites;
 }
 
 QString Montant::texteDe(double valeur, const QString &devise, int decimales)
@@ -111,20 +247,20 @@ Montant Montant::operator-() const
 Montant &Montant::operator+=(const Montant &autre)
 {
     memeDevise(autre);
-    const qint64 b = autre.m_unites;
-    if ((b > 0 && m_unites > unitesMax - b) || (b < 0 && m_unites < unitesMin - b))
+    const std::optional<qint64> r = somme(m_unites, autre.m_unites);
+    if (!r)
         throw std::overflow_error("amount beyond 64-bit minor units");
-    m_unites += b;
+    m_unites = *r;
     return *this;
 }
 
 Montant &Montant::operator-=(const Montant &autre)
 {
     memeDevise(autre);
-    const qint64 b = autre.m_unites;
-    if ((b < 0 && m_unites > unitesMax + b) || (b > 0 && m_unites < unitesMin + b))
+    const std::optional<qint64> r = difference(m_unites, autre.m_unites);
+    if (!r)
         throw std::overflow_error("amount beyond 64-bit minor units");
-    m_unites -= b;
+    m_unites = *r;
     return *this;
 }
 

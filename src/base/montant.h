@@ -35,10 +35,32 @@ public:
     // away from zero (2.675 at 2 decimals is 268 units, like the engines'
     // own rounding); none when it is not finite or beyond 64-bit units.
     static std::optional<Montant> depuisValeur(double valeur, QString devise, int decimales);
-    // A typed amount: spaces and no-break spaces ignored, "," or "." before
-    // the decimals; read as the number the pages store, then rounded as
-    // above. None when it is not such a number, negative or too large.
+    // Why a typed amount is not taken.
+    enum class Refus { Aucun, Illisible, Negatif, TropGrand, TropFin };
+    struct Saisie; // below: it holds an amount
+    // A typed amount read exactly, digit by digit: spaces and no-break
+    // spaces ignored, "," or "." before the decimals, an exponent allowed.
+    // Refused when it is not such a number, negative, above plafond(), or
+    // finer than the currency's minor unit (0,001 of a currency of 2
+    // decimals is no amount that can be paid).
+    static Saisie saisir(const QString &texte, QString devise, int decimales);
+    // saisir()'s amount alone.
     static std::optional<Montant> lire(const QString &texte, QString devise, int decimales);
+    // The largest amount one figure may hold in a currency: what a user may
+    // type (nombres::lisibleMax) where 64-bit units hold it, else the
+    // largest number of units.
+    static Montant plafond(QString devise, int decimales);
+    // "Montant trop grand : au plus 922 337 203 685 477,00 CDF." (no code
+    // when devise is empty).
+    static QString texteTropGrand(const QString &devise, int decimales);
+    // The same for a sum: every figure fits but their total would not;
+    // the limit is then the largest number of units.
+    static QString texteTotalTropGrand(const QString &devise, int decimales);
+
+    // total + unites in minor units, or none when the sum leaves 64 bits:
+    // the one check every sum of money goes through.
+    static std::optional<qint64> somme(qint64 total, qint64 unites);
+    static std::optional<qint64> difference(qint64 total, qint64 unites);
     // The text of a stored or computed amount ("1 500,00 CDF"); "— CDF"
     // when it makes no amount (not finite, or too large).
     static QString texteDe(double valeur, const QString &devise, int decimales);
@@ -80,4 +102,13 @@ private:
     qint64 m_unites = 0;
     QString m_devise;
     int m_decimales = 0;
+};
+
+struct Montant::Saisie
+{
+    std::optional<Montant> montant;
+    Refus refus = Refus::Aucun;
+    // The sentence shown beside the field: "Montant trop grand : au plus
+    // 922 337 203 685 477,00 CDF." …; empty when the amount is taken.
+    QString raison;
 };

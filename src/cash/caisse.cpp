@@ -1,10 +1,12 @@
 #include "cash/caisse.h"
 
+#include "base/montant.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
 #include "engine/devises.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -71,7 +73,31 @@ private:
 
 qint64 unites(Valeur ligne, int decimales) { return credits::_u(json::nombre(ligne, "montant"), decimales); }
 
+// Adds a stored figure to a pot; a figure or a sum beyond 64-bit units
+// marks the pot instead of wrapping it or counting the figure as 0.
+void ajouterAuPot(qint64 &total, std::optional<qint64> u, bool &depasse)
+{
+    const std::optional<qint64> r = u ? Montant::somme(total, *u) : std::nullopt;
+    if (r)
+        total = *r;
+    else
+        depasse = true;
+}
+
+// A balance's sum, held at the 64-bit limit rather than wrapped to the
+// other sign when the stored figures leave it.
+void cumulBorne(qint64 &total, qint64 u)
+{
+    total = Montant::somme(total, u).value_or(u > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min());
+}
+
+std::optional<qint64> unitesLues(double v, int decimales) { return credits::enUnites(v, decimales); }
+
 } // namespace
+
+qint64 Caisse::solidariteDisponible() const { return Montant::difference(solidarite, depensesSolidarite).value_or(0); }
+
+qint64 Caisse::amendesDisponibles() const { return Montant::difference(amendes, depensesAmendes).value_or(0); }
 
 DecimalesDe decimalesDe(const InfoDevises *devises)
 {
@@ -92,6 +118,32 @@ bool entreEnCaisse(std::string_view t)
 
 bool sortDeCaisse(std::string_view t) { return estSortie(t); }
 
+namespace {
+
+// What may be spent must be a figure too.
+void marquerDifferences(ParCle<Caisse> &pots)
+{
+    for (const QString &devise : pots.cles()) {
+        Caisse &c = pots[devise];
+        if (!Montant::difference(c.solidarite, c.depensesSolidarite) || !Montant::difference(c.amendes, c.depensesAmendes))
+            c.depasse = true;
+    }
+}
+
+} // namespace
+
+void Caisse::ajouter(const Caisse &autre)
+{
+    depasse = depasse || autre.depasse;
+    ajouterAuPot(solidarite, autre.solidarite, depasse);
+    ajouterAuPot(amendes, autre.amendes, depasse);
+    ajouterAuPot(interets, autre.interets, depasse);
+    ajouterAuPot(depensesSolidarite, autre.depensesSolidarite, depasse);
+    ajouterAuPot(depensesAmendes, autre.depensesAmendes, depasse);
+    if (!Montant::difference(solidarite, depensesSolidarite) || !Montant::difference(amendes, depensesAmendes))
+        depasse = true;
+}
+
 ParCle<Caisse> calculerCaisse(Lignes mouvements, const DecimalesDe &decimales, const Filtre &garder)
 {
     ParDevise<Caisse> r(decimales);
@@ -103,18 +155,21 @@ ParCle<Caisse> calculerCaisse(Lignes mouvements, const DecimalesDe &decimales, c
         auto &e = r.de(json::vue(m, "devise_code"));
         const std::string_view t = json::vue(m, "type");
         Caisse &c = e.valeur;
+        const auto montant = [&]() { return unitesLues(json::nombre(m, "montant"), e.decimales); };
         if (t == "solidarite"sv)
-            c.solidarite += unites(m, e.decimales);
+            ajouterAuPot(c.solidarite, montant(), c.depasse);
         else if (t == "sanction"sv || t == "penalite"sv)
-            c.amendes += unites(m, e.decimales);
+            ajouterAuPot(c.amendes, montant(), c.depasse);
         else if (t == "remboursement_interet"sv || t == "interet_retard"sv)
-            c.interets += unites(m, e.decimales);
+            ajouterAuPot(c.interets, montant(), c.depasse);
         else if (t == "depense"sv) {
-            c.depensesSolidarite += credits::_u(nombre(detail(m, "sur_solidarite")), e.decimales);
-            c.depensesAmendes += credits::_u(nombre(detail(m, "sur_amendes")), e.decimales);
+            ajouterAuPot(c.depensesSolidarite, unitesLues(nombre(detail(m, "sur_solidarite")), e.decimales), c.depasse);
+            ajouterAuPot(c.depensesAmendes, unitesLues(nombre(detail(m, "sur_amendes")), e.decimales), c.depasse);
         }
     }
-    return r.resultat();
+    ParCle<Caisse> pots = r.resultat();
+    marquerDifferences(pots);
+    return pots;
 }
 
 ParCle<ParCle<qint64>> soldesFonds(Lignes mouvements, const Json &fonds, const DecimalesDe &decimales)
@@ -135,7 +190,7 @@ ParCle<ParCle<qint64>> soldesFonds(Lignes mouvements, const Json &fonds, const D
     const auto ajouter = [&](const QString &nature, const QString &devise, qint64 montant) {
         const auto it = premierDeNature.constFind(nature);
         if (it != premierDeNature.constEnd())
-            r[*it][devise] += montant;
+            cumulBorne(r[*it][devise], montant);
     };
     QHash<QString, int> decimalesVues;
     for (const Valeur m : mouvements) {
@@ -150,7 +205,7 @@ ParCle<ParCle<qint64>> soldesFonds(Lignes mouvements, const Json &fonds, const D
         const Valeur fondsId = json::champ(m, "fonds_id");
         if (!fondsId.is_null()) {
             const qint64 u = unites(m, dec);
-            r[json::enTexte(fondsId)][devise] += estSortie(t) ? -u : u;
+            cumulBorne(r[json::enTexte(fondsId)][devise], estSortie(t) ? -u : u);
             continue;
         }
         if (t == "epargne"sv)
@@ -191,7 +246,7 @@ qint64 soldeFondsPrecis(Lignes mouvements, const QString &fondsId, const QString
         if (estNeutre(t))
             continue;
         const qint64 u = unites(m, decimales);
-        s += estSortie(t) ? -u : u;
+        cumulBorne(s, estSortie(t) ? -u : u);
     }
     return s;
 }
@@ -207,7 +262,7 @@ ParCle<qint64> totalParDevise(Lignes mouvements, const DecimalesDe &decimales)
             continue;
         auto &e = r.de(json::vue(m, "devise_code"));
         const qint64 u = unites(m, e.decimales);
-        e.valeur += estSortie(t) ? -u : u;
+        cumulBorne(e.valeur, estSortie(t) ? -u : u);
     }
     return r.resultat();
 }
@@ -245,7 +300,7 @@ qint64 attenduEnCaisse(Lignes mouvements, const QString &caisseId, bool parDefau
     const std::string id = u8(caisseId), code = u8(devise);
     for (const Valeur m : mouvements)
         if (json::vue(m, "devise_code") == code && compteDansCaisse(m, id, parDefaut))
-            s += effetEnCaisse(m, decimales);
+            cumulBorne(s, effetEnCaisse(m, decimales));
     return s;
 }
 
@@ -277,7 +332,7 @@ ParCle<qint64> attenduParDevise(Lignes mouvements, const Json &caisse, const Jso
         if (!compteDansCaisse(m, id, defaut))
             continue;
         auto &e = r.de(code);
-        e.valeur += effetEnCaisse(m, e.decimales);
+        cumulBorne(e.valeur, effetEnCaisse(m, e.decimales));
     }
     return r.resultat();
 }
@@ -335,7 +390,7 @@ ParCle<ParCle<qint64>> attendusDesCaisses(Lignes mouvements, const Json &caisses
                 soldes.emplace_back(std::string(code), 0);
                 s = soldes.end() - 1;
             }
-            s->second += effetEnCaisse(m, d->decimales);
+            cumulBorne(s->second, effetEnCaisse(m, d->decimales));
         }
     ParCle<ParCle<qint64>> r;
     for (const Boite &b : boites) {

@@ -87,10 +87,16 @@ struct Caisse
     qint64 interets = 0;           // "remboursement_interet" and "interet_retard"
     qint64 depensesSolidarite = 0; // details.sur_solidarite of expenses
     qint64 depensesAmendes = 0;    // details.sur_amendes of expenses
+    // A stored figure or a sum beyond what 64-bit units hold: the pots of
+    // the currency cannot be told, and nothing may be spent on them.
+    bool depasse = false;
 
-    // What an expense may still use; the interest is never spent.
-    qint64 solidariteDisponible() const { return solidarite - depensesSolidarite; }
-    qint64 amendesDisponibles() const { return amendes - depensesAmendes; }
+    // What an expense may still use; the interest is never spent. 0 when
+    // the difference itself cannot be held (depasse is then set).
+    qint64 solidariteDisponible() const;
+    qint64 amendesDisponibles() const;
+    // Adds another list's pots, each sum checked.
+    void ajouter(const Caisse &autre);
     bool operator==(const Caisse &) const = default;
 };
 

@@ -1,4 +1,5 @@
 #include "cash/comptabilite.h"
+#include "base/montant.h"
 
 #include "core/donnees_org.h"
 #include "engine/credits.h"
@@ -6,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <vector>
@@ -345,52 +347,85 @@ const QString &ContexteCompta::tresorerie(Valeur m) const
 
 // ---------------------------------------------------------------- entries
 
-qint64 Ecriture::debit() const
+namespace {
+
+// A checked sum of minor units: none once it leaves 64 bits.
+class SommeVerifiee
 {
-    qint64 s = 0;
+public:
+    explicit SommeVerifiee(qint64 depart = 0) : m_total(depart) {}
+    void ajouter(qint64 u)
+    {
+        if (m_total)
+            m_total = Montant::somme(*m_total, u);
+    }
+    // a - b added, the difference itself checked.
+    void ajouterEcart(qint64 a, qint64 b)
+    {
+        const std::optional<qint64> d = Montant::difference(a, b);
+        if (!d)
+            m_total.reset();
+        else
+            ajouter(*d);
+    }
+    std::optional<qint64> total() const { return m_total; }
+    // The total, or the limit on the side it left by.
+    qint64 borne(bool positif) const
+    {
+        return m_total.value_or(positif ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min());
+    }
+
+private:
+    std::optional<qint64> m_total = 0;
+};
+
+template <typename F>
+SommeVerifiee sommeSoldes(const QList<SoldeCompte> &comptes, F ecart, qint64 depart = 0)
+{
+    SommeVerifiee s(depart);
+    for (const SoldeCompte &c : comptes)
+        ecart(s, c);
+    return s;
+}
+
+const auto debitMoinsCredit = [](SommeVerifiee &s, const SoldeCompte &c) { s.ajouterEcart(c.debit, c.credit); };
+const auto creditMoinsDebit = [](SommeVerifiee &s, const SoldeCompte &c) { s.ajouterEcart(c.credit, c.debit); };
+
+SommeVerifiee sommeLignes(const QList<LigneEcriture> &lignes, bool debit)
+{
+    SommeVerifiee s;
     for (const LigneEcriture &l : lignes)
-        s += l.debit;
+        s.ajouter(debit ? l.debit : l.credit);
     return s;
 }
 
-qint64 Ecriture::credit() const
-{
-    qint64 s = 0;
-    for (const LigneEcriture &l : lignes)
-        s += l.credit;
-    return s;
-}
+} // namespace
 
-qint64 EtatsFinanciers::totalCharges() const
-{
-    qint64 s = 0;
-    for (const SoldeCompte &c : charges)
-        s += c.debit - c.credit;
-    return s;
-}
+qint64 Ecriture::debit() const { return sommeLignes(lignes, true).borne(true); }
 
-qint64 EtatsFinanciers::totalProduits() const
-{
-    qint64 s = 0;
-    for (const SoldeCompte &c : produits)
-        s += c.credit - c.debit;
-    return s;
-}
+qint64 Ecriture::credit() const { return sommeLignes(lignes, false).borne(true); }
 
-qint64 EtatsFinanciers::totalActif() const
-{
-    qint64 s = 0;
-    for (const SoldeCompte &c : actif)
-        s += c.debit - c.credit;
-    return s;
-}
+bool Ecriture::depasse() const { return !sommeLignes(lignes, true).total() || !sommeLignes(lignes, false).total(); }
+
+qint64 EtatsFinanciers::totalCharges() const { return sommeSoldes(charges, debitMoinsCredit).borne(true); }
+
+qint64 EtatsFinanciers::totalProduits() const { return sommeSoldes(produits, creditMoinsDebit).borne(true); }
+
+qint64 EtatsFinanciers::totalActif() const { return sommeSoldes(actif, debitMoinsCredit).borne(true); }
 
 qint64 EtatsFinanciers::totalPassif() const
 {
-    qint64 s = resultat + resultatAnterieur;
-    for (const SoldeCompte &c : passif)
-        s += c.credit - c.debit;
-    return s;
+    const std::optional<qint64> resultats = Montant::somme(resultat, resultatAnterieur);
+    if (!resultats)
+        return std::numeric_limits<qint64>::max();
+    return sommeSoldes(passif, creditMoinsDebit, *resultats).borne(true);
+}
+
+bool EtatsFinanciers::totauxDepasses() const
+{
+    return depasse || !Montant::somme(resultat, resultatAnterieur) || !sommeSoldes(charges, debitMoinsCredit).total()
+           || !sommeSoldes(produits, creditMoinsDebit).total() || !sommeSoldes(actif, debitMoinsCredit).total()
+           || !sommeSoldes(passif, creditMoinsDebit, Montant::somme(resultat, resultatAnterieur).value_or(0)).total();
 }
 
 namespace comptabilite {
@@ -691,22 +726,10 @@ namespace {
 class Cumul
 {
 public:
-    void ajouter(const LigneEcriture &l)
-    {
-        SoldeCompte &s = m_comptes[l.compte];
-        if (s.compte.isNull())
-            s.compte = l.compte;
-        s.debit += l.debit;
-        s.credit += l.credit;
-    }
-    void ajouter(const SoldeCompte &x)
-    {
-        SoldeCompte &s = m_comptes[x.compte];
-        if (s.compte.isNull())
-            s.compte = x.compte;
-        s.debit += x.debit;
-        s.credit += x.credit;
-    }
+    void ajouter(const LigneEcriture &l) { ajouter(l.compte, l.debit, l.credit); }
+    void ajouter(const SoldeCompte &x) { ajouter(x.compte, x.debit, x.credit); }
+    // A sum beyond 64-bit units: that account is held at the limit.
+    bool depasse() const { return m_depasse; }
     QList<SoldeCompte> tries() const
     {
         QList<SoldeCompte> r = m_comptes.values();
@@ -715,7 +738,19 @@ public:
     }
 
 private:
+    void ajouter(const QString &compte, qint64 debit, qint64 credit)
+    {
+        SoldeCompte &s = m_comptes[compte];
+        if (s.compte.isNull())
+            s.compte = compte;
+        const std::optional<qint64> d = Montant::somme(s.debit, debit), c = Montant::somme(s.credit, credit);
+        m_depasse = m_depasse || !d || !c;
+        s.debit = d.value_or(std::numeric_limits<qint64>::max());
+        s.credit = c.value_or(std::numeric_limits<qint64>::max());
+    }
+
     QHash<QString, SoldeCompte> m_comptes;
+    bool m_depasse = false;
 };
 
 template <typename Garder>
@@ -739,31 +774,31 @@ QList<SoldeCompte> balance(const QList<Ecriture> &ecritures, const QString &devi
 
 qint64 soldeAvant(const QList<Ecriture> &ecritures, const QString &devise, const QString &compte, const QDate &date)
 {
-    qint64 s = 0;
+    SommeVerifiee s;
     for (const Ecriture &e : ecritures) {
         if (e.devise != devise || !(e.date < date))
             continue;
         for (const LigneEcriture &l : e.lignes)
             if (l.compte == compte)
-                s += l.debit - l.credit;
+                s.ajouterEcart(l.debit, l.credit);
     }
-    return s;
+    return s.borne(true);
 }
 
 QList<LigneGrandLivre> grandLivre(const QList<Ecriture> &ecritures, const QString &devise, const QString &compte,
                                   const QDate &au, const QDate &du)
 {
     QList<LigneGrandLivre> r;
-    qint64 courant = 0;
+    SommeVerifiee courant;
     for (const Ecriture &e : ecritures) {
         if (e.devise != devise || e.date > au)
             continue;
         for (const LigneEcriture &l : e.lignes) {
             if (l.compte != compte)
                 continue;
-            courant += l.debit - l.credit;
+            courant.ajouterEcart(l.debit, l.credit);
             if (e.date >= du)
-                r.append({e, l, courant});
+                r.append({e, l, courant.borne(true)});
         }
     }
     return r;
@@ -785,15 +820,18 @@ EtatsFinanciers etatsFinanciers(const QList<Ecriture> &ecritures, const QString 
     const QList<SoldeCompte> periode = dansPeriode.tries();
     const QList<SoldeCompte> avant = anterieur.tries();
     QList<SoldeCompte> cloture;
+    bool clotureDepasse = false;
     if (du <= au) {
         Cumul total = anterieur;
         for (const SoldeCompte &s : periode)
             total.ajouter(s);
         cloture = total.tries();
+        clotureDepasse = total.depasse();
     } else {
         cloture = balance(ecritures, devise, au); // a period that ends before it starts
     }
     EtatsFinanciers ef;
+    ef.depasse = dansPeriode.depasse() || anterieur.depasse() || clotureDepasse;
     for (const SoldeCompte &s : periode) {
         const QChar c = s.compte.isEmpty() ? QChar() : s.compte.front();
         if (c == u'6' || (c == u'8' && s.debit > s.credit))
@@ -801,10 +839,17 @@ EtatsFinanciers etatsFinanciers(const QList<Ecriture> &ecritures, const QString 
         else if (c == u'7' || c == u'8')
             ef.produits.append(s);
     }
-    ef.resultat = ef.totalProduits() - ef.totalCharges();
+    const SommeVerifiee produits = sommeSoldes(ef.produits, creditMoinsDebit), charges = sommeSoldes(ef.charges, debitMoinsCredit);
+    const std::optional<qint64> resultat =
+        produits.total() && charges.total() ? Montant::difference(*produits.total(), *charges.total()) : std::nullopt;
+    ef.depasse = ef.depasse || !resultat;
+    ef.resultat = resultat.value_or(0);
+    SommeVerifiee anterieurs;
     for (const SoldeCompte &s : avant)
         if (_gestion(s.compte))
-            ef.resultatAnterieur += s.credit - s.debit;
+            anterieurs.ajouterEcart(s.credit, s.debit);
+    ef.depasse = ef.depasse || !anterieurs.total();
+    ef.resultatAnterieur = anterieurs.total().value_or(0);
     for (const SoldeCompte &s : cloture) {
         if (_gestion(s.compte) || s.debit == s.credit)
             continue;
@@ -823,7 +868,7 @@ QList<Ecriture> ecrituresDesequilibrees(const QList<Ecriture> &ecritures)
 {
     QList<Ecriture> r;
     for (const Ecriture &e : ecritures)
-        if (e.debit() != e.credit())
+        if (e.depasse() || e.debit() != e.credit())
             r.append(e);
     return r;
 }

@@ -138,8 +138,12 @@ struct Ecriture
     QString journal;
     QList<LigneEcriture> lignes;
 
+    // The sums of the lines, held at the 64-bit limit when they leave it
+    // (depasse() then says so).
     qint64 debit() const;
     qint64 credit() const;
+    // A side whose sum leaves 64-bit units: the entry cannot balance.
+    bool depasse() const;
 };
 
 // The totals of one account over a set of entries.
@@ -161,13 +165,19 @@ struct EtatsFinanciers
     QList<SoldeCompte> passif;   // at the end date
     qint64 resultat = 0;          // income minus charges of the period
     qint64 resultatAnterieur = 0; // of every entry before the period
+    // A sum of the entries beyond 64-bit units: the figures held at the
+    // limit are not the books' and the statements cannot balance.
+    bool depasse = false;
 
+    // Held at the 64-bit limit when the sum leaves it (depasse() then).
     qint64 totalCharges() const;
     qint64 totalProduits() const;
     qint64 totalActif() const;
     // Liabilities plus both results.
     qint64 totalPassif() const;
-    bool equilibre() const { return totalActif() == totalPassif(); }
+    // depasse, or a total beyond 64-bit units.
+    bool totauxDepasses() const;
+    bool equilibre() const { return !totauxDepasses() && totalActif() == totalPassif(); }
 };
 
 // One line of an account's ledger with the running balance after it.

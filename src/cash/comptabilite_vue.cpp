@@ -1,4 +1,5 @@
 #include "cash/comptabilite_vue.h"
+#include "base/montant.h"
 
 #include "engine/credits.h"
 #include "engine/regles.h"
@@ -181,7 +182,10 @@ VueBilan bilan(const EtatsFinanciers &etats, const PlanComptable &plan, qsizetyp
 {
     VueBilan v;
     v.controle.ok = etats.equilibre() && desequilibrees == 0;
-    if (v.controle.ok)
+    if (etats.totauxDepasses())
+        v.controle.texte = Montant::texteTotalTropGrand(QString(), decimales)
+                           + QStringLiteral(" Les écritures de cette devise ne peuvent pas être additionnées : signale-le au support.");
+    else if (v.controle.ok)
         v.controle.texte = QStringLiteral("Bilan équilibré : actif = passif.");
     else if (desequilibrees > 0)
         v.controle.texte = QString::number(desequilibrees) + QStringLiteral(" écriture(s) déséquilibrée(s) : signale-le au support.");

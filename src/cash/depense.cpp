@@ -1,5 +1,6 @@
 #include "cash/depense.h"
 
+#include "base/montant.h"
 #include "core/horsligne.h"
 #include "engine/avec.h"
 #include "engine/credits.h"
@@ -24,14 +25,8 @@ ParCle<Caisse> potsDepense(Lignes mouvements, Lignes enCours, const DecimalesDe 
     // meeting's few rows would cost more than the count itself.
     ParCle<Caisse> pots = calculerCaisse(mouvements, decimales);
     const ParCle<Caisse> enPlus = calculerCaisse(enCours, decimales);
-    for (const auto &e : enPlus) {
-        Caisse &c = pots[e.first];
-        c.solidarite += e.second.solidarite;
-        c.amendes += e.second.amendes;
-        c.interets += e.second.interets;
-        c.depensesSolidarite += e.second.depensesSolidarite;
-        c.depensesAmendes += e.second.depensesAmendes;
-    }
+    for (const auto &e : enPlus)
+        pots[e.first].ajouter(e.second);
     return pots;
 }
 
@@ -59,10 +54,18 @@ QStringList choixDevisesDepense(const InfoDevises *devises, const QString &refer
     return l;
 }
 
-qint64 disponibleGroupe(const ParCle<Caisse> &pots, const QString &devise)
+std::optional<qint64> disponibleGroupe(const ParCle<Caisse> &pots, const QString &devise)
 {
     const Caisse c = pots.valeur(devise);
-    return std::max<qint64>(0, c.amendesDisponibles()) + std::max<qint64>(0, c.solidariteDisponible());
+    if (c.depasse)
+        return std::nullopt;
+    return Montant::somme(std::max<qint64>(0, c.amendesDisponibles()), std::max<qint64>(0, c.solidariteDisponible()));
+}
+
+QString texteDepasse(const QString &devise, int decimales)
+{
+    return Montant::texteTotalTropGrand(devise, decimales) + QStringLiteral(" Les mouvements enregistrés en ") + devise
+           + QStringLiteral(" ne peuvent pas être additionnés : vérifie-les avant toute dépense.");
 }
 
 QString ligneDisponible(const ParCle<Caisse> &pots, const QString &devise, int decimales, std::optional<qint64> soldeFonds)
@@ -70,8 +73,21 @@ QString ligneDisponible(const ParCle<Caisse> &pots, const QString &devise, int d
     if (soldeFonds)
         return QStringLiteral("Disponible dans ce fonds : ") + credits::fmtd(credits::_n(*soldeFonds, decimales), decimales)
                + QLatin1Char(' ') + devise;
+    const std::optional<qint64> dispo = disponibleGroupe(pots, devise);
+    if (!dispo)
+        return QStringLiteral("Disponible (amendes + solidarité) : inconnu. ") + texteDepasse(devise, decimales);
     return QStringLiteral("Disponible (amendes + solidarité) : ")
-           + credits::fmtd(credits::_n(disponibleGroupe(pots, devise), decimales), decimales) + QLatin1Char(' ') + devise;
+           + credits::fmtd(credits::_n(*dispo, decimales), decimales) + QLatin1Char(' ') + devise;
+}
+
+std::optional<QString> refusMontantDepense(const QString &texte, const QString &devise, int decimales)
+{
+    const Montant::Saisie s = Montant::saisir(texte, devise, decimales);
+    if (s.refus == Montant::Refus::TropGrand || s.refus == Montant::Refus::TropFin)
+        return s.raison;
+    if (!s.montant || !s.montant->estPositif())
+        return QStringLiteral("Indique le montant de la dépense.");
+    return std::nullopt;
 }
 
 namespace {
@@ -88,12 +104,13 @@ DecisionDepense refus(QString texte, QString titre = {})
 
 DecisionDepense deciderDepense(const SaisieDepense &s, const CadreDepense &c)
 {
-    const double montant = credits::lireNombre(s.texteMontant).value_or(0);
-    if (!(montant > 0))
-        return refus(QStringLiteral("Indique le montant de la dépense."));
+    if (const std::optional<QString> e = refusMontantDepense(s.texteMontant, s.devise, c.decimales))
+        return refus(*e);
+    const Montant lu = *Montant::lire(s.texteMontant, s.devise, c.decimales);
+    const double montant = lu.valeur();
     if (const std::optional<QString> e = s.paiement.erreur())
         return refus(*e);
-    const qint64 unites = credits::_u(montant, c.decimales);
+    const qint64 unites = lu.unites();
     const QString devise = s.devise;
     auto texteUnites = [&](qint64 u) { return credits::fmtd(credits::_n(u, c.decimales), c.decimales) + QLatin1Char(' ') + devise; };
 
@@ -104,6 +121,8 @@ DecisionDepense deciderDepense(const SaisieDepense &s, const CadreDepense &c)
     Json bailleur;
     if (!s.fondsId) {
         const Caisse pot = c.pots.valeur(devise);
+        if (pot.depasse)
+            return refus(texteDepasse(devise, c.decimales), QStringLiteral("Fonds insuffisant"));
         const ImputationDepense part = avec::imputerDepense(std::max<qint64>(0, pot.amendesDisponibles()), unites,
                                                             std::max<qint64>(0, pot.solidariteDisponible()));
         if (part.manque > 0)

@@ -33,12 +33,22 @@ qint64 soldeFondsDepense(Lignes mouvements, Lignes enCours, const QString &fonds
 QStringList choixDevisesDepense(const InfoDevises *devises, const QString &reference, const ParCle<Caisse> &pots);
 
 // What the group may spend in a currency: fines then solidarity available,
-// each counted 0 when spent beyond its receipts.
-qint64 disponibleGroupe(const ParCle<Caisse> &pots, const QString &devise);
+// each counted 0 when spent beyond its receipts; none when the currency's
+// stored figures cannot be added up (Caisse::depasse).
+std::optional<qint64> disponibleGroupe(const ParCle<Caisse> &pots, const QString &devise);
+// Why the pots of a currency cannot be told: "Montant trop grand : au total
+// au plus … Les mouvements enregistrés en CDF …".
+QString texteDepasse(const QString &devise, int decimales);
 // "Disponible (amendes + solidarité) : …", or with a donor fund's balance
-// given, "Disponible dans ce fonds : …".
+// given, "Disponible dans ce fonds : …"; texteDepasse() instead of a figure
+// that cannot be told.
 QString ligneDisponible(const ParCle<Caisse> &pots, const QString &devise, int decimales,
                         std::optional<qint64> soldeFonds = std::nullopt);
+
+// Why the amount typed is not taken, beside the field: the amount's own
+// sentence when too large or too fine, "Indique le montant de la dépense."
+// when missing, unreadable, zero or negative.
+std::optional<QString> refusMontantDepense(const QString &texte, const QString &devise, int decimales);
 
 // What the user entered in the dialog.
 struct SaisieDepense

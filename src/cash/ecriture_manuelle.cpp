@@ -1,5 +1,6 @@
 #include "cash/ecriture_manuelle.h"
 
+#include "base/montant.h"
 #include "cash/comptabilite_vue.h"
 #include "engine/credits.h"
 
@@ -44,22 +45,38 @@ qint64 _u(const QString &montant, int decimales)
     return qint64(std::llround(*n * dix(decimales)));
 }
 
+Totaux totaux(const QList<_LigneSaisie> &lignes, int decimales)
+{
+    Totaux t;
+    for (qsizetype i = 0; i < lignes.size(); ++i) {
+        const _LigneSaisie &l = lignes[i];
+        if (l.montant.trimmed().isEmpty())
+            continue;
+        const QString ligne = QStringLiteral("Ligne ") + QString::number(i + 1) + QStringLiteral(" — ");
+        const Montant::Saisie s = Montant::saisir(l.montant, QString(), decimales);
+        if (!s.montant) {
+            t.erreur = ligne + s.raison;
+            return t;
+        }
+        qint64 &total = l.debit ? t.debit : t.credit;
+        const std::optional<qint64> r = Montant::somme(total, s.montant->unites());
+        if (!r) {
+            t.erreur = ligne + Montant::texteTotalTropGrand(QString(), decimales);
+            return t;
+        }
+        total = *r;
+    }
+    return t;
+}
+
 qint64 totalD(const QList<_LigneSaisie> &lignes, int decimales)
 {
-    qint64 t = 0;
-    for (const _LigneSaisie &l : lignes)
-        if (l.debit)
-            t += _u(l.montant, decimales);
-    return t;
+    return totaux(lignes, decimales).debit;
 }
 
 qint64 totalC(const QList<_LigneSaisie> &lignes, int decimales)
 {
-    qint64 t = 0;
-    for (const _LigneSaisie &l : lignes)
-        if (!l.debit)
-            t += _u(l.montant, decimales);
-    return t;
+    return totaux(lignes, decimales).credit;
 }
 
 const QList<Modele> &modeles()
@@ -101,16 +118,18 @@ QList<_LigneSaisie> lignesModele(const QString &cle, const PlanComptable &plan)
 
 _LigneSaisie nouvelleLigne(const QList<_LigneSaisie> &lignes, int decimales)
 {
-    return _LigneSaisie{QString(), QString(), totalD(lignes, decimales) <= totalC(lignes, decimales)};
+    const Totaux t = totaux(lignes, decimales);
+    return _LigneSaisie{QString(), QString(), t.debit <= t.credit};
 }
 
 std::optional<_LigneSaisie> ligneEquilibre(const QList<_LigneSaisie> &lignes, int decimales, const QString &modele,
                                            const PlanComptable &plan)
 {
-    const qint64 d = totalD(lignes, decimales);
-    const qint64 c = totalC(lignes, decimales);
-    if (d == c)
+    const Totaux t = totaux(lignes, decimales);
+    if (t.erreur || t.debit == t.credit)
         return std::nullopt;
+    const qint64 d = t.debit;
+    const qint64 c = t.credit;
     const qint64 ecart = d > c ? d - c : c - d;
     QString montant = compta_vue::mt(ecart, decimales);
     montant.remove(u' ');
@@ -121,8 +140,11 @@ std::optional<_LigneSaisie> ligneEquilibre(const QList<_LigneSaisie> &lignes, in
 
 QString texteTotaux(const QList<_LigneSaisie> &lignes, int decimales)
 {
-    const qint64 d = totalD(lignes, decimales);
-    const qint64 c = totalC(lignes, decimales);
+    const Totaux totals = totaux(lignes, decimales);
+    if (totals.erreur)
+        return *totals.erreur;
+    const qint64 d = totals.debit;
+    const qint64 c = totals.credit;
     QString t = QStringLiteral("Débit ") + compta_vue::mt(d, decimales) + QStringLiteral(" · Crédit ") + compta_vue::mt(c, decimales);
     if (d == c)
         return t + QStringLiteral(" · équilibrée");
@@ -139,11 +161,16 @@ std::optional<QString> erreurSaisie(const QString &libelle, const QList<_LigneSa
             gardees << l;
     if (gardees.size() < 2)
         return QStringLiteral("Il faut au moins deux lignes avec un montant.");
+    // Every line with text counts or is refused by its number: none is left
+    // out of the totals and the saved entry unseen.
+    const Totaux t = totaux(lignes, decimales);
+    if (t.erreur)
+        return t.erreur;
     for (const _LigneSaisie &l : gardees)
         if (!comptabilite::numeroCompteValide(l.compte.trimmed()))
             return QStringLiteral("Compte « ") + l.compte + QStringLiteral(" » : numéro de 2 à 10 chiffres.");
-    const qint64 d = totalD(gardees, decimales);
-    const qint64 c = totalC(gardees, decimales);
+    const qint64 d = t.debit;
+    const qint64 c = t.credit;
     if (d != c)
         return QStringLiteral("Écriture déséquilibrée : débit ") + compta_vue::mt(d, decimales) + QStringLiteral(" ≠ crédit ")
             + compta_vue::mt(c, decimales) + u'.';
@@ -163,7 +190,8 @@ Json ligneEcriture(const QString &id, const QString &org, const QDate &date, con
         r["piece"] = u8(p.left(80));
     Json l = Json::array();
     for (const _LigneSaisie &x : lignes) {
-        const qint64 m = _u(x.montant, decimales);
+        const std::optional<Montant> lu = Montant::lire(x.montant, QString(), decimales);
+        const qint64 m = lu ? lu->unites() : 0;
         if (m <= 0)
             continue;
         Json ligne = Json::object();

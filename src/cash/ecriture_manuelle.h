@@ -26,8 +26,23 @@ struct _LigneSaisie
 };
 
 // The amount typed, in minor units: unreadable or negative counts as 0;
-// halves away from zero.
+// halves away from zero. Only says whether a line has an amount: what is
+// summed and saved is read by totaux().
 qint64 _u(const QString &montant, int decimales);
+
+// The debits and the credits of the lines, each line read exactly and
+// summed with a check; erreur names the first line that cannot count (its
+// amount refused, or a total beyond what can be held) and the totals then
+// stop before it. An empty or zero line counts for nothing.
+struct Totaux
+{
+    qint64 debit = 0;
+    qint64 credit = 0;
+    std::optional<QString> erreur;
+    bool equilibree() const { return !erreur && debit == credit; }
+};
+Totaux totaux(const QList<_LigneSaisie> &lignes, int decimales);
+// totaux()'s debit and credit.
 qint64 totalD(const QList<_LigneSaisie> &lignes, int decimales);
 qint64 totalC(const QList<_LigneSaisie> &lignes, int decimales);
 
@@ -49,16 +64,18 @@ _LigneSaisie nouvelleLigne(const QList<_LigneSaisie> &lignes, int decimales);
 // is short, the difference, on the carry-forward account in "ouverture".
 std::optional<_LigneSaisie> ligneEquilibre(const QList<_LigneSaisie> &lignes, int decimales, const QString &modele,
                                            const PlanComptable &plan);
-// "Débit 100 · Crédit 60 · écart 40" or "… · équilibrée".
+// "Débit 100 · Crédit 60 · écart 40" or "… · équilibrée"; the line that
+// cannot count when there is one.
 QString texteTotaux(const QList<_LigneSaisie> &lignes, int decimales);
 constexpr int kLignesMax = 50;
 
-// Why the entry cannot be saved (label, lines with an amount, accounts,
-// balance), in this order; none when it can.
+// Why the entry cannot be saved (label, lines with an amount, each line's
+// amount and the totals, accounts, balance), in this order; none when it can.
 std::optional<QString> erreurSaisie(const QString &libelle, const QList<_LigneSaisie> &lignes, int decimales);
 
 // The row of ecritures_manuelles: label cut to 200, piece to 80 and only
 // when not empty, the lines with an amount as decimals of the currency.
+// Only for lines erreurSaisie took: a line it would refuse is left out.
 Json ligneEcriture(const QString &id, const QString &org, const QDate &date, const QString &devise, int decimales,
                    const QString &libelle, const QString &piece, const QList<_LigneSaisie> &lignes);
 

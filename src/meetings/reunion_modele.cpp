@@ -3,6 +3,7 @@
 #include "cash/depense.h"
 
 #include "base/horloge.h"
+#include "base/montant.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "engine/credits.h"
@@ -518,9 +519,22 @@ qint64 ReunionModele::solidariteDisponible(Lignes mouvementsOrg, const QString &
     return caisse::potsDepense(mouvementsOrg, tous, dec).valeur(devise).solidariteDisponible();
 }
 
+std::optional<QString> ReunionModele::refusMontantAide(const QString &texte, const QString &devise) const
+{
+    const Montant::Saisie s = Montant::saisir(texte, devise, decDe(devise));
+    if (s.refus == Montant::Refus::TropGrand || s.refus == Montant::Refus::TropFin)
+        return s.raison;
+    if (!s.montant || !s.montant->estPositif())
+        return QStringLiteral("Choisis le membre, le cas social et le montant.");
+    return std::nullopt;
+}
+
 std::optional<QString> ReunionModele::refusAide(Lignes mouvementsOrg, const QString &devise, double montant) const
 {
     const int d = decDe(devise);
+    const caisse::DecimalesDe dec = [this](const QString &c) { return decDe(c); };
+    if (caisse::potsDepense(mouvementsOrg, mouvementsTous(), dec).valeur(devise).depasse)
+        return caisse::texteDepasse(devise, d);
     const qint64 dispo = solidariteDisponible(mouvementsOrg, devise);
     if (dispo >= credits::_u(montant, d))
         return std::nullopt;

@@ -154,6 +154,10 @@ public:
     // contributions less what expenses and aid took from it, over the
     // bundle's movements then this meeting's full list.
     qint64 solidariteDisponible(Lignes mouvementsOrg, const QString &devise) const;
+    // Why the amount typed for an aid is not taken: the amount's own
+    // sentence when too large or too fine for the currency, "Choisis le
+    // membre, le cas social et le montant." when missing, zero or negative.
+    std::optional<QString> refusMontantAide(const QString &texte, const QString &devise) const;
     // Whether an aid of that amount fits: none, or the refusal text of the
     // "Caisse de solidarité insuffisante" dialog.
     std::optional<QString> refusAide(Lignes mouvementsOrg, const QString &devise, double montant) const;

@@ -92,6 +92,11 @@ DialogueDepense::DialogueDepense(QWidget *parent, caisse::SaisieDepense &saisie,
     });
     rangee->addWidget(m_devise, 0, Qt::AlignBottom);
     l->addLayout(rangee);
+    m_erreurMontant = etiquette(QString(), 0.85, QFont::Normal, theme::bord(), interieur);
+    m_erreurMontant->setObjectName(QStringLiteral("erreurMontant"));
+    m_erreurMontant->hide();
+    l->addWidget(m_erreurMontant);
+    connect(m_montant, &QLineEdit::textEdited, m_erreurMontant, &QWidget::hide);
 
     // Who pays: the group's cash or a donor's open fund.
     if (bailleurs.is_array() && !bailleurs.empty()) {
@@ -150,6 +155,18 @@ DialogueDepense::DialogueDepense(QWidget *parent, caisse::SaisieDepense &saisie,
     resize(480, 640);
     m_montant->setFocus();
     actualiser();
+}
+
+void DialogueDepense::accept()
+{
+    if (m_verifier)
+        if (const std::optional<QString> refus = m_verifier()) {
+            m_erreurMontant->setText(*refus);
+            m_erreurMontant->show();
+            m_montant->setFocus();
+            return;
+        }
+    QDialog::accept();
 }
 
 void DialogueDepense::actualiser()
@@ -238,6 +255,13 @@ QCoro::Task<std::optional<Json>> saisirDepense(QWidget *contexte, Json org, Donn
         return ligneDisponible(pots, saisie.devise, d);
     };
     auto *dialogue = new DialogueDepense(garde, saisie, options.reunionId.has_value(), choix, caisses, bailleurs, disponible);
+    // A refused amount keeps the dialog and what was typed in it.
+    dialogue->definirVerification([&saisie, &dec, garde]() {
+        const std::optional<QString> refus = refusMontantDepense(saisie.texteMontant, saisie.devise, dec(saisie.devise));
+        if (refus && garde)
+            appli::msg(garde, *refus);
+        return refus;
+    });
     auto attente = ui::attendre(dialogue);
     const int issue = co_await std::move(attente);
     if (!garde) {

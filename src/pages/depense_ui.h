@@ -62,6 +62,14 @@ public:
     SelecteurPaiement *selecteur() const { return m_selecteur; }
     QLabel *ligneDisponible() const { return m_disponible; }
     QPushButton *boutonValider() const { return m_valider; }
+    // The sentence under the amount when it was refused (hidden otherwise).
+    QLabel *erreurMontant() const { return m_erreurMontant; }
+    // Checked on "Valider" and Enter: a refusal is shown under the amount,
+    // the dialog stays open with what was typed.
+    void definirVerification(std::function<std::optional<QString>()> verifier) { m_verifier = std::move(verifier); }
+
+public slots:
+    void accept() override;
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -77,6 +85,8 @@ private:
     QComboBox *m_devise = nullptr;
     SelecteurPaiement *m_selecteur = nullptr;
     QLabel *m_disponible = nullptr;
+    QLabel *m_erreurMontant = nullptr;
+    std::function<std::optional<QString>()> m_verifier;
     QPushButton *m_valider = nullptr;
     bool m_focusPlace = false;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The wrapped text labels of the organisation pages: a size relative to the
-// body text, a weight and a colour of the palette.
+// body text, a weight and a colour of the palette; plain text, never markup.
 
 #include "platform/ui/style.h"
 
@@ -15,7 +15,10 @@ namespace pages_org {
 template <class Label = QLabel>
 inline Label *etiquette(const QString &texte, double taille, QFont::Weight poids, const QColor &couleur, QWidget *parent)
 {
-    auto *l = new Label(texte, parent);
+    auto *l = new Label(parent);
+    // Plain text: what it shows may come from outside (a name, a note).
+    l->setTextFormat(Qt::PlainText);
+    l->setText(texte);
     l->setWordWrap(true);
     l->setFont(ui::police(taille, poids));
     ui::teinter(l, couleur);

@@ -10,6 +10,8 @@ class LigneNom : public QLabel
 public:
     LigneNom(const QString &texte, int lignes, QWidget *parent) : QLabel(parent), m_texte(texte), m_lignes(lignes)
     {
+        // The name as it was typed, never read as markup.
+        setTextFormat(Qt::PlainText);
         setToolTip(texte);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setWordWrap(lignes > 1);

@@ -11,7 +11,9 @@
 #include "support/schema_creation.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTextDocument>
 
 namespace {
 Json org(const char *nom, const char *type = nullptr, const char *creeLe = nullptr)
@@ -22,6 +24,16 @@ Json org(const char *nom, const char *type = nullptr, const char *creeLe = nullp
     if (creeLe)
         o["cree_le"] = creeLe;
     return o;
+}
+
+// The labels that would draw text looking like markup as markup.
+QStringList etiquettesInterpretees(QWidget *w)
+{
+    QStringList r;
+    for (QLabel *l : w->findChildren<QLabel *>())
+        if (Qt::mightBeRichText(l->text()) && l->textFormat() != Qt::PlainText)
+            r << l->objectName() + QStringLiteral(": ") + l->text();
+    return r;
 }
 
 QStringList noms(const Json &lignes)
@@ -121,6 +133,37 @@ private slots:
         QTest::qWait(50); // the rebuilt widgets show from the event loop
         QTRY_VERIFY(apparitionsFinies(page));
         QVERIFY(page.grab().save(dossierCaptures() + QStringLiteral("/accueil_grille.png")));
+    }
+
+    // An organisation's name and type written as markup are drawn as
+    // written, in the list and in the grid: no heading, no link.
+    void nomsEnTexteBrut()
+    {
+        const QString nom = QStringLiteral("<h1 style=color:red>Groupe piégé<a href=https://exemple.org>lien</a></h1>");
+        m_serveur->semer(QStringLiteral("types_organisation"),
+                         Json::array({Json{{"id", "t-piege"}, {"code", "piege"}, {"nom", "<b>Type</b>"}}}));
+        const QString uid = connecter();
+        m_serveur->semer(QStringLiteral("organisations"),
+                         Json{{"id", "org-piege"}, {"nom", u8(nom)}, {"pays_code", "CD"}, {"devise_reference", "CDF"},
+                              {"type_id", "t-piege"}, {"proprietaire_id", u8(uid)}, {"supprimee_le", nullptr}});
+        Local::ecrire(QStringLiteral("orgs"), Json());
+        Accueil page;
+        montrer(page);
+        QTRY_COMPARE(page.nomsAffiches(), QStringList{nom});
+        for (bool grille : {false, true}) {
+            if (grille != PrefAccueil::grille)
+                page.basculerVue();
+            QTRY_VERIFY(apparitionsFinies(page));
+            const auto montre = [&page]() {
+                for (QLabel *l : page.findChildren<QLabel *>())
+                    if (l->isVisible() && l->text().startsWith(QStringLiteral("<h1")))
+                        return true;
+                return false;
+            };
+            QTRY_VERIFY2(montre(), grille ? "grille" : "liste");
+            QCOMPARE(etiquettesInterpretees(&page), QStringList());
+        }
+        QVERIFY(page.grab().save(dossierCaptures() + QStringLiteral("/accueil_nom_balise.png")));
     }
 
     void anonymeSansBouton()

@@ -9,7 +9,11 @@
 
 #include <QtTest>
 
+#include <limits>
+
 namespace {
+
+qint64 plafond3Total() { return qint64(922337203685477000) * 10; }
 
 // "D 571 100 | C 251 100"
 QString enTexteCompta(const QList<LigneEcriture> &lignes)
@@ -481,6 +485,48 @@ private slots:
         for (const SoldeCompte &s : comptabilite::balance(t, fc, au, QDate(2025, 2, 1)))
             comptes << s.compte;
         QCOMPARE(comptes.join(u' '), QStringLiteral("101 1011 121"));
+    }
+
+    // Sums of stored lines beyond 64-bit units: the entry is listed as
+    // unbalanced (no wrap into a balanced one) and the statements say they
+    // cannot be told instead of showing wrapped totals.
+    void sommesAuDelaDe64Bits_data()
+    {
+        QTest::addColumn<QList<qint64>>("debits"); // of one entry, each against one credit line
+        QTest::addColumn<qint64>("credit");
+        QTest::addColumn<bool>("desequilibree");
+        QTest::addColumn<bool>("depasse");
+        const qint64 plafond3 = 922337203685477000; // the typed cap at 3 decimals
+        QList<qint64> vingt;
+        for (int i = 0; i < 20; ++i)
+            vingt << plafond3;
+        QTest::newRow("vingt plafonds contre 0,100") << vingt << qint64(100) << true << true;
+        QTest::newRow("deux moitiés du maximum") << QList<qint64>{std::numeric_limits<qint64>::max() / 2 + 1,
+                                                                    std::numeric_limits<qint64>::max() / 2 + 1}
+                                                 << qint64(0) << true << true;
+        QTest::newRow("dix plafonds équilibrés") << QList<qint64>{plafond3, plafond3, plafond3, plafond3, plafond3, plafond3,
+                                                                   plafond3, plafond3, plafond3, plafond3}
+                                                 << qint64(plafond3) * 10 << false << false;
+    }
+    void sommesAuDelaDe64Bits()
+    {
+        QFETCH(QList<qint64>, debits);
+        QFETCH(qint64, credit);
+        QFETCH(bool, desequilibree);
+        QFETCH(bool, depasse);
+        Ecriture e{QStringLiteral("e1"), QDate(2025, 3, 1), QStringLiteral("TND"), QStringLiteral("Achat"), QStringLiteral("OD"), {}};
+        for (qint64 d : debits)
+            e.lignes.append({QStringLiteral("571"), d, 0});
+        e.lignes.append({QStringLiteral("101"), 0, credit});
+        QCOMPARE(e.depasse(), depasse);
+        QCOMPARE(comptabilite::ecrituresDesequilibrees({e}).size(), qsizetype(desequilibree ? 1 : 0));
+        const EtatsFinanciers ef =
+            comptabilite::etatsFinanciers({e}, QStringLiteral("TND"), QDate(2025, 12, 31), QDate(2025, 1, 1));
+        QCOMPARE(ef.totauxDepasses(), depasse);
+        if (depasse)
+            QVERIFY(!ef.equilibre());
+        else
+            QCOMPARE(ef.totalActif(), qint64(plafond3Total()));
     }
 
     void editeurDuPlan()

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace compta_vue;
 
 namespace {
@@ -204,6 +206,18 @@ private slots:
         VueBilan b = bilan(e, planV(), comptabilite::ecrituresDesequilibrees(j).size(), au, 0);
         QVERIFY(!b.controle.ok);
         QCOMPARE(b.controle.texte, QStringLiteral("2 écriture(s) déséquilibrée(s) : signale-le au support."));
+
+        // Two stored entries whose sum on one account leaves 64-bit units:
+        // the check names the limit instead of balancing wrapped totals.
+        const qint64 moitie = std::numeric_limits<qint64>::max() / 2 + 1;
+        j = {ecrV("2025-01-02", "OD", "Grande", {dV("571", moitie), cV("101", moitie)}),
+             ecrV("2025-01-03", "OD", "Grande 2", {dV("571", moitie), cV("101", moitie)})};
+        e = comptabilite::etatsFinanciers(j, QStringLiteral("FC"), au, du);
+        QVERIFY(e.depasse);
+        b = bilan(e, planV(), comptabilite::ecrituresDesequilibrees(j).size(), au, 0);
+        QVERIFY(!b.controle.ok);
+        QCOMPARE(b.controle.texte, QStringLiteral("Montant trop grand : au total au plus 9 223 372 036 854 775 807. Les écritures "
+                                                  "de cette devise ne peuvent pas être additionnées : signale-le au support."));
 
         // A result of 0 is a gain.
         j = {ecrV("2025-01-02", "OP", "x", {dV("571", 100), cV("251", 100)})};

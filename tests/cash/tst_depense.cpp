@@ -76,6 +76,10 @@ private slots:
         QTest::newRow("zéro") << "0" << 0.0 << 0.0 << 0.0 << "Indique le montant de la dépense.";
         QTest::newRow("vide") << "" << 0.0 << 0.0 << 0.0 << "Indique le montant de la dépense.";
         QTest::newRow("un mot") << "cinq" << 0.0 << 0.0 << 0.0 << "Indique le montant de la dépense.";
+        QTest::newRow("négatif") << "-500" << 0.0 << 0.0 << 0.0 << "Indique le montant de la dépense.";
+        QTest::newRow("au-delà du plafond")
+            << "1e15" << 0.0 << 0.0 << 0.0 << "Montant trop grand : au plus 922 337 203 685 477 CDF.";
+        QTest::newRow("plus fin que l'unité") << "0,5" << 0.0 << 0.0 << 0.0 << "Montant trop précis : en CDF, pas de décimales.";
     }
     void partageSurLeGroupe()
     {
@@ -91,6 +95,36 @@ private slots:
             QCOMPARE(json::nombre(d.ligne["details"], "sur_amendes"), surAmendes);
             QCOMPARE(json::nombre(d.ligne["details"], "sur_solidarite"), surSolidarite);
         }
+    }
+
+    // Stored figures whose sum leaves 64-bit units: the pot says so and no
+    // expense is taken on it, instead of a wrapped "0,00" or a figure read
+    // as 0.
+    void potQuiDeborde_data()
+    {
+        QTest::addColumn<QList<double>>("solidarite");
+        QTest::newRow("deux reçus de 4,7e16") << QList<double>{4.7e16, 4.7e16};
+        QTest::newRow("un reçu au-delà de 64 bits") << QList<double>{1e17};
+        QTest::newRow("un reçu de 4,7e16 dans la réunion") << QList<double>{4.7e16, -1};
+    }
+    void potQuiDeborde()
+    {
+        QFETCH(QList<double>, solidarite);
+        Json mv = Json::array(), enCours = Json::array();
+        for (double v : solidarite)
+            (v < 0 ? enCours : mv).push_back(mvDep("solidarite", v < 0 ? 4.7e16 : v));
+        caisse::CadreDepense c = cadre(mv, enCours);
+        c.decimales = 2;
+        c.pots = caisse::potsDepense(mv, enCours, [](const QString &) { return 2; });
+        QVERIFY(c.pots.valeur("CDF").depasse);
+        QVERIFY(!caisse::disponibleGroupe(c.pots, "CDF"));
+        const QString attendu = QStringLiteral("Montant trop grand : au total au plus 92 233 720 368 547 758,07 CDF. Les mouvements "
+                                               "enregistrés en CDF ne peuvent pas être additionnés : vérifie-les avant toute dépense.");
+        QCOMPARE(caisse::ligneDisponible(c.pots, "CDF", 2), QStringLiteral("Disponible (amendes + solidarité) : inconnu. ") + attendu);
+        const caisse::DecisionDepense d = caisse::deciderDepense(saisie("100"), c);
+        QCOMPARE(d.refus.value_or(QString()), attendu);
+        // The other currencies still count.
+        QVERIFY(!c.pots.valeur("USD").depasse);
     }
 
     // A pot spent beyond its receipts counts 0 and does not lower the other.

@@ -95,6 +95,76 @@ private slots:
         QCOMPARE(erreurSaisie(libelle, lignes, 0).value_or(QString()), erreur);
     }
 
+    // Every line counts or is refused by its number, at the limits of each
+    // number of decimals: a line is never left out of the totals, and no
+    // total wraps into a balanced entry.
+    void limites_data()
+    {
+        QTest::addColumn<int>("decimales");
+        QTest::addColumn<QList<_LigneSaisie>>("lignes");
+        QTest::addColumn<QString>("erreur"); // erreurSaisie and texteTotaux alike; empty: taken
+        const auto fois = [](int n, const char *montant, bool debit) {
+            QList<_LigneSaisie> l;
+            for (int i = 0; i < n; ++i)
+                l << lsM("571", montant, debit);
+            return l;
+        };
+        QTest::newRow("1e15 à côté de deux lignes de 100")
+            << 0 << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "100", false), lsM("658", "1e15", true)}
+            << "Ligne 3 — Montant trop grand : au plus 922 337 203 685 477.";
+        QTest::newRow("vingt plafonds contre 0,100 à 3 décimales")
+            << 3 << fois(20, "922 337 203 685 477", true) + QList<_LigneSaisie>{lsM("571", "11.876", true), lsM("251", "0.100", false)}
+            << "Ligne 11 — Montant trop grand : au total au plus 9 223 372 036 854 775,807.";
+        QTest::newRow("dix plafonds de chaque côté à 3 décimales")
+            << 3 << fois(10, "922 337 203 685 477", true) + fois(10, "922 337 203 685 477", false) << "";
+        QTest::newRow("deux plafonds à 4 décimales")
+            << 4 << fois(2, "922337203685477", false) + fois(2, "922337203685477", true)
+            << "Ligne 2 — Montant trop grand : au total au plus 922 337 203 685 477,5807.";
+        QTest::newRow("plafond à 0 décimale")
+            << 0 << QList<_LigneSaisie>{lsM("571", "922 337 203 685 477", true), lsM("251", "922337203685477", false)} << "";
+        QTest::newRow("plafond+1 à 0 décimale")
+            << 0 << QList<_LigneSaisie>{lsM("571", "922 337 203 685 478", true), lsM("251", "100", false), lsM("251", "100", false)}
+            << "Ligne 1 — Montant trop grand : au plus 922 337 203 685 477.";
+        QTest::newRow("plafond+1 unité à 2 décimales")
+            << 2 << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "100", false), lsM("251", "922337203685477,01", false)}
+            << "Ligne 3 — Montant trop grand : au plus 922 337 203 685 477,00.";
+        QTest::newRow("plus fin que 2 décimales")
+            << 2 << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "100", false), lsM("251", "0,001", false)}
+            << "Ligne 3 — Montant trop précis : 2 décimales au plus.";
+        QTest::newRow("plus fin que 0 décimale")
+            << 0 << QList<_LigneSaisie>{lsM("571", "100,5", true), lsM("251", "100", false), lsM("251", "0,5", false)}
+            << "Ligne 1 — Montant trop précis : pas de décimales.";
+        QTest::newRow("3 décimales exactes")
+            << 3 << QList<_LigneSaisie>{lsM("571", "0,125", true), lsM("251", "0,1", false), lsM("251", "0,025", false)} << "";
+        QTest::newRow("négative")
+            << 2 << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "100", false), lsM("251", "-500", false)}
+            << "Ligne 3 — Indique un montant positif.";
+        QTest::newRow("illisible parmi trois")
+            << 2 << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "100", false), lsM("251", "abc", true)}
+            << "Ligne 3 — Indique un montant en chiffres (par exemple 1 500,50).";
+    }
+    void limites()
+    {
+        QFETCH(int, decimales);
+        QFETCH(QList<_LigneSaisie>, lignes);
+        QFETCH(QString, erreur);
+        QCOMPARE(erreurSaisie(QStringLiteral("Achat"), lignes, decimales).value_or(QString()), erreur);
+        const Totaux t = totaux(lignes, decimales);
+        QCOMPARE(t.erreur.value_or(QString()), erreur);
+        if (erreur.isEmpty()) {
+            QVERIFY(texteTotaux(lignes, decimales).endsWith(QStringLiteral(" · équilibrée")));
+            QVERIFY(t.equilibree());
+            // Every line with an amount is in the saved row.
+            const Json r = ligneEcriture(QStringLiteral("e"), QStringLiteral("org"), QDate(2025, 3, 1), QStringLiteral("CDF"),
+                                         decimales, QStringLiteral("Achat"), QString(), lignes);
+            QCOMPARE(qsizetype(r["lignes"].size()), lignes.size());
+            return;
+        }
+        QCOMPARE(texteTotaux(lignes, decimales), erreur);
+        QVERIFY(!t.equilibree());
+        QVERIFY(!ligneEquilibre(lignes, decimales, QStringLiteral("libre"), PlanComptable::parDefaut()));
+    }
+
     void ligneQueued()
     {
         // Two lines of 1 000,50 at 2 decimals.

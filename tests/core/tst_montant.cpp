@@ -23,9 +23,12 @@ private slots:
         QTest::newRow("insecable et virgule") << "1\u00A0500,5" << 2 << true << qint64(150050) << "1 500,50 CDF";
         QTest::newRow("point") << " 12.3 " << 2 << true << qint64(1230) << "12,30 CDF";
         QTest::newRow("exposant") << "1e3" << 0 << true << qint64(1000) << "1 000 CDF";
-        QTest::newRow("demi a 0 decimale") << "0,5" << 0 << true << qint64(1) << "1 CDF";
-        QTest::newRow("egalite a 3 decimales") << "1,2345" << 3 << true << qint64(1235) << "1,235 CDF";
-        QTest::newRow("4 decimales") << "12,34567" << 4 << true << qint64(123457) << "12,3457 CDF";
+        // Finer than the currency's minor unit: no amount that can be paid.
+        QTest::newRow("demi a 0 decimale") << "0,5" << 0 << false << qint64(0) << QString();
+        QTest::newRow("egalite a 3 decimales") << "1,2345" << 3 << false << qint64(0) << QString();
+        QTest::newRow("4 decimales") << "12,34567" << 4 << false << qint64(0) << QString();
+        QTest::newRow("zeros au-dela des decimales") << "12,34000" << 2 << true << qint64(1234) << "12,34 CDF";
+        QTest::newRow("exposant negatif") << "1234e-2" << 2 << true << qint64(1234) << "12,34 CDF";
         QTest::newRow("zero") << "0" << 2 << true << qint64(0) << "0,00 CDF";
         QTest::newRow("plus grand lisible")
             << "922 337 203 685 477" << 0 << true << qint64(922337203685477) << "922 337 203 685 477 CDF";
@@ -49,6 +52,97 @@ private slots:
         QCOMPARE(m->unites(), unites);
         QCOMPARE(m->decimales(), decimales);
         QCOMPARE(m->texte(), affiche);
+    }
+
+    // Why a typed amount is refused, at the limits of every number of
+    // decimals: the cap and one unit above it, one digit finer than the
+    // currency, and the sentence the field shows.
+    void saisir_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<int>("decimales");
+        QTest::addColumn<qint64>("unites"); // -1: refused
+        QTest::addColumn<QString>("raison");
+        const QString grand0 = QStringLiteral("Montant trop grand : au plus 922 337 203 685 477 CDF.");
+        const QString grand2 = QStringLiteral("Montant trop grand : au plus 922 337 203 685 477,00 CDF.");
+        const QString grand3 = QStringLiteral("Montant trop grand : au plus 922 337 203 685 477,000 CDF.");
+        QTest::newRow("plafond 0") << "922 337 203 685 477" << 0 << qint64(922337203685477) << QString();
+        QTest::newRow("plafond+1 0") << "922 337 203 685 478" << 0 << qint64(-1) << grand0;
+        QTest::newRow("plafond 2") << "922337203685477,00" << 2 << qint64(92233720368547700) << QString();
+        QTest::newRow("plafond+1 unite 2") << "922337203685477,01" << 2 << qint64(-1) << grand2;
+        QTest::newRow("plafond 3") << "922337203685477" << 3 << qint64(922337203685477000) << QString();
+        QTest::newRow("plafond+1 unite 3") << "922337203685477.001" << 3 << qint64(-1) << grand3;
+        QTest::newRow("1e15 a 2") << "1e15" << 2 << qint64(-1) << grand2;
+        QTest::newRow("vingt chiffres") << "99999999999999999999" << 0 << qint64(-1) << grand0;
+        QTest::newRow("exposant immense") << "1e99999999999" << 2 << qint64(-1) << grand2;
+        QTest::newRow("4,7e16 a 2") << "47000000000000000" << 2 << qint64(-1) << grand2;
+        QTest::newRow("plus petit 2") << "0,01" << 2 << qint64(1) << QString();
+        QTest::newRow("plus fin 2") << "0.001" << 2 << qint64(-1) << "Montant trop précis : en CDF, 2 décimales au plus.";
+        QTest::newRow("plus fin 3") << "1,0001" << 3 << qint64(-1) << "Montant trop précis : en CDF, 3 décimales au plus.";
+        QTest::newRow("plus fin 0") << "10,5" << 0 << qint64(-1) << "Montant trop précis : en CDF, pas de décimales.";
+        QTest::newRow("infime") << "1e-99999999999" << 2 << qint64(-1) << "Montant trop précis : en CDF, 2 décimales au plus.";
+        QTest::newRow("zero fin") << "0,000" << 0 << qint64(0) << QString();
+        QTest::newRow("moins zero") << "-0" << 2 << qint64(0) << QString();
+        QTest::newRow("negatif") << "-500" << 2 << qint64(-1) << "Indique un montant positif.";
+        QTest::newRow("lettres") << "abc" << 2 << qint64(-1) << "Indique un montant en chiffres (par exemple 1 500,50).";
+        QTest::newRow("point seul") << "." << 2 << qint64(-1) << "Indique un montant en chiffres (par exemple 1 500,50).";
+        QTest::newRow("espace fine") << "1\u202F500" << 0 << qint64(1500) << QString();
+    }
+    void saisir()
+    {
+        QFETCH(QString, texte);
+        QFETCH(int, decimales);
+        QFETCH(qint64, unites);
+        QFETCH(QString, raison);
+        const Montant::Saisie s = Montant::saisir(texte, QStringLiteral("CDF"), decimales);
+        QCOMPARE(s.montant ? s.montant->unites() : -1, unites);
+        QCOMPARE(s.raison, raison);
+        QCOMPARE(s.refus == Montant::Refus::Aucun, unites >= 0);
+        QCOMPARE(Montant::lire(texte, QStringLiteral("CDF"), decimales).has_value(), unites >= 0);
+        if (unites >= 0)
+            QVERIFY(*s.montant <= Montant::plafond(QStringLiteral("CDF"), decimales));
+    }
+
+    // Sums near the largest number of units: taken up to it, none beyond.
+    void somme_data()
+    {
+        QTest::addColumn<qint64>("a");
+        QTest::addColumn<qint64>("b");
+        QTest::addColumn<bool>("tient");
+        const qint64 max = std::numeric_limits<qint64>::max(), min = std::numeric_limits<qint64>::min();
+        QTest::newRow("au maximum") << max - 1 << qint64(1) << true;
+        QTest::newRow("un de trop") << max << qint64(1) << false;
+        QTest::newRow("deux plafonds a 4 decimales") << qint64(9223372036854770000) << qint64(9223372036854770000) << false;
+        QTest::newRow("au minimum") << min + 1 << qint64(-1) << true;
+        QTest::newRow("sous le minimum") << min << qint64(-1) << false;
+        QTest::newRow("signes opposes") << max << min << true;
+    }
+    void somme()
+    {
+        QFETCH(qint64, a);
+        QFETCH(qint64, b);
+        QFETCH(bool, tient);
+        QCOMPARE(Montant::somme(a, b).has_value(), tient);
+        if (tient)
+            QCOMPARE(*Montant::somme(a, b), a + b);
+        const Montant x(a, QStringLiteral("CDF"), 2), y(b, QStringLiteral("CDF"), 2);
+        if (tient)
+            QCOMPARE((x + y).unites(), a + b);
+        else
+            QVERIFY_THROWS_EXCEPTION(std::overflow_error, x + y);
+        // a - (-b) is the same sum where -b exists.
+        if (b != std::numeric_limits<qint64>::min())
+            QCOMPARE(Montant::difference(a, -b).has_value(), tient);
+    }
+
+    void plafonds()
+    {
+        QCOMPARE(Montant::plafond(QStringLiteral("XAF"), 0).unites(), qint64(922337203685477));
+        QCOMPARE(Montant::plafond(QStringLiteral("TND"), 4).unites(), qint64(9223372036854770000));
+        QCOMPARE(Montant::plafond(QStringLiteral("X"), 6).unites(), std::numeric_limits<qint64>::max());
+        QCOMPARE(Montant::texteTropGrand(QString(), 3), QStringLiteral("Montant trop grand : au plus 922 337 203 685 477,000."));
+        QCOMPARE(Montant::texteTotalTropGrand(QStringLiteral("CDF"), 2),
+                 QStringLiteral("Montant trop grand : au total au plus 92 233 720 368 547 758,07 CDF."));
     }
 
     // A stored or computed double: the engines' rounding (the product by

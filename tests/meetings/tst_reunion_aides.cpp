@@ -125,6 +125,17 @@ private slots:
         QCOMPARE(m.refusAide(Json::array(), devise, montant).value_or(QString()), refus);
     }
 
+    // Stored receipts whose sum leaves 64-bit units: the aid is refused with
+    // the limit, not measured against a wrapped "Disponible : 0".
+    void potQuiDeborde()
+    {
+        const Json recu = Json{{"type", "solidarite"}, {"montant", 4.7e18}, {"devise_code", "CDF"}};
+        const Json mv = Json::array({recu, recu});
+        QCOMPARE(reunionDeVingt().refusAide(mv, "CDF", 100).value_or(QString()),
+                 QStringLiteral("Montant trop grand : au total au plus 9 223 372 036 854 775 807 CDF. Les mouvements enregistrés en "
+                                "CDF ne peuvent pas être additionnés : vérifie-les avant toute dépense."));
+    }
+
     // The bundle's movements count before the meeting's.
     void soldeAnterieur()
     {

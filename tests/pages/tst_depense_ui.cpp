@@ -219,6 +219,42 @@ private slots:
         QVERIFY(Local::file().empty());
     }
 
+    // A refused amount: the sentence under the field, the dialog open with
+    // what was typed, nothing queued; typing again clears the sentence and
+    // a good amount then closes it.
+    void montantRefuseGarde_data()
+    {
+        QTest::addColumn<QString>("montant");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("lettres") << "abc" << "Indique le montant de la dépense.";
+        QTest::newRow("zéro") << "0" << "Indique le montant de la dépense.";
+        QTest::newRow("négatif") << "-500" << "Indique le montant de la dépense.";
+        QTest::newRow("trop grand") << "1e15" << "Montant trop grand : au plus 922 337 203 685 477,00 CDF.";
+        QTest::newRow("plus fin") << "0,001" << "Montant trop précis : en CDF, 2 décimales au plus.";
+    }
+    void montantRefuseGarde()
+    {
+        QFETCH(QString, montant);
+        QFETCH(QString, message);
+        FenetreHub f(pages::semerOrg(orgTest(), copie()));
+        DialogueDepense *d = f.ouvrir();
+        QVERIFY(d);
+        QTest::keyClicks(d->champMontant(), montant);
+        QTest::keyClick(d->champMontant(), Qt::Key_Return);
+        QTRY_COMPARE(d->erreurMontant()->text(), message);
+        QVERIFY(d->erreurMontant()->isVisible());
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->champMontant()->text(), montant);
+        QVERIFY(Local::file().empty());
+        QTest::keyClick(d->champMontant(), Qt::Key_Backspace);
+        QVERIFY(!d->erreurMontant()->isVisible());
+        d->champMontant()->selectAll();
+        QTest::keyClicks(d->champMontant(), QStringLiteral("100"));
+        QTest::keyClick(d->champMontant(), Qt::Key_Return);
+        QTRY_VERIFY(!f.hub->findChild<DialogueDepense *>());
+        QTRY_COMPARE(typesFile(), QStringList{"mouvements"});
+    }
+
     // At the threshold: a validation request holding the row, the proof
     // still queued, no movement; Escape cancels.
     void seuilEtPeriode()

@@ -282,15 +282,15 @@ void EcritureManuellePage::actualiserTotaux()
         const QString n = m_lignes[i].compte.trimmed();
         m_libellesComptes[i]->setText(n.isEmpty() ? QStringLiteral("—") : m_plan.libelle(n));
     }
-    const qint64 d = totalD();
-    const qint64 c = totalC();
+    const ecriture_manuelle::Totaux t = ecriture_manuelle::totaux(m_lignes, m_decimales);
+    const bool equilibree = t.equilibree();
     m_totaux->setText(ecriture_manuelle::texteTotaux(m_lignes, m_decimales));
-    const QColor encre = d == c ? theme::em() : theme::couleurAttention();
-    QColor fond = d == c ? theme::couleurIvoire() : theme::couleurFondAlerte();
+    const QColor encre = equilibree ? theme::em() : theme::couleurAttention();
+    QColor fond = equilibree ? theme::couleurIvoire() : theme::couleurFondAlerte();
     m_totaux->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; }")
                                 .arg(encre.name(), fond.name()));
     m_ajouter->setEnabled(m_lignes.size() < ecriture_manuelle::kLignesMax);
-    m_equilibrer->setVisible(d != c);
+    m_equilibrer->setVisible(!t.erreur && t.debit != t.credit);
 }
 
 QCoro::Task<> EcritureManuellePage::enregistrer()

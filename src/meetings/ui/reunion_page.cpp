@@ -1,6 +1,7 @@
 #include "meetings/ui/reunion_page.h"
 
 #include "base/horloge.h"
+#include "base/montant.h"
 #include "base/theme.h"
 #include "core/horsligne.h"
 #include "pages/messages.h"
@@ -1573,6 +1574,26 @@ QCoro::Task<> ReunionPage::ajouterAide()
             montant->setText(regles::fmtTaux(c.montant));
     });
 
+    // The member: the chosen row, or the one whose text was typed whole.
+    const auto membreChoisi = [membre]() {
+        const int i = membre->findText(membre->currentText().trimmed(), Qt::MatchFixedString);
+        return i < 0 ? membre->currentIndex() : i;
+    };
+    // A refused entry keeps the dialog open with what was typed.
+    d->definirVerification([this, membreChoisi, groupe, montant, devise]() -> std::optional<QString> {
+        if (!m_modele)
+            return std::nullopt;
+        const int i = membreChoisi();
+        std::optional<QString> refus;
+        if (i < 0 || i >= int(m_modele->membres.size()) || groupe->checkedId() < 0)
+            refus = QStringLiteral("Choisis le membre, le cas social et le montant.");
+        else
+            refus = m_modele->refusMontantAide(montant->text(), devise->currentText());
+        if (refus)
+            appli::msg(this, *refus);
+        return refus;
+    });
+
     auto attente = ui::attendre(d);
     const int issue = co_await std::move(attente);
     if (!garde)
@@ -1581,12 +1602,10 @@ QCoro::Task<> ReunionPage::ajouterAide()
     if (issue != QDialog::Accepted || !m_modele)
         co_return;
 
-    // The member: the chosen row, or the one whose text was typed whole.
-    int im = membre->findText(membre->currentText().trimmed(), Qt::MatchFixedString);
-    if (im < 0)
-        im = membre->currentIndex();
+    const int im = membreChoisi();
     const int ic = groupe->checkedId();
-    const double valeur = credits::lireNombre(montant->text()).value_or(0);
+    const std::optional<Montant> lu = Montant::lire(montant->text(), devise->currentText(), m_modele->decDe(devise->currentText()));
+    const double valeur = lu ? lu->valeur() : 0;
     if (im < 0 || im >= int(m_modele->membres.size()) || ic < 0 || !(valeur > 0)) {
         appli::msg(this, QStringLiteral("Choisis le membre, le cas social et le montant."));
         co_return;

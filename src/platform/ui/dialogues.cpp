@@ -251,6 +251,25 @@ DialogueSaisie::DialogueSaisie(QWidget *parent, const QString &titre, const QStr
     setMinimumWidth(320);
 }
 
+void DialogueSaisie::accept()
+{
+    if (m_verifier)
+        if (const std::optional<QString> refus = m_verifier()) {
+            if (!m_erreur) {
+                m_erreur = new QLabel(this);
+                m_erreur->setObjectName(QStringLiteral("erreurSaisie"));
+                m_erreur->setTextFormat(Qt::PlainText);
+                m_erreur->setWordWrap(true);
+                teinter(m_erreur, theme::bord());
+                m_corps->addWidget(m_erreur);
+            }
+            m_erreur->setText(*refus);
+            m_erreur->show();
+            return;
+        }
+    QDialog::accept();
+}
+
 QLineEdit *DialogueSaisie::ajouterChamp(const QString &libelle, bool cache)
 {
     return ajouterChampEtiquete(m_corps, libelle, this, cache);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QBoxLayout;
@@ -104,6 +105,15 @@ public:
     void definirDanger(bool oui);
     // A dialog whose loss would break a flow half-way is closed only by its buttons.
     void ignorerEchap(bool oui) { m_sansEchap = oui; }
+    // Checked before the action closes the dialog: a refusal is shown at the
+    // foot of the body ("erreurSaisie") and the dialog stays open with what
+    // was typed.
+    void definirVerification(std::function<std::optional<QString>()> verifier) { m_verifier = std::move(verifier); }
+    // The refusal shown, null before the first one.
+    QLabel *erreur() const { return m_erreur; }
+
+public slots:
+    void accept() override;
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -116,6 +126,8 @@ private:
     bool m_sansEchap = false;
     bool m_focusPlace = false;
     bool m_danger = false;
+    std::function<std::optional<QString>()> m_verifier;
+    QLabel *m_erreur = nullptr;
 };
 
 // A confirmation dialog: title, text, "Annuler" and the action; true when

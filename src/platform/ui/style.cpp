@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +13,8 @@
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QWidget>
 
 namespace ui {
@@ -194,6 +197,39 @@ protected:
     }
 };
 
+// Outside text (a name, a note, a message from the server) is drawn as it
+// was written. A label left to guess would take an organisation named
+// "<h1>…<a href=…>" for a heading with a link: every label is plain text
+// unless it asks for rich text itself, and a tooltip that looks like markup
+// is shown escaped unless its widget sets the "infobulleRiche" property.
+class TexteBrut : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Polish) {
+            if (auto *l = qobject_cast<QLabel *>(o); l && l->textFormat() == Qt::AutoText)
+                l->setTextFormat(Qt::PlainText);
+            return false;
+        }
+        if (e->type() != QEvent::ToolTip)
+            return false;
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w)
+            return false;
+        const QString bulle = w->toolTip();
+        if (bulle.isEmpty() || !Qt::mightBeRichText(bulle) || w->property("infobulleRiche").toBool())
+            return false;
+        QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(),
+                           QStringLiteral("<p style=\"white-space:pre\">") + bulle.toHtmlEscaped() + QStringLiteral("</p>"), w,
+                           QRect(), w->toolTipDuration());
+        return true;
+    }
+};
+
 } // namespace
 
 void appliquerStyle(const Palette &p, double facteur)
@@ -201,6 +237,9 @@ void appliquerStyle(const Palette &p, double facteur)
     static QPointer<EntreeSurBouton> entree;
     if (!entree)
         qApp->installEventFilter(entree = new EntreeSurBouton(qApp));
+    static QPointer<TexteBrut> brut;
+    if (!brut)
+        qApp->installEventFilter(brut = new TexteBrut(qApp));
     theme::systemeSombre(); // notes the system scheme before it is covered
     policeDeBase();
     if (auto *f = QStyleFactory::create(QStringLiteral("Fusion")); f && qApp->style()->name() != QLatin1String("fusion"))

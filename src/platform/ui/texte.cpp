@@ -29,7 +29,10 @@ QLabel *texte(Role role, const QString &t, QWidget *parent, const QColor &couleu
         encre = theme::gris();
         break;
     }
-    auto *l = new QLabel(t, parent);
+    auto *l = new QLabel(parent);
+    // Plain text: what it shows may come from outside (a name, a note).
+    l->setTextFormat(Qt::PlainText);
+    l->setText(t);
     l->setWordWrap(true);
     l->setFont(police(taille, graisse));
     teinter(l, couleur.isValid() ? couleur : encre);

@@ -122,10 +122,16 @@ private slots:
         montant->setText(QStringLiteral("1200"));
         d->findChild<QPushButton *>(QStringLiteral("cas_soins"))->click();
         QCOMPARE(montant->text(), QStringLiteral("1200"));
-        // Without a member: refused with its message.
+        // Without a member: refused with its message, the dialog kept with
+        // what was typed.
         d->boutonAction()->click();
         QTRY_VERIFY(f.messages().contains(QStringLiteral("Choisis le membre, le cas social et le montant.")));
         QVERIFY(m.aides.empty());
+        QVERIFY(f.dialogue(QStringLiteral("dialogueAide")) == d);
+        QCOMPARE(montant->text(), QStringLiteral("1200"));
+        QCOMPARE(d->erreur()->text(), QStringLiteral("Choisis le membre, le cas social et le montant."));
+        d->boutonAnnuler()->click();
+        QTRY_VERIFY(!f.dialogue(QStringLiteral("dialogueAide")));
 
         f.aide(QStringLiteral("5. Esther Neema"), QStringLiteral("deuil"), QString(), true);
         QTRY_COMPARE(m.aides.size(), size_t(1));
@@ -187,6 +193,46 @@ private slots:
                 ++depenses;
             }
         QCOMPARE(depenses, 2);
+    }
+
+    // A refused amount in the aid dialog: the sentence beside the field,
+    // the dialog open with what was typed, no aid added; a good amount
+    // then closes it.
+    void aideMontantRefuse_data()
+    {
+        QTest::addColumn<QString>("montant");
+        QTest::addColumn<QString>("message");
+        const QString choisis = QStringLiteral("Choisis le membre, le cas social et le montant.");
+        QTest::newRow("lettres") << "abc" << choisis;
+        QTest::newRow("zéro") << "0" << choisis;
+        QTest::newRow("négatif") << "-500" << choisis;
+        QTest::newRow("trop grand") << "1e15" << "Montant trop grand : au plus 922 337 203 685 477,00 CDF.";
+        QTest::newRow("plus fin") << "0,001" << "Montant trop précis : en CDF, 2 décimales au plus.";
+    }
+    void aideMontantRefuse()
+    {
+        QFETCH(QString, montant);
+        QFETCH(QString, message);
+        FenetreDepenses f(pages::semerOrg(scenario::org(), copieAvecCas()));
+        f.page->findChild<QPushButton *>(QStringLiteral("ajouterAide"))->click();
+        ui::DialogueSaisie *d = nullptr;
+        QTRY_VERIFY((d = f.dialogue(QStringLiteral("dialogueAide"))));
+        auto *m = d->findChild<QComboBox *>(QStringLiteral("membre"));
+        m->setCurrentIndex(m->findText(QStringLiteral("5. Esther Neema")));
+        d->findChild<QPushButton *>(QStringLiteral("cas_soins"))->click();
+        auto *champ = d->findChild<QLineEdit *>(QStringLiteral("montantAide"));
+        QTest::keyClicks(champ, montant);
+        QTest::keyClick(champ, Qt::Key_Return);
+        QTRY_VERIFY(d->erreur());
+        QCOMPARE(d->erreur()->text(), message);
+        QVERIFY(d->isVisible());
+        QCOMPARE(champ->text(), montant);
+        QVERIFY(f.page->modele()->aides.empty());
+        champ->selectAll();
+        QTest::keyClicks(champ, QStringLiteral("100"));
+        QTest::keyClick(champ, Qt::Key_Return);
+        QTRY_VERIFY(!f.dialogue(QStringLiteral("dialogueAide")));
+        QTRY_COMPARE(f.page->modele()->aides.size(), size_t(1));
     }
 
     // A 12-member meeting with an aid and an expense, its date changed

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTextDocument>
 
 namespace {
 
@@ -189,6 +190,33 @@ private slots:
         QCOMPARE(texteFicheMembre(p, "detail_Sexe"), QStringLiteral("Non renseigné"));
         QVERIFY(!p->findChild<QLabel *>(QStringLiteral("ponctualite_absent"))->property("alerte").toBool());
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("fiche_membre_sans_credit_ni_amende")));
+    }
+
+    // A member's name, address and trade written as markup are drawn as
+    // written on the member's page: no heading, no link.
+    void nomEnTexteBrut()
+    {
+        Json s = snapshotFicheMembre(true);
+        const QString nom = QStringLiteral("<h1 style=color:red>Amani<a href=https://exemple.org>lien</a></h1>");
+        s["m"][0]["nom_complet"] = u8(nom);
+        s["m"][0]["domicile"] = "<i>Goma</i>";
+        s["m"][0]["profession"] = "<a href=x>Couturière</a>";
+        pages::semerOrg(kOrg, s);
+        FicheMembre *p = ouvrir();
+        QCOMPARE(p->barre()->titre(), nom);
+        QStringList interpretees;
+        int brutes = 0;
+        for (QLabel *l : m_nav->findChildren<QLabel *>()) {
+            if (!Qt::mightBeRichText(l->text()))
+                continue;
+            if (l->textFormat() == Qt::PlainText)
+                ++brutes;
+            else
+                interpretees << l->objectName() + QStringLiteral(": ") + l->text();
+        }
+        QCOMPARE(interpretees, QStringList());
+        QVERIFY(brutes >= 3);
+        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("fiche_membre_nom_balise")));
     }
 
     void membreIntrouvable()
