@@ -479,4 +479,30 @@ QString libelleDepense(Valeur mouvement)
     return l;
 }
 
+moyens::Sortie sortieMoyens(Lignes mouvements, const Json &caisses, const std::optional<QString> &caisseId, const QString &devise,
+                            int decimales, qint64 montant, const std::optional<FondsSortie> &fonds)
+{
+    moyens::Sortie s;
+    s.montant = Montant(montant, devise, decimales);
+    qint64 solde = 0;
+    if (caisseId && !caisseId->isEmpty()) {
+        const std::optional<QString> parDefaut = caisseParDefautDevise(caisses, devise);
+        solde = attenduEnCaisse(mouvements, *caisseId, parDefaut && *parDefaut == *caisseId, devise, decimales);
+        QString nom;
+        if (caisses.is_array())
+            for (const Json &c : caisses)
+                if (c.is_object() && json::valeurTexte(c, "id") == *caisseId)
+                    nom = json::texte(c, "nom");
+        s.nom = nom.isEmpty() ? QStringLiteral("La caisse") : QStringLiteral("La caisse « ") + nom + QStringLiteral(" »");
+    } else {
+        solde = totalParDevise(mouvements, [decimales](const QString &) { return decimales; }).valeur(devise);
+    }
+    if (fonds && fonds->solde < solde) {
+        solde = fonds->solde;
+        s.nom = QStringLiteral("Le fonds « ") + fonds->nom + QStringLiteral(" »");
+    }
+    s.solde = Montant(solde, devise, decimales);
+    return s;
+}
+
 } // namespace caisse

@@ -12,6 +12,7 @@
 
 #include "base/json.h"
 #include "base/lignes.h"
+#include "engine/moyens.h"
 
 #include <QList>
 #include <QPair>
@@ -158,6 +159,18 @@ ParCle<ParCle<qint64>> attendusDesCaisses(Lignes mouvements, const Json &caisses
 std::optional<QString> caisseParDefaut(const Json &caisses);
 // The first active "physique" box of the currency, else caisseParDefaut.
 std::optional<QString> caisseParDefautDevise(const Json &caisses, const QString &devise);
+
+// What an outflow of montant (minor units of devise) leaves from, for
+// moyens::decider: the box chosen (caisseId, its expected balance, "La caisse
+// « nom »"), else the group's money in that currency ("La caisse"); a fund
+// given as its name and balance stands in when it holds less.
+struct FondsSortie
+{
+    QString nom;
+    qint64 solde = 0;
+};
+moyens::Sortie sortieMoyens(Lignes mouvements, const Json &caisses, const std::optional<QString> &caisseId, const QString &devise,
+                            int decimales, qint64 montant, const std::optional<FondsSortie> &fonds = std::nullopt);
 
 // currency → donors' money. A fund is a donor fund once a "subvention_recue",
 // "pret_recu" or "remboursement_bailleur" movement names it; before that its

@@ -98,12 +98,17 @@ std::optional<Json> InfoPaiement::preuve(const QString &orgId) const
     return p;
 }
 
-QCoro::Task<> InfoPaiement::enregistrerPreuve(QString orgId) const
+Json InfoPaiement::avecPreuve(const QString &orgId, Json ops) const
 {
-    std::optional<Json> p = preuve(orgId);
-    if (!p)
-        co_return;
-    co_await Local::empiler(operations::preuve(orgId, std::move(*p)));
+    Json liste = Json::array();
+    if (std::optional<Json> p = preuve(orgId))
+        liste.push_back(operations::preuve(orgId, std::move(*p)));
+    if (ops.is_array())
+        for (Json &op : ops)
+            liste.push_back(std::move(op));
+    else if (!ops.is_null())
+        liste.push_back(std::move(ops));
+    return liste;
 }
 
 namespace paiements {

@@ -42,9 +42,10 @@ struct InfoPaiement
     // The proof row (its id is the payment group), or none for cash or
     // without proof.
     std::optional<Json> preuve(const QString &orgId) const;
-    // Queues the "preuve" operation when there is a proof row; completes
-    // once it is queued.
-    QCoro::Task<> enregistrerPreuve(QString orgId) const;
+    // The operations of the payment's gesture: the "preuve" operation, when
+    // there is a proof row, ahead of ops (one operation or a list), so that
+    // the proof stands ahead of its movements; queued together, in one write.
+    Json avecPreuve(const QString &orgId, Json ops) const;
 };
 
 namespace paiements {

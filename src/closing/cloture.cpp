@@ -586,6 +586,57 @@ QList<QStringList> rangeesMembres(const SectionCloture &s)
     return r;
 }
 
+QStringList totalMembres(const SectionCloture &s)
+{
+    qint64 parts = 0, epargne = 0, deduit = 0, benefices = 0, solidarite = 0, percevoir = 0, reste = 0;
+    for (const LigneCloture &l : s.lignes) {
+        parts += l.parts;
+        epargne += l.epargne;
+        deduit += l.deduit;
+        benefices += l.partBenefices;
+        solidarite += l.partSolidarite;
+        percevoir += l.aPercevoir;
+        reste += l.resteDu;
+    }
+    const QString gras = QStringLiteral("§");
+    QStringList c{QString(), gras + QStringLiteral("TOTAL")};
+    if (s.parParts)
+        c << gras + QString::number(parts);
+    c << gras + s.n(epargne) << gras + (deduit > 0 ? moinsTexte() + s.n(deduit) : s.n(0));
+    if (s.parParts)
+        c << gras + _pct(parts, s.totalParts);
+    c << gras + QStringLiteral("+ ") + s.n(benefices) << gras + QStringLiteral("+ ") + s.n(solidarite) << gras + s.n(percevoir)
+      << gras + s.n(reste);
+    return c;
+}
+
+std::optional<EcartPartage> ecartPartage(const SectionCloture &s)
+{
+    EcartPartage e;
+    for (const LigneCloture &l : s.lignes) {
+        e.verse += l.aPercevoir;
+        if (l.resteDu > 0)
+            e.dettesNonCouvertes.append({l.membre, l.resteDu});
+    }
+    if (e.verse <= s.argentAttendu)
+        return std::nullopt;
+    e.exces = e.verse - s.argentAttendu;
+    return e;
+}
+
+QString texteEcart(const SectionCloture &s, const EcartPartage &e)
+{
+    QString t = QStringLiteral("Le partage verse ") + s.n(e.verse) + QStringLiteral(", soit ") + s.n(e.exces)
+                + QStringLiteral(" de plus que l'argent attendu dans les caisses (") + s.n(s.argentAttendu)
+                + QStringLiteral(").");
+    if (e.dettesNonCouvertes.isEmpty())
+        return t;
+    QStringList qui;
+    for (const auto &[membre, reste] : e.dettesNonCouvertes)
+        qui << nomDe(membre) + QStringLiteral(" (") + s.n(reste) + QLatin1Char(')');
+    return t + QStringLiteral(" Dettes non couvertes par l'épargne : ") + qui.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
 DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<SectionCloture> &sections,
                       const InfoDevises *devises, const std::optional<QString> &deviseChoisie)
 {
@@ -667,6 +718,9 @@ DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<Se
                                   s.n(s.portefeuilleARisque) + QStringLiteral(" · ") + _pct(s.portefeuilleARisque, s.encoursCredit),
                                   false, s.portefeuilleARisque > 0};
         resume.lignes << LigneDoc{QStringLiteral("Argent attendu dans les caisses"), s.n(s.argentAttendu), true};
+        const std::optional<EcartPartage> ecart = ecartPartage(s);
+        if (ecart)
+            resume.lignes << LigneDoc{QStringLiteral("Partage au-delà de l'argent attendu"), s.n(ecart->exces), true, true};
         blocs << resume;
 
         blocs << BlocDoc{.titre = QStringLiteral("Intérêts acquis au cours du cycle en ") + c, .lignes = lignesInterets(s)};
@@ -712,6 +766,8 @@ DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<Se
                                      : QStringLiteral("Partage automatique au prorata de l'épargne de chaque membre."))
                       << QStringLiteral("Les crédits et amendes impayés sont déduits de l'épargne avant le partage. Les "
                                         "intérêts ne servent jamais aux dépenses.");
+        if (ecart)
+            partage.notes << recu::rouge(texteEcart(s, *ecart));
         blocs << partage;
 
         for (const LigneCloture &l : s.lignes)

@@ -149,6 +149,23 @@ bool avecPartageConsolide(const QList<SectionCloture> &sections, const QString &
 // in ("Impayés déduits", "Reste dû") is empty.
 QStringList colonnesMembres(const SectionCloture &section);
 QList<QStringList> rangeesMembres(const SectionCloture &section);
+// The total row under those rows: the sum of each money column (and of the
+// shares), "TOTAL" in the name's column, every cell bold.
+QStringList totalMembres(const SectionCloture &section);
+
+// What the share-out pays beyond the money expected in the boxes: the
+// excess (payouts less "Argent attendu dans les caisses") and the members
+// whose debts the savings do not cover, with what they still owe.
+struct EcartPartage
+{
+    qint64 exces = 0;
+    qint64 verse = 0; // the payouts' total
+    QList<QPair<Json, qint64>> dettesNonCouvertes; // member row, rest owed
+};
+// None when the payouts stay within the money expected.
+std::optional<EcartPartage> ecartPartage(const SectionCloture &section);
+// The warning said before anything is paid: by how much, and whose debts.
+QString texteEcart(const SectionCloture &section, const EcartPartage &ecart);
 
 DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<SectionCloture> &sections,
                       const InfoDevises *devises, const std::optional<QString> &deviseChoisie);

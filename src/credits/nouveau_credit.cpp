@@ -2,6 +2,7 @@
 
 #include "credits/credits.h"
 #include "credits/produits_credit.h"
+#include "core/operations.h"
 #include "engine/credits.h"
 #include "engine/echeancier_credit.h"
 #include "team/validations.h"
@@ -377,6 +378,23 @@ std::optional<QString> refusConditions(Etat &e, Lignes mouvements, const std::op
     if (e.modePenalite == u"fixe" && !(nombreTape(e.champPenaliteMontant) > 0))
         return QStringLiteral("Indique le montant de la pénalité, ou choisis « Aucune ».");
     return std::nullopt;
+}
+
+Json Enregistrement::operations(const QString &org, const std::optional<Json> &demande) const
+{
+    Json ops = Json::array();
+    if (aValider) {
+        ops.push_back(::operations::credit(org, credit));
+        if (demande)
+            ops.push_back(*demande);
+        return ops;
+    }
+    ops.push_back(::operations::credit(org, credit, decaissement));
+    if (frais)
+        ops.push_back(::operations::mouvements(org, Json::array({*frais})));
+    if (interet)
+        ops.push_back(::operations::mouvements(org, Json::array({*interet})));
+    return ops;
 }
 
 Json Enregistrement::lignesValidation() const

@@ -138,6 +138,11 @@ struct Enregistrement
     bool aValider = false;
     // The rows of a two-person request: disbursement, fee, interest.
     Json lignesValidation() const;
+    // The operations of the grant, in the order they are queued together:
+    // the loan with its disbursement, then the fee and the interest, each
+    // a movements operation of its own; held for approval, the loan without
+    // its disbursement, then demande (the request of the second person).
+    Json operations(const QString &org, const std::optional<Json> &demande = std::nullopt) const;
 };
 // The rows of the grant. detailsPaiement and champsPaiement are the
 // payment capture's details and row fields; aujourdhui is the day of

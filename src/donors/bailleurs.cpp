@@ -658,6 +658,25 @@ FluxFonds fluxFonds(const Json &b, Lignes mouvements)
     return l;
 }
 
+double resteDu(const Json &b, Lignes mouvements, const QString &devise)
+{
+    const QList<Echeance> echeances = etatPret(b, mouvements);
+    if (!echeances.isEmpty() && devise == json::valeurTexte(b, "devise_code")) {
+        double reste = 0;
+        for (const Echeance &e : echeances)
+            reste += std::max(0.0, e.du() - e.paye);
+        return reste;
+    }
+    double recu = 0, rembourse = 0;
+    for (const auto &[code, montant] : recuDuBailleur(b, mouvements))
+        if (code == devise)
+            recu += montant;
+    for (const auto &[code, flux] : fluxFonds(b, mouvements))
+        if (code == devise)
+            rembourse += flux.rembourse;
+    return std::max(0.0, recu - rembourse);
+}
+
 QList<QPair<QString, double>> recuDuBailleur(const Json &b, Lignes mouvements)
 {
     QList<QPair<QString, double>> l;

@@ -210,6 +210,10 @@ std::optional<double> montantPropose(bool rembourser, const Json &bailleur, Lign
 // The shortest decimal text that reads back as the number, a whole number
 // keeping one decimal ("750.0", "77.49").
 QString texteCourt(double valeur);
+// What remains owed to the donor in devise, never below 0: for a loan with
+// a schedule in the donor's currency, what its instalments still ask; else
+// what the fund received from the donor less what was repaid.
+double resteDu(const Json &bailleur, Lignes mouvements, const QString &devise);
 // The amount typed, when above 0 (else "Indique le montant.").
 std::optional<double> montantSaisi(const QString &texte);
 inline const QString kIndiqueMontant = QStringLiteral("Indique le montant.");

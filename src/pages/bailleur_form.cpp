@@ -492,7 +492,6 @@ QCoro::Task<> BailleurFormPage::sauver(Json ligne, double recu)
     // closes while the server answers.
     const bool nouveau = m_nouveau;
     const bool dejaEmpile = m_argentEmpile;
-    const bool preuveEmpilee = m_preuveEmpilee;
     const QString devise = m_s.devise;
     const InfoPaiement paiement = m_paiement;
     bool sansFonds = false;
@@ -526,16 +525,10 @@ QCoro::Task<> BailleurFormPage::sauver(Json ligne, double recu)
             if (json::estNul(sauve, "fonds_id")) {
                 sansFonds = true;
             } else {
-                // The proof first, so that it stands ahead of its movement;
-                // queued once even when the movement failed and is tried again.
-                if (!preuveEmpilee) {
-                    auto p = paiement.enregistrerPreuve(orgId);
-                    co_await std::move(p);
-                    if (garde)
-                        m_preuveEmpilee = true;
-                }
-                Json op = bailleur_form::operationArgent(sauve, devise, orgId, paiement, recu);
-                auto t = Local::empiler(std::move(op));
+                // The proof ahead of its movement, both in one write: a
+                // retry after a failure queues them both, once.
+                Json ops = paiement.avecPreuve(orgId, bailleur_form::operationArgent(sauve, devise, orgId, paiement, recu));
+                auto t = Local::empilerPlusieurs(std::move(ops));
                 co_await std::move(t);
                 if (garde)
                     m_argentEmpile = true;

@@ -86,7 +86,6 @@ private:
     // it), and whether its money is queued (never twice).
     Json m_sauve;
     bool m_argentEmpile = false;
-    bool m_preuveEmpilee = false;
     bool m_occupe = false;
     InfoPaiement m_paiement = InfoPaiement::especes();
     Json m_caisses = Json::array();

@@ -1,6 +1,8 @@
 #include "pages/depense_ui.h"
+#include "pages/sortie.h"
 
 #include "base/theme.h"
+#include "cash/caisse.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "engine/credits.h"
@@ -299,19 +301,56 @@ QCoro::Task<std::optional<Json>> saisirDepense(QWidget *contexte, Json org, Donn
             co_return std::nullopt;
         }
 
+    // Beyond what the box holds, only once the person confirms it (a late
+    // entry of a real expense); the answer goes with its note.
+    Json ligne = decision.ligne;
+    if (!options.reunionId && options.enregistrer)
+        if (const std::optional<Montant> m = Montant::depuisValeur(decision.montant, saisie.devise, cadre.decimales)) {
+            const moyens::Sortie moyen =
+                sortieMoyens(mv, donnees.caisses(), saisie.paiement.caisseId, saisie.devise, cadre.decimales, m->unites());
+            const moyens::Decision question = moyens::decider(moyen);
+            if (question.issue == moyens::Issue::Demander) {
+                auto reponse = pages::confirmerSortie(garde, question.phrase);
+                const bool oui = co_await std::move(reponse);
+                if (!garde || !oui)
+                    co_return std::nullopt;
+                Json &details = ligne["details"];
+                if (!details.is_object())
+                    details = Json::object();
+                details["note"] = u8(moyens::noteConfirmee(json::texte(details, "note"), moyen));
+            }
+        }
+
     try {
-        // The proof first, so that it stands ahead of the movement (and
-        // stays queued when the movement becomes a validation request).
-        auto preuve = saisie.paiement.enregistrerPreuve(orgId);
-        co_await std::move(preuve);
-        if (!options.enregistrer)
-            co_return decision.ligne;
-        auto seuil = validations::soumettreSiSeuil(QPointer<QObject>(garde.data()), org, decision.ligne, QStringLiteral("depense"),
-                                                   QStringLiteral("La dépense"), decision.libelleSeuil);
-        if (co_await std::move(seuil))
-            co_return std::nullopt;
-        auto empile = Local::empiler(operations::mouvements(orgId, Json::array({decision.ligne})));
+        if (!options.enregistrer) {
+            // The caller records the movement with its own gesture: the
+            // proof is queued now, ahead of it.
+            const Json preuve = saisie.paiement.avecPreuve(orgId, Json());
+            if (!preuve.empty()) {
+                auto t = Local::empilerPlusieurs(preuve);
+                co_await std::move(t);
+            }
+            co_return ligne;
+        }
+        // The proof ahead of the movement, or of the validation request that
+        // takes its place, in one write.
+        auto seuil = validations::demandeSiSeuil(org, ligne, QStringLiteral("depense"),
+                                                 decision.libelleSeuil.isEmpty() ? QStringLiteral("La dépense")
+                                                                                 : decision.libelleSeuil);
+        const std::optional<Json> demande = co_await std::move(seuil);
+        const Json ops =
+            saisie.paiement.avecPreuve(orgId, demande ? *demande : operations::mouvements(orgId, Json::array({ligne})));
+        auto empile = Local::empilerPlusieurs(ops);
         co_await std::move(empile);
+        if (demande) {
+            if (garde) {
+                auto annonce = validations::annoncerDemande(QPointer<QObject>(garde.data()), QStringLiteral("La dépense"),
+                                                            json::nombre(ligne, "montant", 0),
+                                                            json::valeurTexte(ligne, "devise_code"));
+                co_await std::move(annonce);
+            }
+            co_return std::nullopt;
+        }
     } catch (...) {
         // Nothing was recorded: the caller must not reload as after a success.
         if (garde)
@@ -320,7 +359,7 @@ QCoro::Task<std::optional<Json>> saisirDepense(QWidget *contexte, Json org, Donn
     }
     if (garde)
         appli::msg(garde, decision.messageSucces);
-    co_return decision.ligne;
+    co_return ligne;
 }
 
 } // namespace caisse

@@ -194,24 +194,14 @@ QCoro::Task<std::optional<Json>> PageOrg::appeler(QString procedure, Json parame
     co_return reponse;
 }
 
-QCoro::Task<bool> PageOrg::empiler(Json operation, QString droit, QString succes, QString echec)
-{
-    auto t = empilerApres({}, std::move(operation), std::move(droit), std::move(succes), std::move(echec));
-    co_return co_await std::move(t);
-}
-
-QCoro::Task<bool> PageOrg::empilerApres(std::function<QCoro::Task<>()> avant, Json operation, QString droit,
-                                        QString succes, QString echec)
+QCoro::Task<bool> PageOrg::empiler(Json operations, QString droit, QString succes, QString echec)
 {
     if (!droit.isEmpty() && !equipe::verifierDroit(this, m_org, droit))
         co_return false;
     QPointer<PageOrg> garde(this);
     try {
-        if (avant) {
-            auto a = avant();
-            co_await std::move(a);
-        }
-        auto t = Local::empiler(std::move(operation));
+        Json liste = operations.is_array() ? std::move(operations) : Json::array({std::move(operations)});
+        auto t = Local::empilerPlusieurs(std::move(liste));
         co_await std::move(t);
     } catch (...) {
         if (garde)

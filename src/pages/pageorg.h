@@ -92,15 +92,13 @@ protected:
     // the failure's sentence.
     template <typename T>
     QCoro::Task<std::optional<T>> agirPour(std::function<QCoro::Task<T>()> action);
-    // Checks the right (when given), queues the operation, shows succes when
-    // given and reloads. False when refused or when the queue failed.
-    // echec, when given, frames the failure's sentence ("… : %1").
-    QCoro::Task<bool> empiler(Json operation, QString droit = {}, QString succes = {}, QString echec = {});
-    // The same, once avant has queued what must stand ahead of the operation
-    // (a payment's proof before its movement); a failure of either is
-    // framed by echec and queues nothing more.
-    QCoro::Task<bool> empilerApres(std::function<QCoro::Task<>()> avant, Json operation, QString droit = {},
-                                   QString succes = {}, QString echec = {});
+    // Checks the right (when given), queues the operation (a map) or every
+    // operation of one gesture (a list, in its order: a payment's proof
+    // ahead of its movement) in one write of the store, all of them or none,
+    // shows succes when given and reloads. False when refused or when the
+    // queue failed. echec, when given, frames the failure's sentence
+    // ("… : %1").
+    QCoro::Task<bool> empiler(Json operations, QString droit = {}, QString succes = {}, QString echec = {});
     // Calls a procedure the server decides (never queued). On success shows
     // succes when given, downloads the organisation's copy again (its
     // failure is left to the next sync) and reloads; gives the answer. On

@@ -90,8 +90,8 @@ bool exigeValidation(const Json &cfg, const QString &type, double montant, const
     return seuil && montant >= *seuil;
 }
 
-QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::optional<QString> membreId,
-                                 double montant, Json lignes, QString nature, std::optional<QString> creditId)
+Json demande(const Json &org, const QString &code, const QString &libelle, const std::optional<QString> &membreId,
+             double montant, const Json &lignes, const QString &nature, const std::optional<QString> &creditId)
 {
     const std::string orgId = u8(json::texte(org, "id"));
     Json demande = Json::object();
@@ -115,8 +115,13 @@ QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::o
             contenu.push_back(std::move(copie));
         }
     demande["contenu"] = std::move(contenu);
+    return operations::validation(QString::fromStdString(orgId), std::move(demande));
+}
 
-    auto ajout = Local::empiler(operations::validation(QString::fromStdString(orgId), std::move(demande)));
+QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::optional<QString> membreId,
+                                 double montant, Json lignes, QString nature, std::optional<QString> creditId)
+{
+    auto ajout = Local::empiler(demande(org, code, libelle, membreId, montant, lignes, nature, creditId));
     co_await std::move(ajout);
 }
 
@@ -137,12 +142,11 @@ QCoro::Task<> annoncerDemande(QPointer<QObject> contexte, QString sujet, double 
     co_await std::move(dialogue);
 }
 
-QCoro::Task<bool> soumettreSiSeuil(QPointer<QObject> contexte, Json org, Json mouvement, QString nature,
-                                   QString sujet, QString libelle)
+QCoro::Task<std::optional<Json>> demandeSiSeuil(Json org, Json mouvement, QString nature, QString libelle)
 {
     // In a meeting the assembly itself validates.
     if (!json::estNul(mouvement, "reunion_id"))
-        co_return false;
+        co_return std::nullopt;
     auto lecture = Local::orgDonneesPartagees(json::texte(org, "id"));
     const auto bundle = co_await std::move(lecture);
     const Json cfg = json::carte(bundle->carte(), "cfg");
@@ -150,15 +154,26 @@ QCoro::Task<bool> soumettreSiSeuil(QPointer<QObject> contexte, Json org, Json mo
     const QString code = json::estNul(mouvement, "devise_code") ? QString() : json::enTexte(mouvement["devise_code"]);
     const QString type = json::estNul(mouvement, "type") ? QString() : json::enTexte(mouvement["type"]);
     if (!exigeValidation(cfg, type, montant, code))
-        co_return false;
+        co_return std::nullopt;
     std::optional<QString> membre;
     if (!json::estNul(mouvement, "membre_id"))
         membre = json::enTexte(mouvement["membre_id"]);
     Json lignes = Json::array();
     lignes.push_back(mouvement);
-    auto demande =
-        demanderValidation(org, code, libelle.isEmpty() ? sujet : libelle, membre, montant, std::move(lignes), nature);
-    co_await std::move(demande);
+    co_return demande(org, code, libelle, membre, montant, lignes, nature);
+}
+
+QCoro::Task<bool> soumettreSiSeuil(QPointer<QObject> contexte, Json org, Json mouvement, QString nature,
+                                   QString sujet, QString libelle)
+{
+    const double montant = json::nombre(mouvement, "montant", 0);
+    const QString code = json::estNul(mouvement, "devise_code") ? QString() : json::enTexte(mouvement["devise_code"]);
+    auto lecture = demandeSiSeuil(org, mouvement, nature, libelle.isEmpty() ? sujet : libelle);
+    std::optional<Json> op = co_await std::move(lecture);
+    if (!op)
+        co_return false;
+    auto ajout = Local::empiler(std::move(*op));
+    co_await std::move(ajout);
     if (contexte) {
         auto annonce = annoncerDemande(contexte, sujet, montant, code);
         co_await std::move(annonce);

@@ -25,9 +25,13 @@ std::optional<double> seuilValidation(const Json &cfg, const QString &code);
 // the five outflow types, a threshold in its currency, amount ≥ threshold.
 bool exigeValidation(const Json &cfg, const QString &type, double montant, const QString &code);
 
-// Queues the request (operation "validation"). The label is trimmed and
-// cut to 200 characters, and left out when blank; each row is copied with
-// the organisation's id.
+// The request (operation "validation"), for the caller to queue with the
+// rest of its gesture. The label is trimmed and cut to 200 characters, and
+// left out when blank; each row is copied with the organisation's id.
+Json demande(const Json &org, const QString &code, const QString &libelle, const std::optional<QString> &membreId,
+             double montant, const Json &lignes, const QString &nature,
+             const std::optional<QString> &creditId = std::nullopt);
+// Queues that request alone.
 QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::optional<QString> membreId,
                                  double montant, Json lignes, QString nature,
                                  std::optional<QString> creditId = std::nullopt);
@@ -36,6 +40,12 @@ QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::o
 QCoro::Task<> annoncerDemande(QPointer<QObject> contexte, QString sujet, double montant, QString code);
 // Its text.
 QString texteAnnonce(const QString &sujet, double montant, const QString &code);
+
+// The request an outflow of a movement needs (a threshold reached outside a
+// meeting), or nothing when the page records the movement itself. The page
+// queues the request in place of the movement, in the same write as the rest
+// of its gesture, then announces it (annoncerDemande).
+QCoro::Task<std::optional<Json>> demandeSiSeuil(Json org, Json mouvement, QString nature, QString libelle);
 
 // Called by a page before it records an outflow: true when the movement was
 // turned into a request (the page then records nothing), false when the page

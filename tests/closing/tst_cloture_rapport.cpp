@@ -304,6 +304,78 @@ private slots:
         QCOMPARE(r[0][5], QStringLiteral("62,5 %"));
     }
 
+    // Under the members, a total row sums each money column; bold throughout.
+    void totalDesMembres()
+    {
+        SectionCloture s = sectionDe("CDF", 0, {{"a", 50000}, {"b", 30000}});
+        s.lignes[1].deduit = 2500;
+        s.lignes[1].resteDu = 1000;
+        s.lignes[1].aPercevoir = 27500;
+        s.lignes[0].partBenefices = 1250;
+        s.lignes[1].partBenefices = 750;
+        s.lignes[0].partSolidarite = 100;
+        const QStringList t = cloture::totalMembres(s);
+        QCOMPARE(t.size(), cloture::colonnesMembres(s).size());
+        QCOMPARE(t, (QStringList{QString(), QStringLiteral("§TOTAL"), QStringLiteral("§800,00 CDF"),
+                                 QStringLiteral("§") + moins + QStringLiteral("25,00 CDF"), QStringLiteral("§+ 20,00 CDF"),
+                                 QStringLiteral("§+ 1,00 CDF"), QStringLiteral("§775,00 CDF"), QStringLiteral("§10,00 CDF")}));
+        s.parParts = true;
+        s.totalParts = 8;
+        s.lignes[0].parts = 5;
+        s.lignes[1].parts = 3;
+        const QStringList p = cloture::totalMembres(s);
+        QCOMPARE(p.size(), cloture::colonnesMembres(s).size());
+        QCOMPARE(p[2], QStringLiteral("§8"));
+        QCOMPARE(p[5], QStringLiteral("§100,0 %"));
+    }
+
+    // The payouts against the money expected in the boxes: beyond it, by
+    // how much and whose debts the savings leave uncovered.
+    void ecartDuPartage_data()
+    {
+        QTest::addColumn<qint64>("attendu");
+        QTest::addColumn<qint64>("resteDuB");
+        QTest::addColumn<QString>("texte"); // empty: no warning
+        // Payouts: 5 687 928 units (56 879,28), as a member's unpaid loan
+        // deducted only up to her savings leaves 7 000 uncovered.
+        QTest::newRow("dans l'argent attendu") << qint64(6000000) << qint64(0) << QString();
+        QTest::newRow("juste l'argent attendu") << qint64(5687928) << qint64(700000) << QString();
+        QTest::newRow("dette non couverte")
+            << qint64(4987928) << qint64(700000)
+            << QStringLiteral("Le partage verse 56 879,28 CDF, soit 7 000,00 CDF de plus que l'argent attendu dans les caisses "
+                              "(49 879,28 CDF). Dettes non couvertes par l'épargne : Membre b (7 000,00 CDF).");
+        QTest::newRow("sans dette") << qint64(5687927) << qint64(0)
+                                    << QStringLiteral("Le partage verse 56 879,28 CDF, soit 0,01 CDF de plus que l'argent "
+                                                      "attendu dans les caisses (56 879,27 CDF).");
+    }
+    void ecartDuPartage()
+    {
+        QFETCH(qint64, attendu);
+        QFETCH(qint64, resteDuB);
+        QFETCH(QString, texte);
+        SectionCloture s = sectionDe("CDF", attendu, {{"a", 3687928}, {"b", 0}, {"c", 2000000}});
+        s.lignes[1].deduit = 300000;
+        s.lignes[1].resteDu = resteDuB;
+        const std::optional<cloture::EcartPartage> e = cloture::ecartPartage(s);
+        QCOMPARE(e.has_value(), !texte.isEmpty());
+        if (!e)
+            return;
+        QCOMPARE(e->verse, qint64(5687928));
+        QCOMPARE(e->exces, 5687928 - attendu);
+        QCOMPARE(cloture::texteEcart(s, *e), texte);
+
+        // The report says it in the summary and under the share-out.
+        const DocNuvra d = cloture::ficheCloture(orgCdf, Json::object(), {s}, nullptr, std::nullopt);
+        const BlocDoc *resume = blocTitre(d, QStringLiteral("Résumé de la clôture en CDF"));
+        QVERIFY(resume);
+        QCOMPARE(resume->lignes.last().libelle, QStringLiteral("Partage au-delà de l'argent attendu"));
+        QCOMPARE(resume->lignes.last().valeur, s.n(e->exces));
+        QVERIFY(resume->lignes.last().enRouge);
+        const BlocDoc *partage = blocTitre(d, QStringLiteral("Partage par membre en CDF"));
+        QVERIFY(partage);
+        QCOMPARE(recu::sansMarque(partage->notes.last()), texte);
+    }
+
     void document()
     {
         Json org = orgCdf;

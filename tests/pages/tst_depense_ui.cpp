@@ -119,6 +119,8 @@ private slots:
     // from the message, the proof is queued before the movement.
     void mobileMoneyAvecPreuve()
     {
+        // The box holds less than the expense: confirmed as a late entry.
+        dialogues_test::quand(QStringLiteral("dialogueSortie"), [](QDialog *d) { d->accept(); });
         FenetreHub f(pages::semerOrg(orgTest(), copie()));
         DialogueDepense *d = f.ouvrir();
         QVERIFY(d);
@@ -259,6 +261,8 @@ private slots:
     // still queued, no movement; Escape cancels.
     void seuilEtPeriode()
     {
+        // The box holds less than the expense: confirmed as a late entry.
+        dialogues_test::quand(QStringLiteral("dialogueSortie"), [](QDialog *d) { d->accept(); });
         {
             FenetreHub f(pages::semerOrg(orgTest(), copie(Json{{"validation", {{"seuils", {{"CDF", 5000}}}}}})));
             DialogueDepense *d = f.ouvrir();
@@ -308,6 +312,8 @@ private slots:
     // validation request with its proof.
     void jusquAuServeur()
     {
+        // The box holds less than the expense: confirmed as a late entry.
+        dialogues_test::quand(QStringLiteral("dialogueSortie"), [](QDialog *d) { d->accept(); });
         ServeurInstalle serveur;
         const QString uid = serveur.creerCompte(QStringLiteral("tresoriere@exemple.org"), QStringLiteral("secret123"));
         Json org = orgTest();
@@ -344,6 +350,7 @@ private slots:
         d->findChild<QPushButton *>(QStringLiteral("caisse_mpesa"))->click();
         QTRY_VERIFY(d->findChild<ChampsTransaction *>());
         d->findChild<ChampsTransaction *>()->sms()->setPlainText(QStringLiteral("QX7TR93LKP envoyé à AVEC Tujenge"));
+        dialogues_test::quand(QStringLiteral("dialogueSortie"), [](QDialog *q) { q->accept(); });
         d->boutonValider()->click();
         QTRY_VERIFY(!f.hub->findChild<DialogueDepense *>());
         QTest::qWait(100);

@@ -6,6 +6,7 @@
 #include "engine/credits.h"
 #include "meetings/reunion_periode.h"
 #include "pages/depense_ui.h"
+#include "pages/sortie.h"
 #include "pages/etiquette.h"
 #include "pages/messages.h"
 #include "pages/paiements_ui.h"
@@ -113,20 +114,6 @@ QWidget *ligneCaisseFonds(QWidget *w, const QString &titre, const QList<QPair<QS
     droite->addWidget(v);
     r->addLayout(droite);
     return w;
-}
-
-// The moving of the proof and the two rows, after every check.
-QCoro::Task<> empilerTransfert(InfoPaiement paiement, QString orgId, Json sortie, Json entree)
-{
-    // The proof first, so that it stands ahead of the movements; it stays
-    // queued when the movements then fail.
-    auto preuve = paiement.enregistrerPreuve(orgId);
-    co_await std::move(preuve);
-    Json lignes = Json::array();
-    lignes.push_back(std::move(sortie));
-    lignes.push_back(std::move(entree));
-    auto empile = Local::empiler(operations::mouvements(orgId, std::move(lignes)));
-    co_await std::move(empile);
 }
 
 // The expenses' table: title, date, amount in the losses colour.
@@ -492,15 +479,29 @@ QCoro::Task<> CaissePage::transfert(bool entreCaisses)
         appli::msg(this, *refus);
         co_return;
     }
-    const InfoPaiement paiement = s.paiement;
-    const QString org = orgId();
-    const Json sortie = decision.sortie, entree = decision.entree;
-    auto action = agir([paiement, org, sortie, entree]() { return empilerTransfert(paiement, org, sortie, entree); });
-    const bool ok = co_await std::move(action);
-    if (!garde || !ok)
-        co_return;
-    recharger();
-    appli::msg(this, QStringLiteral("Transfert enregistré (deux mouvements liés)."));
+    Json sortie = decision.sortie;
+    if (entreCaisses)
+        if (const std::optional<Montant> m = Montant::depuisValeur(decision.montant, s.devise, cadre.decimales)) {
+            // Beyond what the source box holds, only once the person
+            // confirms it (a late entry); the answer goes with its row.
+            const moyens::Sortie moyen =
+                caisse::sortieMoyens(d.mouvements(), d.caisses(), s.source, s.devise, cadre.decimales, m->unites());
+            const moyens::Decision question = moyens::decider(moyen);
+            if (question.issue == moyens::Issue::Demander) {
+                auto reponse = pages::confirmerSortie(this, question.phrase);
+                const bool oui = co_await std::move(reponse);
+                if (!garde || !oui)
+                    co_return;
+                Json &details = sortie["details"];
+                if (!details.is_object())
+                    details = Json::object();
+                details["note"] = u8(moyens::noteConfirmee(json::texte(details, "note"), moyen));
+            }
+        }
+    // The proof ahead of the two rows, all in one write.
+    const Json ops = s.paiement.avecPreuve(orgId(), operations::mouvements(orgId(), Json::array({sortie, decision.entree})));
+    auto action = empiler(ops, {}, QStringLiteral("Transfert enregistré (deux mouvements liés)."));
+    co_await std::move(action);
 }
 
 // --- New cash box ----------------------------------------------------------------

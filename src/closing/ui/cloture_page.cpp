@@ -369,7 +369,17 @@ void CloturePage::ajouterSection(const SectionCloture &s)
     // One table for the members: a card per member would be thousands of
     // widgets in a large group.
     const QStringList colonnes = cloture::colonnesMembres(s);
-    const QList<QStringList> rangees = cloture::rangeesMembres(s);
+    QList<QStringList> rangees = cloture::rangeesMembres(s);
+    rangees << cloture::totalMembres(s);
+    // Said before anything is paid: the payouts beyond the money expected
+    // in the boxes, and whose debts the savings leave uncovered.
+    if (const std::optional<cloture::EcartPartage> ecart = cloture::ecartPartage(s)) {
+        auto *alerte = etiquette(cloture::texteEcart(s, *ecart), 0.95, QFont::DemiBold, theme::bord(), contenu());
+        alerte->setObjectName(QStringLiteral("ecartPartage_") + code);
+        alerte->setTextFormat(Qt::PlainText);
+        alerte->setWordWrap(true);
+        corps()->addWidget(alerte);
+    }
     auto *tableau = new QTableWidget(int(rangees.size()), int(colonnes.size()), contenu());
     tableau->setObjectName(QStringLiteral("membres_") + code);
     tableau->setAccessibleName(QStringLiteral("Partage par membre en ") + code);

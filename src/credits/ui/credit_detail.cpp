@@ -368,13 +368,9 @@ QCoro::Task<> CreditDetail::rembourser(bool anticipe)
         if (!equipe::verifierLimites(this, org(), dev, json::nombre(l, "montant")))
             co_return;
     const QString org = orgId();
-    const Json op = operations::remboursement(org, m_creditId, lignes, apres.total() == 0);
-    std::function<QCoro::Task<>()> file = [paiement, org, op]() -> QCoro::Task<> {
-        auto preuve = paiement.enregistrerPreuve(org);
-        co_await std::move(preuve);
-        auto t = Local::empiler(op);
-        co_await std::move(t);
-    };
+    // The proof ahead of the repayment, both in one write.
+    const Json ops = paiement.avecPreuve(org, operations::remboursement(org, m_creditId, lignes, apres.total() == 0));
+    std::function<QCoro::Task<>()> file = [ops]() { return Local::empilerPlusieurs(ops); };
     auto action = agir(std::move(file));
     const bool fait = co_await std::move(action);
     if (!garde || !fait)

@@ -11,6 +11,7 @@
 #include "engine/credits.h"
 #include "meetings/reunion_periode.h"
 #include "pages/messages.h"
+#include "pages/sortie.h"
 #include "pages/paiements_ui.h"
 #include "pages/partage.h"
 #include "platform/ui/colonnes.h"
@@ -42,22 +43,10 @@ namespace nc = nouveau_credit;
 
 namespace {
 
-NouveauCredit::File &fileNc()
-{
-    static NouveauCredit::File f;
-    return f;
-}
 NouveauCredit::Partage &partageNc()
 {
     static NouveauCredit::Partage p;
     return p;
-}
-
-QCoro::Task<> empilerNc(Json op)
-{
-    if (fileNc())
-        return fileNc()(std::move(op));
-    return Local::empiler(std::move(op));
 }
 
 QCoro::Task<> partagerNc(QWidget *contexte, DocNuvra doc, std::optional<QString> entete = {})
@@ -115,7 +104,6 @@ QDateEdit *champDate(QWidget *parent, const QString &nom)
 
 } // namespace
 
-void NouveauCredit::definirFile(File f) { fileNc() = std::move(f); }
 void NouveauCredit::definirPartage(Partage p) { partageNc() = std::move(p); }
 
 NouveauCredit::NouveauCredit(Json org, QWidget *parent)
@@ -561,14 +549,6 @@ QCoro::Task<> NouveauCredit::valider()
 {
     if (m_verification || m_enregistrement || !estCharge())
         co_return;
-    // A loan already queued is never built again: the retry finishes it.
-    if (m_enr && m_creditFait) {
-        m_enregistrement = true;
-        actualiser();
-        auto suite = terminer();
-        co_await std::move(suite);
-        co_return;
-    }
     QPointer<NouveauCredit> garde(this);
     m_verification = true;
     const auto fin = [this]() { m_verification = false; };
@@ -610,13 +590,38 @@ QCoro::Task<> NouveauCredit::valider()
         }
         co_return;
     }
+    // Beyond what the box holds, only once the person confirms it (a late
+    // entry of a loan already paid out); the answer goes with the
+    // disbursement's note.
+    std::optional<QString> noteSortie;
+    if (const std::optional<Montant> m = Montant::depuisValeur(a, m_etat.dev, nc::dec(m_etat))) {
+        const moyens::Sortie sortie =
+            caisse::sortieMoyens(d.mouvements(), d.caisses(), m_paiement.caisseId, m_etat.dev, nc::dec(m_etat), m->unites());
+        const moyens::Decision decision = moyens::decider(sortie);
+        if (decision.issue == moyens::Issue::Demander) {
+            auto question = pages::confirmerSortie(this, decision.phrase);
+            const bool oui = co_await std::move(question);
+            if (!garde)
+                co_return;
+            if (!oui) {
+                fin();
+                co_return;
+            }
+            noteSortie = moyens::noteConfirmee(QString(), sortie);
+        }
+    }
     m_verification = false;
     m_enregistrement = true;
     actualiser();
     const nc::Ids ids{horsligne::nouvelId(), horsligne::nouvelId(), horsligne::nouvelId(), horsligne::nouvelId()};
     m_enr = nc::enregistrement(m_etat, ids, Local::utilisateurActuel(), m_paiement.champs(), m_paiement.details(),
                                credits::aujourdhui());
-    m_preuveFaite = m_creditFait = m_fraisFait = m_interetFait = m_demandeFaite = false;
+    if (noteSortie && m_enr->decaissement.is_object()) {
+        Json &details = m_enr->decaissement["details"];
+        if (!details.is_object())
+            details = Json::object();
+        details["note"] = u8(*noteSortie);
+    }
     m_membreEnr = d.membre(*m_etat.membreChoisi) ? *d.membre(*m_etat.membreChoisi) : Json::object();
     m_epargneEnr = epargne;
     m_dettesAvant = credits::resteDuMembre(*m_etat.membreChoisi, d.credits(), d.mouvements(),
@@ -630,69 +635,25 @@ QCoro::Task<> NouveauCredit::terminer()
     QPointer<NouveauCredit> garde(this);
     const QString org = orgId();
     const nc::Enregistrement enr = *m_enr;
-    const InfoPaiement paiement = m_paiement;
-    // Each step is marked done as soon as it is queued, so that a retry
-    // after a failure queues only what is missing, with the same ids.
-    std::function<QCoro::Task<>()> etapes = [this, garde, org, enr, paiement]() -> QCoro::Task<> {
-        if (!m_preuveFaite) {
-            auto preuve = paiement.enregistrerPreuve(org);
-            co_await std::move(preuve);
-            if (garde)
-                m_preuveFaite = true;
-        }
-        if (!garde)
-            co_return;
-        if (enr.aValider) {
-            if (!m_creditFait) {
-                auto t = empilerNc(operations::credit(org, enr.credit));
-                co_await std::move(t);
-                if (!garde)
-                    co_return;
-                m_creditFait = true;
-            }
-            if (!m_demandeFaite) {
-                auto t = validations::demanderValidation(this->org(), m_etat.dev, nc::libelleDemande(m_membreEnr),
-                                                         *m_etat.membreChoisi, nc::montant(m_etat), enr.lignesValidation(),
-                                                         QStringLiteral("credit"), json::valeurTexte(enr.credit, "id"));
-                co_await std::move(t);
-                if (!garde)
-                    co_return;
-                m_demandeFaite = true;
-            }
-            co_return;
-        }
-        if (!m_creditFait) {
-            auto t = empilerNc(operations::credit(org, enr.credit, enr.decaissement));
-            co_await std::move(t);
-            if (!garde)
-                co_return;
-            m_creditFait = true;
-        }
-        if (enr.frais && !m_fraisFait) {
-            auto t = empilerNc(operations::mouvements(org, Json::array({*enr.frais})));
-            co_await std::move(t);
-            if (!garde)
-                co_return;
-            m_fraisFait = true;
-        }
-        if (enr.interet && !m_interetFait) {
-            auto t = empilerNc(operations::mouvements(org, Json::array({*enr.interet})));
-            co_await std::move(t);
-            if (!garde)
-                co_return;
-            m_interetFait = true;
-        }
-    };
-    auto action = agir(std::move(etapes));
+    // The proof, the loan and its fee and interest (or the request held
+    // for the second person) in one write: a stop in between never leaves
+    // part of a grant, and a failure leaves nothing queued.
+    std::optional<Json> demande;
+    if (enr.aValider)
+        demande = validations::demande(this->org(), m_etat.dev, nc::libelleDemande(m_membreEnr), *m_etat.membreChoisi,
+                                       nc::montant(m_etat), enr.lignesValidation(), QStringLiteral("credit"),
+                                       json::valeurTexte(enr.credit, "id"));
+    const Json ops = m_paiement.avecPreuve(org, enr.operations(org, demande));
+    std::function<QCoro::Task<>()> ecriture = [ops]() { return Local::empilerPlusieurs(ops); };
+    auto action = agir(std::move(ecriture));
     const bool fait = co_await std::move(action);
     if (!garde)
         co_return;
     if (!fait) {
         m_enregistrement = false;
-        // Before the loan is queued nothing of it exists: the next press
-        // builds it again from the fields.
-        if (!m_creditFait)
-            m_enr.reset();
+        // Nothing of the loan exists: the next press builds it again from
+        // the fields.
+        m_enr.reset();
         actualiser();
         co_return;
     }

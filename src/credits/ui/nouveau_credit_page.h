@@ -48,15 +48,13 @@ public:
 
     // Chooses a member by id (the list's own gesture does the same).
     void choisirMembre(const QString &id);
-    // Checks, then records; a retry after a failure queues only what is
-    // still missing of the loan already queued.
+    // Checks, then records every operation of the grant in one write; after
+    // a failure nothing is queued and the next press records it whole.
     QCoro::Task<> valider();
 
-    // Test seams: how an operation is queued and how a document is shared
-    // (Local::empiler and recu::partagerDoc by default; empty restores).
-    using File = std::function<QCoro::Task<>(Json)>;
+    // Test seam: how a document is shared (recu::partagerDoc by default;
+    // empty restores).
     using Partage = std::function<QCoro::Task<>(QWidget *, DocNuvra, std::optional<QString>)>;
-    static void definirFile(File f);
     static void definirPartage(Partage p);
 
 protected:
@@ -75,13 +73,11 @@ private:
     InfoPaiement m_paiement = InfoPaiement::especes();
     bool m_verification = false;
     bool m_enregistrement = false;
-    // The loan being recorded and what of it is already queued: a retry
-    // never builds a second loan once the first is queued.
+    // The loan being recorded (the receipt and the contract read it).
     std::optional<nouveau_credit::Enregistrement> m_enr;
     Json m_membreEnr;
     Json m_dettesAvant;
     double m_epargneEnr = 0;
-    bool m_preuveFaite = false, m_creditFait = false, m_fraisFait = false, m_interetFait = false, m_demandeFaite = false;
 
     QComboBox *m_membres = nullptr;
     QLabel *m_epargne = nullptr;

@@ -11,6 +11,7 @@
 #include "donors/ui/bailleurs_page.h"
 #include "engine/credits.h"
 #include "pages/bailleur_form.h"
+#include "pages/sortie.h"
 #include "pages/etiquette.h"
 #include "pages/messages.h"
 #include "pages/paiements_ui.h"
@@ -66,23 +67,31 @@ QFrame *trait(QWidget *parent)
     return f;
 }
 
-// The proof, then the repayment's two-person check, then the movement.
-// True when the movement was queued, false when it became a request.
+// The proof and the movement (or, for a repayment at the two-person
+// threshold, the request in its place) in one write; the request is
+// announced once queued. True when the movement was queued, false when it
+// became a request.
 QCoro::Task<bool> enregistrerFonds(QPointer<QObject> contexte, Json org, Json mouvement, std::shared_ptr<InfoPaiement> paiement,
                                    bool rembourser, QString nom)
 {
     const QString orgId = json::valeurTexte(org, "id");
-    auto preuve = paiement->enregistrerPreuve(orgId);
-    co_await std::move(preuve);
-    if (rembourser && contexte) {
-        auto seuil = validations::soumettreSiSeuil(contexte, org, mouvement, QStringLiteral("bailleur"),
-                                                   QStringLiteral("Le remboursement à ") + nom);
-        if (co_await std::move(seuil))
-            co_return false;
+    const QString sujet = QStringLiteral("Le remboursement à ") + nom;
+    std::optional<Json> demande;
+    if (rembourser) {
+        auto seuil = validations::demandeSiSeuil(org, mouvement, QStringLiteral("bailleur"), sujet);
+        demande = co_await std::move(seuil);
     }
-    auto empile = Local::empiler(operations::mouvements(orgId, Json::array({mouvement})));
+    const Json ops = paiement->avecPreuve(orgId, demande ? *demande : operations::mouvements(orgId, Json::array({mouvement})));
+    auto empile = Local::empilerPlusieurs(ops);
     co_await std::move(empile);
-    co_return true;
+    if (!demande)
+        co_return true;
+    if (contexte) {
+        auto annonce = validations::annoncerDemande(contexte, sujet, json::nombre(mouvement, "montant", 0),
+                                                    json::valeurTexte(mouvement, "devise_code"));
+        co_await std::move(annonce);
+    }
+    co_return false;
 }
 
 QCoro::Task<> actualiserSansErreur(QString orgId)
@@ -537,7 +546,33 @@ QCoro::Task<> BailleurPage::operation(bool rembourser, std::optional<double> pro
     }
     if (!equipe::verifierLimites(this, o, devise, *somme))
         co_return;
-    Json mouvement = bailleurs::mouvementBailleur(b, devise, texteNote, orgId(), *paiement, rembourser, *somme);
+    QString noteFinale = texteNote;
+    if (rembourser) {
+        // Never more than is owed to the donor; beyond what the fund or the
+        // box holds, only once the person confirms it (a late entry).
+        const int decimales = caisse::decimalesDe(devisesChargees() ? &devises() : nullptr)(devise);
+        const Lignes mv = donnees().mouvements();
+        if (const std::optional<Montant> m = Montant::depuisValeur(*somme, devise, decimales)) {
+            const caisse::FondsSortie fonds{nom, caisse::soldeFondsPrecis(mv, json::valeurTexte(b, "fonds_id"), devise, decimales)};
+            moyens::Sortie sortie =
+                caisse::sortieMoyens(mv, donnees().caisses(), paiement->caisseId, devise, decimales, m->unites(), fonds);
+            sortie.resteDu = Montant::depuisValeur(bailleurs::resteDu(b, mv, devise), devise, decimales);
+            sortie.creancier = nom;
+            const moyens::Decision decision = moyens::decider(sortie);
+            if (decision.issue == moyens::Issue::Refuser) {
+                appli::msg(this, decision.phrase);
+                co_return;
+            }
+            if (decision.issue == moyens::Issue::Demander) {
+                auto question = pages::confirmerSortie(this, decision.phrase);
+                const bool oui = co_await std::move(question);
+                if (!garde || !oui)
+                    co_return;
+                noteFinale = moyens::noteConfirmee(texteNote, sortie);
+            }
+        }
+    }
+    Json mouvement = bailleurs::mouvementBailleur(b, devise, noteFinale, orgId(), *paiement, rembourser, *somme);
     QPointer<QObject> contexte(this);
     std::function<QCoro::Task<bool>()> action = [contexte, o, mouvement, paiement, rembourser, nom]() {
         return enregistrerFonds(contexte, o, mouvement, paiement, rembourser, nom);

@@ -548,30 +548,29 @@ QCoro::Task<> EspaceCreancierPage::mouvementCapital(bool apport)
     const Json ligneMvt = creancier::ligneCapital(horsligne::nouvelId(), orgId(), paiement.caisseId, apport, devise, montant,
                                                   Local::utilisateurActuel(), paiement.details(), note,
                                                   credits::jour(credits::aujourdhui()));
-    bool devie = false;
     const Json o = org();
     const QString id = orgId();
-    // The proof first, so that it stays queued when the withdrawal becomes a
-    // request for the second person's check.
-    auto avant = agir([paiement, o, id, ligneMvt, apport, &devie, garde]() -> QCoro::Task<> {
-        auto preuve = paiement.enregistrerPreuve(id);
-        co_await std::move(preuve);
-        if (!apport) {
-            auto seuil = validations::soumettreSiSeuil(QPointer<QObject>(garde.data()), o, ligneMvt, QStringLiteral("capital"),
-                                                       QStringLiteral("Le retrait de capital"));
-            devie = co_await std::move(seuil);
-        }
-    });
-    const bool ok = co_await std::move(avant);
-    if (!garde || !ok)
-        co_return;
-    if (devie) {
-        recharger();
-        co_return;
+    // A withdrawal at the two-person threshold becomes a request, queued in
+    // its place with the proof, in one write.
+    std::optional<Json> demande;
+    if (!apport) {
+        std::function<QCoro::Task<std::optional<Json>>()> lecture = [o, ligneMvt]() {
+            return validations::demandeSiSeuil(o, ligneMvt, QStringLiteral("capital"), QStringLiteral("Le retrait de capital"));
+        };
+        auto seuil = agirPour<std::optional<Json>>(std::move(lecture));
+        const std::optional<std::optional<Json>> lu = co_await std::move(seuil);
+        if (!garde || !lu)
+            co_return;
+        demande = *lu;
     }
-    auto empile = empiler(operations::mouvements(id, Json::array({ligneMvt})), QString(),
-                          apport ? QStringLiteral("Apport enregistré.") : QStringLiteral("Retrait enregistré."));
-    co_await std::move(empile);
+    const Json ops = paiement.avecPreuve(id, demande ? *demande : operations::mouvements(id, Json::array({ligneMvt})));
+    const QString succes = demande ? QString() : apport ? QStringLiteral("Apport enregistré.") : QStringLiteral("Retrait enregistré.");
+    auto empile = empiler(ops, QString(), succes);
+    const bool fait = co_await std::move(empile);
+    if (!garde || !fait || !demande)
+        co_return;
+    auto annonce = validations::annoncerDemande(QPointer<QObject>(this), QStringLiteral("Le retrait de capital"), montant, devise);
+    co_await std::move(annonce);
 }
 
 QCoro::Task<> EspaceCreancierPage::modifierFiche()

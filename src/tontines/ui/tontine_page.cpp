@@ -673,14 +673,11 @@ QCoro::Task<bool> TontinePage::enregistrer(QString type, QString membreId, int t
     Json lignes = Json::array();
     lignes.push_back(ligne);
     Json operation = operations::mouvements(orgId(), std::move(lignes));
-    if (!paiement) {
-        auto t = empiler(std::move(operation), {}, {}, echec);
-        co_return co_await std::move(t);
-    }
-    // The proof, when one was attached, is queued ahead of its movement.
-    const InfoPaiement capture = *paiement;
-    const QString id = orgId();
-    auto t = empilerApres([capture, id]() { return capture.enregistrerPreuve(id); }, std::move(operation), {}, {}, echec);
+    // The proof, when one was attached, stands ahead of its movement, both
+    // in one write.
+    if (paiement)
+        operation = paiement->avecPreuve(orgId(), std::move(operation));
+    auto t = empiler(std::move(operation), {}, {}, echec);
     co_return co_await std::move(t);
 }
 

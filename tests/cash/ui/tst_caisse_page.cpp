@@ -224,7 +224,17 @@ private slots:
             pages::capturer(d, QStringLiteral("caisse_transfert_mobile_money_400x600"));
             QTest::keyClick(d->findChild<QLineEdit *>(QStringLiteral("motif")), Qt::Key_Return);
         });
+        // B2 holds 1 000 only: the transfer is asked first.
+        auto question = std::make_shared<QString>();
+        dialogues_test::quand(QStringLiteral("dialogueSortie"), [question](QDialog *d) {
+            for (QLabel *l : d->findChildren<QLabel *>())
+                if (l->text().contains(QStringLiteral("continuer quand même")))
+                    *question = l->text();
+            d->accept();
+        });
         attendre(p->transfert(true));
+        QVERIFY2(question->endsWith(QStringLiteral(" n'a que 1 000,00 CDF pour une sortie de 3 000,00 CDF : continuer quand même ?")),
+                 qPrintable(*question));
         QCOMPARE(typesEnFile(), (QStringList{"preuve", "mouvements"}));
         const Json preuve = Local::file()[0]["preuve"];
         const Json legs = Local::file()[1]["mouvements"];
@@ -235,6 +245,7 @@ private slots:
         QCOMPARE(json::texte(legs[0], "transfert_id"), json::texte(legs[1], "transfert_id"));
         QCOMPARE(json::texte(legs[0]["details"], "reference"), QStringLiteral("MP240510X"));
         QCOMPARE(json::texte(legs[0]["details"], "groupe_paiement"), json::texte(preuve, "id"));
+        QVERIFY(json::texte(legs[0]["details"], "note").startsWith(QStringLiteral("Sortie confirmée au-delà du solde : ")));
         QCOMPARE(json::texte(legs[1]["details"], "motif"), QStringLiteral("Retrait pour la réunion"));
         QCOMPARE(json::texte(legs[1]["details"], "genre"), QStringLiteral("caisses"));
         for (const char *cle : {"canal", "reference", "operateur", "groupe_paiement", "preuve"})
@@ -452,7 +463,11 @@ private slots:
             champs->sms()->setPlainText(QStringLiteral("Vous avez envoyé 3000 CDF. Réf OM-778899"));
             qobject_cast<ui::DialogueSaisie *>(d)->boutonAction()->click();
         });
+        // The new box holds nothing yet: confirmed as a late entry.
+        const int avantQuestion = dialogues_test::vus();
+        dialogues_test::quand(QStringLiteral("dialogueSortie"), [](QDialog *d) { d->accept(); });
         attendre(p->transfert(true));
+        QCOMPARE(dialogues_test::vus(), avantQuestion + 2);
         QTRY_VERIFY(pages::messages(m_nav.get()).contains(QStringLiteral("Transfert enregistré (deux mouvements liés).")));
         // The cash box counted with a gap and its explanation.
         QTRY_VERIFY(p->findChild<ui::Carte *>(QStringLiteral("caisse_b1")));

@@ -219,8 +219,9 @@ private slots:
         QVERIFY(!entetes(usd).contains(QStringLiteral("Parts")));
         QVERIFY(entetes(cdf).contains(QStringLiteral("Parts")));
         QVERIFY(entetes(cdf).contains(QStringLiteral("Part du total des parts")));
+        // The members, then the total row.
         QCOMPARE(colonne(cdf, 1), (QStringList{QStringLiteral("Membre numéro 1"), QStringLiteral("Membre numéro 2"),
-                                               QStringLiteral("Membre numéro 3")}));
+                                               QStringLiteral("Membre numéro 3"), QStringLiteral("TOTAL")}));
         QCOMPARE(colonne(usd, entetes(usd).indexOf(QStringLiteral("Épargne")))[1], QStringLiteral("15,00 USD"));
         // The consolidated card shows both sections and each member converted.
         const QStringList v = valeurs(page->findChild<QWidget *>(QStringLiteral("carteConsolidee")));

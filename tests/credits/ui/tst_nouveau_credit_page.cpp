@@ -1,7 +1,8 @@
 // The loan grant page driven offscreen against the local test server: a
 // single-due-date loan with its interest at the grant, a private creditor's
-// schedule loan with a withheld fee sent by a sync run, a queue failure
-// retried without a second loan, and a receipt that fails after recording.
+// schedule loan with a withheld fee sent by a sync run, a refused queue write
+// that leaves nothing and is retried whole without a second loan, and a
+// receipt that fails after recording.
 #include "core/horsligne.h"
 #include "credits/ui/editeur_echeancier.h"
 #include "credits/ui/nouveau_credit_page.h"
@@ -13,6 +14,7 @@
 #include "support/dialogues_test.h"
 #include "support/json_test.h"
 #include "support/pages.h"
+#include "support/piege_ecriture.h"
 #include "support/principal.h"
 
 #include <QAbstractButton>
@@ -78,13 +80,6 @@ private slots:
         m_env = std::make_unique<EnvironnementPages>();
         m_serveur = std::make_unique<ServeurInstalle>();
         m_docs = std::make_shared<QStringList>();
-        // What the page queues, kept here: a sync run may send it at once.
-        m_ops = std::make_shared<Json>(Json::array());
-        NouveauCredit::definirFile([ops = m_ops](Json op) -> QCoro::Task<> {
-            auto t = Local::empiler(op);
-            co_await std::move(t);
-            ops->push_back(std::move(op));
-        });
         NouveauCredit::definirPartage([docs = m_docs](QWidget *, DocNuvra d, std::optional<QString>) -> QCoro::Task<> {
             docs->append(d.titre);
             co_return;
@@ -93,7 +88,6 @@ private slots:
     void cleanup()
     {
         NouveauCredit::definirPartage({});
-        NouveauCredit::definirFile({});
         m_serveur.reset();
         m_env.reset();
     }
@@ -145,15 +139,6 @@ private slots:
                                                                 {"mode", "constant"}, {"n", 6}, {"unite", "duree"}}})}};
         const Json org = pages::semerOrg(orgNc("credit_prive"), snapshotNc(cfg));
         connecter(cfg);
-        // The fee's queueing fails once.
-        auto echecs = std::make_shared<int>(1);
-        NouveauCredit::definirFile([echecs, ops = m_ops](Json op) -> QCoro::Task<> {
-            if (json::texte(op, "type") == u"mouvements" && (*echecs)-- > 0)
-                throw std::runtime_error("disque plein");
-            auto t = Local::empiler(op);
-            co_await std::move(t);
-            ops->push_back(std::move(op));
-        });
         ui::Navigateur nav;
         nav.definirRacine(new RacineNc);
         new ui::ZoneMessages(&nav);
@@ -177,12 +162,17 @@ private slots:
         QVERIFY(pages::messages(&nav).contains(QStringLiteral(
             "Coche « Le débiteur a lu et accepté le contrat » (contrat signé sur papier ou accepté par message).")));
         o.page->findChild<QCheckBox *>(QStringLiteral("contrat"))->setChecked(true);
-        attendre(o.page->valider());
-        QTRY_VERIFY(!o.page->enregistrement());
-        QCOMPARE(enFile(QStringLiteral("credit")).size(), size_t(1));
+        {
+            // The store refuses the write: nothing of the loan is queued.
+            PiegeEcriture piege(m_env->cheminPreferences(), QStringLiteral("file"), true);
+            attendre(o.page->valider());
+            QTRY_VERIFY(!o.page->enregistrement());
+        }
+        QVERIFY(enFile(QStringLiteral("credit")).empty());
         QVERIFY(enFile(QStringLiteral("mouvements")).empty());
-        // The retry queues the fee alone, for the same loan; the contract
-        // is offered next.
+        QVERIFY(!*o.resultat);
+        // The retry queues the loan and its fee together, once; the
+        // contract is offered next.
         dialogues_test::quand(QStringLiteral("dialogueContrat"), [](QDialog *d) { d->accept(); });
         attendre(o.page->valider());
         QTRY_VERIFY(*o.resultat);
@@ -238,19 +228,19 @@ private:
         m_serveur->semer("membres", Json{{"id", "m2"}, {"organisation_id", u8(kOrgNc)}, {"numero", 2}, {"nom_complet", "Binta Sow"}});
     }
 
-    Json enFile(const QString &type) const
+    // The operations of that type the page queued, sent ones included: a
+    // sync run may send them at once.
+    static Json enFile(const QString &type)
     {
         Json r = Json::array();
-        for (const Json &op : *m_ops)
-            if (json::texte(op, "type") == type)
-                r.push_back(op);
+        for (const auto &op : horsligne::operationsDe(kOrgNc, {type}))
+            r.push_back(*op);
         return r;
     }
 
     std::unique_ptr<EnvironnementPages> m_env;
     std::unique_ptr<ServeurInstalle> m_serveur;
     std::shared_ptr<QStringList> m_docs;
-    std::shared_ptr<Json> m_ops;
 };
 
 NUVRA_TEST_MAIN(TestNouveauCreditPage)

@@ -281,6 +281,8 @@ private slots:
             QTRY_VERIFY(d->findChild<ChampsTransaction *>());
             d->findChild<ChampsTransaction *>()->sms()->setPlainText(QStringLiteral("Virement BQ77 de 77,49 USD à Caritas"));
         });
+        // The bank box holds nothing: the repayment is asked first.
+        dialogues_test::quand(QStringLiteral("dialogueSortie"), [](QDialog *d) { d->accept(); });
         p->findChild<QPushButton *>(QStringLiteral("rembourser"))->click();
         QTRY_COMPARE(typesEnFile(), (QStringList{"preuve", "validation"}));
         QTest::qWait(50);
@@ -288,6 +290,73 @@ private slots:
         repondre(QStringLiteral("5000"));
         p->findChild<QPushButton *>(QStringLiteral("fondsRecus"))->click();
         QTRY_COMPARE(typesEnFile(), (QStringList{"preuve", "validation", "mouvements"}));
+    }
+
+    // A repayment is never more than what is owed to the donor (865 USD of
+    // the schedule's 1 065 here), and beyond what its box holds it is asked
+    // first, the answer kept with its note.
+    void sortiesAuDelaDesMoyens_data()
+    {
+        QTest::addColumn<QString>("montant");
+        QTest::addColumn<bool>("banque");   // paid from the bank box, which holds nothing
+        QTest::addColumn<int>("reponse");   // -1: no question; 0: cancelled; 1: confirmed
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("note");  // the queued movement's note; null: nothing queued
+        const QString question = QStringLiteral("La caisse « Compte BIC » n'a que 0,00 USD pour une sortie de 50,00 USD : "
+                                                "continuer quand même ?");
+        QTest::newRow("un zéro de trop")
+            << QStringLiteral("8650") << false << -1
+            << QStringLiteral("Il ne reste que 865,00 USD à rembourser à Caritas : le remboursement ne peut pas dépasser ce montant.")
+            << QString();
+        QTest::newRow("dans le dû et le fonds") << QStringLiteral("800") << false << -1
+                                                << QStringLiteral("Remboursement enregistré.") << QStringLiteral("");
+        QTest::newRow("caisse vide, annulé") << QStringLiteral("50") << true << 0 << question << QString();
+        QTest::newRow("caisse vide, confirmé")
+            << QStringLiteral("50") << true << 1 << question
+            << QStringLiteral("Sortie confirmée au-delà du solde : La caisse « Compte BIC » avait 0,00 USD, sortie de 50,00 USD.");
+    }
+    void sortiesAuDelaDesMoyens()
+    {
+        QFETCH(QString, montant);
+        QFETCH(bool, banque);
+        QFETCH(int, reponse);
+        QFETCH(QString, message);
+        QFETCH(QString, note);
+        pages::Fenetre f;
+        BailleurPage *p = ouvrir(f, pages::semerOrg(orgFiche(), copie()), pretCaritas());
+        QVERIFY(p);
+        repondre(montant, true, [banque](QDialog *d) {
+            if (!banque)
+                return;
+            d->findChild<QPushButton *>(QStringLiteral("caisse_bic"))->click();
+            QTRY_VERIFY(d->findChild<ChampsTransaction *>());
+            d->findChild<ChampsTransaction *>()->sms()->setPlainText(QStringLiteral("Virement BQ50 de 50 USD à Caritas"));
+        });
+        auto question = std::make_shared<QString>();
+        if (reponse >= 0)
+            dialogues_test::quand(QStringLiteral("dialogueSortie"), [question, reponse](QDialog *d) {
+                for (QLabel *l : d->findChildren<QLabel *>())
+                    if (l->text().contains(QStringLiteral("continuer quand même")))
+                        *question = l->text();
+                reponse ? d->accept() : d->reject();
+            });
+        const int vus = dialogues_test::vus();
+        attendre(p->operation(true));
+        if (reponse >= 0) {
+            QCOMPARE(dialogues_test::vus(), vus + 2);
+            QCOMPARE(*question, message);
+        }
+        if (note.isNull()) {
+            if (reponse < 0)
+                QTRY_VERIFY(f.messages().contains(message));
+            QVERIFY(Local::file().empty());
+            return;
+        }
+        QTRY_VERIFY(f.messages().contains(QStringLiteral("Remboursement enregistré.")));
+        QVERIFY(!typesEnFile().isEmpty());
+        const Json m = Local::file().back()["mouvements"][0];
+        QCOMPARE(json::texte(m, "type"), QStringLiteral("remboursement_bailleur"));
+        QCOMPARE(json::texte(json::carte(m, "details"), "note"), note);
     }
 
     // The registry opens the page with the donor under "bailleur"; the

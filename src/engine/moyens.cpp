@@ -1,0 +1,30 @@
+#include "engine/moyens.h"
+
+namespace moyens {
+
+Decision decider(const Sortie &s)
+{
+    if (s.resteDu && s.montant > *s.resteDu) {
+        const QString qui = s.creancier.isEmpty() ? QString() : QStringLiteral(" à ") + s.creancier;
+        if (!s.resteDu->estPositif())
+            return {Issue::Refuser, QStringLiteral("Il ne reste rien à rembourser") + qui + QLatin1Char('.')};
+        return {Issue::Refuser, QStringLiteral("Il ne reste que ") + s.resteDu->texte() + QStringLiteral(" à rembourser") + qui
+                                    + QStringLiteral(" : le remboursement ne peut pas dépasser ce montant.")};
+    }
+    if (s.solde && s.montant.estPositif() && s.montant > *s.solde)
+        return {Issue::Demander, s.nom + QStringLiteral(" n'a que ") + s.solde->texte() + QStringLiteral(" pour une sortie de ")
+                                     + s.montant.texte() + QStringLiteral(" : continuer quand même ?")};
+    return {};
+}
+
+QString noteConfirmee(const QString &note, const Sortie &s)
+{
+    if (!s.solde)
+        return note;
+    const QString ajout = QStringLiteral("Sortie confirmée au-delà du solde : ") + s.nom + QStringLiteral(" avait ")
+                          + s.solde->texte() + QStringLiteral(", sortie de ") + s.montant.texte() + QLatin1Char('.');
+    const QString propre = note.trimmed();
+    return propre.isEmpty() ? ajout : propre + QStringLiteral(" · ") + ajout;
+}
+
+} // namespace moyens
