@@ -4,6 +4,8 @@
 #include "engine/credits.h"
 #include "engine/devises.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace caisse {
@@ -66,6 +68,48 @@ QString noteSansCaisse(const QString &code, const Json &caisses)
             }
     return QStringLiteral("Pas de caisse en ") + code + QStringLiteral(" : cet argent est compté dans « ") + ou
            + QStringLiteral(" ». Ajoute une caisse ") + code + QStringLiteral(" (menu ⋮) pour le compter à part.");
+}
+
+Json comptagesAvecReunions(const Json &comptages, const Json &reunions, const Json &caisses)
+{
+    std::vector<Json> lignes;
+    if (reunions.is_array())
+        for (const Json &r : reunions) {
+            const Json &controle = json::champ(json::champ(r, "bilan"), "caisse");
+            if (!controle.is_object())
+                continue;
+            // Per currency counted: the sum of the parts' gaps.
+            QStringList ordre;
+            QHash<QString, double> ecarts;
+            for (auto it = controle.begin(); it != controle.end(); ++it) {
+                if (!json::trouver(it.value(), "compte"))
+                    continue;
+                // A part's key is its currency, "solidarite|" before it for
+                // the solidarity part.
+                const QString devise = QString::fromStdString(it.key()).section(u'|', -1);
+                if (!ordre.contains(devise))
+                    ordre << devise;
+                ecarts[devise] += json::nombre(it.value(), "ecart");
+            }
+            for (const QString &devise : ordre) {
+                const std::optional<QString> boite = caisseParDefautDevise(caisses, devise);
+                if (!boite)
+                    continue;
+                lignes.push_back(Json{{"caisse_id", u8(*boite)}, {"devise_code", u8(devise)},
+                                      {"date_comptage", json::champ(r, "date_reunion")}, {"ecart", ecarts.value(devise)},
+                                      {"reunion_id", json::champ(r, "id")}});
+            }
+        }
+    if (comptages.is_array())
+        for (const Json &c : comptages)
+            lignes.push_back(c);
+    std::stable_sort(lignes.begin(), lignes.end(), [](const Json &a, const Json &b) {
+        return json::valeurTexte(a, "date_comptage").left(10) < json::valeurTexte(b, "date_comptage").left(10);
+    });
+    Json r = Json::array();
+    for (Json &l : lignes)
+        r.push_back(std::move(l));
+    return r;
 }
 
 VueCaisse vueCaisse(Lignes mouvements, const Json &fonds, const Json &caisses, const Json &comptages,

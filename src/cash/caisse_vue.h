@@ -76,6 +76,12 @@ QString texteSoldes(const ParCle<qint64> &soldes, const DecimalesDe &decimales);
 // The note of a currency no active box holds (empty when one does): it
 // names the box where that money is expected, the currency's default box.
 QString noteSansCaisse(const QString &code, const Json &caisses);
+// The box counts with those made during a meeting: a meeting's counted
+// cash of one currency (its main and solidarity parts together) stands as a
+// count of that currency's default box on the meeting's day, its gap the
+// sum of the parts' gaps. Ordered by day; on one day a count of the box
+// itself comes after the meeting's, so it is the box's last.
+Json comptagesAvecReunions(const Json &comptages, const Json &reunions, const Json &caisses);
 // The whole page from the bundle's lists.
 VueCaisse vueCaisse(Lignes mouvements, const Json &fonds, const Json &caisses, const Json &comptages,
                     const QString &reference, const DecimalesDe &decimales);

@@ -77,7 +77,7 @@ LigneListe ligneCredit(const EtatCredit &etat, const QString &nom)
     l.titre = nom;
     const QString dev = json::texte(etat.credit, "devise_code");
     l.sousTitre = QStringLiteral("Capital ") + montant(etat, etat.capital) + u' ' + dev + QStringLiteral(" · échéance ")
-                  + credits::dateFr(json::champ(etat.credit, "echeance"));
+                  + texteEcheance(etat);
     const bool solde = estSolde(etat);
     const bool retard = etat.periodesRetard > 0 && !solde;
     if (json::vue(etat.credit, "statut") != "solde" && etat.reste.total() > 0) {
@@ -103,6 +103,13 @@ LigneListe ligneDemande(const Json &demande, const QString &nom, int decimales)
                   + (l.refuse ? QStringLiteral("refusé") : QStringLiteral("attend l'accord d'une deuxième personne"));
     l.badge = l.refuse ? Teinte::grise : Teinte::attention;
     return l;
+}
+
+QString texteEcheance(const EtatCredit &etat)
+{
+    if (etat.echeancier && !etat.echeancier->lignes.isEmpty())
+        return credits::dateFr(credits::jour(etat.echeancier->lignes.last().ligne.date));
+    return credits::dateFr(json::champ(etat.credit, "echeance"));
 }
 
 QString titreListe(const Json &org) { return prive(org) ? QStringLiteral("Prêts et créances") : QStringLiteral("Crédits"); }
@@ -137,8 +144,7 @@ QList<LigneCarte> carte(const EtatCredit &etat)
     }
     l << LigneCarte{QStringLiteral("Intérêt prévu"), montantDev(etat, etat.interet)};
     l << LigneCarte{QStringLiteral("Date d'octroi"), credits::dateFr(json::champ(c, "date_octroi"))};
-    l << LigneCarte{ech ? QStringLiteral("Dernière échéance") : QStringLiteral("Échéance"),
-                    credits::dateFr(json::champ(c, "echeance"))};
+    l << LigneCarte{ech ? QStringLiteral("Dernière échéance") : QStringLiteral("Échéance"), texteEcheance(etat)};
     if (ech)
         if (const EtatLigne *p = etat.echeancier->prochaine()) {
             const qint64 du = std::max<qint64>(p->ligne.capital - p->capitalPaye, 0) + p->resteInteret()

@@ -45,6 +45,9 @@ struct LigneListe
     bool refuse = false; // request refused
 };
 LigneListe ligneCredit(const EtatCredit &etat, const QString &nom);
+// The loan's last day as it stands: the last line of its schedule (changed
+// or renewed since the grant), else the day stored at the grant.
+QString texteEcheance(const EtatCredit &etat);
 LigneListe ligneDemande(const Json &demande, const QString &nom, int decimales);
 // "Prêts et créances" / "Crédits", "Nouveau prêt" / "Nouveau crédit".
 QString titreListe(const Json &org);

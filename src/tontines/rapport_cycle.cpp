@@ -22,8 +22,9 @@ double somme(const QList<QPair<QString, double>> &l)
 
 } // namespace
 
-QList<LigneRapport> lignesRapport(const EtatTontine &etat, const QHash<QString, QString> &noms)
+QList<LigneRapport> lignesRapport(const EtatTontine &etat, const QHash<QString, QString> &noms, const QDate &aujourdhui)
 {
+    const QDate jour = aujourdhui.isValid() ? aujourdhui : credits::aujourdhui();
     const QString devise = etat.devise();
     QList<LigneRapport> r{{QStringLiteral("Attendu sur le cycle"), avecDeviseRapport(etat.attenduTotal(), devise)},
                           {QStringLiteral("Encaissé"), avecDeviseRapport(etat.encaisse(), devise)},
@@ -34,7 +35,7 @@ QList<LigneRapport> lignesRapport(const EtatTontine &etat, const QHash<QString, 
                           QStringLiteral("n° ") + QString::number(t->numero) + QStringLiteral(" · ") + datePrevueFr(etat, t->numero)};
     if (const std::optional<QString> b = etat.prochainBeneficiaire())
         r << LigneRapport{QStringLiteral("Prochain bénéficiaire"), noms.value(*b)};
-    const auto arrieres = etat.arrieres();
+    const auto arrieres = etat.arrieres(jour);
     if (!arrieres.isEmpty())
         r << LigneRapport{QStringLiteral("Membres en retard"),
                           QString::number(arrieres.size()) + QStringLiteral(" · ") + avecDeviseRapport(somme(arrieres), devise), true};
@@ -86,7 +87,7 @@ DocNuvra rapportCycle(const Json &org, const EtatTontine &etat, const QHash<QStr
 
     QList<BlocDoc> blocs{general, beneficiaires};
     const QString code = json::valeurTexte(etat.tontine, "devise_code");
-    if (const auto arrieres = etat.arrieres(); !arrieres.isEmpty()) {
+    if (const auto arrieres = etat.arrieres(jour); !arrieres.isEmpty()) {
         BlocDoc b;
         b.titre = QStringLiteral("Membres en retard");
         for (const auto &[membre, montant] : arrieres)

@@ -20,8 +20,9 @@ struct LigneRapport
     bool rouge = false; // in the losses colour
 };
 
-// The report card's figure lines, in order.
-QList<LigneRapport> lignesRapport(const EtatTontine &etat, const QHash<QString, QString> &noms);
+// The report card's figure lines, in order, on aujourdhui (today by default).
+QList<LigneRapport> lignesRapport(const EtatTontine &etat, const QHash<QString, QString> &noms,
+                                  const QDate &aujourdhui = QDate());
 // The report, dated aujourdhui (today by default).
 DocNuvra rapportCycle(const Json &org, const EtatTontine &etat, const QHash<QString, QString> &noms,
                       const QDate &aujourdhui = {});

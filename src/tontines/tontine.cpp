@@ -297,13 +297,15 @@ QStringList EtatTontine::risques() const
     return r;
 }
 
-QList<QPair<QString, double>> EtatTontine::arrieres() const
+QList<QPair<QString, double>> EtatTontine::arrieres(const QDate &aujourdhui) const
 {
     const TourTontine *courant = enCours();
     const QStringList lesMembres = membres();
     QList<QPair<QString, double>> r;
     for (const TourTontine &t : tours) {
         if (!t.verse && &t != courant)
+            continue;
+        if (datePrevue(t.numero) >= aujourdhui)
             continue;
         for (const QString &m : lesMembres) {
             const double x = reste(t, m);

@@ -73,9 +73,10 @@ public:
     double reste(const TourTontine &tour, const QString &membreId) const;
     // Members who received a pot and still owe on the current tour.
     QStringList risques() const;
-    // Member → unpaid sum over the paid-out tours and the current one, in
-    // the order of their first arrear.
-    QList<QPair<QString, double>> arrieres() const;
+    // Member → unpaid sum over the paid-out tours and the current one whose
+    // planned day is before aujourdhui (nobody is late for a tour whose day
+    // has not come), in the order of their first arrear.
+    QList<QPair<QString, double>> arrieres(const QDate &aujourdhui) const;
     // Served member → what it still owes on the tours not paid out.
     QList<QPair<QString, double>> obligationsServis() const;
     // The planned date of tour n.

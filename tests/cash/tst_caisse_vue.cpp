@@ -173,6 +173,54 @@ private slots:
         QVERIFY(v.caisses[2].aussi.isEmpty());
     }
 
+    // A count made during a meeting marks the currency's default box: its
+    // day, and the gaps of the main and solidarity parts together.
+    void comptageDeReunion_data()
+    {
+        QTest::addColumn<Json>("reunions");
+        QTest::addColumn<Json>("cpt");
+        QTest::addColumn<QString>("b1");
+        QTest::addColumn<QString>("b3");
+        const auto reunion = [](const char *date, Json caisse) {
+            return Json{{"id", "r1"}, {"date_reunion", date}, {"bilan", {{"caisse", std::move(caisse)}}}};
+        };
+        const Json compte = {{"CDF", {{"attendu", 1000}, {"compte", 900}, {"ecart", -100}}},
+                             {"solidarite|CDF", {{"attendu", 200}, {"compte", 220}, {"ecart", 20}}}};
+        QTest::newRow("compté en réunion") << Json::array({reunion("2025-03-02", compte)}) << Json::array()
+                                           << "Dernier comptage 02/03/2025 · écart -80,00" << "Jamais comptée";
+        QTest::newRow("pas compté en réunion")
+            << Json::array({reunion("2025-03-02", {{"CDF", {{"attendu", 1000}, {"justification", ""}}}})}) << Json::array()
+            << "Jamais comptée" << "Jamais comptée";
+        QTest::newRow("réunion sans contrôle") << Json::array({Json{{"id", "r0"}, {"date_reunion", "2025-03-02"}}})
+                                               << Json::array() << "Jamais comptée" << "Jamais comptée";
+        QTest::newRow("comptage de la caisse après")
+            << Json::array({reunion("2025-03-02", compte)})
+            << Json::array({Json{{"caisse_id", "b1"}, {"date_comptage", "2025-03-05"}, {"ecart", 0}}})
+            << "Dernier comptage 05/03/2025 · écart 0,00" << "Jamais comptée";
+        QTest::newRow("comptage de la caisse avant")
+            << Json::array({reunion("2025-03-02", compte)})
+            << Json::array({Json{{"caisse_id", "b1"}, {"date_comptage", "2025-02-05"}, {"ecart", 0}}})
+            << "Dernier comptage 02/03/2025 · écart -80,00" << "Jamais comptée";
+        QTest::newRow("même jour : celui de la caisse")
+            << Json::array({reunion("2025-03-02", compte)})
+            << Json::array({Json{{"caisse_id", "b1"}, {"date_comptage", "2025-03-02"}, {"ecart", 5}}})
+            << "Dernier comptage 02/03/2025 · écart 5,00" << "Jamais comptée";
+        QTest::newRow("en USD") << Json::array({reunion("2025-03-02", {{"USD", {{"attendu", 10}, {"compte", 10}, {"ecart", 0}}}})})
+                                << Json::array() << "Jamais comptée" << "Dernier comptage 02/03/2025 · écart 0,00";
+    }
+    void comptageDeReunion()
+    {
+        QFETCH(Json, reunions);
+        QFETCH(Json, cpt);
+        QFETCH(QString, b1);
+        QFETCH(QString, b3);
+        const Json caisses = Json::array({boite("b1", "physique"), boite("b2", "banque"), boite("b3", "physique", "USD")});
+        const caisse::VueCaisse v = vue(Json::array(), caisses, Json::array(), caisse::comptagesAvecReunions(cpt, reunions, caisses));
+        QCOMPARE(v.caisses[0].comptage, b1);
+        QCOMPARE(v.caisses[1].comptage, QStringLiteral("Jamais comptée"));
+        QCOMPARE(v.caisses[2].comptage, b3);
+    }
+
     void fonds()
     {
         const Json fonds = Json::array({Json{{"id", "fe"}, {"nom", "Épargne"}, {"nature", "epargne"}},

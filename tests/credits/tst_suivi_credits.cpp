@@ -129,6 +129,41 @@ private slots:
         QCOMPARE(sc::menu(e, [](const QString &) { return false; }).size(), 2);
     }
 
+    // The last day shown in the list and on the detail is the schedule's
+    // last line: a changed or renewed schedule moves it, whatever the day
+    // stored at the grant.
+    void derniereEcheance_data()
+    {
+        QTest::addColumn<Json>("pret");
+        QTest::addColumn<QString>("libelle");
+        QTest::addColumn<QString>("attendu");
+        Json change = pretEcheancier("E");
+        change["echeance"] = "2025-05-01";
+        QTest::newRow("échéancier, jour d'octroi dépassé") << change << "Dernière échéance" << "01/08/2025";
+        Json renouvele = pretEcheancier("E");
+        renouvele["echeancier"]["lignes"].push_back(
+            Json{{"n", 4}, {"date", "2026-02-05"}, {"capital", 0}, {"interet", 20}});
+        QTest::newRow("échéancier prolongé") << renouvele << "Dernière échéance" << "05/02/2026";
+        Json vide = pretEcheancier("E");
+        vide["echeancier"]["lignes"] = Json::array();
+        vide["echeance"] = "2025-09-01";
+        QTest::newRow("échéancier sans ligne") << vide << "Échéance" << "01/09/2025";
+        QTest::newRow("sans échéancier") << pretSuivi("X", "2025-03-01") << "Échéance" << "01/03/2025";
+    }
+    void derniereEcheance()
+    {
+        QFETCH(Json, pret);
+        QFETCH(QString, libelle);
+        QFETCH(QString, attendu);
+        const EtatCredit e = credits::etatCredit(Json(pret), Lignes(), 2, juin30);
+        QCOMPARE(sc::texteEcheance(e), attendu);
+        QStringList carte;
+        for (const sc::LigneCarte &l : sc::carte(e))
+            carte << l.libelle + "=" + l.valeur;
+        QVERIFY2(carte.contains(libelle + "=" + attendu), qPrintable(carte.join(", ")));
+        QVERIFY(sc::ligneCredit(e, "Awa").sousTitre.endsWith(QStringLiteral("échéance ") + attendu));
+    }
+
     void tableau()
     {
         // First line paid, second due 1 June partly paid, third due 1 August.

@@ -205,7 +205,10 @@ Json reunionsDe(const ServeurTest &s, const QString &org)
     QString derniere;
     QSet<QString> ids;
     for (const Json &r : lignesDe(s, QStringLiteral("reunions"), org)) {
-        if (t(r, "statut") != u"validee")
+        // A meeting row is written when the meeting is validated; a row
+        // with another status (planned, cancelled) is not a meeting held.
+        const QString statut = t(r, "statut");
+        if (!statut.isEmpty() && statut != u"validee")
             continue;
         ++nombre;
         ids.insert(t(r, "id"));
@@ -264,6 +267,16 @@ Devises devisesDe(const Figures &f)
     }
     for (const Credit &c : f.credits) {
         const QString d = t(c.ligne, "devise_code");
+        // The rate of the amounts due counts every loan granted, the ones
+        // repaid in full too: a settled loan's repayments were all due (an
+        // early payoff made them due), up to its capital.
+        double du = c.du(f.aujourdhui);
+        if (t(c.ligne, "statut") == u"solde")
+            du = std::min(c.capital, std::max(du, c.rembourse));
+        if (du > 0) {
+            v(d, "du") += du;
+            v(d, "paye") += std::min(du, c.rembourse);
+        }
         if (!c.actif())
             continue;
         v(d, "encours") += c.reste();
@@ -277,11 +290,6 @@ Devises devisesDe(const Figures &f)
             v(d, "fin_encours") += c.reste();
             v(d, "fin_retard") += retard > 0 ? 1 : 0;
             v(d, "fin_rembourse") += c.rembourse;
-        }
-        const double du = c.du(f.aujourdhui);
-        if (du > 0) {
-            v(d, "du") += du;
-            v(d, "paye") += std::min(du, c.rembourse);
         }
     }
     Devises r;

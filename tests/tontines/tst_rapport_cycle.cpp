@@ -122,8 +122,12 @@ private slots:
                                       mvRapport("cotisation_tontine", "C", 1, 2500), mvRapport("versement_tontine", "A", 1, 6500),
                                       mvRapport("cotisation_tontine", "A", 2, 2500), mvRapport("cotisation_tontine", "B", 2, 2500)});
         const EtatTontine e = tontine::etatTontine(cycleRapport(p, 2500), tours, mvs);
-        const auto carte = tontine::lignesRapport(e, {{"A", "Awa"}});
+        const auto carte = tontine::lignesRapport(e, {{"A", "Awa"}}, QDate(2026, 12, 13));
         QVERIFY(lignes(carte).contains(QStringLiteral("Membres en retard=2 · 3 500,00 USD!")));
+        // Before the tours' days nobody is late, on the card as in the report.
+        QVERIFY(!lignes(tontine::lignesRapport(e, {{"A", "Awa"}}, QDate(2026, 1, 31))).contains(QStringLiteral("Membres en retard")));
+        const DocNuvra tot = tontine::rapportCycle(Json::object(), e, {{"A", "Awa"}}, QDate(2026, 1, 31));
+        QVERIFY(!bloc(tot, QStringLiteral("Membres en retard")));
         // The fixed order's next beneficiary, without a name: an empty value.
         QVERIFY(lignes(carte).contains(QStringLiteral("Prochain bénéficiaire=|")));
         const DocNuvra d = tontine::rapportCycle(Json::object(), e, {{"A", "Awa"}}, QDate(2026, 12, 13));

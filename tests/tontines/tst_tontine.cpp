@@ -3,6 +3,7 @@
 // the loading of the cycles with the device's copy.
 
 #include "core/horsligne.h"
+#include "engine/credits.h"
 #include "platform/backend.h"
 #include "support/connexion_test.h"
 #include "support/environnement.h"
@@ -117,7 +118,35 @@ private slots:
         QCOMPARE(e.enCours()->numero, 2);
         QCOMPARE(e.toursVerses(), 2);
         // Nobody contributed to tours 1 and 3; B paid half of tour 2.
-        QCOMPARE(carte(e.arrieres()), QStringLiteral("A=3000 B=2500 C=3000"));
+        QCOMPARE(carte(e.arrieres(QDate(2026, 12, 13))), QStringLiteral("A=3000 B=2500 C=3000"));
+    }
+
+    // Nobody is late for a tour whose planned day has not come: on the day
+    // the cycle starts, nor on a later tour's day itself.
+    void arrieresSelonLaDate_data()
+    {
+        QTest::addColumn<QDate>("jour");
+        QTest::addColumn<QString>("attendu");
+        // [A, B, C] at 1 000 monthly from 31 January; tour 1 paid out to A
+        // with B missing, nothing yet on tour 2 (28 February).
+        QTest::newRow("jour du début") << QDate(2026, 1, 31) << "";
+        QTest::newRow("avant le début") << QDate(2025, 12, 1) << "";
+        QTest::newRow("lendemain du tour 1") << QDate(2026, 2, 1) << "B=1000";
+        QTest::newRow("jour du tour 2") << QDate(2026, 2, 28) << "B=1000";
+        QTest::newRow("lendemain du tour 2") << QDate(2026, 3, 1) << "B=2000 A=1000 C=1000";
+    }
+    void arrieresSelonLaDate()
+    {
+        QFETCH(QDate, jour);
+        QFETCH(QString, attendu);
+        const Json mvs = Json::array({cot("A", 1, 1000), cot("C", 1, 1000), ver("A", 1, 2000)});
+        const EtatTontine e = tontine::etatTontine(cycle({"A", "B", "C"}), Json::array({tourLigne(1, "A")}), mvs);
+        QCOMPARE(e.enCours()->numero, 2);
+        QCOMPARE(carte(e.arrieres(jour)), attendu);
+        // A cycle created today, nothing paid: nobody late.
+        const EtatTontine neuf = tontine::etatTontine(cycle({"A", "B", "C"}, 1000, QStringLiteral("fixe"), credits::jour(jour)),
+                                                      Json::array(), Json::array());
+        QVERIFY(neuf.arrieres(jour).isEmpty());
     }
 
     // The worked cycle: [A, A, B, C] at 1 000 USD, monthly from 31 January.
@@ -136,7 +165,7 @@ private slots:
         QCOMPARE(e.reste(t2, "B"), 1000.0);
         QCOMPARE(e.reste(t2, "C"), 0.0);
         QCOMPARE(e.risques(), QStringList({"A"}));
-        QCOMPARE(carte(e.arrieres()), QStringLiteral("A=500 B=1000"));
+        QCOMPARE(carte(e.arrieres(QDate(2026, 12, 13))), QStringLiteral("A=500 B=1000"));
         // Tours 2 to 4 still to pay for the served member.
         QCOMPARE(carte(e.obligationsServis()), QStringLiteral("A=4500"));
         QCOMPARE(e.datePrevue(1), QDate(2026, 1, 31));

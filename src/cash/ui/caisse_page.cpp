@@ -186,7 +186,8 @@ caisse::DecimalesDe CaissePage::decimales() const { return caisse::decimalesDe(d
 
 void CaissePage::afficher(const DonneesOrg &d)
 {
-    const caisse::VueCaisse v = caisse::vueCaisse(d.mouvements(), d.fonds(), d.caisses(), d.comptages(),
+    const caisse::VueCaisse v = caisse::vueCaisse(d.mouvements(), d.fonds(), d.caisses(),
+                                                  caisse::comptagesAvecReunions(d.comptages(), d.reunions(), d.caisses()),
                                                   json::valeurTexte(org(), "devise_reference"), decimales());
 
     // The currencies side by side where the window is wide.

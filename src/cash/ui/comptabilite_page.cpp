@@ -16,6 +16,7 @@
 #include "pages/etiquette.h"
 #include "pages/messages.h"
 #include "pages/partage.h"
+#include "platform/ui/champ_date.h"
 #include "platform/ui/colonnes.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
@@ -274,11 +275,8 @@ QCoro::Task<std::optional<compta_vue::Periode>> choisirPlage(QWidget *parent, QD
     d->setObjectName(QStringLiteral("dialoguePeriode"));
     auto *f = new QFormLayout();
     const auto champ = [&](const QString &nom, QDate valeur) {
-        auto *e = new QDateEdit(d);
+        auto *e = new ui::ChampDate(d);
         e->setObjectName(nom);
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        e->setLocale(QLocale(QLocale::French, QLocale::France));
         e->setDateRange(premier, dernier);
         e->setDate(valeur);
         return e;
@@ -892,7 +890,6 @@ QCoro::Task<> ComptabilitePage::appelCloture(QString procedure, Json parametres,
 {
     QPointer<ComptabilitePage> garde(this);
     definirOccupe(true);
-    dessinerOnglet();
     // The base says the failure, downloads the copy again and reloads on
     // success; the page only leaves its busy state (and reloads after a
     // failure, so that the tab shows what the server holds).
@@ -1070,6 +1067,13 @@ void ComptabilitePage::definirOccupe(bool oui)
         m_progression->setVisible(oui);
     if (m_actualiser)
         m_actualiser->setEnabled(!oui);
+    // The closing tab's buttons follow the busy state where they stand: a
+    // reload that ended while the page was busy drew them disabled, and
+    // nothing else draws the tab again once the call is over.
+    if (m_corpsOnglet)
+        for (const QString &nom : {QStringLiteral("cloturer"), QStringLiteral("rouvrir")})
+            if (auto *b = m_corpsOnglet->findChild<QPushButton *>(nom))
+                b->setEnabled(!oui);
 }
 
 QCoro::Task<> ComptabilitePage::actualiser()

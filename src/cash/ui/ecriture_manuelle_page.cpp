@@ -1,6 +1,7 @@
 #include "cash/ui/ecriture_manuelle_page.h"
 
 #include "base/theme.h"
+#include "cash/comptabilite.h"
 #include "cash/comptabilite_vue.h"
 #include "core/donnees_org.h"
 #include "core/droits.h"
@@ -114,6 +115,8 @@ EcritureManuellePage::EcritureManuellePage(Json org, QString devise, int decimal
     }
     definirDate(m_date);
     appliquer(QStringLiteral("libre"));
+    // What is typed at once goes to the label, the first thing to fill.
+    definirFocusInitial(m_libelle);
 }
 
 void EcritureManuellePage::appliquer(const QString &modele)
@@ -145,6 +148,23 @@ void EcritureManuellePage::equilibrer()
     if (const auto l = ecriture_manuelle::ligneEquilibre(m_lignes, m_decimales, m_modele, m_plan)) {
         m_lignes << *l;
         dessinerLignes();
+        // A balancing line without an account asks for one at once: the
+        // keyboard goes to its account field with the chart open, instead
+        // of a refusal naming an empty account at the save.
+        if (l->compte.trimmed().isEmpty())
+            demanderCompte(int(m_lignes.size()) - 1);
+    }
+}
+
+void EcritureManuellePage::demanderCompte(int ligne)
+{
+    auto *compte = m_zoneLignes->findChild<QLineEdit *>(QStringLiteral("compte_%1").arg(ligne));
+    if (!compte)
+        return;
+    compte->setFocus(Qt::OtherFocusReason);
+    if (QCompleter *c = compte->completer()) {
+        c->setCompletionPrefix(QString());
+        c->complete();
     }
 }
 
@@ -307,6 +327,15 @@ QCoro::Task<> EcritureManuellePage::enregistrer()
     }
     if (const auto erreur = ecriture_manuelle::erreurSaisie(m_libelle->text(), m_lignes, m_decimales)) {
         appli::msg(this, *erreur);
+        // The keyboard goes where the refusal points: the first line with an
+        // amount whose account is not a number of the chart's form.
+        for (int i = 0; i < m_lignes.size(); ++i)
+            if (ecriture_manuelle::_u(m_lignes[i].montant, m_decimales) > 0
+                && !comptabilite::numeroCompteValide(m_lignes[i].compte.trimmed())) {
+                if (erreur->startsWith(QStringLiteral("Compte « ")))
+                    demanderCompte(i);
+                break;
+            }
         m_garde = false;
         co_return;
     }

@@ -42,6 +42,8 @@ public:
     void definirDate(const QDate &date);
 
 private:
+    // The keyboard to that line's account field, the chart listed under it.
+    void demanderCompte(int ligne);
     void dessinerLignes();
     void actualiserTotaux();
     QCoro::Task<> choisirDateSaisie();

@@ -189,7 +189,7 @@ void CreditsPage::afficher(const DonneesOrg &d)
             const sc::LigneListe l = sc::ligneCredit(e, nom(e.credit));
             ajouter({l.titre,
                      credits::fmtd(e.normal(e.capital), e.decimales) + u' ' + json::texte(e.credit, "devise_code"),
-                     credits::dateFr(json::champ(e.credit, "echeance")), l.montant, l.retard.value_or(QString())},
+                     sc::texteEcheance(e), l.montant, l.retard.value_or(QString())},
                     l.id, {couleurCredit(l.badge), {}, {}, couleurCredit(l.teinteMontant), theme::bord()}, l.sousTitre, false,
                     l.coche ? QStringLiteral("check_circle") : QStringLiteral("payments"));
         }

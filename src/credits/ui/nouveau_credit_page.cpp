@@ -14,6 +14,7 @@
 #include "pages/sortie.h"
 #include "pages/paiements_ui.h"
 #include "pages/partage.h"
+#include "platform/ui/champ_date.h"
 #include "platform/ui/colonnes.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
@@ -93,10 +94,8 @@ public:
 
 QDateEdit *champDate(QWidget *parent, const QString &nom)
 {
-    auto *d = new QDateEdit(parent);
+    auto *d = new ui::ChampDate(parent);
     d->setObjectName(nom);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     d->setMaximumDate(QDate(2100, 1, 1));
     d->setAccessibleName(nom);
     return d;

@@ -22,6 +22,7 @@ QCoro::Task<std::optional<QDate>> choisirJour(QWidget *parent, QString titre, QD
     d->setObjectName(QStringLiteral("dialogueDate"));
     auto *cal = new QCalendarWidget(d);
     cal->setObjectName(QStringLiteral("calendrier"));
+    cal->setLocale(QLocale(QLocale::French, QLocale::France));
     cal->setMinimumDate(premiere);
     cal->setMaximumDate(derniere);
     cal->setSelectedDate(initiale);

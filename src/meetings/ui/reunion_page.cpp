@@ -3,10 +3,13 @@
 #include "base/horloge.h"
 #include "base/montant.h"
 #include "base/theme.h"
+#include "closing/rapports.h"
 #include "core/horsligne.h"
 #include "pages/messages.h"
 #include "engine/credits.h"
+#include "meetings/cloture_periode.h"
 #include "meetings/reunion_alertes.h"
+#include "meetings/reunion_periode.h"
 #include "meetings/reunion_validation.h"
 #include "meetings/ui/controle_fin_reunion.h"
 #include "meetings/ui/reunion_choix.h"
@@ -800,7 +803,11 @@ private:
             m_lb->addLayout(rangee);
             b.compte = new QLineEdit(m_boites);
             b.compte->setObjectName(QStringLiteral("compte_") + cle);
-            b.compte->setPlaceholderText(QStringLiteral("Montant compté (") + dev + QLatin1Char(')'));
+            // The main and solidarity parts of one currency each say which
+            // cash they ask for.
+            b.compte->setPlaceholderText((rapports::estCaisseSolidarite(cle) ? QStringLiteral("Montant compté, solidarité (")
+                                                                              : QStringLiteral("Montant compté ("))
+                                         + dev + QLatin1Char(')'));
             b.compte->setAccessibleName(b.compte->placeholderText());
             b.compte->setText(m_modele->textesCompte.value(cle));
             connect(b.compte, &QLineEdit::textEdited, this, [this, cle](const QString &t) {
@@ -1224,8 +1231,12 @@ QCoro::Task<> ReunionPage::changerDate()
     if (!m_modele)
         co_return;
     QPointer<ReunionPage> garde(this);
-    auto choix = reunion_ui::choisirJour(this, QStringLiteral("Date de la réunion"), m_modele->date, QDate(2015, 1, 1),
-                                         Horloge::aujourdhui());
+    // Days of a closed period are not offered: the refusal would only come
+    // at validation, after every entry was typed.
+    const QDate auj = Horloge::aujourdhui();
+    const QDate premier =
+        std::min(cloture_periode::premierJour(compta_ui::dateClotureLocale(donnees().cles())), auj);
+    auto choix = reunion_ui::choisirJour(this, QStringLiteral("Date de la réunion"), m_modele->date, premier, auj);
     const std::optional<QDate> jour = co_await std::move(choix);
     if (!garde || !jour)
         co_return;

@@ -43,6 +43,9 @@ public:
     void definirEtapes(VerifierPeriode periode, Empiler empiler);
 
     void changerStatut(const QString &id, const QString &statut);
+    // The meeting's day, picked among the days still open (after the
+    // closed period, up to today).
+    QCoro::Task<> changerDate();
     // Runs the validation; a second start while one runs does nothing.
     QCoro::Task<> valider();
     bool validationEnCours() const { return m_validation; }
@@ -80,7 +83,6 @@ protected:
 private:
     QCoro::Task<> chargerDevises();
     QCoro::Task<> ouvrirDevises();
-    QCoro::Task<> changerDate();
     QCoro::Task<> changerHeure();
     void ordonnerTabulation();
     // The sections "Dépenses de la réunion" and, with solidarity, the social

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -179,6 +180,18 @@ void OrgPage::construire(const DonneesOrg *d, const QString &, bool echec)
     barre()->definirTitre(titreOnglet());
     placerOnglet(disponibles);
 
+    // A notice still shown follows the data: the alerts it names may have
+    // changed (a late loan paid) or gone.
+    if (d && m_notice) {
+        if (m_contexte.graves == 0) {
+            delete m_notice;
+        } else if (auto *l = m_notice->findChild<QLabel *>(QStringLiteral("texteNotice"))) {
+            const QString t = moyeu::texteAlerteGrave(m_contexte.graves, alertesGraves.value(0));
+            m_notice->setProperty("texte", t);
+            l->setText(t);
+            placerNotice();
+        }
+    }
     // The grave-alert notice, once per organisation and run.
     if (d && m_contexte.graves > 0 && moyeu::noterNotice(orgId())) {
         const QString t = moyeu::texteAlerteGrave(m_contexte.graves, alertesGraves.value(0));
@@ -526,6 +539,10 @@ void OrgPage::montrerNotice(const QString &t)
         ouvrir(registre::creer(QStringLiteral("AlertesPage"), org(), QStringLiteral("Alertes")));
     });
     connect(fermer, &QToolButton::clicked, n, &QObject::deleteLater);
+    // Escape closes it too, wherever the keyboard is on the hub.
+    auto *echap = new QShortcut(QKeySequence(Qt::Key_Escape), n);
+    echap->setContext(Qt::WindowShortcut);
+    connect(echap, &QShortcut::activated, n, &QObject::deleteLater);
     placerNotice();
     n->show();
     n->raise();

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <QTimer>
 #include <QResizeEvent>
 #include <QVariantAnimation>
 
@@ -83,6 +84,20 @@ Navigateur::Navigateur(QWidget *parent) : QWidget(parent)
     auto *arriere = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
     arriere->setContext(Qt::WidgetWithChildrenShortcut);
     connect(arriere, &QShortcut::activated, this, [this] { retour(); });
+    // A page that rebuilds its body deletes the widget holding the keyboard
+    // (a reload after coming back from a sub-page, fresh data): the keyboard
+    // would then be nowhere, and Escape, F5 or Tab would do nothing until a
+    // click. It goes back to the page shown, once the rebuild is over.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *avant, QWidget *apres) {
+        if (apres || !avant || !isAncestorOf(avant))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (QApplication::focusWidget() || !isVisible() || !window()->isActiveWindow())
+                return;
+            if (Page *p = courante())
+                p->prendreFocus();
+        });
+    });
 }
 
 Navigateur::~Navigateur()

@@ -1,5 +1,6 @@
 #include "platform/ui/style.h"
 #include "platform/preferences_app.h"
+#include "platform/ui/champ_date.h"
 #include "platform/ui/navigation.h"
 
 #include <QAbstractButton>
@@ -240,6 +241,7 @@ void appliquerStyle(const Palette &p, double facteur)
     static QPointer<TexteBrut> brut;
     if (!brut)
         qApp->installEventFilter(brut = new TexteBrut(qApp));
+    installerReglagesSaisie();
     theme::systemeSombre(); // notes the system scheme before it is covered
     policeDeBase();
     if (auto *f = QStyleFactory::create(QStringLiteral("Fusion")); f && qApp->style()->name() != QLatin1String("fusion"))

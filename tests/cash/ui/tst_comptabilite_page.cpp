@@ -28,6 +28,7 @@
 #include "support/pages.h"
 #include "support/principal.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
@@ -336,6 +337,9 @@ private slots:
 
         // The free template: fifty lines at most through "Ligne".
         auto *l = f.ouvrir(new EcritureManuellePage(org, QStringLiteral("CDF"), 0, PlanComptable::parDefaut()));
+        // What is typed at once goes to the label.
+        const auto champ = [l](const QString &nom) { return static_cast<QWidget *>(l->findChild<QLineEdit *>(nom)); };
+        QTRY_COMPARE(QApplication::focusWidget(), champ(QStringLiteral("libelle")));
         for (int i = 0; i < 60; ++i)
             l->ajouterLigne();
         QCOMPARE(l->lignes().size(), 50);
@@ -344,8 +348,15 @@ private slots:
         l->equilibrer();
         QCOMPARE(l->lignes().size(), 51);
         QCOMPARE(l->lignes().last().compte, QString());
+        // The balancing line without an account asks for one: the keyboard in its field.
+        QTRY_COMPARE(QApplication::focusWidget(), champ(QStringLiteral("compte_50")));
         attendre(l->enregistrer());
         QVERIFY(f.messages().contains(QStringLiteral("Indique le libellé de l'écriture.")));
+        // A refused account takes the keyboard to the first line that lacks one.
+        l->findChild<QLineEdit *>(QStringLiteral("libelle"))->setText(QStringLiteral("Frais"));
+        attendre(l->enregistrer());
+        QVERIFY(f.messages().contains(QStringLiteral("Compte «  » : numéro de 2 à 10 chiffres.")));
+        QTRY_COMPARE(QApplication::focusWidget(), champ(QStringLiteral("compte_0")));
     }
 
     // The entry page of each template, the entries tab and the closing tab
@@ -453,6 +464,10 @@ private slots:
         QTRY_COMPARE(texteCompta(p, "titreCloture"), QStringLiteral("Clôturé jusqu'au ") + credits::dateFr(credits::jour(fin))
                                                       + QStringLiteral(" inclus"));
         QVERIFY(f.messages().contains(QStringLiteral("Période clôturée jusqu'au ") + credits::dateFr(credits::jour(fin)) + u'.'));
+        // Once the call is over the buttons are usable again, without leaving the page.
+        QVERIFY(!p->occupe());
+        QVERIFY(p->findChild<QPushButton *>(QStringLiteral("cloturer"))->isEnabled());
+        QVERIFY(p->findChild<QPushButton *>(QStringLiteral("rouvrir"))->isEnabled());
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("comptabilite_cloture")));
 
         // An entry dated in the closed period is refused.
@@ -474,6 +489,15 @@ private slots:
         auto *reunion = f.ouvrir(new ReunionPage(org));
         QTRY_VERIFY(reunion->findChild<QWidget *>(QStringLiteral("carteMembre_m1")));
         QTRY_VERIFY(reunion->cartesCompletes());
+        // Its date picker offers no day of the closed period, in French.
+        dialogues_test::quand(QStringLiteral("dialogueDate"), [fin](QDialog *d) {
+            auto *cal = d->findChild<QCalendarWidget *>(QStringLiteral("calendrier"));
+            QCOMPARE(cal->minimumDate(), fin.addDays(1));
+            QCOMPARE(cal->maximumDate(), credits::aujourdhui());
+            QCOMPARE(cal->locale().language(), QLocale::French);
+            d->reject();
+        });
+        attendre(reunion->changerDate());
         reunion->modele()->date = fin;
         reunion->modele()->textesEpargne["m1"] = QStringLiteral("1000");
         attendre(reunion->valider());
@@ -505,6 +529,8 @@ private slots:
         QVERIFY(json::texte(apres[1], "jusqu_au").startsWith(QStringLiteral("1900")));
         QTRY_COMPARE(texteCompta(p, "titreCloture"), QStringLiteral("Aucune période clôturée"));
         QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("rouvrir")));
+        QVERIFY(!p->occupe());
+        QVERIFY(p->findChild<QPushButton *>(QStringLiteral("cloturer"))->isEnabled());
 
         // A server without the procedures: the sentence of the script.
         serveur.retirerProcedure(QStringLiteral("cloturer_periode"));

@@ -193,6 +193,75 @@ private slots:
         QVERIFY(!page->findChild<QWidget *>(QStringLiteral("horsLigne")));
     }
 
+    // Without an index set, the server computes it from the organisation's
+    // members, meetings, loans and movements: the savings, the loans on
+    // time and late, the portfolio at risk and the attendance on the page
+    // are those of the data, for the group and for a member.
+    void indiceCalculeDesDonnees()
+    {
+        const Json org = pages::semerOrg(orgConf(), copieVide());
+        connecter();
+        m_serveur->vider(QStringLiteral("organisations"));
+        m_serveur->semer("organisations", Json{{"id", kOrg}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(m_proprietaire)},
+                                               {"devise_reference", "CDF"}, {"cree_le", "2023-05-10T08:00:00Z"}});
+        for (const Json &m : membres3()) {
+            Json l = m;
+            l["organisation_id"] = kOrg;
+            l["actif"] = json::texte(m, "id") != u"m3";
+            m_serveur->semer("membres", l);
+        }
+        for (const char *r : {"r1", "r2"})
+            m_serveur->semer("reunions", Json{{"id", r}, {"organisation_id", kOrg}, {"date_reunion", "2024-04-01"}, {"verrouillee", true}});
+        for (const auto &[r, m, statut] : {std::tuple{"r1", "m1", "present"}, std::tuple{"r1", "m2", "present"},
+                                           std::tuple{"r2", "m1", "present"}, std::tuple{"r2", "m2", "absent"}})
+            m_serveur->semer("presences", Json{{"organisation_id", kOrg}, {"reunion_id", r}, {"membre_id", m}, {"statut", statut}});
+        const auto mouvement = [this](const char *id, const char *membre, const char *type, double montant, const char *credit) {
+            m_serveur->semer("mouvements", Json{{"id", id}, {"organisation_id", kOrg}, {"membre_id", membre}, {"type", type},
+                                                {"montant", montant}, {"devise_code", "CDF"}, {"reunion_id", "r1"},
+                                                {"credit_id", credit ? Json(credit) : Json()}, {"date_mouvement", "2024-04-01"},
+                                                {"details", Json::object()}});
+        };
+        mouvement("e1", "m1", "epargne", 50000, nullptr);
+        mouvement("e2", "m2", "epargne", 2000, nullptr);
+        // m1 repaid before its due day; m2's loan is 60 days late.
+        m_serveur->semer("credits", Json{{"id", "c1"}, {"organisation_id", kOrg}, {"membre_id", "m1"}, {"capital", 20000},
+                                         {"devise_code", "CDF"}, {"statut", "solde"}, {"echeance", "2024-05-01"}});
+        m_serveur->semer("credits", Json{{"id", "c2"}, {"organisation_id", kOrg}, {"membre_id", "m2"}, {"capital", 10000},
+                                         {"devise_code", "CDF"}, {"statut", "en_cours"}, {"echeance", "2024-03-11"}});
+        mouvement("d1", "m1", "decaissement_credit", 20000, "c1");
+        mouvement("p1", "m1", "remboursement_capital", 20000, "c1");
+        mouvement("d2", "m2", "decaissement_credit", 10000, "c2");
+
+        auto *page = new IndiceConfiancePage(org);
+        Fenetre f(page);
+        QTRY_VERIFY(!page->enChargement());
+        QCOMPARE(textes(page, QStringLiteral("ligneResume")),
+                 (QStringList{"Épargne : 52 000 CDF", "Crédits : 2 reçu(s), 1 remboursé(s) à temps, 1 en retard",
+                              "Portefeuille à risque (30 jours) : 100.0 %"}));
+        const Json indice = page->indice();
+        int somme = 0;
+        QStringList explications;
+        for (const Json &c : indice["composantes"]) {
+            somme += int(json::entier(c, "points"));
+            QVERIFY(json::entier(c, "points") <= json::entier(c, "max"));
+            explications << json::texte(c, "explication");
+        }
+        QCOMPARE(indice["composantes"].size(), size_t(5));
+        QCOMPARE(json::entier(indice, "score"), somme);
+        QVERIFY(explications.contains(QStringLiteral("3 présence(s) sur 4 appel(s).")));
+        QVERIFY(explications.contains(QStringLiteral("2 membre(s) actif(s) sur 3.")));
+        QCOMPARE(textes(page, QStringLiteral("depuis")), QStringList{"Depuis le 10/05/2023 · 12 mois"});
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("indice_confiance_calcule_1280x800")));
+
+        // The late member's own index.
+        auto *membre = new IndiceConfiancePage(org, QStringLiteral("m2"), QStringLiteral("Jean Mutombo"));
+        f.nav.empiler(membre);
+        QTRY_VERIFY(!membre->enChargement());
+        QCOMPARE(textes(membre, QStringLiteral("ligneResume")),
+                 (QStringList{"Épargne : 2 000 CDF", "Crédits : 1 reçu(s), 0 remboursé(s) à temps, 1 en retard"}));
+        QCOMPARE(json::texte(membre->indice(), "sujet"), QStringLiteral("membre"));
+    }
+
     // Without a copy: the failure view; within 15 s "Réessayer" asks nobody.
     void sansCopieLaVueDEchec()
     {
@@ -487,6 +556,7 @@ private:
     void connecter()
     {
         const QString uid = m_serveur->creerCompte(QStringLiteral("neema@exemple.cd"), QStringLiteral("secret-123"));
+        m_proprietaire = uid;
         attendre(appli::db().connecter(QStringLiteral("neema@exemple.cd"), QStringLiteral("secret-123")));
         m_serveur->semer("organisations",
                          Json{{"id", kOrg}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(uid)}, {"devise_reference", "CDF"}});
@@ -494,6 +564,7 @@ private:
 
     std::unique_ptr<EnvironnementPages> m_env;
     std::unique_ptr<ServeurInstalle> m_serveur;
+    QString m_proprietaire;
 };
 
 } // namespace tst_confp

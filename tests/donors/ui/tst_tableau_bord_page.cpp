@@ -357,6 +357,73 @@ private slots:
         QVERIFY(texteDe(p, QStringLiteral("etatPage")).startsWith(QStringLiteral("Ton rôle ne permet pas cette action.")));
     }
 
+    // The server's figures from what the application writes: a meeting row
+    // as a validated meeting sends it (no status) is a meeting held, a
+    // cancelled one is not; a loan repaid in full counts in the rate of the
+    // amounts due, early payoff included.
+    void chiffresDuServeur_data()
+    {
+        QTest::addColumn<Json>("credits");
+        QTest::addColumn<Json>("remboursements");
+        QTest::addColumn<QString>("taux");
+        // The due days are read against the test's clock ("passe": 40 days
+        // ago, "futur": in 40 days).
+        const QString passe = QStringLiteral("passe");
+        const QString futur = QStringLiteral("futur");
+        const auto credit = [](const char *id, const char *statut, const QString &echeance) {
+            return Json{{"id", id}, {"organisation_id", u8(kOrgEssai)}, {"membre_id", "m1"}, {"devise_code", "USD"},
+                        {"capital", 1000}, {"statut", statut}, {"echeance", u8(echeance)}};
+        };
+        QTest::newRow("soldé avant l'échéance") << Json::array({credit("c1", "solde", futur)})
+                                                << Json::array({Json{{"c1", 1000}}}) << "100.0 %";
+        QTest::newRow("soldé à l'échéance") << Json::array({credit("c1", "solde", passe)})
+                                            << Json::array({Json{{"c1", 1000}}}) << "100.0 %";
+        QTest::newRow("soldé et un autre impayé")
+            << Json::array({credit("c1", "solde", passe), credit("c2", "en_cours", passe)})
+            << Json::array({Json{{"c1", 1000}}}) << "50.0 %";
+        QTest::newRow("en cours payé à moitié") << Json::array({credit("c2", "en_cours", passe)})
+                                                << Json::array({Json{{"c2", 500}}}) << "50.0 %";
+    }
+    void chiffresDuServeur()
+    {
+        QFETCH(Json, credits);
+        QFETCH(Json, remboursements);
+        QFETCH(QString, taux);
+        ServeurInstalle serveur;
+        const QString proprio = serveur.creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
+        serveur.semer("organisations", Json{{"id", u8(kOrgEssai)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(proprio)}});
+        const QString hier = credits::jour(Horloge::aujourdhui().addDays(-1));
+        serveur.semer("reunions", Json{{"id", "r1"}, {"organisation_id", u8(kOrgEssai)}, {"date_reunion", u8(hier)},
+                                       {"verrouillee", true}});
+        serveur.semer("reunions", Json{{"id", "r2"}, {"organisation_id", u8(kOrgEssai)}, {"date_reunion", u8(hier)},
+                                       {"verrouillee", true}});
+        serveur.semer("reunions", Json{{"id", "r3"}, {"organisation_id", u8(kOrgEssai)}, {"date_reunion", u8(hier)},
+                                       {"statut", "annulee"}});
+        int n = 0;
+        for (Json c : credits) {
+            c["echeance"] = u8(credits::jour(Horloge::aujourdhui().addDays(json::texte(c, "echeance") == u"passe" ? -40 : 40)));
+            serveur.semer("credits", c);
+            serveur.semer("mouvements", Json{{"id", u8(QStringLiteral("d%1").arg(++n))}, {"organisation_id", u8(kOrgEssai)},
+                                             {"type", "decaissement_credit"}, {"devise_code", "USD"}, {"montant", 1000},
+                                             {"credit_id", c["id"]}, {"date_mouvement", u8(hier)}, {"details", Json::object()}});
+        }
+        for (const Json &r : remboursements)
+            for (auto it = r.begin(); it != r.end(); ++it)
+                serveur.semer("mouvements", Json{{"id", u8(QStringLiteral("p%1").arg(++n))}, {"organisation_id", u8(kOrgEssai)},
+                                                 {"type", "remboursement_capital"}, {"devise_code", "USD"}, {"montant", it.value()},
+                                                 {"credit_id", it.key()}, {"date_mouvement", u8(hier)},
+                                                 {"details", Json::object()}});
+        attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
+        pages::Fenetre f;
+        const Json org{{"id", u8(kOrgEssai)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(proprio)}};
+        auto *p = f.ouvrir(static_cast<TableauBordPage *>(registre::creer(QStringLiteral("TableauBordPage"), org, QString())));
+        QVERIFY(charge(p));
+        QCOMPARE(valeurRangee(p, QStringLiteral("Membres et réunions"), QStringLiteral("Réunions tenues")), QStringLiteral("2"));
+        QCOMPARE(valeurRangee(p, QStringLiteral("Chiffres en USD"), QStringLiteral("Taux de remboursement")), taux);
+        QCOMPARE(valeurRangee(p, QStringLiteral("Remboursement (USD)"), QStringLiteral("Taux de remboursement des montants échus")),
+                 taux);
+    }
+
     // The consolidated report: empty, missing on the server, not a list.
     void consolideEchecs_data()
     {

@@ -395,6 +395,10 @@ private slots:
         QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("attendu_CDF"))->text(), QStringLiteral("3 000,00 CDF"));
         QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("attendu_solidarite|CDF"))->text(), QStringLiteral("1 500,00 CDF"));
         auto *compte = f.page->findChild<QLineEdit *>(QStringLiteral("compte_CDF"));
+        // Each field names the cash it asks for.
+        QCOMPARE(compte->accessibleName(), QStringLiteral("Montant compté (CDF)"));
+        QCOMPARE(f.page->findChild<QLineEdit *>(QStringLiteral("compte_solidarite|CDF"))->accessibleName(),
+                 QStringLiteral("Montant compté, solidarité (CDF)"));
         auto *verdict = f.page->findChild<QLabel *>(QStringLiteral("verdict_CDF"));
         auto *justification = f.page->findChild<QLineEdit *>(QStringLiteral("justification_CDF"));
         QTest::keyClicks(compte, QStringLiteral("deux"));

@@ -14,6 +14,8 @@
 #include "support/pages.h"
 #include "support/principal.h"
 
+#include <QApplication>
+#include <QFrame>
 #include <QLabel>
 
 namespace {
@@ -144,6 +146,45 @@ private slots:
         Protection::verrous = {QStringLiteral("membres")};
         p.hub->recharger();
         QTRY_VERIFY(tuile(p.hub, "MembresPage") && tuile(p.hub, "MembresPage")->property("cadenas").toBool());
+    }
+
+    // The grave-alert notice says what the data says now: its text follows
+    // a reload, and it goes once no grave alert is left.
+    void noticeSuitLesDonnees()
+    {
+        Json snap = snapshotOrgpage();
+        snap["rec"] = Json::array({Json{{"id", "r1"}, {"membre_id", "m1"}, {"envoye_le", nullptr}, {"cree_le", "2024-05-01T10:00:00Z"}},
+                                   Json{{"id", "r2"}, {"membre_id", "m1"}, {"envoye_le", nullptr}, {"cree_le", "2024-05-01T10:00:00Z"}}});
+        const Json org = pages::semerOrg(orgDeOrgpage("avec"), snap);
+        Pile p(org);
+        const auto notice = [&p]() { return p.hub->findChild<QFrame *>(QStringLiteral("noticeGrave")); };
+        QTRY_VERIFY(notice());
+        QCOMPARE(texteDeOrgpage(p.hub, "texteNotice"), QStringLiteral("Alerte grave : 2 reçu(s) pas encore envoyé(s) au membre"));
+
+        snap["rec"][1]["envoye_le"] = "2024-05-02T10:00:00Z";
+        pages::semerOrg(org, snap);
+        const int avant = p.affichages;
+        p.hub->recharger();
+        QTRY_VERIFY(p.affichages > avant);
+        QVERIFY(notice());
+        QCOMPARE(texteDeOrgpage(p.hub, "texteNotice"), QStringLiteral("Alerte grave : 1 reçu(s) pas encore envoyé(s) au membre"));
+        QCOMPARE(notice()->property("texte").toString(), texteDeOrgpage(p.hub, "texteNotice"));
+
+        snap["rec"][0]["envoye_le"] = "2024-05-02T10:00:00Z";
+        pages::semerOrg(org, snap);
+        const int ensuite = p.affichages;
+        p.hub->recharger();
+        QTRY_VERIFY(p.affichages > ensuite);
+        QVERIFY(!notice());
+
+        // Shown again (a new run), Escape closes it.
+        moyeu::oublierNotices();
+        snap["rec"][0]["envoye_le"] = nullptr;
+        pages::semerOrg(org, snap);
+        p.hub->recharger();
+        QTRY_VERIFY(notice());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(p.hub), Qt::Key_Escape);
+        QTRY_VERIFY(!notice());
     }
 
     void accueilTontineEtCreancier()

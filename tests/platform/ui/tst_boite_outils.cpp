@@ -2,10 +2,12 @@
 #include "platform/preferences_app.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
 #include "support/environnement.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -381,6 +383,59 @@ private slots:
         new QLineEdit(sans);
         n.empiler(sans);
         QTRY_VERIFY(sans->hasFocus());
+    }
+
+    // A page that rebuilds its body once shown again (a reload after a
+    // sub-page closed with a message) deletes the widget that held the
+    // keyboard: the keyboard comes back to the page, and Escape leaves it
+    // without a click first.
+    void focusApresReconstruction_data()
+    {
+        QTest::addColumn<bool>("message");
+        QTest::newRow("sans message") << false;
+        QTest::newRow("avec un message affiché") << true;
+    }
+    void focusApresReconstruction()
+    {
+        QFETCH(bool, message);
+        QWidget fenetre;
+        auto *n = new ui::Navigateur(&fenetre);
+        (new QVBoxLayout(&fenetre))->addWidget(n);
+        auto *zone = new ui::ZoneMessages(&fenetre);
+        fenetre.resize(400, 300);
+        n->definirRacine(new PageEssai);
+        fenetre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        fenetre.activateWindow();
+        QTRY_VERIFY(fenetre.isActiveWindow());
+        auto *liste = new PageEssai;
+        QPointer<QPushButton> ouvrir = new QPushButton(QStringLiteral("Ouvrir"), liste);
+        n->empiler(liste);
+        ouvrir->setFocus();
+        QTRY_VERIFY(ouvrir->hasFocus());
+        auto *sous = new PageEssai;
+        auto *champ = new QLineEdit(sous);
+        sous->definirFocusInitial(champ);
+        n->empiler(sous);
+        QTRY_VERIFY(champ->hasFocus());
+        if (message) {
+            zone->afficher(QStringLiteral("Produit enregistré."));
+            zone->afficher(QStringLiteral("Second message."));
+            QCOMPARE(zone->courante()->texte(), QStringLiteral("Produit enregistré."));
+        }
+        sous->fermer();
+        QTRY_VERIFY(ouvrir->hasFocus());
+        // The reload rebuilds the body.
+        delete ouvrir;
+        new QPushButton(QStringLiteral("Ouvrir"), liste);
+        QTRY_VERIFY(QApplication::focusWidget() && liste->isAncestorOf(QApplication::focusWidget())
+                    || QApplication::focusWidget() == liste);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(n->profondeur(), 1);
+        if (message) {
+            // The second message comes after the first.
+            QTRY_VERIFY_WITH_TIMEOUT(zone->courante() && zone->courante()->texte() == QStringLiteral("Second message."), 15000);
+        }
     }
 
     // Saving proposes a folder that exists: the last one used, else the
