@@ -230,10 +230,13 @@ void Accueil::construireOnglet0()
     colonne->addWidget(new BandeauMiseAJour(m_page0));
     colonne->addWidget(new BandeauSync(m_page0));
     auto *entete = new QWidget(m_page0);
+    entete->setObjectName(QStringLiteral("enteteAccueil"));
     auto *marge = new QVBoxLayout(entete);
     marge->setContentsMargins(16, 12, 16, 4);
     marge->addWidget(new EnteteCompte(entete));
-    colonne->addWidget(entete);
+    // In the list's column: on a wide window the account header stood across
+    // the whole width above a narrower list.
+    colonne->addWidget(ui::colonneLisible(entete, largeurListe, m_page0));
 
     m_zone = new QScrollArea(m_page0);
     m_zone->setWidgetResizable(true);

@@ -195,6 +195,18 @@ QString Montant::texteDe(double valeur, const QString &devise, int decimales)
     return QStringLiteral("—") + u' ' + devise;
 }
 
+QString Montant::insecable(const QString &t)
+{
+    // A space between two digits followed by a whole group of three; a space
+    // between a digit (or the "—" of a missing amount) and a three-letter
+    // code; a space after a sign that starts a word and precedes a digit.
+    static const QRegularExpression espaces(QStringLiteral(
+        "(?<=\\d) (?=\\d{3}(?!\\d))|(?<=[\\d—]) (?=[A-Z]{3}(?![\\p{L}\\d]))|(?<=^[+\\-−]|\\s[+\\-−]) (?=\\d)"));
+    QString r = t;
+    r.replace(espaces, QString(QChar(0x00A0)));
+    return r;
+}
+
 QString Montant::nombreDe(double valeur, int decimales)
 {
     if (const auto m = depuisValeur(valeur, QString(), decimales))

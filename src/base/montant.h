@@ -67,6 +67,11 @@ public:
     // The same without the code ("1 500,00"; "—"), for a column or a line
     // that names the currency once.
     static QString nombreDe(double valeur, int decimales);
+    // t with the spaces inside its amounts made non-breaking (between groups
+    // of digits, before a currency code, after a leading sign), so that a
+    // wrapping label never puts "30 000,00 CDF" on two lines. For display
+    // only: the stored and shared texts keep plain spaces.
+    static QString insecable(const QString &t);
 
     qint64 unites() const { return m_unites; }
     const QString &devise() const { return m_devise; }

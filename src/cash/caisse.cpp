@@ -5,6 +5,8 @@
 #include "engine/credits.h"
 #include "engine/devises.h"
 
+#include <QSet>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -466,6 +468,24 @@ Json fondsDesBailleurs(const QString &organisationId)
     for (const Json &b : *stocke)
         if (b.is_object() && !json::estNul(b, "fonds_id") && json::valeurTexte(b, "statut") != u"clos")
             r.push_back(b);
+    return r;
+}
+
+Json fondsAvecBailleurs(const Json &fonds, const Json &bailleurs)
+{
+    Json r = fonds.is_array() ? fonds : Json::array();
+    QSet<QString> connus;
+    for (const Json &f : r)
+        connus.insert(json::valeurTexte(f, "id"));
+    if (!bailleurs.is_array())
+        return r;
+    for (const Json &b : bailleurs) {
+        const QString id = json::valeurTexte(b, "fonds_id");
+        if (!b.is_object() || id.isEmpty() || connus.contains(id))
+            continue;
+        connus.insert(id);
+        r.push_back(Json{{"id", u8(id)}, {"nom", u8(QStringLiteral("Fonds · ") + json::valeurTexte(b, "nom"))}});
+    }
     return r;
 }
 

@@ -180,6 +180,11 @@ ParCle<ArgentBailleurs> argentBailleurs(Lignes mouvements);
 // The open donors of the organisation that have a fund, from the donor list
 // kept on the device ("bailleurs_" + id); never calls the backend.
 Json fondsDesBailleurs(const QString &organisationId);
+// The organisation's funds, then the fund of each donor (bailleurs: rows
+// with fonds_id and nom) that the list of funds does not hold yet, as a fund
+// row {id: fonds_id, nom: "Fonds · " + nom}: a donor's money shows among the
+// funds as soon as the donor is recorded.
+Json fondsAvecBailleurs(const Json &fonds, const Json &bailleurs);
 
 // details.motif (else "Dépense"), then " · " and the trimmed details.note.
 QString libelleDepense(Valeur mouvement);

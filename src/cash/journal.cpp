@@ -62,9 +62,12 @@ QString _libelle(const Json &ligne)
         return json::estNul(det, "refuse") ? QStringLiteral("Annulation validée") : QStringLiteral("Annulation refusée");
     if (!json::estNul(det, "categorie"))
         return json::valeurTexte(det, "categorie");
+    const QString libelle = libelleType(type);
+    // Both legs of a transfer share their reason: each says which way it goes.
+    if (type == u"transfert_sortie" || type == u"transfert_entree")
+        return json::estNul(det, "motif") ? libelle : libelle + QStringLiteral(" · ") + json::valeurTexte(det, "motif");
     if (!json::estNul(det, "motif"))
         return json::valeurTexte(det, "motif");
-    const QString libelle = libelleType(type);
     return libelle.isEmpty() ? type : libelle;
 }
 

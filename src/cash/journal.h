@@ -30,8 +30,9 @@ Json _det(const Json &ligne);
 // The label of one movement row, first rule that applies:
 // "Demande d'annulation" for a cancellation request; "Annulation refusée" /
 // "Annulation validée" for a validation (refused when details.refuse is not
-// null); then details.categorie, then details.motif, then the type's label,
-// then the type code itself.
+// null); then details.categorie; a transfer leg's type label (its way)
+// followed by its motif; then details.motif, then the type's label, then the
+// type code itself.
 QString _libelle(const Json &ligne);
 
 // The time of a row: its cree_le in local time, "05/03/2025 09:07"; without

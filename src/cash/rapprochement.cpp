@@ -1,5 +1,6 @@
 #include "cash/rapprochement.h"
 
+#include "cash/journal.h"
 #include "cash/paiements.h"
 #include "engine/credits.h"
 
@@ -96,14 +97,19 @@ Json parametres(const QString &caisseId, QDate du, QDate au, double releve, cons
                 {"p_note", u8(note.trimmed())}};
 }
 
-QString messageEnregistre(const Json &reponse)
+QString messageEnregistre(const Json &reponse, const QString &note)
 {
     const Json r = reponse.is_object() ? reponse : Json::object();
     const double ecart = json::nombre(r, "ecart");
     if (!ecartVisible(ecart))
         return QStringLiteral("Rapprochement enregistré : aucun écart.");
-    return QStringLiteral("Rapprochement enregistré : écart de ") + deux(ecart) + u' ' + json::valeurTexte(r, "devise")
-        + QStringLiteral(" à expliquer.");
+    const QString ecartTexte =
+        QStringLiteral("Rapprochement enregistré : écart de ") + deux(ecart) + u' ' + json::valeurTexte(r, "devise");
+    // The gap was explained when the statement was saved: nothing is left to do.
+    const QString explication = note.trimmed();
+    if (!explication.isEmpty())
+        return ecartTexte + QStringLiteral(", expliqué : ") + explication;
+    return ecartTexte + QStringLiteral(" à expliquer.");
 }
 
 QString messageSaisie() { return QStringLiteral("Choisis le compte et écris le solde du relevé."); }
@@ -125,7 +131,9 @@ QString titreOperation(const Json &ligne)
 
 QString sousTitreOperation(const Json &ligne)
 {
-    QString t = json::valeurTexte(ligne, "type");
+    const QString type = json::valeurTexte(ligne, "type");
+    const QString libelle = journal::libelleType(type);
+    QString t = libelle.isEmpty() ? type : libelle;
     if (aPreuve(json::carteOuVide(json::champ(ligne, "details"))))
         t += QStringLiteral(" · preuve jointe");
     return t;

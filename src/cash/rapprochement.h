@@ -47,8 +47,9 @@ bool ecartVisible(double ecart);
 
 // The named parameters of rapprocher_caisse.
 Json parametres(const QString &caisseId, QDate du, QDate au, double releve, const QString &note);
-// The sentence once the backend answered (its ecart, its devise).
-QString messageEnregistre(const Json &reponse);
+// The sentence once the backend answered (its ecart, its devise); note: the
+// explanation typed with the statement, which settles the gap.
+QString messageEnregistre(const Json &reponse, const QString &note = {});
 // "Choisis le compte et écris le solde du relevé."
 QString messageSaisie();
 

@@ -682,7 +682,8 @@ DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<Se
     for (const SectionCloture &s : sections) {
         const QString &c = s.devise;
         const auto plus = [&](qint64 x) { return QStringLiteral("+ ") + s.n(x); };
-        const auto moins = [&](qint64 x) { return moinsTexte() + s.n(x); };
+        // Nothing taken away reads as a plain zero, never "− 0,00".
+        const auto moins = [&](qint64 x) { return x == 0 ? s.n(0) : moinsTexte() + s.n(x); };
         const qint64 vp = valeurPart(s);
         const bool parts = s.parParts && s.totalParts > 0;
 

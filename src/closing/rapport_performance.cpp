@@ -34,7 +34,10 @@ ComptesMembres comptesMembres(const Json &membres)
         if (actif && actif->is_boolean() && !actif->get<bool>())
             continue;
         ++c.actifs;
-        if (json::texte(m, "sexe") == QLatin1String("F"))
+        const QString sexe = json::texte(m, "sexe").trimmed();
+        if (sexe.isEmpty())
+            ++c.sexeInconnu;
+        if (sexe == QLatin1String("F"))
             ++c.femmes;
     }
     return c;
@@ -42,6 +45,8 @@ ComptesMembres comptesMembres(const Json &membres)
 
 QString texteFemmes(const ComptesMembres &c)
 {
+    if (c.actifs > 0 && c.sexeInconnu >= c.actifs)
+        return QStringLiteral("Sexe non renseigné");
     const double part = c.actifs > 0 ? std::round(100.0 * double(c.femmes) / double(c.actifs)) : 0.0;
     return QString::number(c.femmes) + QStringLiteral(" (") + QString::number(qint64(part)) + QStringLiteral(" %)");
 }

@@ -18,10 +18,12 @@ struct ComptesMembres
 {
     qint64 actifs = 0;
     qint64 femmes = 0;
+    qint64 sexeInconnu = 0; // active members whose sex was not recorded
 };
 ComptesMembres comptesMembres(const Json &membres);
 // "1 (33 %)": the count and the share of the active members, halves away
-// from zero.
+// from zero; "Sexe non renseigné" when there are active members and none of
+// them has a recorded sex (a count of 0 would say there are no women).
 QString texteFemmes(const ComptesMembres &c);
 
 // "Bilan de santé : 3 contrôle(s) sur 6 au vert" and its colour.

@@ -238,6 +238,7 @@ DocNuvra contratPret(const Json &cfg, const Json &pret, int decimales, const Jso
         .blocs = {parties, conditions, tableau, retard, clauses, signatures},
         .estRecu = false,
         .avecExcel = true,
+        .personne = motMembre(organisation),
     };
 }
 

@@ -571,6 +571,7 @@ recu::ParamsRecu recuCredit(const Etat &e, const Enregistrement &r, const Json &
                LigneDoc{QStringLiteral("Crédits en cours (reste dû)"), credits::montantsTexte(avant, decimales(e))}};
     p.apres = {LigneDoc{QStringLiteral("Crédits en cours (reste dû)"), credits::montantsTexte(apres, decimales(e)), true}};
     p.note = credits::conditionsRetard(r.credit).replace(u'\n', QStringLiteral(" · "));
+    p.personne = echeancier_ui::motMembre(e.org);
     return p;
 }
 

@@ -1,5 +1,6 @@
 #include "credits/remboursement.h"
 
+#include "credits/echeancier_ui.h"
 #include "engine/credits.h"
 #include "engine/echeancier_credit.h"
 
@@ -176,6 +177,7 @@ recu::ParamsRecu recuRemboursement(const Saisie &s, const Json &org, const Json 
     p.operation = op;
     p.avant = {LigneDoc{QStringLiteral("Reste à payer"), f(e, e.reste.total())}};
     p.apres = apresL;
+    p.personne = echeancier_ui::motMembre(org);
     return p;
 }
 

@@ -25,13 +25,13 @@ QList<recu::OptionPartage> recu::optionsPartage(const DocNuvra &doc)
                            QStringLiteral("Pour modifier, calculer ou envoyer en tableau")};
     const QString numero = numeroSms(doc.telephone);
     if (!numero.isEmpty())
-        o << OptionPartage{canal::sms, QStringLiteral("Envoyer par SMS au membre"), numero};
+        o << OptionPartage{canal::sms, QStringLiteral("Envoyer par SMS au ") + doc.personne, numero};
     if (doc.email && !doc.email->isEmpty())
-        o << OptionPartage{canal::email, QStringLiteral("Envoyer par e-mail au membre"), *doc.email};
+        o << OptionPartage{canal::email, QStringLiteral("Envoyer par e-mail au ") + doc.personne, *doc.email};
     o << OptionPartage{canal::copie, QStringLiteral("Copier le texte"), QStringLiteral("Pour le coller dans WhatsApp ou un document")};
     if (doc.archive)
         o << OptionPartage{canal::mainPropre, QStringLiteral("Remis en main propre"),
-                           QStringLiteral("Note que le membre a bien reçu son reçu")};
+                           QStringLiteral("Note que le ") + doc.personne + QStringLiteral(" a bien reçu son reçu")};
     return o;
 }
 

@@ -252,6 +252,7 @@ DocNuvra recu::recu(const ParamsRecu &p)
                                .cle = cle,
                                .membreId = idJson && !idJson->is_null() ? std::optional<QString>(idMembre) : std::nullopt,
                                .reunionId = p.reunionId},
+        .personne = p.personne,
     };
 }
 

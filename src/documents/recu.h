@@ -67,6 +67,9 @@ struct DocNuvra
     std::optional<QByteArray> photo = {};
     std::optional<QString> lienVerification = {};
     std::optional<QString> libelleVerification = {};
+    // The word for the person the document is about, in the sharing options
+    // ("Envoyer par SMS au débiteur" for a private creditor's borrower).
+    QString personne = QStringLiteral("membre");
 
     // Plain text: lines end with a line feed, except the last (brand) line.
     QString texte() const;
@@ -120,6 +123,7 @@ struct ParamsRecu
     std::optional<QString> note = {};
     std::optional<QString> cleArchive = {};
     std::optional<QString> reunionId = {};
+    QString personne = QStringLiteral("membre"); // "débiteur" for a private creditor's borrower
 };
 DocNuvra recu(const ParamsRecu &p);
 

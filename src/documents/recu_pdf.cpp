@@ -418,7 +418,7 @@ private:
     // One row of a table as bands: the i-th band holds the i-th printed line
     // of every cell, on the row's background.
     Unite rangeeTableau(int indice, int rangee, const QStringList &cellules, const QList<double> &largeurs, bool entete,
-                        const std::optional<QColor> &fond)
+                        const std::optional<QColor> &fond, const QList<double> &taillesMontants = {})
     {
         QList<QStringList> lignes;
         QList<double> tailles;
@@ -438,6 +438,9 @@ private:
                 const double w = largeur(police(g, taille), t);
                 if (w > max)
                     taille = std::max(5.0, std::floor(taille * max / w * 10) / 10);
+                // One size for every amount of a column, its zeros too.
+                if (c < taillesMontants.size())
+                    taille = std::min(taille, taillesMontants[c]);
             }
             lignes << couper(police(g, taille), t, max);
             tailles << taille;
@@ -473,6 +476,78 @@ private:
         return u;
     }
 
+    // The columns' widths: in proportion to their weights, unless a column
+    // would then break a word of its header ("Solidarit/é") or print an
+    // amount smaller than the others; such a column gets the width it needs,
+    // taken from the columns with room to spare. When even that does not
+    // fit, every column gets a share of the width in proportion to its need.
+    QList<double> largeursColonnes(const BlocDoc &b, const QList<double> &poids) const
+    {
+        const qsizetype colonnes = poids.size();
+        QList<double> mots(colonnes, 0.0), besoin(colonnes, 0.0);
+        for (qsizetype c = 0; c < colonnes && c < b.entetes.size(); ++c)
+            for (const QString &mot : recu::pdfTxt(b.entetes[c]).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                mots[c] = std::max(mots[c], largeur(police(true, 8), mot) + 7);
+        besoin = mots;
+        for (const QStringList &r : b.rangees)
+            for (qsizetype c = 0; c < colonnes && c < r.size(); ++c) {
+                const QString t = recu::pdfTxt(recu::sansMarque(r[c]));
+                if (estMontantSeul(t))
+                    besoin[c] = std::max(besoin[c], largeur(police(recu::_estGras(r[c]), 8), t) + 7);
+            }
+        double total = 0;
+        for (double p : poids)
+            total += p;
+        QList<double> largeurs;
+        for (double p : poids)
+            largeurs << m_largeur * p / total;
+        QList<bool> fixee(colonnes, false);
+        for (bool change = true; change;) {
+            change = false;
+            double reste = m_largeur, poidsLibres = 0;
+            for (qsizetype c = 0; c < colonnes; ++c)
+                fixee[c] ? reste -= besoin[c] : poidsLibres += poids[c];
+            for (qsizetype c = 0; c < colonnes; ++c) {
+                if (fixee[c])
+                    continue;
+                const double l = poidsLibres > 0 ? reste * poids[c] / poidsLibres : 0;
+                if (l < besoin[c]) {
+                    fixee[c] = true;
+                    change = true;
+                }
+            }
+        }
+        double reste = m_largeur, poidsLibres = 0, sommeBesoins = 0;
+        for (qsizetype c = 0; c < colonnes; ++c) {
+            sommeBesoins += besoin[c];
+            fixee[c] ? reste -= besoin[c] : poidsLibres += poids[c];
+        }
+        if (reste < 0) {
+            // Too many amounts for the page: every heading keeps its words,
+            // and what is left goes to the amounts in proportion to their
+            // need (they are printed smaller, alike).
+            double sommeMots = 0, surplus = 0;
+            for (qsizetype c = 0; c < colonnes; ++c) {
+                sommeMots += mots[c];
+                surplus += besoin[c] - mots[c];
+            }
+            if (sommeMots >= m_largeur || surplus <= 0) {
+                for (qsizetype c = 0; c < colonnes; ++c)
+                    largeurs[c] = m_largeur * besoin[c] / sommeBesoins;
+                return largeurs;
+            }
+            for (qsizetype c = 0; c < colonnes; ++c)
+                largeurs[c] = mots[c] + (m_largeur - sommeMots) * (besoin[c] - mots[c]) / surplus;
+            return largeurs;
+        }
+        for (qsizetype c = 0; c < colonnes; ++c)
+            largeurs[c] = fixee[c] ? besoin[c] : reste * poids[c] / poidsLibres;
+        if (poidsLibres == 0) // every column at its need: the room left is shared by weight
+            for (qsizetype c = 0; c < colonnes; ++c)
+                largeurs[c] += reste * poids[c] / total;
+        return largeurs;
+    }
+
     void tableau(int indice, const BlocDoc &b)
     {
         qsizetype colonnes = b.entetes.size();
@@ -486,21 +561,27 @@ private:
             if (colonnes > 1)
                 poids[1] = 1.6;
         }
-        double total = 0;
-        for (double p : poids)
-            total += p;
-        QList<double> largeurs;
-        for (double p : poids)
-            largeurs << m_largeur * p / total;
+        const QList<double> largeurs = largeursColonnes(b, poids);
 
         std::optional<Unite> entete;
         if (!b.entetes.isEmpty())
             entete = rangeeTableau(indice, -1, b.entetes, largeurs, true, kMarine);
+        // The size of a column's amounts: that of its widest one.
+        QList<double> taillesMontants(largeurs.size(), 8.0);
+        for (const QStringList &r : b.rangees)
+            for (qsizetype c = 0; c < largeurs.size() && c < r.size(); ++c) {
+                const QString t = recu::pdfTxt(recu::sansMarque(r[c]));
+                if (!estMontantSeul(t))
+                    continue;
+                const double w = largeur(police(recu::_estGras(r[c]), 8), t), max = std::max(largeurs[c] - 6, 1.0);
+                if (w > max)
+                    taillesMontants[c] = std::min(taillesMontants[c], std::max(5.0, std::floor(8 * max / w * 10) / 10));
+            }
         // The header goes with the first row, and comes again at the top of
         // every page the table continues on.
         for (int i = 0; i < b.rangees.size(); ++i) {
             const Unite r = rangeeTableau(indice, i, b.rangees[i], largeurs, false,
-                                          i % 2 == 1 ? std::optional<QColor>(kClair) : std::nullopt);
+                                          i % 2 == 1 ? std::optional<QColor>(kClair) : std::nullopt, taillesMontants);
             const double avecEntete = r.hauteur() + (entete ? entete->hauteur() : 0);
             if (i == 0 || !tient(r.hauteur())) {
                 if (!tient(i == 0 ? avecEntete : r.hauteur()) && !pageVide())

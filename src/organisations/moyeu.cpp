@@ -235,7 +235,9 @@ QString ligneMembres(const Json &org, int actifs, const Json &cfg)
 {
     if (!equipe::voit(org, QStringLiteral("membres")))
         return {};
-    QString t = QString::number(actifs) + QStringLiteral(" membre(s) actif(s)");
+    // A private creditor's people are his borrowers.
+    const QString mot = regles::typeCodeDe(org) == u"credit_prive" ? QStringLiteral("débiteur") : QStringLiteral("membre");
+    QString t = QString::number(actifs) + u' ' + mot + QStringLiteral("(s) actif(s)");
     if (const auto debut = regles::debutCycle(cfg))
         t += QStringLiteral(" · cycle depuis le ") + credits::dateFr(*debut);
     return t;

@@ -67,7 +67,8 @@ QString libelleOnglet(int onglet, const Json &org);
 
 // Header lines.
 QString ligneType(const Json &org);
-// "N membre(s) actif(s)[ · cycle depuis le …]"; empty when the user may not
+// "N membre(s) actif(s)[ · cycle depuis le …]" ("débiteur(s)" for a private
+// creditor); empty when the user may not
 // see members.
 QString ligneMembres(const Json &org, int actifs, const Json &cfg);
 // Archived receipts whose sending date is still empty.

@@ -42,11 +42,14 @@ protected:
         p.setFont(f);
         const int hauteurTexte = QFontMetrics(f).height();
         const int base = height() - hauteurTexte - 3;
-        const int g = m_mois.isEmpty() ? largeurGroupe : std::clamp(width() / int(m_mois.size()), largeurMin, largeurGroupe);
+        // The months share the whole width; the columns widen with them, up
+        // to a width that still reads as a column.
+        const int g = m_mois.isEmpty() ? largeurGroupe : std::max(width() / int(m_mois.size()), largeurMin);
+        const int c = std::clamp((g - 16) / 2, 9, 28);
         for (qsizetype i = 0; i < m_mois.size(); ++i) {
-            const int x = int(i) * g + (g - 20) / 2;
-            colonne(p, QRectF(x, base - m_hauteurs.a.value(i), 9, m_hauteurs.a.value(i)), theme::em());
-            colonne(p, QRectF(x + 11, base - m_hauteurs.b.value(i), 9, m_hauteurs.b.value(i)), theme::dore());
+            const int x = int(i) * g + (g - 2 * c - 2) / 2;
+            colonne(p, QRectF(x, base - m_hauteurs.a.value(i), c, m_hauteurs.a.value(i)), theme::em());
+            colonne(p, QRectF(x + c + 2, base - m_hauteurs.b.value(i), c, m_hauteurs.b.value(i)), theme::dore());
             p.setPen(theme::gris());
             p.drawText(QRect(int(i) * g, base + 3, g, hauteurTexte), Qt::AlignHCenter,
                        graphiques::libelleMois(m_mois[i]));

@@ -221,7 +221,8 @@ ChampsTransaction::ChampsTransaction(InfoPaiement &paiement, std::function<void(
     m_sms->setPlaceholderText(indice);
     m_sms->setAccessibleName(indice);
     const int ligne = m_sms->fontMetrics().lineSpacing();
-    m_sms->setMinimumHeight(ligne + 14);
+    // Room for a pasted message's first lines, and for its hint.
+    m_sms->setMinimumHeight(3 * ligne + 14);
     m_sms->setMaximumHeight(4 * ligne + 14);
     m_sms->setPlainText(m_p.message);
     connect(m_sms, &QPlainTextEdit::textChanged, this, [this]() {

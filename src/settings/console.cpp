@@ -82,6 +82,23 @@ QString sousTitreAvis(const Json &ligne)
     return t + QLatin1Char('\n') + json::valeurTexte(ligne, "message");
 }
 
+QStringList entetesAvis()
+{
+    return {QStringLiteral("Avis"), QStringLiteral("Date"), QStringLiteral("Version"), QStringLiteral("Système"),
+            QStringLiteral("Contact"), QStringLiteral("Message")};
+}
+
+QStringList colonnesAvis(const Json &ligne)
+{
+    QString version = json::valeurTexte(ligne, "version");
+    if (version.isEmpty())
+        version = QStringLiteral("?");
+    const Json *contact = json::trouver(ligne, "contact_ok");
+    const bool joignable = contact && contact->is_boolean() && contact->get<bool>();
+    return {credits::dateFr(json::valeurTexte(ligne, "cree_le")), version, json::valeurTexte(ligne, "plateforme"),
+            joignable ? QStringLiteral("Oui") : QString(), json::valeurTexte(ligne, "message")};
+}
+
 Json suiviAvis(const QString &code, const QString &reponse)
 {
     const QString r = reponse.trimmed();

@@ -30,6 +30,11 @@ QList<LigneStat> lignesListe(const Json &stats, const char *cle, const char *lib
 // A notice as the console lists it: "20/05/2026 · v0.26.0 · linux · accepte
 // d'être contacté", then the notice on a second line.
 QString sousTitreAvis(const Json &ligne);
+// The same as the console's table columns, after the notice's title: date,
+// version ("?" when unknown), system, contact ("Oui" when the tester accepts
+// to be contacted, else empty) and the message.
+QStringList entetesAvis();
+QStringList colonnesAvis(const Json &ligne);
 // The follow-up: statut, and the trimmed reply or null.
 Json suiviAvis(const QString &code, const QString &reponse);
 

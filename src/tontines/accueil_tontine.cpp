@@ -79,7 +79,9 @@ CarteCycle carteCycle(const EtatTontine &etat, const QHash<QString, QString> &no
         QStringList n;
         for (const QString &r : risques)
             n << noms.value(r, r);
-        c.ligneRisques = QStringLiteral("À surveiller : ") + n.join(QStringLiteral(", ")) + QStringLiteral(" (déjà servis, pas encore cotisé)");
+        c.ligneRisques = QStringLiteral("À surveiller : ") + n.join(QStringLiteral(", "))
+                         + (n.size() > 1 ? QStringLiteral(" (déjà servis, pas encore cotisé)")
+                                         : QStringLiteral(" (déjà servi, pas encore cotisé)"));
     }
     if (etat.membres().size() < actifs)
         c.ligneAbsents = QString::number(actifs - etat.membres().size()) + QStringLiteral(" membre(s) du groupe ne participent pas à ce cycle.");

@@ -77,7 +77,7 @@ QString FormulaireTontine::sousTitre(const QString &membreId) const
             p << QString::number(i);
         return QStringLiteral("Tour(s) n° ") + p.join(QStringLiteral(", "));
     }
-    return QString::number(n) + QStringLiteral(" main(s)");
+    return QString::number(n) + (n > 1 ? QStringLiteral(" mains") : QStringLiteral(" main"));
 }
 
 QString FormulaireTontine::resume() const

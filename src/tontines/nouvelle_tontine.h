@@ -37,7 +37,7 @@ struct FormulaireTontine
     // One hand more at the end (while under kMainsMax), or the last one less.
     void plus(const QString &membreId);
     void moins(const QString &membreId);
-    // "Tour(s) n° 1, 4" for the fixed and negotiated orders, "2 main(s)"
+    // "Tour(s) n° 1, 4" for the fixed and negotiated orders, "2 mains" ("1 main")
     // otherwise; empty without a hand.
     QString sousTitre(const QString &membreId) const;
     // "Participants : 2 membres, 4 mains (donc 4 tours)".

@@ -166,6 +166,28 @@ private slots:
         QVERIFY(page.grab().save(dossierCaptures() + QStringLiteral("/accueil_nom_balise.png")));
     }
 
+    // On a desktop the account header stands in the list's column, not
+    // across the whole window above it.
+    void enteteDansLaColonne()
+    {
+        const QString uid = connecter();
+        semer(uid, 4);
+        Accueil page;
+        montrer(page);
+        QTRY_COMPARE(page.nomsAffiches().size(), 4);
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            page.resize(taille);
+            QTRY_COMPARE(page.width(), taille.width());
+            // (A change of palette rebuilds the page: the old header goes.)
+            QTRY_COMPARE(page.findChildren<QWidget *>(QStringLiteral("enteteAccueil")).size(), 1);
+            auto *entete = page.findChild<QWidget *>(QStringLiteral("enteteAccueil"));
+            QTRY_VERIFY(entete->isVisible() && entete->width() <= 1040);
+            QTRY_VERIFY(entete->mapTo(&page, QPoint()).x() > 0);
+            QTRY_VERIFY(apparitionsFinies(page));
+            QVERIFY(page.grab().save(dossierCaptures() + QStringLiteral("/accueil_liste") + suffixe + QStringLiteral(".png")));
+        });
+    }
+
     void anonymeSansBouton()
     {
         attendre(appli::db().connecterAnonyme(Json{{"nom", "Deo"}}));

@@ -233,6 +233,38 @@ private slots:
         QCOMPARE(caisse::fondsDesBailleurs(QStringLiteral("o2")), Json::array());
     }
 
+    void fondsAvecBailleurs_data()
+    {
+        QTest::addColumn<Json>("fonds");
+        QTest::addColumn<Json>("bailleurs");
+        QTest::addColumn<QStringList>("attendus"); // id=nom of each fund, in order
+        const Json groupe = Json::array({Json{{"id", "f0"}, {"nom", "Fonds propres"}}});
+        QTest::newRow("le fonds du bailleur s'ajoute")
+            << groupe << Json::array({Json{{"id", "b1"}, {"nom", "Caritas"}, {"fonds_id", "f1"}}})
+            << QStringList{"f0=Fonds propres", "f1=Fonds · Caritas"};
+        QTest::newRow("déjà parmi les fonds : une fois")
+            << Json::array({Json{{"id", "f1"}, {"nom", "Caritas"}}})
+            << Json::array({Json{{"id", "b1"}, {"nom", "Caritas"}, {"fonds_id", "f1"}}}) << QStringList{"f1=Caritas"};
+        QTest::newRow("deux bailleurs d'un même fonds") << Json::array()
+                                                         << Json::array({Json{{"nom", "A"}, {"fonds_id", "f1"}},
+                                                                         Json{{"nom", "B"}, {"fonds_id", "f1"}}})
+                                                         << QStringList{"f1=Fonds · A"};
+        QTest::newRow("bailleur sans fonds, ligne illisible")
+            << groupe << Json::array({Json{{"nom", "Sans"}}, Json(3), Json{{"nom", "Vide"}, {"fonds_id", ""}}})
+            << QStringList{"f0=Fonds propres"};
+        QTest::newRow("pas de liste") << Json() << Json("x") << QStringList{};
+    }
+    void fondsAvecBailleurs()
+    {
+        QFETCH(Json, fonds);
+        QFETCH(Json, bailleurs);
+        QFETCH(QStringList, attendus);
+        QStringList l;
+        for (const Json &f : caisse::fondsAvecBailleurs(fonds, bailleurs))
+            l << json::texte(f, "id") + u'=' + json::texte(f, "nom");
+        QCOMPARE(l, attendus);
+    }
+
     void libelleDepense_data()
     {
         QTest::addColumn<Json>("mouvement");

@@ -73,6 +73,13 @@ private slots:
         QTest::newRow("détails pas une carte") << Json{{"type", "sanction"}, {"details", Json::array({1})}} << "Sanction payée";
         QTest::newRow("type inconnu") << Json{{"type", "nouveau_type"}} << "nouveau_type";
         QTest::newRow("bailleur") << Json{{"type", "subvention_recue"}} << "Fonds reçu d'un bailleur";
+        QTest::newRow("transfert sortant, son sens")
+            << Json{{"type", "transfert_sortie"}, {"details", {{"motif", "Dépôt sur M-Pesa"}}}}
+            << "Transfert (sortie) · Dépôt sur M-Pesa";
+        QTest::newRow("transfert entrant, son sens")
+            << Json{{"type", "transfert_entree"}, {"details", {{"motif", "Dépôt sur M-Pesa"}}}}
+            << "Transfert (entrée) · Dépôt sur M-Pesa";
+        QTest::newRow("transfert sans motif") << Json{{"type", "transfert_entree"}} << "Transfert (entrée)";
     }
     void libelle()
     {

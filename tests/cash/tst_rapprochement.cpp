@@ -142,20 +142,29 @@ private slots:
     void messages_data()
     {
         QTest::addColumn<Json>("reponse");
+        QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("0,004") << Json{{"ecart", 0.004}, {"devise", "CDF"}} << "Rapprochement enregistré : aucun écart.";
-        QTest::newRow("absent") << Json::object() << "Rapprochement enregistré : aucun écart.";
-        QTest::newRow("pas une carte") << Json::array({1}) << "Rapprochement enregistré : aucun écart.";
-        QTest::newRow("écart") << Json{{"ecart", -50}, {"devise", "CDF"}}
+        QTest::newRow("0,004") << Json{{"ecart", 0.004}, {"devise", "CDF"}} << QString()
+                               << "Rapprochement enregistré : aucun écart.";
+        QTest::newRow("absent") << Json::object() << QString() << "Rapprochement enregistré : aucun écart.";
+        QTest::newRow("pas une carte") << Json::array({1}) << QString() << "Rapprochement enregistré : aucun écart.";
+        QTest::newRow("écart") << Json{{"ecart", -50}, {"devise", "CDF"}} << QString()
                                << "Rapprochement enregistré : écart de -50,00 CDF à expliquer.";
-        QTest::newRow("milliers") << Json{{"ecart", 1234.5}, {"devise", "USD"}}
+        QTest::newRow("milliers") << Json{{"ecart", 1234.5}, {"devise", "USD"}} << QString()
                                   << "Rapprochement enregistré : écart de 1 234,50 USD à expliquer.";
+        QTest::newRow("écart expliqué") << Json{{"ecart", -50}, {"devise", "CDF"}} << "  frais de retrait M-Pesa "
+                                        << "Rapprochement enregistré : écart de -50,00 CDF, expliqué : frais de retrait M-Pesa";
+        QTest::newRow("explication vide") << Json{{"ecart", 5}, {"devise", "CDF"}} << "   "
+                                          << "Rapprochement enregistré : écart de 5,00 CDF à expliquer.";
+        QTest::newRow("aucun écart, note") << Json{{"ecart", 0}, {"devise", "CDF"}} << "vérifié"
+                                           << "Rapprochement enregistré : aucun écart.";
     }
     void messages()
     {
         QFETCH(Json, reponse);
+        QFETCH(QString, note);
         QFETCH(QString, attendu);
-        QCOMPARE(rapprochement::messageEnregistre(reponse), attendu);
+        QCOMPARE(rapprochement::messageEnregistre(reponse, note), attendu);
     }
 
     void parametres()
@@ -175,14 +184,20 @@ private slots:
         QTest::newRow("mobile money avec preuve")
             << mvtR("a", "epargne", 1500, "2025-04-05", "mm1",
                    Json{{"canal", "mobile_money"}, {"operateur", "M-Pesa"}, {"reference", "AB12"}, {"preuve", true}})
-            << true << "05/04/2025 · M-Pesa · réf. AB12" << "epargne · preuve jointe" << "+ 1 500,00 CDF";
+            << true << "05/04/2025 · M-Pesa · réf. AB12" << "Épargne · preuve jointe" << "+ 1 500,00 CDF";
         QTest::newRow("banque avec groupe")
             << mvtR("b", "depense", 20, "2025-04-06", "mm1",
                    Json{{"canal", "banque"}, {"reference", "V9"}, {"groupe_paiement", "g1"}})
-            << true << "06/04/2025 · Banque · réf. V9" << "depense · preuve jointe" << "− 20,00 CDF";
+            << true << "06/04/2025 · Banque · réf. V9" << "Dépense · preuve jointe" << "− 20,00 CDF";
         QTest::newRow("mobile money sans preuve")
             << mvtR("c", "epargne", 3, "2025-04-07", "mm1", Json{{"canal", "mobile_money"}, {"reference", "Z"}})
-            << false << "07/04/2025 · Mobile Money · réf. Z" << "epargne" << "+ 3,00 CDF";
+            << false << "07/04/2025 · Mobile Money · réf. Z" << "Épargne" << "+ 3,00 CDF";
+        QTest::newRow("transfert reçu")
+            << mvtR("d", "transfert_entree", 40, "2025-04-08", "mm1", Json{{"canal", "mobile_money"}, {"reference", "T1"}})
+            << false << "08/04/2025 · Mobile Money · réf. T1" << "Transfert (entrée)" << "+ 40,00 CDF";
+        QTest::newRow("type inconnu : son code")
+            << mvtR("e", "nouveau_type", 1, "2025-04-09", "mm1", Json::object()) << false << "09/04/2025" << "nouveau_type"
+            << "+ 1,00 CDF";
     }
     void ligneOperation()
     {

@@ -269,6 +269,18 @@ private slots:
         QCOMPARE(p->rangees.last()[5 + k], QStringLiteral("§") + moins + QStringLiteral("25,00 CDF"));
         QCOMPARE(p->notes.first(), parParts ? QStringLiteral("Partage automatique au prorata des parts de chaque membre.")
                                             : QStringLiteral("Partage automatique au prorata de l'épargne de chaque membre."));
+        // Nothing deducted reads as a plain zero: no "− 0,00" anywhere.
+        const BlocDoc *resume = blocTitre(d, QStringLiteral("Résumé de la clôture en CDF"));
+        QVERIFY(resume);
+        QCOMPARE(valeurDe(resume->lignes, QStringLiteral("Impayés déduits de l'épargne (intérêts)")), QStringLiteral("0,00 CDF"));
+        for (const BlocDoc &bloc : d.blocs) {
+            for (const LigneDoc &l : bloc.lignes)
+                QVERIFY2(!l.valeur.contains(moins + QStringLiteral("0,00")), qPrintable(l.libelle));
+            for (const QStringList &r : bloc.rangees)
+                for (const QString &c : r)
+                    QVERIFY2(!c.contains(moins + QStringLiteral("0,00 ")), qPrintable(c));
+        }
+
         // A member share block per line, then the closing notes.
         QVERIFY(blocTitre(d, QStringLiteral("2. Membre b · CDF")));
         QVERIFY(d.blocs.last().notes.first().startsWith(QStringLiteral("Simulation établie le 30/06/2025 à 10:05")));

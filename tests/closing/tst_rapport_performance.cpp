@@ -59,6 +59,14 @@ private slots:
         QTest::newRow("1 sur 3") << membres(2, 1, 2) << qint64(3) << "1 (33 %)";
         QTest::newRow("2 sur 3") << membres(1, 2) << qint64(3) << "2 (67 %)";
         QTest::newRow("1 sur 8: 12,5 arrondi vers le haut") << membres(7, 1) << qint64(8) << "1 (13 %)";
+        QTest::newRow("sexe jamais saisi")
+            << Json::array({Json{{"nom_complet", "A"}}, Json{{"sexe", ""}}, Json{{"sexe", nullptr}}}) << qint64(3)
+            << "Sexe non renseigné";
+        QTest::newRow("seuls des partis renseignés") << Json::array({Json{{"nom_complet", "A"}}, Json{{"sexe", "F"}, {"actif", false}}})
+                                                     << qint64(1) << "Sexe non renseigné";
+        QTest::newRow("un renseigné sur deux") << Json::array({Json{{"nom_complet", "A"}}, Json{{"sexe", "F"}}}) << qint64(2)
+                                               << "1 (50 %)";
+        QTest::newRow("hommes seulement") << membres(2, 0) << qint64(2) << "0 (0 %)";
     }
     void femmes()
     {

@@ -216,6 +216,31 @@ private slots:
         QCOMPARE(Montant(9007199254740993, QStringLiteral("XOF"), 2).nombre(), QStringLiteral("90 071 992 547 409,93"));
     }
 
+    // Amounts inside a sentence kept whole for a wrapping label; the other
+    // spaces stay where a line may break.
+    void insecable_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("attendu"); // "_" stands for a no-break space
+        QTest::newRow("montant seul") << "30 000,00 CDF" << "30_000,00_CDF";
+        QTest::newRow("millions") << "1 250 000 USD" << "1_250_000_USD";
+        QTest::newRow("dans une phrase") << "Épargne : 30 000,00 CDF · plafond 90 000,00 CDF"
+                                         << "Épargne : 30_000,00_CDF · plafond 90_000,00_CDF";
+        QTest::newRow("signe") << "écart de − 1 500,00 CDF, + 20 USD" << "écart de −_1_500,00_CDF, +_20_USD";
+        QTest::newRow("montant absent") << "Total : — CDF" << "Total : —_CDF";
+        QTest::newRow("nombres qui ne sont pas des montants") << "Tour 2 sur 4 · 12 mois · 3 membres"
+                                                              << "Tour 2 sur 4 · 12 mois · 3 membres";
+        QTest::newRow("pas un code") << "3 FCFA, 2 ÉTATS" << "3 FCFA, 2 ÉTATS";
+        QTest::newRow("trait d'union") << "jours 1-30 et 31-90" << "jours 1-30 et 31-90";
+        QTest::newRow("vide") << "" << "";
+    }
+    void insecable()
+    {
+        QFETCH(QString, texte);
+        QFETCH(QString, attendu);
+        QCOMPARE(Montant::insecable(texte), QString(attendu).replace(u'_', QChar(0x00A0)));
+    }
+
     // Sums, differences and comparisons: exact, within one currency.
     void calcul()
     {

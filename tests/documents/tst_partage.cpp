@@ -142,6 +142,26 @@ private slots:
         QCOMPARE(recu::optionsPartage(unRecu({}, {})).last().sousTitre, QStringLiteral("Note que le membre a bien reçu son reçu"));
     }
 
+    // A private creditor's borrower is a "débiteur" in every option that names him.
+    void optionsDuDebiteur()
+    {
+        recu::ParamsRecu p{.orgId = QStringLiteral("org-1"),
+                           .orgNom = QStringLiteral("Prêts Kalala"),
+                           .membre = Json{{"id", "m-1"}, {"numero", 2}, {"nom_complet", "Jean Mbuyi"},
+                                          {"telephone", "+243 81 000 0002"}, {"email", "jean@exemple.test"}},
+                           .numero = QStringLiteral("1A"),
+                           .titre = QStringLiteral("Reçu de remboursement"),
+                           .type = QStringLiteral("remboursement")};
+        p.personne = QStringLiteral("débiteur");
+        QStringList l;
+        for (const recu::OptionPartage &x : recu::optionsPartage(recu::recu(p)))
+            l << x.titre + QLatin1Char('|') + x.sousTitre;
+        QVERIFY(l.contains(QStringLiteral("Envoyer par SMS au débiteur|+243810000002")));
+        QVERIFY(l.contains(QStringLiteral("Envoyer par e-mail au débiteur|jean@exemple.test")));
+        QVERIFY(l.contains(QStringLiteral("Remis en main propre|Note que le débiteur a bien reçu son reçu")));
+        QVERIFY(!l.join(u' ').contains(QStringLiteral("membre")));
+    }
+
     void liens_data()
     {
         QTest::addColumn<bool>("sms");

@@ -199,6 +199,43 @@ private slots:
     // In a table of many narrow columns an amount stays on one line with its
     // currency (printed smaller when it must), while words of other cells
     // still wrap; "2 000 CDF" inside a sentence never splits either.
+    // A share-out table of ten columns: the headings keep their words whole
+    // ("Solidarité", never "Solidarit" then "é"), every amount is on one
+    // line, and a column's amounts, its zeros too, share one size.
+    void colonnesSelonLeurContenu()
+    {
+        const QStringList entetes{"N°", "Nom", "Parts", "Valeur des parts", "Épargne", "Intérêts reçus", "Solidarité",
+                                  "Déduit", "À percevoir", "Reste dû"};
+        QList<QStringList> rangees;
+        for (int i = 0; i < 3; ++i)
+            rangees << QStringList{QString::number(i + 1), QStringLiteral("Membre numéro %1").arg(i + 1), "5",
+                                   "125 000,00 CDF", "100 000,00 CDF", "+ 12 500,00 CDF", "+ 2 500,00 CDF", "0",
+                                   "§140 000,00 CDF", "0"};
+        DocNuvra d{.titre = QStringLiteral("Rapport de clôture"), .orgNom = QStringLiteral("Org"), .fichier = QStringLiteral("R"),
+                   .blocs = {BlocDoc{.entetes = entetes, .rangees = rangees}}};
+        const recu::MiseEnPage m = recu::mettreEnPage(d, std::nullopt);
+        QStringList mots;
+        for (const QString &e : entetes)
+            mots << recu::pdfTxt(e).split(u' ', Qt::SkipEmptyParts);
+        QMap<QPair<int, int>, int> lignes;
+        QMap<int, double> tailles;
+        for (const recu::ElementPage &e : m.pages[0].elements) {
+            if (e.role == Role::Entete)
+                for (const QString &mot : e.texte.split(u' ', Qt::SkipEmptyParts))
+                    QVERIFY2(mots.contains(mot), qPrintable(e.texte));
+            if (e.role == Role::Cellule && e.colonne >= 3) {
+                if (!tailles.contains(e.colonne))
+                    tailles[e.colonne] = e.taille;
+                QCOMPARE(e.taille, tailles[e.colonne]);
+                QVERIFY(e.taille >= 6.0);
+                ++lignes[{e.rangee, e.colonne}];
+            }
+        }
+        QCOMPARE(lignes.size(), 3 * 7);
+        for (auto it = lignes.cbegin(); it != lignes.cend(); ++it)
+            QVERIFY2(it.value() == 1, qPrintable(QStringLiteral("rangée %1, colonne %2").arg(it.key().first).arg(it.key().second)));
+    }
+
     void montantsSurUneLigne()
     {
         QStringList entetes;

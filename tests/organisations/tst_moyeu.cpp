@@ -262,6 +262,7 @@ private slots:
         QCOMPARE(moyeu::ligneMembres(org, 2, Json::object()), QStringLiteral("2 membre(s) actif(s)"));
         QCOMPARE(moyeu::ligneMembres(org, 0, Json{{"cycle_debut", "2024-02-01"}}),
                  QStringLiteral("0 membre(s) actif(s) · cycle depuis le 01/02/2024"));
+        QCOMPARE(moyeu::ligneMembres(orgDe("credit_prive"), 3, Json::object()), QStringLiteral("3 débiteur(s) actif(s)"));
         // Who may not see members gets no count.
         QCOMPARE(moyeu::ligneMembres(orgDe("avec", "perso"), 4, Json::object()), QString());
         QCOMPARE(moyeu::titreRole(orgDe("avec", "tresorier")), QStringLiteral("Ton rôle : Trésorier(ère)"));

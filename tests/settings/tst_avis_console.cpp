@@ -97,6 +97,12 @@ private slots:
     {
         const Json avisLigne{{"cree_le", "2026-05-20T08:00:00Z"}, {"plateforme", "linux"}, {"contact_ok", true}, {"message", "m"}};
         QCOMPARE(console::sousTitreAvis(avisLigne), QStringLiteral("20/05/2026 · v? · linux · accepte d'être contacté\nm"));
+        // In the console's table, each detail in its own column.
+        QCOMPARE(console::entetesAvis().size(), console::colonnesAvis(avisLigne).size() + 1);
+        QCOMPARE(console::colonnesAvis(avisLigne), (QStringList{"20/05/2026", "?", "linux", "Oui", "m"}));
+        QCOMPARE(console::colonnesAvis(Json{{"cree_le", "2026-05-21T08:00:00Z"}, {"version", "0.26.0"}, {"plateforme", "windows"},
+                                           {"contact_ok", false}, {"message", "Bravo"}}),
+                 (QStringList{"21/05/2026", "0.26.0", "windows", "", "Bravo"}));
         QCOMPARE(console::suiviAvis("corrige", "   "), (Json{{"statut", "corrige"}, {"reponse", nullptr}}));
         QCOMPARE(console::suiviAvis("lu", " Merci "), (Json{{"statut", "lu"}, {"reponse", "Merci"}}));
 

@@ -226,4 +226,23 @@ struct Fenetre
     QStringList messages() const { return pages::messages(const_cast<ui::Navigateur *>(&nav)); }
 };
 
+// How a treasurer sees a page on a desktop: a laptop's 1280 × 800 and a
+// 1920 × 1080 screen, in the light and the dark palette. f shows the page at
+// that size (its pictures take the suffix); the light palette is put back
+// after.
+inline void pourChaqueGrandeTaille(const std::function<void(QSize taille, const QString &suffixe)> &f)
+{
+    for (const QString &cle : {QStringLiteral("clair"), QStringLiteral("sombre")}) {
+        theme::pal = theme::palettes().value(cle);
+        ui::appliquerStyle(theme::pal, 1.0);
+        theme::redessinerTout();
+        for (const QSize taille : {QSize(1280, 800), QSize(1920, 1080)}) {
+            f(taille, QStringLiteral("_%1_%2x%3").arg(cle).arg(taille.width()).arg(taille.height()));
+        }
+    }
+    theme::pal = theme::palettes().value(QStringLiteral("clair"));
+    ui::appliquerStyle(theme::pal, 1.0);
+    theme::redessinerTout();
+}
+
 } // namespace pages

@@ -77,7 +77,18 @@ private slots:
         QCOMPARE(c.progression, 0.625);
         // A paid 1 500 of 2 000: not counted; C paid all.
         QCOMPARE(c.ligneArgent, QStringLiteral("Collecté 2 500,00 sur 4 000,00 USD · 1 sur 3 ont cotisé"));
-        QCOMPARE(c.ligneRisques, QStringLiteral("À surveiller : 1. Awa (déjà servis, pas encore cotisé)"));
+        QCOMPARE(c.ligneRisques, QStringLiteral("À surveiller : 1. Awa (déjà servi, pas encore cotisé)"));
+        {
+            // Two served and unpaid on tour 3: the plural.
+            const Json tout = Json::array({mvAccueil("cotisation_tontine", "A", 1, 1000), mvAccueil("cotisation_tontine", "B", 1, 1000),
+                                           mvAccueil("cotisation_tontine", "C", 1, 1000), mvAccueil("versement_tontine", "A", 1, 3000),
+                                           mvAccueil("cotisation_tontine", "A", 2, 1000), mvAccueil("cotisation_tontine", "B", 2, 1000),
+                                           mvAccueil("cotisation_tontine", "C", 2, 1000), mvAccueil("versement_tontine", "B", 2, 3000)});
+            const EtatTontine e3 = tontine::etatTontine(cycleAccueil({"A", "B", "C"}, 1000),
+                                                        Json::array({tourAccueil(1, "A"), tourAccueil(2, "B")}), tout);
+            const tontine::CarteCycle c3 = tontine::carteCycle(e3, kNoms, 3, QDate(2026, 4, 2));
+            QCOMPARE(c3.ligneRisques, QStringLiteral("À surveiller : 1. Awa, 2. Ben (déjà servis, pas encore cotisé)"));
+        }
         QCOMPARE(c.ligneAbsents, QString());
         QCOMPARE(c.bouton, QStringLiteral("Cotisations et désignation"));
 

@@ -81,7 +81,8 @@ private slots:
         f.moins("A");
         QCOMPARE(f.participants, (QStringList{"A", "B", "B"}));
         f.modeOrdre = QStringLiteral("tirage");
-        QCOMPARE(f.sousTitre("B"), QStringLiteral("2 main(s)"));
+        QCOMPARE(f.sousTitre("B"), QStringLiteral("2 mains"));
+        QCOMPARE(f.sousTitre("A"), QStringLiteral("1 main"));
         QCOMPARE(f.sousTitre("C"), QString());
 
         // Unticking a 3-hand member removes all three; the others close up.

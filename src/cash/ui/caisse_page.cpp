@@ -31,6 +31,7 @@
 #include <QShortcut>
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -186,7 +187,8 @@ caisse::DecimalesDe CaissePage::decimales() const { return caisse::decimalesDe(d
 
 void CaissePage::afficher(const DonneesOrg &d)
 {
-    const caisse::VueCaisse v = caisse::vueCaisse(d.mouvements(), d.fonds(), d.caisses(),
+    const Json fonds = caisse::fondsAvecBailleurs(d.fonds(), caisse::fondsDesBailleurs(orgId()));
+    const caisse::VueCaisse v = caisse::vueCaisse(d.mouvements(), fonds, d.caisses(),
                                                   caisse::comptagesAvecReunions(d.comptages(), d.reunions(), d.caisses()),
                                                   json::valeurTexte(org(), "devise_reference"), decimales());
 
@@ -272,6 +274,33 @@ void CaissePage::afficher(const DonneesOrg &d)
     corps()->addSpacing(m_depense ? 72 : 16); // room for the floating button
     corps()->addStretch(1);
     montrerCorps();
+    laisserPlaceBouton();
+}
+
+void CaissePage::resizeEvent(QResizeEvent *e)
+{
+    PageOrg::resizeEvent(e);
+    // Once the scrolling area has its new width.
+    QTimer::singleShot(0, this, [this]() { laisserPlaceBouton(); });
+}
+
+void CaissePage::laisserPlaceBouton()
+{
+    if (!m_depense)
+        return;
+    QMargins marges = corps()->contentsMargins();
+    int droite = 16;
+    // Below the rail's width the page reads as on a phone: the button floats
+    // over the content, which scrolls out from under it.
+    if (width() >= ui::NavigationBas::largeurRail) {
+        const int finContenu = contenu()->mapTo(this, QPoint(contenu()->width(), 0)).x();
+        const int debutBouton = width() - m_depense->sizeHint().width() - 16;
+        droite = std::max(16, finContenu - debutBouton + 12);
+    }
+    if (marges.right() != droite) {
+        marges.setRight(droite);
+        corps()->setContentsMargins(marges);
+    }
 }
 
 void CaissePage::contextMenuEvent(QContextMenuEvent *e)
@@ -377,7 +406,8 @@ QCoro::Task<> CaissePage::transfert(bool entreCaisses)
     const QString titre = entreCaisses ? QStringLiteral("Transfert entre caisses") : QStringLiteral("Transfert entre fonds");
     auto *dlg = new ui::DialogueSaisie(this, titre, QString(), QStringLiteral("Valider"));
     dlg->setObjectName(QStringLiteral("dialogueTransfert"));
-    dlg->setMinimumWidth(380);
+    // Wide enough for the transaction fields' labels on a desktop.
+    dlg->setMinimumWidth(std::clamp(window()->width() - 48, 380, 520));
     QVBoxLayout *c = dlg->corps();
     const auto selecteur = [&](const QString &libelle, const QString &nom, const QString &choisi) {
         c->addWidget(etiquette(libelle, 0.85, QFont::Normal, theme::gris(), dlg));

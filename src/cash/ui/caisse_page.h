@@ -39,8 +39,12 @@ public:
 protected:
     void afficher(const DonneesOrg &d) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
+    // On a desktop window, the column of figures ends left of the floating
+    // button, which then never covers an amount at the right edge.
+    void laisserPlaceBouton();
     void montrerMenu(QWidget *sous);
     caisse::DecimalesDe decimales() const;
 

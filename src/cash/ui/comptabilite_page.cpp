@@ -146,8 +146,8 @@ private:
     double m_taille;
 };
 
-// A list of statement rows: as tall as its rows up to maximum (0: no limit),
-// scrolling its own rows beyond.
+// A list of statement rows: as tall as its rows up to maximum (0: no limit
+// but a widget's own), scrolling its own rows beyond.
 QListView *listeRangees(const QString &nom, int n, FabriqueRangee f, QList<int> flex, double taille, QWidget *parent,
                         int maximum = 0)
 {
@@ -166,11 +166,13 @@ QListView *listeRangees(const QString &nom, int n, FabriqueRangee f, QList<int> 
     v->setModel(new ModeleRangees(n, std::move(f), v));
     v->viewport()->setAutoFillBackground(false);
     v->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    const int plein = n * delegue->hauteur() + 2;
-    if (maximum > 0 && plein > maximum) {
-        v->setFixedHeight(maximum);
+    // A widget is at most 16 777 215 px tall: beyond, the list scrolls.
+    const qint64 plein = qint64(n) * delegue->hauteur() + 2;
+    const int limite = maximum > 0 ? maximum : 16000000;
+    if (plein > limite) {
+        v->setFixedHeight(limite);
     } else {
-        v->setFixedHeight(plein);
+        v->setFixedHeight(int(plein));
         v->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         v->setFocusPolicy(Qt::NoFocus);
     }
@@ -319,6 +321,9 @@ ComptabilitePage::ComptabilitePage(Json org, QWidget *parent)
         connect(s, &QShortcut::activated, this, std::move(action));
     };
     raccourci(QKeySequence(Qt::CTRL | Qt::Key_E), [this]() { exporter(); });
+    // The tabs range from a few lines to a long journal: a bar that came and
+    // went with them would shift the whole page sideways at each change.
+    defilement()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(defilement()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int valeur) {
         const QScrollBar *b = defilement()->verticalScrollBar();
         if (valeur >= b->maximum() - 2 * defilement()->viewport()->height())
@@ -603,8 +608,9 @@ void ComptabilitePage::ongletJournal()
         return compta_vue::Rangee{{l.compte, plan.libelle(l.compte), l.debit >= 1 ? compta_vue::mt(l.debit, decimales) : QString(),
                        l.credit >= 1 ? compta_vue::mt(l.credit, decimales) : QString()}};
     };
-    const int maximum = std::max(320, defilement()->viewport()->height() - 200);
-    v->addWidget(listeRangees(QStringLiteral("journal"), n, std::move(f), kFlexLignes, kTaille12, c, maximum));
+    // As tall as its rows: the page's own bar scrolls it (a list scrolling
+    // inside the scrolling page showed a bar inside a bar).
+    v->addWidget(listeRangees(QStringLiteral("journal"), n, std::move(f), kFlexLignes, kTaille12, c));
 }
 
 void ComptabilitePage::ongletGrandLivre()
@@ -637,10 +643,9 @@ void ComptabilitePage::ongletGrandLivre()
                             compta_vue::Rangee{{QStringLiteral("Date"), QStringLiteral("Libellé"), QStringLiteral("Mouvement"), QStringLiteral("Solde")},
                                    compta_vue::Teinte::Normale, true}},
                            kFlexLivre, kTaille12, c));
-    const int maximum = std::max(320, defilement()->viewport()->height() - 240);
     v->addWidget(listeRangees(
         QStringLiteral("lignesLivre"), int(livre->lignes.size()),
-        [livre, dec](int i) { return compta_vue::rangeeLivre(livre->lignes[i], dec); }, kFlexLivre, kTaille12, c, maximum));
+        [livre, dec](int i) { return compta_vue::rangeeLivre(livre->lignes[i], dec); }, kFlexLivre, kTaille12, c));
     v->addWidget(listeFixe(QStringLiteral("clotureLivre"),
                            {separateur(), compta_vue::Rangee{{QString(), QStringLiteral("Solde à la fin de la période"), compta_vue::sens(livre->cloture, dec)},
                                                  compta_vue::Teinte::Normale, true}},

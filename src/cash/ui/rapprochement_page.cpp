@@ -358,7 +358,7 @@ QCoro::Task<> RapprochementPage::enregistrer()
     if (!garde)
         co_return;
     if (reponse) {
-        appli::msg(this, rapprochement::messageEnregistre(*reponse));
+        appli::msg(this, rapprochement::messageEnregistre(*reponse, json::texte(parametres, "p_note")));
         auto h = chargerHistorique();
         co_await std::move(h);
         if (!garde)

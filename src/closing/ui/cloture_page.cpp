@@ -409,10 +409,12 @@ void CloturePage::ajouterSection(const SectionCloture &s)
             tableau->setItem(i, j, item);
         }
     }
-    // Every column as wide as its texts (names are never cut), the last one
-    // taking what is left of a wide window.
+    // Every column as wide as its texts and its heading (names and the last
+    // heading are never cut: a stretched last column shrinks below its
+    // heading when the others fill the width); a narrow window scrolls the
+    // table sideways.
     tableau->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tableau->horizontalHeader()->setStretchLastSection(true);
+    tableau->horizontalHeader()->setStretchLastSection(false);
     tableau->horizontalHeader()->setMinimumSectionSize(40);
     tableau->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     tableau->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);

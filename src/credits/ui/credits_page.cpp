@@ -4,6 +4,7 @@
 #include "base/theme.h"
 #include "core/droits.h"
 #include "credits/credits.h"
+#include "credits/echeancier_ui.h"
 #include "credits/suivi_credits.h"
 #include "credits/ui/tableau_echeances.h"
 #include "engine/credits.h"
@@ -68,6 +69,13 @@ private:
     std::function<void()> m_f;
 };
 
+// A borrower's name in the list: gold text on a light row is hard to read, so
+// a running loan's name is in the text colour (its icon keeps the gold).
+QColor couleurNomCredit(suivi_credits::Teinte t)
+{
+    return t == suivi_credits::Teinte::cours ? theme::texte() : couleurCredit(t);
+}
+
 } // namespace
 
 CreditsPage::CreditsPage(Json org, QWidget *parent)
@@ -88,6 +96,9 @@ CreditsPage::CreditsPage(Json org, QWidget *parent)
         auto *b = barre()->ajouterAction(ui::icone(QStringLiteral("add"), Qt::white),
                                          sc::libelleNouveau(org) + QStringLiteral(" · Ctrl+N"), [this]() { nouveau(); });
         b->setObjectName(QStringLiteral("nouveau"));
+        // The empty list says "Appuie sur « Nouveau crédit »": the action says so too.
+        b->setText(sc::libelleNouveau(org));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
 }
 
@@ -98,7 +109,9 @@ void CreditsPage::afficher(const DonneesOrg &d)
     QHash<QString, QString> noms;
     for (const Json &m : d.membres())
         noms.insert(json::valeurTexte(m, "id"), json::texte(m, "nom_complet"));
-    const auto nom = [&noms](const Json &c) { return noms.value(json::valeurTexte(c, "membre_id"), QStringLiteral("Membre")); };
+    // A private creditor lends to borrowers ("Débiteur"), a group to its members.
+    const QString personne = echeancier_ui::motMembre(org(), {.majuscule = true});
+    const auto nom = [&noms, &personne](const Json &c) { return noms.value(json::valeurTexte(c, "membre_id"), personne); };
 
     // One pass over the movements for every loan.
     const credits::ParCredit parCredit = credits::mouvementsParCredit(d.mouvements());
@@ -129,7 +142,7 @@ void CreditsPage::afficher(const DonneesOrg &d)
     m_tableau->setColumnCount(5);
     // Every row at once: one insertion of 2,000 rows, not 2,000 insertions.
     m_tableau->setRowCount((demandes.empty() ? 0 : 1 + int(demandes.size())) + int(m_etats.size()));
-    m_tableau->setHorizontalHeaderLabels({QStringLiteral("Membre"), QStringLiteral("Capital"), QStringLiteral("Échéance"),
+    m_tableau->setHorizontalHeaderLabels({personne, QStringLiteral("Capital"), QStringLiteral("Échéance"),
                                           QStringLiteral("Reste"), QStringLiteral("Retard")});
     m_tableau->verticalHeader()->hide();
     m_tableau->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -144,7 +157,8 @@ void CreditsPage::afficher(const DonneesOrg &d)
     QHash<QString, QIcon> icones;
     int r = 0;
     const auto ajouter = [this, &icones, &r](const QStringList &cellules, const QString &id, const QList<QColor> &couleurs,
-                                             const QString &infobulle, bool gras = false, const QString &icone = {}) {
+                                             const QString &infobulle, bool gras = false, const QString &icone = {},
+                                             const QColor &couleurIcone = {}) {
         for (int c = 0; c < cellules.size(); ++c) {
             auto *it = new QTableWidgetItem(cellules[c]);
             if (c >= 1 && c != 2)
@@ -152,7 +166,7 @@ void CreditsPage::afficher(const DonneesOrg &d)
             if (c < couleurs.size() && couleurs[c].isValid())
                 it->setForeground(couleurs[c]);
             if (c == 0 && !icone.isEmpty()) {
-                const QColor couleur = couleurs.value(0, theme::texte());
+                const QColor couleur = couleurIcone.isValid() ? couleurIcone : couleurs.value(0, theme::texte());
                 const QString cle = icone + couleur.name();
                 auto i = icones.find(cle);
                 if (i == icones.end())
@@ -190,8 +204,8 @@ void CreditsPage::afficher(const DonneesOrg &d)
             ajouter({l.titre,
                      credits::fmtd(e.normal(e.capital), e.decimales) + u' ' + json::texte(e.credit, "devise_code"),
                      sc::texteEcheance(e), l.montant, l.retard.value_or(QString())},
-                    l.id, {couleurCredit(l.badge), {}, {}, couleurCredit(l.teinteMontant), theme::bord()}, l.sousTitre, false,
-                    l.coche ? QStringLiteral("check_circle") : QStringLiteral("payments"));
+                    l.id, {couleurNomCredit(l.badge), {}, {}, couleurCredit(l.teinteMontant), theme::bord()}, l.sousTitre, false,
+                    l.coche ? QStringLiteral("check_circle") : QStringLiteral("payments"), couleurCredit(l.badge));
         }
     });
     m_tableau->setMinimumHeight(std::min(600, 40 + 34 * m_tableau->rowCount()));

@@ -1,6 +1,7 @@
 #include "credits/ui/nouveau_credit_page.h"
 
 #include "base/horloge.h"
+#include "base/montant.h"
 #include "base/theme.h"
 #include "cash/caisse.h"
 #include "core/horsligne.h"
@@ -352,23 +353,26 @@ void NouveauCredit::construire(const DonneesOrg &d)
     m_versionEditeur = -1;
     nouvelEditeur();
 
-    // Late payment.
-    auto *retard = ui::texte(ui::Role::Intertitre, QStringLiteral("En cas de retard de remboursement"), droite);
-    dr->addWidget(retard);
-    dr->addWidget(petit(QStringLiteral("Proposé selon les réglages de l'organisation ; modifiable pour ce crédit."), droite));
-    m_tauxRetard = ui::ajouterChampEtiquete(dr, QStringLiteral("Intérêt de retard (%) par période"), droite);
+    // Late payment: under the dates when the schedule editor fills the right
+    // column, so that neither column runs far below the other.
+    QWidget *cote = m_etat.echPossible ? gauche : droite;
+    QVBoxLayout *lr = m_etat.echPossible ? g : dr;
+    auto *retard = ui::texte(ui::Role::Intertitre, QStringLiteral("En cas de retard de remboursement"), cote);
+    lr->addWidget(retard);
+    lr->addWidget(petit(QStringLiteral("Proposé selon les réglages de l'organisation ; modifiable pour ce crédit."), cote));
+    m_tauxRetard = ui::ajouterChampEtiquete(lr, QStringLiteral("Intérêt de retard (%) par période"), cote);
     m_tauxRetard->setObjectName(QStringLiteral("tauxRetard"));
     m_tauxRetard->setText(m_etat.champTauxRetard);
     m_tauxRetard->installEventFilter(filtre);
     connect(m_tauxRetard, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champTauxRetard = t; });
-    dr->addWidget(petit(QStringLiteral("Vide = même taux que le crédit · 0 = aucun"), droite));
-    dr->addWidget(puces(nc::libellesPenalite(), m_etat.modePenalite, droite,
+    lr->addWidget(petit(QStringLiteral("Vide = même taux que le crédit · 0 = aucun"), cote));
+    lr->addWidget(puces(nc::libellesPenalite(), m_etat.modePenalite, cote,
                         [this](QString m) {
                             m_etat.modePenalite = m;
                             actualiser();
                         },
                         QStringLiteral("Pénalité :")));
-    m_blocPourcentage = new QWidget(droite);
+    m_blocPourcentage = new QWidget(cote);
     auto *bp = new QVBoxLayout(m_blocPourcentage);
     bp->setContentsMargins(0, 0, 0, 0);
     m_penaliteTaux = ui::ajouterChampEtiquete(bp, QStringLiteral("Pourcentage de la pénalité (%)"), m_blocPourcentage);
@@ -376,17 +380,20 @@ void NouveauCredit::construire(const DonneesOrg &d)
     m_penaliteTaux->setText(m_etat.champPenaliteTaux);
     m_penaliteTaux->installEventFilter(filtre);
     connect(m_penaliteTaux, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champPenaliteTaux = t; });
+    // One base among several: radio buttons in one group.
+    bp->addWidget(petit(QStringLiteral("Calculée sur :"), m_blocPourcentage));
     auto *bases = new QButtonGroup(m_blocPourcentage);
+    bases->setExclusive(true);
     for (const auto &[code, libelle] : nc::libellesBasePenalite()) {
-        auto *r = new QCheckBox(libelle, m_blocPourcentage);
-        r->setAutoExclusive(true);
+        auto *r = new ui::RadioLong(libelle, m_blocPourcentage);
+        r->setObjectName(QStringLiteral("base_") + code);
         bases->addButton(r);
         r->setChecked(code == m_etat.basePenalite);
-        connect(r, &QCheckBox::clicked, this, [this, c = code]() { m_etat.basePenalite = c; });
+        connect(r, &QRadioButton::clicked, this, [this, c = code]() { m_etat.basePenalite = c; });
         bp->addWidget(r);
     }
-    dr->addWidget(m_blocPourcentage);
-    m_blocFixe = new QWidget(droite);
+    lr->addWidget(m_blocPourcentage);
+    m_blocFixe = new QWidget(cote);
     auto *bf = new QVBoxLayout(m_blocFixe);
     bf->setContentsMargins(0, 0, 0, 0);
     m_penaliteMontant = ui::ajouterChampEtiquete(bf, QStringLiteral("Montant de la pénalité (") + m_etat.dev + u')',
@@ -395,15 +402,15 @@ void NouveauCredit::construire(const DonneesOrg &d)
     m_penaliteMontant->setText(m_etat.champPenaliteMontant);
     m_penaliteMontant->installEventFilter(filtre);
     connect(m_penaliteMontant, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champPenaliteMontant = t; });
-    dr->addWidget(m_blocFixe);
-    m_repeter = new QCheckBox(QStringLiteral("À chaque période de retard"), droite);
+    lr->addWidget(m_blocFixe);
+    m_repeter = new QCheckBox(QStringLiteral("À chaque période de retard"), cote);
     m_repeter->setChecked(m_etat.repeterPenalite);
     connect(m_repeter, &QCheckBox::toggled, this, [this](bool on) {
         m_etat.repeterPenalite = on;
         actualiser();
     });
-    dr->addWidget(m_repeter);
-    m_garantie = ui::ajouterChampEtiquete(dr, QStringLiteral("Garantie (facultatif)"), droite);
+    lr->addWidget(m_repeter);
+    m_garantie = ui::ajouterChampEtiquete(lr, QStringLiteral("Garantie (facultatif)"), cote);
     m_garantie->setObjectName(QStringLiteral("garantie"));
     m_garantie->setText(m_etat.champGarantie);
     m_garantie->installEventFilter(filtre);
@@ -493,28 +500,28 @@ void NouveauCredit::actualiser()
     if (m_epargne) {
         const double epargne = m_etat.membreChoisi ? d.epargneDe(*m_etat.membreChoisi) : 0;
         const nc::LigneEpargne l = nc::ligneEpargne(m_etat, epargne, d.credits(), d.mouvements(), maintenant);
-        m_epargne->setText(l.texte);
+        m_epargne->setText(Montant::insecable(l.texte));
         m_epargne->setVisible(m_etat.membreChoisi.has_value());
         ui::teinter(m_epargne, l.doit ? theme::bord() : theme::gris());
     }
     if (m_resumeProduit) {
         m_resumeProduit->setVisible(m_etat.produitChoisi.has_value());
         if (m_etat.produitChoisi)
-            m_resumeProduit->setText(produits_credit::resumeProduit(*m_etat.produitChoisi));
+            m_resumeProduit->setText(Montant::insecable(produits_credit::resumeProduit(*m_etat.produitChoisi)));
     }
     if (m_ligneFonds) {
         m_ligneFonds->setVisible(m_etat.fondsChoisi.has_value());
-        m_ligneFonds->setText(nc::ligneFonds(m_etat, d.mouvements()));
+        m_ligneFonds->setText(Montant::insecable(nc::ligneFonds(m_etat, d.mouvements())));
     }
     m_libelleTaux->setText(nc::libelleTaux(m_etat));
     const std::optional<QString> aide = nc::aideTaux(m_etat);
     m_aideTaux->setVisible(aide.has_value());
-    m_aideTaux->setText(aide.value_or(QString()));
+    m_aideTaux->setText(Montant::insecable(aide.value_or(QString())));
     m_unites->setVisible(ech);
     m_periodicite->setVisible(!ech);
     m_blocEcheance->setVisible(!ech);
     m_blocUnique->setVisible(!ech);
-    m_carte->setText(nc::carteInteret(m_etat).join(u'\n'));
+    m_carte->setText(Montant::insecable(nc::carteInteret(m_etat).join(u'\n')));
     if (m_editeur && m_etat.echPossible) {
         const editeur_ech::Hote h = nc::hote(m_etat);
         const editeur_ech::Hote &a = m_editeur->hote();
@@ -528,7 +535,7 @@ void NouveauCredit::actualiser()
         a > 0 ? nc::depassement(m_etat, a, epargne, d.credits(), d.creditsEnAttente(), d.mouvements(), maintenant)
               : std::nullopt;
     m_plafond->setVisible(plafond.has_value());
-    m_plafond->setText(plafond.value_or(QString()));
+    m_plafond->setText(Montant::insecable(plafond.value_or(QString())));
     m_blocPourcentage->setVisible(m_etat.modePenalite == u"pourcentage");
     m_blocFixe->setVisible(m_etat.modePenalite == u"fixe");
     m_repeter->setVisible(m_etat.modePenalite != u"aucune");
@@ -536,9 +543,9 @@ void NouveauCredit::actualiser()
                                                  : QStringLiteral("La pénalité est comptée une seule fois."));
     if (m_dispoPrive) {
         const qint64 dispo = nc::disponibleU(m_etat, d.mouvements(), m_etat.dev);
-        m_dispoPrive->setText(QStringLiteral("Capital disponible du créancier : ")
-                              + credits::fmtd(credits::_n(std::max<qint64>(dispo, 0), nc::dec(m_etat)), nc::dec(m_etat))
-                              + u' ' + m_etat.dev);
+        m_dispoPrive->setText(Montant::insecable(
+            QStringLiteral("Capital disponible du créancier : ")
+            + credits::fmtd(credits::_n(std::max<qint64>(dispo, 0), nc::dec(m_etat)), nc::dec(m_etat)) + u' ' + m_etat.dev));
         ui::teinter(m_dispoPrive, dispo < nc::capitalU(m_etat) ? theme::bord() : theme::em());
     }
     m_bouton->setEnabled(!m_enregistrement);

@@ -7,6 +7,7 @@
 #include "core/droits.h"
 #include "pages/table_rangees.h"
 #include "engine/credits.h"
+#include "engine/regles.h"
 #include "pages/envoi.h"
 #include "pages/etiquette.h"
 #include "pages/partage.h"
@@ -122,7 +123,9 @@ QTableWidget *RappelsPage::table(const QList<int> &indices, const QString &type)
 {
     auto *t = new ui::TableRangees(int(indices.size()), 4, largeursRappels, contenu());
     t->setObjectName(QStringLiteral("rappels_") + type);
-    t->setHorizontalHeaderLabels({QStringLiteral("Membre"), QStringLiteral("Motif"), QStringLiteral("Téléphone"), QString()});
+    // A private creditor reminds his borrowers.
+    t->setHorizontalHeaderLabels({regles::typeCodeDe(org()) == u"credit_prive" ? QStringLiteral("Débiteur") : QStringLiteral("Membre"),
+                                  QStringLiteral("Motif"), QStringLiteral("Téléphone"), QString()});
     t->setItemDelegateForColumn(3, new DelegueEnvoi(t));
     t->setToolTip(QStringLiteral("Entrée : envoyer le rappel de la ligne choisie"));
     // One icon for every line.

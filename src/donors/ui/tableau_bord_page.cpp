@@ -362,15 +362,12 @@ void TableauBordPage::afficher()
         corps()->addWidget(c);
     }
 
+    // The funds received, as wide as the cards above and below it: alone
+    // in a grid of columns it stood as a narrow card in a wide window.
     if (a.fondsRecus) {
-        auto *porteur = new QWidget(contenu());
-        auto *flux = ui::Flux::colonnes(300, 12);
-        flux->setContentsMargins(0, 0, 0, 0);
-        porteur->setLayout(flux);
-        QWidget *c = carte(a.fondsRecus->titre, a.fondsRecus->rangees, a.fondsRecus->icone, porteur);
+        QWidget *c = carte(a.fondsRecus->titre, a.fondsRecus->rangees, a.fondsRecus->icone, contenu());
         c->setObjectName(QStringLiteral("fondsRecus"));
-        flux->addWidget(c);
-        corps()->addWidget(porteur);
+        corps()->addWidget(c);
     }
 
     auto *partager = new ui::BoutonPlein(a.partager, contenu());

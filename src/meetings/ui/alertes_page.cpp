@@ -47,11 +47,15 @@ QWidget *ligneAlerte(const Alerte &a, QWidget *parent)
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(0, 2, 0, 2);
     l->setSpacing(8);
+    auto *texte = etiquette(a.message, 1.0, QFont::Normal, a.niveau == Niveau::info ? theme::gris() : theme::texte(), w);
+    // The glyph centred on the text's first line, whatever the text's size.
     auto *icone = new QLabel(w);
+    icone->setObjectName(QStringLiteral("iconeAlerte"));
     icone->setPixmap(imageAlerte(a));
-    icone->setAlignment(Qt::AlignTop);
+    icone->setAlignment(Qt::AlignCenter);
+    icone->setFixedHeight(std::max(18, texte->fontMetrics().height()));
     l->addWidget(icone, 0, Qt::AlignTop);
-    l->addWidget(etiquette(a.message, 1.0, QFont::Normal, a.niveau == Niveau::info ? theme::gris() : theme::texte(), w), 1);
+    l->addWidget(texte, 1, Qt::AlignTop);
     return w;
 }
 

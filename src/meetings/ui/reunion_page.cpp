@@ -444,12 +444,19 @@ public:
 
         const QList<AlerteReunion> alertes = m.alertesDe(m_id);
         bool grave = false, attention = false;
+        QStringList raisons;
         for (const AlerteReunion &a : alertes) {
             grave |= a.niveau == 0;
             attention |= a.niveau == 1;
+            if (a.niveau <= 1)
+                raisons << a.message;
         }
-        if (QLabel *p = montrerSi(m_pastille, grave || attention, &CarteMembreReunion::creerPastille))
+        // The glyph alone says nothing: its tooltip gives the alerts it stands for.
+        if (QLabel *p = montrerSi(m_pastille, grave || attention, &CarteMembreReunion::creerPastille)) {
             p->setPixmap(pastille(grave));
+            p->setToolTip(raisons.join(u'\n'));
+            p->setAccessibleName(raisons.join(QStringLiteral(" ; ")));
+        }
 
         const Json dues = m.amendesDe(m_id);
         const auto dec = [&m](const QString &c) { return m.decDe(c); };

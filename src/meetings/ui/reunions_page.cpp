@@ -185,6 +185,12 @@ void ReunionsPage::afficher(const DonneesOrg &d)
         if (const std::optional<alertes::Pastille> p = alertes::pastille(alertes::duMembre(parMembre, id))) {
             pastilleW = new QLabel;
             pastilleW->setObjectName(QStringLiteral("pastille"));
+            // The glyph alone says nothing: its tooltip gives the alerts it stands for.
+            QStringList raisons;
+            for (const Alerte &a : alertes::duMembre(parMembre, id))
+                if (a.niveau != Niveau::info)
+                    raisons << a.message;
+            pastilleW->setToolTip(raisons.join(u'\n'));
             pastilleW->setPixmap(ui::imageIcone(p->icone == alertes::Pastille::Icone::erreur ? QStringLiteral("error")
                                                                                   : QStringLiteral("warning"),
                                                 p->couleur, p->taille));

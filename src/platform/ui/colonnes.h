@@ -3,6 +3,7 @@
 // a form beside its live result on a desktop, stacked in a narrow window.
 // Each column keeps its content at the top of its room.
 
+#include <QPointer>
 #include <QWidget>
 
 class QBoxLayout;
@@ -19,10 +20,17 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    void disposer();
+
     int m_largeur;
     QBoxLayout *m_disposition;
+    // The window followed: side by side, the columns are as wide as both
+    // together and never shrink with a narrowed window on their own.
+    QPointer<QWidget> m_fenetre;
 };
 
 } // namespace ui

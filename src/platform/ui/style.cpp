@@ -81,10 +81,11 @@ QString feuilleStyle(const Palette &p, double facteur)
                         "QPushButton[classe=\"contour\"] { background: transparent; color: %1; border: 1px solid %3;"
                         " border-radius: 20px; min-height: 40px; padding: 0 20px; font-weight: 600; }\n")
              .arg(css(p.em), css(p.couleurDoux), css(p.couleurBordure));
-    // Chips.
+    // Chips. The chosen one is outlined in the action colour: its soft tint
+    // alone hardly showed on a white card.
     s += QStringLiteral("QPushButton[classe=\"puce\"] { background: %1; color: %2; border: 1px solid %3;"
                         " border-radius: 8px; min-height: 32px; padding: 0 12px; }\n"
-                        "QPushButton[classe=\"puce\"]:checked { background: %4; border-color: %4; color: %2;"
+                        "QPushButton[classe=\"puce\"]:checked { background: %4; border-color: %6; color: %2;"
                         " font-weight: 600; }\n"
                         "QPushButton[classe=\"puce\"][alerte=\"true\"]:checked { background: %5; border-color: %6; }\n"
                         "QPushButton[classe=\"puce\"]:focus, QPushButton[classe=\"texte\"]:focus,"

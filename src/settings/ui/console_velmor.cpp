@@ -297,14 +297,18 @@ void AvisVelmorPage::construireListe()
                                       QStringLiteral("Suivi de l'avis…"), QString());
     suivi->setToolTip(QStringLiteral("Entrée sur la ligne choisie"));
     barre->addStretch(1);
-    ui::TableRangees *t = reglages::tableListe(c, p, QStringLiteral("avisTesteurs"),
-                                               {QStringLiteral("Avis"), QStringLiteral("Détails")}, int(m_lignes.size()));
+    // One column per detail: a notice's date, version and system are read
+    // down a column, not out of one cell.
+    ui::TableRangees *t =
+        reglages::tableListe(c, p, QStringLiteral("avisTesteurs"), console::entetesAvis(), int(m_lignes.size()));
     IconesMarques icones;
     int r = 0;
     for (const Json &l : m_lignes) {
         const console::Marque m = console::marqueAvis(l);
         reglages::cellule(t, r, 0, avis::titre(l), icones(m), m.nom);
-        reglages::cellule(t, r, 1, console::sousTitreAvis(l), QIcon());
+        const QStringList colonnes = console::colonnesAvis(l);
+        for (int k = 0; k < colonnes.size(); ++k)
+            reglages::cellule(t, r, k + 1, colonnes[k], QIcon());
         ++r;
     }
     t->ajuster();

@@ -131,9 +131,16 @@ QLabel *texteMuet(const QString &t, QWidget *parent)
 void ajusterHauteur(QTableWidget *t)
 {
     t->resizeRowsToContents();
-    int h = t->horizontalHeader()->sizeHint().height() + 2 * t->frameWidth();
+    // Every row as tall as the tallest (a row holding a button): a paid row
+    // no longer shrinks beside the unpaid ones.
+    int rangee = 0;
     for (int i = 0; i < t->rowCount(); ++i)
-        h += t->rowHeight(i);
+        rangee = std::max(rangee, t->rowHeight(i));
+    int h = t->horizontalHeader()->sizeHint().height() + 2 * t->frameWidth();
+    for (int i = 0; i < t->rowCount(); ++i) {
+        t->setRowHeight(i, rangee);
+        h += rangee;
+    }
     t->setFixedHeight(h);
 }
 
@@ -447,7 +454,7 @@ QWidget *TontinePage::tourCourant(const TourTontine &tour)
         const Qt::Alignment droite = Qt::AlignRight | Qt::AlignVCenter;
         table->setItem(i, 1, cellule(deuxDecimales(m_etat.montant() * mains), droite));
         table->setItem(i, 2, cellule(deuxDecimales(tour.cotise(m)), droite));
-        table->setItem(i, 3, cellule(paye ? QStringLiteral("A cotisé") : QStringLiteral("Reste ") + montantDevise(reste, devise), droite));
+        table->setItem(i, 3, cellule(paye ? QStringLiteral("A cotisé") : montantDevise(reste, devise), droite));
         if (!paye && c.cotiser) {
             auto *b = new ui::BoutonTexte(QStringLiteral("Cotiser"), table);
             b->setObjectName(QStringLiteral("cotiser_") + m);

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -133,7 +134,12 @@ private slots:
 
     void page()
     {
+        // A donor recorded on this device: its fund is listed with the others.
+        Local::ecrire(QStringLiteral("bailleurs_") + QLatin1String(kOrg),
+                      Json::array({Json{{"id", "bl1"}, {"nom", "Caritas"}, {"fonds_id", "fb"}, {"statut", "actif"}}}));
         CaissePage *p = ouvrir(pages::semerOrg(orgCaisse(), copieCaisse()));
+        QVERIFY(p->findChild<QWidget *>(QStringLiteral("fonds_fb")));
+        QVERIFY(p->findChild<QWidget *>(QStringLiteral("fonds_fb"))->findChild<QLabel *>()->text().contains(QStringLiteral("Caritas")));
         auto *cdf = p->findChild<ui::Carte *>(QStringLiteral("carte_CDF"));
         QVERIFY(cdf);
         QCOMPARE(texteDe(cdf, "code"), QStringLiteral("CDF"));
@@ -165,6 +171,24 @@ private slots:
         QVERIFY(p->boutonDepense());
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("caisse_page_1280x800")));
         QVERIFY(pages::aLaPlusPetiteTaille(m_nav.get(), QStringLiteral("caisse_page")));
+        // On a desktop the floating "Dépense" button covers no amount.
+        const auto aucuneCouverte = [p]() {
+            const QRect bouton = p->boutonDepense()->geometry();
+            for (QLabel *l : p->contenu()->findChildren<QLabel *>(QStringLiteral("valeur")))
+                if (l->isVisible() && l->mapTo(p, QPoint(l->width(), 0)).x() > bouton.left()) {
+                    qWarning() << "montant sous le bouton :" << l->text() << l->mapTo(p, QPoint(l->width(), 0)).x() << bouton;
+                    return false;
+                }
+            return true;
+        };
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            m_nav->resize(taille);
+            QTRY_COMPARE(p->width(), taille.width());
+            QTRY_VERIFY(aucuneCouverte());
+            p->defilement()->ensureWidgetVisible(p->findChild<QWidget *>(QStringLiteral("caisse_b2")), 0, 0);
+            QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("caisse_page") + suffixe));
+        });
+        m_nav->resize(1280, 800);
 
         // The menu: four entries in order, on its button or the menu key.
         QMenu *m = p->menu();
@@ -215,6 +239,12 @@ private slots:
             QVERIFY(champs);
             champs->sms()->setPlainText(QStringLiteral("Transaction ID: MP240510X. Retrait 3000 CDF confirmé"));
             QCOMPARE(champs->ref()->text(), QStringLiteral("MP240510X"));
+            // Every field shows its whole hint and the pasted message its lines.
+            for (QLineEdit *e : d->findChildren<QLineEdit *>())
+                if (e->isVisible() && !e->placeholderText().isEmpty())
+                    QVERIFY2(e->width() >= e->fontMetrics().horizontalAdvance(e->placeholderText()) + 16,
+                             qPrintable(e->placeholderText()));
+            QVERIFY(champs->sms()->height() >= 3 * champs->sms()->fontMetrics().lineSpacing());
             pages::capturer(d, QStringLiteral("caisse_transfert_mobile_money_dialogue"));
             d->resize(1280, 800);
             QVERIFY(pages::sansDefilementLateral(d));

@@ -214,6 +214,24 @@ private slots:
                 QVERIFY2(pages::sansDefilementLateral(&f.nav), qPrintable(QString::number(i) + suffixe));
             }
         });
+        // On a desktop, no tab shifts the page sideways, and the journal and
+        // the ledger scroll with the page, never inside it.
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            f.nav.resize(taille);
+            p->reconstruire();
+            QTRY_COMPARE(p->width(), taille.width());
+            QList<int> gauches;
+            for (int i = 0; i < 7; ++i) {
+                p->choisirOnglet(i);
+                QTRY_VERIFY(p->contenu()->isVisible());
+                QCoreApplication::processEvents();
+                gauches << p->contenu()->mapTo(&f.nav, QPoint()).x();
+                for (QAbstractScrollArea *liste : p->contenu()->findChildren<QListView *>())
+                    QVERIFY2(!liste->verticalScrollBar()->isVisible(), qPrintable(liste->objectName()));
+                QVERIFY(pages::capturer(&f.nav, QStringLiteral("comptabilite_%1%2").arg(i).arg(suffixe)));
+            }
+            QCOMPARE(gauches, QList<int>(7, gauches.first()));
+        });
     }
 
     // A single currency: no currency chips, the periods start the row; the

@@ -149,8 +149,9 @@ private slots:
         QCOMPARE(json::nombre(lignes[0], "solde_nuvra"), 8500.0);
         QCOMPARE(json::nombre(lignes[0], "ecart"), -50.0);
         QCOMPARE(json::texte(lignes[0], "note"), QStringLiteral("frais d'envoi"));
+        // The gap came with its explanation: nothing is left to explain.
         QVERIFY(pages::messages(m_nav.get()).contains(
-            QStringLiteral("Rapprochement enregistré : écart de -50,00 CDF à expliquer.")));
+            QStringLiteral("Rapprochement enregistré : écart de -50,00 CDF, expliqué : frais d'envoi")));
         QCOMPARE(p->historique().size(), size_t(1));
         auto *h = p->findChild<QWidget *>(QStringLiteral("historique"));
         QVERIFY(h);

@@ -17,6 +17,7 @@
 #include "support/numerote.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -244,6 +245,27 @@ private slots:
         page->defilement()->ensureWidgetVisible(cdf, 0, 0);
         QTest::qWait(30);
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("cloture_page_membres_1280x800")));
+        // Every heading is whole, the last one ("Reste dû (peut se racheter)") too.
+        const auto entiers = [&]() {
+            for (QTableWidget *t : {usd, cdf}) {
+                QHeaderView *h = t->horizontalHeader();
+                for (int c = 0; c < h->count(); ++c)
+                    if (h->sectionSize(c) < h->sectionSizeHint(c)) {
+                        qWarning() << "colonne coupée :" << entetes(t).value(c) << h->sectionSize(c) << h->sectionSizeHint(c);
+                        return false;
+                    }
+            }
+            return true;
+        };
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            f.nav.resize(taille);
+            QTRY_COMPARE(page->width(), taille.width());
+            QTRY_VERIFY(entiers());
+            page->defilement()->ensureWidgetVisible(cdf, 0, 0);
+            QVERIFY(pages::capturer(&f.nav, QStringLiteral("cloture_page_membres") + suffixe));
+        });
+        f.nav.resize(1280, 800);
+        QTRY_COMPARE(page->width(), 1280);
         page->defilement()->ensureWidgetVisible(page->findChild<QWidget *>(QStringLiteral("carteConsolidee")), 0, 0);
         QVERIFY(pages::sansDefilementLateral(&f.nav));
         QVERIFY(pages::aLaPlusPetiteTaille(&f.nav, QStringLiteral("cloture_page")));

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -111,6 +112,19 @@ private slots:
                 qWarning() << "DIAG" << r << (t->item(r, 0) ? t->item(r, 0)->text() : "") << (t->item(r, 3) ? t->item(r, 3)->text() : "") << (t->item(r, 4) ? t->item(r, 4)->text() : "");
         QVERIFY(t->item(2, 4)->text().startsWith("Retard : "));
         QVERIFY(liste->actionNouveau());
+        // A running loan's name reads in the text colour, not in gold; the
+        // new-loan action is labelled as the empty list names it.
+        QVERIFY(t->item(3, 0)->text().contains("Binta Sow"));
+        QCOMPARE(t->item(3, 0)->foreground().color(), theme::texte());
+        QCOMPARE(t->item(2, 0)->foreground().color(), theme::bord());
+        auto *nouveau = liste->findChild<QToolButton *>(QStringLiteral("nouveau"));
+        QVERIFY(nouveau);
+        QCOMPARE(nouveau->text(), QStringLiteral("Nouveau crédit"));
+        QCOMPARE(nouveau->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            nav.resize(taille);
+            QVERIFY(pages::capturer(&nav, QStringLiteral("credits_page") + suffixe));
+        });
         QVERIFY(pages::capturer(&nav, QStringLiteral("credits_page")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("credits_page")));
 
@@ -125,6 +139,19 @@ private slots:
         QCOMPARE(detail->entreesMenu(), QStringList({"contrat", "anticipe", "modifier", "versions"}));
         QVERIFY(pages::capturer(&nav, QStringLiteral("credit_detail")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("credit_detail")));
+        // Opened wide, then narrowed while open: nothing scrolls sideways.
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            nav.resize(taille);
+            QTRY_COMPARE(detail->width(), taille.width());
+            QVERIFY(pages::capturer(&nav, QStringLiteral("credit_detail") + suffixe));
+        });
+        nav.resize(1920, 1080);
+        QTRY_COMPARE(detail->width(), 1920);
+        nav.resize(400, 600);
+        QTRY_COMPARE(detail->width(), 400);
+        QTRY_VERIFY(pages::sansDefilementLateral(&nav));
+        QVERIFY(pages::capturer(&nav, QStringLiteral("credit_detail_1920_puis_400")));
+        nav.resize(1280, 800);
 
         // A cash repayment of what is due now.
         dialogues_test::quand(QStringLiteral("dialogueRemboursement"), [](QDialog *d) {

@@ -3,6 +3,7 @@
 // schedule loan with a withheld fee sent by a sync run, a refused queue write
 // that leaves nothing and is retried whole without a second loan, and a
 // receipt that fails after recording.
+#include "base/montant.h"
 #include "core/horsligne.h"
 #include "credits/ui/editeur_echeancier.h"
 #include "credits/ui/nouveau_credit_page.h"
@@ -23,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QButtonGroup>
+#include <QRadioButton>
 
 namespace {
 
@@ -109,7 +112,11 @@ private slots:
         o.page->champMontant()->setText(QStringLiteral("100000"));
         o.page->champTaux()->setText(QStringLiteral("10"));
         o.page->findChild<QAbstractButton *>(QStringLiteral("puce_aucune"))->click();
-        QVERIFY(o.page->findChild<QLabel *>(QStringLiteral("carteInteret"))->text().contains("Montant net remis : 90 000,00 XAF"));
+        // Its amounts never break across lines.
+        QVERIFY(o.page->findChild<QLabel *>(QStringLiteral("carteInteret"))
+                    ->text()
+                    .contains(Montant::insecable(QStringLiteral("Montant net remis : 90 000,00 XAF"))));
+        QVERIFY(o.page->findChild<QLabel *>(QStringLiteral("carteInteret"))->text().contains(QChar(0x00A0)));
         QVERIFY(pages::capturer(&nav, QStringLiteral("nouveau_credit_unique")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("nouveau_credit_unique")));
 
@@ -157,6 +164,28 @@ private slots:
         QCOMPARE(o.page->etat().ech.frais, qint64(120000));
         QVERIFY(pages::capturer(&nav, QStringLiteral("nouveau_credit_prive")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("nouveau_credit_prive")));
+
+        // A percentage penalty's base is one choice of two: radio buttons.
+        o.page->findChild<QAbstractButton *>(QStringLiteral("puce_pourcentage"))->click();
+        auto *reste = o.page->findChild<QRadioButton *>(QStringLiteral("base_reste_echeance"));
+        auto *initial = o.page->findChild<QRadioButton *>(QStringLiteral("base_initial"));
+        QVERIFY(reste && initial);
+        QTRY_VERIFY(initial->isVisible());
+        QVERIFY(reste->group() && reste->group() == initial->group() && reste->group()->exclusive());
+        initial->click();
+        QVERIFY(initial->isChecked() && !reste->isChecked());
+        QCOMPARE(o.page->etat().basePenalite, QStringLiteral("initial"));
+        // Beside the schedule editor, the late-payment fields sit under the
+        // dates in the left column.
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            nav.resize(taille);
+            QTRY_COMPARE(o.page->width(), taille.width());
+            auto *retard = o.page->findChild<QLineEdit *>(QStringLiteral("tauxRetard"));
+            QTRY_VERIFY(retard->mapTo(o.page, QPoint()).x() + retard->width() <= o.page->editeur()->mapTo(o.page, QPoint()).x());
+            QVERIFY(pages::capturer(&nav, QStringLiteral("nouveau_credit_prive") + suffixe));
+        });
+        nav.resize(1280, 800);
+        o.page->findChild<QAbstractButton *>(QStringLiteral("puce_aucune"))->click();
 
         attendre(o.page->valider());
         QVERIFY(pages::messages(&nav).contains(QStringLiteral(

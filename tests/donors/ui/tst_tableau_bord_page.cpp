@@ -23,6 +23,7 @@
 #include "support/principal.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -250,6 +251,30 @@ private slots:
                  QStringLiteral("1 000 USD"));
         QCOMPARE(valeurRangee(tableau, QStringLiteral("Membres et réunions"), QStringLiteral("Réunions tenues")), QStringLiteral("2"));
         QVERIFY(photographier(f.nav, QStringLiteral("tableau_bord_bailleur")));
+        // On a desktop the months' chart spreads over its card and the funds
+        // received are a card as wide as the others.
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            f.nav.resize(taille);
+            QTRY_COMPARE(tableau->width(), taille.width());
+            auto *evolution = tableau->findChild<QWidget *>(QStringLiteral("evolution"));
+            QVERIFY(evolution);
+            tableau->defilement()->ensureWidgetVisible(evolution, 0, 0);
+            QTRY_VERIFY(evolution->findChild<QWidget *>(QStringLiteral("titreCarte")));
+            const QImage image = evolution->grab().toImage();
+            int droite = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = image.width() - 1; x > droite; --x)
+                    if (const QColor c(image.pixel(x, y)); c == theme::dore() || c == theme::em()) {
+                        droite = x;
+                        break;
+                    }
+            QVERIFY2(droite > image.width() * 3 / 4, qPrintable(QStringLiteral("%1 sur %2").arg(droite).arg(image.width())));
+            auto *fonds = tableau->findChild<QWidget *>(QStringLiteral("fondsRecus"));
+            QVERIFY(fonds);
+            QCOMPARE(fonds->width(), evolution->width());
+            QVERIFY(pages::capturer(&f.nav, QStringLiteral("tableau_bord_bailleur") + suffixe));
+        });
+        f.nav.resize(1280, 800);
 
         tableau->findChild<QPushButton *>(QStringLiteral("partager"))->click();
         FeuillePartage *feuille = nullptr;

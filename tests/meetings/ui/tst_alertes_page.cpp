@@ -113,6 +113,25 @@ private slots:
         QVERIFY(!p->findChild<QWidget *>(QStringLiteral("membre_inconnu")));
         QVERIFY(pages::capturer(&m_fenetre->nav, QStringLiteral("alertes")));
         QVERIFY(pages::aLaPlusPetiteTaille(&m_fenetre->nav, QStringLiteral("alertes")));
+        // Each glyph stands centred on its text's first line, in every card.
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            m_fenetre->nav.resize(taille);
+            QTRY_COMPARE(p->width(), taille.width());
+            const QList<QWidget *> lignes = p->findChildren<QWidget *>(QStringLiteral("ligneAlerte"));
+            QVERIFY(!lignes.isEmpty());
+            for (QWidget *ligne : lignes) {
+                auto *icone = ligne->findChild<QLabel *>(QStringLiteral("iconeAlerte"));
+                QLabel *texte = nullptr;
+                for (QLabel *l : ligne->findChildren<QLabel *>())
+                    if (l != icone)
+                        texte = l;
+                QVERIFY(icone && texte);
+                const int premiereLigne = texte->y() + texte->contentsRect().top() + texte->fontMetrics().height() / 2;
+                QVERIFY2(qAbs(icone->geometry().center().y() - premiereLigne) <= 2, qPrintable(texte->text()));
+            }
+            QVERIFY(pages::capturer(&m_fenetre->nav, QStringLiteral("alertes") + suffixe));
+        });
+        m_fenetre->nav.resize(1280, 800);
 
         p->findChild<QPushButton *>(QStringLiteral("graves"))->click();
         QVERIFY(p->gravesSeules());

@@ -3,6 +3,7 @@
 // meeting; an unknown meeting), the meetings hub (history order, counts, the
 // new-meeting button by members and rights) and page 1 of a receipt and of
 // the report as a person sees them.
+#include "base/horloge.h"
 #include "core/horsligne.h"
 #include "documents/recu_pdf.h"
 #include "meetings/reunion_scenario.h"
@@ -229,6 +230,21 @@ private slots:
         for (QLabel *l : page->findChildren<QLabel *>())
             texteVide |= l->text() == u"Ajoute d'abord des membres.";
         QCOMPARE(texteVide, !actifs);
+    }
+
+    // A member's alert glyph says what it stands for: a receipt not yet sent.
+    void pastilleExpliquee()
+    {
+        Json c = copieValidee();
+        c["rec"] = Json::array({Json{{"id", "rec-1"}, {"membre_id", "m4"}, {"reunion_id", "r4"}, {"envoye_le", nullptr},
+                                     {"cree_le", u8(Horloge::maintenant().toUTC().toString(Qt::ISODate))}}});
+        auto *page = new ReunionsPage(pages::semerOrg(scenario::org(), c));
+        pages::Fenetre f(page, {1280, 900});
+        QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("membre_m4")));
+        auto *pastille = page->findChild<QWidget *>(QStringLiteral("membre_m4"))->findChild<QLabel *>(QStringLiteral("pastille"));
+        QVERIFY(pastille);
+        QVERIFY2(pastille->toolTip().split(u'\n').contains(QStringLiteral("1 reçu(s) pas encore envoyé(s) au membre")),
+                 qPrintable(pastille->toolTip()));
     }
 
     void documents()

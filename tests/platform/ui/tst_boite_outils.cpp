@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
@@ -314,6 +315,47 @@ private slots:
         delete b;
         QTest::qWait(200);
         QCOMPARE(clics, 1);
+    }
+
+    // The chosen chip of a group stands out: outlined in the action colour,
+    // in both palettes, and wide enough for its semi-bold label and icon.
+    void puceChoisieVisible_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::newRow("clair") << "clair";
+        QTest::newRow("sombre") << "sombre";
+    }
+    void puceChoisieVisible()
+    {
+        QFETCH(QString, palette);
+        theme::pal = theme::palettes().value(palette);
+        ui::appliquerStyle(theme::pal, 1.0);
+        QWidget fenetre;
+        auto *l = new QHBoxLayout(&fenetre);
+        auto *choisie = new ui::Puce(QStringLiteral("M-Pesa groupe"), ui::Puce::Choix, &fenetre);
+        auto *autre = new ui::Puce(QStringLiteral("Coffre"), ui::Puce::Choix, &fenetre);
+        for (ui::Puce *p : {choisie, autre}) {
+            p->setIcon(ui::icone(QStringLiteral("smartphone"), theme::em(), 18));
+            l->addWidget(p);
+        }
+        l->addStretch(1);
+        choisie->setChecked(true);
+        fenetre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        QTRY_VERIFY(choisie->width() >= choisie->sizeHint().width());
+        const QImage a = choisie->grab().toImage(), b = autre->grab().toImage();
+        const auto ecart = [](QColor x, QColor y) {
+            return std::max({qAbs(x.red() - y.red()), qAbs(x.green() - y.green()), qAbs(x.blue() - y.blue())});
+        };
+        const QColor bordChoisie = a.pixelColor(0, a.height() / 2), bordAutre = b.pixelColor(0, b.height() / 2);
+        QVERIFY2(ecart(bordChoisie, theme::em()) <= 24, qPrintable(bordChoisie.name()));
+        QVERIFY2(ecart(bordChoisie, bordAutre) > 40, qPrintable(bordChoisie.name() + u' ' + bordAutre.name()));
+        // The semi-bold label and the icon fit inside the chip.
+        QFont gras = choisie->font();
+        gras.setWeight(QFont::DemiBold);
+        QVERIFY(choisie->width() >= QFontMetrics(gras).horizontalAdvance(choisie->text()) + 18 + 24);
+        theme::pal = theme::palettes().value(QStringLiteral("clair"));
+        ui::appliquerStyle(theme::pal, 1.0);
     }
 
     void retour_data()

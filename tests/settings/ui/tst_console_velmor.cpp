@@ -5,6 +5,7 @@
 // the staff sees nothing of the console; an update matching no row says so.
 #include "core/miseajour.h"
 #include "platform/db.h"
+#include "settings/console.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
@@ -146,6 +147,15 @@ private slots:
             QTRY_VERIFY((avis = nav.findChild<AvisVelmorPage *>()) != nullptr);
             QTRY_VERIFY(avis->estPrete());
             QCOMPARE(marque(table(avis, "avisTesteurs"), 0), QStringLiteral("enveloppeFermee"));
+            // The details of a notice each in a column.
+            {
+                QTableWidget *t = table(avis, "avisTesteurs");
+                QStringList entetes;
+                for (int c = 0; c < t->columnCount(); ++c)
+                    entetes << t->horizontalHeaderItem(c)->text();
+                QCOMPARE(entetes, console::entetesAvis());
+                QCOMPARE(t->item(0, 1)->text().isEmpty(), false);
+            }
             dialogues_test::quand(QStringLiteral("dialogueSuivi"), [](QDialog *d) {
                 d->findChild<QPlainTextEdit *>(QStringLiteral("reponse"))->setPlainText(QStringLiteral(" Corrigé dans la 0.27. "));
                 d->resize(400, 300);
@@ -167,6 +177,14 @@ private slots:
                                   [](QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("suivi_lu"))->click(); });
             avis->findChild<QPushButton *>(QStringLiteral("traiter"))->click();
             QTRY_VERIFY(pages::messages(&nav).contains(QStringLiteral("Le serveur n'a rien modifié. Actualise la liste et réessaie.")));
+            // Pictured on a desktop, in both palettes (a change of palette
+            // builds the page again).
+            pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+                nav.resize(taille);
+                QTRY_VERIFY(avis->estPrete());
+                QVERIFY(pages::capturer(&nav, QStringLiteral("avis_velmor_colonnes") + suffixe));
+            });
+            nav.resize(1280, 800);
         }
         // Put back for the tester's reading.
         m_serveur->semer(QStringLiteral("avis_testeurs"),

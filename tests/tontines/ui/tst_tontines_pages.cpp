@@ -222,7 +222,8 @@ private slots:
         auto *t = p->findChild<QTableWidget *>(QStringLiteral("membresTour"));
         QCOMPARE(cellule(t, 0, 0), QStringLiteral("1. Awa Mbuyi · 2 mains"));
         QCOMPARE(cellule(t, 1, 0), QStringLiteral("2. Benoît Kasa"));
-        QCOMPARE(cellule(t, 0, 3), QStringLiteral("Reste 2 000,00 USD"));
+        // The column is headed "Reste": the cell holds the amount alone.
+        QCOMPARE(cellule(t, 0, 3), QStringLiteral("2 000,00 USD"));
     }
 
     // The whole road of a tour: designation, contributions (one offline),
@@ -261,6 +262,20 @@ private slots:
         c1->click();
         QTRY_VERIFY(!p->findChild<QPushButton *>(QStringLiteral("cotiser_m1")));
         QTRY_VERIFY(p->findChild<QPushButton *>(QStringLiteral("cotiser_m2")));
+        {
+            // The paid row is as tall as the rows still holding a button.
+            auto *t = p->findChild<QTableWidget *>(QStringLiteral("membresTour"));
+            QVERIFY(t && t->rowCount() >= 2);
+            QCOMPARE(cellule(t, 0, 3), QStringLiteral("A cotisé"));
+            for (int r = 1; r < t->rowCount(); ++r)
+                QCOMPARE(t->rowHeight(r), t->rowHeight(0));
+            pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+                nav.resize(taille);
+                QTRY_COMPARE(p->width(), taille.width());
+                QVERIFY(pages::capturer(&nav, QStringLiteral("tontine_tour_un_paye") + suffixe));
+            });
+            nav.resize(1280, 800);
+        }
         attendre(p->cotiser(QStringLiteral("m2")));
         QTRY_VERIFY(!p->findChild<QPushButton *>(QStringLiteral("cotiser_m2")));
 
