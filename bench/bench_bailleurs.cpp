@@ -44,6 +44,7 @@ Json donneur(int i)
 
 int main(int argc, char **argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     EnvironnementTest env;
     Horloge::fixer(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
@@ -105,8 +106,7 @@ int main(int argc, char **argv)
         QObject::connect(p, &PageOrg::affichee, p, [&charge, &c]() { charge = c.nsecsElapsed(); });
         nav.definirRacine(p);
         (void)QTest::qWaitFor([p]() { return p->findChild<QWidget *>(QStringLiteral("bailleur_b199")) != nullptr; }, 10000);
-        QApplication::processEvents();
-        temps.push_back(double(c.nsecsElapsed()) / 1e6);
+        temps.push_back(bench::jusquAImage(nav, c));
         if (tour == 0)
             std::printf("  (construite et chargée en %.1f ms)\n", double(charge) / 1e6);
     }
@@ -154,7 +154,7 @@ int main(int argc, char **argv)
         calculs.push_back(double(c.nsecsElapsed()) / 1e6);
         c.restart();
         page->dessiner();
-        nav.repaint();
+        bench::imageComplete(nav);
         dessins.push_back(double(c.nsecsElapsed()) / 1e6);
     }
     std::printf("fiche d'un bailleur (5 000 mouvements sur son fonds, 200 000 en tout) : flux, prêt et rapports %.1f ms ; "

@@ -53,8 +53,7 @@ double ouvrir(ui::Navigateur &nav, P *page)
     nav.empiler(page);
     while (!vue)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-    page->repaint();
-    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const double ms = bench::jusquAImage(nav, t);
     page->fermer();
     while (nav.profondeur() > 1) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -71,7 +71,7 @@ int main(int argc, char **argv)
         calculs.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
         page->dessiner();
-        nav.repaint();
+        bench::imageComplete(nav);
         dessins.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     const double i = bench::mediane(indicateurs), h = bench::mediane(sante), c = bench::mediane(calculs),

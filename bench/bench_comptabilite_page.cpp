@@ -10,6 +10,7 @@
 #include "cash/comptabilite.h"
 #include "cash/ui/comptabilite_page.h"
 #include "core/donnees_org.h"
+#include "memoire_processus.h"
 #include "organisation_generee.h"
 #include "pages_bench.h"
 #include "support/environnement.h"
@@ -19,6 +20,7 @@
 #include <QListView>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -30,11 +32,7 @@ double depuis(const QElapsedTimer &t)
 }
 
 // Redraws what a change left to draw, as the screen would show it.
-void peindre(ui::Navigateur &nav)
-{
-    QApplication::processEvents();
-    nav.repaint();
-}
+void peindre(ui::Navigateur &nav) { bench::imageComplete(nav); }
 
 } // namespace
 
@@ -70,7 +68,10 @@ int main(int argc, char **argv)
 
     ui::Navigateur nav;
     bench::montrer(nav);
+    const long d0Resident = statutKo("VmRSS");
     std::vector<double> ouvertures, periodes, devises, journalTab;
+    // Resident size with the page open at the journal, then once it is left.
+    long residentOuverte = -1, residentQuittee = -1;
     for (int essai = 0; essai < 5; ++essai) {
         QElapsedTimer t;
         t.start();
@@ -101,11 +102,14 @@ int main(int argc, char **argv)
             std::printf("journal inattendu\n");
         page->choisirOnglet(ComptabilitePage::Bilan);
 
+        residentOuverte = std::max(residentOuverte, statutKo("VmRSS"));
         page->fermer();
         while (nav.profondeur() > 1) {
             QApplication::processEvents(QEventLoop::AllEvents, 5);
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+        bench::imageComplete(nav);
+        residentQuittee = statutKo("VmRSS");
     }
 
     const double base = bench::mediane(journaux);
@@ -121,5 +125,8 @@ int main(int argc, char **argv)
                 bench::mediane(devises) / base);
     std::printf("  onglet Journal, premier écran : %.1f ms (objectif < 100 ms ; %.2f × journal)\n", bench::mediane(journalTab),
                 bench::mediane(journalTab) / base);
+    std::printf("  mémoire résidente, page ouverte : %.1f Mo ; page quittée : %.1f Mo (gardés : %.1f Mo)\n",
+                double(residentOuverte) / 1024, double(residentQuittee) / 1024,
+                double(residentQuittee - d0Resident) / 1024);
     return 0;
 }

@@ -72,7 +72,7 @@ double afficher(ui::Navigateur &nav, ui::Page *page)
         QElapsedTimer t;
         t.start();
         page->reconstruire();
-        nav.repaint();
+        bench::imageComplete(nav);
         fois.push_back(ms(t));
     }
     return bench::mediane(fois);

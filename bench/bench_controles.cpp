@@ -29,7 +29,7 @@ struct AlertesMesuree : AlertesPage
 template <class P> P *ouvrir(ui::Navigateur &nav, P *page)
 {
     bench::empilerAffichee(nav, page);
-    nav.repaint();
+    bench::imageComplete(nav);
     return page;
 }
 
@@ -81,7 +81,7 @@ int main(int argc, char **argv)
         moteur.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
         a->redessiner();
-        nav.repaint();
+        bench::imageComplete(nav);
         page.push_back(double(t.nsecsElapsed()) / 1e6);
     }
 

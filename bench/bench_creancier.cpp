@@ -114,7 +114,7 @@ int main(int argc, char **argv)
             std::printf("données inattendues\n");
         t.restart();
         espace->dessiner();
-        nav.repaint();
+        bench::imageComplete(nav);
         pageEspace.push_back(ms(t));
     }
     espace->fermer();
@@ -124,7 +124,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         page->dessiner();
-        nav.repaint();
+        bench::imageComplete(nav);
         pageRappels.push_back(ms(t));
     }
     const double e = bench::mediane(etats), i = bench::mediane(indicateurs), r = bench::mediane(rappelsT),

@@ -81,7 +81,7 @@ double mesurer(ui::Navigateur &nav, F f)
         QElapsedTimer t;
         t.start();
         f();
-        nav.repaint();
+        bench::imageComplete(nav);
         v.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     return bench::mediane(v);

@@ -9,13 +9,21 @@
 // elapsed time: on a shared, loaded machine the elapsed time mostly measures
 // the wait for a processor, the processor time what the start costs.
 //
+// Both ratios are measured offscreen, then under an X server of their own
+// (Xvfb, where it is installed): there the server's own work is in the
+// elapsed time of both programs, and the processor time tells the start.
+//
 //   bench_demarrage [pairs]   (15 by default)
 #include "support/chemins.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -81,22 +89,15 @@ void imprimer(const char *quoi, std::vector<double> v, const char *objectif = ""
     std::printf("  %-44s médiane %7.2f (min %7.2f, max %7.2f)%s\n", quoi, v[v.size() / 2], v.front(), v.back(), objectif);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The pairs measured with the given environment, their figures printed
+// under the platform's name; false when a program failed.
+bool mesurer(const char *plateforme, const QProcessEnvironment &base, const QString &preferences, int paires)
 {
-    QCoreApplication application(argc, argv);
-    const int paires = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
-
-    QTemporaryDir dossier;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const Lancement nue{QStringLiteral(NUVRA_BUILD_DIR "/bench/bench_fenetre_nue"), env};
+    const Lancement nue{QStringLiteral(NUVRA_BUILD_DIR "/bench/bench_fenetre_nue"), base};
 
     // A device that has run the program before (its store exists) and has
     // no session; no backend answers, none is asked before signing in.
-    const QString preferences = dossier.filePath(QStringLiteral("preferences.sqlite"));
+    QProcessEnvironment env = base;
     env.insert(QStringLiteral("NUVRA_MESURE_DEMARRAGE"), QStringLiteral("1"));
     env.insert(QStringLiteral("NUVRA_PREFERENCES"), preferences);
     env.insert(QStringLiteral("NUVRA_BACKEND_URL"), QStringLiteral("http://127.0.0.1:9"));
@@ -110,9 +111,9 @@ int main(int argc, char **argv)
     // The first runs fill the system's file cache and make the store.
     for (int i = 0; i < 2; ++i) {
         if (chronometrer(nue).ecoule < 0 || chronometrer(nuvra).ecoule < 0) {
-            std::fprintf(stderr, "un des programmes n'a pas affiché sa fenêtre (construits ? %s, %s)\n",
+            std::fprintf(stderr, "%s : un des programmes n'a pas affiché sa fenêtre (construits ? %s, %s)\n", plateforme,
                          qPrintable(nue.programme), qPrintable(nuvra.programme));
-            return 1;
+            return false;
         }
     }
     std::vector<double> tNue, tNuvra, rapports, pNue, pNuvra, rapportsProcesseur;
@@ -120,8 +121,8 @@ int main(int argc, char **argv)
         const Mesure a = chronometrer(nue);
         const Mesure b = chronometrer(nuvra);
         if (a.ecoule < 0 || b.ecoule < 0) {
-            std::fprintf(stderr, "un lancement a échoué\n");
-            return 1;
+            std::fprintf(stderr, "%s : un lancement a échoué\n", plateforme);
+            return false;
         }
         tNue.push_back(a.ecoule);
         tNuvra.push_back(b.ecoule);
@@ -131,7 +132,7 @@ int main(int argc, char **argv)
         if (a.processeur > 0)
             rapportsProcesseur.push_back(b.processeur / a.processeur);
     }
-    std::printf("démarrage à froid, %d paires (processus entiers, jusqu'à la première page peinte)\n", paires);
+    std::printf("démarrage à froid, %s, %d paires (processus entiers, jusqu'à la première page peinte)\n", plateforme, paires);
     imprimer("fenêtre Qt nue, écoulé (ms)", tNue);
     imprimer("Nuvra, page de connexion, écoulé (ms)", tNuvra);
     imprimer("rapport écoulé par paire", rapports, " ; objectif ≤ 1,5");
@@ -140,5 +141,62 @@ int main(int argc, char **argv)
         imprimer("Nuvra, page de connexion, processeur (ms)", pNuvra);
         imprimer("rapport processeur par paire", rapportsProcesseur, " ; objectif ≤ 1,5");
     }
-    return 0;
+    return true;
+}
+
+// An X server of this run's own on a free display number; it answers once
+// its socket exists. Empty when Xvfb is not installed or did not start.
+QString demarrerXvfb(QProcess &serveur)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        return {};
+    for (int n = 90; n < 100; ++n) {
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+        if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            continue;
+        serveur.setStandardOutputFile(QProcess::nullDevice());
+        serveur.setStandardErrorFile(QProcess::nullDevice());
+        serveur.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                             QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!serveur.waitForStarted(10000))
+            return {};
+        QDeadlineTimer fin(30000);
+        while (!QFile::exists(socket) && !fin.hasExpired() && serveur.state() == QProcess::Running)
+            QThread::msleep(20);
+        if (QFile::exists(socket))
+            return QStringLiteral(":%1").arg(n);
+        serveur.kill();
+        serveur.waitForFinished(5000);
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const int paires = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
+
+    QTemporaryDir dossier;
+    const QString preferences = dossier.filePath(QStringLiteral("preferences.sqlite"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!mesurer("hors écran", env, preferences, paires))
+        return 1;
+
+    QProcess serveurX;
+    const QString ecran = demarrerXvfb(serveurX);
+    if (ecran.isEmpty()) {
+        std::printf("sous X : Xvfb absent ou muet, mesure non faite\n");
+        return 0;
+    }
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), ecran);
+    const bool ok = mesurer("sous X (Xvfb)", env, preferences, paires);
+    serveurX.terminate();
+    if (!serveurX.waitForFinished(5000))
+        serveurX.kill();
+    return ok ? 0 : 1;
 }

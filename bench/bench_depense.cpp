@@ -100,7 +100,7 @@ int main(int argc, char **argv)
         DialogueDepense *dialogue = nullptr;
         while (!(dialogue = hub->findChild<DialogueDepense *>()) || !dialogue->isVisible())
             QApplication::processEvents(QEventLoop::AllEvents, 5);
-        dialogue->repaint();
+        bench::imageComplete(*dialogue);
         ouvertures.push_back(double(t.nsecsElapsed()) / 1e6);
         dialogue->reject();
         while (hub->findChild<DialogueDepense *>()) {

@@ -177,10 +177,13 @@ qint64 lectureMorceaux(
 
 // In a process of its own: the bundle read from the store at chemin, cold.
 // Prints its time in ns, its page faults, its movements, then the part of
-// the time spent reading the stored copy (its chunks read and checked).
+// the time spent reading the stored copy (its chunks read and checked), then
+// the peak growth of the resident size in kB over that read.
 int lectureFroide(const QString &chemin)
 {
     Preferences::ouvrir(chemin);
+    const long residentAvant = statutKo("VmRSS");
+    const bool picNeuf = remettrePic();
     rusage avant{};
     getrusage(RUSAGE_SELF, &avant);
     QElapsedTimer t;
@@ -195,8 +198,9 @@ int lectureFroide(const QString &chemin)
     const qint64 ns = t.nsecsElapsed();
     rusage apres{};
     getrusage(RUSAGE_SELF, &apres);
-    std::printf("%lld %ld %zu %lld\n", static_cast<long long>(ns), apres.ru_minflt - avant.ru_minflt, mv,
-        static_cast<long long>(lecture));
+    const long pic = picNeuf ? picKo() - residentAvant : -1;
+    std::printf("%lld %ld %zu %lld %ld\n", static_cast<long long>(ns), apres.ru_minflt - avant.ru_minflt, mv,
+        static_cast<long long>(lecture), pic);
     Preferences::fermer();
     return 0;
 }
@@ -338,14 +342,14 @@ int main(int argc, char **argv)
     // the same store): every buffer is new memory. The best of three.
     const double coutPage = coutPageNeuveUs();
     qint64 froid = -1, lectureFroid = -1;
-    long defautsFroid = 0;
+    long defautsFroid = 0, picFroid = -1;
     for (int i = 0; i < 3; ++i) {
         QProcess enfant;
         enfant.start(QCoreApplication::applicationFilePath(),
             {QStringLiteral("--froid"), Preferences::instance().chemin()});
         enfant.waitForFinished(120000);
         const QList<QByteArray> lu = enfant.readAllStandardOutput().trimmed().split(' ');
-        if (enfant.exitCode() != 0 || lu.size() != 4 || lu[2].toULongLong() != mv) {
+        if (enfant.exitCode() != 0 || lu.size() != 5 || lu[2].toULongLong() != mv) {
             std::fprintf(stderr, "lecture dans un processus neuf en échec\n");
             continue;
         }
@@ -354,6 +358,10 @@ int main(int argc, char **argv)
             defautsFroid = lu[1].toLong();
             lectureFroid = lu[3].toLongLong();
         }
+        // The peak of a fresh process: no block of an earlier read resident.
+        const long p = lu[4].toLong();
+        if (p >= 0 && (picFroid < 0 || p < picFroid))
+            picFroid = p;
     }
 
     // A page opened while another still holds the bundle and nothing changed:
@@ -389,9 +397,13 @@ int main(int argc, char **argv)
     std::printf("  dont lecture de la copie stockée (morceaux lus et vérifiés) : %.0f ms, assemblage : %.0f ms\n",
         ms(lectureFroid), ms(froid - lectureFroid));
     std::printf("données partagées avec une page ouverte, rien de changé : %.3f ms\n", ms(partage));
+    if (picFroid >= 0)
+        std::printf("croissance de pointe d'un assemblage à froid, processus neuf (lecture, décodage, assemblage) : "
+                    "%.1f Mo (%.2f × le texte ; objectif ≤ 2)\n",
+            double(picFroid) / 1e3, double(picFroid) * 1e3 / double(texte.size()));
     if (pic >= 0) {
-        std::printf("croissance de pointe d'un assemblage à froid (lecture, décodage, assemblage) : %.1f Mo (%.2f × le "
-                    "texte)\n",
+        std::printf("croissance de pointe d'un assemblage dans ce processus (le bloc d'une lecture précédente peut "
+                    "resservir) : %.1f Mo (%.2f × le texte)\n",
             double(pic) / 1e3, double(pic) * 1e3 / double(texte.size()));
         std::printf("croissance de pointe de l'assemblage seul, copie décodée : %.1f Mo (%.2f × le texte)\n",
             double(picAssemblage) / 1e3, double(picAssemblage) * 1e3 / double(texte.size()));

@@ -92,7 +92,7 @@ int main(int argc, char **argv)
         t.start();
         page->choisirOnglet(ComptabilitePage::Ecritures);
         QApplication::processEvents();
-        nav.repaint();
+        bench::imageComplete(nav);
         onglets.push_back(depuis(t));
         if (page->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^ecriture_od"))).isEmpty())
             std::printf("onglet inattendu\n");
@@ -120,7 +120,7 @@ int main(int argc, char **argv)
         else
             taper(montant, Qt::Key_5, QStringLiteral("5"));
         QApplication::processEvents();
-        nav.repaint();
+        bench::imageComplete(nav);
         frappes.push_back(depuis(t));
     }
     const QString totaux = saisie->findChild<QLabel *>(QStringLiteral("totaux"))->text();

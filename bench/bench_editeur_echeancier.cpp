@@ -4,6 +4,7 @@
 #include "base/theme.h"
 #include "credits/editeur_echeancier_modele.h"
 #include "credits/ui/editeur_echeancier.h"
+#include "pages_bench.h"
 #include "platform/ui/style.h"
 
 #include <QApplication>
@@ -54,8 +55,7 @@ int main(int argc, char **argv)
         t.start();
         editeur_ech::choisirMethode(r, methodes[i % 3]);
         e.redessiner();
-        e.tableau()->viewport()->repaint();
-        e.repaint();
+        bench::imageComplete(e);
         complet.push_back(t.nsecsElapsed() / 1e6);
         QElapsedTimer g;
         g.start();

@@ -103,11 +103,11 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         page->dessiner();
-        nav.repaint();
+        bench::imageComplete(nav);
         dessins.push_back(double(t.nsecsElapsed()) / 1e6);
         // The situation card, filled right after.
         QApplication::processEvents();
-        nav.repaint();
+        bench::imageComplete(nav);
         cartes.push_back(double(t.nsecsElapsed()) / 1e6);
 
         t.restart();

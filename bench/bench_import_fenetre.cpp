@@ -125,8 +125,7 @@ Mesure importer(ui::Navigateur &nav, MembresPage *page, const QString &chemin)
     attendreQue([&] { return (revue = qobject_cast<RevueImportPage *>(nav.courante())) != nullptr; });
     if (revue) {
         // Shown and drawn, then a search typed and cleared.
-        revue->repaint();
-        QApplication::processEvents();
+        bench::imageComplete(nav);
         m.personnes = revue->revue().taille();
     }
     m.totalMs = t.elapsed();

@@ -62,7 +62,7 @@ int main(int argc, char **argv)
             std::printf("données inattendues\n");
         t.restart();
         page->dessiner();
-        nav.repaint();
+        bench::imageComplete(nav);
         dessins.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     const double c = bench::mediane(calculs), p = bench::mediane(dessins);

@@ -68,21 +68,25 @@ int main(int argc, char **argv)
     bench::empilerAffichee(nav, cas);
     QApplication::processEvents();
 
-    auto *dec = new DecisionsPage(org);
-    nav.empiler(dec);
-    QApplication::processEvents();
-    const Json registre = registreDe(1000);
-
+    // The social cases drawn while they are the page on screen.
     std::vector<double> dessinsCas, dessinsRegistre, documents;
     for (int essai = 0; essai < 7; ++essai) {
         QElapsedTimer t;
         t.start();
         cas->dessiner();
-        nav.repaint();
+        bench::imageComplete(nav);
         dessinsCas.push_back(double(t.nsecsElapsed()) / 1e6);
-        t.restart();
+    }
+
+    auto *dec = new DecisionsPage(org);
+    nav.empiler(dec);
+    bench::imageComplete(nav);
+    const Json registre = registreDe(1000);
+    for (int essai = 0; essai < 7; ++essai) {
+        QElapsedTimer t;
+        t.start();
         dec->montrer(registre, false);
-        nav.repaint();
+        bench::imageComplete(nav);
         dessinsRegistre.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
         const DocNuvra d = decisions::registre(org, registre, Horloge::aujourdhui());

@@ -81,12 +81,12 @@ int main(int argc, char **argv)
         // The first drawing: the first cards laid out and painted, before
         // the event loop builds the others.
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        nav.repaint();
+        bench::imageComplete(nav);
         ouvertures.push_back(double(t.nsecsElapsed()) / 1e6);
         while (!page->cartesCompletes())
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         QApplication::processEvents();
-        nav.repaint();
+        bench::imageComplete(nav);
         completes.push_back(double(t.nsecsElapsed()) / 1e6);
 
         const QStringList statuts = {QStringLiteral("absent"), QStringLiteral("retard"), QStringLiteral("present"),
@@ -96,7 +96,7 @@ int main(int argc, char **argv)
             c.start();
             page->changerStatut(QStringLiteral("m") + QString::number((i * 7) % 50), statuts[i % statuts.size()]);
             QApplication::processEvents();
-            nav.repaint();
+            bench::imageComplete(nav);
             changements.push_back(double(c.nsecsElapsed()) / 1e6);
         }
         page->fermer();

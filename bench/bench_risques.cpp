@@ -77,7 +77,7 @@ int main(int argc, char **argv)
             page = new RisquesReseauPage(org);
             nav.empiler(page);
             QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            nav.repaint();
+            bench::imageComplete(nav);
         }));
         page->fermer();
         QApplication::processEvents();
@@ -92,7 +92,7 @@ int main(int argc, char **argv)
         editeur.push_back(mesurer([&]() {
             QTest::keyClick(nom, i % 2 ? Qt::Key_Backspace : Qt::Key_5);
             QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            nav.repaint();
+            bench::imageComplete(nav);
         }));
     }
     e->fermer();
@@ -112,7 +112,7 @@ int main(int argc, char **argv)
         simulateur.push_back(mesurer([&]() {
             QTest::keyClick(montant, i % 2 ? Qt::Key_Backspace : Qt::Key_7);
             QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            nav.repaint();
+            bench::imageComplete(nav);
         }));
     }
     std::printf("Analyses de risque et simulateur (médianes)\n");

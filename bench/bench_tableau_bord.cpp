@@ -111,7 +111,7 @@ int main(int argc, char **argv)
             std::printf("données inattendues\n");
         t.restart();
         tableau->afficherReponse(reponse, false);
-        nav.repaint();
+        bench::imageComplete(nav);
         page.push_back(ms(t));
         t.restart();
         const DocNuvra d = tableau_bord::document(reponse, org, std::nullopt);
@@ -141,7 +141,7 @@ int main(int argc, char **argv)
             std::printf("totaux inattendus\n");
         t.restart();
         rapport->afficherListe(liste);
-        nav.repaint();
+        bench::imageComplete(nav);
         consolide.push_back(ms(t));
         t.restart();
         const DocNuvra d = tableau_bord::documentConsolide(liste);

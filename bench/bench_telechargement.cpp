@@ -407,10 +407,12 @@ int main(int argc, char **argv)
             std::printf("téléchargement complet / transfert et analyse : %lld / %.0f ms = %.1f×\n",
                 static_cast<long long>(complet.ms), transfert, double(complet.ms) / transfert);
         if (rb > 0)
-            std::printf("téléchargement complet / R_b : %lld / %.0f ms = %.1f× (objectif ≤ 5×) ; client / R_b (temps "
-                        "processeur) : %.0f / %.0f ms = %.1f× ; serveur à part : %.0f ms\n",
-                static_cast<long long>(complet.ms), rb, double(complet.ms) / rb, complet.clientMs, rb,
-                complet.clientMs / rb, complet.serveurMs);
+            // The goal is the client's own work: the elapsed time also holds
+            // the test server's, which the hosted backend does elsewhere.
+            std::printf("client / R_b (temps processeur du client) : %.0f / %.0f ms = %.1f× (objectif ≤ 5×)\n"
+                        "  à part : serveur de test %.0f ms ; écoulé, serveur compris, %lld ms = %.1f× R_b\n",
+                complet.clientMs, rb, complet.clientMs / rb, complet.serveurMs, static_cast<long long>(complet.ms),
+                double(complet.ms) / rb);
     }
 
     // 2. A refresh with that snapshot on the device, read back from the

@@ -78,7 +78,7 @@ int main(int argc, char **argv)
         auto *page = new NouvelleTontinePage(org, true, QStringLiteral("Cycle 4"), cycles[0]);
         bench::empilerAffichee(nav, page);
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        nav.repaint();
+        bench::imageComplete(nav);
         formulaires.push_back(double(t.nsecsElapsed()) / 1e6);
 
         auto *table = page->findChild<QTableWidget *>(QStringLiteral("participants"));
@@ -88,7 +88,7 @@ int main(int argc, char **argv)
             QTableWidgetItem *it = table->item((i * 97) % table->rowCount(), 0);
             it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
             QApplication::processEvents();
-            nav.repaint();
+            bench::imageComplete(nav);
             coches.push_back(double(c.nsecsElapsed()) / 1e6);
         }
         controle += int(page->formulaire().participants.size());

@@ -11,7 +11,9 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <vector>
@@ -57,6 +59,31 @@ inline void empilerAffichee(ui::Navigateur &nav, PageOrg *page)
     nav.empiler(page);
     while (!affichee)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Brings a window to its first complete frame, the moment a person sees the
+// page: the widgets a page adds to a shown layout appear by a queued call, and
+// only then ask for their layout and measure their texts, so painting right
+// after afficher() would draw a body still hidden. Every posted event is
+// handled (the old body's deletion included) until none is left, then the
+// window is painted at once.
+inline void imageComplete(QWidget &fenetre)
+{
+    QAbstractEventDispatcher *repartiteur = QAbstractEventDispatcher::instance();
+    for (int passe = 0; passe < 200; ++passe) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!repartiteur->processEvents(QEventLoop::ExcludeUserInputEvents))
+            break;
+    }
+    fenetre.repaint();
+}
+
+// Milliseconds from t's start to the window's first complete frame.
+inline double jusquAImage(QWidget &fenetre, const QElapsedTimer &t)
+{
+    imageComplete(fenetre);
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 } // namespace bench
