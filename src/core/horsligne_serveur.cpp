@@ -19,29 +19,6 @@ QCoro::Task<Json> appel(QString procedure, Json parametres)
 
 } // namespace
 
-QCoro::Task<Json> Local::appeler(QString procedure, Json parametres, int secondes)
-{
-    // A call that creates something carries its request key: sent again
-    // after a lost answer, it gets the first answer instead of a second
-    // creation.
-    Json envoyes = requetes::avecCle(procedure, parametres);
-    std::function<QCoro::Task<Json>()> t = [procedure, envoyes = std::move(envoyes)]() { return appel(procedure, envoyes); };
-    auto envoi = net<Json>(std::move(t), secondes);
-    Json r = co_await std::move(envoi);
-    requetes::aboutie(procedure, parametres);
-    co_return r;
-}
-
-QCoro::Task<Json> Local::vueServeur(QString cle, QString procedure, Json parametres, int secondes)
-{
-    auto t = vueServeur(Vue{.cle = QStringLiteral("vue_") + cle,
-                            .procedure = std::move(procedure),
-                            .parametres = std::move(parametres),
-                            .secondes = secondes});
-    Json r = co_await std::move(t);
-    co_return r;
-}
-
 namespace {
 
 // The server answers so when it lacks the procedure (a script not yet run).
@@ -53,6 +30,47 @@ bool sansProcedure(const ErreurBackend &e, const QString &procedure)
 }
 
 } // namespace
+
+QCoro::Task<Json> Local::appeler(QString procedure, Json parametres, int secondes)
+{
+    // A call that creates something carries its request key: sent again
+    // after a lost answer, it gets the first answer instead of a second
+    // creation.
+    Json envoyes = requetes::avecCle(procedure, parametres);
+    const bool avecCle = envoyes != parametres;
+    std::function<QCoro::Task<Json>()> t = [procedure, envoyes = std::move(envoyes)]() { return appel(procedure, envoyes); };
+    bool sansCle = false;
+    try {
+        auto envoi = net<Json>(std::move(t), secondes);
+        Json r = co_await std::move(envoi);
+        requetes::aboutie(procedure, parametres);
+        co_return r;
+    } catch (const ErreurBackend &e) {
+        // A backend whose scripts predate the request key knows the
+        // procedure only without it: the call is made as before there.
+        if (!avecCle || !sansProcedure(e, procedure))
+            throw;
+        sansCle = true;
+    }
+    if (sansCle) {
+        std::function<QCoro::Task<Json>()> ancien = [procedure, parametres]() { return appel(procedure, parametres); };
+        auto envoi = net<Json>(std::move(ancien), secondes);
+        Json r = co_await std::move(envoi);
+        requetes::aboutie(procedure, parametres);
+        co_return r;
+    }
+    co_return Json();
+}
+
+QCoro::Task<Json> Local::vueServeur(QString cle, QString procedure, Json parametres, int secondes)
+{
+    auto t = vueServeur(Vue{.cle = QStringLiteral("vue_") + cle,
+                            .procedure = std::move(procedure),
+                            .parametres = std::move(parametres),
+                            .secondes = secondes});
+    Json r = co_await std::move(t);
+    co_return r;
+}
 
 QCoro::Task<Json> Local::vueServeur(Vue vue)
 {

@@ -120,6 +120,40 @@ private slots:
         attendre(Local::appeler(procedure, p, 10));
         QCOMPARE(serveur.lignes(table).size(), avant + 2);
     }
+
+    // A backend whose scripts predate the request key knows its creating
+    // procedures only without it: the call goes through there as before,
+    // once with the key, then once without.
+    void serveurSansCle()
+    {
+        EnvironnementTest env;
+        ServeurTest serveur;
+        serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
+        int faits = 0;
+        serveur.procedure(QStringLiteral("emettre_attestation"), [&faits](const serveur_test::Appel &a) -> Json {
+            if (a.parametres.contains(requetes::kParametre))
+                throw serveur_test::ErreurSql{QStringLiteral("PGRST202"),
+                                              QStringLiteral("Could not find the function nuvra.emettre_attestation(p_jours, "
+                                                             "p_org, p_requete) in the schema cache"),
+                                              {}, {}, 404};
+            ++faits;
+            return Json{{"code", "ABC"}};
+        });
+        Backend::installer(std::make_unique<Backend>(serveur.reglages()));
+        attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
+        const Json r = attendre(Local::appeler(QStringLiteral("emettre_attestation"), Json{{"p_org", "o1"}, {"p_jours", 90}}, 10));
+        QCOMPARE(json::texte(r, "code"), QStringLiteral("ABC"));
+        QCOMPARE(faits, 1);
+        QCOMPARE(serveur.journal(QStringLiteral("/rpc/emettre_attestation")).size(), 2);
+
+        // Any other refusal is the server's answer, said as it is.
+        serveur.procedure(QStringLiteral("emettre_attestation"), [](const serveur_test::Appel &) -> Json {
+            throw serveur_test::refus(QStringLiteral("Action réservée au propriétaire."));
+        });
+        serveur.viderJournal();
+        QVERIFY(attente::echec(Local::appeler(QStringLiteral("emettre_attestation"), Json{{"p_org", "o1"}, {"p_jours", 90}}, 10)));
+        QCOMPARE(serveur.journal(QStringLiteral("/rpc/emettre_attestation")).size(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRequetes)
