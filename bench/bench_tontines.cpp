@@ -8,6 +8,7 @@
 #include "support/numerote.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
@@ -71,7 +72,7 @@ int main(int argc, char **argv)
         if (const TourTontine *courant = e.enCours())
             for (const QString &m : e.membres())
                 s += e.reste(*courant, m);
-        risques += int(e.risques().size() + e.arrieres().size() + e.obligationsServis().size()) + int(s > 0);
+        risques += int(e.risques().size() + e.arrieres(QDate(2025, 12, 31)).size() + e.obligationsServis().size()) + int(s > 0);
         page.push_back(t.nsecsElapsed() / 1e6);
     }
     std::printf("Etats des %d cycles de la liste : %.1f ms (objectif < 50 ms)\n", cycles, mediane(liste));

@@ -470,7 +470,7 @@ private slots:
         // The reload rebuilds the body.
         delete ouvrir;
         new QPushButton(QStringLiteral("Ouvrir"), liste);
-        QTRY_VERIFY(QApplication::focusWidget() && liste->isAncestorOf(QApplication::focusWidget())
+        QTRY_VERIFY((QApplication::focusWidget() && liste->isAncestorOf(QApplication::focusWidget()))
                     || QApplication::focusWidget() == liste);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_COMPARE(n->profondeur(), 1);
