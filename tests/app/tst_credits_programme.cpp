@@ -236,6 +236,9 @@ private slots:
             PILOTER(p, QStringLiteral("cliquer Aucune"));
             PILOTER(p, captureProgramme(QStringLiteral("programme_nouveau_credit_unique")));
             PILOTER(p, QStringLiteral("cliquer Accorder le crédit"));
+            // The box holds less than the loan: asked first, the late entry allowed.
+            PILOTER(p, QStringLiteral("attendre continuer quand même"));
+            PILOTER(p, QStringLiteral("cliquer Continuer"));
             PILOTER(p, QStringLiteral("attendre dépasse le seuil de validation du groupe"));
             PILOTER(p, QStringLiteral("cliquer Compris"));
             PILOTER(p, QStringLiteral("attendre Nouveau crédit pour ce membre"));
@@ -269,6 +272,8 @@ private slots:
             PILOTER(p, QStringLiteral("cliquer Intérêt payé dès la remise du crédit"));
             PILOTER(p, QStringLiteral("cliquer Aucune"));
             PILOTER(p, QStringLiteral("cliquer Accorder le crédit"));
+            PILOTER(p, QStringLiteral("attendre continuer quand même"));
+            PILOTER(p, QStringLiteral("cliquer Continuer"));
             PILOTER(p, QStringLiteral("attendre Crédit enregistré."));
             p.tuer();
         }
@@ -309,6 +314,8 @@ private slots:
             PILOTER(p, QStringLiteral("saisir Taux d'intérêt (%)|10"));
             PILOTER(p, QStringLiteral("cliquer Aucune"));
             PILOTER(p, QStringLiteral("cliquer Accorder le crédit"));
+            PILOTER(p, QStringLiteral("attendre continuer quand même"));
+            PILOTER(p, QStringLiteral("cliquer Continuer"));
             PILOTER(p, QStringLiteral("attendre Crédit enregistré."));
             QTRY_VERIFY_WITH_TIMEOUT(serveur->retenues() == 1, NUVRA_ATTENTE_MS);
             QVERIFY(!creditDe(*serveur, bahati, 5000).is_null());

@@ -248,6 +248,11 @@ Issue mener(int k, const EnvironnementTest &env, const ServeurTest &serveur)
                 r.faits.insert(ligne.mid(5).toInt());
                 continue;
             }
+            // The sync's own reports of its writes (see reprise.h): let go on.
+            if (ligne == "ecrit" || ligne == "pose") {
+                p.write("\n");
+                continue;
+            }
             if (!ligne.startsWith("ecriture "))
                 continue;
             ++r.ecritures;
@@ -337,6 +342,7 @@ private slots:
             QProcess suite;
             reprise::lancer(suite, QStringLiteral("synchro"), env, serveur);
             QVERIFY(suite.waitForStarted());
+            suite.closeWriteChannel(); // its writes go on unasked (reprise.h)
             QTRY_VERIFY_WITH_TIMEOUT(suite.state() == QProcess::NotRunning, 120000);
             QCOMPARE(suite.exitStatus(), QProcess::NormalExit);
             QCOMPARE(suite.exitCode(), 0);
