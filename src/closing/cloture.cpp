@@ -586,18 +586,24 @@ QList<QStringList> rangeesMembres(const SectionCloture &s)
     return r;
 }
 
+TotauxCloture totauxMembres(const SectionCloture &s)
+{
+    TotauxCloture t;
+    for (const LigneCloture &l : s.lignes) {
+        t.parts += l.parts;
+        t.epargne += l.epargne;
+        t.deduit += l.deduit;
+        t.benefices += l.partBenefices;
+        t.solidarite += l.partSolidarite;
+        t.percevoir += l.aPercevoir;
+        t.reste += l.resteDu;
+    }
+    return t;
+}
+
 QStringList totalMembres(const SectionCloture &s)
 {
-    qint64 parts = 0, epargne = 0, deduit = 0, benefices = 0, solidarite = 0, percevoir = 0, reste = 0;
-    for (const LigneCloture &l : s.lignes) {
-        parts += l.parts;
-        epargne += l.epargne;
-        deduit += l.deduit;
-        benefices += l.partBenefices;
-        solidarite += l.partSolidarite;
-        percevoir += l.aPercevoir;
-        reste += l.resteDu;
-    }
+    const auto [parts, epargne, deduit, benefices, solidarite, percevoir, reste] = totauxMembres(s);
     const QString gras = QStringLiteral("§");
     QStringList c{QString(), gras + QStringLiteral("TOTAL")};
     if (s.parParts)
@@ -741,7 +747,6 @@ DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<Se
             partage.entetes << QStringLiteral("Parts") << QStringLiteral("Valeur des parts");
         partage.entetes << QStringLiteral("Épargne") << QStringLiteral("Intérêts reçus") << QStringLiteral("Solidarité")
                         << QStringLiteral("Déduit") << QStringLiteral("À percevoir") << QStringLiteral("Reste dû");
-        qint64 tParts = 0, tEpargne = 0, tBenef = 0, tSolid = 0, tDeduit = 0, tPercevoir = 0, tReste = 0;
         for (const LigneCloture &l : s.lignes) {
             QStringList r{numeroDe(l.membre), nomDe(l.membre)};
             if (s.parParts)
@@ -750,18 +755,12 @@ DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<Se
               << (l.deduit < 1 ? QStringLiteral("0") : recu::rouge(moins(l.deduit))) << QStringLiteral("§") + s.n(l.aPercevoir)
               << (l.resteDu < 1 ? QStringLiteral("0") : recu::rouge(s.n(l.resteDu)));
             partage.rangees << r;
-            tParts += l.parts;
-            tEpargne += l.epargne;
-            tBenef += l.partBenefices;
-            tSolid += l.partSolidarite;
-            tDeduit += l.deduit;
-            tPercevoir += l.aPercevoir;
-            tReste += l.resteDu;
         }
+        const TotauxCloture t = totauxMembres(s);
         QStringList total{QString(), QStringLiteral("TOTAL")};
         if (s.parParts)
-            total << QString::number(tParts) << s.n(tParts * vp);
-        total << s.n(tEpargne) << plus(tBenef) << plus(tSolid) << moins(tDeduit) << s.n(tPercevoir) << s.n(tReste);
+            total << QString::number(t.parts) << s.n(t.parts * vp);
+        total << s.n(t.epargne) << plus(t.benefices) << plus(t.solidarite) << moins(t.deduit) << s.n(t.percevoir) << s.n(t.reste);
         partage.rangees << recu::ligneTotal(total);
         partage.notes << (s.parParts ? QStringLiteral("Partage automatique au prorata des parts de chaque membre.")
                                      : QStringLiteral("Partage automatique au prorata de l'épargne de chaque membre."))

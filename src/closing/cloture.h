@@ -149,6 +149,13 @@ bool avecPartageConsolide(const QList<SectionCloture> &sections, const QString &
 // in ("Impayés déduits", "Reste dû") is empty.
 QStringList colonnesMembres(const SectionCloture &section);
 QList<QStringList> rangeesMembres(const SectionCloture &section);
+// The sums of a section's member rows, which the page's and the report's
+// total rows both show.
+struct TotauxCloture
+{
+    qint64 parts = 0, epargne = 0, deduit = 0, benefices = 0, solidarite = 0, percevoir = 0, reste = 0;
+};
+TotauxCloture totauxMembres(const SectionCloture &section);
 // The total row under those rows: the sum of each money column (and of the
 // shares), "TOTAL" in the name's column, every cell bold.
 QStringList totalMembres(const SectionCloture &section);

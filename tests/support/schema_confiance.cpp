@@ -45,39 +45,11 @@ Json membreConfiance(const ServeurTest &s, const Json &id)
     return Json();
 }
 
-std::vector<Json> lignesConfiance(const ServeurTest &s, const QString &table, const Json &org)
-{
-    std::vector<Json> r;
-    if (!s.aTable(table))
-        return r;
-    for (const Json &l : s.lignesEnPlace(table))
-        if (l.value("organisation_id", Json()) == org)
-            r.push_back(l);
-    return r;
-}
-
 QString texteConfiance(const Json &l, std::string_view cle) { return json::valeurTexte(l, cle); }
 
 QDate jourConfiance(const Json &l, std::string_view cle)
 {
     return QDate::fromString(texteConfiance(l, cle).left(10), Qt::ISODate);
-}
-
-// The movements in effect: no cancellation or validation row, none cancelled.
-std::vector<Json> mouvementsConfiance(const ServeurTest &s, const Json &org)
-{
-    const std::vector<Json> tous = lignesConfiance(s, QStringLiteral("mouvements"), org);
-    QSet<QString> annules;
-    for (const Json &m : tous)
-        if (texteConfiance(m, "type") == u"annulation")
-            annules.insert(texteConfiance(json::carte(m, "details"), "annule"));
-    std::vector<Json> r;
-    for (const Json &m : tous) {
-        const QString type = texteConfiance(m, "type");
-        if (type != u"annulation" && type != u"validation" && !annules.contains(texteConfiance(m, "id")))
-            r.push_back(m);
-    }
-    return r;
 }
 
 // A loan's standing from its instalments (the schedule's lines, else the
@@ -167,7 +139,7 @@ Json indiceCalcule(const ServeurTest &s, const Json &org, const Json &idMembre)
     const QDate aujourdhui = Horloge::aujourdhui();
     const Json o = orgConfiance(s, org);
     const QString membre = idMembre.is_null() ? QString() : json::enTexte(idMembre);
-    const std::vector<Json> mouvements = mouvementsConfiance(s, org);
+    const std::vector<Json> mouvements = serveur_test::mouvementsEnVigueur(s, json::enTexte(org));
 
     // Savings per currency, in the order first met.
     QStringList devises;
@@ -193,7 +165,7 @@ Json indiceCalcule(const ServeurTest &s, const Json &org, const Json &idMembre)
     // Loans.
     int total = 0, aTemps = 0, enRetard = 0;
     double encours = 0, retard30 = 0;
-    for (const Json &c : lignesConfiance(s, QStringLiteral("credits"), org)) {
+    for (const Json &c : lignesOrg(s, QStringLiteral("credits"), json::enTexte(org))) {
         const QString st = texteConfiance(c, "statut");
         if (st == u"a_valider" || st == u"refuse")
             continue;
@@ -224,7 +196,7 @@ Json indiceCalcule(const ServeurTest &s, const Json &org, const Json &idMembre)
     // Meetings held and attendance.
     QSet<QString> tenues;
     QDate premiereReunion;
-    for (const Json &r : lignesConfiance(s, QStringLiteral("reunions"), org)) {
+    for (const Json &r : lignesOrg(s, QStringLiteral("reunions"), json::enTexte(org))) {
         const QString st = texteConfiance(r, "statut");
         if (!st.isEmpty() && st != u"validee")
             continue;
@@ -250,7 +222,7 @@ Json indiceCalcule(const ServeurTest &s, const Json &org, const Json &idMembre)
         if (!depuis.isValid() || (premiereReunion.isValid() && premiereReunion < depuis))
             depuis = premiereReunion;
         int inscrits = 0, actifs = 0;
-        for (const Json &m : lignesConfiance(s, QStringLiteral("membres"), org)) {
+        for (const Json &m : lignesOrg(s, QStringLiteral("membres"), json::enTexte(org))) {
             ++inscrits;
             actifs += json::booleen(m, "actif", true);
         }

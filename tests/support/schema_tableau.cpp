@@ -44,35 +44,6 @@ Json orgDe(const ServeurTest &s, const Json &id)
     return Json();
 }
 
-std::vector<Json> lignesDe(const ServeurTest &s, const QString &table, const QString &org)
-{
-    std::vector<Json> r;
-    if (!s.aTable(table))
-        return r;
-    for (const Json &l : s.lignesEnPlace(table))
-        if (t(l, "organisation_id") == org)
-            r.push_back(l);
-    return r;
-}
-
-// The movements in effect: neither a cancellation or validation row nor a
-// cancelled one.
-std::vector<Json> mouvementsEnVigueur(const ServeurTest &s, const QString &org)
-{
-    const std::vector<Json> tous = lignesDe(s, QStringLiteral("mouvements"), org);
-    QSet<QString> annules;
-    for (const Json &m : tous)
-        if (t(m, "type") == u"annulation")
-            annules.insert(t(json::carte(m, "details"), "annule"));
-    std::vector<Json> r;
-    for (const Json &m : tous) {
-        const QString type = t(m, "type");
-        if (type != u"annulation" && type != u"validation" && !annules.contains(t(m, "id")))
-            r.push_back(m);
-    }
-    return r;
-}
-
 bool estSortie(const QString &type)
 {
     static const QStringList l = {"retrait", "retrait_epargne", "depense", "decaissement_credit", "transfert_sortie",
@@ -165,11 +136,11 @@ Figures figuresDe(const ServeurTest &s, const Json &org)
     const QString id = t(org, "id");
     f.aujourdhui = Horloge::aujourdhui();
     f.mouvements = mouvementsEnVigueur(s, id);
-    f.bailleurs = lignesDe(s, QStringLiteral("bailleurs"), id);
+    f.bailleurs = lignesOrg(s, QStringLiteral("bailleurs"), id);
     for (const Json &b : f.bailleurs)
         if (!t(b, "fonds_id").isEmpty())
             f.fondsBailleurs.insert(t(b, "fonds_id"));
-    for (const Json &c : lignesDe(s, QStringLiteral("credits"), id)) {
+    for (const Json &c : lignesOrg(s, QStringLiteral("credits"), id)) {
         const QString st = t(c, "statut");
         if (st == u"a_valider" || st == u"refuse")
             continue;
@@ -189,7 +160,7 @@ Figures figuresDe(const ServeurTest &s, const Json &org)
 Json membresDe(const ServeurTest &s, const QString &org)
 {
     int actifs = 0, femmes = 0, hommes = 0;
-    for (const Json &m : lignesDe(s, QStringLiteral("membres"), org)) {
+    for (const Json &m : lignesOrg(s, QStringLiteral("membres"), org)) {
         if (!json::booleen(m, "actif", true))
             continue;
         ++actifs;
@@ -204,7 +175,7 @@ Json reunionsDe(const ServeurTest &s, const QString &org)
     int nombre = 0;
     QString derniere;
     QSet<QString> ids;
-    for (const Json &r : lignesDe(s, QStringLiteral("reunions"), org)) {
+    for (const Json &r : lignesOrg(s, QStringLiteral("reunions"), org)) {
         // A meeting row is written when the meeting is validated; a row
         // with another status (planned, cancelled) is not a meeting held.
         const QString statut = t(r, "statut");
@@ -388,7 +359,7 @@ Json bailleurDe(const Figures &f, const Json &b, bool fonds, bool utilisation)
 Json documentsDe(const ServeurTest &s, const QString &org, const QString &bailleur, const QStringList &categories)
 {
     Json r = Json::array();
-    for (const Json &p : lignesDe(s, QStringLiteral("partages_bailleur"), org)) {
+    for (const Json &p : lignesOrg(s, QStringLiteral("partages_bailleur"), org)) {
         if (json::booleen(p, "retire") || !json::estNul(p, "retire_le"))
             continue;
         if (!bailleur.isEmpty() && !json::estNul(p, "bailleur_id") && t(p, "bailleur_id") != bailleur)
@@ -406,10 +377,10 @@ Json documentsDe(const ServeurTest &s, const QString &org, const QString &baille
 // an access suspended, revoked or over (the caller then has no place).
 std::optional<Json> bailleurInvite(const ServeurTest &s, const QString &org, const QString &utilisateur)
 {
-    for (const Json &e : lignesDe(s, QStringLiteral("equipe_org"), org)) {
+    for (const Json &e : lignesOrg(s, QStringLiteral("equipe_org"), org)) {
         if (t(e, "user_id") != utilisateur)
             continue;
-        for (const Json &b : lignesDe(s, QStringLiteral("bailleurs"), org)) {
+        for (const Json &b : lignesOrg(s, QStringLiteral("bailleurs"), org)) {
             if (json::estNul(b, "equipe_id") || t(b, "equipe_id") != t(e, "id"))
                 continue;
             if (!placeDans(s, texteJ(org), utilisateur).bailleur)

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -72,6 +73,33 @@ ServeurTest::Reponse reponseErreur(const ErreurSql &e)
     corps["hint"] = e.hint.isEmpty() ? Json() : Json(u8(e.hint));
     corps["message"] = u8(e.message);
     return reponseJson(e.statut, corps);
+}
+
+std::vector<Json> lignesOrg(const ServeurTest &s, const QString &table, const QString &org)
+{
+    std::vector<Json> r;
+    if (!s.aTable(table))
+        return r;
+    for (const Json &l : s.lignesEnPlace(table))
+        if (json::valeurTexte(l, "organisation_id") == org)
+            r.push_back(l);
+    return r;
+}
+
+std::vector<Json> mouvementsEnVigueur(const ServeurTest &s, const QString &org)
+{
+    const std::vector<Json> tous = lignesOrg(s, QStringLiteral("mouvements"), org);
+    QSet<QString> annules;
+    for (const Json &m : tous)
+        if (json::valeurTexte(m, "type") == u"annulation")
+            annules.insert(json::valeurTexte(json::carte(m, "details"), "annule"));
+    std::vector<Json> r;
+    for (const Json &m : tous) {
+        const QString type = json::valeurTexte(m, "type");
+        if (type != u"annulation" && type != u"validation" && !annules.contains(json::valeurTexte(m, "id")))
+            r.push_back(m);
+    }
+    return r;
 }
 } // namespace serveur_test
 

@@ -166,6 +166,12 @@ void sansTableau(ServeurTest &s);
 // Declares a schema (its tables and procedures) installed in every server.
 bool enregistrerSchema(const char *nom, Installateur installateur);
 
+// An organisation's rows of a table (none when the table does not exist).
+std::vector<Json> lignesOrg(const ServeurTest &s, const QString &table, const QString &org);
+// An organisation's movements in effect, as the backend's views count them:
+// neither a cancellation or validation row nor a cancelled movement.
+std::vector<Json> mouvementsEnVigueur(const ServeurTest &s, const QString &org);
+
 } // namespace serveur_test
 
 #define NUVRA_SCHEMA_TEST(fonction) \
