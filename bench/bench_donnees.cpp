@@ -398,8 +398,9 @@ int main(int argc, char **argv)
         ms(lectureFroid), ms(froid - lectureFroid));
     std::printf("données partagées avec une page ouverte, rien de changé : %.3f ms\n", ms(partage));
     if (picFroid >= 0)
-        std::printf("croissance de pointe d'un assemblage à froid, processus neuf (lecture, décodage, assemblage) : "
-                    "%.1f Mo (%.2f × le texte ; objectif ≤ 2)\n",
+        std::printf("croissance de pointe d'un assemblage à froid, processus neuf (lecture, décodage, assemblage ; "
+                    "résident, pages du stockage lues par projection comprises) : %.1f Mo (%.2f × le texte ; "
+                    "objectif ≤ 2)\n",
             double(picFroid) / 1e3, double(picFroid) * 1e3 / double(texte.size()));
     if (pic >= 0) {
         std::printf("croissance de pointe d'un assemblage dans ce processus (le bloc d'une lecture précédente peut "
