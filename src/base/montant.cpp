@@ -156,6 +156,14 @@ std::optional<Montant> Montant::lire(const QString &texte, QString devise, int d
     return saisir(texte, std::move(devise), decimales).montant;
 }
 
+std::optional<QString> Montant::refusTaille(const QString &texte, QString devise, int decimales)
+{
+    Saisie s = saisir(texte, std::move(devise), decimales);
+    if (s.refus == Refus::TropGrand || s.refus == Refus::TropFin)
+        return std::move(s.raison);
+    return std::nullopt;
+}
+
 Montant Montant::plafond(QString devise, int decimales)
 {
     decimales = std::clamp(decimales, 0, decimalesMax);

@@ -46,6 +46,11 @@ public:
     static Saisie saisir(const QString &texte, QString devise, int decimales);
     // saisir()'s amount alone.
     static std::optional<Montant> lire(const QString &texte, QString devise, int decimales);
+    // saisir()'s sentence when the text is a number that no amount can
+    // hold: too large or finer than the minor unit. None otherwise (an
+    // empty or unreadable text is for the caller to name), so a field
+    // keeps its own "Indique le montant…" wording.
+    static std::optional<QString> refusTaille(const QString &texte, QString devise, int decimales);
     // The largest amount one figure may hold in a currency: what a user may
     // type (nombres::lisibleMax) where 64-bit units hold it, else the
     // largest number of units.

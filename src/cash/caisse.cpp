@@ -73,7 +73,19 @@ private:
     std::vector<Entree> m_entrees;
 };
 
-qint64 unites(Valeur ligne, int decimales) { return credits::_u(json::nombre(ligne, "montant"), decimales); }
+constexpr qint64 kBorneSolde = std::numeric_limits<qint64>::max();
+
+// A stored figure for a balance: one that no 64-bit units hold (too large,
+// not finite) is taken at the limit, which the balance then keeps, rather
+// than as 0.
+qint64 unitesSolde(double v, int decimales)
+{
+    if (const std::optional<qint64> u = credits::enUnites(v, decimales))
+        return *u;
+    return v < 0 ? -kBorneSolde : kBorneSolde;
+}
+
+qint64 unites(Valeur ligne, int decimales) { return unitesSolde(json::nombre(ligne, "montant"), decimales); }
 
 // Adds a stored figure to a pot; a figure or a sum beyond 64-bit units
 // marks the pot instead of wrapping it or counting the figure as 0.
@@ -87,15 +99,23 @@ void ajouterAuPot(qint64 &total, std::optional<qint64> u, bool &depasse)
 }
 
 // A balance's sum, held at the 64-bit limit rather than wrapped to the
-// other sign when the stored figures leave it.
+// other sign when the stored figures leave it; once there it stays.
 void cumulBorne(qint64 &total, qint64 u)
 {
-    total = Montant::somme(total, u).value_or(u > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min());
+    if (soldeDepasse(total))
+        return;
+    const std::optional<qint64> r = Montant::somme(total, u);
+    if (r && !soldeDepasse(*r))
+        total = *r;
+    else
+        total = (r ? *r > 0 : u > 0) ? kBorneSolde : -kBorneSolde;
 }
 
 std::optional<qint64> unitesLues(double v, int decimales) { return credits::enUnites(v, decimales); }
 
 } // namespace
+
+bool soldeDepasse(qint64 solde) { return solde >= kBorneSolde || solde <= -kBorneSolde; }
 
 qint64 Caisse::solidariteDisponible() const { return Montant::difference(solidarite, depensesSolidarite).value_or(0); }
 
@@ -225,8 +245,8 @@ ParCle<ParCle<qint64>> soldesFonds(Lignes mouvements, const Json &fonds, const D
         else if (t == "remboursement_capital"sv)
             ajouter(QStringLiteral("credit"), devise, -unites(m, dec));
         else if (t == "depense"sv) {
-            ajouter(QStringLiteral("amendes"), devise, -credits::_u(nombre(detail(m, "sur_amendes")), dec));
-            ajouter(QStringLiteral("solidarite"), devise, -credits::_u(nombre(detail(m, "sur_solidarite")), dec));
+            ajouter(QStringLiteral("amendes"), devise, -unitesSolde(nombre(detail(m, "sur_amendes")), dec));
+            ajouter(QStringLiteral("solidarite"), devise, -unitesSolde(nombre(detail(m, "sur_solidarite")), dec));
         }
     }
     return r;
@@ -521,7 +541,9 @@ moyens::Sortie sortieMoyens(Lignes mouvements, const Json &caisses, const std::o
         solde = fonds->solde;
         s.nom = QStringLiteral("Le fonds « ") + fonds->nom + QStringLiteral(" »");
     }
-    s.solde = Montant(solde, devise, decimales);
+    // A balance held at the limit is no figure to quote: nothing asked.
+    if (!soldeDepasse(solde))
+        s.solde = Montant(solde, devise, decimales);
     return s;
 }
 

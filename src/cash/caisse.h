@@ -125,6 +125,13 @@ bool sortDeCaisse(std::string_view type);
 using Filtre = std::function<bool(Valeur)>;
 ParCle<Caisse> calculerCaisse(Lignes mouvements, const DecimalesDe &decimales, const Filtre &garder = {});
 
+// A balance whose stored figures or whose sum leave what 64-bit units hold
+// is held at the limit (of its sign) and stays there whatever follows, so
+// that a later movement never brings it back to a believable figure: such a
+// balance says nothing, and whoever shows it says so instead (the balances
+// below, soldesFonds to attendusDesCaisses, all hold theirs this way).
+bool soldeDepasse(qint64 solde);
+
 // fund id → (currency → balance). Every listed fund has an entry; a movement
 // naming a fund not listed makes one. A movement without fund goes to the
 // first fund of the nature its type names (none: counted nowhere); an

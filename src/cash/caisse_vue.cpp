@@ -20,6 +20,20 @@ bool estActive(const Json &ligne)
 
 QString montantTexte(qint64 unites, int decimales) { return credits::fmtd(credits::_n(unites, decimales), decimales); }
 
+const QString kSoldeInconnu = QStringLiteral("inconnu");
+
+// A balance as shown: its figure, or "inconnu" when it was held at the limit.
+QString soldeTexte(qint64 unites, int decimales) { return soldeDepasse(unites) ? kSoldeInconnu : montantTexte(unites, decimales); }
+
+// The first currency of the balances held at the limit, if any.
+std::optional<QString> deviseDepassee(const ParCle<qint64> &soldes)
+{
+    for (const auto &[code, u] : soldes)
+        if (soldeDepasse(u))
+            return code;
+    return std::nullopt;
+}
+
 } // namespace
 
 QStringList devisesCaisse(const ParCle<qint64> &totaux, const ParCle<Caisse> &pots, const QString &reference)
@@ -47,8 +61,14 @@ QString texteSoldes(const ParCle<qint64> &soldes, const DecimalesDe &decimales)
     QStringList l;
     for (const auto &[code, u] : soldes)
         if (u != 0)
-            l << montantTexte(u, decimales ? decimales(code) : 2) + QLatin1Char(' ') + code;
+            l << soldeTexte(u, decimales ? decimales(code) : 2) + QLatin1Char(' ') + code;
     return l.isEmpty() ? QStringLiteral("0") : l.join(QStringLiteral(" · "));
+}
+
+QString texteSoldeDepasse(const QString &code, int decimales)
+{
+    return Montant::texteTotalTropGrand(code, decimales) + QStringLiteral(" Les mouvements enregistrés en ") + code
+           + QStringLiteral(" ne peuvent pas être additionnés : vérifie-les.");
 }
 
 QString noteSansCaisse(const QString &code, const Json &caisses)
@@ -126,8 +146,8 @@ VueCaisse vueCaisse(Lignes mouvements, const Json &fonds, const Json &caisses, c
         CarteDevise carte;
         carte.code = code;
         const qint64 total = totaux.valeur(code);
-        carte.lignes << LigneResume{QStringLiteral("Argent du groupe (toutes caisses)"), montantTexte(total, d),
-                                    total < 0 ? Ton::Pertes : Ton::Action};
+        carte.lignes << LigneResume{QStringLiteral("Argent du groupe (toutes caisses)"), soldeTexte(total, d),
+                                    total < 0 || soldeDepasse(total) ? Ton::Pertes : Ton::Action};
         const ArgentBailleurs b = bailleurs.valeur(code);
         if (b.recuBailleurs > 0 || b.rembourse > 0) {
             const double detenu = b.detenu();
@@ -135,12 +155,20 @@ VueCaisse vueCaisse(Lignes mouvements, const Json &fonds, const Json &caisses, c
                                         detenu < 0 ? Ton::Pertes : Ton::Texte};
         }
         const Caisse p = pots.valeur(code);
-        if (p.solidarite != 0)
-            carte.lignes << LigneResume{QStringLiteral("Fonds de solidarité"), montantTexte(p.solidariteDisponible(), d)};
-        if (p.amendes != 0)
-            carte.lignes << LigneResume{QStringLiteral("Amendes et sanctions"), montantTexte(p.amendesDisponibles(), d)};
-        if (p.interets != 0)
-            carte.lignes << LigneResume{QStringLiteral("Intérêts acquis (protégés)"), montantTexte(p.interets, d), Ton::Action};
+        // Pots that cannot be added up show no figure rather than a 0 or a
+        // sum cut at the limit.
+        const auto pot = [&](qint64 u) { return p.depasse ? kSoldeInconnu : montantTexte(u, d); };
+        if (p.solidarite != 0 || p.depasse)
+            carte.lignes << LigneResume{QStringLiteral("Fonds de solidarité"), pot(p.solidariteDisponible()),
+                                        p.depasse ? Ton::Pertes : Ton::Texte};
+        if (p.amendes != 0 || p.depasse)
+            carte.lignes << LigneResume{QStringLiteral("Amendes et sanctions"), pot(p.amendesDisponibles()),
+                                        p.depasse ? Ton::Pertes : Ton::Texte};
+        if (p.interets != 0 || p.depasse)
+            carte.lignes << LigneResume{QStringLiteral("Intérêts acquis (protégés)"), pot(p.interets),
+                                        p.depasse ? Ton::Pertes : Ton::Action};
+        if (soldeDepasse(total) || p.depasse)
+            carte.depasse = texteSoldeDepasse(code, d);
         carte.note = noteSansCaisse(code, caisses);
         v.cartes << carte;
     }
@@ -149,10 +177,13 @@ VueCaisse vueCaisse(Lignes mouvements, const Json &fonds, const Json &caisses, c
     if (fonds.is_array())
         for (const Json &f : fonds) {
             const QString id = json::valeurTexte(f, "id");
+            const ParCle<qint64> s = soldes.valeur(id);
+            const std::optional<QString> horsLimite = deviseDepassee(s);
             v.fonds << LigneFonds{id, json::valeurTexte(f, "nom"),
                                   json::valeurTexte(f, "nature") == u"credit" ? QStringLiteral("Capital prêté non remboursé")
                                                                               : QStringLiteral("Origine de l'argent"),
-                                  texteSoldes(soldes.valeur(id), decimales)};
+                                  texteSoldes(s, decimales),
+                                  horsLimite ? texteSoldeDepasse(*horsLimite, dec(*horsLimite)) : QString()};
         }
 
     const ParCle<ParCle<qint64>> attendus = attendusDesCaisses(mouvements, caisses, decimales);
@@ -179,10 +210,13 @@ VueCaisse vueCaisse(Lignes mouvements, const Json &fonds, const Json &caisses, c
             QStringList aussi;
             for (const auto &[autre, u] : a)
                 if (autre != code && u != 0)
-                    aussi << montantTexte(u, dec(autre)) + QLatin1Char(' ') + autre;
+                    aussi << soldeTexte(u, dec(autre)) + QLatin1Char(' ') + autre;
             if (!aussi.isEmpty())
                 l.aussi = QStringLiteral("Aussi dans cette caisse : ") + aussi.join(QStringLiteral(" · "));
-            l.attendu = montantTexte(a.valeur(code), d);
+            l.attendu = soldeTexte(a.valeur(code), d);
+            const std::optional<QString> horsLimite = soldeDepasse(a.valeur(code)) ? std::optional<QString>(code) : deviseDepassee(a);
+            if (horsLimite)
+                l.depasse = texteSoldeDepasse(*horsLimite, dec(*horsLimite));
             v.caisses << l;
         }
 
@@ -288,12 +322,16 @@ QStringList devisesTransfert(const InfoDevises *devises, const QString &referenc
 DecisionTransfert deciderTransfert(const SaisieTransfert &s, const CadreTransfert &cadre)
 {
     DecisionTransfert d;
-    const double montant = credits::lireNombre(s.texteMontant).value_or(0);
     if (s.source == s.destination) {
         d.refus = QStringLiteral("Choisis deux éléments différents.");
         return d;
     }
-    if (!(montant > 0) || s.motif.trimmed().isEmpty()) {
+    const Montant::Saisie lu = Montant::saisir(s.texteMontant, s.devise, cadre.decimales);
+    if (lu.refus == Montant::Refus::TropGrand || lu.refus == Montant::Refus::TropFin) {
+        d.refus = lu.raison;
+        return d;
+    }
+    if (!lu.montant || !lu.montant->estPositif() || s.motif.trimmed().isEmpty()) {
         d.refus = QStringLiteral("Indique le montant et le motif du transfert.");
         return d;
     }
@@ -301,11 +339,21 @@ DecisionTransfert deciderTransfert(const SaisieTransfert &s, const CadreTransfer
         d.refus = *e;
         return d;
     }
-    if (!s.entreCaisses
-        && cadre.soldesFonds.valeur(s.source).valeur(s.devise) < credits::_u(montant, cadre.decimales)) {
-        d.refus = QStringLiteral("Solde insuffisant dans ce fonds.");
-        return d;
+    if (!s.entreCaisses) {
+        // Beyond the fund's balance is asked, not refused: a late entry of
+        // a transfer that did happen must stay possible.
+        const Json *f = candidat(cadre.candidats, s.source);
+        const QString nom = f ? json::texte(*f, "nom") : QString();
+        moyens::Sortie m;
+        m.montant = *lu.montant;
+        // A balance held at the limit is no figure to quote: nothing asked.
+        if (const qint64 solde = cadre.soldesFonds.valeur(s.source).valeur(s.devise); !soldeDepasse(solde))
+            m.solde = Montant(solde, s.devise, cadre.decimales);
+        m.nom = nom.isEmpty() ? QStringLiteral("Le fonds") : QStringLiteral("Le fonds « ") + nom + QStringLiteral(" »");
+        d.question = moyens::decider(m);
+        d.moyen = std::move(m);
     }
+    const double montant = lu.montant->valeur();
     d.montant = montant;
     const auto ligne = [&](const char *type, const QString &id, const QString &cote) {
         Json details = Json::object();

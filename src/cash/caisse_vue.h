@@ -37,11 +37,15 @@ struct CarteDevise
     QString code;
     QList<LigneResume> lignes;
     QString note; // empty when an active box holds this currency
+    // Why a figure of the card reads "inconnu" (a balance or a pot beyond
+    // what can be added up, see soldeDepasse); empty when every one is told.
+    QString depasse;
 };
 
 struct LigneFonds
 {
     QString id, nom, sousTitre, soldes;
+    QString depasse; // as CarteDevise::depasse, for the fund's balances
 };
 
 struct LigneCaisse
@@ -52,6 +56,7 @@ struct LigneCaisse
     QString aussi;             // other currencies held, empty when none
     QString attendu;           // in the box's own currency
     bool active = true;
+    QString depasse;           // as CarteDevise::depasse, for what the box holds
 };
 
 struct LigneDepense
@@ -71,8 +76,12 @@ struct VueCaisse
 // reference first, the others in text order.
 QStringList devisesCaisse(const ParCle<qint64> &totaux, const ParCle<Caisse> &pots, const QString &reference);
 // A fund's balances: "amount code" of each non-zero one, joined by " · ";
-// "0" when none is left.
+// "0" when none is left; "inconnu code" for one held at the limit.
 QString texteSoldes(const ParCle<qint64> &soldes, const DecimalesDe &decimales);
+// The sentence shown beside a balance of that currency that cannot be told
+// ("Montant trop grand : au total au plus … Les mouvements enregistrés en
+// CDF ne peuvent pas être additionnés : vérifie-les.").
+QString texteSoldeDepasse(const QString &code, int decimales);
 // The note of a currency no active box holds (empty when one does): it
 // names the box where that money is expected, the currency's default box.
 QString noteSansCaisse(const QString &code, const Json &caisses);
@@ -134,9 +143,16 @@ struct DecisionTransfert
     std::optional<QString> refus;
     double montant = 0;
     Json sortie, entree; // the source row, the destination row
+    // Between funds: what leaves the source fund (its balance in the
+    // currency, named "Le fonds « nom »"), and whether the person is asked
+    // first; the answer goes into the source row's note (noteConfirmee).
+    std::optional<moyens::Sortie> moyen;
+    moyens::Decision question;
 };
 
-// The checks after "Valider" in their order, then the two rows.
+// The checks after "Valider" in their order, then the two rows. The amount
+// is read exactly in the chosen currency: one too large or finer than its
+// minor unit is refused with Montant::saisir's sentence.
 DecisionTransfert deciderTransfert(const SaisieTransfert &saisie, const CadreTransfert &cadre);
 
 // --- New cash box --------------------------------------------------------------

@@ -76,6 +76,24 @@ QCoro::Task<Json> retirerEtape(Json op)
     co_return Local::file();
 }
 
+// A refused row that could not be trusted leaves the refused list only when
+// the person who sees it asks, and only when it is theirs: it carries
+// nothing that could ever be sent, and no other way ever removes it.
+QCoro::Task<bool> retirerAbimeeEtape(Json op)
+{
+    const QString nom = QStringLiteral("echecs");
+    const listes::Entrees &echecs = listes::entrees(nom);
+    const std::optional<size_t> i = listes::position(echecs, op);
+    if (!i)
+        co_return false;
+    if (!Local::estAbimeeRetirable(*echecs[*i].op))
+        co_return false;
+    listes::Lot lot;
+    lot.retirer(nom, echecs[*i].rang);
+    lot.appliquer();
+    co_return true;
+}
+
 QCoro::Task<> ajouterAEtape(QString cle, Json op)
 {
     listes::Lot lot;
@@ -301,6 +319,20 @@ std::vector<horsligne::OperationLue> horsligne::enAttenteTousComptes(const QStri
 QCoro::Task<Json> horsligne::interne::retirer(Json op)
 {
     return interne::sousVerrou<Json>([op = std::move(op)]() { return retirerEtape(op); });
+}
+
+bool Local::estAbimeeRetirable(const Json &op)
+{
+    return listes::estAbimee(op) && horsligne::etat::estDe(op, utilisateurActuel());
+}
+
+QCoro::Task<bool> Local::retirerAbimee(Json op)
+{
+    auto tache = interne::sousVerrou<bool>([op = std::move(op)]() { return retirerAbimeeEtape(op); });
+    const bool retiree = co_await std::move(tache);
+    if (retiree)
+        interne::compteurs();
+    co_return retiree;
 }
 
 QCoro::Task<> horsligne::interne::ajouterA(QString cle, Json op)

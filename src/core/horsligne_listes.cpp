@@ -143,6 +143,14 @@ Json abimee(std::string_view stocke, const QString &raison)
     op["refuse_le"] = u8(horsligne::interne::momentIso(Horloge::epochMs()));
     // Kept as stored: invalid UTF-8 is written with replacement characters.
     op["texte_stocke"] = std::string(stocke);
+    // Whose it was, when the stored text still says it: only that account
+    // may remove it from the refused ones.
+    try {
+        const Json lu = json::decoder(std::string(stocke));
+        if (const Json *u = lu.is_object() ? json::trouver(lu, "utilisateur") : nullptr; u && u->is_string())
+            op["utilisateur"] = *u;
+    } catch (...) {
+    }
     return op;
 }
 

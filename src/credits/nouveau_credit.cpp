@@ -74,8 +74,17 @@ Etat depart(Json org, Json cfg, std::optional<InfoDevises> devises, std::optiona
 
 int decDe(const Etat &e, const QString &code) { return e.infoDevises ? e.infoDevises->decimalesDe(code) : 2; }
 int dec(const Etat &e) { return decDe(e, e.dev); }
-double montant(const Etat &e) { return nombreTape(e.champMontant); }
-qint64 capitalU(const Etat &e) { return credits::_u(montant(e), dec(e)); }
+double montant(const Etat &e)
+{
+    const std::optional<Montant> m = Montant::lire(e.champMontant, e.dev, dec(e));
+    return m ? m->valeur() : 0;
+}
+qint64 capitalU(const Etat &e)
+{
+    const std::optional<Montant> m = Montant::lire(e.champMontant, e.dev, dec(e));
+    return m ? m->unites() : 0;
+}
+std::optional<QString> refusMontant(const Etat &e) { return Montant::refusTaille(e.champMontant, e.dev, dec(e)); }
 double tauxSaisi(const Etat &e) { return nombreTape(e.champTaux); }
 
 qint64 interetU(const Etat &e) { return credits::pourcentage(credits::pointsBase(tauxSaisi(e)), capitalU(e)); }
@@ -333,6 +342,8 @@ std::optional<QString> refusSaisie(const Etat &e)
 {
     if (!e.membreChoisi)
         return QStringLiteral("Choisis le membre.");
+    if (std::optional<QString> r = refusMontant(e))
+        return r;
     if (!(montant(e) > 0))
         return QStringLiteral("Indique le montant du crédit.");
     return std::nullopt;

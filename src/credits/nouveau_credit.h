@@ -64,8 +64,13 @@ const Libelles &libellesBasePenalite();
 // ---- Figures.
 int decDe(const Etat &e, const QString &code);
 int dec(const Etat &e);
-double montant(const Etat &e); // the amount typed, 0 when it does not read
+// The amount typed, read exactly in the loan's currency; 0 when it does
+// not read or is refused (refusMontant).
+double montant(const Etat &e);
 qint64 capitalU(const Etat &e);
+// Why the amount typed cannot be taken as it stands (too large, finer than
+// the currency's minor unit); none otherwise.
+std::optional<QString> refusMontant(const Etat &e);
 double tauxSaisi(const Etat &e);
 // Flat interest of a single-due-date loan, minor units (rate in hundredths
 // of a percent, rounded half away from zero).

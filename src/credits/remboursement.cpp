@@ -113,6 +113,17 @@ Soldes restantApres(const Saisie &s, const Imputation &imp, Lignes mouvementsDuC
     return credits::etatCredit(s.etat.credit.partage(), Lignes(mv), s.etat.decimales, maintenant).reste;
 }
 
+MontantLu lireMontant(const Saisie &s, const QString &texte)
+{
+    const Montant::Saisie lu = Montant::saisir(texte, json::texte(s.etat.credit, "devise_code"), s.etat.decimales);
+    MontantLu r;
+    if (lu.refus == Montant::Refus::TropGrand || lu.refus == Montant::Refus::TropFin)
+        r.refus = lu.raison;
+    else if (lu.montant)
+        r.unites = lu.montant->unites();
+    return r;
+}
+
 Vue vue(const Saisie &s, const QString &texteMontant, Lignes mouvementsDuCredit, const QDateTime &maintenant)
 {
     const EtatCredit &e = s.etat;
@@ -126,7 +137,12 @@ Vue vue(const Saisie &s, const QString &texteMontant, Lignes mouvementsDuCredit,
         v.ordre = QStringLiteral("Ordre : frais et intérêts échus, capital échu, intérêt de retard, pénalités, puis capital à venir.");
     }
     v.libelleMontant = QStringLiteral("Montant reçu (") + json::texte(e.credit, "devise_code") + u')';
-    const qint64 montant = credits::_u(credits::lireNombre(texteMontant).value_or(0), e.decimales);
+    const MontantLu lu = lireMontant(s, texteMontant);
+    if (lu.refus) {
+        v.depassement = lu.refus;
+        return v;
+    }
+    const qint64 montant = lu.unites;
     const Imputation imp = repartir(s, montant);
     if (imp.surplus > 0) {
         v.depassement = QStringLiteral("Ce montant dépasse ce qui est dû de ") + f(e, imp.surplus) + u'.';

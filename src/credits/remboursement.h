@@ -37,6 +37,15 @@ QString saisie(qint64 montant, int decimales);
 QString saisieInitiale(const Saisie &s);
 // The split of an amount in minor units.
 Imputation repartir(const Saisie &s, qint64 montant);
+// The typed amount, read exactly in the loan's currency (Montant::saisir):
+// its minor units (0 when empty or unreadable), or the sentence refusing an
+// amount too large or finer than the currency's minor unit, never rounded.
+struct MontantLu
+{
+    qint64 unites = 0;
+    std::optional<QString> refus;
+};
+MontantLu lireMontant(const Saisie &s, const QString &texte);
 // The loan's fund: the fonds_id of its last disbursement that names one.
 std::optional<QString> fondsDuCredit(const Json &credit, Lignes mouvements);
 
@@ -67,6 +76,7 @@ struct Vue
     QStringList repartition;        // "Frais : …" lines, empty when nothing to show
     std::optional<QString> resultat; // "Il restera : …" or "Le crédit sera soldé."
     bool solde = false;
+    // Beyond what is due, or the amount refused as typed (lireMontant).
     std::optional<QString> depassement;
     std::optional<QString> ordre;
     bool valider = false;

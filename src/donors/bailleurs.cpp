@@ -939,10 +939,10 @@ QString texteCourt(double v)
     return t;
 }
 
-std::optional<double> montantSaisi(const QString &texte)
+std::optional<double> montantSaisi(const QString &texte, const QString &devise, int decimales)
 {
-    const double v = credits::lireNombre(texte).value_or(0);
-    return v > 0 ? std::optional<double>(v) : std::nullopt;
+    const std::optional<Montant> m = Montant::lire(texte, devise, decimales);
+    return m && m->estPositif() ? std::optional<double>(m->valeur()) : std::nullopt;
 }
 
 } // namespace bailleurs

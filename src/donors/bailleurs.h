@@ -214,8 +214,11 @@ QString texteCourt(double valeur);
 // a schedule in the donor's currency, what its instalments still ask; else
 // what the fund received from the donor less what was repaid.
 double resteDu(const Json &bailleur, Lignes mouvements, const QString &devise);
-// The amount typed, when above 0 (else "Indique le montant.").
-std::optional<double> montantSaisi(const QString &texte);
+// The amount typed, read exactly in devise, when above 0 (else "Indique le
+// montant."); none too for one too large or finer than the currency's
+// minor unit, which the dialog refuses first with Montant::refusTaille's
+// sentence.
+std::optional<double> montantSaisi(const QString &texte, const QString &devise, int decimales);
 inline const QString kIndiqueMontant = QStringLiteral("Indique le montant.");
 inline const QString kSansFonds =
     QStringLiteral("Le fonds de ce bailleur n'existe pas encore : exécute le script SQL v0.18, puis rouvre cette page.");

@@ -181,6 +181,12 @@ std::optional<QString> verifierFormulaire(const FormulaireTontine &f)
 {
     if (f.nom.trimmed().size() < 2)
         return QStringLiteral("Donne un nom à la tontine.");
+    // The cycle keeps its figures as decimals, but what is typed must still
+    // be an amount of the currency: never rounded, never cut to fit.
+    const int decimales = f.decimalesDevises.value(f.devise, 2);
+    for (const QString *texte : {&f.montant, &f.penalite, &f.frais})
+        if (std::optional<QString> r = Montant::refusTaille(*texte, f.devise, decimales))
+            return r;
     if (!(lu(f.montant) > 0))
         return QStringLiteral("Indique la cotisation par tour.");
     if (f.membresDistincts() < 2)

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -21,6 +22,8 @@ struct FormulaireTontine
 {
     QString nom, montant, penalite, frais, retard, cloture;
     QString devise;
+    // The decimals of the currencies offered; 2 for one not listed.
+    QHash<QString, int> decimalesDevises;
     QString frequence = QStringLiteral("mensuelle");
     QString modeOrdre = QStringLiteral("fixe");
     // One entry per hand, in tour order.

@@ -79,6 +79,64 @@ private slots:
         QCOMPARE(codes, (QStringList{"CDF", "AOA", "EUR", "USD"}));
     }
 
+    // Balances beyond what 64-bit units hold: the card's total, the fund's
+    // balance and the box's expected money read "inconnu" with the sentence
+    // beside them, and stay so after later movements (a sum held at the
+    // limit and then lowered would otherwise read as a believable figure).
+    void soldesAuPlafond_data()
+    {
+        QTest::addColumn<Json>("mv");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("fonds");
+        QTest::addColumn<QString>("attendu");
+        QTest::addColumn<QString>("solidarite"); // empty: the line is absent
+        QTest::addColumn<bool>("depasse");
+        const Json f1{{"fonds_id", "f1"}};
+        const auto grand = [&](const char *type) { return mvVue(type, 5e16, f1); }; // 5e18 units: fits alone
+        QTest::newRow("ordinaire") << Json::array({mvVue("epargne", 1000, f1), mvVue("depense", 250, f1)}) << "750,00"
+                                   << "750,00 CDF" << "750,00" << "" << false;
+        QTest::newRow("somme au-delà") << Json::array({grand("epargne"), grand("epargne")}) << "inconnu" << "inconnu CDF"
+                                       << "inconnu" << "" << true;
+        QTest::newRow("puis une sortie") << Json::array({grand("epargne"), grand("epargne"), mvVue("depense", 100, f1)})
+                                         << "inconnu" << "inconnu CDF" << "inconnu" << "" << true;
+        QTest::newRow("puis une sortie égale") << Json::array({grand("epargne"), grand("epargne"), grand("depense")})
+                                               << "inconnu" << "inconnu CDF" << "inconnu" << "" << true;
+        QTest::newRow("négatif au-delà") << Json::array({grand("depense"), grand("depense"), mvVue("epargne", 10, f1)})
+                                         << "inconnu" << "inconnu CDF" << "inconnu" << "" << true;
+        QTest::newRow("chiffre sans unités") << Json::array({mvVue("epargne", 10, f1), mvVue("epargne", 1e30, f1)})
+                                             << "inconnu" << "inconnu CDF" << "inconnu" << "" << true;
+        QTest::newRow("pots au-delà") << Json::array({grand("solidarite"), grand("solidarite"), grand("depense")})
+                                      << "inconnu" << "inconnu CDF" << "inconnu" << "inconnu" << true;
+    }
+    void soldesAuPlafond()
+    {
+        QFETCH(Json, mv);
+        QFETCH(QString, total);
+        QFETCH(QString, fonds);
+        QFETCH(QString, attendu);
+        QFETCH(QString, solidarite);
+        QFETCH(bool, depasse);
+        const caisse::VueCaisse v = vue(mv, Json::array({boite("c1", "physique")}),
+                                        Json::array({Json{{"id", "f1"}, {"nom", "Épargne"}, {"nature", "epargne"}}}));
+        const QString phrase = depasse ? caisse::texteSoldeDepasse(QStringLiteral("CDF"), 2) : QString();
+        QVERIFY(phrase.isEmpty() || phrase.startsWith(QStringLiteral("Montant trop grand : au total au plus ")));
+        QCOMPARE(v.cartes.size(), 1);
+        const auto l = ligneDe(v, QStringLiteral("CDF"), QStringLiteral("Argent du groupe (toutes caisses)"));
+        QVERIFY(l);
+        QCOMPARE(l->valeur, total);
+        if (depasse)
+            QCOMPARE(l->ton, Ton::Pertes);
+        QCOMPARE(v.cartes[0].depasse, phrase);
+        const auto s = ligneDe(v, QStringLiteral("CDF"), QStringLiteral("Fonds de solidarité"));
+        QCOMPARE(s ? s->valeur : QString(), solidarite);
+        QCOMPARE(v.fonds.size(), 1);
+        QCOMPARE(v.fonds[0].soldes, fonds);
+        QCOMPARE(v.fonds[0].depasse, phrase);
+        QCOMPARE(v.caisses.size(), 1);
+        QCOMPARE(v.caisses[0].attendu, attendu);
+        QCOMPARE(v.caisses[0].depasse, phrase);
+    }
+
     // Which lines a card holds, their values and their colours.
     void lignesDeCarte_data()
     {
@@ -429,8 +487,9 @@ private slots:
         verifier(d.entree, entreeTransaction);
     }
 
-    // Between funds: the source fund's balance in the chosen currency, to
-    // the minor unit; then the plain refusals in their order.
+    // Between funds: the amount read exactly in the chosen currency, the
+    // source fund's balance to the minor unit (beyond it the person is
+    // asked, never refused); then the plain refusals in their order.
     void transfertEntreFonds_data()
     {
         QTest::addColumn<QString>("source");
@@ -439,14 +498,29 @@ private slots:
         QTest::addColumn<QString>("motif");
         QTest::addColumn<QString>("devise");
         QTest::addColumn<QString>("refus");
-        QTest::newRow("exactement le solde") << "f1" << "f2" << "1 500,25" << "Équilibre" << "CDF" << "";
-        QTest::newRow("une unité de trop") << "f1" << "f2" << "1500,26" << "Équilibre" << "CDF" << "Solde insuffisant dans ce fonds.";
-        QTest::newRow("autre devise vide") << "f1" << "f2" << "1" << "Équilibre" << "USD" << "Solde insuffisant dans ce fonds.";
-        QTest::newRow("même fonds") << "f1" << "f1" << "" << "" << "CDF" << "Choisis deux éléments différents.";
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<double>("valeur");
+        QTest::newRow("exactement le solde") << "f1" << "f2" << "1 500,25" << "Équilibre" << "CDF" << "" << "" << 1500.25;
+        QTest::newRow("une unité de trop")
+            << "f1" << "f2" << "1500,26" << "Équilibre" << "CDF" << ""
+            << "Le fonds « Épargne » n'a que 1 500,25 CDF pour une sortie de 1 500,26 CDF : continuer quand même ?" << 1500.26;
+        QTest::newRow("autre devise vide")
+            << "f1" << "f2" << "1" << "Équilibre" << "USD" << ""
+            << "Le fonds « Épargne » n'a que 0,00 USD pour une sortie de 1,00 USD : continuer quand même ?" << 1.0;
+        QTest::newRow("fonds sans nom") << "f2" << "f1" << "3" << "Équilibre" << "CDF" << ""
+                                        << "Le fonds n'a que 0,00 CDF pour une sortie de 3,00 CDF : continuer quand même ?" << 3.0;
+        QTest::newRow("même fonds") << "f1" << "f1" << "" << "" << "CDF" << "Choisis deux éléments différents." << "" << 0.0;
         QTest::newRow("montant illisible") << "f1" << "f2" << "abc" << "Équilibre" << "CDF"
-                                           << "Indique le montant et le motif du transfert.";
-        QTest::newRow("montant nul") << "f1" << "f2" << "0" << "Équilibre" << "CDF" << "Indique le montant et le motif du transfert.";
-        QTest::newRow("motif vide") << "f1" << "f2" << "10" << "   " << "CDF" << "Indique le montant et le motif du transfert.";
+                                           << "Indique le montant et le motif du transfert." << "" << 0.0;
+        QTest::newRow("montant nul") << "f1" << "f2" << "0" << "Équilibre" << "CDF"
+                                     << "Indique le montant et le motif du transfert." << "" << 0.0;
+        QTest::newRow("motif vide") << "f1" << "f2" << "10" << "   " << "CDF" << "Indique le montant et le motif du transfert."
+                                    << "" << 0.0;
+        // Never rounded to a payable amount nor cut to a figure that fits.
+        QTest::newRow("trop précis") << "f1" << "f2" << "10,005" << "Équilibre" << "CDF"
+                                     << "Montant trop précis : en CDF, 2 décimales au plus." << "" << 0.0;
+        QTest::newRow("trop grand") << "f1" << "f2" << "1e30" << "Équilibre" << "CDF"
+                                    << Montant::texteTropGrand(QStringLiteral("CDF"), 2) << "" << 0.0;
     }
     void transfertEntreFonds()
     {
@@ -456,6 +530,8 @@ private slots:
         QFETCH(QString, motif);
         QFETCH(QString, devise);
         QFETCH(QString, refus);
+        QFETCH(QString, question);
+        QFETCH(double, valeur);
         caisse::SaisieTransfert s;
         s.entreCaisses = false;
         s.source = source;
@@ -466,7 +542,7 @@ private slots:
         caisse::CadreTransfert c;
         c.orgId = QStringLiteral("o1");
         c.aujourdhui = QDate(2025, 4, 2);
-        c.candidats = Json::array({Json{{"id", "f1"}}, Json{{"id", "f2"}}});
+        c.candidats = Json::array({Json{{"id", "f1"}, {"nom", "Épargne"}}, Json{{"id", "f2"}}});
         c.soldesFonds[QStringLiteral("f1")][QStringLiteral("CDF")] = 150025;
         c.transfertId = QStringLiteral("t9");
         caisse::majCanal(s.paiement, c.candidats, s.source, s.destination);
@@ -474,11 +550,18 @@ private slots:
         QCOMPARE(d.refus.value_or(QString()), refus);
         if (!refus.isEmpty())
             return;
-        QCOMPARE(json::texte(d.sortie, "fonds_id"), QStringLiteral("f1"));
-        QCOMPARE(json::texte(d.entree, "fonds_id"), QStringLiteral("f2"));
+        QCOMPARE(d.question.phrase, question);
+        QCOMPARE(d.question.issue, question.isEmpty() ? moyens::Issue::Aller : moyens::Issue::Demander);
+        QVERIFY(d.moyen);
+        QCOMPARE(d.moyen->montant.valeur(), valeur);
+        QCOMPARE(json::texte(d.sortie, "fonds_id"), source);
+        QCOMPARE(json::texte(d.entree, "fonds_id"), destination);
         QVERIFY(!d.sortie.contains("caisse_id"));
         QCOMPARE(d.entree.at("details").dump(), Json({{"motif", "Équilibre"}, {"genre", "fonds"}}).dump());
-        QCOMPARE(json::nombre(d.sortie, "montant"), 1500.25);
+        QCOMPARE(json::nombre(d.sortie, "montant"), valeur);
+        // The note the confirmed answer leaves on the source row.
+        if (!question.isEmpty())
+            QVERIFY(moyens::noteConfirmee(QString(), *d.moyen).startsWith(QStringLiteral("Sortie confirmée au-delà du solde : Le fonds")));
     }
 
     // --- New box ---------------------------------------------------------------

@@ -238,6 +238,57 @@ private slots:
                  size_t(2 - (liste == QLatin1String("file") && rang != 1 && !raison.isEmpty())));
         QCOMPARE(m_serveur->lignes(QStringLiteral("mouvements")).size(),
                  size_t(depenseEnvoyee) + (liste == QLatin1String("echecs") ? 0 : 1));
+
+        // The person removes the damaged one (its stored text still names
+        // its author); the sound refused ones stay, after a restart too.
+        if (raison.isEmpty())
+            return;
+        Json sienne;
+        for (const Json &op : echecsApres)
+            if (horsligne::listes::estAbimee(op))
+                sienne = op;
+        QVERIFY(Local::estAbimeeRetirable(sienne));
+        QVERIFY(attendre(Local::retirerAbimee(sienne)));
+        QVERIFY(!attendre(Local::retirerAbimee(sienne)));
+        QCOMPARE(Local::echecs().valeur(), int(echecsApres.size()) - 1);
+        m_env->redemarrer();
+        const Json echecsFin = Local::file(QStringLiteral("echecs"));
+        QCOMPARE(echecsFin.size(), echecsApres.size() - 1);
+        for (const Json &op : echecsFin)
+            QVERIFY(!horsligne::listes::estAbimee(op));
+    }
+
+    // Only a damaged refused row of this account leaves through
+    // retirerAbimee: a sound refused operation, or another account's
+    // damaged one, stays where it is.
+    void retraitAbimee()
+    {
+        Json refusee = depense("r", 5000);
+        refusee["opid"] = "refusee";
+        refusee["erreur"] = "refusée";
+        refusee["utilisateur"] = u8(m_moi);
+        Json mine = depense("m", 10);
+        mine["utilisateur"] = u8(m_moi);
+        Json autre = depense("a", 10);
+        autre["utilisateur"] = "quelqu-un-d-autre";
+        const QString raison = QStringLiteral("Opération modifiée hors de Nuvra ou abîmée sur le disque");
+        const Json abimeeMienne = horsligne::listes::abimee(json::encoder(mine), raison);
+        const Json abimeeAutre = horsligne::listes::abimee(json::encoder(autre), raison);
+        const Json illisible = horsligne::listes::abimee("{\"type\": \"mouv", raison);
+        Local::ecrire(QStringLiteral("echecs"), Json::array({refusee, abimeeMienne, abimeeAutre, illisible}));
+        QVERIFY(!Local::estAbimeeRetirable(refusee));
+        QVERIFY(Local::estAbimeeRetirable(abimeeMienne));
+        QVERIFY(!Local::estAbimeeRetirable(abimeeAutre));
+        QVERIFY(Local::estAbimeeRetirable(illisible)); // no author to tell: the one who sees it
+        QVERIFY(!attendre(Local::retirerAbimee(refusee)));
+        QVERIFY(!attendre(Local::retirerAbimee(abimeeAutre)));
+        QVERIFY(attendre(Local::retirerAbimee(abimeeMienne)));
+        QVERIFY(attendre(Local::retirerAbimee(illisible)));
+        m_env->redemarrer();
+        const Json echecs = Local::file(QStringLiteral("echecs"));
+        QCOMPARE(echecs.size(), size_t(2));
+        QCOMPARE(json::texte(echecs[0], "opid"), QStringLiteral("refusee"));
+        QCOMPARE(json::texte(echecs[1], "texte_stocke"), json::texte(abimeeAutre, "texte_stocke"));
     }
 
     // A copy's text edited on the disk (a loan's capital 20017 made 29017)

@@ -235,6 +235,8 @@ private slots:
         QTest::addColumn<QString>("refus");
         QTest::newRow("pas de membre") << "sans_membre" << "Choisis le membre.";
         QTest::newRow("montant 0") << "montant0" << "Indique le montant du crédit.";
+        QTest::newRow("montant trop précis") << "montant_20000,005" << "Montant trop précis : en XAF, 2 décimales au plus.";
+        QTest::newRow("montant trop grand") << "montant_1e30" << Montant::texteTropGrand(QStringLiteral("XAF"), 2);
         QTest::newRow("fonds insuffisant") << "fonds_20000,01" << "Fonds du bailleur insuffisant : 20 000,00 XAF disponibles.";
         QTest::newRow("fonds suffisant") << "fonds_20000" << "";
         QTest::newRow("taux vide") << "taux_vide" << "Indique le taux d'intérêt (0 s'il n'y en a pas).";
@@ -270,6 +272,9 @@ private slots:
             e.champMontant.clear();
         } else if (cas == "montant0") {
             e.champMontant = QStringLiteral("0");
+        } else if (cas.startsWith("montant_")) {
+            e.champMontant = cas.section('_', 1);
+            QCOMPARE(nc::capitalU(e), 0); // never rounded into a loan
         } else if (cas.startsWith("fonds")) {
             e.fondsChoisi = QStringLiteral("f1");
             e.champMontant = cas.section('_', 1);

@@ -118,6 +118,41 @@ private slots:
         QVERIFY(!v.valider);
     }
 
+    // The typed amount is read exactly: too fine or too large is refused
+    // with its sentence beside the field, never rounded into a payment.
+    void montantTape_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<qint64>("unites");
+        QTest::addColumn<QString>("refus");
+        QTest::newRow("exact") << "5,25" << qint64(525) << "";
+        QTest::newRow("espaces et point") << " 1 000.5 " << qint64(100050) << "";
+        QTest::newRow("vide") << "" << qint64(0) << "";
+        QTest::newRow("illisible") << "abc" << qint64(0) << "";
+        QTest::newRow("trop précis") << "5,005" << qint64(0) << "Montant trop précis : en XAF, 2 décimales au plus.";
+        QTest::newRow("trop grand") << "1e30" << qint64(0) << Montant::texteTropGrand(QStringLiteral("XAF"), 2);
+    }
+    void montantTape()
+    {
+        QFETCH(QString, texte);
+        QFETCH(qint64, unites);
+        QFETCH(QString, refus);
+        EtatCredit e;
+        e.credit = RangeeCredit(std::make_shared<const Json>(Json{{"id", "c3"}, {"membre_id", "m1"}, {"devise_code", "XAF"}}));
+        e.decimales = 2;
+        e.reste = {1000000, 0, 0, 0, 0};
+        const remboursement::Saisie s{e};
+        const remboursement::MontantLu lu = remboursement::lireMontant(s, texte);
+        QCOMPARE(lu.refus.value_or(QString()), refus);
+        QCOMPARE(lu.unites, unites);
+        const remboursement::Vue v = remboursement::vue(s, texte, Lignes(), QDateTime());
+        QCOMPARE(v.valider, unites > 0);
+        if (!refus.isEmpty()) {
+            QCOMPARE(v.depassement.value_or(QString()), refus);
+            QVERIFY(v.repartition.isEmpty() && !v.resultat);
+        }
+    }
+
     void anticipe_data()
     {
         QTest::addColumn<QString>("methode");

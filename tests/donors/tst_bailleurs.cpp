@@ -601,12 +601,26 @@ private slots:
         QTest::newRow("négatif") << "-5" << false;
         QTest::newRow("un mot") << "cent" << false;
         QTest::newRow("montant") << "750.0" << true;
+        QTest::newRow("au centime") << "750,25" << true;
+        // Refused by the dialog with their sentence, never rounded or cut.
+        QTest::newRow("trop précis") << "750,255" << false;
+        QTest::newRow("trop grand") << "1e30" << false;
     }
     void montantsSaisis()
     {
         QFETCH(QString, texte);
         QFETCH(bool, lu);
-        QCOMPARE(montantSaisi(texte).has_value(), lu);
+        const std::optional<double> m = montantSaisi(texte, QStringLiteral("USD"), 2);
+        QCOMPARE(m.has_value(), lu);
+        if (lu)
+            QCOMPARE(*m, credits::lireNombre(texte).value_or(0));
+        const std::optional<QString> refus = Montant::refusTaille(texte, QStringLiteral("USD"), 2);
+        if (QByteArray(QTest::currentDataTag()) == "trop précis")
+            QCOMPARE(refus.value_or(QString()), QStringLiteral("Montant trop précis : en USD, 2 décimales au plus."));
+        else if (QByteArray(QTest::currentDataTag()) == "trop grand")
+            QCOMPARE(refus.value_or(QString()), Montant::texteTropGrand(QStringLiteral("USD"), 2));
+        else
+            QVERIFY(!refus);
     }
 
     void devises()

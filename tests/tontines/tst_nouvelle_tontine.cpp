@@ -50,6 +50,10 @@ private slots:
         QTest::newRow("un membre, 3 mains") << "Likelemba" << "1 500,50" << QStringList{"A", "A", "A"}
                                              << "Choisis au moins 2 membres.";
         QTest::newRow("valide") << "Likelemba" << "1 500,50" << deux << "";
+        QTest::newRow("trop précis") << "Likelemba" << "1 500,505" << deux << "Montant trop précis : en CDF, 2 décimales au plus.";
+        QTest::newRow("trop précis sans décimales") << "Likelemba" << "1 500,5" << deux
+                                                    << "Montant trop précis : en XAF, pas de décimales.";
+        QTest::newRow("trop grand") << "Likelemba" << "1e30" << deux << Montant::texteTropGrand(QStringLiteral("CDF"), 2);
     }
     void verifications()
     {
@@ -61,6 +65,10 @@ private slots:
         f.nom = nom;
         f.montant = montant;
         f.participants = participants;
+        f.devise = QStringLiteral("CDF");
+        f.decimalesDevises = {{QStringLiteral("CDF"), 2}, {QStringLiteral("XAF"), 0}};
+        if (QByteArray(QTest::currentDataTag()) == "trop précis sans décimales")
+            f.devise = QStringLiteral("XAF");
         QCOMPARE(tontine::verifierFormulaire(f).value_or(QString()), message);
         if (message.isEmpty())
             QCOMPARE(tontine::parametresCreation(QStringLiteral("o1"), f)["p_montant"].get<double>(), 1500.5);

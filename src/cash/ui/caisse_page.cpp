@@ -212,6 +212,11 @@ void CaissePage::afficher(const DonneesOrg &d)
             n->setObjectName(QStringLiteral("note"));
             l->addWidget(n);
         }
+        if (!c.depasse.isEmpty()) {
+            auto *n = etiquette(c.depasse, 0.85, QFont::Normal, theme::bord(), carte);
+            n->setObjectName(QStringLiteral("depasse"));
+            l->addWidget(n);
+        }
         l->addStretch(1);
         flux->addWidget(carte);
     }
@@ -223,7 +228,10 @@ void CaissePage::afficher(const DonneesOrg &d)
     for (const caisse::LigneFonds &f : v.fonds) {
         auto *w = new QWidget(contenu());
         w->setObjectName(QStringLiteral("fonds_") + f.id);
-        corps()->addWidget(ligneCaisseFonds(w, f.nom, {{f.sousTitre, theme::gris()}}, QString(), f.soldes));
+        QList<QPair<QString, QColor>> sous{{f.sousTitre, theme::gris()}};
+        if (!f.depasse.isEmpty())
+            sous << qMakePair(f.depasse, theme::bord());
+        corps()->addWidget(ligneCaisseFonds(w, f.nom, sous, QString(), f.soldes));
     }
 
     corps()->addWidget(intertitreCaisse(QStringLiteral("Caisses"), contenu()));
@@ -237,6 +245,8 @@ void CaissePage::afficher(const DonneesOrg &d)
         QList<QPair<QString, QColor>> sous{{c.comptage, couleurTon(c.tonComptage)}};
         if (!c.aussi.isEmpty())
             sous << qMakePair(c.aussi, theme::gris());
+        if (!c.depasse.isEmpty())
+            sous << qMakePair(c.depasse, theme::bord());
         ligneCaisseFonds(carte, c.titre, sous, QStringLiteral("Attendu"), c.attendu);
         const QString id = c.id;
         connect(carte, &ui::Carte::touchee, this, [this, id]() { ouvrirComptage(id); });
@@ -473,6 +483,11 @@ QCoro::Task<> CaissePage::transfert(bool entreCaisses)
     };
     connect(de, &QComboBox::currentIndexChanged, dlg, changement);
     connect(vers, &QComboBox::currentIndexChanged, dlg, changement);
+    // An amount no figure can hold keeps the dialog open with what was typed.
+    dlg->definirVerification([montant, devise, dec]() {
+        const QString code = devise->currentText();
+        return Montant::refusTaille(montant->text(), code, dec(code));
+    });
 
     auto attente = ui::attendre(dlg);
     const int issue = co_await std::move(attente);
@@ -529,6 +544,16 @@ QCoro::Task<> CaissePage::transfert(bool entreCaisses)
                 details["note"] = u8(moyens::noteConfirmee(json::texte(details, "note"), moyen));
             }
         }
+    if (decision.moyen && decision.question.issue == moyens::Issue::Demander) {
+        auto reponse = pages::confirmerSortie(this, decision.question.phrase);
+        const bool oui = co_await std::move(reponse);
+        if (!garde || !oui)
+            co_return;
+        Json &details = sortie["details"];
+        if (!details.is_object())
+            details = Json::object();
+        details["note"] = u8(moyens::noteConfirmee(json::texte(details, "note"), *decision.moyen));
+    }
     // The proof ahead of the two rows, all in one write.
     const Json ops = s.paiement.avecPreuve(orgId(), operations::mouvements(orgId(), Json::array({sortie, decision.entree})));
     auto action = empiler(ops, {}, QStringLiteral("Transfert enregistré (deux mouvements liés)."));

@@ -352,8 +352,12 @@ QCoro::Task<> CreditDetail::rembourser(bool anticipe)
         appli::msg(this, *err);
         co_return;
     }
-    const qint64 montant = credits::_u(credits::lireNombre(texte).value_or(0), s.etat.decimales);
-    const Imputation imp = remboursement::repartir(s, montant);
+    const remboursement::MontantLu lu = remboursement::lireMontant(s, texte);
+    if (lu.refus) {
+        appli::msg(this, *lu.refus);
+        co_return;
+    }
+    const Imputation imp = remboursement::repartir(s, lu.unites);
     const std::optional<QString> fonds = remboursement::fondsDuCredit(s.etat.credit, d.mouvements());
     if (!isVisible())
         co_return;

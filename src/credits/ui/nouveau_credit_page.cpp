@@ -243,8 +243,21 @@ void NouveauCredit::construire(const DonneesOrg &d)
     });
     rangee->addWidget(m_devise, 0, Qt::AlignBottom);
     g->addLayout(rangee);
-    connect(m_montant, &QLineEdit::textChanged, this, [this](const QString &t) {
+    // An amount no figure can hold is said under the field as it is typed.
+    auto *erreurMontant = ui::texte(ui::Role::PetiteNote, QString(), gauche, theme::bord());
+    erreurMontant->setObjectName(QStringLiteral("erreurMontant"));
+    erreurMontant->setWordWrap(true);
+    erreurMontant->hide();
+    g->addWidget(erreurMontant);
+    const auto majErreur = [this, erreurMontant]() {
+        const std::optional<QString> r = nc::refusMontant(m_etat);
+        erreurMontant->setText(r.value_or(QString()));
+        erreurMontant->setVisible(r.has_value());
+    };
+    connect(m_devise, &QComboBox::currentTextChanged, erreurMontant, majErreur);
+    connect(m_montant, &QLineEdit::textChanged, this, [this, majErreur](const QString &t) {
         m_etat.champMontant = t;
+        majErreur();
         const int v = m_etat.versionEditeur;
         nc::majFraisProduit(m_etat);
         if (v != m_etat.versionEditeur)

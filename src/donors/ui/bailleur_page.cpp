@@ -525,6 +525,12 @@ QCoro::Task<> BailleurPage::operation(bool rembourser, std::optional<double> pro
                                                : QStringLiteral("L'argent entre dans la caisse et dans le fonds de ce bailleur ; il "
                                                                 "pourra servir à des dépenses ou des crédits « financés par » ce bailleur."),
                                     0.85, QFont::Normal, theme::gris(), d));
+    const caisse::DecimalesDe decDe = caisse::decimalesDe(devisesChargees() ? &devises() : nullptr);
+    // An amount no figure can hold keeps the dialog open with what was typed.
+    d->definirVerification([montant, choixDevise, decDe]() {
+        const QString code = choixDevise->currentText();
+        return Montant::refusTaille(montant->text(), code, decDe(code));
+    });
     const int r = co_await ui::attendre(d);
     if (!garde)
         co_return;
@@ -535,7 +541,7 @@ QCoro::Task<> BailleurPage::operation(bool rembourser, std::optional<double> pro
     if (r != QDialog::Accepted)
         co_return;
 
-    const std::optional<double> somme = bailleurs::montantSaisi(texteMontant);
+    const std::optional<double> somme = bailleurs::montantSaisi(texteMontant, devise, decDe(devise));
     if (!somme) {
         appli::msg(this, bailleurs::kIndiqueMontant);
         co_return;

@@ -175,6 +175,11 @@ DialogueCapital::DialogueCapital(QWidget *parent, bool apport, const QStringList
     });
     rangee->addWidget(m_devise, 0, Qt::AlignBottom);
     l->addLayout(rangee);
+    m_erreurMontant = etiquette(QString(), 0.85, QFont::Normal, theme::bord(), this);
+    m_erreurMontant->setObjectName(QStringLiteral("erreurMontant"));
+    m_erreurMontant->hide();
+    l->addWidget(m_erreurMontant);
+    connect(m_montant, &QLineEdit::textEdited, m_erreurMontant, &QWidget::hide);
 
     m_note = ui::ajouterChampEtiquete(l, QStringLiteral("Précision (origine des fonds, référence…)"), this);
     m_note->setObjectName(QStringLiteral("note"));
@@ -195,6 +200,18 @@ DialogueCapital::DialogueCapital(QWidget *parent, bool apport, const QStringList
     setMinimumWidth(340);
     resize(480, 480);
     m_montant->setFocus();
+}
+
+void DialogueCapital::accept()
+{
+    if (verifier)
+        if (const std::optional<QString> refus = verifier()) {
+            m_erreurMontant->setText(*refus);
+            m_erreurMontant->show();
+            m_montant->setFocus();
+            return;
+        }
+    QDialog::accept();
 }
 
 void DialogueCapital::keyPressEvent(QKeyEvent *e)
@@ -518,6 +535,10 @@ QCoro::Task<> EspaceCreancierPage::mouvementCapital(bool apport)
     auto *dialogue = new DialogueCapital(this, apport, codes, devise, paiement, caisses, [&](const QString &code) {
         return QStringLiteral("Disponible maintenant : ") + argentCreancier(disponible(code), code, dec(code));
     });
+    dialogue->verifier = [dialogue, dec]() {
+        const QString code = dialogue->choixDevise()->currentText();
+        return Montant::refusTaille(dialogue->champMontant()->text(), code, dec(code));
+    };
     auto attente = ui::attendre(dialogue);
     const int issue = co_await std::move(attente);
     if (!garde)
@@ -529,7 +550,8 @@ QCoro::Task<> EspaceCreancierPage::mouvementCapital(bool apport)
     if (issue != QDialog::Accepted || !isVisible())
         co_return;
 
-    const double montant = credits::lireNombre(texteMontant).value_or(0);
+    const std::optional<Montant> lu = Montant::lire(texteMontant, devise, dec(devise));
+    const double montant = lu ? lu->valeur() : 0;
     if (!(montant > 0)) {
         appli::msg(this, QStringLiteral("Indique le montant."));
         co_return;

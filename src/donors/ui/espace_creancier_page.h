@@ -31,6 +31,12 @@ public:
     QLineEdit *champNote() const { return m_note; }
     QComboBox *choixDevise() const { return m_devise; }
     QLabel *ligneDisponible() const { return m_disponible; }
+    // Checked before "Enregistrer" closes the dialog: a refusal is shown
+    // under the amount ("erreurMontant") and what was typed stays.
+    std::function<std::optional<QString>()> verifier;
+
+public slots:
+    void accept() override;
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -42,6 +48,7 @@ private:
     QLineEdit *m_note = nullptr;
     QComboBox *m_devise = nullptr;
     QLabel *m_disponible = nullptr;
+    QLabel *m_erreurMontant = nullptr;
 };
 
 // The creditor's sheet; Enter saves, Escape cancels.

@@ -198,6 +198,13 @@ void OperationsLocalesPage::construire()
             detail += QLatin1Char('\n') + stocke;
         ligne(op, reglages::Icone::Erreur, theme::bord(),
               QStringLiteral("Refusée le ") + synchronisation::heure(json::champ(op, "refuse_le")), detail);
+        if (Local::estAbimeeRetirable(op)) {
+            auto *retirer = new QPushButton(QStringLiteral("Retirer cette opération"), p);
+            retirer->setObjectName(QStringLiteral("retirerAbimee"));
+            retirer->setProperty("classe", QStringLiteral("contour"));
+            connect(retirer, &QPushButton::clicked, this, [this, op]() { this->retirer(op); });
+            c->addWidget(retirer, 0, Qt::AlignLeft);
+        }
     }
     reglages::separateur(c, p);
     reglages::entete(c, p, QStringLiteral("  Envoyées récemment (%1)").arg(l.envoyes.size()), theme::em())
@@ -207,4 +214,34 @@ void OperationsLocalesPage::construire()
     for (const Json &op : synchronisation::envoyesAffiches(l.envoyes))
         ligne(op, reglages::Icone::Nuage, theme::em(),
               QStringLiteral("Confirmée par le serveur le ") + synchronisation::heure(json::champ(op, "envoye_le")));
+}
+
+QCoro::Task<> OperationsLocalesPage::retirer(Json op)
+{
+    QPointer<OperationsLocalesPage> garde(this);
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Retirer cette opération ?"),
+                                     QStringLiteral("Elle ne peut pas être envoyée : son texte enregistré sur ce téléphone est "
+                                                    "abîmé. Si elle comptait, saisis-la de nouveau."),
+                                     QStringLiteral("Retirer"));
+    d->setObjectName(QStringLiteral("dialogueRetraitAbimee"));
+    d->definirDanger(true);
+    QPointer<QDialog> dialogue(d);
+    const int reponse = co_await ui::attendre(d);
+    if (dialogue)
+        dialogue->deleteLater();
+    if (!garde || reponse != QDialog::Accepted)
+        co_return;
+    QString message = QStringLiteral("Opération retirée.");
+    try {
+        auto tache = Local::retirerAbimee(std::move(op));
+        if (!co_await std::move(tache))
+            message = QStringLiteral("Cette opération n'est plus dans la liste.");
+    } catch (...) {
+        message = horsligne::lisible(std::current_exception());
+    }
+    if (!garde)
+        co_return;
+    appli::msg(this, message);
+    m_listes = charger();
+    reconstruire();
 }

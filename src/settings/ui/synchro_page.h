@@ -44,6 +44,9 @@ public:
     // Refresh (F5): a sync pass, then the lists again; a failed pass keeps
     // the lists shown.
     QCoro::Task<> actualiser();
+    // A refused operation that could not be read back as stored: after the
+    // person confirms, it leaves the refused ones (it can never be sent).
+    QCoro::Task<> retirer(Json op);
 
 protected:
     void construire() override;

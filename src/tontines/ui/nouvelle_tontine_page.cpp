@@ -60,9 +60,13 @@ QCoro::Task<> NouvelleTontinePage::chargerCodes()
 {
     QPointer<NouvelleTontinePage> garde(this);
     QStringList codes;
+    QHash<QString, int> decimales;
     try {
         auto t = devises::chargerDevises(org());
-        codes = (co_await std::move(t)).codes;
+        const InfoDevises info = co_await std::move(t);
+        codes = info.codes;
+        for (const QString &c : codes)
+            decimales.insert(c, info.decimalesDe(c));
     } catch (...) {
         // Without the table the choice offers the form's currency alone.
         co_return;
@@ -70,6 +74,7 @@ QCoro::Task<> NouvelleTontinePage::chargerCodes()
     if (!garde)
         co_return;
     m_codes = codes;
+    m_f.decimalesDevises = decimales;
     if (m_table)
         recharger();
 }

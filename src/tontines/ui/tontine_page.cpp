@@ -626,6 +626,10 @@ QCoro::Task<> TontinePage::designer()
             champ->setObjectName(QStringLiteral("enchere"));
             champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
             d->corps()->addWidget(texteMuet(QStringLiteral("Retenu sur sa cagnotte ; il reste au groupe."), d));
+            // An amount no figure of the currency can hold keeps the dialog
+            // open with what was typed.
+            const int decimales = devisesChargees() ? devises().decimalesDe(devise) : 2;
+            d->definirVerification([champ, devise, decimales]() { return Montant::refusTaille(champ->text(), devise, decimales); });
         }
         const int r = co_await ui::attendre(d);
         if (!garde)

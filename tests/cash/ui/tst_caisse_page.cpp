@@ -286,15 +286,20 @@ private slots:
         QCOMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b2")), "valeur"), QStringLiteral("-2 000,00"));
     }
 
-    // Refusals: nothing queued.
+    // Refusals: nothing queued. An amount no figure can hold keeps the
+    // dialog open with what was typed and the sentence under it.
     void transfertRefuse_data()
     {
         QTest::addColumn<bool>("clos");
         QTest::addColumn<bool>("entreCaisses");
         QTest::addColumn<QString>("montant");
         QTest::addColumn<QString>("message");
-        QTest::newRow("période close") << true << true << "100" << "";
-        QTest::newRow("fonds insuffisant") << false << false << "500,01" << "Solde insuffisant dans ce fonds.";
+        QTest::addColumn<QString>("sousLeChamp");
+        QTest::newRow("période close") << true << true << "100" << "" << "";
+        QTest::newRow("trop précis entre caisses") << false << true << "100,005" << ""
+                                                   << "Montant trop précis : en CDF, 2 décimales au plus.";
+        QTest::newRow("trop grand entre fonds") << false << false << "1e30" << ""
+                                                << Montant::texteTropGrand(QStringLiteral("CDF"), 2);
     }
     void transfertRefuse()
     {
@@ -302,9 +307,11 @@ private slots:
         QFETCH(bool, entreCaisses);
         QFETCH(QString, montant);
         QFETCH(QString, message);
+        QFETCH(QString, sousLeChamp);
         const Json clot = clos ? Json::array({Json{{"jusqu_au", "2024-05-10"}, {"le", "2024-05-10T08:00:00Z"}}}) : Json::array();
         CaissePage *p = ouvrir(pages::semerOrg(orgCaisse(), copieCaisse(clot)));
-        dialogues_test::quand(QStringLiteral("dialogueTransfert"), [montant, entreCaisses](QDialog *d) {
+        bool resteOuvert = false;
+        dialogues_test::quand(QStringLiteral("dialogueTransfert"), [montant, entreCaisses, sousLeChamp, &resteOuvert](QDialog *d) {
             if (!entreCaisses) // from the fines fund (500) to the savings fund
                 d->findChild<QComboBox *>(QStringLiteral("source"))->setCurrentIndex(1),
                     d->findChild<QComboBox *>(QStringLiteral("destination"))->setCurrentIndex(0);
@@ -312,15 +319,68 @@ private slots:
             d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral("Essai"));
             if (auto *champs = d->findChild<ChampsTransaction *>())
                 champs->ref()->setText(QStringLiteral("REF-1234"));
-            qobject_cast<ui::DialogueSaisie *>(d)->boutonAction()->click();
+            auto *saisie = qobject_cast<ui::DialogueSaisie *>(d);
+            saisie->boutonAction()->click();
+            if (sousLeChamp.isEmpty())
+                return;
+            resteOuvert = d->isVisible() && saisie->erreur() && saisie->erreur()->text() == sousLeChamp
+                          && d->findChild<QLineEdit *>(QStringLiteral("montant"))->text() == montant;
+            pages::capturer(d, QStringLiteral("caisse_transfert_montant_refuse"));
+            d->reject();
         });
         attendre(p->transfert(entreCaisses));
         QVERIFY(Local::file().empty());
+        QCOMPARE(resteOuvert, !sousLeChamp.isEmpty());
         const QStringList vus = pages::messages(m_nav.get());
-        QVERIFY(!vus.isEmpty());
+        if (sousLeChamp.isEmpty())
+            QVERIFY(!vus.isEmpty());
         if (!message.isEmpty())
             QVERIFY(vus.contains(message));
         QVERIFY(!vus.contains(QStringLiteral("Transfert enregistré (deux mouvements liés).")));
+    }
+
+    // Between funds, beyond the source fund's balance: asked, not refused;
+    // the answer goes with the source row.
+    void transfertEntreFondsDemande_data()
+    {
+        QTest::addColumn<bool>("continuer");
+        QTest::newRow("continuer") << true;
+        QTest::newRow("annuler") << false;
+    }
+    void transfertEntreFondsDemande()
+    {
+        QFETCH(bool, continuer);
+        CaissePage *p = ouvrir(pages::semerOrg(orgCaisse(), copieCaisse()));
+        dialogues_test::quand(QStringLiteral("dialogueTransfert"), [](QDialog *d) {
+            d->findChild<QComboBox *>(QStringLiteral("source"))->setCurrentIndex(1); // the fines fund: 500
+            d->findChild<QComboBox *>(QStringLiteral("destination"))->setCurrentIndex(0);
+            d->findChild<QLineEdit *>(QStringLiteral("montant"))->setText(QStringLiteral("500,01"));
+            d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral("Rattrapage"));
+            qobject_cast<ui::DialogueSaisie *>(d)->boutonAction()->click();
+        });
+        QString question;
+        dialogues_test::quand(QStringLiteral("dialogueSortie"), [&question, continuer](QDialog *d) {
+            for (const QLabel *l : d->findChildren<QLabel *>())
+                question += l->text() + QLatin1Char('|');
+            continuer ? d->accept() : d->reject();
+        });
+        attendre(p->transfert(false));
+        QVERIFY2(question.contains(QStringLiteral("Le fonds « Amendes » n'a que 500,00 CDF pour une sortie de 500,01 CDF : "
+                                                  "continuer quand même ?")),
+                 qPrintable(question));
+        QVERIFY(!pages::messages(m_nav.get()).contains(QStringLiteral("Solde insuffisant dans ce fonds.")));
+        if (!continuer) {
+            QVERIFY(Local::file().empty());
+            return;
+        }
+        QCOMPARE(typesEnFile(), QStringList{"mouvements"});
+        const Json rangs = Local::file()[0]["mouvements"];
+        QCOMPARE(rangs.size(), size_t(2));
+        QCOMPARE(json::texte(rangs[0], "type"), QStringLiteral("transfert_sortie"));
+        QCOMPARE(json::texte(rangs[0], "fonds_id"), QStringLiteral("fa"));
+        QCOMPARE(json::nombre(rangs[0], "montant"), 500.01);
+        QVERIFY(json::texte(rangs[0]["details"], "note").startsWith(QStringLiteral("Sortie confirmée au-delà du solde : Le fonds « Amendes »")));
+        QVERIFY(json::estNul(rangs[1]["details"], "note"));
     }
 
     // A new box: chips redraw and keep what was typed; it shows at once at

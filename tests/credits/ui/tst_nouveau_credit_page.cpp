@@ -109,7 +109,21 @@ private slots:
         QCOMPARE(o.page->choixMembre()->currentData().toString(), QStringLiteral("m1"));
         QVERIFY(o.page->ligneEpargne()->isVisible());
         QVERIFY(!o.page->editeur());
+        // An amount finer than the currency's unit is said under the field
+        // as typed, kept, and never granted rounded.
+        auto *erreur = o.page->findChild<QLabel *>(QStringLiteral("erreurMontant"));
+        QVERIFY(erreur && !erreur->isVisible());
+        o.page->champTaux()->setText(QStringLiteral("10"));
+        o.page->findChild<QAbstractButton *>(QStringLiteral("puce_aucune"))->click();
+        o.page->champMontant()->setText(QStringLiteral("100000,005"));
+        QVERIFY(erreur->isVisible());
+        QVERIFY2(erreur->text().startsWith(QStringLiteral("Montant trop précis : en XAF, ")), qPrintable(erreur->text()));
+        QTest::keyClick(o.page->champTaux(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(enFile(QStringLiteral("credit")).empty());
+        QCOMPARE(o.page->champMontant()->text(), QStringLiteral("100000,005"));
+        QVERIFY(pages::capturer(&nav, QStringLiteral("nouveau_credit_montant_refuse")));
         o.page->champMontant()->setText(QStringLiteral("100000"));
+        QVERIFY(!erreur->isVisible());
         o.page->champTaux()->setText(QStringLiteral("10"));
         o.page->findChild<QAbstractButton *>(QStringLiteral("puce_aucune"))->click();
         // Its amounts never break across lines.

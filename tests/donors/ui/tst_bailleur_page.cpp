@@ -142,6 +142,41 @@ private slots:
     }
     void cleanup() { m_env.reset(); }
 
+    // An amount no figure of the currency can hold: the dialog stays open
+    // with what was typed and the sentence under it; nothing is queued.
+    void montantRefuse_data()
+    {
+        QTest::addColumn<QString>("montant");
+        QTest::addColumn<QString>("phrase");
+        QTest::newRow("trop précis") << "77,495" << "Montant trop précis : en USD, 2 décimales au plus.";
+        QTest::newRow("trop grand") << "1e30" << Montant::texteTropGrand(QStringLiteral("USD"), 2);
+    }
+    void montantRefuse()
+    {
+        QFETCH(QString, montant);
+        QFETCH(QString, phrase);
+        pages::Fenetre f(nullptr, {1280, 800});
+        BailleurPage *p = ouvrir(f, pages::semerOrg(orgFiche(), copie()), pretCaritas());
+        QVERIFY(p);
+        bool garde = false;
+        bool vu = false;
+        dialogues_test::quand(QStringLiteral("dialogueFondsBailleur"), [&, montant, phrase](QDialog *d) {
+            auto *champ = d->findChild<QLineEdit *>(QStringLiteral("montant"));
+            champ->setText(montant);
+            QTest::keyClick(champ, Qt::Key_Return);
+            auto *saisie = qobject_cast<ui::DialogueSaisie *>(d);
+            garde = d->isVisible() && saisie->erreur() && saisie->erreur()->text() == phrase && champ->text() == montant;
+            pages::capturer(d, QStringLiteral("bailleur_montant_refuse"));
+            d->reject();
+            vu = true;
+        });
+        p->findChild<QPushButton *>(QStringLiteral("rembourser"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(vu, NUVRA_ATTENTE_MS);
+        QVERIFY(garde);
+        QVERIFY(Local::file().empty());
+        QVERIFY(!f.messages().contains(QStringLiteral("Remboursement enregistré.")));
+    }
+
     // A loan seen on 20 April 2026 with 200 USD repaid: the third instalment
     // partly paid and late; "Rembourser" offers its rest and queues it.
     void pret()

@@ -2,6 +2,7 @@
 // and its sign-out, the account, security, notification, synchronisation,
 // language and about pages, each with a screenshot.
 #include "core/horsligne.h"
+#include "core/horsligne_etat.h"
 #include "core/horsligne_interne.h"
 #include "platform/preferences_app.h"
 #include "core/protection.h"
@@ -549,6 +550,41 @@ private slots:
         QCOMPARE(lignes[2]->text(), QStringLiteral("Taux de change"));
         QCOMPARE(lignes[2]->libelleSousTitre()->text(), QStringLiteral("Confirmée par le serveur le 09/05 11:30"));
         QVERIFY(page->grab().save(dossierCaptures() + QStringLiteral("/operations_locales.png")));
+    }
+
+    // A refused row that could not be read back is offered for removal
+    // (a sound refused one is not); removed once the person confirms.
+    void retraitOperationAbimee_data()
+    {
+        QTest::addColumn<bool>("accepter");
+        QTest::newRow("retirée") << true;
+        QTest::newRow("gardée") << false;
+    }
+    void retraitOperationAbimee()
+    {
+        QFETCH(bool, accepter);
+        const Json saine{{"type", "credit"}, {"refuse_le", "2024-03-07T14:05:00"}, {"erreur", "refusée"}};
+        const Json abimee = horsligne::listes::abimee("{\"type\": \"mouvem", QStringLiteral("Opération illisible dans la copie locale"));
+        Local::ecrire(QStringLiteral("echecs"), Json::array({saine, abimee}));
+        auto *page = racine(new OperationsLocalesPage);
+        QCOMPARE(page->findChild<QLabel *>("enteteRefusees")->text(), QStringLiteral("  Refusées par le serveur (2)"));
+        QCOMPARE(page->findChildren<QPushButton *>(QStringLiteral("retirerAbimee")).size(), 1);
+        QVERIFY(page->grab().save(dossierCaptures() + QStringLiteral("/operations_locales_abimee.png")));
+        QString texte;
+        dialogues_test::quand(QStringLiteral("dialogueRetraitAbimee"), [&texte, accepter](QDialog *d) {
+            texte = textes(d).join(QLatin1Char('|'));
+            accepter ? d->accept() : d->reject();
+        });
+        attendre(page->retirer(Local::file(QStringLiteral("echecs"))[1]));
+        QVERIFY(texte.contains(QStringLiteral("Retirer cette opération ?")));
+        const Json echecs = Local::file(QStringLiteral("echecs"));
+        QCOMPARE(echecs.size(), size_t(accepter ? 1 : 2));
+        QCOMPARE(json::texte(echecs[0], "erreur"), QStringLiteral("refusée"));
+        QCOMPARE(page->findChild<QLabel *>("enteteRefusees")->text(),
+                 accepter ? QStringLiteral("  Refusées par le serveur (1)") : QStringLiteral("  Refusées par le serveur (2)"));
+        QCOMPARE(page->findChildren<QPushButton *>(QStringLiteral("retirerAbimee")).size(), accepter ? 0 : 1);
+        if (accepter)
+            QVERIFY(messages().contains(QStringLiteral("Opération retirée.")));
     }
 
     void langueEtAPropos()
