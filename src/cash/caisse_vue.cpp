@@ -42,13 +42,16 @@ QStringList devisesCaisse(const ParCle<qint64> &totaux, const ParCle<Caisse> &po
     return autres;
 }
 
-QString texteSoldes(const ParCle<qint64> &soldes, const DecimalesDe &decimales)
+QString texteSoldes(const ParCle<qint64> &soldes, const DecimalesDe &decimales, const QString &devise)
 {
     QStringList l;
     for (const auto &[code, u] : soldes)
         if (u != 0)
             l << montantTexte(u, decimales ? decimales(code) : 2) + QLatin1Char(' ') + code;
-    return l.isEmpty() ? QStringLiteral("0") : l.join(QStringLiteral(" · "));
+    if (l.isEmpty())
+        return devise.isEmpty() ? QStringLiteral("0")
+                                : montantTexte(0, decimales ? decimales(devise) : 2) + QLatin1Char(' ') + devise;
+    return l.join(QStringLiteral(" · "));
 }
 
 QString noteSansCaisse(const QString &code, const Json &caisses)
@@ -152,7 +155,8 @@ VueCaisse vueCaisse(Lignes mouvements, const Json &fonds, const Json &caisses, c
             v.fonds << LigneFonds{id, json::valeurTexte(f, "nom"),
                                   json::valeurTexte(f, "nature") == u"credit" ? QStringLiteral("Capital prêté non remboursé")
                                                                               : QStringLiteral("Origine de l'argent"),
-                                  texteSoldes(soldes.valeur(id), decimales)};
+                                  texteSoldes(soldes.valeur(id), decimales,
+                                              json::estNul(f, "devise_code") ? reference : json::valeurTexte(f, "devise_code"))};
         }
 
     const ParCle<ParCle<qint64>> attendus = attendusDesCaisses(mouvements, caisses, decimales);

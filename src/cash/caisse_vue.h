@@ -71,8 +71,9 @@ struct VueCaisse
 // reference first, the others in text order.
 QStringList devisesCaisse(const ParCle<qint64> &totaux, const ParCle<Caisse> &pots, const QString &reference);
 // A fund's balances: "amount code" of each non-zero one, joined by " · ";
-// "0" when none is left.
-QString texteSoldes(const ParCle<qint64> &soldes, const DecimalesDe &decimales);
+// when none is left, zero in the fund's currency (devise; a bare "0" without
+// one): an amount without its currency says nothing to a treasurer.
+QString texteSoldes(const ParCle<qint64> &soldes, const DecimalesDe &decimales, const QString &devise = {});
 // The note of a currency no active box holds (empty when one does): it
 // names the box where that money is expected, the currency's default box.
 QString noteSansCaisse(const QString &code, const Json &caisses);
