@@ -115,7 +115,9 @@ QWidget *ligneCaisseFonds(QWidget *w, const QString &titre, const QList<QPair<QS
     v->setObjectName(QStringLiteral("valeur"));
     v->setAlignment(Qt::AlignRight);
     droite->addWidget(v);
-    r->addLayout(droite);
+    // Half the line each: a wrapping value left to its own hint took a
+    // narrow column and broke a few balances over two lines at any width.
+    r->addLayout(droite, 1);
     return w;
 }
 
