@@ -193,10 +193,10 @@ Accueil::Accueil(QWidget *parent) : ui::Page(parent)
     m_onglets->addWidget(m_page0);
     m_navigation = new ui::NavigationBas(this);
     m_navigation->setObjectName(QStringLiteral("navigation"));
-    const QColor encre = theme::texte();
-    m_navigation->ajouter(QStringLiteral("Organisations"), ui::icone(QStringLiteral("business"), encre));
-    m_navigation->ajouter(QStringLiteral("Corbeille"), ui::icone(QStringLiteral("delete"), encre));
-    m_navigation->ajouter(QStringLiteral("Paramètres"), ui::icone(QStringLiteral("settings"), encre));
+    m_navigation->ajouter(QStringLiteral("Organisations"));
+    m_navigation->ajouter(QStringLiteral("Corbeille"));
+    m_navigation->ajouter(QStringLiteral("Paramètres"));
+    teindreNavigation();
     m_navigation->choisir(0);
     connect(m_navigation, &ui::NavigationBas::choisi, this, &Accueil::choisirOnglet);
     colonne->addWidget(m_navigation);
@@ -312,8 +312,21 @@ bool Accueil::eventFilter(QObject *o, QEvent *e)
     return ui::Page::eventFilter(o, e);
 }
 
+// The icons are pictures drawn in the text colour: a change of palette
+// draws them again, or dark icons would stay on a dark rail.
+void Accueil::teindreNavigation()
+{
+    const QColor encre = theme::texte();
+    const QStringList noms{QStringLiteral("business"), QStringLiteral("delete"), QStringLiteral("settings")};
+    for (int i = 0; i < noms.size(); ++i)
+        if (QAbstractButton *b = m_navigation->bouton(i))
+            b->setIcon(ui::icone(noms[i], encre));
+    m_navigation->definirLaterale(m_navigation->laterale());
+}
+
 void Accueil::reconstruire()
 {
+    teindreNavigation();
     // The palette changed: rebuild the tab with its colours.
     ui::vider(m_page0);
     m_flottant = nullptr;

@@ -76,6 +76,7 @@ private:
     void construireOnglet0();
     void montrerMenu();
     void montrerTris();
+    void teindreNavigation();
 
     std::optional<Json> m_lignes; // the last list read
     bool m_echec = false;

@@ -504,7 +504,10 @@ Json fondsAvecBailleurs(const Json &fonds, const Json &bailleurs)
         if (!b.is_object() || id.isEmpty() || connus.contains(id))
             continue;
         connus.insert(id);
-        r.push_back(Json{{"id", u8(id)}, {"nom", u8(QStringLiteral("Fonds · ") + json::valeurTexte(b, "nom"))}});
+        Json f{{"id", u8(id)}, {"nom", u8(QStringLiteral("Fonds · ") + json::valeurTexte(b, "nom"))}};
+        if (!json::estNul(b, "devise_code"))
+            f["devise_code"] = u8(json::valeurTexte(b, "devise_code"));
+        r.push_back(std::move(f));
     }
     return r;
 }

@@ -189,8 +189,9 @@ ParCle<ArgentBailleurs> argentBailleurs(Lignes mouvements);
 Json fondsDesBailleurs(const QString &organisationId);
 // The organisation's funds, then the fund of each donor (bailleurs: rows
 // with fonds_id and nom) that the list of funds does not hold yet, as a fund
-// row {id: fonds_id, nom: "Fonds · " + nom}: a donor's money shows among the
-// funds as soon as the donor is recorded.
+// row {id: fonds_id, nom: "Fonds · " + nom, devise_code: the donor's when
+// known}: a donor's money shows among the funds as soon as the donor is
+// recorded.
 Json fondsAvecBailleurs(const Json &fonds, const Json &bailleurs);
 
 // details.motif (else "Dépense"), then " · " and the trimmed details.note.

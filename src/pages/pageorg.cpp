@@ -132,6 +132,18 @@ QCoro::Task<> PageOrg::charger()
     emit chargementTermine();
 }
 
+void PageOrg::reconstruire()
+{
+    // Its colours were taken when the body was built. A page that keeps
+    // entries being typed stays as it is: its next load takes the palette.
+    if (!m_charge || !m_options.suivreSynchro)
+        return;
+    viderCorps();
+    afficher(m_donnees);
+    montrerCorps();
+    emit affichee();
+}
+
 QCoro::Task<std::function<void()>> PageOrg::chargerPlus()
 {
     co_return std::function<void()>();

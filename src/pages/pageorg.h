@@ -66,6 +66,9 @@ public:
     // Starts a load; the previous one, if still running, is ignored when it
     // ends.
     void recharger();
+    // A new palette: a page that follows the sync runs (it holds nothing
+    // being typed) builds its body again from the data it holds.
+    void reconstruire() override;
 
 signals:
     // After each afficher().

@@ -365,14 +365,15 @@ recu::BarreRapport recu::barreRapport(QWidget *page, const QString &nom, const Q
     BarreRapport r;
     r.barre = new QFrame(page);
     r.barre->setObjectName(nom);
-    r.barre->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-top: 1px solid %3; }")
-                               .arg(nom, theme::beige().name(), theme::couleurBordure().name()));
+    // Palette roles, not colours: the bar is not rebuilt when the palette
+    // changes and must follow it.
+    r.barre->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(button); border-top: 1px solid palette(mid); }").arg(nom));
     auto *b = new QHBoxLayout(r.barre);
     b->setContentsMargins(20, 10, 20, 10);
     b->addStretch(1);
     r.bouton = new ui::BoutonPlein(texte, r.barre);
     r.bouton->setObjectName(QStringLiteral("boutonRapport"));
-    r.bouton->setIcon(ui::icone(QStringLiteral("description"), theme::texte(), 20));
+    r.bouton->setIcon(ui::icone(QStringLiteral("description"), ui::encreSurOr(), 20));
     r.bouton->setToolTip(QStringLiteral("Ctrl+P"));
     QObject::connect(r.bouton, &QPushButton::clicked, page, action);
     b->addWidget(r.bouton);

@@ -11,6 +11,8 @@
 #include "support/schema_creation.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextDocument>
@@ -43,6 +45,18 @@ QStringList noms(const Json &lignes)
         r << json::texte(l, "nom");
     return r;
 }
+
+// The colour an icon is drawn in: that of its opaque pixels.
+QRgb encreIcone(const QIcon &icone)
+{
+    const QImage image = icone.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                return image.pixel(x, y);
+    return 0;
+}
+
 } // namespace
 
 class TestAccueil : public QObject
@@ -183,6 +197,9 @@ private slots:
             auto *entete = page.findChild<QWidget *>(QStringLiteral("enteteAccueil"));
             QTRY_VERIFY(entete->isVisible() && entete->width() <= 1040);
             QTRY_VERIFY(entete->mapTo(&page, QPoint()).x() > 0);
+            // The rail's icons follow the palette: dark ones would vanish on a dark rail.
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(encreIcone(page.navigation()->bouton(i)->icon()), theme::texte().rgb());
             QTRY_VERIFY(apparitionsFinies(page));
             QVERIFY(page.grab().save(dossierCaptures() + QStringLiteral("/accueil_liste") + suffixe + QStringLiteral(".png")));
         });

@@ -240,8 +240,8 @@ private slots:
         QTest::addColumn<QStringList>("attendus"); // id=nom of each fund, in order
         const Json groupe = Json::array({Json{{"id", "f0"}, {"nom", "Fonds propres"}}});
         QTest::newRow("le fonds du bailleur s'ajoute")
-            << groupe << Json::array({Json{{"id", "b1"}, {"nom", "Caritas"}, {"fonds_id", "f1"}}})
-            << QStringList{"f0=Fonds propres", "f1=Fonds · Caritas"};
+            << groupe << Json::array({Json{{"id", "b1"}, {"nom", "Caritas"}, {"fonds_id", "f1"}, {"devise_code", "USD"}}})
+            << QStringList{"f0=Fonds propres", "f1=Fonds · Caritas USD"};
         QTest::newRow("déjà parmi les fonds : une fois")
             << Json::array({Json{{"id", "f1"}, {"nom", "Caritas"}}})
             << Json::array({Json{{"id", "b1"}, {"nom", "Caritas"}, {"fonds_id", "f1"}}}) << QStringList{"f1=Caritas"};
@@ -261,7 +261,8 @@ private slots:
         QFETCH(QStringList, attendus);
         QStringList l;
         for (const Json &f : caisse::fondsAvecBailleurs(fonds, bailleurs))
-            l << json::texte(f, "id") + u'=' + json::texte(f, "nom");
+            l << json::texte(f, "id") + u'=' + json::texte(f, "nom")
+                     + (json::estNul(f, "devise_code") ? QString() : QStringLiteral(" ") + json::texte(f, "devise_code"));
         QCOMPARE(l, attendus);
     }
 

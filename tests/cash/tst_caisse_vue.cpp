@@ -283,16 +283,19 @@ private slots:
     {
         const Json fonds = Json::array({Json{{"id", "fe"}, {"nom", "Épargne"}, {"nature", "epargne"}},
                                         Json{{"id", "fc"}, {"nom", "Crédit"}, {"nature", "credit"}},
-                                        Json{{"id", "fv"}, {"nom", "Vide"}, {"nature", "autre"}}});
+                                        Json{{"id", "fv"}, {"nom", "Vide"}, {"nature", "autre"}},
+                                        Json{{"id", "fd"}, {"nom", "Fonds · Caritas"}, {"devise_code", "USD"}}});
         const Json mv = Json::array({mvVue("epargne", 1000), mvVue("epargne", 5, {}, "USD"), mvVue("decaissement_credit", 400),
                                      mvVue("epargne", 10, {{"fonds_id", "fv"}}), mvVue("retrait", 10, {{"fonds_id", "fv"}})});
         const caisse::VueCaisse v = vue(mv, Json::array(), fonds);
-        QCOMPARE(v.fonds.size(), 3);
+        QCOMPARE(v.fonds.size(), 4);
         QCOMPARE(v.fonds[0].soldes, QStringLiteral("1 000,00 CDF · 5,00 USD"));
         QCOMPARE(v.fonds[0].sousTitre, QStringLiteral("Origine de l'argent"));
         QCOMPARE(v.fonds[1].sousTitre, QStringLiteral("Capital prêté non remboursé"));
         QCOMPARE(v.fonds[1].soldes, QStringLiteral("400,00 CDF"));
+        // An empty fund reads "0", whatever its currency.
         QCOMPARE(v.fonds[2].soldes, QStringLiteral("0"));
+        QCOMPARE(v.fonds[3].soldes, QStringLiteral("0"));
     }
 
     // The note names the default box (the first physical one), where that

@@ -1,5 +1,6 @@
 #include "cash/ui/caisse_page.h"
 
+#include "base/montant.h"
 #include "base/theme.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
@@ -109,11 +110,14 @@ QWidget *ligneCaisseFonds(QWidget *w, const QString &titre, const QList<QPair<QS
         p->setAlignment(Qt::AlignRight);
         droite->addWidget(p);
     }
-    auto *v = etiquette(valeur, 1.0, petit.isEmpty() ? QFont::DemiBold : QFont::Bold, theme::em(), w);
+    // Several balances may wrap between them, never inside an amount.
+    auto *v = etiquette(Montant::insecable(valeur), 1.0, petit.isEmpty() ? QFont::DemiBold : QFont::Bold, theme::em(), w);
     v->setObjectName(QStringLiteral("valeur"));
     v->setAlignment(Qt::AlignRight);
     droite->addWidget(v);
-    r->addLayout(droite);
+    // Half the line each: a wrapping value left to its own hint took a
+    // narrow column and broke a few balances over two lines at any width.
+    r->addLayout(droite, 1);
     return w;
 }
 
@@ -178,6 +182,11 @@ CaissePage::CaissePage(Json org, QWidget *parent)
         connect(m_depense, &QPushButton::clicked, this, [this]() { depense(); });
         auto *raccourci = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
         connect(raccourci, &QShortcut::activated, this, [this]() { depense(); });
+        m_placeBouton = new QWidget(this);
+        m_placeBouton->setObjectName(QStringLiteral("placeBoutonDepense"));
+        m_placeBouton->setFixedHeight(0);
+        layout()->addWidget(m_placeBouton);
+        m_depense->raise();
     }
 }
 
@@ -300,9 +309,14 @@ void CaissePage::laisserPlaceBouton()
         return;
     QMargins marges = corps()->contentsMargins();
     int droite = 16;
-    // Below the rail's width the page reads as on a phone: the button floats
-    // over the content, which scrolls out from under it.
-    if (width() >= ui::NavigationBas::largeurRail) {
+    // Below the rail's width the column takes the whole width: the body
+    // stops above a strip the button stands on, so that it never hides an
+    // amount (nor the "Attendu" of a box) whatever the scrolling.
+    const bool etroite = width() < ui::NavigationBas::largeurRail;
+    const int bande = etroite ? m_depense->sizeHint().height() + 24 : 0;
+    if (m_placeBouton->height() != bande)
+        m_placeBouton->setFixedHeight(bande);
+    if (!etroite) {
         const int finContenu = contenu()->mapTo(this, QPoint(contenu()->width(), 0)).x();
         const int debutBouton = width() - m_depense->sizeHint().width() - 16;
         droite = std::max(16, finContenu - debutBouton + 12);

@@ -50,5 +50,6 @@ private:
 
     QToolButton *m_boutonMenu = nullptr;
     ui::BoutonFlottant *m_depense = nullptr;
+    QWidget *m_placeBouton = nullptr; // the strip under the body the button stands on, in a narrow window
     QTableView *m_table = nullptr;
 };

@@ -40,6 +40,9 @@ PageOrg::Options optionsCloture()
     // One load when opened: a sync run does not change a simulation under
     // the eyes of the committee (F5 reloads).
     o.suivreSynchro = false;
+    // The members' table has a column per figure: a wide window shows it
+    // whole rather than scrolling it sideways inside a narrow column.
+    o.largeurMax = 1840;
     return o;
 }
 
@@ -80,6 +83,14 @@ QWidget *ligneCloture(QWidget *parent, const QString &libelle, const QString &va
     return w;
 }
 
+// The colour of a figure written in a table cell: the action and losses
+// colours are made for a light surface and fall too close to a dark one, so
+// a dark palette writes them lighter.
+QColor encreCellule(const QColor &c)
+{
+    return theme::pal.estSombre() ? c.lighter(150) : c;
+}
+
 QFrame *traitCloture(QWidget *parent)
 {
     auto *f = new QFrame(parent);
@@ -108,6 +119,16 @@ CloturePage::CloturePage(Json org, QWidget *parent)
     m_barreBas = barre.barre;
     m_rapport = barre.bouton;
     static_cast<QVBoxLayout *>(layout())->addWidget(m_barreBas);
+}
+
+void CloturePage::reconstruire()
+{
+    // Its colours are taken when it is built: a new palette builds it again
+    // from the data held, the chosen currency kept.
+    if (!estCharge())
+        return;
+    viderCorps();
+    construire();
 }
 
 const InfoDevises *CloturePage::table() const { return devisesChargees() ? &devises() : nullptr; }
@@ -400,11 +421,11 @@ void CloturePage::ajouterSection(const SectionCloture &s)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (recu::_estGras(brut)) {
                 item->setFont(gras);
-                item->setForeground(theme::em());
+                item->setForeground(encreCellule(theme::em()));
             } else if (recu::_estRouge(brut)) {
-                item->setForeground(theme::bord());
+                item->setForeground(encreCellule(theme::bord()));
             } else if (colonnes[j].startsWith(QStringLiteral("Intérêts")) || colonnes[j].startsWith(QStringLiteral("Part de la"))) {
-                item->setForeground(theme::em());
+                item->setForeground(encreCellule(theme::em()));
             }
             tableau->setItem(i, j, item);
         }

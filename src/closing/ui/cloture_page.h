@@ -35,6 +35,7 @@ signals:
 
 protected:
     void afficher(const DonneesOrg &d) override;
+    void reconstruire() override;
 
 private:
     void construire();

@@ -2,6 +2,7 @@
 #include "pages/agir.h"
 
 #include "base/horloge.h"
+#include "base/montant.h"
 #include "base/theme.h"
 #include "cash/journal.h"
 #include "cash/paiements.h"
@@ -64,7 +65,8 @@ QWidget *ligneDetail(const sc::LigneCarte &l, QWidget *parent)
     h->setContentsMargins(0, 2, 0, 2);
     auto *g = new QLabel(l.libelle, w);
     g->setFont(ui::police(1.0, l.fort ? QFont::DemiBold : QFont::Normal));
-    auto *d = new QLabel(l.valeur, w);
+    // A value may wrap in a narrow window, never inside one of its amounts.
+    auto *d = new QLabel(Montant::insecable(l.valeur), w);
     d->setObjectName(QStringLiteral("valeur_") + l.libelle);
     d->setFont(ui::police(1.0, l.fort ? QFont::Bold : QFont::Medium));
     d->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -139,7 +141,7 @@ void CreditDetail::afficher(const DonneesOrg &d)
     barre()->definirTitre(json::texte(m_membre, "nom_complet"));
 
     if (const std::optional<QString> b = sc::banniere(e)) {
-        auto *bandeau = new QLabel(*b, contenu());
+        auto *bandeau = new QLabel(Montant::insecable(*b), contenu());
         bandeau->setObjectName(QStringLiteral("banniere"));
         bandeau->setWordWrap(true);
         bandeau->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 10px;")
@@ -209,7 +211,7 @@ void CreditDetail::afficher(const DonneesOrg &d)
     m_bouton = new ui::BoutonPlein(solde ? QStringLiteral("Crédit soldé") : QStringLiteral("Enregistrer un remboursement"),
                                    contenu());
     m_bouton->setObjectName(QStringLiteral("rembourser"));
-    m_bouton->setIcon(ui::icone(QStringLiteral("payments"), theme::blanc(), 20));
+    m_bouton->setIcon(ui::icone(QStringLiteral("payments"), ui::encreSurOr(), 20));
     m_bouton->setEnabled(!solde);
     connect(m_bouton, &QPushButton::clicked, this, [this]() { rembourser(false); });
     corps()->addWidget(m_bouton, 0, Qt::AlignLeft);

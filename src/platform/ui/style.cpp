@@ -89,7 +89,14 @@ QString feuilleStyle(const Palette &p, double facteur)
                         " font-weight: 600; }\n"
                         "QPushButton[classe=\"puce\"][alerte=\"true\"]:checked { background: %5; border-color: %6; }\n"
                         "QPushButton[classe=\"puce\"]:focus, QPushButton[classe=\"texte\"]:focus,"
-                        " QPushButton[classe=\"contour\"]:focus { border: 2px solid %6; }\n")
+                        " QPushButton[classe=\"contour\"]:focus { border: 2px solid %6; }\n"
+                        // The focus ring is wider than the border at rest: the
+                        // padding gives it that room, or the text is cut.
+                        "QPushButton[classe=\"texte\"]:focus { padding: 0 10px; }\n"
+                        "QPushButton[classe=\"contour\"]:focus { padding: 0 19px; }\n"
+                        "QPushButton[classe=\"puce\"]:focus { padding: 0 11px; }\n"
+                        "QPushButton[classe=\"plein\"]:focus { padding: 0 22px; }\n"
+                        "QPushButton[classe=\"fab\"]:focus { padding: 0 14px; }\n")
              .arg(css(p.beige), css(p.texte), css(p.couleurBordure), css(p.couleurDoux), css(p.couleurFondAlerte), css(p.em));
     // Bottom navigation.
     s += QStringLiteral("QWidget[classe=\"navbas\"] { background: %1; border-top: 1px solid %2; }\n"

@@ -5,6 +5,7 @@
 // transfers; a box's count with its gap, its history and the page reloaded
 // on return; and the whole road from the organisation hub to the local
 // test server.
+#include "base/montant.h"
 #include "base/empreinte.h"
 #include "cash/ui/caisse_page.h"
 #include "core/horsligne.h"
@@ -33,6 +34,8 @@
 #include <QScrollArea>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableView>
 #include <QToolButton>
 
@@ -153,14 +156,17 @@ private slots:
                  QStringLiteral("Pas de caisse en USD : cet argent est compté dans « Coffre ». Ajoute une caisse USD (menu ⋮) pour "
                                 "le compter à part."));
         auto *b1 = p->findChild<ui::Carte *>(QStringLiteral("caisse_b1"));
-        QCOMPARE(texteDe(b1, "valeur"), QStringLiteral("8 500,00"));
+        QCOMPARE(texteDe(b1, "valeur"), Montant::insecable(QStringLiteral("8 500,00")));
         QCOMPARE(texteDe(b1, "sous0"), QStringLiteral("Dernier comptage 03/05/2024 · écart 0,00"));
         QCOMPARE(texteDe(b1, "sous1"), QStringLiteral("Aussi dans cette caisse : 40,00 USD"));
         auto *b2 = p->findChild<ui::Carte *>(QStringLiteral("caisse_b2"));
-        QCOMPARE(texteDe(b2, "valeur"), QStringLiteral("1 000,00"));
+        QCOMPARE(texteDe(b2, "valeur"), Montant::insecable(QStringLiteral("1 000,00")));
         QCOMPARE(texteDe(b2, "sous0"), QStringLiteral("Jamais comptée"));
-        QCOMPARE(texteDe(p->findChild<QWidget *>(QStringLiteral("fonds_fe")), "valeur"), QStringLiteral("10 000,00 CDF · 40,00 USD"));
-        QCOMPARE(texteDe(p->findChild<QWidget *>(QStringLiteral("fonds_fa")), "valeur"), QStringLiteral("500,00 CDF"));
+        QCOMPARE(texteDe(p->findChild<QWidget *>(QStringLiteral("fonds_fe")), "valeur"),
+                 Montant::insecable(QStringLiteral("10 000,00 CDF · 40,00 USD")));
+        QCOMPARE(texteDe(p->findChild<QWidget *>(QStringLiteral("fonds_fa")), "valeur"), Montant::insecable(QStringLiteral("500,00 CDF")));
+        // The donor's fund, empty, is listed with the others.
+        QCOMPARE(texteDe(p->findChild<QWidget *>(QStringLiteral("fonds_fb")), "valeur"), QStringLiteral("0"));
         QVERIFY(p->tableDepenses());
         const QAbstractItemModel *t = p->tableDepenses()->model();
         QCOMPARE(t->rowCount(), 1);
@@ -171,6 +177,20 @@ private slots:
         QVERIFY(p->boutonDepense());
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("caisse_page_1280x800")));
         QVERIFY(pages::aLaPlusPetiteTaille(m_nav.get(), QStringLiteral("caisse_page")));
+        // In the smallest window the body stops above the button: whatever
+        // the scrolling, it hides no amount.
+        m_nav->resize(400, 600);
+        QTRY_COMPARE(p->width(), 400);
+        const auto horsDuCorps = [p]() {
+            const QWidget *vue = p->defilement()->viewport();
+            const QRect corps(vue->mapTo(p, QPoint()), vue->size());
+            return corps.bottom() < p->boutonDepense()->geometry().top();
+        };
+        QTRY_VERIFY(horsDuCorps());
+        p->defilement()->ensureWidgetVisible(p->findChild<QWidget *>(QStringLiteral("caisse_b1")), 0, 0);
+        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("caisse_page_caisses_400x600")));
+        m_nav->resize(1280, 800);
+        QTRY_COMPARE(p->width(), 1280);
         // On a desktop the floating "Dépense" button covers no amount.
         const auto aucuneCouverte = [p]() {
             const QRect bouton = p->boutonDepense()->geometry();
@@ -256,13 +276,26 @@ private slots:
         });
         // B2 holds 1 000 only: the transfer is asked first.
         auto question = std::make_shared<QString>();
-        dialogues_test::quand(QStringLiteral("dialogueSortie"), [question](QDialog *d) {
+        auto coupes = std::make_shared<QStringList>();
+        dialogues_test::quand(QStringLiteral("dialogueSortie"), [question, coupes](QDialog *d) {
             for (QLabel *l : d->findChildren<QLabel *>())
                 if (l->text().contains(QStringLiteral("continuer quand même")))
                     *question = l->text();
+            QTest::qWait(30);
+            // Both answers whole, the one holding the keyboard too.
+            for (QPushButton *b : d->findChildren<QPushButton *>()) {
+                QStyleOptionButton o;
+                o.initFrom(b);
+                o.text = b->text();
+                const QRect place = b->style()->subElementRect(QStyle::SE_PushButtonContents, &o, b);
+                if (b->width() < b->sizeHint().width() || place.width() < b->fontMetrics().horizontalAdvance(b->text()))
+                    *coupes << b->text();
+            }
+            pages::capturer(d, QStringLiteral("caisse_dialogue_sortie"));
             d->accept();
         });
         attendre(p->transfert(true));
+        QVERIFY2(coupes->isEmpty(), qPrintable(coupes->join(u'|')));
         QVERIFY2(question->endsWith(QStringLiteral(" n'a que 1 000,00 CDF pour une sortie de 3 000,00 CDF : continuer quand même ?")),
                  qPrintable(*question));
         QCOMPARE(typesEnFile(), (QStringList{"preuve", "mouvements"}));
@@ -282,8 +315,8 @@ private slots:
             QVERIFY(!legs[1]["details"].contains(cle));
         QTRY_VERIFY(pages::messages(m_nav.get()).contains(QStringLiteral("Transfert enregistré (deux mouvements liés).")));
         // The boxes follow: B1 8 500 + 3 000, B2 1 000 − 3 000.
-        QTRY_COMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b1")), "valeur"), QStringLiteral("11 500,00"));
-        QCOMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b2")), "valeur"), QStringLiteral("-2 000,00"));
+        QTRY_COMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b1")), "valeur"), Montant::insecable(QStringLiteral("11 500,00")));
+        QCOMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b2")), "valeur"), Montant::insecable(QStringLiteral("-2 000,00")));
     }
 
     // Refusals: nothing queued. An amount no figure can hold keeps the

@@ -17,6 +17,7 @@
 #include "support/numerote.h"
 
 #include <QComboBox>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -24,6 +25,9 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tst_clopage {
 
@@ -87,6 +91,17 @@ struct FenetreCloture
         pages::montrer(&nav, taille);
     }
 };
+
+// The contrast ratio of two colours (1 to 21), as for readable text.
+double contraste(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto canal = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
 
 QStringList valeurs(QWidget *carte)
 {
@@ -246,8 +261,12 @@ private slots:
         QTest::qWait(30);
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("cloture_page_membres_1280x800")));
         // Every heading is whole, the last one ("Reste dû (peut se racheter)") too.
+        // (A new palette builds the page again: the tables are looked up each time.)
+        const auto membres = [page](const char *code) {
+            return page->findChild<QTableWidget *>(QStringLiteral("membres_") + QLatin1String(code));
+        };
         const auto entiers = [&]() {
-            for (QTableWidget *t : {usd, cdf}) {
+            for (QTableWidget *t : {membres("USD"), membres("CDF")}) {
                 QHeaderView *h = t->horizontalHeader();
                 for (int c = 0; c < h->count(); ++c)
                     if (h->sectionSize(c) < h->sectionSizeHint(c)) {
@@ -261,7 +280,19 @@ private slots:
             f.nav.resize(taille);
             QTRY_COMPARE(page->width(), taille.width());
             QTRY_VERIFY(entiers());
-            page->defilement()->ensureWidgetVisible(cdf, 0, 0);
+            // A wide screen shows every column: no sideways bar.
+            if (taille.width() >= 1920)
+                QTRY_VERIFY(!membres("CDF")->horizontalScrollBar()->isVisible());
+            // Built again in the palette shown: a total in the action colour
+            // stands out from the rows' ground.
+            QTableWidget *t = membres("CDF");
+            const QColor fond = t->palette().color(QPalette::Base);
+            const QColor total = t->item(t->rowCount() - 1, t->columnCount() - 2)->foreground().color();
+            QVERIFY2(contraste(total, fond) >= 4.5, qPrintable(total.name() + u' ' + fond.name()));
+            if (auto *totaux = page->findChild<QToolButton *>(QStringLiteral("totaux_CDF")); !totaux->isChecked())
+                QTest::keyClick(totaux, Qt::Key_Space);
+            QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("detailTotaux_CDF"))->isVisible());
+            page->defilement()->ensureWidgetVisible(membres("CDF"), 0, 0);
             QVERIFY(pages::capturer(&f.nav, QStringLiteral("cloture_page_membres") + suffixe));
         });
         f.nav.resize(1280, 800);

@@ -128,7 +128,8 @@ private slots:
         QVERIFY(pages::capturer(&nav, QStringLiteral("credits_page")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("credits_page")));
 
-        // Enter opens the late loan.
+        // Enter opens the late loan. (A new palette built the list again.)
+        t = liste->tableau();
         t->setCurrentCell(2, 0);
         QTest::keyClick(t, Qt::Key_Return);
         QTRY_VERIFY(nav.courante() && nav.courante()->inherits("CreditDetail"));
@@ -151,6 +152,9 @@ private slots:
         QTRY_COMPARE(detail->width(), 400);
         QTRY_VERIFY(pages::sansDefilementLateral(&nav));
         QVERIFY(pages::capturer(&nav, QStringLiteral("credit_detail_1920_puis_400")));
+        // The value may wrap, never inside its amount.
+        const QString prochaine = detail->findChild<QLabel *>(QStringLiteral("valeur_Prochaine échéance"))->text();
+        QVERIFY2(prochaine.contains(QStringLiteral("10\u00A0500,00\u00A0XAF")), qPrintable(prochaine));
         nav.resize(1280, 800);
 
         // A cash repayment of what is due now.
