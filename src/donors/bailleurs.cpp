@@ -624,6 +624,25 @@ QString questionAcces(const Json &b)
 // ---------------------------------------------------------------------------
 // The page of one donor
 
+std::vector<Valeur> mouvementsDuBailleur(const Json &b, Lignes mouvements)
+{
+    std::vector<Valeur> l;
+    const std::string fonds = json::valeurTexte(b, "fonds_id").toStdString();
+    const std::string id = json::valeurTexte(b, "id").toStdString();
+    for (const Valeur m : mouvements) {
+        if (!fonds.empty() && json::vue(m, "fonds_id") == fonds) {
+            l.push_back(m);
+            continue;
+        }
+        if (id.empty() || json::vue(m, "type") != "remboursement_bailleur")
+            continue;
+        const Valeur details = json::trouver(m, "details");
+        if (details.is_object() && json::vue(details, "bailleur_id") == id)
+            l.push_back(m);
+    }
+    return l;
+}
+
 FluxFonds fluxFonds(const Json &b, Lignes mouvements)
 {
     FluxFonds l;

@@ -157,6 +157,13 @@ FluxFonds fluxFonds(const Json &bailleur, Lignes mouvements);
 // transfer into the fund is not the donor's money).
 QList<QPair<QString, double>> recuDuBailleur(const Json &bailleur, Lignes mouvements);
 
+// The movements a donor's page reads, in their order: those of its fund and
+// its repayments (from any fund). Found in one pass over the organisation's
+// movements, once per page: the flows, the loan, the reminder, the balance
+// and the operations are the same over them as over every movement, without
+// going through all of them again each.
+std::vector<Valeur> mouvementsDuBailleur(const Json &bailleur, Lignes mouvements);
+
 // The reminder of the convention's money not yet received: its title and
 // the rest it offers; none for a closed convention, without a fund, without
 // an amount, without the cash right or once all is received (to 0.005).

@@ -508,6 +508,57 @@ private slots:
         QCOMPARE(z[0].second.reste, 0.0);
     }
 
+    // A donor's own movements: its fund's, and its repayments named in their
+    // details from another fund; the page's figures over them are those
+    // over every movement.
+    void mouvementsDuBailleur_data()
+    {
+        QTest::addColumn<Json>("bailleur");
+        QTest::addColumn<QStringList>("ids");
+        const Json pretB1 = pret(1000, 12, 12, "mensuelle", "constant");
+        Json sansFonds = pretB1;
+        sansFonds.erase("fonds_id");
+        Json autre = pretB1;
+        autre["id"] = "b2";
+        autre["fonds_id"] = "f2";
+        QTest::newRow("fonds et remboursements nommés") << pretB1 << QStringList{"m1", "m2", "m4", "m6"};
+        QTest::newRow("sans fonds") << sansFonds << QStringList{"m4"};
+        QTest::newRow("un autre bailleur") << autre << QStringList{"m3", "m5"};
+    }
+    void mouvementsDuBailleur()
+    {
+        QFETCH(Json, bailleur);
+        QFETCH(QStringList, ids);
+        const auto avecId = [](Json m, const char *id) {
+            m["id"] = id;
+            return m;
+        };
+        const Json mv = Json::array({avecId(mvt("subvention_recue", 900), "m1"), avecId(remboursement(200, "USD"), "m2"),
+                                     avecId(mvt("depense", 30, "USD", "f2", "2026-02-01"), "m3"),
+                                     avecId(remboursement(50, "USD", "f3", Json{{"bailleur_id", "b1"}}), "m4"),
+                                     avecId(remboursement(70, "USD", "f3", Json{{"bailleur_id", "b2"}}), "m5"),
+                                     avecId(mvt("depense", 100, "USD", "f1", "2026-04-01"), "m6"),
+                                     avecId(mvt("epargne", 5, "USD", ""), "m7")});
+        const std::vector<Valeur> siens = bailleurs::mouvementsDuBailleur(bailleur, mv);
+        QStringList obtenus;
+        for (const Valeur m : siens)
+            obtenus << json::texte(m, "id");
+        QCOMPARE(obtenus, ids);
+        const Lignes l(siens);
+        QCOMPARE(fiche(lignesArgent(QStringLiteral("USD"), fluxFonds(bailleur, l).value(0).second)),
+                 fiche(lignesArgent(QStringLiteral("USD"), fluxFonds(bailleur, mv).value(0).second)));
+        QCOMPARE(lignes(etatPret(bailleur, l)), lignes(etatPret(bailleur, mv)));
+        QList<double> payes, payesTous;
+        for (const Echeance &e : etatPret(bailleur, l))
+            payes << e.paye;
+        for (const Echeance &e : etatPret(bailleur, mv))
+            payesTous << e.paye;
+        QCOMPARE(payes, payesTous);
+        QCOMPARE(operationsFonds(bailleur, l), operationsFonds(bailleur, mv));
+        const auto r = rappelNonRecu(bailleur, l, true), rTous = rappelNonRecu(bailleur, mv, true);
+        QCOMPARE(r ? r->titre : QString(), rTous ? rTous->titre : QString());
+    }
+
     void nonRecus_data()
     {
         QTest::addColumn<Json>("bailleur");

@@ -12,6 +12,7 @@
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/style.h"
+#include "platform/ui/tableau_textes.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -246,40 +246,32 @@ QWidget *CloturePage::carteConsolidee(QWidget *parent)
     rangee->addWidget(liste);
     l->addLayout(rangee);
 
-    // The members in one table: a line of widgets per member would be
-    // thousands of widgets in a large group.
+    // The members in one table over a model: a line of widgets per member
+    // would be thousands of widgets in a large group.
     QHash<QString, const Json *> membres;
     for (const auto &e : partage.membresParId)
         membres.insert(e.first, &e.second);
-    auto *tableau = new QTableWidget(int(partage.aPercevoir.size()), 2, c);
-    tableau->setObjectName(QStringLiteral("partageConsolide"));
-    tableau->setAccessibleName(QStringLiteral("Partage consolidé en ") + *m_deviseChoisie);
-    tableau->setHorizontalHeaderLabels({QStringLiteral("Membre"), QStringLiteral("Total à percevoir")});
-    tableau->verticalHeader()->hide();
-    tableau->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tableau->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tableau->setWordWrap(false);
-    tableau->setTabKeyNavigation(false);
-    tableau->setShowGrid(false);
-    int i = 0;
+    QList<QStringList> rangees;
+    rangees.reserve(qsizetype(partage.aPercevoir.size()));
     for (const auto &[id, montant] : partage.aPercevoir) {
         static const Json vide;
         const Json &membre = membres.contains(id) ? *membres.value(id) : vide;
         const QString nom = (json::estNul(membre, "numero") ? QString() : json::valeurTexte(membre, "numero"))
                             + QStringLiteral(". ")
                             + (json::estNul(membre, "nom_complet") ? QString() : json::valeurTexte(membre, "nom_complet"));
-        tableau->setItem(i, 0, new QTableWidgetItem(nom));
-        auto *valeur = new QTableWidgetItem(cloture::_m(montant, *m_deviseChoisie, decimalesDe));
-        valeur->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        tableau->setItem(i, 1, valeur);
-        ++i;
+        rangees << QStringList{nom, cloture::_m(montant, *m_deviseChoisie, decimalesDe)};
     }
+    const int n = int(rangees.size());
+    auto *modele = new ui::ModeleTextes({QStringLiteral("Membre"), QStringLiteral("Total à percevoir")}, std::move(rangees));
+    modele->aligner(1, Qt::AlignRight | Qt::AlignVCenter);
+    auto *tableau = new ui::TableauTextes(modele, c);
+    tableau->setObjectName(QStringLiteral("partageConsolide"));
+    tableau->setAccessibleName(QStringLiteral("Partage consolidé en ") + *m_deviseChoisie);
+    tableau->setShowGrid(false);
     tableau->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    tableau->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    tableau->ajusterColonnes();
     tableau->setMinimumWidth(0);
-    const int visibles = std::clamp(i, 1, 12);
-    tableau->setFixedHeight(tableau->horizontalHeader()->sizeHint().height()
-                            + tableau->verticalHeader()->defaultSectionSize() * visibles + 4);
+    tableau->setFixedHeight(tableau->hauteurPour(std::clamp(n, 1, 12), false));
     l->addWidget(tableau);
     auto *note = etiquette(QStringLiteral("Les taux viennent de « Devises et taux ». Le détail par monnaie suit ci-dessous."), 0.85,
                            QFont::Normal, theme::gris(), c);
@@ -401,51 +393,49 @@ void CloturePage::ajouterSection(const SectionCloture &s)
         alerte->setWordWrap(true);
         corps()->addWidget(alerte);
     }
-    auto *tableau = new QTableWidget(int(rangees.size()), int(colonnes.size()), contenu());
-    tableau->setObjectName(QStringLiteral("membres_") + code);
-    tableau->setAccessibleName(QStringLiteral("Partage par membre en ") + code);
-    tableau->setHorizontalHeaderLabels(colonnes);
-    tableau->verticalHeader()->hide();
-    tableau->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tableau->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tableau->setAlternatingRowColors(true);
-    tableau->setWordWrap(false);
-    tableau->setTabKeyNavigation(false);
-    const QFont gras = ui::police(1.0, QFont::Bold);
-    for (int i = 0; i < rangees.size(); ++i) {
-        const QStringList &cellules = rangees[i];
-        for (int j = 0; j < cellules.size(); ++j) {
-            const QString &brut = cellules[j];
-            auto *item = new QTableWidgetItem(recu::sansMarque(brut));
-            if (j >= 2)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (recu::_estGras(brut)) {
-                item->setFont(gras);
-                item->setForeground(encreCellule(theme::em()));
-            } else if (recu::_estRouge(brut)) {
-                item->setForeground(encreCellule(theme::bord()));
-            } else if (colonnes[j].startsWith(QStringLiteral("Intérêts")) || colonnes[j].startsWith(QStringLiteral("Part de la"))) {
-                item->setForeground(encreCellule(theme::em()));
-            }
-            tableau->setItem(i, j, item);
+    // The marks of the computed texts become each cell's look: bold in the
+    // action colour (the total row), the losses colour, the action colour
+    // for the columns of what a member gains.
+    enum : std::uint8_t { kSimple, kGras, kRouge, kGain };
+    const int nRangees = int(rangees.size()), nColonnes = int(colonnes.size());
+    QList<std::uint8_t> teintes;
+    teintes.reserve(qsizetype(nRangees) * nColonnes);
+    for (QStringList &cellules : rangees) {
+        cellules.resize(nColonnes);
+        for (int j = 0; j < nColonnes; ++j) {
+            QString &brut = cellules[j];
+            std::uint8_t k = kSimple;
+            if (recu::_estGras(brut))
+                k = kGras;
+            else if (recu::_estRouge(brut))
+                k = kRouge;
+            else if (colonnes[j].startsWith(QStringLiteral("Intérêts")) || colonnes[j].startsWith(QStringLiteral("Part de la")))
+                k = kGain;
+            teintes << k;
+            brut = recu::sansMarque(brut);
         }
     }
+    auto *modele = new ui::ModeleTextes(colonnes, std::move(rangees));
+    modele->definirTeintes({{}, {encreCellule(theme::em()), true}, {encreCellule(theme::bord()), false}, {encreCellule(theme::em()), false}});
+    for (int i = 0; i < nRangees; ++i)
+        for (int j = 0; j < nColonnes; ++j)
+            modele->teinte(i, j, teintes[qsizetype(i) * nColonnes + j]);
+    for (int j = 2; j < nColonnes; ++j)
+        modele->aligner(j, Qt::AlignRight | Qt::AlignVCenter);
+    auto *tableau = new ui::TableauTextes(modele, contenu());
+    tableau->setObjectName(QStringLiteral("membres_") + code);
+    tableau->setAccessibleName(QStringLiteral("Partage par membre en ") + code);
+    tableau->setAlternatingRowColors(true);
     // Every column as wide as its texts and its heading (names and the last
-    // heading are never cut: a stretched last column shrinks below its
-    // heading when the others fill the width); a narrow window scrolls the
-    // table sideways.
-    tableau->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tableau->horizontalHeader()->setStretchLastSection(false);
+    // heading are never cut); a narrow window scrolls the table sideways.
     tableau->horizontalHeader()->setMinimumSectionSize(40);
+    tableau->ajusterColonnes();
     tableau->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     tableau->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
     tableau->setMinimumWidth(0);
     // As tall as its rows up to about twenty of them; a larger group
     // scrolls inside the table.
-    const int hauteurLigne = tableau->verticalHeader()->defaultSectionSize();
-    const int visibles = int(std::min<qsizetype>(rangees.size(), 20));
-    tableau->setFixedHeight(tableau->horizontalHeader()->sizeHint().height() + hauteurLigne * std::max(visibles, 1) + 4
-                            + (tableau->horizontalScrollBar() ? tableau->horizontalScrollBar()->sizeHint().height() : 0));
+    tableau->setFixedHeight(tableau->hauteurPour(std::min(nRangees, 20), true));
     corps()->addWidget(tableau);
 }
 

@@ -162,12 +162,14 @@ QWidget *BailleurPage::ligne(const QString &libelle, const QString &valeur, bool
     w->setAccessibleName(libelle);
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
+    // Plain labels laid out by their font alone: a label whose text can be
+    // selected is laid out as a document, several times dearer, and a
+    // donor's page holds a hundred such lines.
     auto *g = etiquette(libelle, 0.95, QFont::Normal, theme::texte(), w);
     l->addWidget(g, 1);
     auto *d = etiquette(valeur, 0.95, fort ? QFont::Bold : QFont::Medium, rouge ? theme::bord() : theme::texte(), w);
     d->setObjectName(QStringLiteral("valeur"));
     d->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    d->setTextInteractionFlags(Qt::TextSelectableByMouse);
     l->addWidget(d, 1);
     return w;
 }
@@ -175,7 +177,9 @@ QWidget *BailleurPage::ligne(const QString &libelle, const QString &valeur, bool
 void BailleurPage::afficher(const DonneesOrg &d)
 {
     const Json &b = m_b;
-    const Lignes mv = d.mouvements();
+    // Every figure below reads the donor's own movements, found once.
+    const std::vector<Valeur> sesMouvements = bailleurs::mouvementsDuBailleur(b, d.mouvements());
+    const Lignes mv(sesMouvements);
     const Json rec = d.recus();
     const QString devise = json::valeurTexte(b, "devise_code");
     const bool caisse = equipe::peut(org(), QStringLiteral("caisse"));
@@ -226,15 +230,7 @@ void BailleurPage::afficher(const DonneesOrg &d)
 
     QWidget *argent = section(QStringLiteral("Argent du bailleur"), QStringLiteral("savings"), &l);
     argent->setObjectName(QStringLiteral("sectionArgent"));
-    // The fund's own rows, copied once for the balance check.
     const QString fonds = json::valeurTexte(b, "fonds_id");
-    Json duFonds = Json::array();
-    if (!fonds.isEmpty() && !flux.isEmpty()) {
-        const std::string id = fonds.toStdString();
-        for (const Valeur m : mv)
-            if (json::vue(m, "fonds_id") == id)
-                duFonds.push_back(m.enJson());
-    }
     if (flux.isEmpty()) {
         auto *n = etiquette(bailleurs::noteSansFlux(b), 0.9, QFont::Normal, theme::gris(), argent);
         n->setObjectName(QStringLiteral("noteFonds"));
@@ -246,7 +242,7 @@ void BailleurPage::afficher(const DonneesOrg &d)
         for (const bailleurs::LigneFiche &x : bailleurs::lignesArgent(code, f))
             l->addWidget(ligne(x.libelle, x.valeur, x.fort, x.rouge));
         if (!fonds.isEmpty() && devisesChargees()) {
-            if (caisse::soldeFondsPrecis(duFonds, fonds, code, devises().decimalesDe(code)) < 0) {
+            if (caisse::soldeFondsPrecis(mv, fonds, code, devises().decimalesDe(code)) < 0) {
                 auto *a = etiquette(QStringLiteral("Attention : plus d'argent utilisé que reçu sur ce fonds."), 0.9, QFont::DemiBold,
                                     theme::bord(), argent);
                 a->setObjectName(QStringLiteral("attentionFonds"));

@@ -16,16 +16,19 @@
 #include "platform/ui/flux.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
+#include "platform/ui/texte_lignes.h"
 
 #include <QDialog>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
@@ -64,48 +67,22 @@ QPixmap imageBadge(bool clos)
     return *faites.insert(fond.rgba(), pm);
 }
 
-// A text of a donor card. A list shows many cards: their colours come from
-// the application's style sheet (the body text, or the muted "note" role)
-// rather than from a style sheet of each label, which costs a restyle each;
-// and the height a width gives is measured once per width, the layout
-// asking it again at each pass (the text never changes once shown).
-class TexteCarte : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    int heightForWidth(int largeur) const override
-    {
-        auto it = m_hauteurs.constFind(largeur);
-        if (it != m_hauteurs.constEnd())
-            return *it;
-        const int h = QLabel::heightForWidth(largeur);
-        if (m_hauteurs.size() > 16)
-            m_hauteurs.clear();
-        m_hauteurs.insert(largeur, h);
-        return h;
-    }
-
-protected:
-    void changeEvent(QEvent *e) override
-    {
-        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
-            m_hauteurs.clear();
-        QLabel::changeEvent(e);
-    }
-
-private:
-    mutable QHash<int, int> m_hauteurs;
-};
-
+// A text of a donor card: plain lines that never wrap, so that a list of
+// many cards measures none of them. Their colours come from the
+// application's style sheet (the body text, or the muted "note" role)
+// rather than from a style sheet of each label, which costs a restyle each.
 QLabel *texteCarte(const QString &t, double taille, QFont::Weight poids, bool note, QWidget *parent)
 {
-    auto *l = new TexteCarte(t, parent);
-    l->setWordWrap(true);
+    auto *l = new ui::TexteLignes(t, parent);
     l->setFont(ui::police(taille, poids));
     if (note)
         l->setProperty("role", QStringLiteral("note"));
     return l;
 }
+
+// The cards built with the page: more than a tall window shows at once.
+// The others are built as the page scrolls towards them.
+constexpr int kCartesImmediates = 24;
 
 QLabel *badgeBailleur(bool clos, QWidget *parent)
 {
@@ -269,6 +246,7 @@ bool BailleursPage::proprio() const
 void BailleursPage::afficher(const DonneesOrg &)
 {
     m_boutonsAcces.clear();
+    m_aRemplir.clear();
     const bool proprietaire = proprio();
     const Json l = liste();
     QWidget *c = contenu();
@@ -318,6 +296,23 @@ void BailleursPage::afficher(const DonneesOrg &)
             ++index;
         }
         corps()->addWidget(grille);
+        // The cards left to build follow the scrolling and the window's size.
+        if (!m_aRemplir.isEmpty() && !m_suitDefilement) {
+            m_suitDefilement = true;
+            QScrollBar *barre = defilement()->verticalScrollBar();
+            // Built once the layout that moved them has ended, not inside it.
+            const auto plusTard = [this]() {
+                if (m_remplissageDemande)
+                    return;
+                m_remplissageDemande = true;
+                QTimer::singleShot(0, this, [this]() {
+                    m_remplissageDemande = false;
+                    remplirVisibles();
+                });
+            };
+            connect(barre, &QScrollBar::valueChanged, this, plusTard);
+            connect(barre, &QScrollBar::rangeChanged, this, plusTard);
+        }
     }
     if (proprietaire) {
         auto *note = etiquette(QStringLiteral("L'accès d'un bailleur se ferme tout seul à la fin de sa convention. Tu peux aussi le "
@@ -351,14 +346,33 @@ QWidget *BailleursPage::carteAttente(const Json &b)
     return c;
 }
 
-QWidget *BailleursPage::carte(const Json &b, int)
+QWidget *BailleursPage::carte(const Json &b, int index)
 {
-    const bool clos = json::texte(b, "statut") == u"clos";
     auto *c = new ui::Carte(contenu());
     c->setObjectName(QStringLiteral("bailleur_") + json::valeurTexte(b, "id"));
     c->definirCliquable(true);
     c->setAccessibleName(json::valeurTexte(b, "nom"));
     connect(c, &ui::Carte::touchee, this, [this, b]() { ouvrirBailleur(b); });
+    if (index < kCartesImmediates) {
+        remplirCarte(c, b);
+        if (index == 0) {
+            c->ensurePolished();
+            m_hauteurCarte = c->sizeHint().height();
+            m_lignesCarte = int(bailleurs::lignesCarte(b).size());
+        }
+        return c;
+    }
+    // As tall as it will be: the lines of the first card's height, give or
+    // take the lines of its own.
+    const int pas = QFontMetrics(ui::police(0.88)).lineSpacing();
+    c->setMinimumHeight(std::max(0, m_hauteurCarte + (int(bailleurs::lignesCarte(b).size()) - m_lignesCarte) * pas));
+    m_aRemplir.append({QPointer<ui::Carte>(c), b});
+    return c;
+}
+
+void BailleursPage::remplirCarte(ui::Carte *c, const Json &b)
+{
+    const bool clos = json::texte(b, "statut") == u"clos";
     auto *l = new QVBoxLayout(c);
     l->setContentsMargins(16, 14, 16, 12);
     auto *haut = new QHBoxLayout;
@@ -390,6 +404,7 @@ QWidget *BailleursPage::carte(const Json &b, int)
             auto *donner = new ui::BoutonTexte(*acces, c);
             donner->setObjectName(QStringLiteral("acces"));
             donner->setIcon(ui::icone(QStringLiteral("key"), theme::em(), 18));
+            donner->setEnabled(!m_occupe);
             connect(donner, &QPushButton::clicked, this, [this, b]() { inviter(b); });
             m_boutonsAcces.append(donner);
             boutons->addWidget(donner);
@@ -398,7 +413,34 @@ QWidget *BailleursPage::carte(const Json &b, int)
         l->addLayout(boutons);
     else
         delete boutons;
-    return c;
+}
+
+void BailleursPage::remplirVisibles()
+{
+    if (m_aRemplir.isEmpty())
+        return;
+    QScrollArea *zone = defilement();
+    QWidget *vue = zone->viewport();
+    // What the window shows and one more screen below it: the cards are
+    // there before they scroll in.
+    const QRect voulu = vue->rect().adjusted(0, 0, 0, vue->height());
+    for (qsizetype i = 0; i < m_aRemplir.size();) {
+        ui::Carte *c = m_aRemplir[i].first;
+        if (!c) {
+            m_aRemplir.removeAt(i);
+            continue;
+        }
+        const QRect ou(c->mapTo(vue, QPoint(0, 0)), c->size());
+        if (c->isVisible() && ou.intersects(voulu)) {
+            remplirCarte(c, m_aRemplir[i].second);
+            c->setMinimumHeight(0);
+            for (QWidget *w : c->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                w->show();
+            m_aRemplir.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
 }
 
 void BailleursPage::montrerOccupe()

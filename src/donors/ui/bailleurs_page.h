@@ -9,6 +9,9 @@
 #include <optional>
 
 class QProgressBar;
+namespace ui {
+class Carte;
+}
 class QPushButton;
 
 namespace bailleurs {
@@ -46,6 +49,9 @@ protected:
 
 private:
     QWidget *carte(const Json &bailleur, int index);
+    void remplirCarte(ui::Carte *carte, const Json &bailleur);
+    // Builds the cards left empty that the page has scrolled near.
+    void remplirVisibles();
     QWidget *carteAttente(const Json &bailleur);
     QCoro::Task<> ouvrirBailleur(Json bailleur);
     void ouvrirRapport(const Json &bailleur);
@@ -55,4 +61,7 @@ private:
     bool m_occupe = false;
     QProgressBar *m_progression = nullptr;
     QList<QPointer<QPushButton>> m_boutonsAcces;
+    QList<QPair<QPointer<ui::Carte>, Json>> m_aRemplir;
+    int m_hauteurCarte = 0, m_lignesCarte = 0;
+    bool m_suitDefilement = false, m_remplissageDemande = false;
 };

@@ -5,7 +5,9 @@
 #include "pages/partage.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
+#include "platform/ui/liste_cartes.h"
 #include "platform/ui/style.h"
+#include "platform/ui/texte_lignes.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -32,8 +34,8 @@ QPixmap avatarConsolide()
     return pm;
 }
 
-// A card with an icon, a bold title and a subtitle of several lines.
-ui::Carte *carteConsolidee(const QPixmap &icone, bool avatar, const QString &titre, const QString &sousTitre, QWidget *parent)
+// A total's card: an icon, a bold title and a subtitle of several lines.
+ui::Carte *carteConsolidee(const QPixmap &icone, const QString &titre, const QString &sousTitre, QWidget *parent)
 {
     auto *c = new ui::Carte(parent);
     c->setProperty("titre", titre);
@@ -45,10 +47,10 @@ ui::Carte *carteConsolidee(const QPixmap &icone, bool avatar, const QString &tit
     h->addWidget(i, 0, Qt::AlignTop);
     auto *v = new QVBoxLayout;
     v->setSpacing(2);
-    auto *t = ui::texteColore(titre, 1.0, QFont::Bold, avatar ? theme::texte() : theme::em(), c);
+    auto *t = ui::texteLignes(titre, 1.0, QFont::Bold, theme::em(), c);
     t->setObjectName(QStringLiteral("titreCarte"));
     v->addWidget(t);
-    auto *s = ui::texteColore(sousTitre, 0.9, QFont::Normal, theme::gris(), c);
+    auto *s = ui::texteLignes(sousTitre, 0.9, QFont::Normal, theme::gris(), c);
     s->setObjectName(QStringLiteral("sousTitreCarte"));
     v->addWidget(s);
     h->addLayout(v, 1);
@@ -129,26 +131,22 @@ void RapportConsolidePage::afficher()
     totaux->setLayout(fluxTotaux);
     for (const auto &[code, t] : tableau_bord::totaux(m_liste)) {
         const auto [titre, sous] = tableau_bord::carteTotal(code, t);
-        ui::Carte *c = carteConsolidee(ui::imageIcone(QStringLiteral("summarize"), theme::em(), 24), false, titre, sous, totaux);
+        ui::Carte *c = carteConsolidee(ui::imageIcone(QStringLiteral("summarize"), theme::em(), 24), titre, sous, totaux);
         c->setObjectName(QStringLiteral("total"));
         fluxTotaux->addWidget(c);
     }
     corps()->addWidget(totaux);
 
-    auto *orgs = new QWidget(contenu());
-    orgs->setObjectName(QStringLiteral("organisations"));
-    auto *fluxOrgs = ui::Flux::colonnes(320, 12);
-    fluxOrgs->alignerEnHaut();
-    fluxOrgs->setContentsMargins(0, 0, 0, 0);
-    orgs->setLayout(fluxOrgs);
-    int index = 0;
-    const QPixmap avatar = avatarConsolide();
+    // The organisations drawn by one list: a large network has hundreds.
+    QList<ui::CarteListe> cartes;
+    cartes.reserve(qsizetype(m_liste.size()));
     for (const Json &o : m_liste) {
         const auto [titre, sous] = tableau_bord::carteOrganisation(o);
-        ui::Carte *c = carteConsolidee(avatar, true, titre, sous, orgs);
-        c->setObjectName(QStringLiteral("organisation"));
-        fluxOrgs->addWidget(new ui::Apparition(c, index++, orgs));
+        cartes << ui::CarteListe{titre, sous};
     }
+    auto *orgs = new ui::ListeCartes(std::move(cartes), avatarConsolide(), theme::texte(), 320, 12, contenu());
+    orgs->setObjectName(QStringLiteral("organisations"));
+    orgs->setAccessibleName(QStringLiteral("Organisations"));
     corps()->addWidget(orgs);
 
     auto *partager = new ui::BoutonPlein(tableau_bord::kPartager, contenu());

@@ -10,6 +10,7 @@
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/style.h"
+#include "platform/ui/texte_lignes.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -53,7 +54,9 @@ ui::Carte *carteTitree(const QString &titre, const QString &icone, QWidget *pare
         i->setFixedSize(20, 20);
         tete->addWidget(i, 0, Qt::AlignTop);
     }
-    auto *t = ui::texteColore(titre, 1.0, QFont::Bold, theme::em(), c);
+    // One line, cut when the column is narrow: a page of many cards
+    // measures no title.
+    auto *t = ui::texteLignes(titre, 1.0, QFont::Bold, theme::em(), c);
     t->setObjectName(QStringLiteral("titreCarte"));
     tete->addWidget(t, 1);
     v->addLayout(tete);

@@ -4,6 +4,7 @@
 // follows, a failed load, the report handed to the share sheet, and the
 // page at desktop and at the smallest window size.
 #include "base/horloge.h"
+#include "base/theme.h"
 #include "closing/ui/cloture_page.h"
 #include "core/horsligne.h"
 #include "pages/partage.h"
@@ -23,7 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 
 #include <algorithm>
@@ -112,19 +113,19 @@ QStringList valeurs(QWidget *carte)
     return r;
 }
 
-QStringList colonne(QTableWidget *t, int j)
+QStringList colonne(QTableView *t, int j)
 {
     QStringList r;
-    for (int i = 0; i < t->rowCount(); ++i)
-        r << t->item(i, j)->text();
+    for (int i = 0; i < t->model()->rowCount(); ++i)
+        r << t->model()->index(i, j).data().toString();
     return r;
 }
 
-QStringList entetes(QTableWidget *t)
+QStringList entetes(QTableView *t)
 {
     QStringList r;
-    for (int j = 0; j < t->columnCount(); ++j)
-        r << t->horizontalHeaderItem(j)->text();
+    for (int j = 0; j < t->model()->columnCount(); ++j)
+        r << t->model()->headerData(j, Qt::Horizontal).toString();
     return r;
 }
 
@@ -194,7 +195,7 @@ private slots:
         QTRY_COMPARE(constructions.count(), 2);
         QCOMPARE(page->deviseChoisie(), std::optional<QString>(QStringLiteral("EUR")));
         carte = page->findChild<QWidget *>(QStringLiteral("carteConsolidee"));
-        auto *membres = carte->findChild<QTableWidget *>(QStringLiteral("partageConsolide"));
+        auto *membres = carte->findChild<QTableView *>(QStringLiteral("partageConsolide"));
         QVERIFY(membres);
         QCOMPARE(colonne(membres, 0), (QStringList{QStringLiteral("1. Membre numéro 1"), QStringLiteral("2. Membre numéro 2"),
                                                    QStringLiteral("3. Membre numéro 3")}));
@@ -225,13 +226,13 @@ private slots:
         const Json org = pages::semerOrg(orgCloture(), copieCloture(true, true));
         auto *page = new CloturePage(org);
         FenetreCloture f(page);
-        QTRY_VERIFY(page->findChild<QTableWidget *>(QStringLiteral("membres_USD")));
+        QTRY_VERIFY(page->findChild<QTableView *>(QStringLiteral("membres_USD")));
         QCOMPARE(page->sections().size(), 2);
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("modePartage_CDF"))->text(), QStringLiteral("Partage au prorata des parts."));
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("modePartage_USD"))->text(),
                  QStringLiteral("Partage au prorata de l'épargne."));
-        auto *usd = page->findChild<QTableWidget *>(QStringLiteral("membres_USD"));
-        auto *cdf = page->findChild<QTableWidget *>(QStringLiteral("membres_CDF"));
+        auto *usd = page->findChild<QTableView *>(QStringLiteral("membres_USD"));
+        auto *cdf = page->findChild<QTableView *>(QStringLiteral("membres_CDF"));
         QVERIFY(!entetes(usd).contains(QStringLiteral("Parts")));
         QVERIFY(entetes(cdf).contains(QStringLiteral("Parts")));
         QVERIFY(entetes(cdf).contains(QStringLiteral("Part du total des parts")));
@@ -239,6 +240,11 @@ private slots:
         QCOMPARE(colonne(cdf, 1), (QStringList{QStringLiteral("Membre numéro 1"), QStringLiteral("Membre numéro 2"),
                                                QStringLiteral("Membre numéro 3"), QStringLiteral("TOTAL")}));
         QCOMPARE(colonne(usd, entetes(usd).indexOf(QStringLiteral("Épargne")))[1], QStringLiteral("15,00 USD"));
+        // The total row stands out, bold in the action colour.
+        const QModelIndex total = cdf->model()->index(cdf->model()->rowCount() - 1, 1);
+        QVERIFY(total.data(Qt::FontRole).value<QFont>().bold());
+        QCOMPARE(total.data(Qt::ForegroundRole).value<QColor>(), theme::em());
+        QVERIFY(!cdf->model()->index(0, 1).data(Qt::FontRole).value<QFont>().bold());
         // The consolidated card shows both sections and each member converted.
         const QStringList v = valeurs(page->findChild<QWidget *>(QStringLiteral("carteConsolidee")));
         QVERIFY2(v.contains(QStringLiteral("En USD : 15,00 USD")), qPrintable(v.join(u'|')));
@@ -263,10 +269,10 @@ private slots:
         // Every heading is whole, the last one ("Reste dû (peut se racheter)") too.
         // (A new palette builds the page again: the tables are looked up each time.)
         const auto membres = [page](const char *code) {
-            return page->findChild<QTableWidget *>(QStringLiteral("membres_") + QLatin1String(code));
+            return page->findChild<QTableView *>(QStringLiteral("membres_") + QLatin1String(code));
         };
         const auto entiers = [&]() {
-            for (QTableWidget *t : {membres("USD"), membres("CDF")}) {
+            for (QTableView *t : {membres("USD"), membres("CDF")}) {
                 QHeaderView *h = t->horizontalHeader();
                 for (int c = 0; c < h->count(); ++c)
                     if (h->sectionSize(c) < h->sectionSizeHint(c)) {
@@ -285,9 +291,10 @@ private slots:
                 QTRY_VERIFY(!membres("CDF")->horizontalScrollBar()->isVisible());
             // Built again in the palette shown: a total in the action colour
             // stands out from the rows' ground.
-            QTableWidget *t = membres("CDF");
+            QTableView *t = membres("CDF");
             const QColor fond = t->palette().color(QPalette::Base);
-            const QColor total = t->item(t->rowCount() - 1, t->columnCount() - 2)->foreground().color();
+            const QAbstractItemModel *m = t->model();
+            const QColor total = m->index(m->rowCount() - 1, m->columnCount() - 2).data(Qt::ForegroundRole).value<QColor>();
             QVERIFY2(contraste(total, fond) >= 4.5, qPrintable(total.name() + u' ' + fond.name()));
             if (auto *totaux = page->findChild<QToolButton *>(QStringLiteral("totaux_CDF")); !totaux->isChecked())
                 QTest::keyClick(totaux, Qt::Key_Space);

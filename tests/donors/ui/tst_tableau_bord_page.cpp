@@ -15,6 +15,7 @@
 #include "pages/partage.h"
 #include "pages/registre.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/liste_cartes.h"
 #include "platform/ui/navigation.h"
 #include "support/bureau_test.h"
 #include "support/dialogues_test.h"
@@ -24,6 +25,7 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -316,7 +318,15 @@ private slots:
         for (QWidget *c : rapport->findChildren<QWidget *>(QStringLiteral("total")))
             totaux << texteDe(c, QStringLiteral("titreCarte"));
         QCOMPARE(totaux, (QStringList{"Total en CDF", "Total en USD"}));
-        QCOMPARE(rapport->findChildren<QWidget *>(QStringLiteral("organisation")).size(), qsizetype(liste.size()));
+        // One card per organisation, each with its name and its lines.
+        auto *organisations = rapport->findChild<ui::ListeCartes *>(QStringLiteral("organisations"));
+        QVERIFY(organisations);
+        QCOMPARE(organisations->model()->rowCount(), int(liste.size()));
+        for (int i = 0; i < int(liste.size()); ++i) {
+            const QModelIndex carte = organisations->model()->index(i, 0);
+            QCOMPARE(carte.data().toString(), tableau_bord::carteOrganisation(liste[size_t(i)]).first);
+            QCOMPARE(carte.data(ui::ModeleCartes::kSousTitre).toString(), tableau_bord::carteOrganisation(liste[size_t(i)]).second);
+        }
         const DocNuvra doc = RapportConsolidePage::document(liste);
         QCOMPARE(doc.blocs[0].lignes[0].valeur, QString::number(liste.size()));
         // The demo group's savings are in the CDF total.
@@ -326,6 +336,17 @@ private slots:
                 epargneCdf += json::nombre(m, "montant");
         QCOMPARE(RapportConsolidePage::totaux(liste)[0].second.epargne, epargneCdf);
         QVERIFY(photographier(f.nav, QStringLiteral("rapport_consolide")));
+        // The page scrolls, not the list: at the desktop's width and at the
+        // smallest, the first card on the first row and nothing of its own
+        // to scroll.
+        for (const int large : {1280, 400}) {
+            f.nav.resize(large, 800);
+            QTRY_VERIFY(large > 1000 ? organisations->width() > 1000 : organisations->width() < large);
+            QTRY_COMPARE(organisations->gridSize().width(), organisations->largeurCellule(organisations->viewport()->width()));
+            QCOMPARE(organisations->visualRect(organisations->model()->index(0, 0)).top(), 0);
+            QCOMPARE(organisations->verticalScrollBar()->maximum(), 0);
+        }
+        f.nav.resize(1280, 800);
     }
 
     // A donor invited with two rubrics sees only those, with the note; once
