@@ -230,6 +230,10 @@ struct FonctionServeur
 // name appears in an answer saying something is missing.
 const QList<FonctionServeur> &fonctionsServeur();
 std::optional<QString> fonctionManquante(const QString &texteErreur);
+// Whether an error's text is the server saying it lacks the procedure (or
+// table) named nom, as a whole word: a backend not yet given the script
+// that adds it. An empty nom accepts any missing name.
+bool procedureAbsente(const QString &texteErreur, const QString &nom);
 // The French sentence for an authentication service's message.
 QString messageConnexion(const QString &texte);
 // True when a backend REST error may pass if tried again later.

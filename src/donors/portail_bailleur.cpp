@@ -67,13 +67,6 @@ QString libelleOuCode(const Table &table, const QString &code)
     return l.isEmpty() ? code : l;
 }
 
-bool fonctionAbsente(const QString &texte, const QString &nom)
-{
-    return texte.contains(nom)
-           && (texte.contains(QLatin1String("PGRST202")) || texte.contains(QLatin1String("Could not find"))
-               || texte.contains(QLatin1String("does not exist")));
-}
-
 QString _dateHeure(const QString &texte)
 {
     const std::optional<QDateTime> m = Horloge::lireMoment(texte);

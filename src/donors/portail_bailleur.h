@@ -26,8 +26,6 @@ const Table &categories();
 // The label of a code, else the code itself.
 QString libelleOuCode(const Table &table, const QString &code);
 
-// Whether an error text says the server lacks nom (a procedure or table).
-bool fonctionAbsente(const QString &texteErreur, const QString &nom);
 // "05/03/2026 à 14:07" from a moment's text, in local time; empty when
 // unreadable.
 QString _dateHeure(const QString &texte);

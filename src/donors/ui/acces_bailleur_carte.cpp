@@ -499,7 +499,7 @@ QCoro::Task<> AccesBailleurCarte::charger()
         if (!garde || generation != m_generation)
             co_return;
         const QString texte = texteErreur(std::current_exception());
-        m_portailAbsent = fonctionAbsente(texte, QStringLiteral("acces_bailleurs")) || texte.contains(QLatin1String("journal_bailleurs"));
+        m_portailAbsent = horsligne::procedureAbsente(texte, QStringLiteral("acces_bailleurs")) || texte.contains(QLatin1String("journal_bailleurs"));
         m_charge = true;
         construire();
         emit chargee();
@@ -539,7 +539,7 @@ QCoro::Task<> AccesBailleurCarte::inviter()
         co_return;
     if (echec) {
         // A server without the portal: the simple invitation instead.
-        if (fonctionAbsente(texteErreur(echec), QStringLiteral("inviter_bailleur"))) {
+        if (horsligne::procedureAbsente(texteErreur(echec), QStringLiteral("inviter_bailleur"))) {
             m_portailAbsent = true;
             construire();
             m_occupe = true;
