@@ -123,6 +123,9 @@ public:
         QString cle; // the store key, whole
         QString procedure;
         Json parametres;
+        // A read of rows in place of the procedure (its name then only
+        // names the read).
+        std::function<QCoro::Task<Json>()> requete = {};
         int secondes = 10;
         // The answer as kept and given (none: as received).
         std::function<Json(const Json &)> forme = {};

@@ -64,7 +64,7 @@ QCoro::Task<Json> Local::vueServeur(Vue vue)
 {
     std::exception_ptr echec;
     try {
-        auto envoi = appeler(vue.procedure, vue.parametres, vue.secondes);
+        auto envoi = vue.requete ? net<Json>(vue.requete, vue.secondes) : appeler(vue.procedure, vue.parametres, vue.secondes);
         Json r = co_await std::move(envoi);
         if (vue.forme)
             r = vue.forme(r);

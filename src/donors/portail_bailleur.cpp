@@ -3,6 +3,7 @@
 #include "base/asynchrone.h"
 #include "base/horloge.h"
 #include "engine/credits.h"
+#include "platform/db.h"
 
 namespace portail_bailleur {
 
@@ -186,6 +187,28 @@ QString sousTitrePartage(const Json &p)
     if (json::estNul(p, "bailleur_id"))
         t += QStringLiteral(" · tous les bailleurs");
     return t;
+}
+
+} // namespace portail_bailleur
+
+namespace portail_bailleur {
+
+QCoro::Task<Json> lireRecents(QString table, QString colonne, QString valeur, QString ordre, int limite)
+{
+    auto requete = appli::db().table(table).select(QStringLiteral("*")).eq(colonne, Json(u8(valeur))).order(ordre, false);
+    if (limite > 0)
+        requete.limit(limite);
+    return requete.executer();
+}
+
+QCoro::Task<Json> ajouterPartage(Json ligne)
+{
+    return appli::db().table(QStringLiteral("partages_bailleur")).insert(ligne).executer();
+}
+
+QCoro::Task<Json> modifierPartage(Json partage, Json maj)
+{
+    return appli::db().table(QStringLiteral("partages_bailleur")).update(maj).eq(QStringLiteral("id"), partage).executer();
 }
 
 } // namespace portail_bailleur

@@ -71,4 +71,11 @@ inline const QString kPortailAbsent =
     QStringLiteral("Le serveur n'a pas encore le portail v0.22 (rubriques, révocation, journal) : exécute le script SQL v0.22. "
                    "En attendant, l'invitation simple reste possible.");
 
+// The rows of table whose colonne is valeur, the latest first by ordre (at
+// most limite of them when given).
+QCoro::Task<Json> lireRecents(QString table, QString colonne, QString valeur, QString ordre, int limite = 0);
+QCoro::Task<Json> ajouterPartage(Json ligne);
+// Changes the share's row (its id as stored): maj, its withdrawal.
+QCoro::Task<Json> modifierPartage(Json partage, Json maj);
+
 } // namespace portail_bailleur
