@@ -3,6 +3,7 @@
 #include "cash/journal.h"
 #include "cash/paiements.h"
 #include "engine/credits.h"
+#include "platform/db.h"
 
 #include <QDateTime>
 
@@ -162,6 +163,21 @@ QString sousTitreHistorique(const Json &ligne)
     if (!note.isEmpty())
         t += QStringLiteral(" · ") + note;
     return t;
+}
+
+} // namespace rapprochement
+
+namespace rapprochement {
+
+QCoro::Task<Json> lireHistorique(QString org)
+{
+    return appli::db()
+        .table(QStringLiteral("rapprochements"))
+        .select(QStringLiteral("*"))
+        .eq(QStringLiteral("organisation_id"), Json(u8(org)))
+        .order(QStringLiteral("cree_le"), false)
+        .limit(30)
+        .executer();
 }
 
 } // namespace rapprochement

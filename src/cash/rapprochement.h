@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <vector>
+#include <qcoro/qcorotask.h>
 
 namespace rapprochement {
 
@@ -64,5 +65,8 @@ QString montantOperation(const Json &ligne);
 bool historiqueSansEcart(const Json &ligne);
 QString titreHistorique(const Json &ligne);
 QString sousTitreHistorique(const Json &ligne);
+
+// The organisation's 30 latest statements on the server, newest first.
+QCoro::Task<Json> lireHistorique(QString org);
 
 } // namespace rapprochement

@@ -5,6 +5,7 @@
 #include "engine/credits.h"
 #include "platform/configuration.h"
 #include "base/url.h"
+#include "platform/db.h"
 
 #include <QTimeZone>
 
@@ -346,6 +347,22 @@ QString verificationsLigne(const Json &ligne)
         t += QStringLiteral(" (dernière le ") + credits::dateFr(json::champ(ligne, "derniere_verification")) +
              QLatin1Char(')');
     return t;
+}
+
+} // namespace confiance
+
+namespace confiance {
+
+QCoro::Task<Json> lireAttestations(Json org)
+{
+    return appli::db()
+        .table(QStringLiteral("attestations"))
+        .select(QStringLiteral("id, code, sujet, membre_id, contenu, empreinte, emise_le, expire_le, revoquee_le, "
+                               "motif_revocation, verifications, derniere_verification"))
+        .eq(QStringLiteral("organisation_id"), org)
+        .order(QStringLiteral("emise_le"), false)
+        .limit(200)
+        .executer();
 }
 
 } // namespace confiance

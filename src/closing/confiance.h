@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 namespace confiance {
 
@@ -71,5 +72,9 @@ inline const QString illisible = QStringLiteral("Date de validité illisible");
 QString titreLigne(const Json &ligne);
 QString sousTitreLigne(const Json &ligne, const QString &statut);
 QString verificationsLigne(const Json &ligne);
+
+// The attestations the organisation (its id as stored) issued, the 200
+// latest first.
+QCoro::Task<Json> lireAttestations(Json org);
 
 } // namespace confiance

@@ -789,14 +789,32 @@ bool parleDeReseau(const QString &texte)
     return false;
 }
 
-// The server answers so when a procedure, table or column is missing: a
-// backend not yet given the SQL script of a newer feature.
-bool parleDAbsence(const QString &texte)
+bool estDansUnNom(QChar c)
 {
-    return texte.contains(QLatin1String("PGRST20")) || texte.contains(QLatin1String("Could not find"))
-        || texte.contains(QLatin1String("does not exist"));
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// Whether nom appears in texte as a whole name ("retirer" is not in
+// "retirer_participant").
+bool nomme(const QString &texte, const QString &nom)
+{
+    for (qsizetype i = texte.indexOf(nom); i >= 0; i = texte.indexOf(nom, i + 1)) {
+        const qsizetype fin = i + nom.size();
+        if ((i == 0 || !estDansUnNom(texte.at(i - 1))) && (fin == texte.size() || !estDansUnNom(texte.at(fin))))
+            return true;
+    }
+    return false;
 }
 } // namespace
+
+bool procedureAbsente(const QString &texte, const QString &nom)
+{
+    // PostgREST's schema-cache misses (PGRST200 to PGRST205) all say
+    // "Could not find"; PostgreSQL's own say "does not exist".
+    const bool absence = texte.contains(QLatin1String("PGRST20")) || texte.contains(QLatin1String("Could not find"))
+                         || texte.contains(QLatin1String("does not exist"));
+    return absence && (nom.isEmpty() || nomme(texte, nom));
+}
 
 const QList<FonctionServeur> &fonctionsServeur()
 {
@@ -831,7 +849,7 @@ const QList<FonctionServeur> &fonctionsServeur()
 
 std::optional<QString> fonctionManquante(const QString &texte)
 {
-    if (!parleDAbsence(texte))
+    if (!procedureAbsente(texte, {}))
         return std::nullopt;
     for (const FonctionServeur &f : fonctionsServeur())
         for (const QString &nom : f.noms)

@@ -123,6 +123,9 @@ public:
         QString cle; // the store key, whole
         QString procedure;
         Json parametres;
+        // A read of rows in place of the procedure (its name then only
+        // names the read).
+        std::function<QCoro::Task<Json>()> requete = {};
         int secondes = 10;
         // The answer as kept and given (none: as received).
         std::function<Json(const Json &)> forme = {};
@@ -237,6 +240,10 @@ struct FonctionServeur
 // name appears in an answer saying something is missing.
 const QList<FonctionServeur> &fonctionsServeur();
 std::optional<QString> fonctionManquante(const QString &texteErreur);
+// Whether an error's text is the server saying it lacks the procedure (or
+// table) named nom, as a whole word: a backend not yet given the script
+// that adds it. An empty nom accepts any missing name.
+bool procedureAbsente(const QString &texteErreur, const QString &nom);
 // The French sentence for an authentication service's message.
 QString messageConnexion(const QString &texte);
 // True when a backend REST error may pass if tried again later.

@@ -19,18 +19,6 @@ QCoro::Task<Json> appel(QString procedure, Json parametres)
 
 } // namespace
 
-namespace {
-
-// The server answers so when it lacks the procedure (a script not yet run).
-bool sansProcedure(const ErreurBackend &e, const QString &procedure)
-{
-    const QString texte = e.texte();
-    return texte.contains(procedure)
-           && (texte.contains(QLatin1String("PGRST202")) || texte.contains(QLatin1String("Could not find")));
-}
-
-} // namespace
-
 QCoro::Task<Json> Local::appeler(QString procedure, Json parametres, int secondes)
 {
     // A call that creates something carries its request key: sent again
@@ -48,7 +36,7 @@ QCoro::Task<Json> Local::appeler(QString procedure, Json parametres, int seconde
     } catch (const ErreurBackend &e) {
         // A backend whose scripts predate the request key knows the
         // procedure only without it: the call is made as before there.
-        if (!avecCle || !sansProcedure(e, procedure))
+        if (!avecCle || !horsligne::procedureAbsente(e.texte(), procedure))
             throw;
         sansCle = true;
     }
@@ -76,7 +64,7 @@ QCoro::Task<Json> Local::vueServeur(Vue vue)
 {
     std::exception_ptr echec;
     try {
-        auto envoi = appeler(vue.procedure, vue.parametres, vue.secondes);
+        auto envoi = vue.requete ? net<Json>(vue.requete, vue.secondes) : appeler(vue.procedure, vue.parametres, vue.secondes);
         Json r = co_await std::move(envoi);
         if (vue.forme)
             r = vue.forme(r);
@@ -89,7 +77,7 @@ QCoro::Task<Json> Local::vueServeur(Vue vue)
     } catch (const ErreurReseau &) {
         echec = std::current_exception();
     } catch (const ErreurBackend &e) {
-        if (!vue.copieSansProcedure || !sansProcedure(e, vue.procedure))
+        if (!vue.copieSansProcedure || !horsligne::procedureAbsente(e.texte(), vue.procedure))
             throw;
         echec = std::current_exception();
     }

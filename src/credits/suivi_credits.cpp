@@ -4,6 +4,7 @@
 #include "engine/credits.h"
 #include "engine/echeancier_credit.h"
 #include "engine/regles.h"
+#include "platform/db.h"
 
 #include <algorithm>
 #include <vector>
@@ -302,6 +303,20 @@ QStringList lignesVersion(const Json &version, int decimales, const QString &dev
                  + credits::fmtd(credits::_n(l.capital, decimales), decimales) + QStringLiteral(" + ")
                  + credits::fmtd(credits::_n(l.interet + l.frais, decimales), decimales) + u' ' + devise;
     return r;
+}
+
+} // namespace suivi_credits
+
+namespace suivi_credits {
+
+QCoro::Task<Json> lireVersions(QString credit)
+{
+    return appli::db()
+        .table(QStringLiteral("credit_echeanciers"))
+        .select(QStringLiteral("*"))
+        .eq(QStringLiteral("credit_id"), u8(credit))
+        .order(QStringLiteral("version"), false)
+        .executer();
 }
 
 } // namespace suivi_credits

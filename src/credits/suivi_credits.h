@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace suivi_credits {
 
@@ -102,5 +103,8 @@ std::optional<QString> noteAnnule(const EtatCredit &etat);
 QString titreVersion(const Json &version);
 QString sousTitreVersion(const Json &version);
 QStringList lignesVersion(const Json &version, int decimales, const QString &devise);
+
+// Every version of the loan's schedule the server keeps, newest first.
+QCoro::Task<Json> lireVersions(QString credit);
 
 } // namespace suivi_credits

@@ -965,3 +965,48 @@ std::optional<double> montantSaisi(const QString &texte, const QString &devise, 
 }
 
 } // namespace bailleurs
+
+namespace bailleurs {
+
+QCoro::Task<Json> lireRoleBailleur(QString org)
+{
+    return appli::db()
+        .table(QStringLiteral("roles_org"))
+        .select(QStringLiteral("id"))
+        .eq(QStringLiteral("organisation_id"), u8(org))
+        .eq(QStringLiteral("nom"), u8(kRoleBailleur))
+        .executer();
+}
+
+QCoro::Task<Json> creerRoleBailleur(QString org)
+{
+    return appli::db()
+        .table(QStringLiteral("roles_org"))
+        .insert(ligneRoleBailleur(org))
+        .select(QStringLiteral("id"))
+        .executer();
+}
+
+QCoro::Task<Json> lierInvitation(QString bailleur, QString equipe)
+{
+    Json champs = Json::object();
+    champs["equipe_id"] = u8(equipe);
+    return appli::db()
+        .table(QStringLiteral("bailleurs"))
+        .update(champs)
+        .eq(QStringLiteral("id"), u8(bailleur))
+        .select(QStringLiteral("id"))
+        .executer();
+}
+
+QCoro::Task<Json> inserer(Json ligne)
+{
+    return appli::db().table(QStringLiteral("bailleurs")).insert(ligne).select().executer();
+}
+
+QCoro::Task<Json> modifier(QString bailleur, Json ligne)
+{
+    return appli::db().table(QStringLiteral("bailleurs")).update(ligne).eq(QStringLiteral("id"), u8(bailleur)).select().executer();
+}
+
+} // namespace bailleurs

@@ -230,4 +230,13 @@ inline const QString kIndiqueMontant = QStringLiteral("Indique le montant.");
 inline const QString kSansFonds =
     QStringLiteral("Le fonds de ce bailleur n'existe pas encore : exécute le script SQL v0.18, puis rouvre cette page.");
 
+// The donor role of the organisation on the server (its id, when there is
+// one), its creation, and the invited team row tied to the donor.
+QCoro::Task<Json> lireRoleBailleur(QString org);
+QCoro::Task<Json> creerRoleBailleur(QString org);
+QCoro::Task<Json> lierInvitation(QString bailleur, QString equipe);
+// Adds or changes the donor's row; gives the row as the server keeps it.
+QCoro::Task<Json> inserer(Json ligne);
+QCoro::Task<Json> modifier(QString bailleur, Json ligne);
+
 } // namespace bailleurs

@@ -3,6 +3,7 @@
 #include "base/asynchrone.h"
 #include "base/horloge.h"
 #include "engine/credits.h"
+#include "platform/db.h"
 
 namespace portail_bailleur {
 
@@ -65,13 +66,6 @@ QString libelleOuCode(const Table &table, const QString &code)
 {
     const QString l = bailleurs::libelle(table, code);
     return l.isEmpty() ? code : l;
-}
-
-bool fonctionAbsente(const QString &texte, const QString &nom)
-{
-    return texte.contains(nom)
-           && (texte.contains(QLatin1String("PGRST202")) || texte.contains(QLatin1String("Could not find"))
-               || texte.contains(QLatin1String("does not exist")));
 }
 
 QString _dateHeure(const QString &texte)
@@ -193,6 +187,28 @@ QString sousTitrePartage(const Json &p)
     if (json::estNul(p, "bailleur_id"))
         t += QStringLiteral(" · tous les bailleurs");
     return t;
+}
+
+} // namespace portail_bailleur
+
+namespace portail_bailleur {
+
+QCoro::Task<Json> lireRecents(QString table, QString colonne, QString valeur, QString ordre, int limite)
+{
+    auto requete = appli::db().table(table).select(QStringLiteral("*")).eq(colonne, Json(u8(valeur))).order(ordre, false);
+    if (limite > 0)
+        requete.limit(limite);
+    return requete.executer();
+}
+
+QCoro::Task<Json> ajouterPartage(Json ligne)
+{
+    return appli::db().table(QStringLiteral("partages_bailleur")).insert(ligne).executer();
+}
+
+QCoro::Task<Json> modifierPartage(Json partage, Json maj)
+{
+    return appli::db().table(QStringLiteral("partages_bailleur")).update(maj).eq(QStringLiteral("id"), partage).executer();
 }
 
 } // namespace portail_bailleur

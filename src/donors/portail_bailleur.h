@@ -26,8 +26,6 @@ const Table &categories();
 // The label of a code, else the code itself.
 QString libelleOuCode(const Table &table, const QString &code);
 
-// Whether an error text says the server lacks nom (a procedure or table).
-bool fonctionAbsente(const QString &texteErreur, const QString &nom);
 // "05/03/2026 à 14:07" from a moment's text, in local time; empty when
 // unreadable.
 QString _dateHeure(const QString &texte);
@@ -72,5 +70,12 @@ inline const QString kSansRubrique = QStringLiteral("Choisis au moins une rubriq
 inline const QString kPortailAbsent =
     QStringLiteral("Le serveur n'a pas encore le portail v0.22 (rubriques, révocation, journal) : exécute le script SQL v0.22. "
                    "En attendant, l'invitation simple reste possible.");
+
+// The rows of table whose colonne is valeur, the latest first by ordre (at
+// most limite of them when given).
+QCoro::Task<Json> lireRecents(QString table, QString colonne, QString valeur, QString ordre, int limite = 0);
+QCoro::Task<Json> ajouterPartage(Json ligne);
+// Changes the share's row (its id as stored): maj, its withdrawal.
+QCoro::Task<Json> modifierPartage(Json partage, Json maj);
 
 } // namespace portail_bailleur

@@ -65,12 +65,6 @@ std::optional<QString> femmesHommes(const Json &membres)
     return compte(membres, "femmes") + QStringLiteral(" / ") + compte(membres, "hommes");
 }
 
-bool procedureAbsenteTableau(const QString &texte, const QString &procedure)
-{
-    return texte.contains(procedure)
-           && (texte.contains(QLatin1String("PGRST202")) || texte.contains(QLatin1String("Could not find")));
-}
-
 } // namespace
 
 // --- The dashboard -------------------------------------------------------------
@@ -236,7 +230,7 @@ QString noteHorsLigne(const Json &reponse)
 
 QString texteEchec(const std::exception_ptr &erreur)
 {
-    if (procedureAbsenteTableau(texteErreur(erreur), QStringLiteral("tableau_bailleur")))
+    if (horsligne::procedureAbsente(texteErreur(erreur), QStringLiteral("tableau_bailleur")))
         return QStringLiteral("Le serveur n'a pas encore le tableau de bord : exécute d'abord le script SQL v0.17 dans Supabase.");
     return horsligne::lisible(erreur) + QStringLiteral("\nLe tableau de bord est calculé par le serveur : il faut Internet la première fois.");
 }
@@ -473,7 +467,7 @@ DocNuvra documentConsolide(const Json &liste)
 
 QString texteEchecConsolide(const std::exception_ptr &erreur)
 {
-    if (procedureAbsenteTableau(texteErreur(erreur), QStringLiteral("tableau_consolide")))
+    if (horsligne::procedureAbsente(texteErreur(erreur), QStringLiteral("tableau_consolide")))
         return QStringLiteral("Le serveur n'a pas encore la vue consolidée : exécute d'abord le script SQL v0.18 dans Supabase.");
     return horsligne::lisible(erreur) + QStringLiteral("\nLe rapport consolidé est calculé par le serveur : il faut Internet.");
 }

@@ -2,6 +2,7 @@
 
 #include "core/droits.h"
 #include "engine/credits.h"
+#include "platform/db.h"
 
 namespace decisions {
 
@@ -138,6 +139,25 @@ DocNuvra registre(const Json &org, const Json &liste, const QDate &aujourdhui)
 QString echecEnregistrement(const QString &erreur)
 {
     return QStringLiteral("Enregistrement impossible : ") + erreur + QStringLiteral(". Il faut une connexion Internet.");
+}
+
+} // namespace decisions
+
+namespace decisions {
+
+QCoro::Task<Json> lire(Json org)
+{
+    return appli::db()
+        .table(QStringLiteral("decisions"))
+        .select(QStringLiteral("*"))
+        .eq(QStringLiteral("organisation_id"), org)
+        .order(QStringLiteral("numero"), false)
+        .executer();
+}
+
+QCoro::Task<Json> enregistrer(Json ligne)
+{
+    return appli::db().table(QStringLiteral("decisions")).upsert(ligne, Requete::Doublons::Ignorer).executer();
 }
 
 } // namespace decisions

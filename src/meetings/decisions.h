@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 namespace decisions {
 
@@ -56,5 +57,11 @@ DocNuvra registre(const Json &org, const Json &liste, const QDate &aujourdhui);
 
 // The failure of a save: the sentence as it stands, whatever it ends with.
 QString echecEnregistrement(const QString &erreur);
+
+// The organisation's register (its id as stored), the latest number first.
+QCoro::Task<Json> lire(Json org);
+// Adds the decision; the same row sent again after a lost answer is no
+// second decision.
+QCoro::Task<Json> enregistrer(Json ligne);
 
 } // namespace decisions

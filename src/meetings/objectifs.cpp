@@ -2,6 +2,7 @@
 
 #include "core/droits.h"
 #include "engine/credits.h"
+#include "platform/db.h"
 
 #include <algorithm>
 
@@ -115,6 +116,34 @@ Json visibles(const Json &liste)
             if (json::texte(o, "statut") != QLatin1String("abandonne"))
                 r.push_back(o);
     return r;
+}
+
+} // namespace objectifs
+
+namespace objectifs {
+
+QCoro::Task<Json> lire(Json membre)
+{
+    return appli::db()
+        .table(QStringLiteral("objectifs_epargne"))
+        .select(QStringLiteral("*"))
+        .eq(QStringLiteral("membre_id"), membre)
+        .order(QStringLiteral("cree_le"), false)
+        .executer();
+}
+
+QCoro::Task<Json> enregistrer(Json ligne)
+{
+    return appli::db().table(QStringLiteral("objectifs_epargne")).upsert(ligne, Requete::Doublons::Ignorer).executer();
+}
+
+QCoro::Task<Json> changerStatut(Json objectif, QString statut)
+{
+    return appli::db()
+        .table(QStringLiteral("objectifs_epargne"))
+        .update(Json{{"statut", u8(statut)}})
+        .eq(QStringLiteral("id"), objectif)
+        .executer();
 }
 
 } // namespace objectifs

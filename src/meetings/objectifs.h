@@ -11,6 +11,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <qcoro/qcorotask.h>
 
 namespace objectifs {
 
@@ -41,5 +42,11 @@ Insertion ligneObjectif(const QString &orgId, const QString &membreId, const QSt
 QString ligneCarte(const Json &objectif, const Epargne &epargne);
 // The goals shown: all but the abandoned ones, in the order received.
 Json visibles(const Json &liste);
+
+// The member's goals (its id as stored) on the server, the latest first.
+QCoro::Task<Json> lire(Json membre);
+// Adds the goal; sent again after a lost answer, it is no second goal.
+QCoro::Task<Json> enregistrer(Json ligne);
+QCoro::Task<Json> changerStatut(Json objectif, QString statut);
 
 } // namespace objectifs

@@ -522,3 +522,48 @@ QCoro::Task<Activation> activer(Etat etat, Appels appels)
 }
 
 } // namespace creation
+
+namespace creation {
+
+QCoro::Task<Json> lireTypes(int delaiMs)
+{
+    return appli::db()
+        .table(QStringLiteral("types_organisation"))
+        .select(QStringLiteral("id, code, nom, description, modules_defaut, champs_membre_requis, reglemente, variantes, "
+                               "proprietaire_id"))
+        .delaiTransfert(delaiMs)
+        .executer();
+}
+
+QCoro::Task<Json> lireModules(int delaiMs)
+{
+    return appli::db()
+        .table(QStringLiteral("modules"))
+        .select(QStringLiteral("code, nom, description, sensible, disponible, ordre"))
+        .order(QStringLiteral("ordre"))
+        .delaiTransfert(delaiMs)
+        .executer();
+}
+
+QCoro::Task<Json> lireDevises(int delaiMs)
+{
+    return appli::db()
+        .table(QStringLiteral("devises"))
+        .select(QStringLiteral("code, nom"))
+        .order(QStringLiteral("code"))
+        .delaiTransfert(delaiMs)
+        .executer();
+}
+
+QCoro::Task<Json> lirePaysDevises(QString pays, int delaiMs)
+{
+    return appli::db()
+        .table(QStringLiteral("pays_devises"))
+        .select(QStringLiteral("devise_code, principale"))
+        .eq(QStringLiteral("pays_code"), u8(pays))
+        .order(QStringLiteral("principale"), false)
+        .delaiTransfert(delaiMs)
+        .executer();
+}
+
+} // namespace creation

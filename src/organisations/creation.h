@@ -174,4 +174,12 @@ struct Activation
 // answer a known id with its organisation would make a second one).
 QCoro::Task<Activation> activer(Etat etat, Appels appels);
 
+// What the form offers, read from the server (transfer time-out delaiMs):
+// the organisation types, the modules in their order, the currencies, and a
+// country's currencies, the main one first.
+QCoro::Task<Json> lireTypes(int delaiMs);
+QCoro::Task<Json> lireModules(int delaiMs);
+QCoro::Task<Json> lireDevises(int delaiMs);
+QCoro::Task<Json> lirePaysDevises(QString pays, int delaiMs);
+
 } // namespace creation

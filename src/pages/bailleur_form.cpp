@@ -466,20 +466,6 @@ void BailleurFormPage::enregistrer()
     sauver(std::move(ligne), recu);
 }
 
-namespace {
-
-QCoro::Task<Json> insererBailleur(Json ligne)
-{
-    return appli::db().table(QStringLiteral("bailleurs")).insert(ligne).select().executer();
-}
-
-QCoro::Task<Json> majBailleur(QString id, Json ligne)
-{
-    return appli::db().table(QStringLiteral("bailleurs")).update(ligne).eq(QStringLiteral("id"), u8(id)).select().executer();
-}
-
-} // namespace
-
 QCoro::Task<> BailleurFormPage::sauver(Json ligne, double recu)
 {
     QPointer<BailleurFormPage> garde(this);
@@ -501,7 +487,7 @@ QCoro::Task<> BailleurFormPage::sauver(Json ligne, double recu)
     try {
         if (m_nouveau && m_sauve.is_null()) {
             ligne["organisation_id"] = u8(orgId);
-            std::function<QCoro::Task<Json>()> ecriture = [ligne]() { return insererBailleur(ligne); };
+            std::function<QCoro::Task<Json>()> ecriture = [ligne]() { return bailleurs::inserer(ligne); };
             auto t = Local::net<Json>(std::move(ecriture), 15);
             const Json lignes = co_await std::move(t);
             if (!lignes.is_array() || lignes.empty() || !lignes[0].is_object())
@@ -512,7 +498,7 @@ QCoro::Task<> BailleurFormPage::sauver(Json ligne, double recu)
             sauve = lignes[0];
         } else {
             const QString id = json::valeurTexte(m_nouveau ? m_sauve : m_bailleur, "id");
-            std::function<QCoro::Task<Json>()> ecriture = [id, ligne]() { return majBailleur(id, ligne); };
+            std::function<QCoro::Task<Json>()> ecriture = [id, ligne]() { return bailleurs::modifier(id, ligne); };
             auto t = Local::net<Json>(std::move(ecriture), 15);
             const Json lignes = co_await std::move(t);
             if (!lignes.is_array() || lignes.empty() || !lignes[0].is_object())

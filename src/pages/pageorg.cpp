@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -20,6 +21,16 @@ namespace {
 QString cadre(const QString &echec, const QString &phrase)
 {
     return echec.isEmpty() ? phrase : echec.arg(phrase);
+}
+
+// A failed download leaves the stored copy to the next sync run.
+QCoro::Task<> telechargerOrg(QString id)
+{
+    try {
+        auto copie = Local::actualiser(std::move(id));
+        co_await std::move(copie);
+    } catch (...) {
+    }
 }
 
 } // namespace
@@ -31,8 +42,10 @@ PageOrg::PageOrg(Json org, const QString &titre, Options options, QWidget *paren
 {
     if (m_options.bandeauSync)
         ajouterBandeau(new BandeauSync(this));
-    if (m_options.actualisation)
-        barre()->ajouterActualisation([this]() { actualiserDemande(); });
+    if (m_options.actualisation) {
+        m_boutonActualiser = barre()->ajouterActualisation([this]() { rafraichir(); });
+        m_boutonActualiser->setObjectName(QStringLiteral("actualiser"));
+    }
     if (m_options.suivreSynchro) {
         // A sync run, or an operation queued (or sent) by another page: a
         // queued one shows at once, even while the sync run cannot send it.
@@ -63,12 +76,28 @@ void PageOrg::recharger()
     charger();
 }
 
-QCoro::Task<> PageOrg::actualiserDemande()
+QCoro::Task<> PageOrg::rafraichir()
 {
     QPointer<PageOrg> garde(this);
+    try {
+        auto t = telecharger();
+        co_await std::move(t);
+    } catch (...) {
+        if (garde && m_options.direEchecActualisation)
+            appli::msg(this, horsligne::lisible(std::current_exception()));
+    }
+    if (garde)
+        recharger();
+}
+
+QCoro::Task<> PageOrg::telecharger()
+{
+    QPointer<PageOrg> garde(this);
+    // Read before the first wait: the page may close meanwhile.
+    const Json org = m_org;
     if (m_options.devises) {
         try {
-            auto telechargement = devises::_telechargerDevises(m_org);
+            auto telechargement = devises::_telechargerDevises(org);
             co_await std::move(telechargement);
         } catch (...) {
             // Out of reach: the stored copy shows, as on any load.
@@ -76,7 +105,17 @@ QCoro::Task<> PageOrg::actualiserDemande()
         if (!garde)
             co_return;
     }
-    recharger();
+    auto copie = Local::actualiser(json::texte(org, "id"));
+    co_await std::move(copie);
+}
+
+QCoro::Task<> PageOrg::telechargerPuisRecharger()
+{
+    QPointer<PageOrg> garde(this);
+    auto copie = telechargerOrg(orgId());
+    co_await std::move(copie);
+    if (garde)
+        recharger();
 }
 
 QCoro::Task<> PageOrg::charger()
@@ -194,13 +233,9 @@ QCoro::Task<std::optional<Json>> PageOrg::appeler(QString procedure, Json parame
     }
     if (garde && !succes.isEmpty())
         appli::msg(this, succes);
-    // What the server changed shows once the copy is downloaded again; a
-    // failed download leaves it to the next sync run.
-    try {
-        auto copie = Local::actualiser(id);
-        co_await std::move(copie);
-    } catch (...) {
-    }
+    // What the server changed shows once the copy is downloaded again.
+    auto copie = telechargerOrg(id);
+    co_await std::move(copie);
     if (garde)
         recharger();
     co_return reponse;

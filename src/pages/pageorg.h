@@ -18,8 +18,10 @@
 //
 // Actions go through agir() (a failure becomes the French message),
 // empiler() (right check, queue, message) and appeler() (a call the server
-// decides, then the organisation's copy downloaded again). A page over a
-// view the server computes derives from PageVueServeur (pages/vue_serveur.h).
+// decides, then the organisation's copy downloaded again). The refresh
+// button and F5 download the organisation's copy again, then reload; a page
+// that downloads more overrides telecharger(). A page over a view the server
+// computes derives from PageVueServeur (pages/vue_serveur.h).
 
 #include "core/donnees_org.h"
 #include "base/json.h"
@@ -34,6 +36,7 @@
 #include <optional>
 
 class QLabel;
+class QToolButton;
 
 class PageOrg : public ui::PageDefilante
 {
@@ -45,6 +48,7 @@ public:
         bool suivreSynchro = true;   // reload after each sync run
         bool bandeauSync = true;     // the pending/refused band under the bar
         bool actualisation = true;   // refresh button and F5
+        bool direEchecActualisation = false; // F5 says a failed download (the page still reloads)
         int largeurMax = 1200;
     };
 
@@ -69,6 +73,9 @@ public:
     // A new palette: a page that follows the sync runs (it holds nothing
     // being typed) builds its body again from the data it holds.
     void reconstruire() override;
+    // What the refresh button and F5 do: telecharger(), then a load. Out of
+    // reach the stored copy shows, as on any load.
+    QCoro::Task<> rafraichir();
 
 signals:
     // After each afficher().
@@ -88,6 +95,23 @@ protected:
     // its result, called only when this load is the latest, before
     // afficher(). None by default.
     virtual QCoro::Task<std::function<void()>> chargerPlus();
+    // What a refresh downloads before the load: the currency copy when the
+    // page shows money (its own freshness would keep a rate just set
+    // elsewhere out of sight; its failure is ignored), then the
+    // organisation's copy. Throws when the organisation's copy could not be
+    // downloaded. A page that downloads more overrides it, calling it first.
+    virtual QCoro::Task<> telecharger();
+    // Downloads the organisation's copy again, then reloads: out of reach
+    // the stored copy shows (the next sync run downloads it).
+    QCoro::Task<> telechargerPuisRecharger();
+    // The refresh button (null with Options::actualisation off).
+    QToolButton *boutonActualiser() const { return m_boutonActualiser; }
+
+    // A read the page makes beside its loads (a server view, rows kept
+    // apart): nouvelleLecture() when it starts, lectureCourante() when it
+    // ends; only the latest one started counts.
+    int nouvelleLecture() { return ++m_generationLectures; }
+    bool lectureCourante(int lecture) const { return lecture == m_generationLectures; }
 
     // Runs the action; a failure shows its French sentence over the page.
     QCoro::Task<bool> agir(std::function<QCoro::Task<>()> action);
@@ -111,10 +135,6 @@ protected:
 
 private:
     QCoro::Task<> charger();
-    // The refresh button and F5: the currency copy is downloaded first when
-    // the page shows money (its own freshness would keep a rate just set
-    // elsewhere out of sight), then the page loads again.
-    QCoro::Task<> actualiserDemande();
     void montrerEtat(const QString &texte, bool reessayer);
 
     Json m_org;
@@ -125,6 +145,8 @@ private:
     bool m_charge = false;
     bool m_demande = false;
     int m_generation = 0;
+    int m_generationLectures = 0;
+    QToolButton *m_boutonActualiser = nullptr;
     QString m_erreur;
 };
 

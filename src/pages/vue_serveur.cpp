@@ -9,9 +9,25 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+namespace {
+
+// One kept answer per procedure and organisation.
+PageVueServeur::Lecture lectureProcedure(const Json &org, QString procedure, Json parametres)
+{
+    const QString cle = QStringLiteral("vue_") + procedure + QLatin1Char('_') + json::texte(org, "id");
+    return PageVueServeur::Lecture{.cle = cle, .procedure = std::move(procedure), .parametres = std::move(parametres)};
+}
+
+} // namespace
+
 PageVueServeur::PageVueServeur(Json org, const QString &titre, QString procedure, Json parametres, Options options,
                                QWidget *parent)
-    : PageOrg(std::move(org), titre, options, parent), m_procedure(std::move(procedure)), m_parametres(std::move(parametres))
+    : PageVueServeur(org, titre, lectureProcedure(org, std::move(procedure), std::move(parametres)), options, parent)
+{
+}
+
+PageVueServeur::PageVueServeur(Json org, const QString &titre, Lecture lecture, Options options, QWidget *parent)
+    : PageOrg(std::move(org), titre, options, parent), m_lecture(std::move(lecture))
 {
 }
 
@@ -28,27 +44,36 @@ void PageVueServeur::afficher(const DonneesOrg &)
 QCoro::Task<> PageVueServeur::chargerVue()
 {
     QPointer<PageVueServeur> garde(this);
-    const int generation = ++m_generationVue;
-    // One kept answer per procedure and organisation.
-    const QString cle = m_procedure + QLatin1Char('_') + orgId();
+    const int lecture = nouvelleLecture();
+    const bool lignes = static_cast<bool>(m_lecture.requete);
     Json vue;
     QString erreur;
     try {
-        auto appel = Local::vueServeur(cle, m_procedure, m_parametres);
+        Local::Vue v{.cle = m_lecture.cle,
+                     .procedure = m_lecture.procedure,
+                     .parametres = m_lecture.parametres,
+                     .requete = m_lecture.requete,
+                     .secondes = m_lecture.secondes};
+        if (lignes) {
+            // Rows are kept within a map: only a map carries the offline mark.
+            v.forme = [](const Json &r) { return Json{{"lignes", Local::liste(r)}}; };
+            v.copieCarte = true;
+        }
+        auto appel = Local::vueServeur(std::move(v));
         vue = co_await std::move(appel);
     } catch (...) {
         erreur = horsligne::lisible(std::current_exception());
     }
-    if (!garde || generation != m_generationVue)
+    if (!garde || !lectureCourante(lecture))
         co_return;
     if (!erreur.isEmpty()) {
-        afficherEtat(erreur, true);
+        afficherEtat(m_lecture.phraseEchec.isEmpty() ? erreur : erreur + QLatin1Char('\n') + m_lecture.phraseEchec, true);
         co_return;
     }
     m_horsLigne = vue.is_object() && json::booleen(vue, "_hors_ligne");
     if (vue.is_object())
         vue.erase("_hors_ligne");
-    m_vue = std::move(vue);
+    m_vue = lignes ? Local::liste(json::champ(vue, "lignes")) : std::move(vue);
     viderCorps();
     if (m_horsLigne) {
         auto *note = new QWidget(contenu());

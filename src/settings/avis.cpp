@@ -2,6 +2,7 @@
 
 #include "core/miseajour.h"
 #include "engine/credits.h"
+#include "platform/db.h"
 
 namespace avis {
 
@@ -89,6 +90,26 @@ QString sousTitre(const Json &ligne)
     if (!reponse.isEmpty())
         t += QStringLiteral("\nRéponse de Velmor : ") + reponse;
     return t;
+}
+
+} // namespace avis
+
+namespace avis {
+
+QCoro::Task<Json> lireMiens(QString utilisateur)
+{
+    return appli::db()
+        .table(QStringLiteral("avis_testeurs"))
+        .select(QStringLiteral("note, rubrique, message, statut, reponse, cree_le"))
+        .eq(QStringLiteral("user_id"), u8(utilisateur))
+        .order(QStringLiteral("cree_le"), false)
+        .limit(50)
+        .executer();
+}
+
+QCoro::Task<Json> envoyer(Json ligne)
+{
+    return appli::db().table(QStringLiteral("avis_testeurs")).insert(ligne).executer();
 }
 
 } // namespace avis

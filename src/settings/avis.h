@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace avis {
 
@@ -34,5 +35,9 @@ QString messageEchec(const QString &phrase);
 QString titre(const Json &ligne);
 // "20/05/2026 · text", then the reply on a second line when there is one.
 QString sousTitre(const Json &ligne);
+
+// The user's 50 latest reviews with their replies, the latest first.
+QCoro::Task<Json> lireMiens(QString utilisateur);
+QCoro::Task<Json> envoyer(Json ligne);
 
 } // namespace avis

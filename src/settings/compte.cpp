@@ -57,7 +57,8 @@ QString compte::messageEchecSuppression(const std::exception_ptr &erreur, const 
         texte = QString::fromUtf8(e.what());
     } catch (...) {
     }
-    if (texte.contains(QLatin1String("PGRST20")) || texte.contains(QLatin1String("Could not find")))
+    // Any missing name: an older server may say so without naming it.
+    if (horsligne::procedureAbsente(texte, {}))
         return QStringLiteral("Suppression pas encore possible depuis l'application. Demande-la sur ") + pageSuppression;
     return horsligne::lisible(erreur);
 }

@@ -3,6 +3,7 @@
 #include "core/miseajour.h"
 #include "engine/credits.h"
 #include "settings/avis.h"
+#include "platform/db.h"
 
 #include <QStringList>
 
@@ -221,5 +222,39 @@ Json ligneVersion(const FormVersion &f, const QDateTime &maintenant)
 }
 
 QString rienModifie() { return QStringLiteral("Le serveur n'a rien modifié. Actualise la liste et réessaie."); }
+
+} // namespace console
+
+namespace console {
+
+QCoro::Task<Json> lireTable(QString table)
+{
+    return appli::db().table(table).select().order(QStringLiteral("cree_le"), false).limit(300).executer();
+}
+
+QCoro::Task<Json> modifierLigne(QString table, QString id, Json valeurs)
+{
+    return appli::db().table(table).update(valeurs).eq(QStringLiteral("id"), u8(id)).select(QStringLiteral("id")).executer();
+}
+
+QCoro::Task<Json> lireStats()
+{
+    return appli::db().rpc(QStringLiteral("stats_velmor"));
+}
+
+QCoro::Task<Json> lireVersion()
+{
+    return appli::db().table(QStringLiteral("version_app")).select().eq(QStringLiteral("id"), 1).maybeSingle();
+}
+
+QCoro::Task<Json> modifierVersion(Json ligne)
+{
+    return appli::db()
+        .table(QStringLiteral("version_app"))
+        .update(ligne)
+        .eq(QStringLiteral("id"), 1)
+        .select(QStringLiteral("id"))
+        .executer();
+}
 
 } // namespace console

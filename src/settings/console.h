@@ -11,6 +11,7 @@
 #include <QPair>
 #include <QString>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace console {
 
@@ -81,5 +82,15 @@ Json ligneVersion(const FormVersion &f, const QDateTime &maintenant);
 
 // Said when an update came back without any row.
 QString rienModifie();
+
+// The table's 300 latest rows, the latest first.
+QCoro::Task<Json> lireTable(QString table);
+// Changes the row; gives the ids of the rows changed (none: not allowed or
+// gone).
+QCoro::Task<Json> modifierLigne(QString table, QString id, Json valeurs);
+QCoro::Task<Json> lireStats();
+// The published version's row (null when there is none).
+QCoro::Task<Json> lireVersion();
+QCoro::Task<Json> modifierVersion(Json ligne);
 
 } // namespace console

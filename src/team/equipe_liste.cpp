@@ -287,9 +287,11 @@ QString statutRetabli(const Json &ligne)
 
 std::optional<QString> _sansV16(const QString &texte)
 {
-    for (const char *signe : {"PGRST202", "Could not find the function", "role_perso", "nouvelle_invitation"})
-        if (texte.contains(QLatin1String(signe)))
-            return horsligne::fonctionsServeur().constFirst().phrase;
+    // The column the custom roles added is named in its own "missing" answer.
+    if (horsligne::procedureAbsente(texte, QStringLiteral("creer_invitation"))
+        || horsligne::procedureAbsente(texte, QStringLiteral("nouvelle_invitation"))
+        || texte.contains(QLatin1String("role_perso")))
+        return horsligne::fonctionsServeur().constFirst().phrase;
     return std::nullopt;
 }
 

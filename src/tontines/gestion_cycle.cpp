@@ -105,12 +105,6 @@ Json parametresDefaillance(const QString &cycleId, const QString &membre, const 
     return Json{{"p_tontine", u8(cycleId)}, {"p_type", "defaillance"}, {"p_membre", u8(membre)}, {"p_motif", u8(motif)}};
 }
 
-bool procedureAbsente(const QString &texteErreur, const QString &procedure)
-{
-    return texteErreur.contains(procedure)
-           && (texteErreur.contains(QLatin1String("PGRST202")) || texteErreur.contains(QLatin1String("Could not find")));
-}
-
 QString libelleEvenement(const QString &type)
 {
     static const QHash<QString, QString> t = {{QStringLiteral("remplacement"), QStringLiteral("Remplacement")},

@@ -51,8 +51,6 @@ Json parametresRemplacement(const QString &cycleId, const QString &ancien, const
 Json parametresRetrait(const QString &cycleId, const QString &membre, const QString &motif);
 Json parametresDefaillance(const QString &cycleId, const QString &membre, const QString &motif);
 
-// Whether an error's text says the server lacks the procedure.
-bool procedureAbsente(const QString &texteErreur, const QString &procedure);
 inline const QString kProcedureAbsente =
     QStringLiteral("Le serveur n'a pas encore cette fonction : exécute d'abord le script SQL v0.22 dans Supabase.");
 

@@ -72,6 +72,44 @@ private slots:
         QCOMPARE(horsligne::lisible(erreurMessages(genre, message, code)), attendu);
     }
 
+    // "The server lacks this procedure", told apart from every other answer
+    // that happens to name it, and from another procedure's absence.
+    void procedureAbsente_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<bool>("absente");
+        const QString retirer = QStringLiteral("retirer_participant");
+        QTest::newRow("PGRST202") << "PGRST202: function public.retirer_participant not found" << retirer << true;
+        QTest::newRow("Could not find") << "Could not find the function public.retirer_participant(p_membre)" << retirer << true;
+        QTest::newRow("public.x") << "Could not find the function public.x" << "x" << true;
+        QTest::newRow("sans paramètres") << "PGRST202 Could not find the function nuvra.x without parameters in the schema cache"
+                                         << "x" << true;
+        QTest::newRow("PostgreSQL") << "42883 function lien_adhesion(uuid) does not exist" << "lien_adhesion" << true;
+        QTest::newRow("table absente") << "PGRST205 Could not find the table 'public.rapprochements'" << "rapprochements" << true;
+        QTest::newRow("autre procédure") << "Could not find the function public.noter_tontine" << retirer << false;
+        QTest::newRow("code d'une autre") << "PGRST202 inviter_bailleur" << "acces_bailleurs" << false;
+        // A longer name holding this one is another procedure.
+        QTest::newRow("nom plus long") << "Could not find the function public.retirer_participant_v2" << retirer << false;
+        QTest::newRow("nom plus court") << "Could not find the function public.retirer" << retirer << false;
+        QTest::newRow("refus") << "retirer_participant : Ce membre a déjà reçu sa cagnotte" << retirer << false;
+        QTest::newRow("droits") << "42501 permission denied for function retirer_participant" << retirer << false;
+        QTest::newRow("réseau") << "retirer_participant: Connection refused" << retirer << false;
+        QTest::newRow("vide") << "" << retirer << false;
+        QTest::newRow("n'importe laquelle") << "404 Could not find the function" << "" << true;
+        QTest::newRow("n'importe laquelle, refus") << "P0001 Montant invalide" << "" << false;
+    }
+    void procedureAbsente()
+    {
+        QFETCH(QString, texte);
+        QFETCH(QString, nom);
+        QFETCH(bool, absente);
+        QCOMPARE(horsligne::procedureAbsente(texte, nom), absente);
+        // What the error says, not how it is dressed: the backend's code
+        // and message joined, as its error's text gives them.
+        QCOMPARE(horsligne::procedureAbsente(ErreurBackend(texte, QStringLiteral("P0001")).texte(), nom), absente);
+    }
+
     void messageConnexion_data()
     {
         QTest::addColumn<QString>("texte");

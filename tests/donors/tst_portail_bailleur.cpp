@@ -2,6 +2,7 @@
 // before and after a load, the access buttons, the access days, the shares
 // shown and the checks of a new share.
 #include "base/horloge.h"
+#include "core/horsligne.h"
 #include "donors/portail_bailleur.h"
 #include "support/environnement.h"
 
@@ -122,10 +123,10 @@ private slots:
 
     void erreursEtDates()
     {
-        QVERIFY(fonctionAbsente(QStringLiteral("PGRST202 Could not find the function public.acces_bailleurs"),
+        QVERIFY(horsligne::procedureAbsente(QStringLiteral("PGRST202 Could not find the function public.acces_bailleurs"),
                                 QStringLiteral("acces_bailleurs")));
-        QVERIFY(!fonctionAbsente(QStringLiteral("permission denied for acces_bailleurs"), QStringLiteral("acces_bailleurs")));
-        QVERIFY(!fonctionAbsente(QStringLiteral("PGRST202 inviter_bailleur"), QStringLiteral("acces_bailleurs")));
+        QVERIFY(!horsligne::procedureAbsente(QStringLiteral("permission denied for acces_bailleurs"), QStringLiteral("acces_bailleurs")));
+        QVERIFY(!horsligne::procedureAbsente(QStringLiteral("PGRST202 inviter_bailleur"), QStringLiteral("acces_bailleurs")));
         QCOMPARE(_dateHeure(QStringLiteral("pas une date")), QString());
         const QDateTime m(QDate(2026, 3, 5), QTime(14, 7), Qt::UTC);
         const QDateTime l = m.toLocalTime();

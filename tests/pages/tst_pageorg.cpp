@@ -20,6 +20,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 
 namespace {
@@ -74,6 +75,28 @@ protected:
         auto *l = new QLabel(json::texte(vue, "resume") + QStringLiteral(" · ") + QString::number(d.membres().size()), contenu());
         l->setObjectName(QStringLiteral("resume"));
         corps()->addWidget(l);
+    }
+};
+
+// A view of rows: the members the server keeps, read as rows.
+class VueLignes : public PageVueServeur
+{
+public:
+    explicit VueLignes(Json org)
+        : PageVueServeur(org, QStringLiteral("Lignes"),
+                         Lecture{.cle = QStringLiteral("vue_lignes_essai_o1"), .requete = []() {
+                                     return appli::db().table(QStringLiteral("membres")).select(QStringLiteral("nom_complet")).order(QStringLiteral("numero")).executer();
+                                 }})
+    {
+    }
+    QStringList noms;
+
+protected:
+    void afficherVue(const DonneesOrg &, const Json &vue) override
+    {
+        noms.clear();
+        for (const Json &l : vue)
+            noms << json::texte(l, "nom_complet");
     }
 };
 
@@ -322,6 +345,62 @@ private slots:
         reessayer->click();
         QTRY_COMPARE(texteResume(&p), QStringLiteral("à jour · 2"));
         QVERIFY(!p.horsLigne());
+    }
+
+    // F5 downloads the organisation's copy again, then reloads: a member
+    // added on the server shows. Out of reach the stored copy shows again,
+    // without a word.
+    void f5Telecharge_data()
+    {
+        QTest::addColumn<bool>("horsLigne");
+        QTest::newRow("en ligne") << false;
+        QTest::newRow("hors ligne") << true;
+    }
+    void f5Telecharge()
+    {
+        QFETCH(bool, horsLigne);
+        ServeurInstalle serveur;
+        const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}}, snapshotPageorg());
+        connecterProprietaire(serveur);
+        PageEssai p(org);
+        new ui::ZoneMessages(&p);
+        pages::montrer(&p);
+        QTRY_COMPARE(p.affichages, 1);
+        serveur.semer("membres", Json{{"id", "m3"}, {"organisation_id", "o1"}, {"numero", 3}, {"nom_complet", "Chantal"}});
+        if (horsLigne)
+            serveur.suspendre();
+        QSignalSpy charges(&p, &PageOrg::chargementTermine);
+        QTest::keyClick(&p, Qt::Key_F5);
+        if (!horsLigne) {
+            QTRY_VERIFY_WITH_TIMEOUT(p.noms.contains(QStringLiteral("Chantal")), 20000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(charges.count() >= 1, 20000);
+            QCOMPARE(p.noms, (QStringList{"Amani", "Béatrice"}));
+        }
+        QCOMPARE(pages::messages(&p), QStringList());
+    }
+
+    // A view of rows keeps them: out of reach, the last rows show with the
+    // offline note.
+    void vueDeLignes()
+    {
+        ServeurInstalle serveur;
+        const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}}, snapshotPageorg());
+        connecterProprietaire(serveur);
+        {
+            VueLignes premiere(org);
+            pages::montrer(&premiere);
+            QTRY_COMPARE(premiere.noms, (QStringList{"Amani", "Béatrice"}));
+            QVERIFY(!premiere.horsLigne());
+        }
+        serveur.suspendre();
+        Local::effacerHorsLigne();
+        VueLignes p(org);
+        pages::montrer(&p);
+        QTRY_COMPARE(p.noms, (QStringList{"Amani", "Béatrice"}));
+        QVERIFY(p.horsLigne());
+        QVERIFY(p.vue().is_array());
+        QVERIFY(p.findChild<QWidget *>(QStringLiteral("copieHorsLigne")));
     }
 
     void registre()

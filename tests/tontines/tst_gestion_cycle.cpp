@@ -103,22 +103,6 @@ private slots:
         QCOMPARE(tontine::parametresRegles(QStringLiteral("t1"), {QStringLiteral("abc"), {}, {}, {}})["p_frais"].get<double>(), 0.0);
     }
 
-    void procedureAbsente_data()
-    {
-        QTest::addColumn<QString>("texte");
-        QTest::addColumn<bool>("absente");
-        QTest::newRow("PGRST202") << "PGRST202: function public.retirer_participant not found" << true;
-        QTest::newRow("Could not find") << "Could not find the function public.retirer_participant(p_membre)" << true;
-        QTest::newRow("autre procédure") << "Could not find the function public.noter_tontine" << false;
-        QTest::newRow("refus") << "retirer_participant : Ce membre a déjà reçu sa cagnotte" << false;
-    }
-    void procedureAbsente()
-    {
-        QFETCH(QString, texte);
-        QFETCH(bool, absente);
-        QCOMPARE(tontine::procedureAbsente(texte, QStringLiteral("retirer_participant")), absente);
-    }
-
     void historique_data()
     {
         QTest::addColumn<Json>("evenement");

@@ -261,7 +261,7 @@ PageOrg::Options optionsCompta()
     // The statements follow the refresh and the page's own changes, not a
     // background sync.
     o.suivreSynchro = false;
-    o.actualisation = false;
+    o.actualisation = false; // its own refresh waits out a closing under way and says a failed download
     o.largeurMax = 1200;
     return o;
 }

@@ -38,9 +38,8 @@ JournalPage::JournalPage(Json org, QWidget *parent)
     // Loaded when it opens and after each request, decision or refresh: a
     // sync run does not redraw it under the reader.
     : PageOrg(std::move(org), QStringLiteral("Journal des opérations"),
-              Options{.devises = true, .suivreSynchro = false, .actualisation = false}, parent)
+              Options{.devises = true, .suivreSynchro = false}, parent)
 {
-    barre()->ajouterActualisation([this]() { actualiser(); });
 }
 
 bool JournalPage::autreValideur(const DonneesOrg &d) const
@@ -288,15 +287,3 @@ QCoro::Task<> JournalPage::decider(QString demandeId, bool approuve)
     co_await std::move(envoi);
 }
 
-QCoro::Task<> JournalPage::actualiser()
-{
-    QPointer<JournalPage> garde(this);
-    try {
-        auto t = Local::actualiser(orgId());
-        co_await std::move(t);
-    } catch (...) {
-        // Out of reach: the stored copy is shown again as it is.
-    }
-    if (garde)
-        recharger();
-}

@@ -45,7 +45,6 @@ protected:
 private:
     void dessiner();
     QWidget *carte(Valeur ligne);
-    QCoro::Task<> actualiser();
     // The closed-period check for today; false after its sentence.
     QCoro::Task<bool> periodeOuverte();
 

@@ -374,15 +374,7 @@ QCoro::Task<> RapprochementPage::chargerHistorique()
 {
     QPointer<RapprochementPage> garde(this);
     const QString id = orgId();
-    std::function<QCoro::Task<Json>()> lecture = [id]() {
-        return appli::db()
-            .table(QStringLiteral("rapprochements"))
-            .select(QStringLiteral("*"))
-            .eq(QStringLiteral("organisation_id"), Json(u8(id)))
-            .order(QStringLiteral("cree_le"), false)
-            .limit(30)
-            .executer();
-    };
+    std::function<QCoro::Task<Json>()> lecture = [id]() { return rapprochement::lireHistorique(id); };
     Json lignes;
     try {
         auto t = Local::net<Json>(std::move(lecture), 20);

@@ -136,16 +136,7 @@ AttestationsPage::AttestationsPage(Json org, QWidget *parent)
 QCoro::Task<Json> AttestationsPage::charger()
 {
     const Json orgId = m_org.value("id", Json());
-    std::function<QCoro::Task<Json>()> lecture = [orgId]() {
-        return appli::db()
-            .table(QStringLiteral("attestations"))
-            .select(QStringLiteral("id, code, sujet, membre_id, contenu, empreinte, emise_le, expire_le, revoquee_le, "
-                                   "motif_revocation, verifications, derniere_verification"))
-            .eq(QStringLiteral("organisation_id"), orgId)
-            .order(QStringLiteral("emise_le"), false)
-            .limit(200)
-            .executer();
-    };
+    std::function<QCoro::Task<Json>()> lecture = [orgId]() { return confiance::lireAttestations(orgId); };
     auto t = Local::net<Json>(std::move(lecture), 25);
     Json r = co_await std::move(t);
     Json lignes = Json::array();

@@ -33,7 +33,6 @@ PageOrg::Options optionsPerformance()
     o.devises = true;
     // One load when opened: the committee reads a still picture; F5 refreshes.
     o.suivreSynchro = false;
-    o.actualisation = false;
     return o;
 }
 
@@ -85,26 +84,11 @@ PerformancePage::PerformancePage(Json org, QWidget *parent)
     : PageOrg(std::move(org), QStringLiteral("Performance du groupe"), optionsPerformance(), parent)
 {
     setObjectName(QStringLiteral("PerformancePage"));
-    QToolButton *b = barre()->ajouterActualisation([this]() { actualiserDepuisServeur(); });
-    b->setObjectName(QStringLiteral("actualiser"));
 }
 
 int PerformancePage::decimales(const QString &code) const
 {
     return devisesChargees() ? devises().decimalesDe(code) : 2;
-}
-
-QCoro::Task<> PerformancePage::actualiserDepuisServeur()
-{
-    QPointer<PerformancePage> garde(this);
-    try {
-        auto t = Local::actualiser(orgId());
-        co_await std::move(t);
-    } catch (...) {
-        // Out of reach: the page reloads from the stored copy.
-    }
-    if (garde)
-        recharger();
 }
 
 void PerformancePage::afficher(const DonneesOrg &d)

@@ -20,7 +20,6 @@ public:
     // The report of the values shown.
     DocNuvra document() const;
     QCoro::Task<> partagerRapport();
-    QCoro::Task<> actualiserDepuisServeur();
 
 signals:
     void construite();

@@ -247,7 +247,7 @@ QCoro::Task<> CreditDetail::choisir(QString valeur)
             recharger();
     } else if (valeur == u"versions") {
         if (ui::Navigateur *nav = ui::Navigateur::de(this))
-            nav->empiler(new VersionsEcheancierPage(e.credit.valeur(), e.decimales));
+            nav->empiler(new VersionsEcheancierPage(org(), e.credit.valeur(), e.decimales));
     }
 }
 

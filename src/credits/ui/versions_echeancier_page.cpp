@@ -3,28 +3,15 @@
 #include "base/theme.h"
 #include "core/horsligne.h"
 #include "credits/suivi_credits.h"
-#include "platform/db.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/style.h"
 #include "platform/ui/texte.h"
 
 #include <QLabel>
-#include <QPointer>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-QCoro::Task<Json> lireVersions(QString creditId)
-{
-    return appli::db()
-        .table(QStringLiteral("credit_echeanciers"))
-        .select(QStringLiteral("*"))
-        .eq(QStringLiteral("credit_id"), u8(creditId))
-        .order(QStringLiteral("version"), false)
-        .executer();
-}
 
 QLabel *centre(const QString &t, QWidget *parent)
 {
@@ -34,54 +21,40 @@ QLabel *centre(const QString &t, QWidget *parent)
     return l;
 }
 
+PageOrg::Options optionsVersions()
+{
+    PageOrg::Options o;
+    // Read when opened and on an explicit refresh only, never on a redraw.
+    o.suivreSynchro = false;
+    return o;
+}
+
+PageVueServeur::Lecture lectureVersions(const Json &credit)
+{
+    const QString id = json::valeurTexte(credit, "id");
+    return PageVueServeur::Lecture{.cle = QStringLiteral("vue_versions_echeancier_") + id,
+                                   .requete = [id]() { return suivi_credits::lireVersions(id); },
+                                   .secondes = 20,
+                                   .phraseEchec = QStringLiteral("L'historique demande Internet.")};
+}
+
 } // namespace
 
-VersionsEcheancierPage::VersionsEcheancierPage(Json credit, int dec, QWidget *parent)
-    : ui::PageDefilante(QStringLiteral("Historique des échéanciers"), parent), m_credit(std::move(credit)), m_dec(dec)
+VersionsEcheancierPage::VersionsEcheancierPage(Json org, Json credit, int dec, QWidget *parent)
+    : PageVueServeur(std::move(org), QStringLiteral("Historique des échéanciers"), lectureVersions(credit), optionsVersions(),
+                     parent),
+      m_credit(std::move(credit)), m_dec(dec)
 {
     setObjectName(QStringLiteral("VersionsEcheancierPage"));
-    // Read when opened and on an explicit refresh only, never on a redraw.
-    barre()->ajouterActualisation([this]() { charger(); });
-    auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(f5, &QShortcut::activated, this, [this]() { charger(); });
-    charger();
 }
 
-QCoro::Task<> VersionsEcheancierPage::charger()
+void VersionsEcheancierPage::afficherVue(const DonneesOrg &, const Json &lignes)
 {
-    QPointer<VersionsEcheancierPage> garde(this);
-    const int generation = ++m_generation;
-    viderCorps();
-    corps()->addStretch(1);
-    corps()->addWidget(centre(QStringLiteral("Chargement…"), contenu()));
-    corps()->addStretch(2);
-    const QString id = json::valeurTexte(m_credit, "id");
-    std::function<QCoro::Task<Json>()> lecture = [id]() { return lireVersions(id); };
-    Json lignes;
-    QString erreur;
-    try {
-        auto t = Local::net<Json>(std::move(lecture), 20);
-        lignes = Local::liste(co_await std::move(t));
-    } catch (...) {
-        // Nothing is kept of the versions: the failure is the page's text.
-        erreur = horsligne::lisible(std::current_exception());
-    }
-    if (!garde || generation != m_generation)
-        co_return;
-    montrer(lignes, erreur);
-}
-
-void VersionsEcheancierPage::montrer(const Json &lignes, const QString &erreur)
-{
-    viderCorps();
     m_termine = true;
-    if (!erreur.isEmpty() || !lignes.is_array() || lignes.empty()) {
+    if (lignes.empty()) {
         corps()->addStretch(1);
-        corps()->addWidget(centre(!erreur.isEmpty() ? erreur + QStringLiteral("\nL'historique demande Internet.")
-                                                    : QStringLiteral("Aucune modification : c'est l'échéancier d'origine."),
-                                  contenu()));
+        corps()->addWidget(centre(QStringLiteral("Aucune modification : c'est l'échéancier d'origine."), contenu()));
         corps()->addStretch(2);
-        montrerCorps();
         return;
     }
     const QString devise = json::texte(m_credit, "devise_code");
@@ -125,5 +98,4 @@ void VersionsEcheancierPage::montrer(const Json &lignes, const QString &erreur)
         corps()->addWidget(carte);
     }
     corps()->addStretch(1);
-    montrerCorps();
 }

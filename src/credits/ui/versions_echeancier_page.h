@@ -1,29 +1,26 @@
 #pragma once
 // "Historique des échéanciers": every version of a loan's schedule kept by
 // the server, newest first, each with its nature, day, reason and lines.
-// It reads the server once when opened and again on F5; nothing is kept on
-// the device.
+// It reads the server when opened and again on F5 (a sync run does not
+// change the versions); the last list read shows offline, marked.
 
 #include "base/json.h"
-#include "platform/ui/page_defilante.h"
+#include "pages/vue_serveur.h"
 
-#include <qcoro/qcorotask.h>
-
-class VersionsEcheancierPage : public ui::PageDefilante
+class VersionsEcheancierPage : public PageVueServeur
 {
     Q_OBJECT
 public:
-    VersionsEcheancierPage(Json credit, int dec, QWidget *parent = nullptr);
+    VersionsEcheancierPage(Json org, Json credit, int dec, QWidget *parent = nullptr);
 
-    // Reads the versions and redraws; true once a read ended.
-    QCoro::Task<> charger();
+    // True once a read ended and its list shows.
     bool termine() const { return m_termine; }
 
-private:
-    void montrer(const Json &lignes, const QString &erreur);
+protected:
+    void afficherVue(const DonneesOrg &donnees, const Json &lignes) override;
 
+private:
     Json m_credit;
     int m_dec;
-    int m_generation = 0;
     bool m_termine = false;
 };

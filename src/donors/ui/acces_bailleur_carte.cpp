@@ -54,13 +54,10 @@ QString jourServeur(const Json &ligne, const char *cle)
 
 // The rows of table whose colonne is valeur, newest first by ordre (at most
 // limite of them when given).
-QCoro::Task<Json> lireRecents(QString table, QString colonne, QString valeur, QString ordre, int limite = 0)
+QCoro::Task<Json> lireRecentsEnLigne(QString table, QString colonne, QString valeur, QString ordre, int limite = 0)
 {
     std::function<QCoro::Task<Json>()> lecture = [table, colonne, valeur, ordre, limite]() {
-        auto requete = appli::db().table(table).select(QStringLiteral("*")).eq(colonne, Json(u8(valeur))).order(ordre, false);
-        if (limite > 0)
-            requete.limit(limite);
-        return requete.executer();
+        return portail_bailleur::lireRecents(table, colonne, valeur, ordre, limite);
     };
     auto t = Local::net<Json>(std::move(lecture), kDelaiLecture);
     co_return co_await std::move(t);
@@ -491,15 +488,15 @@ QCoro::Task<> AccesBailleurCarte::charger()
     try {
         auto a = Local::appeler(QStringLiteral("acces_bailleurs"), Json{{"p_org", u8(orgId)}}, kDelaiLecture);
         acces = Local::liste(co_await std::move(a));
-        auto j = lireRecents(QStringLiteral("journal_bailleurs"), QStringLiteral("bailleur_id"), id, QStringLiteral("le"), 30);
+        auto j = lireRecentsEnLigne(QStringLiteral("journal_bailleurs"), QStringLiteral("bailleur_id"), id, QStringLiteral("le"), 30);
         journal = Local::liste(co_await std::move(j));
-        auto p = lireRecents(QStringLiteral("partages_bailleur"), QStringLiteral("organisation_id"), orgId, QStringLiteral("cree_le"));
+        auto p = lireRecentsEnLigne(QStringLiteral("partages_bailleur"), QStringLiteral("organisation_id"), orgId, QStringLiteral("cree_le"));
         partages = Local::liste(co_await std::move(p));
     } catch (...) {
         if (!garde || generation != m_generation)
             co_return;
         const QString texte = texteErreur(std::current_exception());
-        m_portailAbsent = fonctionAbsente(texte, QStringLiteral("acces_bailleurs")) || texte.contains(QLatin1String("journal_bailleurs"));
+        m_portailAbsent = horsligne::procedureAbsente(texte, QStringLiteral("acces_bailleurs")) || texte.contains(QLatin1String("journal_bailleurs"));
         m_charge = true;
         construire();
         emit chargee();
@@ -539,7 +536,7 @@ QCoro::Task<> AccesBailleurCarte::inviter()
         co_return;
     if (echec) {
         // A server without the portal: the simple invitation instead.
-        if (fonctionAbsente(texteErreur(echec), QStringLiteral("inviter_bailleur"))) {
+        if (horsligne::procedureAbsente(texteErreur(echec), QStringLiteral("inviter_bailleur"))) {
             m_portailAbsent = true;
             construire();
             m_occupe = true;
@@ -713,7 +710,7 @@ QCoro::Task<> AccesBailleurCarte::partager()
     }
     const Json ligne = lignePartage(json::valeurTexte(m_org, "id"), json::valeurTexte(m_b, "id"), categorie, t, per, tx, li, pourTous);
     std::function<QCoro::Task<Json>()> ecriture = [ligne]() {
-        return appli::db().table(QStringLiteral("partages_bailleur")).insert(ligne).executer();
+        return portail_bailleur::ajouterPartage(ligne);
     };
     auto a = m_agir([ecriture]() { return ecrirePartage(ecriture); });
     const bool fait = co_await std::move(a);
@@ -730,7 +727,7 @@ QCoro::Task<> AccesBailleurCarte::retirerPartage(Json partage)
     const Json id = json::champ(partage, "id");
     const Json maj{{"retire_le", u8(Horloge::maintenant().toUTC().toString(Qt::ISODateWithMs))}};
     std::function<QCoro::Task<Json>()> ecriture = [id, maj]() {
-        return appli::db().table(QStringLiteral("partages_bailleur")).update(maj).eq(QStringLiteral("id"), id).executer();
+        return portail_bailleur::modifierPartage(id, maj);
     };
     auto a = m_agir([ecriture]() { return ecrirePartage(ecriture); });
     const bool fait = co_await std::move(a);

@@ -47,9 +47,8 @@ PageOrg::Options optionsFiche()
 {
     PageOrg::Options o;
     o.devises = true;
-    // The page is reloaded by its own actions only.
+    // The page is reloaded by its own actions and F5 only.
     o.suivreSynchro = false;
-    o.actualisation = false;
     return o;
 }
 
@@ -94,23 +93,12 @@ QCoro::Task<bool> enregistrerFonds(QPointer<QObject> contexte, Json org, Json mo
     co_return false;
 }
 
-QCoro::Task<> actualiserSansErreur(QString orgId)
-{
-    // Out of reach the stored copy shows, as on any load.
-    try {
-        auto t = Local::actualiser(orgId);
-        co_await std::move(t);
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 BailleurPage::BailleurPage(Json org, Json bailleur, QWidget *parent)
     : PageOrg(std::move(org), titreFiche(bailleur), optionsFiche(), parent), m_b(std::move(bailleur))
 {
     setObjectName(QStringLiteral("BailleurPage"));
-    barre()->ajouterActualisation([this]() { actualiser(); });
     if (equipe::monRole(this->org()) == u"proprietaire") {
         QToolButton *b = barre()->ajouterAction(ui::icone(QStringLiteral("edit"), Qt::white), QStringLiteral("Modifier (Ctrl+E)"),
                                                 [this]() { modifier(); });
@@ -401,11 +389,7 @@ QWidget *BailleurPage::carteAcces()
 
 QCoro::Task<> BailleurPage::actualiser()
 {
-    QPointer<BailleurPage> garde(this);
-    auto t = actualiserSansErreur(orgId());
-    co_await std::move(t);
-    if (garde)
-        recharger();
+    return telechargerPuisRecharger();
 }
 
 QCoro::Task<> BailleurPage::modifier()

@@ -94,37 +94,6 @@ QLabel *badgeBailleur(bool clos, QWidget *parent)
 
 // --- The invitation's server steps ---------------------------------------
 
-QCoro::Task<Json> lireRole(QString orgId)
-{
-    return appli::db()
-        .table(QStringLiteral("roles_org"))
-        .select(QStringLiteral("id"))
-        .eq(QStringLiteral("organisation_id"), u8(orgId))
-        .eq(QStringLiteral("nom"), u8(bailleurs::kRoleBailleur))
-        .executer();
-}
-
-QCoro::Task<Json> creerRole(QString orgId)
-{
-    return appli::db()
-        .table(QStringLiteral("roles_org"))
-        .insert(bailleurs::ligneRoleBailleur(orgId))
-        .select(QStringLiteral("id"))
-        .executer();
-}
-
-QCoro::Task<Json> lierInvitation(QString bailleurId, QString equipeId)
-{
-    Json champs = Json::object();
-    champs["equipe_id"] = u8(equipeId);
-    return appli::db()
-        .table(QStringLiteral("bailleurs"))
-        .update(champs)
-        .eq(QStringLiteral("id"), u8(bailleurId))
-        .select(QStringLiteral("id"))
-        .executer();
-}
-
 QString premierId(const Json &lignes)
 {
     return lignes.is_array() && !lignes.empty() ? json::valeurTexte(lignes[0], "id") : QString();
@@ -133,12 +102,12 @@ QString premierId(const Json &lignes)
 // The custom role of donors: looked up by its name, made when missing.
 QCoro::Task<QString> roleBailleur(QString orgId)
 {
-    std::function<QCoro::Task<Json>()> lecture = [orgId]() { return lireRole(orgId); };
+    std::function<QCoro::Task<Json>()> lecture = [orgId]() { return bailleurs::lireRoleBailleur(orgId); };
     auto t = Local::net<Json>(std::move(lecture), 15);
     const QString trouve = premierId(co_await std::move(t));
     if (!trouve.isEmpty())
         co_return trouve;
-    std::function<QCoro::Task<Json>()> ecriture = [orgId]() { return creerRole(orgId); };
+    std::function<QCoro::Task<Json>()> ecriture = [orgId]() { return bailleurs::creerRoleBailleur(orgId); };
     auto c = Local::net<Json>(std::move(ecriture), 15);
     const QString cree = premierId(co_await std::move(c));
     if (cree.isEmpty())
@@ -185,7 +154,7 @@ QCoro::Task<std::optional<QString>> inviterBailleur(QWidget *contexte, Json org,
         try {
             const QString bailleurId = json::valeurTexte(bailleur, "id");
             const QString equipeId = *r.id;
-            std::function<QCoro::Task<Json>()> ecriture = [bailleurId, equipeId]() { return lierInvitation(bailleurId, equipeId); };
+            std::function<QCoro::Task<Json>()> ecriture = [bailleurId, equipeId]() { return bailleurs::lierInvitation(bailleurId, equipeId); };
             auto t = Local::net<Json>(std::move(ecriture), 15);
             co_await std::move(t);
         } catch (...) {

@@ -84,14 +84,7 @@ QCoro::Task<std::pair<Json, bool>> DecisionsPage::charger()
     const Json orgId = m_org.value("id", Json());
     std::exception_ptr echec;
     try {
-        std::function<QCoro::Task<Json>()> lecture = [orgId]() {
-            return appli::db()
-                .table(QStringLiteral("decisions"))
-                .select(QStringLiteral("*"))
-                .eq(QStringLiteral("organisation_id"), orgId)
-                .order(QStringLiteral("numero"), false)
-                .executer();
-        };
+        std::function<QCoro::Task<Json>()> lecture = [orgId]() { return decisions::lire(orgId); };
         auto t = Local::net<Json>(std::move(lecture), kDelaiDecisions);
         Json lignes = Local::liste(co_await std::move(t));
         Local::ecrire(cle, lignes);
@@ -356,12 +349,7 @@ QCoro::Task<> DecisionsPage::nouvelle(Json remplace)
     std::exception_ptr echec;
     try {
         const Json ligne = ins.ligne;
-        std::function<QCoro::Task<Json>()> ecriture = [ligne]() {
-            return appli::db()
-                .table(QStringLiteral("decisions"))
-                .upsert(ligne, Requete::Doublons::Ignorer)
-                .executer();
-        };
+        std::function<QCoro::Task<Json>()> ecriture = [ligne]() { return decisions::enregistrer(ligne); };
         auto t = Local::net<Json>(std::move(ecriture), kDelaiDecisions);
         co_await std::move(t);
     } catch (...) {

@@ -97,13 +97,6 @@ QComboBox *menuFiltrant(QWidget *p, const QString &nom, const QString &libelle)
     return c;
 }
 
-// Reads a list of the wizard: directly on the backend, with the transfer time-out.
-QCoro::Task<Json> lire(Requete requete, int delaiMs)
-{
-    auto t = requete.delaiTransfert(delaiMs).executer();
-    co_return co_await std::move(t);
-}
-
 } // namespace
 
 CreationOrg::CreationOrg(QWidget *parent) : ui::Page(parent)
@@ -208,30 +201,18 @@ QCoro::Task<> CreationOrg::charger()
     QPointer<CreationOrg> garde(this);
     const int delai = delaiTransfertMs;
     try {
-        Backend &db = appli::db();
-        auto types = lire(db.table(QStringLiteral("types_organisation"))
-                              .select(QStringLiteral("id, code, nom, description, modules_defaut, champs_membre_requis, "
-                                                     "reglemente, variantes, proprietaire_id")),
-                          delai);
+        auto types = creation::lireTypes(delai);
         const Json lignesTypes = co_await std::move(types);
-        auto modules = lire(db.table(QStringLiteral("modules"))
-                                .select(QStringLiteral("code, nom, description, sensible, disponible, ordre"))
-                                .order(QStringLiteral("ordre")),
-                            delai);
+        auto modules = creation::lireModules(delai);
         const Json lignesModules = co_await std::move(modules);
-        auto devises = lire(db.table(QStringLiteral("devises")).select(QStringLiteral("code, nom")).order(QStringLiteral("code")),
-                            delai);
+        auto devises = creation::lireDevises(delai);
         const Json lignesDevises = co_await std::move(devises);
         if (!garde)
             co_return;
         m_e.typesDispo = creation::trierTypes(Local::liste(lignesTypes));
         m_e.modulesDispo = Local::liste(lignesModules);
         m_e.devisesDispo = Local::liste(lignesDevises);
-        auto pays = db.table(QStringLiteral("pays_devises"))
-                        .select(QStringLiteral("devise_code, principale"))
-                        .eq(QStringLiteral("pays_code"), "CD")
-                        .order(QStringLiteral("principale"), false);
-        auto tachePays = lire(pays, delai);
+        auto tachePays = creation::lirePaysDevises(QStringLiteral("CD"), delai);
         const Json lignesPays = co_await std::move(tachePays);
         if (!garde)
             co_return;
@@ -499,12 +480,7 @@ QCoro::Task<> CreationOrg::choisirPays(QString code)
         co_return;
     QPointer<CreationOrg> garde(this);
     try {
-        auto lecture = lire(appli::db()
-                                .table(QStringLiteral("pays_devises"))
-                                .select(QStringLiteral("devise_code, principale"))
-                                .eq(QStringLiteral("pays_code"), u8(code))
-                                .order(QStringLiteral("principale"), false),
-                            delaiTransfertMs);
+        auto lecture = creation::lirePaysDevises(code, delaiTransfertMs);
         const Json lignes = co_await std::move(lecture);
         if (!garde)
             co_return;

@@ -37,7 +37,7 @@ PageOrg::Options optionsOrgpage()
 {
     PageOrg::Options o;
     o.devises = true;
-    o.actualisation = false; // the hub's refresh downloads the organisation again
+    o.direEchecActualisation = true; // the hub is where the group sees that its copy is not fresh
     return o;
 }
 
@@ -121,7 +121,6 @@ OrgPage::OrgPage(Json org, QWidget *parent) : PageOrg(org, json::texte(org, "nom
 {
     setObjectName(QStringLiteral("orgPage"));
     m_contexte.org = this->org();
-    barre()->ajouterActualisation([this]() { actualiser(); });
     m_hote = new QWidget(this);
     m_hote->setObjectName(QStringLiteral("hoteOnglet"));
     auto *lh = new QVBoxLayout(m_hote);
@@ -496,13 +495,7 @@ QCoro::Task<> OrgPage::activer(moyeu::Entree e)
 
 QCoro::Task<> OrgPage::actualiser()
 {
-    QPointer<OrgPage> garde(this);
-    const QString id = orgId();
-    std::function<QCoro::Task<>()> telechargement = [id]() { return Local::actualiser(id); };
-    auto t = agir(std::move(telechargement));
-    co_await std::move(t);
-    if (garde)
-        recharger();
+    return rafraichir();
 }
 
 void OrgPage::montrerNotice(const QString &t)

@@ -77,14 +77,7 @@ QCoro::Task<Json> EtatObjectifs::charger()
     const QString cle = this->cle();
     const Json membre = Json(u8(m_membreId));
     try {
-        auto t = requete([membre]() {
-            return appli::db()
-                .table(QStringLiteral("objectifs_epargne"))
-                .select(QStringLiteral("*"))
-                .eq(QStringLiteral("membre_id"), membre)
-                .order(QStringLiteral("cree_le"), false)
-                .executer();
-        });
+        auto t = requete([membre]() { return objectifs::lire(membre); });
         Json lignes = Local::liste(co_await std::move(t));
         Local::ecrire(cle, lignes);
         co_return lignes;
@@ -260,12 +253,7 @@ QCoro::Task<> ObjectifsMembre::ajouter()
     std::exception_ptr echec;
     try {
         const Json ligne = ins.ligne;
-        auto ecriture = requete([ligne]() {
-            return appli::db()
-                .table(QStringLiteral("objectifs_epargne"))
-                .upsert(ligne, Requete::Doublons::Ignorer)
-                .executer();
-        });
+        auto ecriture = requete([ligne]() { return objectifs::enregistrer(ligne); });
         co_await std::move(ecriture);
     } catch (...) {
         // Said with the goal's own words; nothing is kept on the device.
@@ -290,13 +278,7 @@ QCoro::Task<> ObjectifsMembre::statut(Json objectif, QString code)
     std::exception_ptr echec;
     try {
         const Json id = objectif.value("id", Json());
-        auto maj = requete([id, code]() {
-            return appli::db()
-                .table(QStringLiteral("objectifs_epargne"))
-                .update(Json{{"statut", u8(code)}})
-                .eq(QStringLiteral("id"), id)
-                .executer();
-        });
+        auto maj = requete([id, code]() { return objectifs::changerStatut(id, code); });
         co_await std::move(maj);
     } catch (...) {
         // The sentence alone, over the sheet still shown.

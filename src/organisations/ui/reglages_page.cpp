@@ -33,7 +33,7 @@ PageOrg::Options options()
 {
     PageOrg::Options o;
     o.suivreSynchro = false; // a form being typed is not redrawn by a sync run
-    o.actualisation = false;
+    o.actualisation = false; // a reload would put the stored values back over what is being typed
     o.largeurMax = 900;
     return o;
 }

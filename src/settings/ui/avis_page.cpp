@@ -38,15 +38,7 @@ QCoro::Task<Json> AvisPage::charger()
         const QString moi = Local::utilisateurActuel();
         if (moi.isEmpty())
             co_return Json::array();
-        std::function<QCoro::Task<Json>()> lecture = [moi]() {
-            return appli::db()
-                .table(QStringLiteral("avis_testeurs"))
-                .select(QStringLiteral("note, rubrique, message, statut, reponse, cree_le"))
-                .eq(QStringLiteral("user_id"), u8(moi))
-                .order(QStringLiteral("cree_le"), false)
-                .limit(50)
-                .executer();
-        };
+        std::function<QCoro::Task<Json>()> lecture = [moi]() { return avis::lireMiens(moi); };
         auto tache = Local::net<Json>(std::move(lecture), 15);
         const Json r = co_await std::move(tache);
         co_return Local::liste(r);
@@ -83,7 +75,7 @@ QCoro::Task<> AvisPage::envoyer()
     QString echec;
     try {
         std::function<QCoro::Task<Json>()> insertion = [ligne]() {
-            return appli::db().table(QStringLiteral("avis_testeurs")).insert(ligne).executer();
+            return avis::envoyer(ligne);
         };
         auto tache = Local::net<Json>(std::move(insertion), 20);
         co_await std::move(tache);

@@ -37,7 +37,7 @@ namespace {
 QCoro::Task<Json> lireTable(QString table, int secondes)
 {
     std::function<QCoro::Task<Json>()> lecture = [table]() {
-        return appli::db().table(table).select().order(QStringLiteral("cree_le"), false).limit(300).executer();
+        return console::lireTable(table);
     };
     auto tache = Local::net<Json>(std::move(lecture), secondes);
     const Json r = co_await std::move(tache);
@@ -145,7 +145,7 @@ QCoro::Task<bool> PageConsole::mettreAJour(QString table, QString id, Json valeu
     QString echec;
     try {
         std::function<QCoro::Task<Json>()> ecriture = [table, id, valeurs]() {
-            return appli::db().table(table).update(valeurs).eq(QStringLiteral("id"), u8(id)).select(QStringLiteral("id")).executer();
+            return console::modifierLigne(table, id, valeurs);
         };
         auto tache = Local::net<Json>(std::move(ecriture), 15);
         const Json r = co_await std::move(tache);
@@ -234,7 +234,7 @@ StatsVelmorPage::StatsVelmorPage(QWidget *parent) : PageConsole(QStringLiteral("
 
 QCoro::Task<> StatsVelmorPage::chargerDonnees()
 {
-    std::function<QCoro::Task<Json>()> appel = []() { return appli::db().rpc(QStringLiteral("stats_velmor")); };
+    std::function<QCoro::Task<Json>()> appel = []() { return console::lireStats(); };
     auto tache = Local::net<Json>(std::move(appel), 25);
     const Json r = co_await std::move(tache);
     m_stats = console::_m(r);
@@ -549,7 +549,7 @@ QCoro::Task<> VersionVelmorPage::lire()
     console::FormVersion f;
     try {
         std::function<QCoro::Task<Json>()> lecture = []() {
-            return appli::db().table(QStringLiteral("version_app")).select().eq(QStringLiteral("id"), 1).maybeSingle();
+            return console::lireVersion();
         };
         auto tache = Local::net<Json>(std::move(lecture), 15);
         const Json r = co_await std::move(tache);
@@ -618,7 +618,7 @@ QCoro::Task<> VersionVelmorPage::publier()
     QString texte;
     try {
         std::function<QCoro::Task<Json>()> ecriture = [ligne]() {
-            return appli::db().table(QStringLiteral("version_app")).update(ligne).eq(QStringLiteral("id"), 1).select(QStringLiteral("id")).executer();
+            return console::modifierVersion(ligne);
         };
         auto tache = Local::net<Json>(std::move(ecriture), 15);
         const Json r = co_await std::move(tache);

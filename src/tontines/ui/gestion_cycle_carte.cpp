@@ -118,7 +118,7 @@ QCoro::Task<bool> GestionCycleCarte::appel(QString procedure, Json parametres, Q
         // must update its server first.
         const std::exception_ptr e = std::current_exception();
         if (garde)
-            appli::msg(this, tontine::procedureAbsente(texteErreur(e), procedure) ? tontine::kProcedureAbsente
+            appli::msg(this, horsligne::procedureAbsente(texteErreur(e), procedure) ? tontine::kProcedureAbsente
                                                                                   : horsligne::lisible(e));
         co_return false;
     }

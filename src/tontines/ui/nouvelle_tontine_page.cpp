@@ -46,6 +46,7 @@ QLineEdit *champ(QVBoxLayout *l, const QString &libelle, QString &valeur, QWidge
 
 NouvelleTontinePage::NouvelleTontinePage(Json org, bool suivant, std::optional<QString> nomPropose,
                                          std::optional<Json> precedent, QWidget *parent)
+    // A form: neither a sync run nor F5 reloads it over what is typed.
     : PageOrg(std::move(org), suivant ? QStringLiteral("Nouveau cycle de tontine") : QStringLiteral("Nouvelle tontine"),
               Options{.devises = false, .suivreSynchro = false, .bandeauSync = true, .actualisation = false, .largeurMax = 1200},
               parent),

@@ -217,7 +217,7 @@ private slots:
                                   {"nature", v == 1 ? "creation" : "restructuration"}, {"cree_le", jourCp(-v)},
                                   {"motif", "Récolte"}, {"echeancier", pretEnRetard()["echeancier"]}});
         m_serveur->viderJournal();
-        VersionsEcheancierPage versions(pretEnRetard(), 2);
+        VersionsEcheancierPage versions(org, pretEnRetard(), 2);
         pages::montrer(&versions, {1280, 800});
         QTRY_VERIFY(versions.termine());
         const QList<QLabel *> badges = versions.findChildren<QLabel *>(QStringLiteral("badge"));
@@ -229,8 +229,12 @@ private slots:
         versions.repaint();
         QTest::qWait(50);
         QCOMPARE(m_serveur->journal(QStringLiteral("/rest/v1/credit_echeanciers")).size(), 1);
+        // F5 reads again: one shortcut for it, not two that cancel each other.
+        QTest::keyClick(&versions, Qt::Key_F5);
+        QTRY_COMPARE(m_serveur->journal(QStringLiteral("/rest/v1/credit_echeanciers")).size(), 2);
+        QTRY_COMPARE(versions.findChildren<QLabel *>(QStringLiteral("badge")).size(), 3);
 
-        VersionsEcheancierPage aucune(pretCourant(), 2);
+        VersionsEcheancierPage aucune(org, pretCourant(), 2);
         pages::montrer(&aucune);
         QTRY_VERIFY(aucune.termine());
         QCOMPARE(aucune.findChild<QLabel *>(QStringLiteral("etat"))->text(),
