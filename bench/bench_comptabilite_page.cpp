@@ -13,6 +13,7 @@
 #include "memoire_processus.h"
 #include "organisation_generee.h"
 #include "pages_bench.h"
+#include "platform/memoire_vive.h"
 #include "support/environnement.h"
 
 #include <QApplication>
@@ -69,6 +70,9 @@ int main(int argc, char **argv)
 
     ui::Navigateur nav;
     bench::montrer(nav);
+    // The start point without what the engine's runs above freed and the
+    // allocator would keep: what the page keeps is then measured alone.
+    memoire_vive::rendreAuSysteme();
     const long d0Resident = statutKo("VmRSS");
     std::vector<double> ouvertures, periodes, devises, journalTab;
     // Resident size with the page open at the journal, then once it is left.
