@@ -13,11 +13,13 @@
 #include "memoire_processus.h"
 #include "organisation_generee.h"
 #include "pages_bench.h"
+#include "platform/memoire_vive.h"
 #include "support/environnement.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QPointer>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
@@ -68,10 +70,17 @@ int main(int argc, char **argv)
 
     ui::Navigateur nav;
     bench::montrer(nav);
+    // The start point without what the engine's runs above freed and the
+    // allocator would keep: what the page keeps is then measured alone.
+    memoire_vive::rendreAuSysteme();
     const long d0Resident = statutKo("VmRSS");
     std::vector<double> ouvertures, periodes, devises, journalTab;
     // Resident size with the page open at the journal, then once it is left.
     long residentOuverte = -1, residentQuittee = -1;
+    // The allocator's bytes in use: what is still held, apart from what it
+    // keeps free for later.
+    const long d0Tas = tasOccupeKo();
+    long tasOuverte = -1, tasQuitte = -1;
     for (int essai = 0; essai < 5; ++essai) {
         QElapsedTimer t;
         t.start();
@@ -103,13 +112,18 @@ int main(int argc, char **argv)
         page->choisirOnglet(ComptabilitePage::Bilan);
 
         residentOuverte = std::max(residentOuverte, statutKo("VmRSS"));
+        tasOuverte = std::max(tasOuverte, tasOccupeKo());
+        // Left: the page and its children deleted, what was posted after
+        // them run.
+        QPointer<ComptabilitePage> partie(page);
         page->fermer();
-        while (nav.profondeur() > 1) {
+        while (nav.profondeur() > 1 || partie) {
             QApplication::processEvents(QEventLoop::AllEvents, 5);
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         bench::imageComplete(nav);
         residentQuittee = statutKo("VmRSS");
+        tasQuitte = tasOccupeKo();
     }
 
     const double base = bench::mediane(journaux);
@@ -128,5 +142,8 @@ int main(int argc, char **argv)
     std::printf("  mémoire résidente, page ouverte : %.1f Mo ; page quittée : %.1f Mo (gardés : %.1f Mo)\n",
                 double(residentOuverte) / 1024, double(residentQuittee) / 1024,
                 double(residentQuittee - d0Resident) / 1024);
+    if (d0Tas >= 0)
+        std::printf("  tas occupé, page ouverte : %.1f Mo ; page quittée : %.1f Mo (gardés : %.1f Mo)\n",
+                    double(tasOuverte) / 1024, double(tasQuitte) / 1024, double(tasQuitte - d0Tas) / 1024);
     return 0;
 }

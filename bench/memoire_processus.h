@@ -3,6 +3,9 @@
 // step takes: the present size, and a peak that can be started anew before
 // the step.
 #include <sys/resource.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <fstream>
 #include <string>
@@ -67,4 +70,17 @@ inline double coutPageNeuveUs()
         meilleur = meilleur < 0 ? parPage : std::min(meilleur, parPage);
     }
     return meilleur;
+}
+
+// The bytes the C library's allocator has handed out and not had back, in
+// kB (what the program still holds, apart from the free memory the
+// allocator keeps); -1 where it does not tell.
+inline long tasOccupeKo()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 m = mallinfo2();
+    return long((m.uordblks + m.hblkhd) / 1024);
+#else
+    return -1;
+#endif
 }

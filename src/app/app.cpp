@@ -31,6 +31,9 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
+
+#include <chrono>
 
 #include <cstdio>
 
@@ -43,9 +46,33 @@ QCoro::Task<> deconnecter()
         // The local session is forgotten even without an answer.
     }
 }
+// Starts the timer once the window has painted its first frame: the
+// window's own paint event comes first in a repaint and its children are
+// drawn in the same pass, so the timer's timeout comes after the frame.
+class PremiereImage : public QObject
+{
+public:
+    PremiereImage(QTimer *signal, QObject *parent) : QObject(parent), m_signal(signal) {}
+    bool eventFilter(QObject *objet, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && m_signal) {
+            m_signal->start();
+            deleteLater();
+        }
+        return QObject::eventFilter(objet, e);
+    }
+
+private:
+    QPointer<QTimer> m_signal;
+};
 } // namespace
 
-NuvraApp::NuvraApp(QWidget *parent) : QWidget(parent)
+NuvraApp::NuvraApp(QWidget *parent) : NuvraApp(Vide{}, parent)
+{
+    construire();
+}
+
+NuvraApp::NuvraApp(Vide, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("nuvraApp"));
     setWindowTitle(QStringLiteral("NUVRA"));
@@ -55,6 +82,12 @@ NuvraApp::NuvraApp(QWidget *parent) : QWidget(parent)
     m_memoire->setSingleShot(true);
     m_memoire->setInterval(800);
     connect(m_memoire, &QTimer::timeout, this, &NuvraApp::memoriserGeometrie);
+}
+
+void NuvraApp::construire()
+{
+    if (m_garde)
+        return;
     appliquerTheme(true);
     auto *colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
@@ -208,6 +241,8 @@ void NuvraApp::changeEvent(QEvent *e)
 
 void NuvraApp::suivreSession()
 {
+    if (!m_garde)
+        return;
     const bool session = appli::db().session().has_value();
     if (session != m_avecSession || !m_navigateur) {
         m_avecSession = session;
@@ -228,6 +263,38 @@ namespace appli {
 
 QCoro::Task<NuvraApp *> main()
 {
+    // 1. The window, plain in the colours of the display preferences (read
+    // from the store already open), painted before anything else is set up:
+    // the person who started the program sees it at once.
+    Pref::charger();
+    ui::appliquerPaletteDesPreferences();
+    auto *app = new NuvraApp(NuvraApp::Vide{});
+    app->setAttribute(Qt::WA_DeleteOnClose);
+    const QScreen *ecran = QGuiApplication::primaryScreen();
+    app->setGeometry(NuvraApp::geometrieInitiale(NuvraApp::geometrieMemorisee(),
+                                                 ecran ? ecran->availableGeometry() : QRect(0, 0, 1280, 800)));
+    const QString mesure = qEnvironmentVariable("NUVRA_MESURE_DEMARRAGE");
+    QPointer<NuvraApp> fenetre = app;
+    {
+        auto *peinte = new QTimer;
+        peinte->setSingleShot(true);
+        peinte->setInterval(0);
+        app->installEventFilter(new PremiereImage(peinte, app));
+        if (NuvraApp::agrandieMemorisee())
+            app->showMaximized();
+        else
+            app->show();
+        // A window that is never painted (started minimised, a platform
+        // without a screen) goes on all the same.
+        co_await qCoro(peinte, &QTimer::timeout, std::chrono::seconds(2));
+        delete peinte;
+    }
+    if (!fenetre)
+        co_return nullptr;
+    if (mesure == QLatin1String("image")) {
+        QCoreApplication::quit();
+        co_return app;
+    }
     // 2. The backend client, its session restored from the credential store.
     std::unique_ptr<StockageSession> stockage = co_await StockageSessionTrousseau::ouvrir();
     Backend::installer(std::make_unique<Backend>(ReglagesBackend::lire(), std::move(stockage)));
@@ -241,25 +308,18 @@ QCoro::Task<NuvraApp *> main()
         // Without an answer the stored session is kept for later.
     }
     // 3 to 5: each loader falls back to its defaults on a store error.
-    Pref::charger();
     Verrou::charger();
     Protection::charger();
     // 6. The queue's start, the first sync run and the 20-second timer.
     Local::demarrer();
-    // 7. The application object.
-    auto *app = new NuvraApp;
-    app->setAttribute(Qt::WA_DeleteOnClose);
-    const QScreen *ecran = QGuiApplication::primaryScreen();
-    app->setGeometry(NuvraApp::geometrieInitiale(NuvraApp::geometrieMemorisee(),
-                                                 ecran ? ecran->availableGeometry() : QRect(0, 0, 1280, 800)));
-    if (NuvraApp::agrandieMemorisee())
-        app->showMaximized();
-    else
-        app->show();
+    if (!fenetre)
+        co_return nullptr;
+    // 7. The first page, in the window already shown.
+    app->construire();
+    if (mesure == QLatin1String("1"))
+        pilote::quitterApresAffichage(app);
     if (qEnvironmentVariable("NUVRA_PILOTE") == QLatin1String("1"))
         pilote::demarrer(app);
-    if (qEnvironmentVariable("NUVRA_MESURE_DEMARRAGE") == QLatin1String("1"))
-        pilote::quitterApresAffichage(app);
     co_return app;
 }
 

@@ -23,7 +23,18 @@ class NuvraApp : public QWidget
     Q_OBJECT
 public:
     explicit NuvraApp(QWidget *parent = nullptr);
+    // The window alone, painted plain in the palette's background: the
+    // start shows it before the backend, the offline store and the first
+    // page are set up, then fills it with construire().
+    struct Vide
+    {
+    };
+    explicit NuvraApp(Vide, QWidget *parent = nullptr);
     ~NuvraApp() override;
+
+    // The style sheet, the PIN guard, the footer, the message area and the
+    // first page; once only.
+    void construire();
 
     // Recomputes the palette in force; after the first time, restyles and
     // repaints every screen already built.
@@ -58,18 +69,19 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
-    QWidget *m_conteneur;
+    QWidget *m_conteneur = nullptr;
     QPointer<ui::Navigateur> m_navigateur;
-    GardeVerrou *m_garde;
-    PiedFixe *m_pied;
+    GardeVerrou *m_garde = nullptr;
+    PiedFixe *m_pied = nullptr;
     bool m_avecSession = false;
     bool m_premiere = true;
     QTimer *m_memoire;
 };
 
 namespace appli {
-// Start-up: the backend client (session restored), the preferences, the
-// PIN lock, the protected sections, the offline store in the background,
-// then the application object, shown. Returns the shown object.
+// Start-up: the display preferences and the window, painted plain; then
+// the backend client (session restored), the PIN lock, the protected
+// sections, the offline store in the background, and the window's first
+// page. Returns the shown object.
 QCoro::Task<NuvraApp *> main();
 } // namespace appli

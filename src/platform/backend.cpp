@@ -215,8 +215,7 @@ struct Backend::Rafraichissement
 };
 
 Backend::Backend(ReglagesBackend reglages, std::unique_ptr<StockageSession> stockage, QObject *parent)
-    : QObject(parent), m_reglages(std::move(reglages)), m_stockage(std::move(stockage)),
-      m_reseau(new QNetworkAccessManager(this))
+    : QObject(parent), m_reglages(std::move(reglages)), m_stockage(std::move(stockage))
 {
     if (!m_stockage)
         m_stockage = std::make_unique<StockageSessionPreferences>();
@@ -229,9 +228,18 @@ Backend::~Backend()
 {
     // Cut the requests still waiting while the client is whole, so their
     // callers resume with a network failure instead of a dangling client.
+    if (!m_reseau)
+        return;
     const auto enCours = m_reseau->findChildren<QNetworkReply *>();
     for (QNetworkReply *r : enCours)
         r->abort();
+}
+
+QNetworkAccessManager &Backend::reseau() const
+{
+    if (!m_reseau)
+        m_reseau = new QNetworkAccessManager(const_cast<Backend *>(this));
+    return *m_reseau;
 }
 
 Backend &Backend::principal()
@@ -272,7 +280,7 @@ QCoro::Task<Backend::Reponse> Backend::envoyer(QByteArray methode, QString chemi
     // A last guard so nothing waits forever; callers set their own, shorter time-outs.
     req.setTransferTimeout(delaiTransfertMs > 0 ? delaiTransfertMs : 120000);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reponse(
-        m_reseau->sendCustomRequest(req, methode, corps), [](QNetworkReply *r) { r->deleteLater(); });
+        reseau().sendCustomRequest(req, methode, corps), [](QNetworkReply *r) { r->deleteLater(); });
     // The client may be destroyed while the request waits (the application
     // closing with a download under way): its requests are then cut, and
     // nothing of the client or of a reply that is gone may be touched.

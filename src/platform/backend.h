@@ -212,7 +212,9 @@ public:
     static bool estInstalle();
 
     const ReglagesBackend &reglages() const { return m_reglages; }
-    QNetworkAccessManager &reseau() const { return *m_reseau; }
+    // Made at the first request: a start that sends none (no session, the
+    // sign-in page) sets up no network manager.
+    QNetworkAccessManager &reseau() const;
 
     // Restores the stored session and refreshes it when its token has
     // expired; emits SessionInitiale. A refresh refused by the service signs
@@ -271,7 +273,7 @@ private:
 
     ReglagesBackend m_reglages;
     std::unique_ptr<StockageSession> m_stockage;
-    QNetworkAccessManager *m_reseau;
+    mutable QNetworkAccessManager *m_reseau = nullptr;
     std::optional<Session> m_session;
     std::shared_ptr<Rafraichissement> m_rafraichissement; // a refresh in progress, shared by its waiters
 };

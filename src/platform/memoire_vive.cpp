@@ -93,3 +93,24 @@ void memoire_vive::preferGrandesPages(void *debut, std::size_t octets)
     (void)octets;
 #endif
 }
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#elif defined(_WIN32)
+#include <malloc.h>
+#include <windows.h>
+#endif
+
+void memoire_vive::rendreAuSysteme()
+{
+#if defined(__GLIBC__)
+    // glibc keeps what was freed in the middle of its heaps (and of each
+    // thread's arena) for later allocations; trimming hands the whole free
+    // pages back to the system.
+    malloc_trim(0);
+#elif defined(_WIN32)
+    // The C runtime's heap, then the process heap it sits on.
+    _heapmin();
+    HeapCompact(GetProcessHeap(), 0);
+#endif
+}

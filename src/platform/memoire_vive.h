@@ -22,4 +22,9 @@ std::size_t capacitePourGrandesPages(std::size_t octets);
 // buffer under a few megabytes.
 void preferGrandesPages(void *debut, std::size_t octets);
 
+// Gives the system back the free memory that the allocator keeps for later
+// (after a page holding hundreds of megabytes is left, say). Costs a walk
+// of the heaps: called once a large holder is gone, not per allocation.
+void rendreAuSysteme();
+
 } // namespace memoire_vive

@@ -1,4 +1,5 @@
 #include "platform/ui/navigation.h"
+#include "platform/memoire_vive.h"
 #include "platform/ui/attente.h"
 #include "platform/ui/style.h"
 
@@ -192,6 +193,10 @@ void Navigateur::retirer(Page *page, const QVariant &resultat)
 {
     finirTransition();
     page->m_fermeture = true;
+    // What a left page held (an organisation's journal, its models: tens of
+    // megabytes) goes back to the system once the page and its children are
+    // gone, not kept by the allocator for a page that may never come.
+    connect(page, &QObject::destroyed, qApp, [] { QTimer::singleShot(0, qApp, &memoire_vive::rendreAuSysteme); });
     m_pile.removeAll(page);
     Page *revelee = courante();
     if (revelee)

@@ -241,15 +241,8 @@ protected:
 
 } // namespace
 
-void appliquerStyle(const Palette &p, double facteur)
+void appliquerPalette(const Palette &p, double facteur)
 {
-    static QPointer<EntreeSurBouton> entree;
-    if (!entree)
-        qApp->installEventFilter(entree = new EntreeSurBouton(qApp));
-    static QPointer<TexteBrut> brut;
-    if (!brut)
-        qApp->installEventFilter(brut = new TexteBrut(qApp));
-    installerReglagesSaisie();
     theme::systemeSombre(); // notes the system scheme before it is covered
     policeDeBase();
     if (auto *f = QStyleFactory::create(QStringLiteral("Fusion")); f && qApp->style()->name() != QLatin1String("fusion"))
@@ -277,7 +270,25 @@ void appliquerStyle(const Palette &p, double facteur)
     f.setPointSizeF(policeDeBase().pointSizeF() * facteur);
     s_police = facteur;
     QApplication::setFont(f);
+}
+
+void appliquerStyle(const Palette &p, double facteur)
+{
+    static QPointer<EntreeSurBouton> entree;
+    if (!entree)
+        qApp->installEventFilter(entree = new EntreeSurBouton(qApp));
+    static QPointer<TexteBrut> brut;
+    if (!brut)
+        qApp->installEventFilter(brut = new TexteBrut(qApp));
+    installerReglagesSaisie();
+    appliquerPalette(p, facteur);
     qApp->setStyleSheet(feuilleStyle(p, facteur));
+}
+
+void appliquerPaletteDesPreferences()
+{
+    theme::pal = theme::choisirPalette(Pref::theme.valeur(), theme::systemeSombre(), Pref::contraste.valeur());
+    appliquerPalette(theme::pal, Pref::police.valeur());
 }
 
 void appliquerPreferences(bool redessiner)

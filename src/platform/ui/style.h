@@ -18,6 +18,11 @@ namespace ui {
 QString feuilleStyle(const Palette &p, double police);
 // Fusion, the QPalette, the style sheet and the scaled font, for p.
 void appliquerStyle(const Palette &p, double police);
+// Fusion, the QPalette and the scaled font without the style sheet: enough
+// for a window's first, plain frame in the colours of the display
+// preferences, before any page is built.
+void appliquerPalette(const Palette &p, double police);
+void appliquerPaletteDesPreferences();
 // Recomputes theme::pal from the display preferences and the system scheme,
 // applies it and (when redessiner) repaints every screen already built.
 void appliquerPreferences(bool redessiner = true);
