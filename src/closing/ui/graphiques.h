@@ -7,8 +7,8 @@
 // segments (Anneau). Stateless displays of the values given; their geometry
 // comes from closing/graphiques.h.
 
-#include "pages/barres_h.h"
-#include "pages/colonnes_mois.h"
+#include "platform/ui/barres_h.h"
+#include "platform/ui/colonnes_mois.h"
 
 #include <QColor>
 #include <QList>

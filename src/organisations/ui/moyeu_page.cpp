@@ -14,7 +14,7 @@
 #include "organisations/ui/hub_donnees.h"
 #include "organisations/ui/organisations.h"
 #include "pages/registre.h"
-#include "pages/validations_carte.h"
+#include "team/ui/validations_carte.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/style.h"

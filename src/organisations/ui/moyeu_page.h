@@ -6,7 +6,7 @@
 
 #include "organisations/moyeu.h"
 #include "pages/pageorg.h"
-#include "pages/rappels_bailleurs.h"
+#include "donors/ui/rappels_bailleurs.h"
 
 #include <QPointer>
 
