@@ -8,7 +8,7 @@
 #include "core/donnees_org.h"
 #include "meetings/reunion_modele.h"
 #include "meetings/ui/reunions_page.h"
-#include "pages/depense_ui.h"
+#include "cash/ui/depense_ui.h"
 #include "platform/ui/navigation.h"
 #include "pages_bench.h"
 #include "support/environnement.h"

@@ -5,13 +5,17 @@ exits 1.
 
   python3 scripts/couches.py [src-dir]
   python3 scripts/couches.py --auto-test   (plants each kind of wrong include and expects a refusal)
+  python3 scripts/couches.py --graphe [src-dir]   (prints the folder include graph, top floor first)
 
 The floors, from the bottom:
   base, platform, core, engine, team, documents,
   the subsystems in the order of SUBSYSTEMS (each may include those before it),
   platform/ui (the widget toolkit: includes only base and platform),
-  pages (the page kit that the pages of two subsystems share),
-  every <subsystem>/ui folder (the pages; one never includes another),
+  pages (the page kit that the pages of every subsystem share: it includes
+    no subsystem, so that no subsystem's widgets live in it),
+  every <folder>/ui folder (the pages), in the order of their folders: a
+    folder's pages may include the pages of a folder below it (the payment
+    input of cash/ui in the pages of credits), never of one above it,
   app (the shell, the home page and the registry of every page).
 """
 import os
@@ -22,7 +26,7 @@ import tempfile
 BELOW_SUBSYSTEMS = ["base", "platform", "core", "engine", "team", "documents"]
 # Listed in the order of their floors: a subsystem may include those listed
 # before it, never one listed after it.
-SUBSYSTEMS = ["credits", "cash", "donors", "closing", "tontines", "meetings",
+SUBSYSTEMS = ["cash", "credits", "donors", "closing", "tontines", "meetings",
               "organisations", "settings"]
 FLOORS = {}
 for i, s in enumerate(BELOW_SUBSYSTEMS + SUBSYSTEMS):
@@ -31,8 +35,8 @@ TOOLKIT = "platform/ui"
 TOOLKIT_MAY = {"base", "platform", "platform/ui"}
 TOOLKIT_FLOOR = len(FLOORS)
 PAGES_FLOOR = TOOLKIT_FLOOR + 1
-UI_FLOOR = PAGES_FLOOR + 1      # every <subsystem>/ui folder
-SHELL_FLOOR = UI_FLOOR + 1      # app/
+UI_FLOOR = PAGES_FLOOR + 1      # <folder>/ui stands at UI_FLOOR + the floor of <folder>
+SHELL_FLOOR = UI_FLOOR + len(FLOORS)  # app/
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
@@ -58,7 +62,8 @@ def floor_of(folder):
     if folder == TOOLKIT:
         return TOOLKIT_FLOOR
     if folder.endswith("/ui"):
-        return UI_FLOOR
+        below = FLOORS.get(folder[:-len("/ui")])
+        return None if below is None else UI_FLOOR + below
     return FLOORS.get(folder)
 
 
@@ -71,8 +76,10 @@ def refusal(mine, target):
         return f"folder '{target}' has no floor"
     if mine == TOOLKIT and target not in TOOLKIT_MAY:
         return f"the toolkit includes only {', '.join(sorted(TOOLKIT_MAY))}"
-    if mine.endswith("/ui") and target.endswith("/ui") and target != TOOLKIT:
-        return "one subsystem's pages never include another's: share through pages/ or the registry"
+    if mine == "pages" and target.split("/")[0] in SUBSYSTEMS:
+        return "the page kit includes no subsystem: a subsystem's widgets live in its ui/ folder"
+    if mine.endswith("/ui") and target.endswith("/ui") and t_floor > my_floor:
+        return "a folder's pages include only the pages of a folder below it: share through pages/ or the registry"
     if t_floor > my_floor:
         return "a higher floor"
     if t_floor == my_floor:
@@ -108,9 +115,9 @@ def check(src):
     return faults
 
 
-def cycles(src):
-    """Pairs of folders that include each other (none may remain)."""
-    edges = set()
+def edges_of(src):
+    """{(folder, folder it includes): number of include lines}."""
+    edges = {}
     for root, _dirs, files in os.walk(src):
         for name in files:
             if not name.endswith((".h", ".cpp")):
@@ -123,8 +130,39 @@ def cycles(src):
                     if m and "/" in m.group(1) and os.path.exists(os.path.join(src, m.group(1))):
                         t = folder_of(m.group(1))
                         if t != mine:
-                            edges.add((mine, t))
+                            edges[(mine, t)] = edges.get((mine, t), 0) + 1
+    return edges
+
+
+def cycles(src):
+    """Pairs of folders that include each other (none may remain)."""
+    edges = edges_of(src)
     return sorted((a, b) for a, b in edges if (b, a) in edges and a < b)
+
+
+def graph(src):
+    """Prints every folder's includes of other folders, top floor first, each
+    with the floors at both ends; an arrow that runs up or sideways is marked.
+    Returns the number of marked arrows."""
+    edges = edges_of(src)
+    def key(folder):
+        f = floor_of(folder)
+        return (-1 if f is None else f, folder)
+    up = 0
+    folders = sorted({a for a, _b in edges} | {b for _a, b in edges}, key=key, reverse=True)
+    for a in folders:
+        out = sorted(((b, n) for (x, b), n in edges.items() if x == a), key=lambda e: key(e[0]), reverse=True)
+        if not out:
+            print(f"{floor_of(a)!s:>3} {a}: includes no other folder")
+            continue
+        print(f"{floor_of(a)!s:>3} {a}")
+        for b, n in out:
+            why = refusal(a, b)
+            if why:
+                up += 1
+            print(f"      -> {b} ({floor_of(b)}), {n} include(s)" + (f"  AGAINST THE ORDER: {why}" if why else ""))
+    print(f"{len(edges)} arrow(s) between {len(folders)} folders, {up} against the order of the floors")
+    return up
 
 
 # Each planted case: files to write {path: text}, and the file:line expected refused.
@@ -134,9 +172,18 @@ PLANTED = [
     ("a page including an inner header",
      {"core/horsligne_interne.h": "#pragma once\n", "core/x.cpp": '#include "core/horsligne_interne.h"\n',
       "meetings/ui/page.cpp": '#include "core/horsligne_interne.h"\n'}, "meetings/ui/page.cpp:1"),
-    ("one subsystem's pages including another's",
-     {"team/ui/equipe_page.h": "#pragma once\n", "organisations/ui/hub.cpp": '#include "team/ui/equipe_page.h"\n'},
-     "organisations/ui/hub.cpp:1"),
+    ("one subsystem's pages including those of a subsystem above it",
+     {"organisations/ui/moyeu_page.h": "#pragma once\n", "team/ui/equipe_page.cpp": '#include "organisations/ui/moyeu_page.h"\n'},
+     "team/ui/equipe_page.cpp:1"),
+    ("a lower subsystem's pages including a higher one's",
+     {"meetings/ui/reunion_page.h": "#pragma once\n", "cash/ui/caisse_page.cpp": '#include "meetings/ui/reunion_page.h"\n'},
+     "cash/ui/caisse_page.cpp:1"),
+    ("the accounting including the credits",
+     {"credits/credits.h": "#pragma once\n", "cash/caisse.cpp": '#include "credits/credits.h"\n'},
+     "cash/caisse.cpp:1"),
+    ("the page kit including a subsystem",
+     {"cash/paiements.h": "#pragma once\n", "pages/saisie.h": '#include "cash/paiements.h"\n'},
+     "pages/saisie.h:1"),
     ("a subsystem including one listed above it",
      {"organisations/membreform.h": "#pragma once\n", "meetings/alertes.cpp": '#include "organisations/membreform.h"\n'},
      "meetings/alertes.cpp:1"),
@@ -167,7 +214,11 @@ def auto_test():
     with tempfile.TemporaryDirectory() as d:
         allowed = {"pages/pageorg.h": "#pragma once\n", "meetings/ui/p.cpp": '#include "pages/pageorg.h"\n',
                    "cash/caisse.h": "#pragma once\n", "meetings/m.cpp": '#include "cash/caisse.h"\n',
-                   "app/registre_pages.cpp": '#include "meetings/ui/p.cpp"\n'}
+                   "app/registre_pages.cpp": '#include "meetings/ui/p.cpp"\n',
+                   "cash/ui/paiements_ui.h": "#pragma once\n", "credits/ui/c.cpp": '#include "cash/ui/paiements_ui.h"\n',
+                   "team/ui/envoi.h": "#pragma once\n", "organisations/ui/o.cpp": '#include "team/ui/envoi.h"\n',
+                   "core/horsligne.h": "#pragma once\n", "pages/agir.h": '#include "core/horsligne.h"\n',
+                   "credits/credits.h": "#pragma once\n", "credits/x.cpp": '#include "cash/caisse.h"\n'}
         for path, text in allowed.items():
             os.makedirs(os.path.join(d, os.path.dirname(path)), exist_ok=True)
             with open(os.path.join(d, path), "w") as f:
@@ -183,6 +234,9 @@ def auto_test():
 def main():
     if len(sys.argv) > 1 and sys.argv[1] == "--auto-test":
         return auto_test()
+    if len(sys.argv) > 1 and sys.argv[1] == "--graphe":
+        src = sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(__file__), "..", "src")
+        return 1 if graph(os.path.normpath(src)) else 0
     src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "src")
     src = os.path.normpath(src)
     faults = check(src)

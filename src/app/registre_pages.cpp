@@ -28,6 +28,7 @@
 #include "meetings/ui/alertes_page.h"
 #include "meetings/ui/comptage_page.h"
 #include "donors/ui/rappels_page.h"
+#include "donors/ui/rappels_bailleurs.h"
 #include "meetings/ui/cas_sociaux_page.h"
 #include "meetings/ui/decisions_page.h"
 #include "meetings/ui/reunion_page.h"
@@ -44,6 +45,7 @@
 #include "team/ui/equipe_page.h"
 #include "team/ui/roles_page.h"
 #include "team/ui/seuils_validation_page.h"
+#include "team/ui/validations_carte.h"
 #include "team/ui/validations_page.h"
 #include "tontines/ui/accueil_tontine_carte.h"
 #include "tontines/ui/nouvelle_tontine_page.h"
@@ -111,6 +113,27 @@ const QHash<QString, FabriqueCarte> &tableCartes()
     static const QHash<QString, FabriqueCarte> t = {
         {QStringLiteral("AccueilTontine"), [](const ContexteCarte &c, QWidget *parent) -> QWidget * {
              return new AccueilTontine(c.org, c.donnees ? *c.donnees : DonneesOrg(), c.ouvrir, c.ajouterMembres, parent);
+         }},
+        // The reminders are computed once for the hub's life: the computation
+        // is the hub's child, found again at each of its rebuilds.
+        {QStringLiteral("RappelsBailleurs"), [](const ContexteCarte &c, QWidget *parent) -> QWidget * {
+             QObject *hote = c.hote ? c.hote : parent;
+             auto *calcul = hote->findChild<RappelsBailleurs::Calcul *>(QString(), Qt::FindDirectChildrenOnly);
+             if (!calcul)
+                 calcul = new RappelsBailleurs::Calcul(c.org, hote);
+             auto ouvrir = c.ouvrirRubrique;
+             const Json org = c.org;
+             return new RappelsBailleurs(
+                 calcul,
+                 [ouvrir, org]() {
+                     if (ouvrir)
+                         ouvrir(creer(QStringLiteral("BailleursPage"), org, QStringLiteral("Bailleurs de fonds")),
+                                QStringLiteral("bailleurs"));
+                 },
+                 parent);
+         }},
+        {QStringLiteral("ValidationsCarte"), [](const ContexteCarte &c, QWidget *parent) -> QWidget * {
+             return new ValidationsCarte(c.org, c.recharger, parent);
          }},
     };
     return t;

@@ -2,7 +2,7 @@
 // What the share sheet offers for a document and the links it opens: the
 // options in their order with the conditions that show them, the SMS number,
 // the sms: and mailto: links, and the text of a failed action. The sheet
-// itself (pages/partage.h) only shows them and runs the channels.
+// itself (documents/ui/partage.h) only shows them and runs the channels.
 
 #include "documents/recu.h"
 

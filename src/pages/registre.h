@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 class DonneesOrg;
+class QObject;
 class QWidget;
 namespace ui {
 class Page;
@@ -39,6 +40,12 @@ struct ContexteCarte
     std::function<QCoro::Task<>(ui::Page *)> ouvrir;
     // The hub's adding of members (its right check included).
     std::function<void()> ajouterMembres;
+    // Opens a page from the hub behind the gate of that section.
+    std::function<QCoro::Task<>(ui::Page *, QString rubrique)> ouvrirRubrique;
+    // Loads the hub again.
+    std::function<void()> recharger;
+    // The hub: what a card computes once for the hub's life is its child.
+    QObject *hote = nullptr;
 };
 using FabriqueCarte = std::function<QWidget *(const ContexteCarte &, QWidget *parent)>;
 // The card of that name; null when it has no line.

@@ -4,7 +4,7 @@
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "engine/credits.h"
-#include "meetings/reunion_periode.h"
+#include "cash/reunion_periode.h"
 #include "pages/etiquette.h"
 #include "pages/messages.h"
 #include "pages/protection_ui.h"

@@ -5,7 +5,7 @@
 #include "engine/credits.h"
 #include "pages/etiquette.h"
 #include "pages/messages.h"
-#include "pages/paiements_ui.h"
+#include "cash/ui/paiements_ui.h"
 #include "platform/db.h"
 #include "platform/ui/colonnes.h"
 #include "platform/ui/controles.h"

@@ -5,7 +5,7 @@
 #include "closing/ui/graphiques.h"
 #include "engine/credits.h"
 #include "pages/messages.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"

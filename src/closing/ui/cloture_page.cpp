@@ -8,7 +8,7 @@
 #include "engine/credits.h"
 #include "engine/devises.h"
 #include "pages/etiquette.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/style.h"

@@ -1,6 +1,6 @@
 #include "closing/ui/graphiques.h"
 
-#include "closing/graphiques.h"
+#include "platform/graphiques.h"
 #include "base/theme.h"
 #include "platform/ui/style.h"
 

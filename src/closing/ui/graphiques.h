@@ -1,14 +1,14 @@
 #pragma once
 // The three small charts of the application, drawn with plain widgets and a
 // painter from the palette in force: labelled horizontal bars (BarresH, in
-// pages/barres_h.h, which other subsystems' pages share),
+// platform/ui/barres_h.h, which other subsystems' pages share),
 // paired monthly columns with a legend (ColonnesMois, in
-// pages/colonnes_mois.h) and a ring split into
+// platform/ui/colonnes_mois.h) and a ring split into
 // segments (Anneau). Stateless displays of the values given; their geometry
-// comes from closing/graphiques.h.
+// comes from platform/graphiques.h.
 
-#include "pages/barres_h.h"
-#include "pages/colonnes_mois.h"
+#include "platform/ui/barres_h.h"
+#include "platform/ui/colonnes_mois.h"
 
 #include <QColor>
 #include <QList>

@@ -7,7 +7,7 @@
 #include "core/horsligne.h"
 #include "engine/credits.h"
 #include "pages/etiquette.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "pages/registre.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"

@@ -3,7 +3,7 @@
 
 #include "base/theme.h"
 #include "engine/credits.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/style.h"

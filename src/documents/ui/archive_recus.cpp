@@ -2,7 +2,7 @@
 
 #include "core/donnees_org.h"
 #include "base/theme.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/style.h"
 

@@ -7,7 +7,7 @@
 #include "donors/bailleurs.h"
 #include "donors/portail_bailleur.h"
 #include "engine/credits.h"
-#include "pages/envoi.h"
+#include "team/ui/envoi.h"
 #include "pages/etiquette.h"
 #include "pages/messages.h"
 #include "platform/db.h"

@@ -8,9 +8,9 @@
 #include "pages/table_rangees.h"
 #include "engine/credits.h"
 #include "engine/regles.h"
-#include "pages/envoi.h"
+#include "team/ui/envoi.h"
 #include "pages/etiquette.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "platform/ui/controles.h"
 
 #include <QHBoxLayout>

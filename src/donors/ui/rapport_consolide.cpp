@@ -2,7 +2,7 @@
 
 #include "base/theme.h"
 #include "core/horsligne.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/liste_cartes.h"

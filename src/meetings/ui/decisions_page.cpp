@@ -6,7 +6,7 @@
 #include "meetings/decisions.h"
 #include "pages/etiquette.h"
 #include "pages/messages.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "platform/db.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"

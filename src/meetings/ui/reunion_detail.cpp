@@ -4,7 +4,7 @@
 #include "cash/caisse.h"
 #include "core/horsligne.h"
 #include "pages/messages.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "engine/credits.h"
 #include "engine/regles.h"
 #include "meetings/reunions.h"

@@ -2,7 +2,7 @@
 
 #include "core/donnees_org.h"
 #include "pages/messages.h"
-#include "meetings/reunion_periode.h"
+#include "cash/reunion_periode.h"
 
 #include <QPointer>
 #include <QWidget>

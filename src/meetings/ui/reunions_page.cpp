@@ -1,6 +1,6 @@
 #include "meetings/ui/reunions_page.h"
 
-#include "pages/depense_ui.h"
+#include "cash/ui/depense_ui.h"
 
 #include "base/theme.h"
 #include "pages/protection_ui.h"

@@ -8,7 +8,7 @@
 #include "core/pays.h"
 #include "pages/messages.h"
 #include "donors/bailleurs.h"
-#include "pages/bailleur_form.h"
+#include "donors/ui/bailleur_form.h"
 #include "engine/credits.h"
 #include "platform/db.h"
 #include "platform/ui/controles.h"

@@ -4,7 +4,7 @@
 // row of the creation wizard and the renaming page.
 
 #include "base/json.h"
-#include "organisations/images.h"
+#include "platform/images_texte.h"
 
 #include <QLabel>
 #include <QWidget>

@@ -11,7 +11,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
 #include "team/equipe.h"
-#include "pages/envoi.h"
+#include "team/ui/envoi.h"
 
 #include <QAction>
 #include <QBoxLayout>

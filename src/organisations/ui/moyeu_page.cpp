@@ -14,7 +14,6 @@
 #include "organisations/ui/hub_donnees.h"
 #include "organisations/ui/organisations.h"
 #include "pages/registre.h"
-#include "pages/validations_carte.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/style.h"
@@ -248,17 +247,12 @@ void OrgPage::construireAccueil(const DonneesOrg *d, const QString &, bool echec
         corps()->addWidget(c);
     }
     // Requests waiting for this person's approval: hidden while there are none.
-    corps()->addWidget(new ValidationsCarte(org(), [this]() { recharger(); }, contenu()));
+    const registre::ContexteCarte contexte = contexteCarte(d);
+    if (QWidget *carte = registre::carte(QStringLiteral("ValidationsCarte"), contexte, contenu()))
+        corps()->addWidget(carte);
     if (equipe::voit(org(), QStringLiteral("bailleurs"))) {
-        if (!m_rappelsBailleurs)
-            m_rappelsBailleurs = new RappelsBailleurs::Calcul(org(), this);
-        corps()->addWidget(new RappelsBailleurs(
-            m_rappelsBailleurs,
-            [this]() {
-                ouvrir(registre::creer(QStringLiteral("BailleursPage"), org(), QStringLiteral("Bailleurs de fonds")),
-                       QStringLiteral("bailleurs"));
-            },
-            contenu()));
+        if (QWidget *carte = registre::carte(QStringLiteral("RappelsBailleurs"), contexte, contenu()))
+            corps()->addWidget(carte);
     }
     if (bailleurs::estBailleurInvite(org())) {
         auto *carte = new EspaceBailleurCarte(org(), contenu());
@@ -274,21 +268,6 @@ void OrgPage::construireAccueil(const DonneesOrg *d, const QString &, bool echec
     // the steps to start one.
     if (d && regles::typeCodeDe(org()) == QLatin1String("tontine") && d->aModule(QStringLiteral("tontine"))
         && equipe::voit(org(), QStringLiteral("caisse"))) {
-        registre::ContexteCarte contexte;
-        contexte.org = org();
-        contexte.donnees = d;
-        QPointer<OrgPage> page(this);
-        contexte.ouvrir = [page](ui::Page *p) -> QCoro::Task<> {
-            if (!page) {
-                delete p;
-                co_return;
-            }
-            co_await page->ouvrir(p);
-        };
-        contexte.ajouterMembres = [page]() {
-            if (page)
-                page->ajouterMembresAccueil();
-        };
         if (QWidget *carte = registre::carte(QStringLiteral("AccueilTontine"), contexte, contenu()))
             corps()->addWidget(carte);
     }
@@ -556,4 +535,36 @@ void OrgPage::resizeEvent(QResizeEvent *e)
 {
     PageOrg::resizeEvent(e);
     placerNotice();
+}
+
+registre::ContexteCarte OrgPage::contexteCarte(const DonneesOrg *d)
+{
+    registre::ContexteCarte contexte;
+    contexte.org = org();
+    contexte.donnees = d;
+    contexte.hote = this;
+    QPointer<OrgPage> page(this);
+    contexte.ouvrir = [page](ui::Page *p) -> QCoro::Task<> {
+        if (!page) {
+            delete p;
+            co_return;
+        }
+        co_await page->ouvrir(p);
+    };
+    contexte.ouvrirRubrique = [page](ui::Page *p, QString rubrique) -> QCoro::Task<> {
+        if (!page) {
+            delete p;
+            co_return;
+        }
+        co_await page->ouvrir(p, std::move(rubrique));
+    };
+    contexte.ajouterMembres = [page]() {
+        if (page)
+            page->ajouterMembresAccueil();
+    };
+    contexte.recharger = [page]() {
+        if (page)
+            page->recharger();
+    };
+    return contexte;
 }

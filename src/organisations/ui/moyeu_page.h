@@ -6,7 +6,7 @@
 
 #include "organisations/moyeu.h"
 #include "pages/pageorg.h"
-#include "pages/rappels_bailleurs.h"
+#include "pages/registre.h"
 
 #include <QPointer>
 
@@ -53,6 +53,8 @@ private:
     void montrerNotice(const QString &texte);
     void placerNotice();
     QString titreOnglet() const;
+    // What the home cards made through the registry are given.
+    registre::ContexteCarte contexteCarte(const DonneesOrg *d);
 
     moyeu::Contexte m_contexte;
     int m_onglet = 0;
@@ -61,6 +63,4 @@ private:
     QPointer<ui::Page> m_sousPage;
     QPointer<ui::NavigationBas> m_navigation;
     QPointer<QFrame> m_notice;
-    // The donor reminders, computed once for the hub's life.
-    RappelsBailleurs::Calcul *m_rappelsBailleurs = nullptr;
 };

@@ -4,7 +4,7 @@
 #include "platform/ui/controles.h"
 #include "team/activite.h"
 #include "team/equipe_liste.h"
-#include "pages/elements_equipe.h"
+#include "team/ui/elements_equipe.h"
 
 #include <QHeaderView>
 #include <QLabel>

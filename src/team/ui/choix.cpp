@@ -2,7 +2,7 @@
 
 #include "base/theme.h"
 #include "platform/ui/controles.h"
-#include "pages/elements_equipe.h"
+#include "team/ui/elements_equipe.h"
 
 #include <QDialog>
 #include <QFrame>

@@ -19,8 +19,8 @@
 #include "team/roles.h"
 #include "team/ui/activite_membre_page.h"
 #include "team/ui/choix.h"
-#include "pages/elements_equipe.h"
-#include "pages/envoi.h"
+#include "team/ui/elements_equipe.h"
+#include "team/ui/envoi.h"
 #include "team/ui/roles_page.h"
 
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "platform/ui/flux.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/navigation.h"
-#include "pages/elements_equipe.h"
+#include "team/ui/elements_equipe.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

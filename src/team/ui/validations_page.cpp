@@ -6,7 +6,7 @@
 #include "pages/messages.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/navigation.h"
-#include "pages/elements_equipe.h"
+#include "team/ui/elements_equipe.h"
 #include "team/validations.h"
 #include "team/validations_vue.h"
 

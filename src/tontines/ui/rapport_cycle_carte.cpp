@@ -1,7 +1,7 @@
 #include "tontines/ui/rapport_cycle_carte.h"
 
 #include "base/theme.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "platform/ui/style.h"
 #include "tontines/rapport_cycle.h"
 

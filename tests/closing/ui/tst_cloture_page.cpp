@@ -7,7 +7,7 @@
 #include "base/theme.h"
 #include "closing/ui/cloture_page.h"
 #include "core/horsligne.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "platform/preferences_app.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"

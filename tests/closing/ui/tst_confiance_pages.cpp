@@ -13,7 +13,7 @@
 #include "organisations/moyeu.h"
 #include "organisations/ui/moyeu_page.h"
 #include "documents/partage.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "pages/registre.h"
 #include "platform/configuration.h"
 #include "platform/db.h"

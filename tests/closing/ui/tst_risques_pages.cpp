@@ -8,7 +8,7 @@
 #include "closing/ui/risques_reseau_page.h"
 #include "core/horsligne.h"
 #include "pages/messages.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "pages/registre.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"

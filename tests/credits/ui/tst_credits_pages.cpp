@@ -8,7 +8,7 @@
 #include "credits/ui/credits_page.h"
 #include "credits/ui/tableau_echeances.h"
 #include "credits/ui/versions_echeancier_page.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "pages/registre.h"
 #include "platform/db.h"
 #include "platform/ui/dialogues.h"

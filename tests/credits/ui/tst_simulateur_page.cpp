@@ -5,7 +5,7 @@
 #include "base/horloge.h"
 #include "credits/ui/simulateur_page.h"
 #include "pages/messages.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "pages/registre.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"

@@ -4,7 +4,7 @@
 #include "core/horsligne.h"
 #include "documents/recu.h"
 #include "documents/ui/archive_recus.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "platform/ui/bureau.h"
 #include "platform/ui/controles.h"
 #include "support/bureau_test.h"

@@ -8,7 +8,7 @@
 #include "donors/bailleurs.h"
 #include "donors/ui/bailleur_page.h"
 #include "pages/messages.h"
-#include "pages/paiements_ui.h"
+#include "cash/ui/paiements_ui.h"
 #include "pages/registre.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"

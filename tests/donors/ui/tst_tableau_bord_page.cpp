@@ -12,7 +12,7 @@
 #include "donors/ui/rapport_consolide.h"
 #include "donors/ui/tableau_bord_page.h"
 #include "engine/credits.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "pages/registre.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/liste_cartes.h"

@@ -10,7 +10,7 @@
 #include "organisations/ui/fiche_membre.h"
 #include "organisations/ui/objectifs_membre.h"
 #include "documents/partage.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "pages/registre.h"
 #include "platform/db.h"
 #include "platform/ui/controles.h"

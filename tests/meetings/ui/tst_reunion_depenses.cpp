@@ -12,7 +12,7 @@
 #include "meetings/reunion_validation.h"
 #include "meetings/ui/controle_fin_reunion.h"
 #include "meetings/ui/reunion_page.h"
-#include "pages/depense_ui.h"
+#include "cash/ui/depense_ui.h"
 #include "pages/messages.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"

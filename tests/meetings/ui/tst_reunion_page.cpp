@@ -19,7 +19,7 @@
 #include "meetings/reunion_validation.h"
 #include "platform/preferences.h"
 #include "documents/partage.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "platform/ui/bureau.h"
 #include "pages/registre.h"
 #include "platform/preferences_app.h"

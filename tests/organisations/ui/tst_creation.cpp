@@ -7,7 +7,7 @@
 // entries are dropped.
 #include "app/accueil.h"
 #include "pages/messages.h"
-#include "pages/bailleur_form.h"
+#include "donors/ui/bailleur_form.h"
 #include "organisations/ui/creation.h"
 #include "platform/preferences_app.h"
 #include "platform/ui/controles.h"

@@ -8,7 +8,7 @@
 #include "core/operations.h"
 #include "pages/messages.h"
 #include "documents/recu_pdf.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "organisations/ui/fiche_membre.h"
 #include "pages/registre.h"
 #include "platform/preferences_app.h"

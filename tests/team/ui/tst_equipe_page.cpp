@@ -16,7 +16,7 @@
 #include "support/principal.h"
 #include "team/equipe_liste.h"
 #include "team/ui/activite_membre_page.h"
-#include "pages/envoi.h"
+#include "team/ui/envoi.h"
 #include "team/ui/equipe_page.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 #include "support/pages.h"
 #include "support/principal.h"
 #include "team/ui/seuils_validation_page.h"
-#include "pages/validations_carte.h"
+#include "team/ui/validations_carte.h"
 #include "team/ui/validations_page.h"
 #include "team/validations.h"
 #include "team/validations_vue.h"

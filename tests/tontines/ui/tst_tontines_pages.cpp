@@ -15,7 +15,7 @@
 #include "support/pages.h"
 #include "support/principal.h"
 #include "pages/messages.h"
-#include "pages/paiements_ui.h"
+#include "cash/ui/paiements_ui.h"
 #include "pages/registre.h"
 #include "team/equipe.h"
 #include "tontines/ui/nouvelle_tontine_page.h"

@@ -4,7 +4,7 @@
 #include "base/contact.h"
 #include "base/erreurs.h"
 #include "documents/partage.h"
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 #include "platform/ui/bureau.h"
 #include "platform/ui/messages.h"
 #include "support/bureau_test.h"

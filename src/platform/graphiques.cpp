@@ -1,4 +1,4 @@
-#include "closing/graphiques.h"
+#include "platform/graphiques.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "pages/colonnes_mois.h"
+#include "platform/ui/colonnes_mois.h"
 
-#include "closing/graphiques.h"
+#include "platform/graphiques.h"
 #include "base/theme.h"
 #include "platform/ui/style.h"
 

@@ -1,4 +1,4 @@
-#include "pages/rapports_ui.h"
+#include "closing/ui/rapports_ui.h"
 
 #include "base/theme.h"
 #include "platform/ui/controles.h"

@@ -1,4 +1,4 @@
-#include "meetings/cloture_periode.h"
+#include "cash/cloture_periode.h"
 
 #include "core/attente_appareil.h"
 #include "core/operations.h"

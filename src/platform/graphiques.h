@@ -1,6 +1,6 @@
 #pragma once
 // The geometry of the three small charts (horizontal bars, paired monthly
-// columns, ring), as plain functions the widgets of closing/ui draw from.
+// columns, ring), as plain functions the chart widgets draw from.
 
 #include <QColor>
 #include <QList>

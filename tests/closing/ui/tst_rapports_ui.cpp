@@ -1,5 +1,5 @@
 // The card "Situation du membre" drawn offscreen from a member's situation.
-#include "pages/rapports_ui.h"
+#include "closing/ui/rapports_ui.h"
 #include "closing/rapports_scenario.h"
 #include "platform/ui/style.h"
 #include "support/pages.h"

@@ -1,9 +1,9 @@
-#include "pages/paiements_ui.h"
+#include "cash/ui/paiements_ui.h"
 
 #include "base/theme.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
-#include "organisations/images.h"
+#include "platform/images_texte.h"
 #include "pages/etiquette.h"
 #include "pages/messages.h"
 #include "platform/ui/bureau.h"

@@ -1,7 +1,7 @@
-#include "pages/barres_h.h"
+#include "platform/ui/barres_h.h"
 
 #include "base/theme.h"
-#include "closing/graphiques.h"
+#include "platform/graphiques.h"
 #include "platform/ui/style.h"
 
 #include <QHBoxLayout>

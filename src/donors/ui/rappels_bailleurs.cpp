@@ -1,4 +1,4 @@
-#include "pages/rappels_bailleurs.h"
+#include "donors/ui/rappels_bailleurs.h"
 
 #include "base/theme.h"
 #include "core/donnees_org.h"

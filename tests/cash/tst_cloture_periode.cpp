@@ -3,8 +3,8 @@
 // day, the day proposed, and the reopening's motive and bounds.
 #include "core/attente_appareil.h"
 #include "core/operations.h"
-#include "meetings/cloture_periode.h"
-#include "meetings/reunion_periode.h"
+#include "cash/cloture_periode.h"
+#include "cash/reunion_periode.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "pages/bailleur_form.h"
+#include "donors/ui/bailleur_form.h"
 
 #include "base/erreurs.h"
 #include "base/theme.h"
@@ -6,7 +6,7 @@
 #include "core/horsligne.h"
 #include "engine/devises.h"
 #include "pages/messages.h"
-#include "pages/paiements_ui.h"
+#include "cash/ui/paiements_ui.h"
 #include "platform/db.h"
 #include "donors/bailleurs.h"
 #include "engine/credits.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Paired monthly columns with a legend: a stateless display of the values
 // given, shared by the pages of several subsystems (performance, donors).
-// Their geometry comes from closing/graphiques.h.
+// Their geometry comes from platform/graphiques.h.
 
 #include <QList>
 #include <QString>

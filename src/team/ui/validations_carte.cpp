@@ -1,7 +1,7 @@
-#include "pages/validations_carte.h"
+#include "team/ui/validations_carte.h"
 
 #include "base/theme.h"
-#include "pages/elements_equipe.h"
+#include "team/ui/elements_equipe.h"
 #include "pages/registre.h"
 #include "platform/ui/navigation.h"
 #include "team/validations_vue.h"

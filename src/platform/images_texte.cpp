@@ -1,4 +1,4 @@
-#include "organisations/images.h"
+#include "platform/images_texte.h"
 
 #include "platform/images.h"
 #include "platform/lecture_bornee.h"

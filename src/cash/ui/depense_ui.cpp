@@ -1,4 +1,4 @@
-#include "pages/depense_ui.h"
+#include "cash/ui/depense_ui.h"
 #include "pages/sortie.h"
 
 #include "base/theme.h"
@@ -6,10 +6,10 @@
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "engine/credits.h"
-#include "meetings/reunion_periode.h"
+#include "cash/reunion_periode.h"
 #include "pages/etiquette.h"
 #include "pages/messages.h"
-#include "pages/paiements_ui.h"
+#include "cash/ui/paiements_ui.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/flux.h"

@@ -1,4 +1,4 @@
-#include "pages/partage.h"
+#include "documents/ui/partage.h"
 
 #include "base/theme.h"
 #include "documents/partage.h"

@@ -1,4 +1,4 @@
-#include "meetings/reunion_periode.h"
+#include "cash/reunion_periode.h"
 
 #include "base/erreurs.h"
 #include "engine/credits.h"

@@ -1,4 +1,4 @@
-#include "pages/envoi.h"
+#include "team/ui/envoi.h"
 
 #include "base/theme.h"
 #include "pages/messages.h"
@@ -10,7 +10,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/style.h"
 #include "team/invitations.h"
-#include "pages/elements_equipe.h"
+#include "team/ui/elements_equipe.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 // the accounting.
 #include "base/erreurs.h"
 #include "core/horsligne.h"
-#include "meetings/reunion_periode.h"
+#include "cash/reunion_periode.h"
 
 #include <QtTest>
 

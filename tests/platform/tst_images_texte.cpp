@@ -1,4 +1,4 @@
-#include "organisations/images.h"
+#include "platform/images_texte.h"
 #include "platform/images.h"
 #include "support/images_test.h"
 
@@ -223,4 +223,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestImagesOrg)
-#include "tst_images.moc"
+#include "tst_images_texte.moc"
