@@ -2,7 +2,8 @@
 // members, 200,000 movements, 6 boxes, 8 funds): the time from opening each
 // page to its content shown (goals: cash page under 150 ms, count under
 // 100 ms), printed beside caisse::calculerCaisse over the same movements in
-// the same run. Runs offscreen.
+// the same run, with the time to make the movements' typed columns the
+// page reads (once per bundle). Runs offscreen.
 #include "cash/caisse.h"
 #include "cash/ui/caisse_page.h"
 #include "core/donnees_org.h"
@@ -88,6 +89,18 @@ int main(int argc, char **argv)
             return 1;
     }
 
+    // The typed columns the page reads, made once per bundle (the first
+    // opening pays for them): their own time.
+    std::vector<double> colonnes;
+    for (int essai = 0; essai < 3; ++essai) {
+        QElapsedTimer t;
+        t.start();
+        const colonnage::Colonnes c(d.mouvements());
+        colonnes.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (c.size() != d.mouvements().size())
+            return 1;
+    }
+
     ui::Navigateur nav;
     bench::montrer(nav);
     std::vector<double> pages, comptages;
@@ -101,6 +114,8 @@ int main(int argc, char **argv)
     std::printf("  calculerCaisse sur les mouvements : %.1f ms\n", base);
     std::printf("  attendus des 6 caisses en un passage : %.1f ms (%.1f × calculerCaisse)\n", bench::mediane(attendus),
                 bench::mediane(attendus) / base);
+    std::printf("  colonnes typées des mouvements, faites une fois par bundle : %.1f ms (%.1f × calculerCaisse)\n",
+                bench::mediane(colonnes), bench::mediane(colonnes) / base);
     std::printf("  page Caisse, ouverture jusqu'à l'affichage : %.1f ms (objectif < 150 ms ; %.1f × calculerCaisse)\n",
                 bench::mediane(pages), bench::mediane(pages) / base);
     std::printf("  page Contrôle de caisse : %.1f ms (objectif < 100 ms ; %.1f × calculerCaisse)\n", bench::mediane(comptages),

@@ -6,12 +6,14 @@
 // fastest of three rounds). For the usual loans, then through each engine
 // that computes the states of many loans (the meeting alerts, the period
 // closing, the financial indicators, the creditor's table and claims, the
-// reminders) and through a member's remaining debt: loans per second, the
+// reminders) and through a member's remaining debt (from the rows, and
+// through a bundle that keeps its grouping by loan): loans per second, the
 // whole call timed (its other work included), fastest of three; then the
 // same engines over the movements held as a block of rows.
 
 #include "engine/credits.h"
 #include "credits/credits.h"
+#include "core/donnees_org.h"
 #include "engine/credits_etat.h"
 #include "closing/cloture.h"
 #include "closing/performance.h"
@@ -99,6 +101,17 @@ void parAppelant(const Json &prets, const Json &mouvements, const QDateTime &ref
         std::printf("  member's remaining debt (credits::resteDuMembre), a member with %d loans: %.4f s, %.0f loans "
                     "per second\n",
             siens, t, siens / t);
+        // The same through the organisation's bundle, which groups its
+        // movements by loan once and keeps the grouping (goal: under 1 ms).
+        const DonneesOrg d(Json{{"cr", leurs}, {"mv", tous}}, Json::object());
+        QElapsedTimer chrono;
+        chrono.start();
+        controle += qint64(credits::parCreditDe(d)->size());
+        const double groupage = double(chrono.nsecsElapsed()) / 1e6;
+        const double tb = meilleur(
+            [&] { controle += credits::resteDuMembre(QStringLiteral("choisi"), d, deux, reference).size(); });
+        std::printf("    through the bundle: %.3f ms per call (goal < 1 ms), its grouping by loan made once: %.1f ms\n",
+            tb * 1e3, groupage);
     }
     std::printf("  (check %lld)\n", static_cast<long long>(controle));
     // The same engines over the movements held as the organisation's store

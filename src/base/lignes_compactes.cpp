@@ -8,16 +8,7 @@ constexpr std::uint64_t kSousTypeBloc = 0x4c67; // "Lg"
 
 using compact::Octet;
 
-std::uint64_t lireVarint(const Octet *&p)
-{
-    std::uint64_t v = 0;
-    for (int decalage = 0;; decalage += 7) {
-        const Octet o = *p++;
-        v |= std::uint64_t(o & 0x7f) << decalage;
-        if (!(o & 0x80))
-            return v;
-    }
-}
+using compact::lireVarint;
 
 void ecrire32(std::uint8_t *d, std::uint32_t v) { std::memcpy(d, &v, 4); }
 
@@ -28,7 +19,10 @@ std::uint32_t lire32(const Octet *p)
     return v;
 }
 
-// Past the value at p.
+} // namespace
+
+namespace compact {
+
 const Octet *apres(const Octet *p)
 {
     switch (compact::etiquette(p)) {
@@ -51,10 +45,6 @@ const Octet *apres(const Octet *p)
         return p + 1;
     }
 }
-
-} // namespace
-
-namespace compact {
 
 bool estBloc(const Json &v)
 {

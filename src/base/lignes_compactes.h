@@ -135,6 +135,36 @@ double decimal(const Octet *p);
 std::string_view texte(const Octet *p);
 // The value of key k in the map at p, or nullptr.
 const Octet *trouver(const Octet *p, std::string_view k);
+// Past the value at p.
+const Octet *apres(const Octet *p);
+// A variable-length integer at p, p moved past it.
+inline std::uint64_t lireVarint(const Octet *&p)
+{
+    std::uint64_t v = 0;
+    for (int decalage = 0;; decalage += 7) {
+        const Octet o = *p++;
+        v |= std::uint64_t(o & 0x7f) << decalage;
+        if (!(o & 0x80))
+            return v;
+    }
+}
+// f(key, value) for each key of the map at p, in order (nothing when p is
+// not a map): one walk for a reader that wants several keys of a row.
+template <typename F>
+void pourChaqueCle(const Octet *p, F &&f)
+{
+    if (etiquette(p) != kCarte)
+        return;
+    p += 5;
+    const std::uint64_t n = lireVarint(p);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint64_t lk = lireVarint(p);
+        const std::string_view k(reinterpret_cast<const char *>(p), size_t(lk));
+        p += lk;
+        f(k, static_cast<const Octet *>(p));
+        p = apres(p);
+    }
+}
 // The value made a JSON value again, exactly as it was given.
 Json enJson(const Octet *p);
 // Whether the value at p equals v as JSON values.

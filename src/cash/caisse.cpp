@@ -423,6 +423,234 @@ ParCle<ParCle<qint64>> attendusDesCaisses(Lignes mouvements, const Json &caisses
     return r;
 }
 
+namespace {
+
+// The entry of key k in a short list of (key, value), made at T{} at the
+// end when missing: a few currencies per fund or box.
+template <typename K, typename T>
+T &entreeDe(std::vector<std::pair<K, T>> &l, const K &k)
+{
+    for (auto &e : l)
+        if (e.first == k)
+            return e.second;
+    l.emplace_back(k, T{});
+    return l.back().second;
+}
+
+} // namespace
+
+SommesCaisse sommesCaisse(const colonnage::Colonnes &c, const Json &fonds, const Json &caisses,
+                          const DecimalesDe &decimales)
+{
+    using colonnage::Type;
+    const std::vector<std::string> &textes = c.devises();
+    // Each currency's decimals asked once.
+    std::vector<int> decs(textes.size(), -1);
+    const auto dec = [&](std::uint32_t d) {
+        if (decs[d] < 0)
+            decs[d] = decimales ? decimales(qs(textes[d])) : 2;
+        return decs[d];
+    };
+    // Each sum keeps its currencies in the order the rows first gave them,
+    // as the engines over the rows do.
+    std::vector<std::pair<std::uint32_t, Caisse>> pots;
+    std::vector<std::pair<std::uint32_t, qint64>> totaux;
+    std::vector<std::pair<std::uint32_t, ArgentBailleurs>> bailleurs;
+
+    // The funds: the listed ones first, then those the rows name.
+    struct Fonds
+    {
+        QString id;
+        std::vector<std::pair<std::uint32_t, qint64>> soldes;
+    };
+    std::vector<Fonds> lesFonds;
+    QHash<QString, int> fondsParId;
+    const auto fondsDe = [&](const QString &id) {
+        const auto it = fondsParId.constFind(id);
+        if (it != fondsParId.constEnd())
+            return *it;
+        lesFonds.push_back({id, {}});
+        fondsParId.insert(id, int(lesFonds.size() - 1));
+        return int(lesFonds.size() - 1);
+    };
+    QHash<QString, int> premierDeNature;
+    if (fonds.is_array())
+        for (const Json &f : fonds) {
+            const int k = fondsDe(json::valeurTexte(f, "id"));
+            const QString nature = json::valeurTexte(f, "nature");
+            if (!premierDeNature.contains(nature))
+                premierDeNature.insert(nature, k);
+        }
+    const int natEpargne = premierDeNature.value(QStringLiteral("epargne"), -1);
+    const int natSolidarite = premierDeNature.value(QStringLiteral("solidarite"), -1);
+    const int natAmendes = premierDeNature.value(QStringLiteral("amendes"), -1);
+    const int natInterets = premierDeNature.value(QStringLiteral("interets"), -1);
+    const int natCredit = premierDeNature.value(QStringLiteral("credit"), -1);
+    std::vector<int> fondsDeId(c.ids().size(), -2); // -2: not looked up yet
+    const auto versFonds = [&](int k, std::uint32_t d, qint64 u) {
+        if (k >= 0)
+            cumulBorne(entreeDe(lesFonds[size_t(k)].soldes, d), u);
+    };
+
+    struct Boite
+    {
+        std::string id;
+        QString idTexte;
+        std::vector<std::pair<std::uint32_t, qint64>> soldes;
+    };
+    std::vector<Boite> boites;
+    if (caisses.is_array())
+        for (const Json &x : caisses) {
+            const QString id = json::valeurTexte(x, "id");
+            boites.push_back({u8(id), id, {}});
+        }
+    const auto indexDe = [&](std::string_view id) {
+        for (size_t i = 0; i < boites.size(); ++i)
+            if (boites[i].id == id)
+                return int(i);
+        return -1;
+    };
+    std::vector<int> boiteDeId(c.ids().size(), -2), parDefaut(textes.size(), -2);
+
+    size_t depense = 0;
+    for (size_t i = 0; i < c.size(); ++i) {
+        const Type t = c.type(i);
+        const std::uint32_t d = c.devise(i);
+        const double montant = c.montant(i);
+        const colonnage::Colonnes::Depense *dep = nullptr;
+        if (t == Type::Depense)
+            dep = &c.depenses()[depense++];
+
+        Caisse &p = entreeDe(pots, d);
+        switch (t) {
+        case Type::Solidarite:
+            ajouterAuPot(p.solidarite, unitesLues(montant, dec(d)), p.depasse);
+            break;
+        case Type::Sanction:
+        case Type::Penalite:
+            ajouterAuPot(p.amendes, unitesLues(montant, dec(d)), p.depasse);
+            break;
+        case Type::RemboursementInteret:
+        case Type::InteretRetard:
+            ajouterAuPot(p.interets, unitesLues(montant, dec(d)), p.depasse);
+            break;
+        case Type::Depense:
+            ajouterAuPot(p.depensesSolidarite, unitesLues(dep->surSolidarite, dec(d)), p.depasse);
+            ajouterAuPot(p.depensesAmendes, unitesLues(dep->surAmendes, dec(d)), p.depasse);
+            break;
+        default:
+            break;
+        }
+
+        const bool sortie = colonnage::estSortie(t);
+        if (!colonnage::estNeutre(t)) {
+            const qint64 u = credits::_u(montant, dec(d));
+            cumulBorne(entreeDe(totaux, d), sortie ? -u : u);
+
+            const std::int32_t f = c.fonds(i);
+            const std::uint32_t dt = c.deviseTexte(i);
+            if (f == colonnage::Colonnes::kAucun ? colonnage::estBailleur(t) : c.fondsBailleur(f)) {
+                ArgentBailleurs &a = entreeDe(bailleurs, dt);
+                if (t == Type::SubventionRecue || t == Type::PretRecu)
+                    a.recuBailleurs += montant;
+                else if (t == Type::RemboursementBailleur)
+                    a.rembourse += montant;
+                else if (sortie)
+                    a.sorties += montant;
+                else
+                    a.autresEntrees += montant;
+            }
+
+            const int e = dec(dt);
+            if (f != colonnage::Colonnes::kAucun) {
+                int &k = fondsDeId[size_t(f)];
+                if (k == -2)
+                    k = fondsDe(qs(c.ids()[size_t(f)]));
+                const qint64 uf = credits::_u(montant, e);
+                cumulBorne(entreeDe(lesFonds[size_t(k)].soldes, dt), sortie ? -uf : uf);
+            } else {
+                switch (t) {
+                case Type::Epargne:
+                    versFonds(natEpargne, dt, credits::_u(montant, e));
+                    break;
+                case Type::Retrait:
+                    versFonds(natEpargne, dt, -credits::_u(montant, e));
+                    break;
+                case Type::Solidarite:
+                    versFonds(natSolidarite, dt, credits::_u(montant, e));
+                    break;
+                case Type::Sanction:
+                case Type::Penalite:
+                    versFonds(natAmendes, dt, credits::_u(montant, e));
+                    break;
+                case Type::RemboursementInteret:
+                case Type::InteretRetard:
+                    versFonds(natInterets, dt, credits::_u(montant, e));
+                    break;
+                case Type::DecaissementCredit:
+                    versFonds(natCredit, dt, credits::_u(montant, e));
+                    break;
+                case Type::RemboursementCapital:
+                    versFonds(natCredit, dt, -credits::_u(montant, e));
+                    break;
+                case Type::Depense:
+                    versFonds(natAmendes, dt, -credits::_u(dep->surAmendes, e));
+                    versFonds(natSolidarite, dt, -credits::_u(dep->surSolidarite, e));
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+
+        if (boites.empty())
+            continue;
+        int b = -1;
+        if (const std::int32_t x = c.caisse(i); x != colonnage::Colonnes::kAucun) {
+            int &k = boiteDeId[size_t(x)];
+            if (k == -2)
+                k = indexDe(c.ids()[size_t(x)]);
+            b = k;
+        } else if (!colonnage::estTransfert(t)) {
+            int &k = parDefaut[d];
+            if (k == -2) {
+                const auto defaut = caisseParDefautDevise(caisses, qs(textes[d]));
+                k = defaut ? indexDe(u8(*defaut)) : -1;
+            }
+            b = k;
+        }
+        if (b < 0)
+            continue;
+        qint64 &s = entreeDe(boites[size_t(b)].soldes, d);
+        if (colonnage::entreEnCaisse(t))
+            cumulBorne(s, credits::_u(montant, dec(d)));
+        else if (sortie)
+            cumulBorne(s, -credits::_u(montant, dec(d)));
+        else
+            cumulBorne(s, 0);
+    }
+
+    SommesCaisse r;
+    for (const auto &[d, x] : pots)
+        r.pots[qs(textes[d])] = x;
+    marquerDifferences(r.pots);
+    for (const auto &[d, x] : totaux)
+        r.totaux[qs(textes[d])] = x;
+    for (const auto &[d, x] : bailleurs)
+        r.bailleurs[qs(textes[d])] = x;
+    for (const Fonds &f : lesFonds) {
+        ParCle<qint64> &x = r.soldesFonds[f.id];
+        for (const auto &[d, u] : f.soldes)
+            x[qs(textes[d])] = u;
+    }
+    for (const Boite &b : boites) {
+        ParCle<qint64> &x = r.attendus[b.idTexte];
+        for (const auto &[d, u] : b.soldes)
+            x[qs(textes[d])] = u;
+    }
+    return r;
+}
+
 std::optional<QString> caisseParDefaut(const Json &caisses)
 {
     if (!caisses.is_array() || caisses.empty())

@@ -12,6 +12,7 @@
 
 #include "base/json.h"
 #include "base/lignes.h"
+#include "core/colonnes_mouvements.h"
 #include "engine/moyens.h"
 
 #include <QList>
@@ -161,6 +162,20 @@ ParCle<qint64> attenduParDevise(Lignes mouvements, const Json &caisse, const Jso
 // the list's order), as attenduParDevise gives them, in one pass over the
 // movements whatever the number of boxes.
 ParCle<ParCle<qint64>> attendusDesCaisses(Lignes mouvements, const Json &caisses, const DecimalesDe &decimales);
+
+// What calculerCaisse, totalParDevise, argentBailleurs, soldesFonds and
+// attendusDesCaisses give over the rows, computed together in one pass over
+// their columns (the bundle keeps them): the cash page's sums.
+struct SommesCaisse
+{
+    ParCle<Caisse> pots;
+    ParCle<qint64> totaux;
+    ParCle<ArgentBailleurs> bailleurs;
+    ParCle<ParCle<qint64>> soldesFonds;
+    ParCle<ParCle<qint64>> attendus;
+};
+SommesCaisse sommesCaisse(const colonnage::Colonnes &colonnes, const Json &fonds, const Json &caisses,
+                          const DecimalesDe &decimales);
 
 // The first "physique" box (any currency, any state), else the first box.
 std::optional<QString> caisseParDefaut(const Json &caisses);

@@ -135,11 +135,18 @@ Json comptagesAvecReunions(const Json &comptages, const Json &reunions, const Js
 VueCaisse vueCaisse(Lignes mouvements, const Json &fonds, const Json &caisses, const Json &comptages,
                     const QString &reference, const DecimalesDe &decimales)
 {
+    return vueCaisse(colonnage::Colonnes(mouvements), mouvements, fonds, caisses, comptages, reference, decimales);
+}
+
+VueCaisse vueCaisse(const colonnage::Colonnes &colonnes, Lignes mouvements, const Json &fonds, const Json &caisses,
+                    const Json &comptages, const QString &reference, const DecimalesDe &decimales)
+{
     const auto dec = [&](const QString &c) { return decimales ? decimales(c) : 2; };
     VueCaisse v;
-    const ParCle<Caisse> pots = calculerCaisse(mouvements, decimales);
-    const ParCle<qint64> totaux = totalParDevise(mouvements, decimales);
-    const ParCle<ArgentBailleurs> bailleurs = argentBailleurs(mouvements);
+    const SommesCaisse sommes = sommesCaisse(colonnes, fonds, caisses, decimales);
+    const ParCle<Caisse> &pots = sommes.pots;
+    const ParCle<qint64> &totaux = sommes.totaux;
+    const ParCle<ArgentBailleurs> &bailleurs = sommes.bailleurs;
 
     for (const QString &code : devisesCaisse(totaux, pots, reference)) {
         const int d = dec(code);
@@ -173,7 +180,7 @@ VueCaisse vueCaisse(Lignes mouvements, const Json &fonds, const Json &caisses, c
         v.cartes << carte;
     }
 
-    const ParCle<ParCle<qint64>> soldes = soldesFonds(mouvements, fonds, decimales);
+    const ParCle<ParCle<qint64>> &soldes = sommes.soldesFonds;
     if (fonds.is_array())
         for (const Json &f : fonds) {
             const QString id = json::valeurTexte(f, "id");
@@ -186,7 +193,7 @@ VueCaisse vueCaisse(Lignes mouvements, const Json &fonds, const Json &caisses, c
                                   horsLimite ? texteSoldeDepasse(*horsLimite, dec(*horsLimite)) : QString()};
         }
 
-    const ParCle<ParCle<qint64>> attendus = attendusDesCaisses(mouvements, caisses, decimales);
+    const ParCle<ParCle<qint64>> &attendus = sommes.attendus;
     if (caisses.is_array())
         for (const Json &c : caisses) {
             LigneCaisse l;
@@ -220,11 +227,12 @@ VueCaisse vueCaisse(Lignes mouvements, const Json &fonds, const Json &caisses, c
             v.caisses << l;
         }
 
+    const auto &depenses = colonnes.depenses();
     if (mouvements.is_array())
-        for (size_t i = mouvements.size(); i-- > 0;) {
-            const Valeur m = mouvements[i];
-            if (json::vue(m, "type") != "depense")
+        for (auto it = depenses.rbegin(); it != depenses.rend(); ++it) {
+            if (it->ligne >= mouvements.size())
                 continue;
+            const Valeur m = mouvements[it->ligne];
             const QString code = json::valeurTexte(m, "devise_code");
             QString sous = credits::dateFr(json::valeurTexte(m, "date_mouvement"));
             if (!json::estNul(m, "reunion_id"))

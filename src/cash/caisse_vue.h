@@ -94,6 +94,10 @@ Json comptagesAvecReunions(const Json &comptages, const Json &reunions, const Js
 // The whole page from the bundle's lists.
 VueCaisse vueCaisse(Lignes mouvements, const Json &fonds, const Json &caisses, const Json &comptages,
                     const QString &reference, const DecimalesDe &decimales);
+// The same from the columns of those movements (the bundle's, made once),
+// the rows themselves read only for the expenses listed.
+VueCaisse vueCaisse(const colonnage::Colonnes &colonnes, Lignes mouvements, const Json &fonds, const Json &caisses,
+                    const Json &comptages, const QString &reference, const DecimalesDe &decimales);
 
 // The menu (transfers, new box) for a user allowed "transfert" or "caisse";
 // the floating "Dépense" button for one allowed "depense".

@@ -82,6 +82,27 @@ const Json &DonneesAssemblees::complet() const
     return m_complet;
 }
 
+const colonnage::Colonnes &DonneesAssemblees::colonnes() const
+{
+    std::call_once(m_colonnesFaites, [this] { m_colonnes = colonnage::Colonnes(mouvements()); });
+    return m_colonnes;
+}
+
+std::shared_ptr<const void> DonneesAssemblees::memo(std::string_view nom, const std::string &version,
+                                                    const std::function<std::shared_ptr<const void>()> &faire) const
+{
+    {
+        std::lock_guard<std::mutex> garde(m_verrouMemos);
+        const auto it = m_memos.find(std::string(nom));
+        if (it != m_memos.end() && it->second.first == version)
+            return it->second.second;
+    }
+    std::shared_ptr<const void> v = faire();
+    std::lock_guard<std::mutex> garde(m_verrouMemos);
+    m_memos[std::string(nom)] = {version, v};
+    return v;
+}
+
 DonneesOrg::DonneesOrg() : DonneesOrg(Json::object(), Json::object()) {}
 
 DonneesOrg::DonneesOrg(Json bundle, Json org)
@@ -115,6 +136,7 @@ QString DonneesOrg::orgId() const { return json::texte(m->org, "id"); }
 const Json &DonneesOrg::membres() const { return champ(m->bundle->carte(), "m"); }
 Lignes DonneesOrg::mouvements() const { return m->bundle->mouvements(); }
 Lignes DonneesOrg::tousMouvements() const { return m->bundle->tousMouvements(); }
+const colonnage::Colonnes &DonneesOrg::colonnes() const { return m->bundle->colonnes(); }
 const Json &DonneesOrg::annulees() const { return champ(m->bundle->carte(), "annulees"); }
 const Json &DonneesOrg::credits() const { return champ(m->bundle->carte(), "cr"); }
 std::shared_ptr<const Json> DonneesOrg::credit(qsizetype i) const
@@ -160,4 +182,14 @@ double DonneesOrg::epargneDe(const QString &membreId) const
 {
     const Json *v = json::trouver(totaux(), u8(membreId));
     return v && v->is_number() ? v->get<double>() : 0.0;
+}
+
+std::shared_ptr<const void> DonneesOrg::memoBrut(std::string_view nom, const std::string &version,
+                                                 const std::function<std::shared_ptr<const void>()> &faire) const
+{
+    // The value held with the bundle, whose rows it may view: both live as
+    // long as the caller holds it, even once the bundle keeps a newer one.
+    std::shared_ptr<const void> v = m->bundle->memo(nom, version, faire);
+    const auto garde = std::make_shared<const std::pair<std::shared_ptr<const Etat>, std::shared_ptr<const void>>>(m, v);
+    return std::shared_ptr<const void>(garde, v.get());
 }

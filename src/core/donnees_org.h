@@ -8,11 +8,16 @@
 #include "base/asynchrone.h"
 #include "base/json.h"
 #include "base/lignes.h"
+#include "core/colonnes_mouvements.h"
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The bundle as Local builds it: the snapshot's movement rows viewed in
@@ -41,6 +46,15 @@ public:
     const Json &complet() const;
     // A new copy of that map (for a caller that keeps it).
     Json materialiser() const;
+    // The typed columns of mouvements(): made on the first call, then kept
+    // for every holder of the bundle.
+    const colonnage::Colonnes &colonnes() const;
+    // A value derived from the bundle (an index, an engine's result): the
+    // one kept under that name when it was made for the same version (what
+    // else it depends on, as a text), else the one faire makes, kept in its
+    // place. Made outside the lock: two first callers may both make it.
+    std::shared_ptr<const void> memo(std::string_view nom, const std::string &version,
+                                     const std::function<std::shared_ptr<const void>()> &faire) const;
 
 private:
     std::shared_ptr<const Json> m_instantane;
@@ -50,6 +64,10 @@ private:
     bool m_entier = false; // m_autres is the whole bundle
     mutable std::once_flag m_fait;
     mutable Json m_complet;
+    mutable std::once_flag m_colonnesFaites;
+    mutable colonnage::Colonnes m_colonnes;
+    mutable std::mutex m_verrouMemos;
+    mutable std::unordered_map<std::string, std::pair<std::string, std::shared_ptr<const void>>> m_memos;
 };
 
 class DonneesOrg
@@ -73,6 +91,9 @@ public:
     // The movements are views of rows held once by the bundle.
     Lignes mouvements() const;               // in effect: cancelled ones and cancellations left out
     Lignes tousMouvements() const;           // every movement, cancellations included
+    // The keys of mouvements() that the money engines sum, as typed columns
+    // in the same order: made once per bundle.
+    const colonnage::Colonnes &colonnes() const;
     const Json &annulees() const;            // ids of cancelled movements
     const Json &credits() const;             // loans granted
     const Json &creditsEnAttente() const;    // loans waiting for approval or refused
@@ -110,8 +131,18 @@ public:
     // The bundle as its keys stand, for the engines that take it whole: one
     // map made on the first call, shared by every holder of the bundle.
     const Json &bundle() const;
+    // A value derived from the bundle, kept with it for every holder
+    // (DonneesAssemblees::memo): faire gives a T.
+    template <typename T, typename F>
+    std::shared_ptr<const T> memo(std::string_view nom, const std::string &version, F &&faire) const
+    {
+        return std::static_pointer_cast<const T>(
+            memoBrut(nom, version, [&]() -> std::shared_ptr<const void> { return std::make_shared<const T>(faire()); }));
+    }
 
 private:
+    std::shared_ptr<const void> memoBrut(std::string_view nom, const std::string &version,
+                                         const std::function<std::shared_ptr<const void>()> &faire) const;
     struct Etat;
     std::shared_ptr<const Etat> m;
 };

@@ -1,6 +1,7 @@
 #include "credits/credits.h"
 
 #include "base/horloge.h"
+#include "core/donnees_org.h"
 #include "engine/credits.h"
 #include "engine/credits_etat.h"
 #include "engine/regles.h"
@@ -150,7 +151,27 @@ std::vector<Valeur> mouvementsDuCredit(Lignes mouvements, const Json &pret)
     return r;
 }
 
-Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
+namespace {
+
+// The member's loans not settled, picked on the rows' own texts, without a
+// text made per loan of the organisation.
+std::vector<const Json *> pretsOuverts(const QString &membre, const Json &prets)
+{
+    std::vector<const Json *> siens;
+    if (!prets.is_array())
+        return siens;
+    const std::string cible = u8(membre);
+    const auto sien = [&](const Json &p) {
+        const Json &m = json::champ(p, "membre_id");
+        return m.is_string() ? m.get_ref<const std::string &>() == cible : json::valeurTexte(p, "membre_id") == membre;
+    };
+    for (const Json &p : prets)
+        if (sien(p) && json::vue(p, "statut") != "solde")
+            siens.push_back(&p);
+    return siens;
+}
+
+Json resteDesPrets(const std::vector<const Json *> &siens, const ParCredit &parCredit,
                    const std::function<int(const QString &)> &decimalesDe, const QDateTime &maintenant)
 {
     // Summed in minor units, turned into an amount once per currency, so that
@@ -163,24 +184,6 @@ Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
     };
     QList<Dette> dettes;
     Json r = Json::object();
-    if (!prets.is_array())
-        return r;
-    // The member's loans picked on the rows' own texts, without a text made
-    // per loan of the organisation.
-    const std::string cible = u8(membre);
-    const auto sien = [&](const Json &p) {
-        const Json &m = json::champ(p, "membre_id");
-        return m.is_string() ? m.get_ref<const std::string &>() == cible : json::valeurTexte(p, "membre_id") == membre;
-    };
-    std::vector<const Json *> siens;
-    for (const Json &p : prets)
-        if (sien(p) && json::vue(p, "statut") != "solde")
-            siens.push_back(&p);
-    if (siens.empty())
-        return r;
-    // One pass picks the movements of the member's own loans, rather than
-    // each loan reading every movement of the organisation.
-    const ParCredit parCredit = mouvementsParCredit(mouvements, siens);
     for (const Json *p : siens) {
         const QString devise = json::valeurTexte(*p, "devise_code");
         const int d = decimalesDe ? decimalesDe(devise) : 2;
@@ -197,6 +200,38 @@ Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
     for (const Dette &x : dettes)
         r[u8(x.devise)] = credits::_n(x.unites, x.decimales);
     return r;
+}
+
+} // namespace
+
+std::shared_ptr<const ParCredit> parCreditDe(const DonneesOrg &d)
+{
+    return d.memo<ParCredit>("credits.parCredit", {}, [&] { return mouvementsParCredit(d.mouvements()); });
+}
+
+Json resteDuMembre(const QString &membre, const DonneesOrg &d, const std::function<int(const QString &)> &decimalesDe,
+                   const QDateTime &maintenant)
+{
+    const std::vector<const Json *> siens = pretsOuverts(membre, d.credits());
+    if (siens.empty())
+        return Json::object();
+    return resteDesPrets(siens, *parCreditDe(d), decimalesDe, maintenant);
+}
+
+Json resteDuMembre(const QString &membre, const DonneesOrg &d, const std::function<int(const QString &)> &decimalesDe)
+{
+    return resteDuMembre(membre, d, decimalesDe, Horloge::maintenant());
+}
+
+Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
+                   const std::function<int(const QString &)> &decimalesDe, const QDateTime &maintenant)
+{
+    const std::vector<const Json *> siens = pretsOuverts(membre, prets);
+    if (siens.empty())
+        return Json::object();
+    // One pass picks the movements of the member's own loans, rather than
+    // each loan reading every movement of the organisation.
+    return resteDesPrets(siens, mouvementsParCredit(mouvements, siens), decimalesDe, maintenant);
 }
 
 Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,

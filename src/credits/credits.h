@@ -13,10 +13,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+class DonneesOrg;
 
 namespace credits {
 
@@ -84,6 +87,16 @@ Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
 // The same at the clock's moment.
 Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
                    const std::function<int(const QString &)> &decimalesDe);
+
+// The same over an organisation's bundle: its loans, and its movements in
+// effect grouped by loan once for the bundle (parCreditDe), so that a call
+// reads the member's own loans' movements only.
+Json resteDuMembre(const QString &membre, const DonneesOrg &d, const std::function<int(const QString &)> &decimalesDe,
+                   const QDateTime &maintenant);
+Json resteDuMembre(const QString &membre, const DonneesOrg &d, const std::function<int(const QString &)> &decimalesDe);
+// The bundle's movements in effect grouped by loan: made on the first call,
+// then kept with the bundle.
+std::shared_ptr<const ParCredit> parCreditDe(const DonneesOrg &d);
 
 // The late-payment conditions of a loan row, two lines joined by "\n": the
 // late-interest rate per period (garantie.taux_retard, else the loan's

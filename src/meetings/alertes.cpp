@@ -3,6 +3,7 @@
 #include "base/horloge.h"
 #include "platform/preferences_app.h"
 #include "base/theme.h"
+#include "core/donnees_org.h"
 #include "credits/credits.h"
 #include "engine/credits.h"
 #include "engine/credits_etat.h"
@@ -375,6 +376,26 @@ QList<Alerte> calculerAlertes(const Json &donnees, const InfoDevises *devises)
 QList<Alerte> calculerAlertes(const Json &cles, Lignes mouvements, const InfoDevises *devises)
 {
     return calculerAlertes(cles, mouvements, devises, Interrupteurs::depuisPreferences(), Horloge::maintenant());
+}
+
+QList<Alerte> alertesDe(const DonneesOrg &d, const InfoDevises *devises)
+{
+    const Interrupteurs interrupteurs = Interrupteurs::depuisPreferences();
+    const QDateTime maintenant = Horloge::maintenant();
+    // What the result depends on besides the bundle: the switches, the
+    // decimals and rates of the currency table, the minute.
+    QString version = QStringLiteral("%1%2%3|").arg(int(interrupteurs.echeances)).arg(int(interrupteurs.recus)).arg(int(interrupteurs.absences));
+    if (devises)
+        for (const QString &code : devises->codes)
+            version += code + u':' + QString::number(devises->decimalesDe(code)) + u':'
+                       + QString::number(devises->taux.value(code), 'g', 17) + u';';
+    else
+        version += u'-';
+    version += u'|' + maintenant.toString(QStringLiteral("yyyy-MM-ddTHH:mm"));
+    const auto r = d.memo<QList<Alerte>>("alertes", u8(version), [&] {
+        return calculerAlertes(d.cles(), d.mouvements(), devises, interrupteurs, maintenant);
+    });
+    return *r;
 }
 
 QList<AlertesMembre> parMembre(const QList<Alerte> &liste)

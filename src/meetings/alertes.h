@@ -15,6 +15,7 @@
 
 #include <optional>
 
+class DonneesOrg;
 class InfoDevises;
 
 // Alert levels, the most severe first: ordering by level sorts by this index.
@@ -69,6 +70,11 @@ QList<Alerte> calculerAlertes(const Json &donnees, const InfoDevises *devises);
 QList<Alerte> calculerAlertes(const Json &cles, Lignes mouvements, const InfoDevises *devises,
                               const Interrupteurs &interrupteurs, const QDateTime &maintenant);
 QList<Alerte> calculerAlertes(const Json &cles, Lignes mouvements, const InfoDevises *devises);
+// The alerts of an organisation's bundle now, with the preferences'
+// switches: computed once for the bundle, the currency table, the switches
+// and the clock's minute, then kept with the bundle, so that the hub and the
+// alerts page it opens share one computation.
+QList<Alerte> alertesDe(const DonneesOrg &d, const InfoDevises *devises);
 
 // One member's alerts (membreId none: the organisation-wide ones).
 struct AlertesMembre

@@ -177,7 +177,7 @@ DocNuvra ficheComplete(const Json &org, const DonneesOrg &d, const InfoDevises *
                                          + montantTexte(v.parts.valeur, reference, dec(reference))};
         }
         if (v.sections.credit) {
-            const Json reste = credits::resteDuMembre(membreId, d.credits(), d.mouvements(), dec);
+            const Json reste = credits::resteDuMembre(membreId, d, dec);
             b.lignes << LigneDoc{.libelle = QStringLiteral("Crédits en cours (reste dû)"),
                                  .valeur = credits::montantsTexte(reste, dec),
                                  .enRouge = !reste.empty()};

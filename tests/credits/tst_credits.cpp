@@ -1,4 +1,5 @@
 #include "credits/credits.h"
+#include "core/donnees_org.h"
 #include "support/numerote.h"
 
 #include <QtTest>
@@ -61,6 +62,12 @@ private slots:
         QFETCH(Json, attendu);
         const auto deux = [](const QString &) { return 2; };
         QCOMPARE(credits::resteDuMembre(QStringLiteral("m1"), prets, mouvements, deux, maintenant), attendu);
+        // Through the bundle, whose grouping by loan is made once and kept:
+        // the same debt on the first call and the next.
+        const DonneesOrg d(Json{{"cr", prets}, {"mv", mouvements}}, Json::object());
+        QCOMPARE(credits::resteDuMembre(QStringLiteral("m1"), d, deux, maintenant), attendu);
+        QCOMPARE(credits::resteDuMembre(QStringLiteral("m1"), d, deux, maintenant), attendu);
+        QCOMPARE(credits::parCreditDe(d).get(), credits::parCreditDe(d).get());
     }
 
     void mouvementsParCredit()

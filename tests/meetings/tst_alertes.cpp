@@ -1,6 +1,8 @@
 #include "meetings/alertes.h"
 
+#include "base/horloge.h"
 #include "base/theme.h"
+#include "core/donnees_org.h"
 #include "support/numerote.h"
 
 #include <QtTest>
@@ -167,6 +169,30 @@ private slots:
         QTest::newRow("en retard, même interrupteur éteint")
             << "2024-04-01" << 7 << false << QStringList{"Crédit en retard de 2 période(s) : 1 300,00 CDF à payer"};
     }
+    // The bundle's alerts are computed once for the moment's minute and
+    // read again by the next caller; a later moment computes them anew.
+    void alertesDuBundle()
+    {
+        Json b = bundle();
+        b["cr"] = Json::array({{{"id", "c1"}, {"membre_id", "m1"}, {"devise_code", "CDF"}, {"capital", 1000}, {"taux", 10},
+                                {"date_octroi", "2024-03-01"}, {"echeance", "2024-05-17"}, {"statut", "en_cours"}}});
+        const DonneesOrg d(b, Json::object());
+        const auto attendu = [&] {
+            return alertes::calculerAlertes(d.cles(), d.mouvements(), nullptr, alertes::Interrupteurs::depuisPreferences(),
+                                            Horloge::maintenant());
+        };
+        Horloge::fixer(maintenant);
+        const QList<Alerte> premier = alertes::alertesDe(d, nullptr);
+        QCOMPARE(premier, attendu());
+        QVERIFY(messages(premier).join(u'|').contains(QStringLiteral("dans 7 jour(s)")));
+        QCOMPARE(alertes::alertesDe(DonneesOrg(d), nullptr), premier);
+        Horloge::avancer(86400);
+        const QList<Alerte> lendemain = alertes::alertesDe(d, nullptr);
+        QCOMPARE(lendemain, attendu());
+        QVERIFY(messages(lendemain).join(u'|').contains(QStringLiteral("dans 6 jour(s)")));
+        Horloge::reel();
+    }
+
     void prets()
     {
         QFETCH(QString, echeance);

@@ -197,7 +197,7 @@ caisse::DecimalesDe CaissePage::decimales() const { return caisse::decimalesDe(d
 void CaissePage::afficher(const DonneesOrg &d)
 {
     const Json fonds = caisse::fondsAvecBailleurs(d.fonds(), caisse::fondsDesBailleurs(orgId()));
-    const caisse::VueCaisse v = caisse::vueCaisse(d.mouvements(), fonds, d.caisses(),
+    const caisse::VueCaisse v = caisse::vueCaisse(d.colonnes(), d.mouvements(), fonds, d.caisses(),
                                                   caisse::comptagesAvecReunions(d.comptages(), d.reunions(), d.caisses()),
                                                   json::valeurTexte(org(), "devise_reference"), decimales());
 

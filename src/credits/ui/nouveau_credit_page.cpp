@@ -643,8 +643,7 @@ QCoro::Task<> NouveauCredit::valider()
     }
     m_membreEnr = d.membre(*m_etat.membreChoisi) ? *d.membre(*m_etat.membreChoisi) : Json::object();
     m_epargneEnr = epargne;
-    m_dettesAvant = credits::resteDuMembre(*m_etat.membreChoisi, d.credits(), d.mouvements(),
-                                           [this](const QString &c) { return nc::decDe(m_etat, c); });
+    m_dettesAvant = credits::resteDuMembre(*m_etat.membreChoisi, d, [this](const QString &c) { return nc::decDe(m_etat, c); });
     auto suite = terminer();
     co_await std::move(suite);
 }

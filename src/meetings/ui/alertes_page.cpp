@@ -68,7 +68,9 @@ AlertesPage::AlertesPage(Json org, QWidget *parent)
 
 void AlertesPage::afficher(const DonneesOrg &d)
 {
-    m_alertes = alertes::calculerAlertes(d.cles(), d.mouvements(), devisesChargees() ? &devises() : nullptr);
+    // The hub that opened this page computed them a moment ago for the
+    // same bundle: its result is read again, not computed anew.
+    m_alertes = alertes::alertesDe(d, devisesChargees() ? &devises() : nullptr);
     dessiner();
 }
 

@@ -13,7 +13,7 @@ QList<Alerte> alertes(const DonneesOrg &d, const std::optional<InfoDevises> &dev
 {
     QList<Alerte> r;
     const InfoDevises *table = devises ? &*devises : nullptr;
-    for (const ::Alerte &a : ::alertes::calculerAlertes(d.cles(), d.mouvements(), table)) {
+    for (const ::Alerte &a : ::alertes::alertesDe(d, table)) {
         const QString niveau = a.niveau == Niveau::grave       ? QStringLiteral("grave")
                                : a.niveau == Niveau::attention ? QStringLiteral("attention")
                                                                : QStringLiteral("info");
