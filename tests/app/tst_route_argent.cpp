@@ -213,6 +213,70 @@ private slots:
         PILOTER(p, QStringLiteral("cliquer Accorder le crédit"));
         PILOTER(p, QStringLiteral("attendre Crédit enregistré."));
         PILOTER(p, route_argent::capture(QStringLiteral("13_credit_enregistre")));
+        PILOTER(p, QStringLiteral("cliquer Terminer"));
+        PILOTER(p, QStringLiteral("attendre Nouveau crédit pour ce membre"));
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("attendre Rubriques"));
+
+        // Half the amount due repaid, capital first (the form's choice at
+        // the start): the interest stays due whole.
+        const qint64 du = pret + interet, verse = du / 2;
+        PILOTER(p, QStringLiteral("toucher Crédits"));
+        PILOTER(p, QStringLiteral("ligne Amani Bisimwa"));
+        PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));
+        PILOTER(p, route_argent::capture(QStringLiteral("14_credit_detail")));
+        LIRE_MONTANT(p, QStringLiteral("Total"), du);
+        // Its contract, saved as PDF.
+        PILOTER(p, QStringLiteral("cliquer Actions du crédit · Alt+M"));
+        PILOTER(p, QStringLiteral("cliquer Contrat et tableau d'amortissement"));
+        PILOTER(p, QStringLiteral("attendre Partager en PDF"));
+        PILOTER(p, route_argent::capture(QStringLiteral("14_contrat")));
+        PILOTER(p, QStringLiteral("cliquer Partager en PDF"));
+        PILOTER(p, QStringLiteral("attendre Enregistrer"));
+        PILOTER(p, QStringLiteral("cliquer Save"));
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(maison).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 1, NUVRA_ATTENTE_MS);
+        PILOTER(p, QStringLiteral("cliquer Terminer"));
+        PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer un remboursement"));
+        PILOTER(p, QStringLiteral("saisir Montant reçu (CDF)|%1").arg(verse));
+        PILOTER(p, QStringLiteral("attendre Il restera"));
+        PILOTER(p, QStringLiteral("cliquer Valider"));
+        PILOTER(p, QStringLiteral("attendre Remboursement enregistré."));
+        PILOTER(p, QStringLiteral("cliquer Terminer"));
+        PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));
+        PILOTER(p, route_argent::capture(QStringLiteral("15_credit_rembourse")));
+        LIRE_MONTANT(p, QStringLiteral("Total"), du - verse);
+        LIRE_MONTANT(p, QStringLiteral("Capital"), pret - verse);
+        LIRE_MONTANT(p, QStringLiteral("Intérêts"), interet);
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("attendre Rubriques"));
+
+        // The box: the meeting's money, less the loan, plus the repayment.
+        const qint64 caisseApresPret = caisseReunion1 - pret + verse;
+        PILOTER(p, QStringLiteral("toucher Caisse et fonds"));
+        LIRE_MONTANT(p, QStringLiteral("Caisse principale"), caisseApresPret);
+        PILOTER(p, QStringLiteral("cliquer Nouvelle dépense (Ctrl+D)"));
+        PILOTER(p, QStringLiteral("attendre Nouvelle dépense"));
+        // A running cost paid in cash, out of the fines (what the form says
+        // is available for it).
+        const qint64 depense = 300;
+        LIRE_MONTANT(p, QStringLiteral("Disponible (amendes + solidarité)"), amende);
+        PILOTER(p, QStringLiteral("cliquer Fonctionnement"));
+        PILOTER(p, QStringLiteral("saisir Précision (bénéficiaire, objet…)|Cahier et stylos"));
+        PILOTER(p, QStringLiteral("saisir Montant|%1").arg(depense));
+        PILOTER(p, route_argent::capture(QStringLiteral("16_depense")));
+        PILOTER(p, QStringLiteral("cliquer Valider"));
+        PILOTER(p, QStringLiteral("attendre Cahier et stylos"));
+        const qint64 caisseApresDepense = caisseApresPret - depense;
+        LIRE_MONTANT(p, QStringLiteral("Caisse principale"), caisseApresDepense);
+        LIRE_MONTANT(p, QStringLiteral("Argent du groupe (toutes caisses)"), caisseApresDepense);
+        LIRE_MONTANT(p, QStringLiteral("Crédits en cours"), pret - verse);
+        LIRE_MONTANT(p, QStringLiteral("Épargne des membres"), membres.size() * epargne);
+        // The fines' fund paid the expense.
+        LIRE_MONTANT(p, QStringLiteral("Amendes et sanctions"), amende - depense);
+        PILOTER(p, route_argent::capture(QStringLiteral("17_caisse_apres_depense")));
         QCOMPARE(p.finir(), 0);
     }
 };
