@@ -1,8 +1,9 @@
 // The money road of a new savings group through the real program, offscreen,
-// against the local test server: the group created, its members added, a
-// meeting with savings and a fine, a loan granted and repaid, an expense with
-// its proof, a cash count... At each step the figures the pages show are
-// compared with the ones worked out here from what was typed.
+// against the local test server: the group created, its members added, its
+// fine set, a meeting with savings, a fine and its cash count, a loan granted
+// with its contract and half repaid, an expense out of the fines, a cash
+// count short. At each step the figures the pages show are compared with the
+// ones worked out here from what was typed.
 #include "platform/preferences.h"
 #include "support/environnement.h"
 #include "support/programme_pilote.h"
@@ -277,6 +278,22 @@ private slots:
         // The fines' fund paid the expense.
         LIRE_MONTANT(p, QStringLiteral("Amendes et sanctions"), amende - depense);
         PILOTER(p, route_argent::capture(QStringLiteral("17_caisse_apres_depense")));
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("attendre Rubriques"));
+
+        // A cash count 100 short, with its reason.
+        const qint64 compte = caisseApresDepense - 100;
+        PILOTER(p, QStringLiteral("toucher Contrôle de caisse"));
+        PILOTER(p, QStringLiteral("attendre Enregistrer le comptage"));
+        LIRE_MONTANT(p, QStringLiteral("Argent attendu"), caisseApresDepense);
+        PILOTER(p, QStringLiteral("saisir Argent réellement compté (CDF)|%1").arg(compte));
+        PILOTER(p, QStringLiteral("saisir Explication de l'écart (obligatoire s'il y en a un)|Billet introuvable"));
+        PILOTER(p, route_argent::capture(QStringLiteral("18_comptage")));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer le comptage"));
+        // Back on the hub, the gap is told as a serious alert.
+        PILOTER(p, QStringLiteral("attendre au dernier contrôle de « Caisse principale »"));
+        LIRE_MONTANT(p, QStringLiteral("Alerte grave"), compte - caisseApresDepense);
+        PILOTER(p, route_argent::capture(QStringLiteral("19_comptage_enregistre")));
         QCOMPARE(p.finir(), 0);
     }
 };
