@@ -4,8 +4,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -112,23 +115,94 @@ private:
 
     // Types valeur into the field labelled champ as a person would (the
     // field's edit signals fire); false when there is no such field.
-    bool saisir(const QString &champ, const QString &valeur)
+    bool saisir(const QString &nomChamp, const QString &valeur)
     {
-        for (QWidget *w : atteignables()) {
-            if (auto *e = qobject_cast<QLineEdit *>(w); e && !e->isReadOnly() && nomme(e, e->placeholderText(), champ)) {
+        // "name#n": the n-th field so named, from the top of the window
+        // (one per member in a meeting's rows).
+        QString champ = nomChamp;
+        int rang = 1;
+        if (const qsizetype diese = nomChamp.lastIndexOf(QLatin1Char('#')); diese > 0) {
+            bool nombre = false;
+            const int n = nomChamp.mid(diese + 1).toInt(&nombre);
+            if (nombre && n > 0) {
+                champ = nomChamp.left(diese);
+                rang = n;
+            }
+        }
+        for (QWidget *w : enOrdre(atteignables())) {
+            if (auto *e = qobject_cast<QLineEdit *>(w); e && !e->isReadOnly() && nomme(e, e->placeholderText(), champ) && --rang == 0) {
                 e->selectAll();
                 e->insert(valeur);
                 if (e->text() != valeur)
                     e->setText(valeur);
                 return true;
             }
-            if (auto *t = qobject_cast<QPlainTextEdit *>(w); t && !t->isReadOnly() && nomme(t, t->placeholderText(), champ)) {
+            if (auto *t = qobject_cast<QPlainTextEdit *>(w); t && !t->isReadOnly() && nomme(t, t->placeholderText(), champ) && --rang == 0) {
                 t->selectAll();
                 t->insertPlainText(valeur);
                 return true;
             }
         }
         return false;
+    }
+
+    // Widgets as a person reads them: from the top of their window, then
+    // from the left (the application's list of widgets has no order).
+    static QList<QWidget *> enOrdre(QList<QWidget *> liste)
+    {
+        std::stable_sort(liste.begin(), liste.end(), [](QWidget *a, QWidget *b) {
+            const QPoint pa = a->mapTo(a->window(), QPoint(0, 0));
+            const QPoint pb = b->mapTo(b->window(), QPoint(0, 0));
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        return liste;
+    }
+
+    // Chooses the entry containing texte in the shown drop-down labelled
+    // champ, as a person picking it would (its change signals fire).
+    bool choisir(const QString &champ, const QString &texte)
+    {
+        for (QWidget *w : enOrdre(atteignables())) {
+            auto *c = qobject_cast<QComboBox *>(w);
+            if (!c || !c->isEnabled()
+                || !nomme(c, c->lineEdit() ? c->lineEdit()->placeholderText() : c->placeholderText(), champ))
+                continue;
+            for (int i = 0; i < c->count(); ++i)
+                if (c->itemText(i).contains(texte)) {
+                    c->setCurrentIndex(i);
+                    emit c->activated(i);
+                    return true;
+                }
+        }
+        return false;
+    }
+
+    // The shown texts of the smallest group (card, row, box) that holds the
+    // label starting with that text with other texts, in reading order,
+    // joined by " | "; empty when no such label is shown.
+    QString texteDuGroupe(const QString &texte) const
+    {
+        // The label of exactly that text first, else the first one from the
+        // top that starts with it.
+        QList<QLabel *> exacts, debuts;
+        for (QWidget *w : enOrdre(montres()))
+            if (auto *l = qobject_cast<QLabel *>(w); l && lu(l->text()).startsWith(texte))
+                (lu(l->text()) == texte ? exacts : debuts) << l;
+        for (QLabel *l : exacts + debuts) {
+            for (QWidget *groupe = l->parentWidget(); groupe; groupe = groupe->parentWidget()) {
+                QStringList textes;
+                for (QWidget *e : enOrdre(groupe->findChildren<QWidget *>()))
+                    if (e->isVisible()) {
+                        if (auto *t = qobject_cast<QLabel *>(e); t && !t->text().isEmpty())
+                            textes << lu(t->text());
+                        else if (auto *le = qobject_cast<QLineEdit *>(e); le && !le->text().isEmpty())
+                            textes << le->text();
+                    }
+                if (textes.size() > 1)
+                    return textes.join(QStringLiteral(" | "));
+            }
+        }
+        return QString();
     }
 
     // Chooses the entry of that text in the open menu, as Enter on it would.
@@ -187,6 +261,9 @@ private:
                 return true;
             if (w->isWindow() && w->windowTitle().contains(texte))
                 return true;
+            // An empty field shows its placeholder.
+            if (auto *e = qobject_cast<QLineEdit *>(w); e && e->text().isEmpty() && e->placeholderText().contains(texte))
+                return true;
             if (auto *vue = qobject_cast<QAbstractItemView *>(w); vue && vue->model()) {
                 const QAbstractItemModel *m = vue->model();
                 for (int r = 0; r < m->rowCount(vue->rootIndex()); ++r)
@@ -211,6 +288,28 @@ private:
             const QString champ = argument.section(QLatin1Char('|'), 0, 0);
             const QString valeur = argument.section(QLatin1Char('|'), 1);
             repondre(saisir(champ, valeur) ? "ok" : "echec champ");
+        } else if (commande == QLatin1String("choisir")) {
+            const QString champ = argument.section(QLatin1Char('|'), 0, 0);
+            const QString entree = argument.section(QLatin1Char('|'), 1);
+            // The entries may still be loading: they are waited for.
+            attendre([this, champ, entree] { return choisir(champ, entree); }, "echec liste");
+        } else if (commande == QLatin1String("lire")) {
+            // Waited for: the page may still be coming.
+            attendre([this, argument] { return !texteDuGroupe(argument).isEmpty(); }, "echec absent",
+                     [this, argument] { repondre("ok " + texteDuGroupe(argument).toUtf8()); });
+        } else if (commande == QLatin1String("touche")) {
+            const QKeySequence sequence(argument);
+            QWidget *cible = QApplication::focusWidget() ? QApplication::focusWidget() : m_fenetre.data();
+            if (sequence.isEmpty() || !cible) {
+                repondre("echec touche");
+                return;
+            }
+            const QKeyCombination k = sequence[0];
+            QKeyEvent appui(QEvent::KeyPress, k.key(), k.keyboardModifiers());
+            QKeyEvent relache(QEvent::KeyRelease, k.key(), k.keyboardModifiers());
+            QApplication::sendEvent(cible, &appui);
+            QApplication::sendEvent(cible, &relache);
+            repondre("ok");
         } else if (commande == QLatin1String("ligne")) {
             // The list may still be loading: its row is waited for.
             attendre([this, argument] { return ouvrirLigne(argument); }, "echec ligne");
@@ -229,11 +328,27 @@ private:
             }
             // The page may still be coming (a tap opens the group, which
             // loads first): its button is waited for, as a person would.
+            // "text#n": the n-th such button from the top of the window (one
+            // per member in a meeting's rows).
+            QString texte = argument;
+            int rang = 1;
+            if (const qsizetype diese = argument.lastIndexOf(QLatin1Char('#')); diese > 0) {
+                bool nombre = false;
+                const int n = argument.mid(diese + 1).toInt(&nombre);
+                if (nombre && n > 0) {
+                    texte = argument.left(diese);
+                    rang = n;
+                }
+            }
             attendre(
-                [this, argument] {
-                    for (QWidget *w : atteignables())
+                [this, texte, rang] {
+                    int reste = rang;
+                    for (QWidget *w : enOrdre(atteignables()))
                         if (auto *b = qobject_cast<QAbstractButton *>(w);
-                            b && b->isEnabled() && (lu(b->text()) == argument || b->toolTip() == argument)) {
+                            b && b->isEnabled()
+                            && (lu(b->text()) == texte || lu(b->text()).section(QLatin1Char('\n'), 0, 0) == texte
+                                || b->toolTip() == texte)
+                            && --reste == 0) {
                             // Answered first: a button that opens a menu stays
                             // in its click until an entry is chosen by the next
                             // command.
@@ -244,20 +359,29 @@ private:
                 },
                 "echec bouton");
         } else if (commande == QLatin1String("toucher")) {
-            for (QWidget *w : montres())
-                if (auto *l = qobject_cast<QLabel *>(w); l && l->text() == argument) {
-                    // Pressed and released on the label: the card under it
-                    // receives the tap the label lets through.
-                    const QPointF centre = QRectF(l->rect()).center();
-                    const QPointF global = l->mapToGlobal(centre);
-                    QMouseEvent appui(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-                    QMouseEvent relache(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-                    QApplication::sendEvent(l, &appui);
-                    QApplication::sendEvent(l, &relache);
-                    repondre("ok");
-                    return;
-                }
-            repondre("echec texte");
+            // A list refreshed from the server may bring the label a moment
+            // later: it is waited for.
+            attendre(
+                [this, argument] {
+                    for (QWidget *w : montres())
+                        if (auto *l = qobject_cast<QLabel *>(w); l && l->text() == argument) {
+                            // Pressed and released on the label: the card under it
+                            // receives the tap the label lets through.
+                            const QPointF centre = QRectF(l->rect()).center();
+                            const QPointF global = l->mapToGlobal(centre);
+                            QMouseEvent appui(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
+                                              Qt::NoModifier);
+                            QMouseEvent relache(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
+                                                Qt::NoModifier);
+                            QPointer<QLabel> garde(l);
+                            QApplication::sendEvent(l, &appui);
+                            if (garde)
+                                QApplication::sendEvent(l, &relache);
+                            return true;
+                        }
+                    return false;
+                },
+                "echec texte");
         } else if (commande == QLatin1String("capture")) {
             // A page sliding in or rows rising into place are pictured once
             // they stand still, however slowly the machine draws them.

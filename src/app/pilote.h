@@ -6,13 +6,24 @@
 // answer line on the standard output: "ok" or "echec <reason>".
 //
 //   attendre <texte>          a shown text (label, button, title, cell of a
-//                             list or table) containing texte appears (60 s)
+//                             list or table, placeholder of an empty field)
+//                             containing texte appears (60 s)
 //   absent <texte>            no shown text contains texte
 //   saisir <champ>|<valeur>   types valeur in the shown field labelled champ
 //                             (its placeholder, its accessible name or the
-//                             label that names it)
+//                             label that names it); champ#n: the n-th
+//                             such field from the top of the window
+//   choisir <champ>|<texte>   chooses the entry containing texte in the
+//                             shown drop-down labelled champ (60 s)
+//   lire <texte>              answers "ok " and the shown texts of the
+//                             smallest group holding the label that starts
+//                             with that text, joined by " | " (60 s)
+//   touche <touches>          presses that key sequence (e.g. Ctrl+Return)
+//                             on the focused widget
 //   cliquer <texte>           presses the shown, enabled button of that text
-//                             or tooltip (mnemonic marks ignored), once there
+//                             (or first line) or tooltip (mnemonic marks
+//                             ignored), once there; text#n: the n-th such
+//                             button from the top of the window
 //                             is one (60 s); with a
 //                             menu open, chooses its entry of that text
 //                             (fields and buttons: those of the open dialog
@@ -21,7 +32,8 @@
 //                             that has a cell containing texte, once there
 //                             is one (60 s)
 //   toucher <texte>           taps the shown label of exactly that text (a
-//                             card or row that reacts to a tap)
+//                             card or row that reacts to a tap), once there
+//                             is one (60 s)
 //   capture <fichier>         saves a picture of the window (of the open
 //                             dialog when one is open) once none of its
 //                             animations runs (60 s)
