@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTabBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -252,6 +253,44 @@ private:
         return false;
     }
 
+    // The shown text of the first row of a shown list or table that has a
+    // cell containing texte: its cells as the view gives them (a statement's
+    // row joins its cells with "|"); empty when there is none.
+    QString texteDeLigne(const QString &texte) const
+    {
+        for (QWidget *w : enOrdre(montres())) {
+            auto *vue = qobject_cast<QAbstractItemView *>(w);
+            if (!vue || !vue->model())
+                continue;
+            const QAbstractItemModel *m = vue->model();
+            for (int r = 0; r < m->rowCount(vue->rootIndex()); ++r) {
+                QStringList cellules;
+                bool trouve = false;
+                for (int c = 0; c < m->columnCount(vue->rootIndex()); ++c) {
+                    const QString t = m->data(m->index(r, c, vue->rootIndex()), Qt::DisplayRole).toString();
+                    trouve = trouve || t.contains(texte);
+                    cellules << t;
+                }
+                if (trouve)
+                    return cellules.join(QStringLiteral(" | "));
+            }
+        }
+        return QString();
+    }
+
+    // Chooses the tab of that text in a shown tab bar, as a click on it would.
+    bool choisirOnglet(const QString &texte)
+    {
+        for (QWidget *w : atteignables())
+            if (auto *barre = qobject_cast<QTabBar *>(w))
+                for (int i = 0; i < barre->count(); ++i)
+                    if (lu(barre->tabText(i)) == texte && barre->isTabEnabled(i)) {
+                        barre->setCurrentIndex(i);
+                        return true;
+                    }
+        return false;
+    }
+
     bool texteMontre(const QString &texte) const
     {
         for (QWidget *w : montres()) {
@@ -297,6 +336,12 @@ private:
             // Waited for: the page may still be coming.
             attendre([this, argument] { return !texteDuGroupe(argument).isEmpty(); }, "echec absent",
                      [this, argument] { repondre("ok " + texteDuGroupe(argument).toUtf8()); });
+        } else if (commande == QLatin1String("rangee")) {
+            attendre([this, argument] { return !texteDeLigne(argument).isEmpty(); }, "echec absent",
+                     [this, argument] { repondre("ok " + texteDeLigne(argument).toUtf8()); });
+        } else if (commande == QLatin1String("onglet")) {
+            // The page may still be loading: its tabs are waited for.
+            attendre([this, argument] { return choisirOnglet(argument); }, "echec onglet");
         } else if (commande == QLatin1String("touche")) {
             const QKeySequence sequence(argument);
             QWidget *cible = QApplication::focusWidget() ? QApplication::focusWidget() : m_fenetre.data();

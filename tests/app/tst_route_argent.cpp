@@ -63,6 +63,20 @@ QString lire(ProgrammePilote &p, const QString &libelle)
     return r;
 }
 
+// The cells of the row of a list or table that holds that text, spaces
+// made plain.
+QString lireRangee(ProgrammePilote &p, const QString &texte)
+{
+    QString r = p.envoyer(QStringLiteral("rangee ") + texte);
+    if (!r.startsWith(QLatin1String("ok ")))
+        return QStringLiteral("(non lu : ") + r + u')';
+    r = r.mid(3);
+    r.replace(QChar(0x00A0), u' ');
+    r.replace(QChar(0x202F), u' ');
+    r.replace(QChar(0x2212), u'-');
+    return r;
+}
+
 } // namespace route_argent
 
 // The figure must be among the texts read next to the label.
@@ -71,6 +85,14 @@ QString lire(ProgrammePilote &p, const QString &libelle)
         const QString lu_ = route_argent::lire(programme, libelle);                                                         \
         QVERIFY2(route_argent::montre(lu_, attendu),                                                          \
                  qPrintable(QStringLiteral("%1 : %2 attendu, lu « %3 »").arg(libelle, route_argent::cdf(attendu), lu_))); \
+    } while (false)
+
+// Likewise in the row of a list or table (a statement's row).
+#define LIRE_RANGEE(programme, texte, attendu)                                                                \
+    do {                                                                                                      \
+        const QString lu_ = route_argent::lireRangee(programme, texte);                                       \
+        QVERIFY2(route_argent::montre(lu_, attendu),                                                          \
+                 qPrintable(QStringLiteral("%1 : %2 attendu, lu « %3 »").arg(texte, route_argent::cdf(attendu), lu_))); \
     } while (false)
 
 class TestRouteArgent : public QObject
@@ -294,6 +316,53 @@ private slots:
         PILOTER(p, QStringLiteral("attendre au dernier contrôle de « Caisse principale »"));
         LIRE_MONTANT(p, QStringLiteral("Alerte grave"), compte - caisseApresDepense);
         PILOTER(p, route_argent::capture(QStringLiteral("19_comptage_enregistre")));
+
+        // The books: the balance sheet holds the box and the loan left due
+        // on one side, the members' savings and the period's result (the
+        // fine earned less the expense; the gap counted is no movement) on
+        // the other.
+        const qint64 encours = pret - verse;
+        const qint64 resultat = amende - depense;
+        const qint64 totalBilan = caisseApresDepense + encours;
+        QCOMPARE(totalBilan, membres.size() * epargne + resultat);
+        PILOTER(p, QStringLiteral("toucher Comptabilité"));
+        PILOTER(p, QStringLiteral("attendre Bilan équilibré : actif = passif."));
+        PILOTER(p, route_argent::capture(QStringLiteral("20_bilan")));
+        LIRE_RANGEE(p, QStringLiteral("Total actif"), totalBilan);
+        LIRE_RANGEE(p, QStringLiteral("Total passif"), totalBilan);
+        LIRE_RANGEE(p, QStringLiteral("Caisse (espèces)"), caisseApresDepense);
+        LIRE_RANGEE(p, QStringLiteral("Crédits aux membres"), encours);
+        LIRE_RANGEE(p, QStringLiteral("Épargne des membres"), membres.size() * epargne);
+        LIRE_RANGEE(p, QStringLiteral("Résultat de la période (bénéfice)"), resultat);
+
+        // The last month closed, then reopened by the owner with a motive:
+        // the buttons come back and the books stand as they were.
+        PILOTER(p, QStringLiteral("onglet Clôture"));
+        PILOTER(p, QStringLiteral("attendre Aucune période clôturée"));
+        PILOTER(p, QStringLiteral("cliquer Clôturer une période"));
+        PILOTER(p, QStringLiteral("attendre Clôturer jusqu'au (inclus)"));
+        PILOTER(p, QStringLiteral("cliquer Choisir"));
+        PILOTER(p, QStringLiteral("attendre Conseil : exporte d'abord les états"));
+        PILOTER(p, QStringLiteral("saisir Note (facultatif), ex. « Exercice 2026 »|Mois passé"));
+        PILOTER(p, route_argent::capture(QStringLiteral("21_cloture_confirmer")));
+        PILOTER(p, QStringLiteral("cliquer Clôturer"));
+        const QDate finMoisPasse = QDate::currentDate().addDays(-QDate::currentDate().day());
+        const QString jourClos = finMoisPasse.toString(QStringLiteral("dd/MM/yyyy"));
+        PILOTER(p, QStringLiteral("attendre Clôturé jusqu'au %1 inclus").arg(jourClos));
+        PILOTER(p, QStringLiteral("attendre Clôture jusqu'au %1").arg(jourClos));
+        PILOTER(p, route_argent::capture(QStringLiteral("22_cloture")));
+        PILOTER(p, QStringLiteral("cliquer Rouvrir (propriétaire)"));
+        PILOTER(p, QStringLiteral("attendre Rouvrir une période"));
+        PILOTER(p, QStringLiteral("saisir Motif (obligatoire)|Erreur de date"));
+        PILOTER(p, QStringLiteral("cliquer Rouvrir"));
+        PILOTER(p, QStringLiteral("attendre Réouverture complète"));
+        PILOTER(p, QStringLiteral("attendre Aucune période clôturée"));
+        PILOTER(p, QStringLiteral("absent Rouvrir (propriétaire)"));
+        PILOTER(p, QStringLiteral("attendre Clôturer une période"));
+        PILOTER(p, route_argent::capture(QStringLiteral("23_reouverture")));
+        PILOTER(p, QStringLiteral("onglet Bilan"));
+        LIRE_RANGEE(p, QStringLiteral("Total actif"), totalBilan);
+        LIRE_RANGEE(p, QStringLiteral("Total passif"), totalBilan);
         QCOMPARE(p.finir(), 0);
     }
 };
