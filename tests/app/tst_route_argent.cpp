@@ -363,6 +363,32 @@ private slots:
         PILOTER(p, QStringLiteral("onglet Bilan"));
         LIRE_RANGEE(p, QStringLiteral("Total actif"), totalBilan);
         LIRE_RANGEE(p, QStringLiteral("Total passif"), totalBilan);
+
+        // A cost paid from the box but never typed, put in the books by a
+        // manual entry of two lines: the box and the result fall by it.
+        const qint64 oubli = 200;
+        PILOTER(p, QStringLiteral("cliquer Nouvelle écriture"));
+        PILOTER(p, QStringLiteral("attendre Enregistrer l'écriture"));
+        PILOTER(p, QStringLiteral("saisir Libellé|Transport oublié"));
+        PILOTER(p, QStringLiteral("saisir Compte#1|658"));
+        PILOTER(p, QStringLiteral("saisir Débit|%1").arg(oubli));
+        PILOTER(p, QStringLiteral("saisir Compte#2|571"));
+        PILOTER(p, QStringLiteral("saisir Crédit|%1").arg(oubli));
+        PILOTER(p, route_argent::capture(QStringLiteral("24_ecriture")));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer l'écriture"));
+        PILOTER(p, QStringLiteral("attendre Bilan équilibré : actif = passif."));
+        LIRE_RANGEE(p, QStringLiteral("Total actif"), totalBilan - oubli);
+        LIRE_RANGEE(p, QStringLiteral("Total passif"), totalBilan - oubli);
+        LIRE_RANGEE(p, QStringLiteral("Caisse (espèces)"), caisseApresDepense - oubli);
+        LIRE_RANGEE(p, QStringLiteral("Résultat de la période"), resultat - oubli);
+        PILOTER(p, QStringLiteral("onglet Écritures"));
+        PILOTER(p, QStringLiteral("attendre Transport oublié"));
+        PILOTER(p, QStringLiteral("attendre Contre-passer"));
+        PILOTER(p, route_argent::capture(QStringLiteral("25_ecritures")));
+        const QString debit = route_argent::lireRangee(p, QStringLiteral("658"));
+        QVERIFY2(debit.contains(QStringLiteral("Dépenses de fonctionnement")) && route_argent::montre(debit, oubli), qPrintable(debit));
+        const QString credit = route_argent::lireRangee(p, QStringLiteral("571"));
+        QVERIFY2(credit.contains(QStringLiteral("Caisse (espèces)")) && route_argent::montre(credit, oubli), qPrintable(credit));
         QCOMPARE(p.finir(), 0);
     }
 };
