@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -256,11 +257,25 @@ private:
     // The shown text of the first row of a shown list or table that has a
     // cell containing texte: its cells as the view gives them (a statement's
     // row joins its cells with "|"); empty when there is none.
-    QString texteDeLigne(const QString &texte) const
+    QString texteDeLigne(const QString &argument) const
     {
+        // "text#n": the n-th such row, views from the top of the window
+        // (a name in a summary and again in the detail below).
+        QString texte = argument;
+        int rang = 1;
+        if (const qsizetype diese = argument.lastIndexOf(QLatin1Char('#')); diese > 0) {
+            bool nombre = false;
+            const int n = argument.mid(diese + 1).toInt(&nombre);
+            if (nombre && n > 0) {
+                texte = argument.left(diese);
+                rang = n;
+            }
+        }
         for (QWidget *w : enOrdre(montres())) {
             auto *vue = qobject_cast<QAbstractItemView *>(w);
-            if (!vue || !vue->model())
+            // A table's headers are views of its own model: its rows are
+            // counted once.
+            if (!vue || !vue->model() || qobject_cast<QHeaderView *>(vue))
                 continue;
             const QAbstractItemModel *m = vue->model();
             for (int r = 0; r < m->rowCount(vue->rootIndex()); ++r) {
@@ -271,7 +286,7 @@ private:
                     trouve = trouve || t.contains(texte);
                     cellules << t;
                 }
-                if (trouve)
+                if (trouve && --rang == 0)
                     return cellules.join(QStringLiteral(" | "));
             }
         }

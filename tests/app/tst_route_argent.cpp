@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <numeric>
+
 namespace route_argent {
 
 std::unique_ptr<ServeurTest> serveurDemo()
@@ -39,6 +41,12 @@ QString cdf(qint64 unites)
     for (qsizetype i = chiffres.size() - 3; i > 0; i -= 3)
         chiffres.insert(i, u' ');
     return (unites < 0 ? QStringLiteral("-") : QString()) + chiffres + QStringLiteral(" CDF");
+}
+
+// An amount in cents as the pages write it, without its currency.
+QString centimes(qint64 c)
+{
+    return cdf(c / 100).chopped(4) + u',' + QStringLiteral("%1").arg(c % 100, 2, 10, QLatin1Char('0'));
 }
 
 // Whether the text shows that amount, with or without its cents (a page
@@ -159,6 +167,9 @@ private slots:
                 PILOTER(p, route_argent::capture(QStringLiteral("04_membre")));
             PILOTER(p, QStringLiteral("cliquer Enregistrer le membre"));
             PILOTER(p, QStringLiteral("attendre ") + membres[i]);
+            // Back on the list, which counts the new member (the form may
+            // still be closing when its name first shows).
+            PILOTER(p, QStringLiteral("attendre Membres (%1 /").arg(i + 1));
         }
         PILOTER(p, route_argent::capture(QStringLiteral("05_membres")));
 
@@ -389,6 +400,51 @@ private slots:
         QVERIFY2(debit.contains(QStringLiteral("Dépenses de fonctionnement")) && route_argent::montre(debit, oubli), qPrintable(debit));
         const QString credit = route_argent::lireRangee(p, QStringLiteral("571"));
         QVERIFY2(credit.contains(QStringLiteral("Caisse (espèces)")) && route_argent::montre(credit, oubli), qPrintable(credit));
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("attendre Rubriques"));
+
+        // The cycle's closing, worked out here in cents. Amani's savings pay
+        // first her loan's capital left, then as much of its interest as
+        // they cover; that interest joins the profit with the fines less the
+        // expense paid from them. The profit goes by savings, the first
+        // member taking the cent left over; the manual entry moved no money
+        // and plays no part.
+        const qint64 c = 100;
+        const qint64 deduitAmani = epargne * c;
+        const qint64 interetDeduit = deduitAmani - encours * c;
+        const qint64 benefices = interetDeduit + (amende - depense) * c;
+        const qint64 partBase = benefices / membres.size(), reste = benefices % membres.size();
+        QList<qint64> aPercevoir;
+        for (int i = 0; i < membres.size(); ++i)
+            aPercevoir << (i == 0 ? 0 : epargne * c) + partBase + (i < reste ? 1 : 0);
+        const qint64 totalPartage = std::accumulate(aPercevoir.begin(), aPercevoir.end(), qint64(0));
+        // What is shared is what the boxes should hold.
+        QCOMPARE(totalPartage, caisseApresDepense * c);
+        PILOTER(p, QStringLiteral("toucher Clôture du cycle"));
+        // A protected page: the group's code opens it.
+        PILOTER(p, QStringLiteral("attendre Accès protégé"));
+        PILOTER(p, QStringLiteral("saisir Code de protection|2468"));
+        PILOTER(p, QStringLiteral("cliquer Ouvrir"));
+        PILOTER(p, QStringLiteral("attendre Partage au prorata de l'épargne."));
+        PILOTER(p, route_argent::capture(QStringLiteral("26_cloture_cycle")));
+        LIRE_MONTANT(p, QStringLiteral("Épargne totale des membres"), membres.size() * epargne);
+        LIRE_MONTANT(p, QStringLiteral("Amendes et pénalités (après dépenses)"), amende - depense);
+        LIRE_MONTANT(p, QStringLiteral("Bénéfices à partager"), benefices / c);
+        LIRE_MONTANT(p, QStringLiteral("Encours de crédit"), encours);
+        LIRE_MONTANT(p, QStringLiteral("Argent attendu dans les caisses"), caisseApresDepense);
+        // Each member's payout, in the summary at the top and in the
+        // currency's detail below it.
+        for (int i = 0; i < membres.size(); ++i)
+            for (int tableau = 1; tableau <= 2; ++tableau) {
+                const QString ligne = route_argent::lireRangee(p, membres[i] + QStringLiteral("#%1").arg(tableau));
+                QVERIFY2(ligne.contains(route_argent::centimes(aPercevoir[i]) + QStringLiteral(" CDF")), qPrintable(ligne));
+            }
+        // Amani still owes the interest her savings did not cover.
+        const QString amani = route_argent::lireRangee(p, membres[0] + QStringLiteral("#1")) + QStringLiteral(" || ")
+                              + route_argent::lireRangee(p, membres[0] + QStringLiteral("#2"));
+        QVERIFY2(amani.contains(route_argent::centimes(interet * c - interetDeduit) + QStringLiteral(" CDF")), qPrintable(amani));
+        const QString total = route_argent::lireRangee(p, QStringLiteral("TOTAL"));
+        QVERIFY2(total.contains(route_argent::centimes(totalPartage) + QStringLiteral(" CDF")), qPrintable(total));
         QCOMPARE(p.finir(), 0);
     }
 };
