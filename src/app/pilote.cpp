@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTabBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -252,6 +254,58 @@ private:
         return false;
     }
 
+    // The shown text of the first row of a shown list or table that has a
+    // cell containing texte: its cells as the view gives them (a statement's
+    // row joins its cells with "|"); empty when there is none.
+    QString texteDeLigne(const QString &argument) const
+    {
+        // "text#n": the n-th such row, views from the top of the window
+        // (a name in a summary and again in the detail below).
+        QString texte = argument;
+        int rang = 1;
+        if (const qsizetype diese = argument.lastIndexOf(QLatin1Char('#')); diese > 0) {
+            bool nombre = false;
+            const int n = argument.mid(diese + 1).toInt(&nombre);
+            if (nombre && n > 0) {
+                texte = argument.left(diese);
+                rang = n;
+            }
+        }
+        for (QWidget *w : enOrdre(montres())) {
+            auto *vue = qobject_cast<QAbstractItemView *>(w);
+            // A table's headers are views of its own model: its rows are
+            // counted once.
+            if (!vue || !vue->model() || qobject_cast<QHeaderView *>(vue))
+                continue;
+            const QAbstractItemModel *m = vue->model();
+            for (int r = 0; r < m->rowCount(vue->rootIndex()); ++r) {
+                QStringList cellules;
+                bool trouve = false;
+                for (int c = 0; c < m->columnCount(vue->rootIndex()); ++c) {
+                    const QString t = m->data(m->index(r, c, vue->rootIndex()), Qt::DisplayRole).toString();
+                    trouve = trouve || t.contains(texte);
+                    cellules << t;
+                }
+                if (trouve && --rang == 0)
+                    return cellules.join(QStringLiteral(" | "));
+            }
+        }
+        return QString();
+    }
+
+    // Chooses the tab of that text in a shown tab bar, as a click on it would.
+    bool choisirOnglet(const QString &texte)
+    {
+        for (QWidget *w : atteignables())
+            if (auto *barre = qobject_cast<QTabBar *>(w))
+                for (int i = 0; i < barre->count(); ++i)
+                    if (lu(barre->tabText(i)) == texte && barre->isTabEnabled(i)) {
+                        barre->setCurrentIndex(i);
+                        return true;
+                    }
+        return false;
+    }
+
     bool texteMontre(const QString &texte) const
     {
         for (QWidget *w : montres()) {
@@ -297,6 +351,12 @@ private:
             // Waited for: the page may still be coming.
             attendre([this, argument] { return !texteDuGroupe(argument).isEmpty(); }, "echec absent",
                      [this, argument] { repondre("ok " + texteDuGroupe(argument).toUtf8()); });
+        } else if (commande == QLatin1String("rangee")) {
+            attendre([this, argument] { return !texteDeLigne(argument).isEmpty(); }, "echec absent",
+                     [this, argument] { repondre("ok " + texteDeLigne(argument).toUtf8()); });
+        } else if (commande == QLatin1String("onglet")) {
+            // The page may still be loading: its tabs are waited for.
+            attendre([this, argument] { return choisirOnglet(argument); }, "echec onglet");
         } else if (commande == QLatin1String("touche")) {
             const QKeySequence sequence(argument);
             QWidget *cible = QApplication::focusWidget() ? QApplication::focusWidget() : m_fenetre.data();

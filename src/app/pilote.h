@@ -18,6 +18,12 @@
 //   lire <texte>              answers "ok " and the shown texts of the
 //                             smallest group holding the label that starts
 //                             with that text, joined by " | " (60 s)
+//   rangee <texte>            answers "ok " and the cells of the first row
+//                             of a shown list or table that has a cell
+//                             containing texte, joined by " | " (60 s);
+//                             texte#n: the n-th such row from the top
+//   onglet <texte>            chooses the tab of that text in a shown tab
+//                             bar (60 s)
 //   touche <touches>          presses that key sequence (e.g. Ctrl+Return)
 //                             on the focused widget
 //   cliquer <texte>           presses the shown, enabled button of that text

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <numeric>
+
 namespace route_argent {
 
 std::unique_ptr<ServeurTest> serveurDemo()
@@ -41,6 +43,12 @@ QString cdf(qint64 unites)
     return (unites < 0 ? QStringLiteral("-") : QString()) + chiffres + QStringLiteral(" CDF");
 }
 
+// An amount in cents as the pages write it, without its currency.
+QString centimes(qint64 c)
+{
+    return cdf(c / 100).chopped(4) + u',' + QStringLiteral("%1").arg(c % 100, 2, 10, QLatin1Char('0'));
+}
+
 // Whether the text shows that amount, with or without its cents (a page
 // in one currency names it once, in its title).
 bool montre(const QString &texte, qint64 unites)
@@ -63,6 +71,20 @@ QString lire(ProgrammePilote &p, const QString &libelle)
     return r;
 }
 
+// The cells of the row of a list or table that holds that text, spaces
+// made plain.
+QString lireRangee(ProgrammePilote &p, const QString &texte)
+{
+    QString r = p.envoyer(QStringLiteral("rangee ") + texte);
+    if (!r.startsWith(QLatin1String("ok ")))
+        return QStringLiteral("(non lu : ") + r + u')';
+    r = r.mid(3);
+    r.replace(QChar(0x00A0), u' ');
+    r.replace(QChar(0x202F), u' ');
+    r.replace(QChar(0x2212), u'-');
+    return r;
+}
+
 } // namespace route_argent
 
 // The figure must be among the texts read next to the label.
@@ -71,6 +93,14 @@ QString lire(ProgrammePilote &p, const QString &libelle)
         const QString lu_ = route_argent::lire(programme, libelle);                                                         \
         QVERIFY2(route_argent::montre(lu_, attendu),                                                          \
                  qPrintable(QStringLiteral("%1 : %2 attendu, lu « %3 »").arg(libelle, route_argent::cdf(attendu), lu_))); \
+    } while (false)
+
+// Likewise in the row of a list or table (a statement's row).
+#define LIRE_RANGEE(programme, texte, attendu)                                                                \
+    do {                                                                                                      \
+        const QString lu_ = route_argent::lireRangee(programme, texte);                                       \
+        QVERIFY2(route_argent::montre(lu_, attendu),                                                          \
+                 qPrintable(QStringLiteral("%1 : %2 attendu, lu « %3 »").arg(texte, route_argent::cdf(attendu), lu_))); \
     } while (false)
 
 class TestRouteArgent : public QObject
@@ -137,6 +167,9 @@ private slots:
                 PILOTER(p, route_argent::capture(QStringLiteral("04_membre")));
             PILOTER(p, QStringLiteral("cliquer Enregistrer le membre"));
             PILOTER(p, QStringLiteral("attendre ") + membres[i]);
+            // Back on the list, which counts the new member (the form may
+            // still be closing when its name first shows).
+            PILOTER(p, QStringLiteral("attendre Membres (%1 /").arg(i + 1));
         }
         PILOTER(p, route_argent::capture(QStringLiteral("05_membres")));
 
@@ -294,6 +327,124 @@ private slots:
         PILOTER(p, QStringLiteral("attendre au dernier contrôle de « Caisse principale »"));
         LIRE_MONTANT(p, QStringLiteral("Alerte grave"), compte - caisseApresDepense);
         PILOTER(p, route_argent::capture(QStringLiteral("19_comptage_enregistre")));
+
+        // The books: the balance sheet holds the box and the loan left due
+        // on one side, the members' savings and the period's result (the
+        // fine earned less the expense; the gap counted is no movement) on
+        // the other.
+        const qint64 encours = pret - verse;
+        const qint64 resultat = amende - depense;
+        const qint64 totalBilan = caisseApresDepense + encours;
+        QCOMPARE(totalBilan, membres.size() * epargne + resultat);
+        PILOTER(p, QStringLiteral("toucher Comptabilité"));
+        PILOTER(p, QStringLiteral("attendre Bilan équilibré : actif = passif."));
+        PILOTER(p, route_argent::capture(QStringLiteral("20_bilan")));
+        LIRE_RANGEE(p, QStringLiteral("Total actif"), totalBilan);
+        LIRE_RANGEE(p, QStringLiteral("Total passif"), totalBilan);
+        LIRE_RANGEE(p, QStringLiteral("Caisse (espèces)"), caisseApresDepense);
+        LIRE_RANGEE(p, QStringLiteral("Crédits aux membres"), encours);
+        LIRE_RANGEE(p, QStringLiteral("Épargne des membres"), membres.size() * epargne);
+        LIRE_RANGEE(p, QStringLiteral("Résultat de la période (bénéfice)"), resultat);
+
+        // The last month closed, then reopened by the owner with a motive:
+        // the buttons come back and the books stand as they were.
+        PILOTER(p, QStringLiteral("onglet Clôture"));
+        PILOTER(p, QStringLiteral("attendre Aucune période clôturée"));
+        PILOTER(p, QStringLiteral("cliquer Clôturer une période"));
+        PILOTER(p, QStringLiteral("attendre Clôturer jusqu'au (inclus)"));
+        PILOTER(p, QStringLiteral("cliquer Choisir"));
+        PILOTER(p, QStringLiteral("attendre Conseil : exporte d'abord les états"));
+        PILOTER(p, QStringLiteral("saisir Note (facultatif), ex. « Exercice 2026 »|Mois passé"));
+        PILOTER(p, route_argent::capture(QStringLiteral("21_cloture_confirmer")));
+        PILOTER(p, QStringLiteral("cliquer Clôturer"));
+        const QDate finMoisPasse = QDate::currentDate().addDays(-QDate::currentDate().day());
+        const QString jourClos = finMoisPasse.toString(QStringLiteral("dd/MM/yyyy"));
+        PILOTER(p, QStringLiteral("attendre Clôturé jusqu'au %1 inclus").arg(jourClos));
+        PILOTER(p, QStringLiteral("attendre Clôture jusqu'au %1").arg(jourClos));
+        PILOTER(p, route_argent::capture(QStringLiteral("22_cloture")));
+        PILOTER(p, QStringLiteral("cliquer Rouvrir (propriétaire)"));
+        PILOTER(p, QStringLiteral("attendre Rouvrir une période"));
+        PILOTER(p, QStringLiteral("saisir Motif (obligatoire)|Erreur de date"));
+        PILOTER(p, QStringLiteral("cliquer Rouvrir"));
+        PILOTER(p, QStringLiteral("attendre Réouverture complète"));
+        PILOTER(p, QStringLiteral("attendre Aucune période clôturée"));
+        PILOTER(p, QStringLiteral("absent Rouvrir (propriétaire)"));
+        PILOTER(p, QStringLiteral("attendre Clôturer une période"));
+        PILOTER(p, route_argent::capture(QStringLiteral("23_reouverture")));
+        PILOTER(p, QStringLiteral("onglet Bilan"));
+        LIRE_RANGEE(p, QStringLiteral("Total actif"), totalBilan);
+        LIRE_RANGEE(p, QStringLiteral("Total passif"), totalBilan);
+
+        // A cost paid from the box but never typed, put in the books by a
+        // manual entry of two lines: the box and the result fall by it.
+        const qint64 oubli = 200;
+        PILOTER(p, QStringLiteral("cliquer Nouvelle écriture"));
+        PILOTER(p, QStringLiteral("attendre Enregistrer l'écriture"));
+        PILOTER(p, QStringLiteral("saisir Libellé|Transport oublié"));
+        PILOTER(p, QStringLiteral("saisir Compte#1|658"));
+        PILOTER(p, QStringLiteral("saisir Débit|%1").arg(oubli));
+        PILOTER(p, QStringLiteral("saisir Compte#2|571"));
+        PILOTER(p, QStringLiteral("saisir Crédit|%1").arg(oubli));
+        PILOTER(p, route_argent::capture(QStringLiteral("24_ecriture")));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer l'écriture"));
+        PILOTER(p, QStringLiteral("attendre Bilan équilibré : actif = passif."));
+        LIRE_RANGEE(p, QStringLiteral("Total actif"), totalBilan - oubli);
+        LIRE_RANGEE(p, QStringLiteral("Total passif"), totalBilan - oubli);
+        LIRE_RANGEE(p, QStringLiteral("Caisse (espèces)"), caisseApresDepense - oubli);
+        LIRE_RANGEE(p, QStringLiteral("Résultat de la période"), resultat - oubli);
+        PILOTER(p, QStringLiteral("onglet Écritures"));
+        PILOTER(p, QStringLiteral("attendre Transport oublié"));
+        PILOTER(p, QStringLiteral("attendre Contre-passer"));
+        PILOTER(p, route_argent::capture(QStringLiteral("25_ecritures")));
+        const QString debit = route_argent::lireRangee(p, QStringLiteral("658"));
+        QVERIFY2(debit.contains(QStringLiteral("Dépenses de fonctionnement")) && route_argent::montre(debit, oubli), qPrintable(debit));
+        const QString credit = route_argent::lireRangee(p, QStringLiteral("571"));
+        QVERIFY2(credit.contains(QStringLiteral("Caisse (espèces)")) && route_argent::montre(credit, oubli), qPrintable(credit));
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("attendre Rubriques"));
+
+        // The cycle's closing, worked out here in cents. Amani's savings pay
+        // first her loan's capital left, then as much of its interest as
+        // they cover; that interest joins the profit with the fines less the
+        // expense paid from them. The profit goes by savings, the first
+        // member taking the cent left over; the manual entry moved no money
+        // and plays no part.
+        const qint64 c = 100;
+        const qint64 deduitAmani = epargne * c;
+        const qint64 interetDeduit = deduitAmani - encours * c;
+        const qint64 benefices = interetDeduit + (amende - depense) * c;
+        const qint64 partBase = benefices / membres.size(), reste = benefices % membres.size();
+        QList<qint64> aPercevoir;
+        for (int i = 0; i < membres.size(); ++i)
+            aPercevoir << (i == 0 ? 0 : epargne * c) + partBase + (i < reste ? 1 : 0);
+        const qint64 totalPartage = std::accumulate(aPercevoir.begin(), aPercevoir.end(), qint64(0));
+        // What is shared is what the boxes should hold.
+        QCOMPARE(totalPartage, caisseApresDepense * c);
+        PILOTER(p, QStringLiteral("toucher Clôture du cycle"));
+        // A protected page: the group's code opens it.
+        PILOTER(p, QStringLiteral("attendre Accès protégé"));
+        PILOTER(p, QStringLiteral("saisir Code de protection|2468"));
+        PILOTER(p, QStringLiteral("cliquer Ouvrir"));
+        PILOTER(p, QStringLiteral("attendre Partage au prorata de l'épargne."));
+        PILOTER(p, route_argent::capture(QStringLiteral("26_cloture_cycle")));
+        LIRE_MONTANT(p, QStringLiteral("Épargne totale des membres"), membres.size() * epargne);
+        LIRE_MONTANT(p, QStringLiteral("Amendes et pénalités (après dépenses)"), amende - depense);
+        LIRE_MONTANT(p, QStringLiteral("Bénéfices à partager"), benefices / c);
+        LIRE_MONTANT(p, QStringLiteral("Encours de crédit"), encours);
+        LIRE_MONTANT(p, QStringLiteral("Argent attendu dans les caisses"), caisseApresDepense);
+        // Each member's payout, in the summary at the top and in the
+        // currency's detail below it.
+        for (int i = 0; i < membres.size(); ++i)
+            for (int tableau = 1; tableau <= 2; ++tableau) {
+                const QString ligne = route_argent::lireRangee(p, membres[i] + QStringLiteral("#%1").arg(tableau));
+                QVERIFY2(ligne.contains(route_argent::centimes(aPercevoir[i]) + QStringLiteral(" CDF")), qPrintable(ligne));
+            }
+        // Amani still owes the interest her savings did not cover.
+        const QString amani = route_argent::lireRangee(p, membres[0] + QStringLiteral("#1")) + QStringLiteral(" || ")
+                              + route_argent::lireRangee(p, membres[0] + QStringLiteral("#2"));
+        QVERIFY2(amani.contains(route_argent::centimes(interet * c - interetDeduit) + QStringLiteral(" CDF")), qPrintable(amani));
+        const QString total = route_argent::lireRangee(p, QStringLiteral("TOTAL"));
+        QVERIFY2(total.contains(route_argent::centimes(totalPartage) + QStringLiteral(" CDF")), qPrintable(total));
         QCOMPARE(p.finir(), 0);
     }
 };
