@@ -28,6 +28,19 @@
 
 namespace {
 
+// "text#n": the text and n (1 when the argument names no rank), for the n-th
+// of several like fields, buttons or rows from the top of the window.
+std::pair<QString, int> avecRang(const QString &argument)
+{
+    if (const qsizetype diese = argument.lastIndexOf(QLatin1Char('#')); diese > 0) {
+        bool nombre = false;
+        const int n = argument.mid(diese + 1).toInt(&nombre);
+        if (nombre && n > 0)
+            return {argument.left(diese), n};
+    }
+    return {argument, 1};
+}
+
 class Pilote : public QObject
 {
 public:
@@ -121,16 +134,7 @@ private:
     {
         // "name#n": the n-th field so named, from the top of the window
         // (one per member in a meeting's rows).
-        QString champ = nomChamp;
-        int rang = 1;
-        if (const qsizetype diese = nomChamp.lastIndexOf(QLatin1Char('#')); diese > 0) {
-            bool nombre = false;
-            const int n = nomChamp.mid(diese + 1).toInt(&nombre);
-            if (nombre && n > 0) {
-                champ = nomChamp.left(diese);
-                rang = n;
-            }
-        }
+        auto [champ, rang] = avecRang(nomChamp);
         for (QWidget *w : enOrdre(atteignables())) {
             if (auto *e = qobject_cast<QLineEdit *>(w); e && !e->isReadOnly() && nomme(e, e->placeholderText(), champ) && --rang == 0) {
                 e->selectAll();
@@ -261,16 +265,7 @@ private:
     {
         // "text#n": the n-th such row, views from the top of the window
         // (a name in a summary and again in the detail below).
-        QString texte = argument;
-        int rang = 1;
-        if (const qsizetype diese = argument.lastIndexOf(QLatin1Char('#')); diese > 0) {
-            bool nombre = false;
-            const int n = argument.mid(diese + 1).toInt(&nombre);
-            if (nombre && n > 0) {
-                texte = argument.left(diese);
-                rang = n;
-            }
-        }
+        auto [texte, rang] = avecRang(argument);
         for (QWidget *w : enOrdre(montres())) {
             auto *vue = qobject_cast<QAbstractItemView *>(w);
             // A table's headers are views of its own model: its rows are
@@ -390,16 +385,7 @@ private:
             // loads first): its button is waited for, as a person would.
             // "text#n": the n-th such button from the top of the window (one
             // per member in a meeting's rows).
-            QString texte = argument;
-            int rang = 1;
-            if (const qsizetype diese = argument.lastIndexOf(QLatin1Char('#')); diese > 0) {
-                bool nombre = false;
-                const int n = argument.mid(diese + 1).toInt(&nombre);
-                if (nombre && n > 0) {
-                    texte = argument.left(diese);
-                    rang = n;
-                }
-            }
+            auto [texte, rang] = avecRang(argument);
             attendre(
                 [this, texte, rang] {
                     int reste = rang;
