@@ -2,8 +2,9 @@
 // their repayments, then 50,000 loans with 12-line schedules and 11
 // movements each (a group's usual loan), each recomputed with
 // credits::etatCredit on rows shared with the list that holds them, then
-// on rows the states copy. Prints loans per second (shared rows: the
-// fastest of three rounds). For the usual loans, then through each engine
+// on rows the states copy, then from loans read once beforehand (as a
+// bundle keeps them). Prints loans per second (shared rows: the fastest of
+// three rounds). For the usual loans, then through each engine
 // that computes the states of many loans (the meeting alerts, the period
 // closing, the financial indicators, the creditor's table and claims, the
 // reminders) and through a member's remaining debt (from the rows, and
@@ -15,6 +16,7 @@
 #include "credits/credits.h"
 #include "core/donnees_org.h"
 #include "engine/credits_etat.h"
+#include "engine/pret_lu.h"
 #include "closing/cloture.h"
 #include "closing/performance.h"
 #include "donors/creancier.h"
@@ -189,12 +191,36 @@ void mesurer(int prets, int lignesParPret, int paiements)
         controleCopie += e.reste.total() + e.joursRetard();
     }
     const double calculCopie = double(chrono.nsecsElapsed()) / 1e9;
+    // Loans read once, as a bundle keeps them for its pages, then their
+    // states from what was read (fastest of three rounds).
+    chrono.restart();
+    std::vector<credits::PretLu> lus;
+    lus.reserve(size_t(prets));
+    for (const Json &c : *portefeuille)
+        lus.push_back(credits::lirePret(c, 2));
+    const double lecture = double(chrono.nsecsElapsed()) / 1e9;
+    double calculLu = 0;
+    qint64 controleLu = 0;
+    for (int tour = 0; tour < 3; ++tour) {
+        chrono.restart();
+        controleLu = 0;
+        for (size_t i = 0; i < lus.size(); ++i) {
+            const Json &c = (*portefeuille)[i];
+            const EtatCredit e =
+                credits::etatCredit(credits::tenue(c), lus[i], credits::mouvementsDe(parCredit, c), reference);
+            controleLu += e.reste.total() + e.joursRetard();
+        }
+        const double t = double(chrono.nsecsElapsed()) / 1e9;
+        calculLu = tour == 0 ? t : std::min(calculLu, t);
+    }
     std::printf("etatCredit: %d loans x %d lines, %zu movements\n", prets, lignesParPret, mouvements.size());
     std::printf("grouping the movements by loan: %.3f s\n", groupement);
     std::printf("loan states: %.3f s, %.0f loans per second (%.0f with the grouping) (check %lld)\n", calcul,
         prets / calcul, prets / (calcul + groupement), static_cast<long long>(controle));
     std::printf("loan states from a copied row: %.3f s, %.0f loans per second (check %lld)\n", calculCopie,
         prets / calculCopie, static_cast<long long>(controleCopie));
+    std::printf("loan states from loans read once: %.3f s, %.0f loans per second (reading them: %.3f s) (check %lld)\n",
+        calculLu, prets / calculLu, lecture, static_cast<long long>(controleLu));
     if (lignesParPret <= 12) {
         std::printf("through each caller:\n");
         parAppelant(*portefeuille, mouvements, reference);

@@ -4,6 +4,7 @@
 #include "core/donnees_org.h"
 #include "engine/credits.h"
 #include "engine/credits_etat.h"
+#include "engine/pret_lu.h"
 #include "engine/regles.h"
 
 namespace credits {
@@ -171,35 +172,51 @@ std::vector<const Json *> pretsOuverts(const QString &membre, const Json &prets)
     return siens;
 }
 
-Json resteDesPrets(const std::vector<const Json *> &siens, const ParCredit &parCredit,
-                   const std::function<int(const QString &)> &decimalesDe, const QDateTime &maintenant)
+// Debts summed in minor units, turned into an amount once per currency, so
+// that two debts of 0,10 and 0,20 make 0,30 exactly; currencies in order of
+// first appearance.
+class Dettes
 {
-    // Summed in minor units, turned into an amount once per currency, so that
-    // two debts of 0,10 and 0,20 make 0,30 exactly.
+public:
+    void ajouter(const QString &devise, int decimales, qint64 reste)
+    {
+        if (reste == 0)
+            return;
+        auto it = std::find_if(m_dettes.begin(), m_dettes.end(), [&](const Dette &x) { return x.devise == devise; });
+        if (it == m_dettes.end())
+            m_dettes.append({devise, decimales, reste});
+        else
+            it->unites += reste;
+    }
+    Json montants() const
+    {
+        Json r = Json::object();
+        for (const Dette &x : m_dettes)
+            r[u8(x.devise)] = credits::_n(x.unites, x.decimales);
+        return r;
+    }
+
+private:
     struct Dette
     {
         QString devise;
         int decimales;
         qint64 unites;
     };
-    QList<Dette> dettes;
-    Json r = Json::object();
+    QList<Dette> m_dettes;
+};
+
+Json resteDesPrets(const std::vector<const Json *> &siens, const ParCredit &parCredit,
+                   const std::function<int(const QString &)> &decimalesDe, const QDateTime &maintenant)
+{
+    Dettes dettes;
     for (const Json *p : siens) {
         const QString devise = json::valeurTexte(*p, "devise_code");
         const int d = decimalesDe ? decimalesDe(devise) : 2;
         const Lignes leurs = mouvementsDe(parCredit, *p);
-        const qint64 reste = credits::etatCredit(credits::tenue(*p), leurs, d, maintenant).reste.total();
-        if (reste == 0)
-            continue;
-        auto it = std::find_if(dettes.begin(), dettes.end(), [&](const Dette &x) { return x.devise == devise; });
-        if (it == dettes.end())
-            dettes.append({devise, d, reste});
-        else
-            it->unites += reste;
+        dettes.ajouter(devise, d, credits::etatCredit(credits::tenue(*p), leurs, d, maintenant).reste.total());
     }
-    for (const Dette &x : dettes)
-        r[u8(x.devise)] = credits::_n(x.unites, x.decimales);
-    return r;
+    return dettes.montants();
 }
 
 } // namespace
@@ -209,13 +226,84 @@ std::shared_ptr<const ParCredit> parCreditDe(const DonneesOrg &d)
     return d.memo<ParCredit>("credits.parCredit", {}, [&] { return mouvementsParCredit(d.mouvements()); });
 }
 
+namespace {
+
+// member id (as the loan row's text) → the member's loans in the bundle, in
+// their order: a member's sheet then reads its own loans rather than every
+// loan of the organisation.
+struct ParMembre
+{
+    struct Pret
+    {
+        const Json *ligne;
+        QString devise;
+        bool solde;
+    };
+    struct HachageTexte
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view t) const { return std::hash<std::string_view>{}(t); }
+    };
+    std::unordered_map<std::string, std::vector<Pret>, HachageTexte, std::equal_to<>> prets;
+};
+
+std::shared_ptr<const ParMembre> parMembreDe(const DonneesOrg &d)
+{
+    return d.memo<ParMembre>("credits.parMembre", {}, [&] {
+        ParMembre r;
+        const Json &prets = d.credits();
+        if (!prets.is_array())
+            return r;
+        for (const Json &p : prets) {
+            const ParMembre::Pret x{&p, json::valeurTexte(p, "devise_code"), json::vue(p, "statut") == "solde"};
+            const Json &m = json::champ(p, "membre_id");
+            if (m.is_string())
+                r.prets[m.get_ref<const std::string &>()].push_back(x);
+            else
+                r.prets[u8(json::valeurTexte(p, "membre_id"))].push_back(x);
+        }
+        return r;
+    });
+}
+
+} // namespace
+
 Json resteDuMembre(const QString &membre, const DonneesOrg &d, const std::function<int(const QString &)> &decimalesDe,
                    const QDateTime &maintenant)
 {
-    const std::vector<const Json *> siens = pretsOuverts(membre, d.credits());
+    const std::shared_ptr<const ParMembre> index = parMembreDe(d);
+    const std::string cle = u8(membre);
+    const auto it = index->prets.find(std::string_view(cle));
+    if (it == index->prets.end())
+        return Json::object();
+    std::vector<const ParMembre::Pret *> siens;
+    std::vector<int> decimales;
+    std::string version; // the decimals each open loan is read at
+    for (const ParMembre::Pret &p : it->second)
+        if (!p.solde) {
+            siens.push_back(&p);
+            decimales.push_back(decimalesDe ? decimalesDe(p.devise) : 2);
+            version += std::to_string(decimales.back()) + ',';
+        }
     if (siens.empty())
         return Json::object();
-    return resteDesPrets(siens, *parCreditDe(d), decimalesDe, maintenant);
+    // The member's loans read once, for every later call at the same decimals.
+    const auto lus = d.memo<std::vector<PretLu>>("credits.lus:" + cle, version, [&] {
+        std::vector<PretLu> r;
+        r.reserve(siens.size());
+        for (size_t i = 0; i < siens.size(); ++i)
+            r.push_back(lirePret(*siens[i]->ligne, decimales[i]));
+        return r;
+    });
+    const ParCredit &parCredit = *parCreditDe(d);
+    Dettes dettes;
+    for (size_t i = 0; i < siens.size(); ++i) {
+        const Json &p = *siens[i]->ligne;
+        const PretLu &lu = (*lus)[i];
+        dettes.ajouter(siens[i]->devise, lu.decimales,
+                       etatCredit(tenue(p), lu, mouvementsDe(parCredit, p), maintenant).reste.total());
+    }
+    return dettes.montants();
 }
 
 Json resteDuMembre(const QString &membre, const DonneesOrg &d, const std::function<int(const QString &)> &decimalesDe)

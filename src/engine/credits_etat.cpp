@@ -2,6 +2,7 @@
 
 #include "base/horloge.h"
 #include "engine/credits.h"
+#include "engine/pret_lu.h"
 #include "engine/regles.h"
 
 #include <algorithm>
@@ -72,9 +73,11 @@ ChampsMvt champsDe(Valeur m)
 // Calls f(fields, type) for each of the loan's own movements of a type that
 // counts, in order.
 template <typename F>
-void pourSesMouvements(const Json &credit, const Lignes &mouvements, F f)
+void pourSesMouvements(const Json *idLu, const Lignes &mouvements, F f)
 {
-    const Json &id = champ(credit, "id");
+    if (!idLu)
+        return;
+    const Json &id = *idLu;
     if (!mouvements.is_array() || id.is_null())
         return;
     for (const Valeur m : mouvements) {
@@ -89,30 +92,29 @@ void pourSesMouvements(const Json &credit, const Lignes &mouvements, F f)
 
 qint64 montantDe(const ChampsMvt &m, int decimales) { return credits::_u(m.montant.commeDecimal().value_or(0), decimales); }
 
-// A movement's day: its date_mouvement, else the loan's grant day.
-std::optional<QDate> jourDu(const ChampsMvt &m, const Json &credit)
+using ModePenalite = credits::PretLu::ModePenalite;
+
+// A movement's day: its date_mouvement, else the loan's grant day (read once
+// into the loan, or from its row when not read yet).
+std::optional<QDate> jourDu(const ChampsMvt &m, const credits::PretLu &lu, const Json &credit)
 {
-    return credits::lireJour(m.date.is_null() ? Valeur(champ(credit, "date_octroi")) : m.date);
+    if (!m.date.is_null())
+        return credits::lireJour(m.date);
+    return lu.octroiLu ? lu.octroi : credits::lireJour(Valeur(champ(credit, "date_octroi")));
 }
 
-enum class ModePenalite { aucune, fixe, pourcentage };
-
-struct Termes
+// Everything but the schedule's lines, the due day and the grant day.
+void lireTermes(const Json &credit, int decimales, credits::PretLu &t)
 {
-    qint64 tauxRetardBp = 0;
-    qint64 penaliteFixe = 0;
-    ModePenalite mode = ModePenalite::aucune;
-    qint64 penaliteBp = 0;
-    bool baseInitiale = false;
-    bool repetee = true;
-};
-
-Termes termesDe(const Json &credit, int decimales)
-{
+    t.id = &champ(credit, "id");
+    t.decimales = decimales;
+    t.solde = estSolde(credit);
+    t.capital = echeancier_credit::_u(champ(credit, "capital"), decimales);
+    const double taux = json::nombre(credit, "taux", 0);
+    t.tauxBp = credits::pointsBase(taux);
     const Json &g = champ(credit, "garantie");
-    Termes t;
     const Json &tr = champ(g, "taux_retard");
-    t.tauxRetardBp = credits::pointsBase(tr.is_number() ? tr.get<double>() : json::nombre(credit, "taux", 0));
+    t.tauxRetardBp = tr.is_number() ? credits::pointsBase(tr.get<double>()) : t.tauxBp;
     const Json &p = champ(g, "penalite");
     t.penaliteFixe = p.is_number() ? credits::_u(p.get<double>(), decimales) : 0;
     // Without a mode, a fixed amount is a fixed penalty; a mode that is not a
@@ -125,14 +127,22 @@ Termes termesDe(const Json &credit, int decimales)
         t.mode = ModePenalite::fixe;
     else if (m == "pourcentage")
         t.mode = ModePenalite::pourcentage;
+    else
+        t.mode = ModePenalite::aucune;
     t.penaliteBp = credits::pointsBase(json::nombre(g, "penalite_taux", 0));
     t.baseInitiale = json::vue(g, "penalite_base") == "initial";
     const Json &rep = champ(g, "penalite_repetee");
     t.repetee = !(rep.is_boolean() && !rep.get<bool>());
-    return t;
 }
 
-qint64 penalite(const Termes &t, qint64 n, qint64 base)
+// The due day and late period of a loan without a schedule.
+void lireEcheance(const Json &credit, credits::PretLu &t)
+{
+    t.echeance = credits::lireJour(champ(credit, "echeance"));
+    t.periode = json::vue(credit, "periodicite") == "hebdomadaire" ? 7 : 30;
+}
+
+qint64 penalite(const credits::PretLu &t, qint64 n, qint64 base)
 {
     const qint64 fois = t.repetee ? n : (n > 0 ? 1 : 0);
     if (t.mode == ModePenalite::fixe)
@@ -179,24 +189,23 @@ namespace credits {
 
 namespace {
 
-EtatCredit etatSansEcheancier(std::shared_ptr<const Json> ligne, const Lignes &mouvements, int decimales,
+EtatCredit etatSansEcheancier(std::shared_ptr<const Json> ligne, const PretLu &lu, const Lignes &mouvements,
                               const QDateTime &reference)
 {
     const Json &credit = *ligne;
-    const qint64 c = echeancier_credit::_u(champ(credit, "capital"), decimales);
-    const qint64 i = pourcentage(pointsBase(json::nombre(credit, "taux", 0)), c);
-    const Termes t = termesDe(credit, decimales);
+    const int decimales = lu.decimales;
+    const qint64 c = lu.capital;
+    const qint64 i = pourcentage(lu.tauxBp, c);
     // Without a readable due day there is nothing to be late on.
-    const auto echeance = lireJour(champ(credit, "echeance"));
-    const int periode = json::vue(credit, "periodicite") == "hebdomadaire" ? 7 : 30;
-    const qint64 n = echeance ? avec::periodesRetard(reference, *echeance, periode) : 0;
+    const std::optional<QDate> &echeance = lu.echeance;
+    const qint64 n = echeance ? avec::periodesRetard(reference, *echeance, lu.periode) : 0;
 
     qint64 cd = c, id = i;
     qint64 capitalPaye = 0, interetPaye = 0, retardPaye = 0, penalitePaye = 0;
-    pourSesMouvements(credit, mouvements, [&](const ChampsMvt &m, TypeMvt type) {
+    pourSesMouvements(lu.id, mouvements, [&](const ChampsMvt &m, TypeMvt type) {
         const qint64 u = montantDe(m, decimales);
         const auto avantEcheance = [&] {
-            const auto jour = jourDu(m, credit);
+            const auto jour = jourDu(m, lu, credit);
             return jour && echeance && *jour <= *echeance;
         };
         switch (type) {
@@ -223,31 +232,32 @@ EtatCredit etatSansEcheancier(std::shared_ptr<const Json> ligne, const Lignes &m
     });
     cd = auMoinsZero(cd);
     id = auMoinsZero(id);
-    const qint64 pen = penalite(t, n, t.baseInitiale ? c + i : cd + id);
-    const qint64 retard = sature(__int128(n) * pourcentage(t.tauxRetardBp, cd));
+    const qint64 pen = penalite(lu, n, lu.baseInitiale ? c + i : cd + id);
+    const qint64 retard = sature(__int128(n) * pourcentage(lu.tauxRetardBp, cd));
 
     EtatCredit e;
     e.decimales = decimales;
     e.periodesRetard = n;
     e.capital = c;
     e.interet = i;
-    if (!estSolde(credit))
+    if (!lu.solde)
         e.reste = Soldes{auMoinsZero(c - capitalPaye), auMoinsZero(i - interetPaye), auMoinsZero(retard - retardPaye),
                          auMoinsZero(pen - penalitePaye), 0};
     e.credit = RangeeCredit(std::move(ligne));
     return e;
 }
 
-EtatCredit etatEcheancier(std::shared_ptr<const Json> ligne, const Lignes &mouvements, int decimales,
+EtatCredit etatEcheancier(std::shared_ptr<const Json> ligne, const PretLu &lu, const Lignes &mouvements,
                           const QDateTime &reference, std::span<const LigneEch> lignes, bool degressif, int d)
 {
     const Json &credit = *ligne;
+    const int decimales = lu.decimales;
     // The movements are usually the loan's own, a handful: held in place.
     QVarLengthArray<PaiementEch, 64> paiements;
     qint64 retardPaye = 0, penalitePaye = 0;
-    pourSesMouvements(credit, mouvements, [&](const ChampsMvt &m, TypeMvt type) {
+    pourSesMouvements(lu.id, mouvements, [&](const ChampsMvt &m, TypeMvt type) {
         const qint64 u = montantDe(m, decimales);
-        const auto jour = [&] { return jourDu(m, credit).value_or(reference.date()); };
+        const auto jour = [&] { return jourDu(m, lu, credit).value_or(reference.date()); };
         switch (type) {
         case TypeMvt::capital:
             paiements.push_back({jour(), PaiementEch::capital, u});
@@ -270,12 +280,11 @@ EtatCredit etatEcheancier(std::shared_ptr<const Json> ligne, const Lignes &mouve
     });
     EtatEch etat = echeancier_credit::rejouerLignes(
         lignes, std::span<PaiementEch>(paiements.data(), size_t(paiements.size())), reference, degressif);
-    const qint64 c = echeancier_credit::_u(champ(credit, "capital"), decimales);
-    const Termes t = termesDe(credit, decimales);
+    const qint64 c = lu.capital;
     const EtatLigne *enRetard = etat.premiereEnRetard();
     const qint64 n = enRetard ? avec::periodesRetard(reference, enRetard->ligne.date, d) : 0;
-    const qint64 pen = penalite(t, n, t.baseInitiale ? c + etat.interetTotal() : etat.arriere());
-    const qint64 retard = auMoinsZero(echeancier_credit::interetRetardEcheancier(etat, t.tauxRetardBp, d) - retardPaye);
+    const qint64 pen = penalite(lu, n, lu.baseInitiale ? c + etat.interetTotal() : etat.arriere());
+    const qint64 retard = auMoinsZero(echeancier_credit::interetRetardEcheancier(etat, lu.tauxRetardBp, d) - retardPaye);
     const qint64 penaliteDue = auMoinsZero(pen - penalitePaye);
 
     EtatCredit e;
@@ -285,7 +294,7 @@ EtatCredit etatEcheancier(std::shared_ptr<const Json> ligne, const Lignes &mouve
     e.interet = etat.interetTotal();
     e.reste = Soldes::zero;
     e.exigible = Soldes::zero;
-    if (!estSolde(credit)) {
+    if (!lu.solde) {
         e.reste = Soldes{etat.capitalRestant(), etat.interetRestant(), retard, penaliteDue, etat.fraisRestant()};
         e.exigible = Soldes{etat.exigibleCapital(), etat.exigibleInteret(), retard, penaliteDue, etat.exigibleFrais()};
     }
@@ -296,19 +305,52 @@ EtatCredit etatEcheancier(std::shared_ptr<const Json> ligne, const Lignes &mouve
 
 } // namespace
 
+PretLu lirePret(const Json &credit, int decimales)
+{
+    PretLu lu;
+    lireTermes(credit, decimales, lu);
+    lu.octroi = lireJour(Valeur(champ(credit, "date_octroi")));
+    lu.octroiLu = true;
+    echeancier_credit::EcheancierLu ech;
+    lu.aEcheancier = echeancier_credit::lireEcheancier(credit, decimales, ech);
+    if (lu.aEcheancier) {
+        lu.lignes.assign(ech.lignes.begin(), ech.lignes.end());
+        lu.degressif = ech.degressif;
+        lu.joursRetardEch = ech.joursRetard;
+    } else {
+        lireEcheance(credit, lu);
+    }
+    return lu;
+}
+
+EtatCredit etatCredit(std::shared_ptr<const Json> credit, const PretLu &lu, Lignes mouvements,
+                      const QDateTime &reference)
+{
+    if (!credit)
+        credit = std::make_shared<const Json>(Json::object());
+    if (lu.aEcheancier)
+        return etatEcheancier(std::move(credit), lu, mouvements, reference,
+                              std::span<const LigneEch>(lu.lignes.data(), lu.lignes.size()), lu.degressif,
+                              lu.joursRetardEch);
+    return etatSansEcheancier(std::move(credit), lu, mouvements, reference);
+}
+
 EtatCredit etatCredit(std::shared_ptr<const Json> credit, Lignes mouvements, int decimales,
                       const QDateTime &reference)
 {
     if (!credit)
         credit = std::make_shared<const Json>(Json::object());
+    PretLu lu;
+    lireTermes(*credit, decimales, lu);
     // The schedule is read once, with everything the state needs from it,
     // into lines held here (a usual schedule costs no allocation).
     echeancier_credit::EcheancierLu ech;
     if (echeancier_credit::lireEcheancier(*credit, decimales, ech))
-        return etatEcheancier(std::move(credit), mouvements, decimales, reference,
+        return etatEcheancier(std::move(credit), lu, mouvements, reference,
                               std::span<const LigneEch>(ech.lignes.data(), size_t(ech.lignes.size())), ech.degressif,
                               ech.joursRetard);
-    return etatSansEcheancier(std::move(credit), mouvements, decimales, reference);
+    lireEcheance(*credit, lu);
+    return etatSansEcheancier(std::move(credit), lu, mouvements, reference);
 }
 
 EtatCredit etatCredit(Json &&credit, Lignes mouvements, int decimales, const QDateTime &reference)
@@ -319,7 +361,10 @@ EtatCredit etatCredit(Json &&credit, Lignes mouvements, int decimales, const QDa
 EtatCredit _etatCreditEcheancier(const Json &credit, const Json &mouvements, int decimales, const QDateTime &reference,
                                  const QList<LigneEch> &lignes)
 {
-    return etatEcheancier(std::make_shared<const Json>(credit), mouvements, decimales, reference,
+    const auto ligne = std::make_shared<const Json>(credit);
+    PretLu lu;
+    lireTermes(*ligne, decimales, lu);
+    return etatEcheancier(ligne, lu, mouvements, reference,
                           std::span<const LigneEch>(lignes.constData(), size_t(lignes.size())),
                           echeancier_credit::methodeEcheancier(credit) == u"degressif",
                           echeancier_credit::joursParPeriodeEch(echeancier_credit::frequenceEcheancier(credit)));

@@ -1,5 +1,6 @@
 #include "organisations/situation.h"
 
+#include "credits/credits.h"
 #include "engine/credits.h"
 #include "engine/credits_etat.h"
 #include "engine/regles.h"
@@ -45,11 +46,15 @@ Chiffres calculer(const DonneesOrg &d, const std::optional<InfoDevises> &devises
         c.parts = n;
     }
     const Json &prets = d.credits();
+    // Each loan reads its own movements, grouped once for the bundle, rather
+    // than every movement of the organisation.
+    const auto parCredit = credits::parCreditDe(d);
     for (qsizetype i = 0; i < qsizetype(prets.size()); ++i) {
         const Json &cr = prets[size_t(i)];
         const QString devise = json::texte(cr, "devise_code");
         const int dec = c.decimales(devise);
-        const EtatCredit e = credits::etatCredit(d.credit(i), d.mouvements(), dec, maintenant);
+        const EtatCredit e =
+            credits::etatCredit(d.credit(i), credits::mouvementsDe(*parCredit, cr), dec, maintenant);
         if (json::texte(cr, "statut") == u"solde" || e.reste.total() == 0)
             continue;
         ++c.enCours;

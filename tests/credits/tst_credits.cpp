@@ -52,6 +52,10 @@ private slots:
             << Json::array(
                    {paiement("c2", "remboursement_capital", 1000), paiement("c1", "remboursement_capital", 400)})
             << Json{{"CDF", 700.0}};
+        QTest::newRow("membre désigné par un nombre ou sans membre")
+            << Json::array({pret("c1", "m1", "CDF", 1000), Json{{"id", "c2"}, {"membre_id", 1}, {"capital", 50}},
+                            Json{{"id", "c3"}, {"capital", 70}}})
+            << Json::array() << Json{{"CDF", 1100.0}};
         QTest::newRow("centimes exacts") << Json::array({pret("c1", "m1", "USD", 0.1), pret("c2", "m1", "USD", 0.2)})
                                          << Json::array() << Json{{"USD", 0.33}};
     }
@@ -68,6 +72,11 @@ private slots:
         QCOMPARE(credits::resteDuMembre(QStringLiteral("m1"), d, deux, maintenant), attendu);
         QCOMPARE(credits::resteDuMembre(QStringLiteral("m1"), d, deux, maintenant), attendu);
         QCOMPARE(credits::parCreditDe(d).get(), credits::parCreditDe(d).get());
+        // The member's loans kept read at two decimals are read again when the
+        // currencies' decimals change.
+        const auto zero = [](const QString &) { return 0; };
+        QCOMPARE(credits::resteDuMembre(QStringLiteral("m1"), d, zero, maintenant),
+                 credits::resteDuMembre(QStringLiteral("m1"), prets, mouvements, zero, maintenant));
     }
 
     void mouvementsParCredit()

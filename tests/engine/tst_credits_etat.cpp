@@ -1,5 +1,6 @@
 #include "base/horloge.h"
 #include "engine/credits_etat.h"
+#include "engine/pret_lu.h"
 
 #include <QtTest>
 
@@ -27,6 +28,23 @@ Json troisLignes(const char *methode, QList<qint64> interets)
                 {"echeancier", echeancier_credit::echeancierJson(0, QStringLiteral("mensuelle"), l,
                                                                  QString::fromLatin1(methode), QStringLiteral("degressif"))},
                 {"garantie", {{"taux_retard", 3}}}};
+}
+// What a state shows, in one value that two states can be compared on.
+Json resume(const EtatCredit &e)
+{
+    const auto soldes = [](const Soldes &s) {
+        return Json::array({s.capital, s.interet, s.interetRetard, s.penalite, s.frais});
+    };
+    Json r = {{"reste", soldes(e.reste)}, {"periodes", e.periodesRetard}, {"capital", e.capital},
+              {"interet", e.interet}, {"jours", e.joursRetard()}, {"solde", e.solde()}, {"decimales", e.decimales}};
+    if (e.exigible)
+        r["exigible"] = soldes(*e.exigible);
+    if (e.echeancier)
+        for (const EtatLigne &l : e.echeancier->lignes)
+            r["lignes"].push_back(Json::array({u8(l.ligne.date.toString(Qt::ISODate)), l.ligne.capital, l.ligne.interet,
+                                               l.ligne.frais, l.capitalPaye, l.interetPaye, l.fraisPaye,
+                                               l.interetAnnule}));
+    return r;
 }
 } // namespace
 
@@ -278,6 +296,76 @@ private slots:
         liste.reset();
         QCOMPARE(json::texte(garde.credit, "id"), QStringLiteral("c1"));
         QCOMPARE(credits::etatCredit(std::shared_ptr<const Json>(), m, 0, jourA(2024, 3, 15)).credit.valeur(), Json::object());
+    }
+    // A loan read once then computed gives the state computed from its row,
+    // whatever the row holds.
+    void pretLu_data()
+    {
+        QTest::addColumn<Json>("credit");
+        QTest::addColumn<Json>("mouvements");
+        QTest::addColumn<int>("decimales");
+        const Json paye = Json::array({mvt("remboursement_capital", 400, "2024-02-01"),
+                                       mvt("remboursement_interet", 40, "2024-02-01"), mvt("penalite", 5, "2024-02-20"),
+                                       mvt("interet_retard", 2, "2024-02-20")});
+        const Json rien = Json::array();
+        QTest::newRow("sans échéancier") << ::sansEcheancier()
+                                         << Json::array({mvt("remboursement_capital", 40000, "2024-01-15"),
+                                                         mvt("remboursement_interet", 1000, "2024-02-15")})
+                                         << 2;
+        Json vide = ::sansEcheancier();
+        vide["echeancier"] = {{"lignes", Json::array()}, {"frequence", "hebdomadaire"}};
+        vide["periodicite"] = "hebdomadaire";
+        QTest::newRow("échéancier sans lignes") << vide << rien << 2;
+        Json abime = troisLignes("degressif", QList<qint64>{40, 30, 20});
+        abime["capital"] = "douze cents";
+        abime["echeancier"]["lignes"][0]["capital"] = "4OO";
+        abime["echeancier"]["lignes"][1].erase("date");
+        abime["echeancier"]["lignes"][2]["interet"] = nullptr;
+        abime["garantie"] = {{"taux_retard", "3"}, {"penalite", 7}, {"penalite_mode", 4}};
+        QTest::newRow("montants abîmés") << abime << paye << 2;
+        Json devise = troisLignes("fixe", QList<qint64>{40, 40, 40});
+        devise["devise_code"] = "TND";
+        devise["garantie"] = {{"penalite_mode", "pourcentage"}, {"penalite_taux", 2.5}, {"penalite_base", "initial"}};
+        QTest::newRow("trois décimales") << devise << paye << 3;
+        devise["devise_code"] = "XAF";
+        QTest::newRow("sans décimales") << devise << paye << 0;
+        // Renewed: the payments made before stay, spread on later lines.
+        Json renouvele = troisLignes("degressif", QList<qint64>{40, 30, 20});
+        renouvele["echeancier"]["renouvellement"] = true;
+        for (int i = 0; i < 3; ++i)
+            renouvele["echeancier"]["lignes"][size_t(i)]["date"] = u8(QDate(2024, 4 + i, 15).toString(Qt::ISODate));
+        renouvele["garantie"] = {{"penalite", 3}, {"penalite_repetee", false}};
+        QTest::newRow("renouvelé") << renouvele << paye << 2;
+        // Payments without a day (the grant day counts), one naming the loan by
+        // a number, which is not its id.
+        Json sansJour = paye;
+        sansJour.push_back(Json{{"credit_id", "c1"}, {"type", "remboursement_capital"}, {"montant", 400}});
+        sansJour.push_back(Json{{"credit_id", 1}, {"type", "remboursement_capital"}, {"montant", 400}});
+        QTest::newRow("paiement sans jour") << troisLignes("degressif", QList<qint64>{40, 30, 20}) << sansJour << 2;
+        Json rembourse = troisLignes("fixe", QList<qint64>{10, 10, 10});
+        Json tout = Json::array();
+        for (const char *jour : {"2024-02-01", "2024-03-01", "2024-04-01"}) {
+            tout.push_back(mvt("remboursement_capital", 400, jour));
+            tout.push_back(mvt("remboursement_interet", 10, jour));
+        }
+        QTest::newRow("remboursé") << rembourse << tout << 2;
+        rembourse["statut"] = "solde";
+        QTest::newRow("soldé") << rembourse << paye << 2;
+        Json sansId = ::sansEcheancier();
+        sansId.erase("id");
+        QTest::newRow("sans id") << sansId << paye << 2;
+    }
+    void pretLu()
+    {
+        QFETCH(Json, credit);
+        QFETCH(Json, mouvements);
+        QFETCH(int, decimales);
+        const auto ligne = std::make_shared<const Json>(credit);
+        const credits::PretLu lu = credits::lirePret(*ligne, decimales);
+        for (const QDateTime &reference : {jourA(2024, 1, 20), jourA(2024, 3, 15), jourA(2024, 9, 1)}) {
+            const Json attendu = resume(credits::etatCredit(ligne, mouvements, decimales, reference));
+            QCOMPARE(resume(credits::etatCredit(ligne, lu, mouvements, reference)), attendu);
+        }
     }
 };
 
