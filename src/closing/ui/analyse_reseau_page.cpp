@@ -51,156 +51,11 @@ ui::Interrupteur *interrupteurAnalyse(QVBoxLayout *colonne, const QString &libel
     return i;
 }
 
-} // namespace
-
-AnalyseReseauPage::AnalyseReseauPage(Json org, std::optional<AnalyseReseau> analyse, QWidget *parent)
-    : ui::PageDefilante(QStringLiteral("Analyse du réseau"), parent, 1200), m_org(std::move(org)),
-      m_etat(risques::etatInitial(analyse))
+// The class found, where the money comes from, the alerts and what the
+// class asks of the person.
+ui::Carte *carteResultat(const ResultatRisque &r, QWidget *parent)
 {
-    setObjectName(QStringLiteral("AnalyseReseauPage"));
-    QToolButton *sauver = barre()->ajouterAction(ui::icone(QStringLiteral("save"), Qt::white),
-                                                 QStringLiteral("Enregistrer"), [this]() { enregistrer(); });
-    sauver->setObjectName(QStringLiteral("enregistrer"));
-    auto *ctrlS = new QShortcut(QKeySequence::Save, this);
-    connect(ctrlS, &QShortcut::activated, this, [this]() { enregistrer(); });
-    auto *ctrlN = new QShortcut(QKeySequence::New, this);
-    connect(ctrlN, &QShortcut::activated, this, [this]() { periode(); });
-    construire();
-    actualiserPeriodes();
-    actualiser();
-}
-
-void AnalyseReseauPage::construire()
-{
-    auto *cadre = new ui::Colonnes(largeurDeuxColonnesAnalyse, contenu());
-    corps()->addWidget(cadre);
-    corps()->addStretch(1);
-
-    auto *formulaire = new QWidget(cadre);
-    auto *f = new QVBoxLayout(formulaire);
-    f->setContentsMargins(0, 0, 0, 0);
-    f->setSpacing(8);
-    cadre->ajouter(formulaire);
-
-    m_nom = ui::ajouterChampEtiquete(f, QStringLiteral("Nom du système ou de la société"), formulaire);
-    m_nom->setObjectName(QStringLiteral("nom"));
-    m_nom->setText(m_etat.nom);
-    m_produit = interrupteurAnalyse(f, QStringLiteral("Vend un vrai produit ou service à des clients"), formulaire);
-    m_produit->setObjectName(QStringLiteral("produit"));
-    m_produit->setChecked(m_etat.produit);
-    m_recrutement = interrupteurAnalyse(f, QStringLiteral("On gagne en faisant entrer d'autres personnes"), formulaire);
-    m_recrutement->setObjectName(QStringLiteral("recrutement"));
-    m_recrutement->setChecked(m_etat.recrutement);
-    m_rendement = ui::ajouterChampEtiquete(f, risques::libelleRendement(), formulaire);
-    m_rendement->setObjectName(QStringLiteral("rendement"));
-    m_rendement->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_rendement->setText(m_etat.rendement);
-    m_engagements = ui::ajouterChampEtiquete(f, risques::libelleEngagements(), formulaire);
-    m_engagements->setObjectName(QStringLiteral("engagements"));
-    m_engagements->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_engagements->setText(m_etat.engagements);
-    m_population = ui::ajouterChampEtiquete(f, risques::libellePopulation(), formulaire);
-    m_population->setObjectName(QStringLiteral("population"));
-    m_population->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_population->setText(m_etat.population);
-    m_erreurs = texteAnalyse(QString(), formulaire, 0.9, QFont::Normal, theme::bord());
-    m_erreurs->setObjectName(QStringLiteral("erreurs"));
-    f->addWidget(m_erreurs);
-
-    auto *entete = new QHBoxLayout;
-    entete->addWidget(texteAnalyse(QStringLiteral("Flux observés"), formulaire, 1.15, QFont::DemiBold), 1);
-    auto *ajout = new ui::BoutonTexte(QStringLiteral("Période"), formulaire, QStringLiteral("add"));
-    ajout->setObjectName(QStringLiteral("ajouterPeriode"));
-    ajout->setToolTip(QStringLiteral("Ajouter une période · Ctrl+N"));
-    connect(ajout, &QPushButton::clicked, this, [this]() { periode(); });
-    entete->addWidget(ajout);
-    f->addSpacing(6);
-    f->addLayout(entete);
-
-    m_periodes = new QListWidget(formulaire);
-    m_periodes->setObjectName(QStringLiteral("listePeriodes"));
-    m_periodes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_periodes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_periodes->setWordWrap(true);
-    m_periodes->setTextElideMode(Qt::ElideRight);
-    m_periodes->setSpacing(2);
-    // Enter (or a click) on a period opens its dialog.
-    connect(m_periodes, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem *i) { periode(m_periodes->row(i)); });
-    connect(m_periodes, &QListWidget::itemClicked, this, [this](QListWidgetItem *i) { periode(m_periodes->row(i)); });
-    f->addWidget(m_periodes);
-    auto *trait = new QFrame(formulaire);
-    trait->setFrameShape(QFrame::HLine);
-    trait->setStyleSheet(QStringLiteral("color: %1;").arg(theme::couleurBordure().name()));
-    f->addWidget(trait);
-
-    auto *droite = new QWidget(cadre);
-    auto *d = new QVBoxLayout(droite);
-    d->setContentsMargins(0, 0, 0, 0);
-    d->setSpacing(12);
-    m_zoneResultat = new QVBoxLayout;
-    d->addLayout(m_zoneResultat);
-    auto *partage = new ui::BoutonPlein(QStringLiteral("Partager l'analyse (PDF)"), droite);
-    partage->setObjectName(QStringLiteral("partager"));
-    partage->setIcon(ui::icone(QStringLiteral("share"), theme::blanc(), 20));
-    partage->setToolTip(QStringLiteral("Partager l'analyse (PDF) · Ctrl+P"));
-    connect(partage, &QPushButton::clicked, this, [this]() { partager(); });
-    auto *ctrlP = new QShortcut(QKeySequence::Print, this);
-    connect(ctrlP, &QShortcut::activated, this, [this]() { partager(); });
-    d->addWidget(partage, 0, Qt::AlignLeft);
-    auto *pied = texteAnalyse(QStringLiteral("Analyse indicative à partir des données saisies ; elle ne remplace pas "
-                                             "l'avis d'un juriste ou de l'autorité de supervision."),
-                              droite, 0.79, QFont::Normal, theme::gris());
-    d->addWidget(pied);
-    cadre->ajouter(droite);
-
-    const auto suivre = [this]() {
-        m_etat.nom = m_nom->text();
-        m_etat.rendement = m_rendement->text();
-        m_etat.engagements = m_engagements->text();
-        m_etat.population = m_population->text();
-        m_etat.produit = m_produit->isChecked();
-        m_etat.recrutement = m_recrutement->isChecked();
-        actualiser();
-    };
-    for (QLineEdit *c : {m_nom, m_rendement, m_engagements, m_population}) {
-        connect(c, &QLineEdit::textChanged, this, suivre);
-        connect(c, &QLineEdit::returnPressed, this, [this]() { enregistrer(); });
-    }
-    connect(m_produit, &QAbstractButton::toggled, this, suivre);
-    connect(m_recrutement, &QAbstractButton::toggled, this, suivre);
-}
-
-
-void AnalyseReseauPage::actualiserPeriodes()
-{
-    m_periodes->clear();
-    for (const PeriodeReseau &p : m_etat.periodes) {
-        auto *item = new QListWidgetItem(risques::titrePeriode(p) + u'\n' + risques::sousTitrePeriode(p), m_periodes);
-        item->setToolTip(QStringLiteral("Entrée : modifier ou supprimer cette période"));
-    }
-    m_periodes->setVisible(!m_etat.periodes.isEmpty());
-    int hauteur = 2 * m_periodes->frameWidth();
-    for (int i = 0; i < m_periodes->count(); ++i)
-        hauteur += m_periodes->sizeHintForRow(i) + 2 * m_periodes->spacing();
-    m_periodes->setFixedHeight(hauteur);
-}
-
-void AnalyseReseauPage::actualiser()
-{
-    const AnalyseReseau a = analyse();
-    const ResultatRisque r = risques::analyserReseau(a);
-    const QStringList erreurs = risques::erreursDe(m_etat);
-    m_erreurs->setText(erreurs.join(u'\n'));
-    m_erreurs->setVisible(!erreurs.isEmpty());
-
-    auto *panneau = new QWidget(contenu());
-    panneau->setObjectName(QStringLiteral("resultat"));
-    auto *v = new QVBoxLayout(panneau);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
-
-    auto *carte = new ui::Carte(panneau);
+    auto *carte = new ui::Carte(parent);
     carte->setObjectName(QStringLiteral("carteResultat"));
     if (r.frauduleux)
         ui::definirPropriete(carte, "alerte", true);
@@ -249,9 +104,13 @@ void AnalyseReseauPage::actualiser()
         c->addWidget(texteAnalyse(QStringLiteral("Activité commerciale réelle apparente : un examen juridique reste "
                                                  "nécessaire avant toute activation."),
                                   carte, 0.93));
-    v->addWidget(carte);
+    return carte;
+}
 
-    auto *sim = new ui::Carte(panneau);
+// The simulated cash at a few months, and the month it runs dry if it does.
+ui::Carte *carteSimulation(const ResultatRisque &r, QWidget *parent)
+{
+    auto *sim = new ui::Carte(parent);
     sim->setObjectName(QStringLiteral("carteSimulation"));
     auto *s = new QVBoxLayout(sim);
     s->setContentsMargins(16, 14, 16, 14);
@@ -285,7 +144,181 @@ void AnalyseReseauPage::actualiser()
     for (qsizetype i = 0; i < valeurs.size() && i < vraies.size(); ++i)
         valeurs[i]->setText(risques::montant0(vraies[i]));
     s->addWidget(barres);
-    v->addWidget(sim);
+    return sim;
+}
+
+} // namespace
+
+AnalyseReseauPage::AnalyseReseauPage(Json org, std::optional<AnalyseReseau> analyse, QWidget *parent)
+    : ui::PageDefilante(QStringLiteral("Analyse du réseau"), parent, 1200), m_org(std::move(org)),
+      m_etat(risques::etatInitial(analyse))
+{
+    setObjectName(QStringLiteral("AnalyseReseauPage"));
+    QToolButton *sauver = barre()->ajouterAction(ui::icone(QStringLiteral("save"), Qt::white),
+                                                 QStringLiteral("Enregistrer"), [this]() { enregistrer(); });
+    sauver->setObjectName(QStringLiteral("enregistrer"));
+    auto *ctrlS = new QShortcut(QKeySequence::Save, this);
+    connect(ctrlS, &QShortcut::activated, this, [this]() { enregistrer(); });
+    auto *ctrlN = new QShortcut(QKeySequence::New, this);
+    connect(ctrlN, &QShortcut::activated, this, [this]() { periode(); });
+    construire();
+    actualiserPeriodes();
+    actualiser();
+}
+
+void AnalyseReseauPage::construire()
+{
+    auto *cadre = new ui::Colonnes(largeurDeuxColonnesAnalyse, contenu());
+    corps()->addWidget(cadre);
+    corps()->addStretch(1);
+
+    auto *formulaire = new QWidget(cadre);
+    auto *f = new QVBoxLayout(formulaire);
+    f->setContentsMargins(0, 0, 0, 0);
+    f->setSpacing(8);
+    cadre->ajouter(formulaire);
+    ajouterChamps(f, formulaire);
+    ajouterPeriodes(f, formulaire);
+    cadre->ajouter(colonneResultat(cadre));
+    suivreSaisie();
+}
+
+// What is typed about the system: its name, the two switches, the figures,
+// and the messages of the refused ones.
+void AnalyseReseauPage::ajouterChamps(QVBoxLayout *f, QWidget *formulaire)
+{
+    m_nom = ui::ajouterChampEtiquete(f, QStringLiteral("Nom du système ou de la société"), formulaire);
+    m_nom->setObjectName(QStringLiteral("nom"));
+    m_nom->setText(m_etat.nom);
+    m_produit = interrupteurAnalyse(f, QStringLiteral("Vend un vrai produit ou service à des clients"), formulaire);
+    m_produit->setObjectName(QStringLiteral("produit"));
+    m_produit->setChecked(m_etat.produit);
+    m_recrutement = interrupteurAnalyse(f, QStringLiteral("On gagne en faisant entrer d'autres personnes"), formulaire);
+    m_recrutement->setObjectName(QStringLiteral("recrutement"));
+    m_recrutement->setChecked(m_etat.recrutement);
+    m_rendement = ui::ajouterChampEtiquete(f, risques::libelleRendement(), formulaire);
+    m_rendement->setObjectName(QStringLiteral("rendement"));
+    m_rendement->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_rendement->setText(m_etat.rendement);
+    m_engagements = ui::ajouterChampEtiquete(f, risques::libelleEngagements(), formulaire);
+    m_engagements->setObjectName(QStringLiteral("engagements"));
+    m_engagements->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_engagements->setText(m_etat.engagements);
+    m_population = ui::ajouterChampEtiquete(f, risques::libellePopulation(), formulaire);
+    m_population->setObjectName(QStringLiteral("population"));
+    m_population->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_population->setText(m_etat.population);
+    m_erreurs = texteAnalyse(QString(), formulaire, 0.9, QFont::Normal, theme::bord());
+    m_erreurs->setObjectName(QStringLiteral("erreurs"));
+    f->addWidget(m_erreurs);
+}
+
+// The observed flows: their heading with the button of a new period, then
+// the periods, each opening its dialog.
+void AnalyseReseauPage::ajouterPeriodes(QVBoxLayout *f, QWidget *formulaire)
+{
+    auto *entete = new QHBoxLayout;
+    entete->addWidget(texteAnalyse(QStringLiteral("Flux observés"), formulaire, 1.15, QFont::DemiBold), 1);
+    auto *ajout = new ui::BoutonTexte(QStringLiteral("Période"), formulaire, QStringLiteral("add"));
+    ajout->setObjectName(QStringLiteral("ajouterPeriode"));
+    ajout->setToolTip(QStringLiteral("Ajouter une période · Ctrl+N"));
+    connect(ajout, &QPushButton::clicked, this, [this]() { periode(); });
+    entete->addWidget(ajout);
+    f->addSpacing(6);
+    f->addLayout(entete);
+
+    m_periodes = new QListWidget(formulaire);
+    m_periodes->setObjectName(QStringLiteral("listePeriodes"));
+    m_periodes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_periodes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_periodes->setWordWrap(true);
+    m_periodes->setTextElideMode(Qt::ElideRight);
+    m_periodes->setSpacing(2);
+    // Enter (or a click) on a period opens its dialog.
+    connect(m_periodes, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *i) { periode(m_periodes->row(i)); });
+    connect(m_periodes, &QListWidget::itemClicked, this, [this](QListWidgetItem *i) { periode(m_periodes->row(i)); });
+    f->addWidget(m_periodes);
+    auto *trait = new QFrame(formulaire);
+    trait->setFrameShape(QFrame::HLine);
+    trait->setStyleSheet(QStringLiteral("color: %1;").arg(theme::couleurBordure().name()));
+    f->addWidget(trait);
+}
+
+// The result panel's place, the share button and the notice under them.
+QWidget *AnalyseReseauPage::colonneResultat(QWidget *cadre)
+{
+    auto *droite = new QWidget(cadre);
+    auto *d = new QVBoxLayout(droite);
+    d->setContentsMargins(0, 0, 0, 0);
+    d->setSpacing(12);
+    m_zoneResultat = new QVBoxLayout;
+    d->addLayout(m_zoneResultat);
+    auto *partage = new ui::BoutonPlein(QStringLiteral("Partager l'analyse (PDF)"), droite);
+    partage->setObjectName(QStringLiteral("partager"));
+    partage->setIcon(ui::icone(QStringLiteral("share"), theme::blanc(), 20));
+    partage->setToolTip(QStringLiteral("Partager l'analyse (PDF) · Ctrl+P"));
+    connect(partage, &QPushButton::clicked, this, [this]() { partager(); });
+    auto *ctrlP = new QShortcut(QKeySequence::Print, this);
+    connect(ctrlP, &QShortcut::activated, this, [this]() { partager(); });
+    d->addWidget(partage, 0, Qt::AlignLeft);
+    auto *pied = texteAnalyse(QStringLiteral("Analyse indicative à partir des données saisies ; elle ne remplace pas "
+                                             "l'avis d'un juriste ou de l'autorité de supervision."),
+                              droite, 0.79, QFont::Normal, theme::gris());
+    d->addWidget(pied);
+    return droite;
+}
+
+// Every change typed or switched rebuilds the result; Enter saves.
+void AnalyseReseauPage::suivreSaisie()
+{
+    const auto suivre = [this]() {
+        m_etat.nom = m_nom->text();
+        m_etat.rendement = m_rendement->text();
+        m_etat.engagements = m_engagements->text();
+        m_etat.population = m_population->text();
+        m_etat.produit = m_produit->isChecked();
+        m_etat.recrutement = m_recrutement->isChecked();
+        actualiser();
+    };
+    for (QLineEdit *c : {m_nom, m_rendement, m_engagements, m_population}) {
+        connect(c, &QLineEdit::textChanged, this, suivre);
+        connect(c, &QLineEdit::returnPressed, this, [this]() { enregistrer(); });
+    }
+    connect(m_produit, &QAbstractButton::toggled, this, suivre);
+    connect(m_recrutement, &QAbstractButton::toggled, this, suivre);
+}
+
+
+void AnalyseReseauPage::actualiserPeriodes()
+{
+    m_periodes->clear();
+    for (const PeriodeReseau &p : m_etat.periodes) {
+        auto *item = new QListWidgetItem(risques::titrePeriode(p) + u'\n' + risques::sousTitrePeriode(p), m_periodes);
+        item->setToolTip(QStringLiteral("Entrée : modifier ou supprimer cette période"));
+    }
+    m_periodes->setVisible(!m_etat.periodes.isEmpty());
+    int hauteur = 2 * m_periodes->frameWidth();
+    for (int i = 0; i < m_periodes->count(); ++i)
+        hauteur += m_periodes->sizeHintForRow(i) + 2 * m_periodes->spacing();
+    m_periodes->setFixedHeight(hauteur);
+}
+
+void AnalyseReseauPage::actualiser()
+{
+    const AnalyseReseau a = analyse();
+    const ResultatRisque r = risques::analyserReseau(a);
+    const QStringList erreurs = risques::erreursDe(m_etat);
+    m_erreurs->setText(erreurs.join(u'\n'));
+    m_erreurs->setVisible(!erreurs.isEmpty());
+
+    auto *panneau = new QWidget(contenu());
+    panneau->setObjectName(QStringLiteral("resultat"));
+    auto *v = new QVBoxLayout(panneau);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    v->addWidget(carteResultat(r, panneau));
+    v->addWidget(carteSimulation(r, panneau));
 
     if (m_resultat)
         delete m_resultat;

@@ -41,6 +41,10 @@ public:
 
 private:
     void construire();
+    void ajouterChamps(QVBoxLayout *f, QWidget *formulaire);
+    void ajouterPeriodes(QVBoxLayout *f, QWidget *formulaire);
+    QWidget *colonneResultat(QWidget *cadre);
+    void suivreSaisie();
     void actualiserPeriodes();
     void actualiser();
 

@@ -106,6 +106,157 @@ QLabel *titreCarteCloture(const QString &texte, QWidget *parent)
     return t;
 }
 
+// The section's figures for the cycle: savings, what is shared, the loans.
+ui::Carte *carteResumeCaisse(const SectionCloture &s, QWidget *parent)
+{
+    auto *resume = carteCloture(parent, QStringLiteral("resume_") + s.devise);
+    QVBoxLayout *r = colonneCloture(resume);
+    r->addWidget(ligneCloture(resume, QStringLiteral("Épargne totale des membres"), s.n(s.epargneTotale), theme::texte(), true));
+    if (s.parParts)
+        r->addWidget(ligneCloture(resume, QStringLiteral("Parts achetées"), QString::number(s.totalParts)));
+    r->addWidget(ligneCloture(resume, QStringLiteral("Intérêts encaissés"), s.n(s.interetsEncaisses)));
+    r->addWidget(ligneCloture(resume, QStringLiteral("Amendes et pénalités (après dépenses)"), s.n(s.amendesNettes)));
+    if (s.interetsDeduits + s.penalitesDeduites > 0)
+        r->addWidget(ligneCloture(resume, QStringLiteral("Impayés déduits de l'épargne"),
+                                  s.n(s.interetsDeduits + s.penalitesDeduites), theme::bord()));
+    r->addWidget(ligneCloture(resume, QStringLiteral("Bénéfices à partager"), s.n(s.beneficesAPartager), theme::em(), true));
+    r->addWidget(ligneCloture(resume, QStringLiteral("Fonds de solidarité à partager"), s.n(s.solidariteAPartager)));
+    if (s.parParts && s.totalParts > 0)
+        r->addWidget(ligneCloture(resume, QStringLiteral("Valeur d'une part en fin de cycle"), s.n(cloture::valeurPart(s)),
+                                  theme::texte(), true));
+    r->addWidget(traitCloture(resume));
+    r->addWidget(ligneCloture(resume, QStringLiteral("Crédits accordés pendant le cycle"), QString::number(s.creditsAccordes)));
+    r->addWidget(ligneCloture(resume, QStringLiteral("Encours de crédit"), s.n(s.encoursCredit)));
+    r->addWidget(ligneCloture(resume, QStringLiteral("Portefeuille à risque"),
+                              s.n(s.portefeuilleARisque) + QStringLiteral(" · ")
+                                  + cloture::_pct(s.portefeuilleARisque, s.encoursCredit),
+                              s.portefeuilleARisque >= 1 ? theme::bord() : theme::texte()));
+    r->addWidget(ligneCloture(resume, QStringLiteral("Argent attendu dans les caisses"), s.n(s.argentAttendu), theme::texte(), true));
+    return resume;
+}
+
+ui::Carte *carteInterets(const SectionCloture &s, QWidget *parent)
+{
+    const QString &code = s.devise;
+    auto *interets = carteCloture(parent, QStringLiteral("interets_") + code, theme::couleurDoux());
+    QVBoxLayout *in = colonneCloture(interets);
+    in->addWidget(titreCarteCloture(QStringLiteral("Intérêts acquis au cours du cycle (") + code + QStringLiteral(")"), interets));
+    for (const LigneDoc &l : cloture::lignesInterets(s))
+        in->addWidget(ligneCloture(interets, l.libelle, l.valeur, l.gras ? theme::em() : theme::texte(), l.gras));
+    return interets;
+}
+
+QToolButton *boutonTotaux(const QString &code, QWidget *parent)
+{
+    auto *ouvrir = new QToolButton(parent);
+    ouvrir->setObjectName(QStringLiteral("totaux_") + code);
+    ouvrir->setText(QStringLiteral("Totaux de tous les mouvements du cycle"));
+    ouvrir->setFont(ui::police(1.0, QFont::DemiBold));
+    ouvrir->setCheckable(true);
+    ouvrir->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ouvrir->setArrowType(Qt::RightArrow);
+    ouvrir->setAutoRaise(true);
+    ouvrir->setFocusPolicy(Qt::StrongFocus);
+    return ouvrir;
+}
+
+// The count and total of each type of movement, what came in and went out,
+// and the expenses by reason.
+QWidget *detailTotaux(const SectionCloture &s, QWidget *parent)
+{
+    auto *detail = new QWidget(parent);
+    detail->setObjectName(QStringLiteral("detailTotaux_") + s.devise);
+    auto *dl = new QVBoxLayout(detail);
+    dl->setContentsMargins(12, 0, 12, 0);
+    qint64 entrees = 0, sorties = 0;
+    for (const auto &[type, compteTotal] : s.parType) {
+        const auto &[nombre, total] = compteTotal;
+        const bool neutre = credits::estNeutre(type), sortie = credits::estSortie(type);
+        QString libelle = journal::libelleType(type);
+        if (libelle.isEmpty())
+            libelle = type;
+        const QString signe = neutre ? QString() : sortie ? QStringLiteral("\u2212 ") : QStringLiteral("+ ");
+        const bool memo = type == u"amende_due" || type == u"amende_annulee" || type == u"annulation" || type == u"validation";
+        dl->addWidget(ligneCloture(detail, libelle + QStringLiteral(" (") + QString::number(nombre) + QStringLiteral(")"),
+                                   signe + s.n(total), sortie ? theme::bord() : memo ? theme::gris() : theme::texte()));
+        if (sortie)
+            sorties += total;
+        else if (!neutre)
+            entrees += total;
+    }
+    dl->addWidget(traitCloture(detail));
+    dl->addWidget(ligneCloture(detail, QStringLiteral("TOTAL DES ENTRÉES"), s.n(entrees), theme::texte(), true));
+    dl->addWidget(ligneCloture(detail, QStringLiteral("TOTAL DES SORTIES"), QStringLiteral("\u2212 ") + s.n(sorties), theme::bord(), true));
+    if (!s.depensesParMotif.isEmpty()) {
+        dl->addWidget(etiquette(QStringLiteral("Dépenses par motif"), 1.0, QFont::DemiBold, theme::texte(), detail));
+        for (const auto &[motif, montant] : s.depensesParMotif)
+            dl->addWidget(ligneCloture(detail, motif, s.n(montant), theme::bord()));
+    }
+    return detail;
+}
+
+// The marks of the computed texts become each cell's look: bold in the
+// action colour (the total row), the losses colour, the action colour for
+// the columns of what a member gains. The marks are taken off the texts.
+enum : std::uint8_t { kSimple, kGras, kRouge, kGain };
+
+QList<std::uint8_t> teintesMembres(const QStringList &colonnes, QList<QStringList> &rangees)
+{
+    const int nColonnes = int(colonnes.size());
+    QList<std::uint8_t> teintes;
+    teintes.reserve(rangees.size() * nColonnes);
+    for (QStringList &cellules : rangees) {
+        cellules.resize(nColonnes);
+        for (int j = 0; j < nColonnes; ++j) {
+            QString &brut = cellules[j];
+            std::uint8_t k = kSimple;
+            if (recu::_estGras(brut))
+                k = kGras;
+            else if (recu::_estRouge(brut))
+                k = kRouge;
+            else if (colonnes[j].startsWith(QStringLiteral("Intérêts")) || colonnes[j].startsWith(QStringLiteral("Part de la")))
+                k = kGain;
+            teintes << k;
+            brut = recu::sansMarque(brut);
+        }
+    }
+    return teintes;
+}
+
+// One table for the members: a card per member would be thousands of
+// widgets in a large group.
+ui::TableauTextes *tableauMembres(const SectionCloture &s, QWidget *parent)
+{
+    const QString &code = s.devise;
+    const QStringList colonnes = cloture::colonnesMembres(s);
+    QList<QStringList> rangees = cloture::rangeesMembres(s);
+    rangees << cloture::totalMembres(s);
+    const int nRangees = int(rangees.size()), nColonnes = int(colonnes.size());
+    const QList<std::uint8_t> teintes = teintesMembres(colonnes, rangees);
+    auto *modele = new ui::ModeleTextes(colonnes, std::move(rangees));
+    modele->definirTeintes({{}, {encreCellule(theme::em()), true}, {encreCellule(theme::bord()), false}, {encreCellule(theme::em()), false}});
+    for (int i = 0; i < nRangees; ++i)
+        for (int j = 0; j < nColonnes; ++j)
+            modele->teinte(i, j, teintes[qsizetype(i) * nColonnes + j]);
+    for (int j = 2; j < nColonnes; ++j)
+        modele->aligner(j, Qt::AlignRight | Qt::AlignVCenter);
+    auto *tableau = new ui::TableauTextes(modele, parent);
+    tableau->setObjectName(QStringLiteral("membres_") + code);
+    tableau->setAccessibleName(QStringLiteral("Partage par membre en ") + code);
+    tableau->setAlternatingRowColors(true);
+    // Every column as wide as its texts and its heading (names and the last
+    // heading are never cut); a narrow window scrolls the table sideways.
+    tableau->horizontalHeader()->setMinimumSectionSize(40);
+    tableau->ajusterColonnes();
+    tableau->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tableau->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+    tableau->setMinimumWidth(0);
+    // As tall as its rows up to about twenty of them; a larger group
+    // scrolls inside the table.
+    tableau->setFixedHeight(tableau->hauteurPour(std::min(nRangees, 20), true));
+    return tableau;
+}
+
 } // namespace
 
 CloturePage::CloturePage(Json org, QWidget *parent)
@@ -294,78 +445,13 @@ void CloturePage::ajouterSection(const SectionCloture &s)
     flux->alignerEnHaut();
     flux->setContentsMargins(0, 0, 0, 0);
     cartes->setLayout(flux);
-
-    auto *resume = carteCloture(cartes, QStringLiteral("resume_") + code);
-    QVBoxLayout *r = colonneCloture(resume);
-    r->addWidget(ligneCloture(resume, QStringLiteral("Épargne totale des membres"), s.n(s.epargneTotale), theme::texte(), true));
-    if (s.parParts)
-        r->addWidget(ligneCloture(resume, QStringLiteral("Parts achetées"), QString::number(s.totalParts)));
-    r->addWidget(ligneCloture(resume, QStringLiteral("Intérêts encaissés"), s.n(s.interetsEncaisses)));
-    r->addWidget(ligneCloture(resume, QStringLiteral("Amendes et pénalités (après dépenses)"), s.n(s.amendesNettes)));
-    if (s.interetsDeduits + s.penalitesDeduites > 0)
-        r->addWidget(ligneCloture(resume, QStringLiteral("Impayés déduits de l'épargne"),
-                                  s.n(s.interetsDeduits + s.penalitesDeduites), theme::bord()));
-    r->addWidget(ligneCloture(resume, QStringLiteral("Bénéfices à partager"), s.n(s.beneficesAPartager), theme::em(), true));
-    r->addWidget(ligneCloture(resume, QStringLiteral("Fonds de solidarité à partager"), s.n(s.solidariteAPartager)));
-    if (s.parParts && s.totalParts > 0)
-        r->addWidget(ligneCloture(resume, QStringLiteral("Valeur d'une part en fin de cycle"), s.n(cloture::valeurPart(s)),
-                                  theme::texte(), true));
-    r->addWidget(traitCloture(resume));
-    r->addWidget(ligneCloture(resume, QStringLiteral("Crédits accordés pendant le cycle"), QString::number(s.creditsAccordes)));
-    r->addWidget(ligneCloture(resume, QStringLiteral("Encours de crédit"), s.n(s.encoursCredit)));
-    r->addWidget(ligneCloture(resume, QStringLiteral("Portefeuille à risque"),
-                              s.n(s.portefeuilleARisque) + QStringLiteral(" · ")
-                                  + cloture::_pct(s.portefeuilleARisque, s.encoursCredit),
-                              s.portefeuilleARisque >= 1 ? theme::bord() : theme::texte()));
-    r->addWidget(ligneCloture(resume, QStringLiteral("Argent attendu dans les caisses"), s.n(s.argentAttendu), theme::texte(), true));
-    flux->addWidget(resume);
-
-    auto *interets = carteCloture(cartes, QStringLiteral("interets_") + code, theme::couleurDoux());
-    QVBoxLayout *in = colonneCloture(interets);
-    in->addWidget(titreCarteCloture(QStringLiteral("Intérêts acquis au cours du cycle (") + code + QStringLiteral(")"), interets));
-    for (const LigneDoc &l : cloture::lignesInterets(s))
-        in->addWidget(ligneCloture(interets, l.libelle, l.valeur, l.gras ? theme::em() : theme::texte(), l.gras));
-    flux->addWidget(interets);
+    flux->addWidget(carteResumeCaisse(s, cartes));
+    flux->addWidget(carteInterets(s, cartes));
     corps()->addWidget(cartes);
 
     // The cycle's totals per type, closed at first.
-    auto *ouvrir = new QToolButton(contenu());
-    ouvrir->setObjectName(QStringLiteral("totaux_") + code);
-    ouvrir->setText(QStringLiteral("Totaux de tous les mouvements du cycle"));
-    ouvrir->setFont(ui::police(1.0, QFont::DemiBold));
-    ouvrir->setCheckable(true);
-    ouvrir->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    ouvrir->setArrowType(Qt::RightArrow);
-    ouvrir->setAutoRaise(true);
-    ouvrir->setFocusPolicy(Qt::StrongFocus);
-    auto *detail = new QWidget(contenu());
-    detail->setObjectName(QStringLiteral("detailTotaux_") + code);
-    auto *dl = new QVBoxLayout(detail);
-    dl->setContentsMargins(12, 0, 12, 0);
-    qint64 entrees = 0, sorties = 0;
-    for (const auto &[type, compteTotal] : s.parType) {
-        const auto &[nombre, total] = compteTotal;
-        const bool neutre = credits::estNeutre(type), sortie = credits::estSortie(type);
-        QString libelle = journal::libelleType(type);
-        if (libelle.isEmpty())
-            libelle = type;
-        const QString signe = neutre ? QString() : sortie ? QStringLiteral("\u2212 ") : QStringLiteral("+ ");
-        const bool memo = type == u"amende_due" || type == u"amende_annulee" || type == u"annulation" || type == u"validation";
-        dl->addWidget(ligneCloture(detail, libelle + QStringLiteral(" (") + QString::number(nombre) + QStringLiteral(")"),
-                                   signe + s.n(total), sortie ? theme::bord() : memo ? theme::gris() : theme::texte()));
-        if (sortie)
-            sorties += total;
-        else if (!neutre)
-            entrees += total;
-    }
-    dl->addWidget(traitCloture(detail));
-    dl->addWidget(ligneCloture(detail, QStringLiteral("TOTAL DES ENTRÉES"), s.n(entrees), theme::texte(), true));
-    dl->addWidget(ligneCloture(detail, QStringLiteral("TOTAL DES SORTIES"), QStringLiteral("\u2212 ") + s.n(sorties), theme::bord(), true));
-    if (!s.depensesParMotif.isEmpty()) {
-        dl->addWidget(etiquette(QStringLiteral("Dépenses par motif"), 1.0, QFont::DemiBold, theme::texte(), detail));
-        for (const auto &[motif, montant] : s.depensesParMotif)
-            dl->addWidget(ligneCloture(detail, motif, s.n(montant), theme::bord()));
-    }
+    QToolButton *ouvrir = boutonTotaux(code, contenu());
+    QWidget *detail = detailTotaux(s, contenu());
     detail->hide();
     connect(ouvrir, &QToolButton::toggled, detail, [ouvrir, detail](bool oui) {
         ouvrir->setArrowType(oui ? Qt::DownArrow : Qt::RightArrow);
@@ -379,11 +465,6 @@ void CloturePage::ajouterSection(const SectionCloture &s)
     mode->setObjectName(QStringLiteral("modePartage_") + code);
     corps()->addWidget(mode);
 
-    // One table for the members: a card per member would be thousands of
-    // widgets in a large group.
-    const QStringList colonnes = cloture::colonnesMembres(s);
-    QList<QStringList> rangees = cloture::rangeesMembres(s);
-    rangees << cloture::totalMembres(s);
     // Said before anything is paid: the payouts beyond the money expected
     // in the boxes, and whose debts the savings leave uncovered.
     if (const std::optional<cloture::EcartPartage> ecart = cloture::ecartPartage(s)) {
@@ -393,50 +474,7 @@ void CloturePage::ajouterSection(const SectionCloture &s)
         alerte->setWordWrap(true);
         corps()->addWidget(alerte);
     }
-    // The marks of the computed texts become each cell's look: bold in the
-    // action colour (the total row), the losses colour, the action colour
-    // for the columns of what a member gains.
-    enum : std::uint8_t { kSimple, kGras, kRouge, kGain };
-    const int nRangees = int(rangees.size()), nColonnes = int(colonnes.size());
-    QList<std::uint8_t> teintes;
-    teintes.reserve(qsizetype(nRangees) * nColonnes);
-    for (QStringList &cellules : rangees) {
-        cellules.resize(nColonnes);
-        for (int j = 0; j < nColonnes; ++j) {
-            QString &brut = cellules[j];
-            std::uint8_t k = kSimple;
-            if (recu::_estGras(brut))
-                k = kGras;
-            else if (recu::_estRouge(brut))
-                k = kRouge;
-            else if (colonnes[j].startsWith(QStringLiteral("Intérêts")) || colonnes[j].startsWith(QStringLiteral("Part de la")))
-                k = kGain;
-            teintes << k;
-            brut = recu::sansMarque(brut);
-        }
-    }
-    auto *modele = new ui::ModeleTextes(colonnes, std::move(rangees));
-    modele->definirTeintes({{}, {encreCellule(theme::em()), true}, {encreCellule(theme::bord()), false}, {encreCellule(theme::em()), false}});
-    for (int i = 0; i < nRangees; ++i)
-        for (int j = 0; j < nColonnes; ++j)
-            modele->teinte(i, j, teintes[qsizetype(i) * nColonnes + j]);
-    for (int j = 2; j < nColonnes; ++j)
-        modele->aligner(j, Qt::AlignRight | Qt::AlignVCenter);
-    auto *tableau = new ui::TableauTextes(modele, contenu());
-    tableau->setObjectName(QStringLiteral("membres_") + code);
-    tableau->setAccessibleName(QStringLiteral("Partage par membre en ") + code);
-    tableau->setAlternatingRowColors(true);
-    // Every column as wide as its texts and its heading (names and the last
-    // heading are never cut); a narrow window scrolls the table sideways.
-    tableau->horizontalHeader()->setMinimumSectionSize(40);
-    tableau->ajusterColonnes();
-    tableau->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tableau->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
-    tableau->setMinimumWidth(0);
-    // As tall as its rows up to about twenty of them; a larger group
-    // scrolls inside the table.
-    tableau->setFixedHeight(tableau->hauteurPour(std::min(nRangees, 20), true));
-    corps()->addWidget(tableau);
+    corps()->addWidget(tableauMembres(s, contenu()));
 }
 
 QCoro::Task<> CloturePage::partagerRapport()

@@ -127,6 +127,130 @@ const QString kExplicationGroupe = QStringLiteral(
     "Portefeuille à risque à 30 jours 30 points, remboursements à temps 25, présence 20, ancienneté 15, fidélité des "
     "membres 10. Le serveur Nuvra le calcule à partir du journal du groupe, qui ne peut pas être effacé.");
 
+// The score's ring beside its level, whose index it is and since when.
+ui::Carte *carteScore(const Json &x, QWidget *parent)
+{
+    const double score = confiance::_n(json::champ(x, "score"));
+    const QColor c = confiance::couleurScore(score);
+    auto *k = carteIndice(parent, QStringLiteral("carteScore"));
+    auto *rangee = new QHBoxLayout;
+    rangee->setSpacing(18);
+    rangee->addWidget(new JaugeScore(score, k), 0, Qt::AlignTop);
+    auto *col = new QVBoxLayout;
+    col->setSpacing(2);
+    auto *niveau = etiquette(json::valeurTexte(x, "niveau"), 1.3, QFont::Bold, c, k);
+    niveau->setObjectName(QStringLiteral("niveau"));
+    col->addWidget(niveau);
+    col->addWidget(etiquette(QStringLiteral("sur 100"), 0.9, QFont::Normal, theme::gris(), k));
+    const bool membre = json::texte(x, "sujet") == QLatin1String("membre");
+    auto *nom = etiquette(json::valeurTexte(json::champ(x, membre ? "membre" : "organisation"), "nom"), 1.1,
+                          QFont::DemiBold, theme::texte(), k);
+    nom->setObjectName(QStringLiteral("nom"));
+    col->addWidget(nom);
+    if (json::trouver(x, "depuis")) {
+        QString mois = json::valeurTexte(x, "anciennete_mois");
+        if (mois.isEmpty())
+            mois = QStringLiteral("0");
+        auto *d = etiquette(QStringLiteral("Depuis le ") + credits::dateFr(json::champ(x, "depuis")) +
+                                QStringLiteral(" · ") + mois + QStringLiteral(" mois"),
+                            0.85, QFont::Normal, theme::gris(), k);
+        d->setObjectName(QStringLiteral("depuis"));
+        col->addWidget(d);
+    }
+    col->addStretch(1);
+    rangee->addLayout(col, 1);
+    static_cast<QVBoxLayout *>(k->layout())->addLayout(rangee);
+    return k;
+}
+
+ui::Carte *carteComposante(const Json &comp, QWidget *parent)
+{
+    auto *k = carteIndice(parent, QStringLiteral("composante"));
+    auto *haut = new QHBoxLayout;
+    haut->addWidget(etiquette(json::valeurTexte(comp, "titre"), 1.0, QFont::DemiBold, theme::texte(), k), 1);
+    auto *pts = etiquette(json::valeurTexte(comp, "points") + QStringLiteral(" / ") + json::valeurTexte(comp, "max"),
+                          1.0, QFont::DemiBold, theme::em(), k);
+    pts->setWordWrap(false);
+    haut->addWidget(pts);
+    static_cast<QVBoxLayout *>(k->layout())->addLayout(haut);
+    k->layout()->addWidget(new BarreComposante(confiance::remplissageComposante(comp),
+                                               confiance::couleurComposante(comp), k));
+    k->layout()->addWidget(etiquette(json::valeurTexte(comp, "explication"), 0.85, QFont::Normal, theme::gris(), k));
+    return k;
+}
+
+// The components: two columns on a wide window.
+QWidget *grilleComposantes(const Json &composantes, QWidget *parent)
+{
+    auto *grille = new ui::Colonnes(900, parent, 12);
+    QWidget *cols[2] = {new QWidget(grille), new QWidget(grille)};
+    for (QWidget *col : cols) {
+        auto *l = new QVBoxLayout(col);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(12);
+    }
+    int rang = 0;
+    for (const Json &comp : composantes) {
+        QWidget *col = cols[rang++ % 2];
+        col->layout()->addWidget(carteComposante(comp, col));
+    }
+    for (QWidget *col : cols) {
+        static_cast<QVBoxLayout *>(col->layout())->addStretch(1);
+        grille->ajouter(col);
+    }
+    return grille;
+}
+
+ui::Carte *carteEnResume(const Json &x, QWidget *parent)
+{
+    auto *k = carteIndice(parent, QStringLiteral("resume"));
+    k->layout()->addWidget(etiquette(QStringLiteral("En résumé"), 1.0, QFont::Bold, theme::em(), k));
+    for (const QString &l : confiance::resume(x)) {
+        auto *e = etiquette(l, 1.0, QFont::Normal, theme::texte(), k);
+        e->setObjectName(QStringLiteral("ligneResume"));
+        k->layout()->addWidget(e);
+    }
+    return k;
+}
+
+// The attestation's switch for showing the amounts, with what it means.
+QHBoxLayout *rangeeMontants(QWidget *d)
+{
+    auto *rangee = new QHBoxLayout;
+    auto *col = new QVBoxLayout;
+    col->addWidget(etiquette(QStringLiteral("Montrer les montants"), 1.0, QFont::Medium, theme::texte(), d));
+    col->addWidget(etiquette(QStringLiteral("Épargne et crédits en argent. Sinon : seulement les notes."), 0.85,
+                             QFont::Normal, theme::gris(), d));
+    rangee->addLayout(col, 1);
+    auto *sw = new ui::Interrupteur(d);
+    sw->setObjectName(QStringLiteral("montants"));
+    sw->setAccessibleName(QStringLiteral("Montrer les montants"));
+    sw->setChecked(true);
+    rangee->addWidget(sw, 0, Qt::AlignVCenter);
+    return rangee;
+}
+
+// The chips of the attestation's validity, one checked at a time; each
+// button's id is its number of days.
+QButtonGroup *pucesDurees(int jours, QWidget *puces, QWidget *d)
+{
+    auto *flux = new ui::Flux(puces, 8);
+    auto *groupe = new QButtonGroup(d);
+    groupe->setExclusive(true);
+    const QList<QPair<int, QString>> durees = {{30, QStringLiteral("30 jours")},
+                                               {90, QStringLiteral("90 jours")},
+                                               {180, QStringLiteral("180 jours")},
+                                               {365, QStringLiteral("1 an")}};
+    for (const auto &[n, libelle] : durees) {
+        auto *p = new ui::Puce(libelle, ui::Puce::Choix, puces);
+        p->setCheckable(true);
+        p->setChecked(n == jours);
+        groupe->addButton(p, n);
+        flux->addWidget(p);
+    }
+    return groupe;
+}
+
 } // namespace
 
 IndiceConfiancePage::IndiceConfiancePage(Json org, QString idMembre, QString nomMembre, QWidget *parent)
@@ -255,109 +379,12 @@ void IndiceConfiancePage::construire()
                                          1.0, QFont::Medium, theme::texte(), h));
         corps()->addWidget(h);
     }
-
-    // Score card.
-    {
-        const double score = confiance::_n(json::champ(x, "score"));
-        const QColor c = confiance::couleurScore(score);
-        auto *k = carteIndice(c0, QStringLiteral("carteScore"));
-        auto *rangee = new QHBoxLayout;
-        rangee->setSpacing(18);
-        rangee->addWidget(new JaugeScore(score, k), 0, Qt::AlignTop);
-        auto *col = new QVBoxLayout;
-        col->setSpacing(2);
-        auto *niveau = etiquette(json::valeurTexte(x, "niveau"), 1.3, QFont::Bold, c, k);
-        niveau->setObjectName(QStringLiteral("niveau"));
-        col->addWidget(niveau);
-        col->addWidget(etiquette(QStringLiteral("sur 100"), 0.9, QFont::Normal, theme::gris(), k));
-        const bool membre = json::texte(x, "sujet") == QLatin1String("membre");
-        auto *nom = etiquette(json::valeurTexte(json::champ(x, membre ? "membre" : "organisation"), "nom"), 1.1,
-                              QFont::DemiBold, theme::texte(), k);
-        nom->setObjectName(QStringLiteral("nom"));
-        col->addWidget(nom);
-        if (json::trouver(x, "depuis")) {
-            QString mois = json::valeurTexte(x, "anciennete_mois");
-            if (mois.isEmpty())
-                mois = QStringLiteral("0");
-            auto *d = etiquette(QStringLiteral("Depuis le ") + credits::dateFr(json::champ(x, "depuis")) +
-                                    QStringLiteral(" · ") + mois + QStringLiteral(" mois"),
-                                0.85, QFont::Normal, theme::gris(), k);
-            d->setObjectName(QStringLiteral("depuis"));
-            col->addWidget(d);
-        }
-        col->addStretch(1);
-        rangee->addLayout(col, 1);
-        static_cast<QVBoxLayout *>(k->layout())->addLayout(rangee);
-        corps()->addWidget(k);
-    }
-
-    // Components: two columns on a wide window.
+    corps()->addWidget(carteScore(x, c0));
     const Json composantes = json::liste(x, "composantes");
-    if (!composantes.empty()) {
-        auto *grille = new ui::Colonnes(900, c0, 12);
-        QWidget *cols[2] = {new QWidget(grille), new QWidget(grille)};
-        for (QWidget *col : cols) {
-            auto *l = new QVBoxLayout(col);
-            l->setContentsMargins(0, 0, 0, 0);
-            l->setSpacing(12);
-        }
-        int rang = 0;
-        for (const Json &comp : composantes) {
-            QWidget *col = cols[rang++ % 2];
-            auto *k = carteIndice(col, QStringLiteral("composante"));
-            auto *haut = new QHBoxLayout;
-            haut->addWidget(etiquette(json::valeurTexte(comp, "titre"), 1.0, QFont::DemiBold, theme::texte(), k), 1);
-            auto *pts = etiquette(json::valeurTexte(comp, "points") + QStringLiteral(" / ") + json::valeurTexte(comp, "max"),
-                                  1.0, QFont::DemiBold, theme::em(), k);
-            pts->setWordWrap(false);
-            haut->addWidget(pts);
-            static_cast<QVBoxLayout *>(k->layout())->addLayout(haut);
-            k->layout()->addWidget(new BarreComposante(confiance::remplissageComposante(comp),
-                                                       confiance::couleurComposante(comp), k));
-            k->layout()->addWidget(etiquette(json::valeurTexte(comp, "explication"), 0.85, QFont::Normal, theme::gris(), k));
-            col->layout()->addWidget(k);
-        }
-        for (QWidget *col : cols) {
-            static_cast<QVBoxLayout *>(col->layout())->addStretch(1);
-            grille->ajouter(col);
-        }
-        corps()->addWidget(grille);
-    }
-
-    // Summary.
-    {
-        auto *k = carteIndice(c0, QStringLiteral("resume"));
-        k->layout()->addWidget(etiquette(QStringLiteral("En résumé"), 1.0, QFont::Bold, theme::em(), k));
-        for (const QString &l : confiance::resume(x)) {
-            auto *e = etiquette(l, 1.0, QFont::Normal, theme::texte(), k);
-            e->setObjectName(QStringLiteral("ligneResume"));
-            k->layout()->addWidget(e);
-        }
-        corps()->addWidget(k);
-    }
-
-    // How it is computed: folded until asked.
-    {
-        auto *b = new QToolButton(c0);
-        b->setObjectName(QStringLiteral("commentCalcule"));
-        b->setText(QStringLiteral("Comment cet indice est calculé"));
-        b->setCheckable(true);
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        b->setArrowType(Qt::RightArrow);
-        b->setAutoRaise(true);
-        auto *corpsExplication = etiquette(json::texte(x, "sujet") == QLatin1String("membre") ? kExplicationMembre
-                                                                                              : kExplicationGroupe,
-                                           0.85, QFont::Normal, theme::gris(), c0);
-        corpsExplication->setObjectName(QStringLiteral("explication"));
-        corpsExplication->setVisible(false);
-        connect(b, &QToolButton::toggled, corpsExplication, [b, corpsExplication](bool ouvert) {
-            corpsExplication->setVisible(ouvert);
-            b->setArrowType(ouvert ? Qt::DownArrow : Qt::RightArrow);
-        });
-        corps()->addWidget(b);
-        corps()->addWidget(corpsExplication);
-        corpsExplication->setProperty("masque", true);
-    }
+    if (!composantes.empty())
+        corps()->addWidget(grilleComposantes(composantes, c0));
+    corps()->addWidget(carteEnResume(x, c0));
+    ajouterExplication(json::texte(x, "sujet") == QLatin1String("membre"));
 
     m_emettre = nullptr;
     if (confiance::peutAttester(m_org)) {
@@ -381,6 +408,30 @@ void IndiceConfiancePage::construire()
     emit construite();
 }
 
+// How it is computed: folded until asked.
+void IndiceConfiancePage::ajouterExplication(bool membre)
+{
+    QWidget *c0 = contenu();
+    auto *b = new QToolButton(c0);
+    b->setObjectName(QStringLiteral("commentCalcule"));
+    b->setText(QStringLiteral("Comment cet indice est calculé"));
+    b->setCheckable(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setArrowType(Qt::RightArrow);
+    b->setAutoRaise(true);
+    auto *corpsExplication =
+        etiquette(membre ? kExplicationMembre : kExplicationGroupe, 0.85, QFont::Normal, theme::gris(), c0);
+    corpsExplication->setObjectName(QStringLiteral("explication"));
+    corpsExplication->setVisible(false);
+    connect(b, &QToolButton::toggled, corpsExplication, [b, corpsExplication](bool ouvert) {
+        corpsExplication->setVisible(ouvert);
+        b->setArrowType(ouvert ? Qt::DownArrow : Qt::RightArrow);
+    });
+    corps()->addWidget(b);
+    corps()->addWidget(corpsExplication);
+    corpsExplication->setProperty("masque", true);
+}
+
 void IndiceConfiancePage::majBoutonEmettre()
 {
     if (!m_emettre)
@@ -389,14 +440,8 @@ void IndiceConfiancePage::majBoutonEmettre()
     m_emettre->setText(m_emission ? QStringLiteral("Émission…") : QStringLiteral("Émettre une attestation vérifiable"));
 }
 
-QCoro::Task<> IndiceConfiancePage::emettre()
+IndiceConfiancePage::ChoixEmission IndiceConfiancePage::dialogueEmission(bool membre, int jours)
 {
-    QPointer<IndiceConfiancePage> garde(this);
-    const bool membre = !m_idMembre.isEmpty();
-    int jours = 90;
-    bool montants = true;
-    bool consentement = false;
-
     auto *d = new ui::DialogueSaisie(
         this, QStringLiteral("Émettre une attestation"),
         membre ? QStringLiteral("L'attestation montre l'indice de ") +
@@ -414,38 +459,24 @@ QCoro::Task<> IndiceConfiancePage::emettre()
         d->boutonAction()->setEnabled(false);
         connect(accord, &QCheckBox::toggled, d->boutonAction(), &QPushButton::setEnabled);
     }
-    {
-        auto *rangee = new QHBoxLayout;
-        auto *col = new QVBoxLayout;
-        col->addWidget(etiquette(QStringLiteral("Montrer les montants"), 1.0, QFont::Medium, theme::texte(), d));
-        col->addWidget(etiquette(QStringLiteral("Épargne et crédits en argent. Sinon : seulement les notes."), 0.85,
-                                 QFont::Normal, theme::gris(), d));
-        rangee->addLayout(col, 1);
-        auto *sw = new ui::Interrupteur(d);
-        sw->setObjectName(QStringLiteral("montants"));
-        sw->setAccessibleName(QStringLiteral("Montrer les montants"));
-        sw->setChecked(true);
-        rangee->addWidget(sw, 0, Qt::AlignVCenter);
-        d->corps()->addLayout(rangee);
-    }
+    d->corps()->addLayout(rangeeMontants(d));
     d->corps()->addWidget(etiquette(QStringLiteral("Valable pendant"), 1.0, QFont::Medium, theme::texte(), d));
     auto *puces = new QWidget(d);
-    auto *flux = new ui::Flux(puces, 8);
-    auto *groupe = new QButtonGroup(d);
-    groupe->setExclusive(true);
-    const QList<QPair<int, QString>> durees = {{30, QStringLiteral("30 jours")},
-                                               {90, QStringLiteral("90 jours")},
-                                               {180, QStringLiteral("180 jours")},
-                                               {365, QStringLiteral("1 an")}};
-    for (const auto &[n, libelle] : durees) {
-        auto *p = new ui::Puce(libelle, ui::Puce::Choix, puces);
-        p->setCheckable(true);
-        p->setChecked(n == jours);
-        groupe->addButton(p, n);
-        flux->addWidget(p);
-    }
+    QButtonGroup *groupe = pucesDurees(jours, puces, d);
     d->corps()->addWidget(puces);
+    return {d, accord, groupe};
+}
 
+QCoro::Task<> IndiceConfiancePage::emettre()
+{
+    QPointer<IndiceConfiancePage> garde(this);
+    const bool membre = !m_idMembre.isEmpty();
+    int jours = 90;
+    bool montants = true;
+    bool consentement = false;
+
+    const ChoixEmission choix = dialogueEmission(membre, jours);
+    ui::DialogueSaisie *d = choix.dialogue;
     const int r = co_await ui::attendre(d);
     if (!garde)
         co_return;
@@ -453,9 +484,9 @@ QCoro::Task<> IndiceConfiancePage::emettre()
         d->deleteLater();
         co_return;
     }
-    jours = groupe->checkedId() > 0 ? groupe->checkedId() : 90;
+    jours = choix.durees->checkedId() > 0 ? choix.durees->checkedId() : 90;
     montants = d->findChild<ui::Interrupteur *>(QStringLiteral("montants"))->isChecked();
-    consentement = accord && accord->isChecked();
+    consentement = choix.accord && choix.accord->isChecked();
     d->deleteLater();
     if (membre && !consentement)
         co_return;

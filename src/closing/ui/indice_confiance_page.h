@@ -11,7 +11,12 @@
 
 #include <qcoro/qcorotask.h>
 
+class QButtonGroup;
+class QCheckBox;
 class QPushButton;
+namespace ui {
+class DialogueSaisie;
+}
 
 class IndiceConfiancePage : public ui::PageDefilante
 {
@@ -47,6 +52,15 @@ private:
     void construire();
     void construireEchec(const QString &erreur);
     void majBoutonEmettre();
+    void ajouterExplication(bool membre);
+    // The dialog and what is read back from it.
+    struct ChoixEmission
+    {
+        ui::DialogueSaisie *dialogue;
+        QCheckBox *accord;     // the member's consent; none for the group
+        QButtonGroup *durees;  // checked id: the days of validity
+    };
+    ChoixEmission dialogueEmission(bool membre, int jours);
 
     Json m_org;
     QString m_idMembre;

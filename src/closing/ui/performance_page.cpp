@@ -78,6 +78,52 @@ QString iconeNiveau(qint64 niveau)
                                                                        : QStringLiteral("highlight_off");
 }
 
+// One health control: its level's mark, what it checks and found, and the
+// advice when it is not met.
+QWidget *ligneControle(const Controle &c, QWidget *parent)
+{
+    const QColor couleur = performance::couleurNiveau(c.niveau);
+    auto *w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("controle"));
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 4, 0, 4);
+    auto *i = new QLabel(w);
+    i->setPixmap(ui::imageIcone(iconeNiveau(c.niveau), couleur, 22));
+    l->addWidget(i, 0, Qt::AlignTop);
+    auto *col = new QVBoxLayout;
+    col->setSpacing(1);
+    col->addWidget(etiquette(c.titre, 1.0, QFont::DemiBold, theme::texte(), w));
+    col->addWidget(etiquette(c.detail, 0.93, QFont::Normal, theme::gris(), w));
+    if (c.niveau < 2) {
+        auto *conseil = etiquette(c.conseil, 0.93, QFont::Normal, couleur, w);
+        conseil->setObjectName(QStringLiteral("conseil"));
+        col->addWidget(conseil);
+    }
+    l->addLayout(col, 1);
+    return w;
+}
+
+ui::Carte *carteSante(const QList<Controle> &controles, QWidget *parent)
+{
+    auto *k = cartePerf(parent, QStringLiteral("sante"));
+    auto *resume = etiquette(performance::resumeSante(controles), 1.15, QFont::Bold, performance::couleurSante(controles), k);
+    resume->setObjectName(QStringLiteral("resumeSante"));
+    k->layout()->addWidget(resume);
+    for (const Controle &c : controles)
+        k->layout()->addWidget(ligneControle(c, k));
+    return k;
+}
+
+ui::Carte *carteMembres(const performance::ComptesMembres &membres, QWidget *parent)
+{
+    auto *k = cartePerf(parent, QStringLiteral("membres"));
+    k->layout()->addWidget(etiquette(QStringLiteral("Membres"), 1.05, QFont::Bold, theme::em(), k));
+    k->layout()->addWidget(lignePerf(k, {QStringLiteral("Membres actifs"), QString::number(membres.actifs)}));
+    if (membres.actifs > 0)
+        k->layout()->addWidget(lignePerf(k, {QStringLiteral("Femmes"), performance::texteFemmes(membres)}));
+    return k;
+}
+
 } // namespace
 
 PerformancePage::PerformancePage(Json org, QWidget *parent)
@@ -100,89 +146,16 @@ void PerformancePage::afficher(const DonneesOrg &d)
     m_membres = performance::comptesMembres(d.membres());
     QWidget *c0 = contenu();
 
-    // Health card.
-    {
-        auto *k = cartePerf(c0, QStringLiteral("sante"));
-        auto *resume = etiquette(performance::resumeSante(m_controles), 1.15, QFont::Bold,
-                                 performance::couleurSante(m_controles), k);
-        resume->setObjectName(QStringLiteral("resumeSante"));
-        k->layout()->addWidget(resume);
-        for (const Controle &c : m_controles) {
-            const QColor couleur = performance::couleurNiveau(c.niveau);
-            auto *w = new QWidget(k);
-            w->setObjectName(QStringLiteral("controle"));
-            auto *l = new QHBoxLayout(w);
-            l->setContentsMargins(0, 4, 0, 4);
-            auto *i = new QLabel(w);
-            i->setPixmap(ui::imageIcone(iconeNiveau(c.niveau), couleur, 22));
-            l->addWidget(i, 0, Qt::AlignTop);
-            auto *col = new QVBoxLayout;
-            col->setSpacing(1);
-            col->addWidget(etiquette(c.titre, 1.0, QFont::DemiBold, theme::texte(), w));
-            col->addWidget(etiquette(c.detail, 0.93, QFont::Normal, theme::gris(), w));
-            if (c.niveau < 2) {
-                auto *conseil = etiquette(c.conseil, 0.93, QFont::Normal, couleur, w);
-                conseil->setObjectName(QStringLiteral("conseil"));
-                col->addWidget(conseil);
-            }
-            l->addLayout(col, 1);
-            k->layout()->addWidget(w);
-        }
-        corps()->addWidget(k);
-    }
-
-    // Chips.
-    {
-        auto *rangee = new QWidget(c0);
-        rangee->setObjectName(QStringLiteral("puces"));
-        auto *flux = new ui::Flux(rangee, 8);
-        const QHash<QString, QString> icones = {{QStringLiteral("Indice de confiance du groupe"), QStringLiteral("verified")},
-                                                {QStringLiteral("Rappels aux membres"), QStringLiteral("campaign")},
-                                                {QStringLiteral("Simulateur de crédit"), QStringLiteral("calculate")}};
-        for (const QString &p : performance::pucesPerformance(org(), registre::existe(QStringLiteral("RappelsPage")))) {
-            auto *b = new ui::Puce(p, ui::Puce::Filtre, rangee);
-            b->setCheckable(false);
-            b->setIcon(ui::icone(icones.value(p), theme::em()));
-            connect(b, &QPushButton::clicked, this, [this, p]() { ouvrir(p); });
-            flux->addWidget(b);
-        }
-        corps()->addWidget(rangee);
-    }
-
-    // Members.
-    {
-        auto *k = cartePerf(c0, QStringLiteral("membres"));
-        k->layout()->addWidget(etiquette(QStringLiteral("Membres"), 1.05, QFont::Bold, theme::em(), k));
-        k->layout()->addWidget(lignePerf(k, {QStringLiteral("Membres actifs"), QString::number(m_membres.actifs)}));
-        if (m_membres.actifs > 0)
-            k->layout()->addWidget(lignePerf(k, {QStringLiteral("Femmes"), performance::texteFemmes(m_membres)}));
-        corps()->addWidget(k);
-    }
-
+    corps()->addWidget(carteSante(m_controles, c0));
+    corps()->addWidget(puces());
+    corps()->addWidget(carteMembres(m_membres, c0));
     if (m_indicateurs.isEmpty()) {
         auto *k = cartePerf(c0, QStringLiteral("aucune"));
         k->layout()->addWidget(etiquette(QStringLiteral("Aucune opération pour le moment."), 1.0, QFont::Normal,
                                          theme::gris(), k));
         corps()->addWidget(k);
     } else {
-        // Side by side on a wide window, two to a row.
-        auto *grille = new QWidget(c0);
-        grille->setObjectName(QStringLiteral("indicateurs"));
-        auto *g = new QGridLayout(grille);
-        g->setContentsMargins(0, 0, 0, 0);
-        g->setSpacing(12);
-        const bool large = window()->width() >= 900 && m_indicateurs.size() > 1;
-        int n = 0;
-        for (const IndicDevise &i : m_indicateurs) {
-            auto *k = cartePerf(grille, QStringLiteral("indicateurs_") + i.codeDevise);
-            k->layout()->addWidget(etiquette(QStringLiteral("Indicateurs en ") + i.codeDevise, 1.05, QFont::Bold,
-                                             theme::em(), k));
-            for (const auto &x : performance::lignesIndicateurs(i, m_membres.actifs, decimales(i.codeDevise)))
-                k->layout()->addWidget(lignePerf(k, x));
-            g->addWidget(k, large ? n / 2 : n, large ? n % 2 : 0);
-            ++n;
-        }
-        corps()->addWidget(grille);
+        corps()->addWidget(grilleIndicateurs());
     }
 
     auto *rapport = new ui::BoutonPlein(QStringLiteral("Rapport de performance (PDF, Excel)"), c0);
@@ -199,6 +172,47 @@ void PerformancePage::afficher(const DonneesOrg &d)
                                  0.85, QFont::Normal, theme::gris(), c0));
     corps()->addStretch(1);
     emit construite();
+}
+
+// The ways out of the page: the trust index, the reminders, the simulator.
+QWidget *PerformancePage::puces()
+{
+    auto *rangee = new QWidget(contenu());
+    rangee->setObjectName(QStringLiteral("puces"));
+    auto *flux = new ui::Flux(rangee, 8);
+    const QHash<QString, QString> icones = {{QStringLiteral("Indice de confiance du groupe"), QStringLiteral("verified")},
+                                            {QStringLiteral("Rappels aux membres"), QStringLiteral("campaign")},
+                                            {QStringLiteral("Simulateur de crédit"), QStringLiteral("calculate")}};
+    for (const QString &p : performance::pucesPerformance(org(), registre::existe(QStringLiteral("RappelsPage")))) {
+        auto *b = new ui::Puce(p, ui::Puce::Filtre, rangee);
+        b->setCheckable(false);
+        b->setIcon(ui::icone(icones.value(p), theme::em()));
+        connect(b, &QPushButton::clicked, this, [this, p]() { ouvrir(p); });
+        flux->addWidget(b);
+    }
+    return rangee;
+}
+
+// Each currency's indicators side by side on a wide window, two to a row.
+QWidget *PerformancePage::grilleIndicateurs()
+{
+    auto *grille = new QWidget(contenu());
+    grille->setObjectName(QStringLiteral("indicateurs"));
+    auto *g = new QGridLayout(grille);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setSpacing(12);
+    const bool large = window()->width() >= 900 && m_indicateurs.size() > 1;
+    int n = 0;
+    for (const IndicDevise &i : m_indicateurs) {
+        auto *k = cartePerf(grille, QStringLiteral("indicateurs_") + i.codeDevise);
+        k->layout()->addWidget(etiquette(QStringLiteral("Indicateurs en ") + i.codeDevise, 1.05, QFont::Bold,
+                                         theme::em(), k));
+        for (const auto &x : performance::lignesIndicateurs(i, m_membres.actifs, decimales(i.codeDevise)))
+            k->layout()->addWidget(lignePerf(k, x));
+        g->addWidget(k, large ? n / 2 : n, large ? n % 2 : 0);
+        ++n;
+    }
+    return grille;
 }
 
 DocNuvra PerformancePage::document() const

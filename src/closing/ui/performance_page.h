@@ -29,6 +29,8 @@ protected:
 
 private:
     void ouvrir(const QString &puce);
+    QWidget *puces();
+    QWidget *grilleIndicateurs();
     int decimales(const QString &code) const;
 
     Indicateurs m_indicateurs;

@@ -194,6 +194,17 @@ void AccesBailleurCarte::ajouterEntete(QVBoxLayout *l)
 
 void AccesBailleurCarte::ajouterAcces(QVBoxLayout *l)
 {
+    ajouterEtat(l);
+    ajouterRubriques(l);
+    ajouterJours(l);
+    ajouterFin(l);
+    ajouterBoutonsAcces(l);
+}
+
+// The state the server reports, with the dates of the code and the access
+// and the donor's last visit.
+void AccesBailleurCarte::ajouterEtat(QVBoxLayout *l)
+{
     const QString e = etat();
     auto *etiquetteEtat = etiquette(QStringLiteral("État : ") + libelleOuCode(etats(), e), 0.95, QFont::DemiBold,
                                     e == u"actif" ? theme::em() : theme::bord(), this);
@@ -211,7 +222,11 @@ void AccesBailleurCarte::ajouterAcces(QVBoxLayout *l)
                                    + QStringLiteral(" · ") + QString::number(json::entier(acces, "consultations"))
                                    + QStringLiteral(" consultation(s)"),
                                0.88, QFont::Normal, theme::gris(), this));
+}
 
+// The rubrics the donor may see, one chip each.
+void AccesBailleurCarte::ajouterRubriques(QVBoxLayout *l)
+{
     l->addWidget(etiquette(QStringLiteral("Ce que le bailleur peut voir"), 0.95, QFont::DemiBold, theme::texte(), this));
     l->addWidget(etiquette(QStringLiteral("Jamais les données personnelles des membres (sauf « Lecture complète »)."), 0.85,
                            QFont::Normal, theme::gris(), this));
@@ -235,7 +250,10 @@ void AccesBailleurCarte::ajouterAcces(QVBoxLayout *l)
         flux->addWidget(p);
     }
     l->addWidget(zone);
+}
 
+void AccesBailleurCarte::ajouterJours(QVBoxLayout *l)
+{
     // The days: − and + with the mouse, the arrow keys on either or on the row.
     auto *rangee = new QWidget(this);
     rangee->setObjectName(QStringLiteral("joursCode"));
@@ -272,7 +290,10 @@ void AccesBailleurCarte::ajouterAcces(QVBoxLayout *l)
     m_plus = plus;
     m_valeurJours = valeur;
     montrerJours();
+}
 
+void AccesBailleurCarte::ajouterFin(QVBoxLayout *l)
+{
     auto *finBouton = new ui::BoutonTexte(m_fin ? QStringLiteral("Fin de l'accès : ") + credits::dateFr(credits::jour(*m_fin))
                                                 : QStringLiteral("Accès sans date de fin"),
                                           this, QStringLiteral("calendar_today"));
@@ -282,7 +303,12 @@ void AccesBailleurCarte::ajouterAcces(QVBoxLayout *l)
     rangeeFin->addWidget(finBouton);
     rangeeFin->addStretch(1);
     l->addLayout(rangeeFin);
+}
 
+// The invitation and, as the state allows, the rubrics saved and the
+// access suspended, reactivated or revoked.
+void AccesBailleurCarte::ajouterBoutonsAcces(QVBoxLayout *l)
+{
     const Boutons b = boutons(m_b, etat(), m_portailAbsent);
     auto *actions = new ui::Flux(nullptr, 8);
     auto *inviter = new ui::BoutonPlein(b.inviter, this);
@@ -336,73 +362,82 @@ void AccesBailleurCarte::ajouterPartages(QVBoxLayout *l)
         l->addWidget(n);
     }
     int i = 0;
-    for (const Json &p : m_partages) {
-        auto *w = new QWidget(this);
-        w->setObjectName(QStringLiteral("partage_%1").arg(i++));
-        auto *lp = new QHBoxLayout(w);
-        lp->setContentsMargins(0, 2, 0, 2);
-        auto *ic = new QLabel(w);
-        ic->setPixmap(ui::imageIcone(QStringLiteral("description"), theme::em(), 18));
-        lp->addWidget(ic, 0, Qt::AlignTop);
-        auto *textes = new QVBoxLayout;
-        textes->setSpacing(0);
-        textes->addWidget(etiquette(json::valeurTexte(p, "titre"), 0.92, QFont::Medium, theme::texte(), w));
-        auto *sous = etiquette(sousTitrePartage(p), 0.82, QFont::Normal, theme::gris(), w);
-        sous->setObjectName(QStringLiteral("sousTitre"));
-        textes->addWidget(sous);
-        lp->addLayout(textes, 1);
-        const QString lien = json::valeurTexte(p, "lien");
-        if (!lien.isEmpty()) {
-            auto *ouvrir = new QToolButton(w);
-            ouvrir->setObjectName(QStringLiteral("ouvrirLien"));
-            ouvrir->setIcon(ui::icone(QStringLiteral("open_in_new"), theme::em(), 18));
-            ouvrir->setToolTip(QStringLiteral("Ouvrir le document"));
-            ouvrir->setAccessibleName(QStringLiteral("Ouvrir le document"));
-            connect(ouvrir, &QToolButton::clicked, this, [lien]() { ui::bureau().ouvrir(QUrl(lien)); });
-            lp->addWidget(ouvrir);
-        }
-        auto *retirer = new QToolButton(w);
-        retirer->setObjectName(QStringLiteral("retirer"));
-        retirer->setIcon(ui::icone(QStringLiteral("delete"), theme::bord(), 18));
-        retirer->setToolTip(QStringLiteral("Retirer"));
-        retirer->setAccessibleName(QStringLiteral("Retirer"));
-        connect(retirer, &QToolButton::clicked, this, [this, p]() { retirerPartage(p); });
-        lp->addWidget(retirer);
-        l->addWidget(w);
+    for (const Json &p : m_partages)
+        l->addWidget(rangeePartage(p, i++));
+    if (!m_journal.empty())
+        ajouterJournal(l);
+}
+
+// A shared document: its title and what it is, its link, its removal.
+QWidget *AccesBailleurCarte::rangeePartage(const Json &p, int i)
+{
+    auto *w = new QWidget(this);
+    w->setObjectName(QStringLiteral("partage_%1").arg(i));
+    auto *lp = new QHBoxLayout(w);
+    lp->setContentsMargins(0, 2, 0, 2);
+    auto *ic = new QLabel(w);
+    ic->setPixmap(ui::imageIcone(QStringLiteral("description"), theme::em(), 18));
+    lp->addWidget(ic, 0, Qt::AlignTop);
+    auto *textes = new QVBoxLayout;
+    textes->setSpacing(0);
+    textes->addWidget(etiquette(json::valeurTexte(p, "titre"), 0.92, QFont::Medium, theme::texte(), w));
+    auto *sous = etiquette(sousTitrePartage(p), 0.82, QFont::Normal, theme::gris(), w);
+    sous->setObjectName(QStringLiteral("sousTitre"));
+    textes->addWidget(sous);
+    lp->addLayout(textes, 1);
+    const QString lien = json::valeurTexte(p, "lien");
+    if (!lien.isEmpty()) {
+        auto *ouvrir = new QToolButton(w);
+        ouvrir->setObjectName(QStringLiteral("ouvrirLien"));
+        ouvrir->setIcon(ui::icone(QStringLiteral("open_in_new"), theme::em(), 18));
+        ouvrir->setToolTip(QStringLiteral("Ouvrir le document"));
+        ouvrir->setAccessibleName(QStringLiteral("Ouvrir le document"));
+        connect(ouvrir, &QToolButton::clicked, this, [lien]() { ui::bureau().ouvrir(QUrl(lien)); });
+        lp->addWidget(ouvrir);
     }
-    if (!m_journal.empty()) {
-        l->addWidget(trait(this));
-        // Folded at first; opened and closed by its header.
-        auto *tete = new QToolButton(this);
-        tete->setObjectName(QStringLiteral("journalAcces"));
-        tete->setText(QStringLiteral("Journal des accès (%1)").arg(m_journal.size()));
-        tete->setCheckable(true);
-        tete->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        tete->setArrowType(Qt::RightArrow);
-        tete->setAutoRaise(true);
-        auto *liste = new QWidget(this);
-        liste->setObjectName(QStringLiteral("entreesJournal"));
-        auto *lj = new QVBoxLayout(liste);
-        lj->setContentsMargins(8, 0, 0, 0);
-        for (const Json &j : m_journal) {
-            auto *rangee = new QHBoxLayout;
-            auto *ic = new QLabel(liste);
-            ic->setPixmap(ui::imageIcone(QStringLiteral("history"), theme::gris(), 16));
-            rangee->addWidget(ic);
-            rangee->addWidget(etiquette(libelleOuCode(portail_bailleur::actions(), json::valeurTexte(j, "action")), 0.88, QFont::Normal,
-                                        theme::texte(), liste),
-                              1);
-            rangee->addWidget(etiquette(_dateHeure(json::valeurTexte(j, "le")), 0.82, QFont::Normal, theme::gris(), liste));
-            lj->addLayout(rangee);
-        }
-        liste->setVisible(false);
-        connect(tete, &QToolButton::toggled, this, [tete, liste](bool ouvert) {
-            liste->setVisible(ouvert);
-            tete->setArrowType(ouvert ? Qt::DownArrow : Qt::RightArrow);
-        });
-        l->addWidget(tete, 0, Qt::AlignLeft);
-        l->addWidget(liste);
+    auto *retirer = new QToolButton(w);
+    retirer->setObjectName(QStringLiteral("retirer"));
+    retirer->setIcon(ui::icone(QStringLiteral("delete"), theme::bord(), 18));
+    retirer->setToolTip(QStringLiteral("Retirer"));
+    retirer->setAccessibleName(QStringLiteral("Retirer"));
+    connect(retirer, &QToolButton::clicked, this, [this, p]() { retirerPartage(p); });
+    lp->addWidget(retirer);
+    return w;
+}
+
+void AccesBailleurCarte::ajouterJournal(QVBoxLayout *l)
+{
+    l->addWidget(trait(this));
+    // Folded at first; opened and closed by its header.
+    auto *tete = new QToolButton(this);
+    tete->setObjectName(QStringLiteral("journalAcces"));
+    tete->setText(QStringLiteral("Journal des accès (%1)").arg(m_journal.size()));
+    tete->setCheckable(true);
+    tete->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tete->setArrowType(Qt::RightArrow);
+    tete->setAutoRaise(true);
+    auto *liste = new QWidget(this);
+    liste->setObjectName(QStringLiteral("entreesJournal"));
+    auto *lj = new QVBoxLayout(liste);
+    lj->setContentsMargins(8, 0, 0, 0);
+    for (const Json &j : m_journal) {
+        auto *rangee = new QHBoxLayout;
+        auto *ic = new QLabel(liste);
+        ic->setPixmap(ui::imageIcone(QStringLiteral("history"), theme::gris(), 16));
+        rangee->addWidget(ic);
+        rangee->addWidget(etiquette(libelleOuCode(portail_bailleur::actions(), json::valeurTexte(j, "action")), 0.88, QFont::Normal,
+                                    theme::texte(), liste),
+                          1);
+        rangee->addWidget(etiquette(_dateHeure(json::valeurTexte(j, "le")), 0.82, QFont::Normal, theme::gris(), liste));
+        lj->addLayout(rangee);
     }
+    liste->setVisible(false);
+    connect(tete, &QToolButton::toggled, this, [tete, liste](bool ouvert) {
+        liste->setVisible(ouvert);
+        tete->setArrowType(ouvert ? Qt::DownArrow : Qt::RightArrow);
+    });
+    l->addWidget(tete, 0, Qt::AlignLeft);
+    l->addWidget(liste);
 }
 
 void AccesBailleurCarte::montrerJours()
@@ -537,24 +572,8 @@ QCoro::Task<> AccesBailleurCarte::inviter()
     if (echec) {
         // A server without the portal: the simple invitation instead.
         if (horsligne::procedureAbsente(texteErreur(echec), QStringLiteral("inviter_bailleur"))) {
-            m_portailAbsent = true;
-            construire();
-            m_occupe = true;
-            montrerOccupe();
-            std::optional<QString> id;
-            if (m_inviterSimple) {
-                auto t = m_inviterSimple();
-                id = co_await std::move(t);
-            }
-            if (!garde)
-                co_return;
-            if (id) {
-                Json b = m_b;
-                b["equipe_id"] = u8(*id);
-                definirBailleur(std::move(b));
-            }
-            m_occupe = false;
-            construire();
+            auto simple = inviterSansPortail();
+            co_await std::move(simple);
             co_return;
         }
         appli::msg(this, horsligne::lisible(echec));
@@ -595,6 +614,29 @@ QCoro::Task<> AccesBailleurCarte::inviter()
     montrerOccupe();
     auto c = charger();
     co_await std::move(c);
+}
+
+QCoro::Task<> AccesBailleurCarte::inviterSansPortail()
+{
+    QPointer<AccesBailleurCarte> garde(this);
+    m_portailAbsent = true;
+    construire();
+    m_occupe = true;
+    montrerOccupe();
+    std::optional<QString> id;
+    if (m_inviterSimple) {
+        auto t = m_inviterSimple();
+        id = co_await std::move(t);
+    }
+    if (!garde)
+        co_return;
+    if (id) {
+        Json b = m_b;
+        b["equipe_id"] = u8(*id);
+        definirBailleur(std::move(b));
+    }
+    m_occupe = false;
+    construire();
 }
 
 QCoro::Task<> AccesBailleurCarte::enregistrerVues()

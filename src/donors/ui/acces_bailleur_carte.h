@@ -71,7 +71,17 @@ private:
     void construire();
     void ajouterEntete(QVBoxLayout *l);
     void ajouterAcces(QVBoxLayout *l);
+    void ajouterEtat(QVBoxLayout *l);
+    void ajouterRubriques(QVBoxLayout *l);
+    void ajouterJours(QVBoxLayout *l);
+    void ajouterFin(QVBoxLayout *l);
+    void ajouterBoutonsAcces(QVBoxLayout *l);
     void ajouterPartages(QVBoxLayout *l);
+    QWidget *rangeePartage(const Json &p, int i);
+    // The donor's access log, folded at first.
+    void ajouterJournal(QVBoxLayout *l);
+    // The team invitation in place of the portal's, on a server without it.
+    QCoro::Task<> inviterSansPortail();
     void montrerJours();
     void ajusterPuces();
     void montrerOccupe();

@@ -180,42 +180,80 @@ void BailleurPage::afficher(const DonneesOrg &d)
 
     // Wide window: the convention beside the money.
     auto *haut = new ui::Colonnes(900, c);
-    QVBoxLayout *l = nullptr;
-    QWidget *convention = section(QStringLiteral("Convention"), QStringLiteral("description"), &l);
-    convention->setObjectName(QStringLiteral("sectionConvention"));
-    for (const bailleurs::LigneFiche &x : bailleurs::lignesConvention(b))
-        l->addWidget(ligne(x.libelle, x.valeur, x.fort, x.rouge));
-    l->addStretch(1);
+    QWidget *convention = sectionConvention();
 
     auto *droite = new QWidget(c);
     auto *ld = new QVBoxLayout(droite);
     ld->setContentsMargins(0, 0, 0, 0);
     ld->setSpacing(12);
-    if (const auto r = bailleurs::rappelNonRecu(b, mv, caisse)) {
-        auto *carte = new ui::Carte(droite);
-        carte->setObjectName(QStringLiteral("rappelNonRecu"));
-        carte->definirCliquable(true);
-        carte->setStyleSheet(QStringLiteral("ui--Carte#rappelNonRecu { background-color: %1; }").arg(theme::couleurFondAttention().name()));
-        auto *lr = new QHBoxLayout(carte);
-        lr->setContentsMargins(16, 12, 16, 12);
-        auto *ic = new QLabel(carte);
-        ic->setPixmap(ui::imageIcone(QStringLiteral("account_balance_wallet"), theme::couleurAttention(), 24));
-        lr->addWidget(ic, 0, Qt::AlignTop);
-        auto *textes = new QVBoxLayout;
-        auto *t = etiquette(r->titre, 1.0, QFont::DemiBold, theme::texte(), carte);
-        t->setObjectName(QStringLiteral("titreRappel"));
-        textes->addWidget(t);
-        textes->addWidget(etiquette(QStringLiteral("Touche ici quand il est reçu : il entre dans la caisse et la situation financière."),
-                                    0.88, QFont::Normal, theme::gris(), carte));
-        lr->addLayout(textes, 1);
-        auto *chevron = new QLabel(carte);
-        chevron->setPixmap(ui::imageIcone(QStringLiteral("chevron_right"), theme::gris(), 22));
-        lr->addWidget(chevron);
-        const double reste = r->reste;
-        connect(carte, &ui::Carte::touchee, this, [this, reste]() { operation(false, reste); });
-        ld->addWidget(carte);
+    if (const auto r = bailleurs::rappelNonRecu(b, mv, caisse))
+        ld->addWidget(carteRappelNonRecu(*r, droite));
+    ld->addWidget(sectionArgent(flux, mv, caisse));
+    ld->addStretch(1);
+    haut->ajouter(convention);
+    // The owner's access card stands beside the convention, the money below
+    // them; else the money stands beside the convention.
+    if (QWidget *acces = carteAcces()) {
+        haut->ajouter(acces);
+        corps()->addWidget(haut);
+        corps()->addWidget(droite);
+    } else {
+        haut->ajouter(droite);
+        corps()->addWidget(haut);
     }
 
+    auto *bas = new ui::Colonnes(900, c);
+    if (!echeances.isEmpty())
+        bas->ajouter(sectionEcheancier(echeances, devise));
+    bas->ajouter(sectionRapports(etat, envoyes));
+    corps()->addWidget(bas);
+
+    if (!operations.empty())
+        corps()->addWidget(sectionOperations(operations));
+    corps()->addStretch(1);
+}
+
+QWidget *BailleurPage::sectionConvention()
+{
+    QVBoxLayout *l = nullptr;
+    QWidget *convention = section(QStringLiteral("Convention"), QStringLiteral("description"), &l);
+    convention->setObjectName(QStringLiteral("sectionConvention"));
+    for (const bailleurs::LigneFiche &x : bailleurs::lignesConvention(m_b))
+        l->addWidget(ligne(x.libelle, x.valeur, x.fort, x.rouge));
+    l->addStretch(1);
+    return convention;
+}
+
+QWidget *BailleurPage::carteRappelNonRecu(const bailleurs::RappelNonRecu &r, QWidget *parent)
+{
+    auto *carte = new ui::Carte(parent);
+    carte->setObjectName(QStringLiteral("rappelNonRecu"));
+    carte->definirCliquable(true);
+    carte->setStyleSheet(QStringLiteral("ui--Carte#rappelNonRecu { background-color: %1; }").arg(theme::couleurFondAttention().name()));
+    auto *lr = new QHBoxLayout(carte);
+    lr->setContentsMargins(16, 12, 16, 12);
+    auto *ic = new QLabel(carte);
+    ic->setPixmap(ui::imageIcone(QStringLiteral("account_balance_wallet"), theme::couleurAttention(), 24));
+    lr->addWidget(ic, 0, Qt::AlignTop);
+    auto *textes = new QVBoxLayout;
+    auto *t = etiquette(r.titre, 1.0, QFont::DemiBold, theme::texte(), carte);
+    t->setObjectName(QStringLiteral("titreRappel"));
+    textes->addWidget(t);
+    textes->addWidget(etiquette(QStringLiteral("Touche ici quand il est reçu : il entre dans la caisse et la situation financière."),
+                                0.88, QFont::Normal, theme::gris(), carte));
+    lr->addLayout(textes, 1);
+    auto *chevron = new QLabel(carte);
+    chevron->setPixmap(ui::imageIcone(QStringLiteral("chevron_right"), theme::gris(), 22));
+    lr->addWidget(chevron);
+    const double reste = r.reste;
+    connect(carte, &ui::Carte::touchee, this, [this, reste]() { operation(false, reste); });
+    return carte;
+}
+
+QWidget *BailleurPage::sectionArgent(const bailleurs::FluxFonds &flux, const Lignes &mv, bool caisse)
+{
+    const Json &b = m_b;
+    QVBoxLayout *l = nullptr;
     QWidget *argent = section(QStringLiteral("Argent du bailleur"), QStringLiteral("savings"), &l);
     argent->setObjectName(QStringLiteral("sectionArgent"));
     const QString fonds = json::valeurTexte(b, "fonds_id");
@@ -239,115 +277,115 @@ void BailleurPage::afficher(const DonneesOrg &d)
         }
         l->addWidget(trait(argent));
     }
-    if (caisse) {
-        auto *boutons = new QHBoxLayout;
-        auto *recu = new ui::BoutonPlein(QStringLiteral("Fonds reçus"), argent);
-        recu->setObjectName(QStringLiteral("fondsRecus"));
-        recu->setIcon(ui::icone(QStringLiteral("add"), ui::encreSurOr(), 18));
-        recu->setToolTip(QStringLiteral("Fonds reçus (Ctrl+R)"));
-        connect(recu, &QPushButton::clicked, this, [this]() { operation(false); });
-        boutons->addWidget(recu);
-        if (json::texte(b, "nature") == u"pret") {
-            auto *remb = new ui::BoutonTexte(QStringLiteral("Rembourser"), argent, QStringLiteral("outbox"));
-            remb->setObjectName(QStringLiteral("rembourser"));
-            remb->setToolTip(QStringLiteral("Rembourser (Ctrl+Maj+R)"));
-            connect(remb, &QPushButton::clicked, this, [this]() { operation(true); });
-            boutons->addWidget(remb);
-        }
-        boutons->addStretch(1);
-        l->addLayout(boutons);
-    }
-    ld->addWidget(argent);
-    ld->addStretch(1);
-    haut->ajouter(convention);
-    // The owner's access card stands beside the convention, the money below
-    // them; else the money stands beside the convention.
-    if (QWidget *acces = carteAcces()) {
-        haut->ajouter(acces);
-        corps()->addWidget(haut);
-        corps()->addWidget(droite);
-    } else {
-        haut->ajouter(droite);
-        corps()->addWidget(haut);
-    }
+    if (caisse)
+        l->addLayout(boutonsArgent(argent));
+    return argent;
+}
 
-    auto *bas = new ui::Colonnes(900, c);
-    if (!echeances.isEmpty()) {
-        QWidget *s = section(QStringLiteral("Échéancier du prêt"), QStringLiteral("event_repeat"), &l);
-        s->setObjectName(QStringLiteral("sectionEcheancier"));
-        const QDate auj = credits::aujourdhui();
-        for (const bailleurs::Echeance &e : echeances) {
-            const bailleurs::LigneFiche x = bailleurs::ligneEcheance(e, devise, auj);
-            QWidget *w = ligne(x.libelle, x.valeur, x.fort, x.rouge);
-            w->setObjectName(QStringLiteral("echeance_%1").arg(e.numero));
-            l->addWidget(w);
-        }
-        l->addWidget(trait(s));
-        for (const bailleurs::LigneFiche &x : bailleurs::totauxEcheances(echeances, devise))
-            l->addWidget(ligne(x.libelle, x.valeur, x.fort, x.rouge));
-        l->addWidget(etiquette(QStringLiteral("Capital et intérêts selon la convention ; les remboursements enregistrés sont répartis "
-                                              "dans l'ordre des échéances."),
-                               0.85, QFont::Normal, theme::gris(), s));
-        l->addStretch(1);
-        bas->ajouter(s);
+QHBoxLayout *BailleurPage::boutonsArgent(QWidget *argent)
+{
+    auto *boutons = new QHBoxLayout;
+    auto *recu = new ui::BoutonPlein(QStringLiteral("Fonds reçus"), argent);
+    recu->setObjectName(QStringLiteral("fondsRecus"));
+    recu->setIcon(ui::icone(QStringLiteral("add"), ui::encreSurOr(), 18));
+    recu->setToolTip(QStringLiteral("Fonds reçus (Ctrl+R)"));
+    connect(recu, &QPushButton::clicked, this, [this]() { operation(false); });
+    boutons->addWidget(recu);
+    if (json::texte(m_b, "nature") == u"pret") {
+        auto *remb = new ui::BoutonTexte(QStringLiteral("Rembourser"), argent, QStringLiteral("outbox"));
+        remb->setObjectName(QStringLiteral("rembourser"));
+        remb->setToolTip(QStringLiteral("Rembourser (Ctrl+Maj+R)"));
+        connect(remb, &QPushButton::clicked, this, [this]() { operation(true); });
+        boutons->addWidget(remb);
     }
-    {
-        QWidget *s = section(QStringLiteral("Rapports au bailleur"), QStringLiteral("outgoing_mail"), &l);
-        s->setObjectName(QStringLiteral("sectionRapports"));
-        for (const bailleurs::LigneFiche &x : bailleurs::lignesRapports(b, etat))
-            l->addWidget(ligne(x.libelle, x.valeur, x.fort, x.rouge));
-        // The report itself comes with the dashboard page.
-        if (registre::existe(QStringLiteral("TableauBordPage"))) {
-            auto *rapport = new ui::BoutonPlein(QStringLiteral("Préparer et envoyer le rapport"), s);
-            rapport->setObjectName(QStringLiteral("preparerRapport"));
-            rapport->setIcon(ui::icone(QStringLiteral("picture_as_pdf"), ui::encreSurOr(), 18));
-            connect(rapport, &QPushButton::clicked, this, [this]() { ouvrirRapport(); });
-            auto *rangee = new QHBoxLayout;
-            rangee->addWidget(rapport);
-            rangee->addStretch(1);
-            l->addLayout(rangee);
-        }
-        const Json affiches = bailleurs::rapportsAffiches(envoyes);
-        if (!affiches.empty()) {
-            l->addWidget(etiquette(QStringLiteral("Historique des envois"), 0.85, QFont::Normal, theme::gris(), s));
-            int i = 0;
-            for (const Json &r : affiches) {
-                auto *carte = new ui::Carte(s);
-                carte->setObjectName(QStringLiteral("envoi_%1").arg(i++));
-                carte->definirCliquable(true);
-                auto *lr = new QHBoxLayout(carte);
-                lr->setContentsMargins(10, 6, 10, 6);
-                auto *ic = new QLabel(carte);
-                ic->setPixmap(ui::imageIcone(QStringLiteral("mark_email_read"), theme::em(), 18));
-                lr->addWidget(ic);
-                const std::optional<QDateTime> m = Horloge::lireMoment(json::valeurTexte(r, "envoye_le"));
-                const QString canal = json::valeurTexte(r, "canal");
-                auto *textes = new QVBoxLayout;
-                textes->setSpacing(0);
-                textes->addWidget(etiquette(m ? m->toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QString(), 0.92,
-                                            QFont::Medium, theme::texte(), carte));
-                textes->addWidget(etiquette(QStringLiteral("Par ") + (canal.isEmpty() ? QStringLiteral("partage") : canal), 0.82,
-                                            QFont::Normal, theme::gris(), carte));
-                lr->addLayout(textes, 1);
-                connect(carte, &ui::Carte::touchee, this, [this, r]() { voirRapport(r); });
-                l->addWidget(carte);
-            }
-        }
-        l->addStretch(1);
-        bas->ajouter(s);
-    }
-    corps()->addWidget(bas);
+    boutons->addStretch(1);
+    return boutons;
+}
 
-    if (!operations.empty()) {
-        QWidget *s = section(QStringLiteral("Opérations sur son fonds"), QStringLiteral("receipt_long"), &l);
-        s->setObjectName(QStringLiteral("sectionOperations"));
-        for (const Json &m : operations) {
-            const bailleurs::LigneFiche x = bailleurs::ligneOperation(m);
-            l->addWidget(ligne(x.libelle, x.valeur));
-        }
-        corps()->addWidget(s);
+QWidget *BailleurPage::sectionEcheancier(const QList<bailleurs::Echeance> &echeances, const QString &devise)
+{
+    QVBoxLayout *l = nullptr;
+    QWidget *s = section(QStringLiteral("Échéancier du prêt"), QStringLiteral("event_repeat"), &l);
+    s->setObjectName(QStringLiteral("sectionEcheancier"));
+    const QDate auj = credits::aujourdhui();
+    for (const bailleurs::Echeance &e : echeances) {
+        const bailleurs::LigneFiche x = bailleurs::ligneEcheance(e, devise, auj);
+        QWidget *w = ligne(x.libelle, x.valeur, x.fort, x.rouge);
+        w->setObjectName(QStringLiteral("echeance_%1").arg(e.numero));
+        l->addWidget(w);
     }
-    corps()->addStretch(1);
+    l->addWidget(trait(s));
+    for (const bailleurs::LigneFiche &x : bailleurs::totauxEcheances(echeances, devise))
+        l->addWidget(ligne(x.libelle, x.valeur, x.fort, x.rouge));
+    l->addWidget(etiquette(QStringLiteral("Capital et intérêts selon la convention ; les remboursements enregistrés sont répartis "
+                                          "dans l'ordre des échéances."),
+                           0.85, QFont::Normal, theme::gris(), s));
+    l->addStretch(1);
+    return s;
+}
+
+QWidget *BailleurPage::sectionRapports(const bailleurs::EtatRapport &etat, const Json &envoyes)
+{
+    QVBoxLayout *l = nullptr;
+    QWidget *s = section(QStringLiteral("Rapports au bailleur"), QStringLiteral("outgoing_mail"), &l);
+    s->setObjectName(QStringLiteral("sectionRapports"));
+    for (const bailleurs::LigneFiche &x : bailleurs::lignesRapports(m_b, etat))
+        l->addWidget(ligne(x.libelle, x.valeur, x.fort, x.rouge));
+    // The report itself comes with the dashboard page.
+    if (registre::existe(QStringLiteral("TableauBordPage"))) {
+        auto *rapport = new ui::BoutonPlein(QStringLiteral("Préparer et envoyer le rapport"), s);
+        rapport->setObjectName(QStringLiteral("preparerRapport"));
+        rapport->setIcon(ui::icone(QStringLiteral("picture_as_pdf"), ui::encreSurOr(), 18));
+        connect(rapport, &QPushButton::clicked, this, [this]() { ouvrirRapport(); });
+        auto *rangee = new QHBoxLayout;
+        rangee->addWidget(rapport);
+        rangee->addStretch(1);
+        l->addLayout(rangee);
+    }
+    const Json affiches = bailleurs::rapportsAffiches(envoyes);
+    if (!affiches.empty()) {
+        l->addWidget(etiquette(QStringLiteral("Historique des envois"), 0.85, QFont::Normal, theme::gris(), s));
+        int i = 0;
+        for (const Json &r : affiches)
+            l->addWidget(carteEnvoi(r, i++, s));
+    }
+    l->addStretch(1);
+    return s;
+}
+
+QWidget *BailleurPage::carteEnvoi(const Json &r, int i, QWidget *parent)
+{
+    auto *carte = new ui::Carte(parent);
+    carte->setObjectName(QStringLiteral("envoi_%1").arg(i));
+    carte->definirCliquable(true);
+    auto *lr = new QHBoxLayout(carte);
+    lr->setContentsMargins(10, 6, 10, 6);
+    auto *ic = new QLabel(carte);
+    ic->setPixmap(ui::imageIcone(QStringLiteral("mark_email_read"), theme::em(), 18));
+    lr->addWidget(ic);
+    const std::optional<QDateTime> m = Horloge::lireMoment(json::valeurTexte(r, "envoye_le"));
+    const QString canal = json::valeurTexte(r, "canal");
+    auto *textes = new QVBoxLayout;
+    textes->setSpacing(0);
+    textes->addWidget(etiquette(m ? m->toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QString(), 0.92, QFont::Medium,
+                                theme::texte(), carte));
+    textes->addWidget(etiquette(QStringLiteral("Par ") + (canal.isEmpty() ? QStringLiteral("partage") : canal), 0.82, QFont::Normal,
+                                theme::gris(), carte));
+    lr->addLayout(textes, 1);
+    connect(carte, &ui::Carte::touchee, this, [this, r]() { voirRapport(r); });
+    return carte;
+}
+
+QWidget *BailleurPage::sectionOperations(const Json &operations)
+{
+    QVBoxLayout *l = nullptr;
+    QWidget *s = section(QStringLiteral("Opérations sur son fonds"), QStringLiteral("receipt_long"), &l);
+    s->setObjectName(QStringLiteral("sectionOperations"));
+    for (const Json &m : operations) {
+        const bailleurs::LigneFiche x = bailleurs::ligneOperation(m);
+        l->addWidget(ligne(x.libelle, x.valeur));
+    }
+    return s;
 }
 
 QCoro::Task<std::optional<QString>> BailleurPage::inviterSimplement(QPointer<BailleurPage> page)
@@ -445,32 +483,11 @@ QCoro::Task<> BailleurPage::voirRapport(Json rapport)
         d->deleteLater();
 }
 
-QCoro::Task<> BailleurPage::operation(bool rembourser, std::optional<double> propose)
+BailleurPage::ChampsFonds BailleurPage::dialogueFonds(bool rembourser, const QString &nom, const QStringList &choix,
+                                                     const QString &devise, std::optional<double> offre,
+                                                     const std::shared_ptr<InfoPaiement> &paiement)
 {
-    QPointer<BailleurPage> garde(this);
-    const Json o = org();
-    if (!equipe::verifierDroit(this, o, QStringLiteral("caisse")))
-        co_return;
-    const Json b = m_b;
-    if (json::estNul(b, "fonds_id")) {
-        appli::msg(this, bailleurs::kSansFonds);
-        co_return;
-    }
-    QString devise;
-    std::optional<QStringList> codes;
-    if (devisesChargees() && !devises().codes.isEmpty())
-        codes = devises().codes;
-    const QStringList choix = bailleurs::devisesOperation(codes, b, o, &devise);
-    auto paiement = std::make_shared<InfoPaiement>(InfoPaiement::especes());
-    if (!estCharge()) {
-        co_await qCoro(this, &PageOrg::chargementTermine);
-        if (!garde)
-            co_return;
-    }
     const Json caisses = bailleur_form::caissesActives(donnees().caisses());
-    const std::optional<double> offre = bailleurs::montantPropose(rembourser, b, donnees().mouvements(), propose);
-    const QString nom = json::valeurTexte(b, "nom");
-
     auto *d = new ui::DialogueSaisie(this, (rembourser ? QStringLiteral("Rembourser ") : QStringLiteral("Fonds reçus de ")) + nom,
                                      QString(), QStringLiteral("Enregistrer"));
     d->setObjectName(QStringLiteral("dialogueFondsBailleur"));
@@ -511,17 +528,76 @@ QCoro::Task<> BailleurPage::operation(bool rembourser, std::optional<double> pro
         const QString code = choixDevise->currentText();
         return Montant::refusTaille(montant->text(), code, decDe(code));
     });
-    const int r = co_await ui::attendre(d);
+    return {d, montant, choixDevise, note, decDe};
+}
+
+QCoro::Task<std::optional<QString>> BailleurPage::noteRemboursement(Json b, QString devise, double somme,
+                                                                    std::shared_ptr<InfoPaiement> paiement, QString texteNote)
+{
+    QPointer<BailleurPage> garde(this);
+    const QString nom = json::valeurTexte(b, "nom");
+    // Never more than is owed to the donor; beyond what the fund or the
+    // box holds, only once the person confirms it (a late entry).
+    const int decimales = caisse::decimalesDe(devisesChargees() ? &devises() : nullptr)(devise);
+    const Lignes mv = donnees().mouvements();
+    const std::optional<Montant> m = Montant::depuisValeur(somme, devise, decimales);
+    if (!m)
+        co_return texteNote;
+    const caisse::FondsSortie fonds{nom, caisse::soldeFondsPrecis(mv, json::valeurTexte(b, "fonds_id"), devise, decimales)};
+    moyens::Sortie sortie = caisse::sortieMoyens(mv, donnees().caisses(), paiement->caisseId, devise, decimales, m->unites(), fonds);
+    sortie.resteDu = Montant::depuisValeur(bailleurs::resteDu(b, mv, devise), devise, decimales);
+    sortie.creancier = nom;
+    const moyens::Decision decision = moyens::decider(sortie);
+    if (decision.issue == moyens::Issue::Refuser) {
+        appli::msg(this, decision.phrase);
+        co_return std::nullopt;
+    }
+    if (decision.issue == moyens::Issue::Demander) {
+        auto question = pages::confirmerSortie(this, decision.phrase);
+        const bool oui = co_await std::move(question);
+        if (!garde || !oui)
+            co_return std::nullopt;
+        co_return moyens::noteConfirmee(texteNote, sortie);
+    }
+    co_return texteNote;
+}
+
+QCoro::Task<> BailleurPage::operation(bool rembourser, std::optional<double> propose)
+{
+    QPointer<BailleurPage> garde(this);
+    const Json o = org();
+    if (!equipe::verifierDroit(this, o, QStringLiteral("caisse")))
+        co_return;
+    const Json b = m_b;
+    if (json::estNul(b, "fonds_id")) {
+        appli::msg(this, bailleurs::kSansFonds);
+        co_return;
+    }
+    QString devise;
+    std::optional<QStringList> codes;
+    if (devisesChargees() && !devises().codes.isEmpty())
+        codes = devises().codes;
+    const QStringList choix = bailleurs::devisesOperation(codes, b, o, &devise);
+    auto paiement = std::make_shared<InfoPaiement>(InfoPaiement::especes());
+    if (!estCharge()) {
+        co_await qCoro(this, &PageOrg::chargementTermine);
+        if (!garde)
+            co_return;
+    }
+    const std::optional<double> offre = bailleurs::montantPropose(rembourser, b, donnees().mouvements(), propose);
+    const QString nom = json::valeurTexte(b, "nom");
+    const ChampsFonds champs = dialogueFonds(rembourser, nom, choix, devise, offre, paiement);
+    const int r = co_await ui::attendre(champs.dialogue);
     if (!garde)
         co_return;
-    const QString texteMontant = montant->text();
-    const QString texteNote = note->text();
-    devise = choixDevise->currentText();
-    d->deleteLater();
+    const QString texteMontant = champs.montant->text();
+    const QString texteNote = champs.note->text();
+    devise = champs.devise->currentText();
+    champs.dialogue->deleteLater();
     if (r != QDialog::Accepted)
         co_return;
 
-    const std::optional<double> somme = bailleurs::montantSaisi(texteMontant, devise, decDe(devise));
+    const std::optional<double> somme = bailleurs::montantSaisi(texteMontant, devise, champs.decimalesDe(devise));
     if (!somme) {
         appli::msg(this, bailleurs::kIndiqueMontant);
         co_return;
@@ -534,29 +610,11 @@ QCoro::Task<> BailleurPage::operation(bool rembourser, std::optional<double> pro
         co_return;
     QString noteFinale = texteNote;
     if (rembourser) {
-        // Never more than is owed to the donor; beyond what the fund or the
-        // box holds, only once the person confirms it (a late entry).
-        const int decimales = caisse::decimalesDe(devisesChargees() ? &devises() : nullptr)(devise);
-        const Lignes mv = donnees().mouvements();
-        if (const std::optional<Montant> m = Montant::depuisValeur(*somme, devise, decimales)) {
-            const caisse::FondsSortie fonds{nom, caisse::soldeFondsPrecis(mv, json::valeurTexte(b, "fonds_id"), devise, decimales)};
-            moyens::Sortie sortie =
-                caisse::sortieMoyens(mv, donnees().caisses(), paiement->caisseId, devise, decimales, m->unites(), fonds);
-            sortie.resteDu = Montant::depuisValeur(bailleurs::resteDu(b, mv, devise), devise, decimales);
-            sortie.creancier = nom;
-            const moyens::Decision decision = moyens::decider(sortie);
-            if (decision.issue == moyens::Issue::Refuser) {
-                appli::msg(this, decision.phrase);
-                co_return;
-            }
-            if (decision.issue == moyens::Issue::Demander) {
-                auto question = pages::confirmerSortie(this, decision.phrase);
-                const bool oui = co_await std::move(question);
-                if (!garde || !oui)
-                    co_return;
-                noteFinale = moyens::noteConfirmee(texteNote, sortie);
-            }
-        }
+        auto verifiee = noteRemboursement(b, devise, *somme, paiement, texteNote);
+        const std::optional<QString> n = co_await std::move(verifiee);
+        if (!garde || !n)
+            co_return;
+        noteFinale = *n;
     }
     Json mouvement = bailleurs::mouvementBailleur(b, devise, noteFinale, orgId(), *paiement, rembourser, *somme);
     QPointer<QObject> contexte(this);

@@ -7,12 +7,19 @@
 // check), and the owner edits the convention.
 
 #include "cash/paiements.h"
+#include "donors/bailleurs.h"
 #include "donors/ui/acces_bailleur_carte.h"
 #include "pages/pageorg.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 
+namespace ui {
+class DialogueSaisie;
+}
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -46,6 +53,31 @@ private:
     QWidget *section(const QString &titre, const QString &icone, QVBoxLayout **lignes);
     QWidget *ligne(const QString &libelle, const QString &valeur, bool fort = false, bool rouge = false);
     QWidget *carteAcces();
+    // The page's parts, top to bottom, in the order they are built.
+    QWidget *sectionConvention();
+    QWidget *carteRappelNonRecu(const bailleurs::RappelNonRecu &r, QWidget *parent);
+    QWidget *sectionArgent(const bailleurs::FluxFonds &flux, const Lignes &mv, bool caisse);
+    QHBoxLayout *boutonsArgent(QWidget *argent);
+    QWidget *sectionEcheancier(const QList<bailleurs::Echeance> &echeances, const QString &devise);
+    QWidget *sectionRapports(const bailleurs::EtatRapport &etat, const Json &envoyes);
+    QWidget *carteEnvoi(const Json &r, int i, QWidget *parent);
+    QWidget *sectionOperations(const Json &operations);
+    // The dialog of money received or repaid, and the fields read back.
+    struct ChampsFonds
+    {
+        ui::DialogueSaisie *dialogue;
+        QLineEdit *montant;
+        QComboBox *devise;
+        QLineEdit *note;
+        // The decimals of each currency as the dialog checked the amount.
+        std::function<int(const QString &)> decimalesDe;
+    };
+    ChampsFonds dialogueFonds(bool rembourser, const QString &nom, const QStringList &choix, const QString &devise,
+                              std::optional<double> offre, const std::shared_ptr<InfoPaiement> &paiement);
+    // The note of a repayment once the box, the fund and what is owed allow
+    // it (a confirmed late entry says so); none when refused or given up.
+    QCoro::Task<std::optional<QString>> noteRemboursement(Json b, QString devise, double somme,
+                                                          std::shared_ptr<InfoPaiement> paiement, QString texteNote);
     // The simple invitation of the donor, its failure said by the page.
     static QCoro::Task<std::optional<QString>> inviterSimplement(QPointer<BailleurPage> page);
     QCoro::Task<> ouvrirRapport();

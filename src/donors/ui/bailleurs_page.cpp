@@ -212,6 +212,62 @@ bool BailleursPage::proprio() const
     return equipe::monRole(org()) == u"proprietaire";
 }
 
+// The donors whose access waits for the owner, above the list.
+void BailleursPage::ajouterAttentes(const Json &l)
+{
+    // One style sheet for every waiting card, rather than one each.
+    auto *attentes = new QWidget(contenu());
+    attentes->setObjectName(QStringLiteral("attentes"));
+    attentes->setStyleSheet(QStringLiteral("ui--Carte[attente=\"true\"] { background-color: %1; }")
+                                .arg(theme::couleurFondAttention().name()));
+    auto *la = new QVBoxLayout(attentes);
+    la->setContentsMargins(0, 0, 0, 0);
+    la->setSpacing(corps()->spacing());
+    for (const Json &b : l)
+        if (bailleurs::attendAcces(b))
+            la->addWidget(carteAttente(b));
+    if (la->count() > 0)
+        corps()->addWidget(attentes);
+    else
+        delete attentes;
+}
+
+// As many columns as the window's width holds.
+QWidget *BailleursPage::grilleBailleurs(const Json &l)
+{
+    auto *grille = new QWidget(contenu());
+    grille->setObjectName(QStringLiteral("grilleBailleurs"));
+    auto *flux = ui::Flux::colonnes(340, 12);
+    flux->bornerColonnes(1, 3);
+    flux->alignerEnHaut();
+    flux->setContentsMargins(0, 0, 0, 0);
+    grille->setLayout(flux);
+    int index = 0;
+    for (const Json &b : l) {
+        flux->addWidget(new ui::Apparition(carte(b, index), index, grille));
+        ++index;
+    }
+    return grille;
+}
+
+void BailleursPage::suivreDefilement()
+{
+    m_suitDefilement = true;
+    QScrollBar *barre = defilement()->verticalScrollBar();
+    // Built once the layout that moved them has ended, not inside it.
+    const auto plusTard = [this]() {
+        if (m_remplissageDemande)
+            return;
+        m_remplissageDemande = true;
+        QTimer::singleShot(0, this, [this]() {
+            m_remplissageDemande = false;
+            remplirVisibles();
+        });
+    };
+    connect(barre, &QScrollBar::valueChanged, this, plusTard);
+    connect(barre, &QScrollBar::rangeChanged, this, plusTard);
+}
+
 void BailleursPage::afficher(const DonneesOrg &)
 {
     m_boutonsAcces.clear();
@@ -225,23 +281,8 @@ void BailleursPage::afficher(const DonneesOrg &)
                             0.95, QFont::Normal, theme::gris(), c);
     intro->setObjectName(QStringLiteral("intro"));
     corps()->addWidget(intro);
-    if (proprietaire) {
-        // One style sheet for every waiting card, rather than one each.
-        auto *attentes = new QWidget(c);
-        attentes->setObjectName(QStringLiteral("attentes"));
-        attentes->setStyleSheet(QStringLiteral("ui--Carte[attente=\"true\"] { background-color: %1; }")
-                                    .arg(theme::couleurFondAttention().name()));
-        auto *la = new QVBoxLayout(attentes);
-        la->setContentsMargins(0, 0, 0, 0);
-        la->setSpacing(corps()->spacing());
-        for (const Json &b : l)
-            if (bailleurs::attendAcces(b))
-                la->addWidget(carteAttente(b));
-        if (la->count() > 0)
-            corps()->addWidget(attentes);
-        else
-            delete attentes;
-    }
+    if (proprietaire)
+        ajouterAttentes(l);
     if (l.empty()) {
         auto *vide = etiquette(proprietaire ? QStringLiteral("Aucun bailleur pour le moment. Touche « Ajouter un bailleur ».")
                                             : QStringLiteral("Aucun bailleur enregistré."),
@@ -251,37 +292,10 @@ void BailleursPage::afficher(const DonneesOrg &)
         corps()->addSpacing(16);
         corps()->addWidget(vide);
     } else {
-        // As many columns as the window's width holds.
-        auto *grille = new QWidget(c);
-        grille->setObjectName(QStringLiteral("grilleBailleurs"));
-        auto *flux = ui::Flux::colonnes(340, 12);
-        flux->bornerColonnes(1, 3);
-        flux->alignerEnHaut();
-        flux->setContentsMargins(0, 0, 0, 0);
-        grille->setLayout(flux);
-        int index = 0;
-        for (const Json &b : l) {
-            flux->addWidget(new ui::Apparition(carte(b, index), index, grille));
-            ++index;
-        }
-        corps()->addWidget(grille);
+        corps()->addWidget(grilleBailleurs(l));
         // The cards left to build follow the scrolling and the window's size.
-        if (!m_aRemplir.isEmpty() && !m_suitDefilement) {
-            m_suitDefilement = true;
-            QScrollBar *barre = defilement()->verticalScrollBar();
-            // Built once the layout that moved them has ended, not inside it.
-            const auto plusTard = [this]() {
-                if (m_remplissageDemande)
-                    return;
-                m_remplissageDemande = true;
-                QTimer::singleShot(0, this, [this]() {
-                    m_remplissageDemande = false;
-                    remplirVisibles();
-                });
-            };
-            connect(barre, &QScrollBar::valueChanged, this, plusTard);
-            connect(barre, &QScrollBar::rangeChanged, this, plusTard);
-        }
+        if (!m_aRemplir.isEmpty() && !m_suitDefilement)
+            suivreDefilement();
     }
     if (proprietaire) {
         auto *note = etiquette(QStringLiteral("L'accès d'un bailleur se ferme tout seul à la fin de sa convention. Tu peux aussi le "

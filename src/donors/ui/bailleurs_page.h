@@ -48,6 +48,9 @@ protected:
     QCoro::Task<std::function<void()>> chargerPlus() override;
 
 private:
+    void ajouterAttentes(const Json &liste);
+    QWidget *grilleBailleurs(const Json &liste);
+    void suivreDefilement();
     QWidget *carte(const Json &bailleur, int index);
     void remplirCarte(ui::Carte *carte, const Json &bailleur);
     // Builds the cards left empty that the page has scrolled near.

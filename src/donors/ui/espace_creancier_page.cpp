@@ -310,7 +310,45 @@ void EspaceCreancierPage::afficher(const DonneesOrg &d)
         m_noms.insert(json::valeurTexte(m, "id"), json::valeurTexte(m, "nom_complet"));
     const Json fiche = creancier::ficheDe(d.cfg());
 
-    // The creditor.
+    corps()->addWidget(carteCreancier(fiche));
+    if (equipe::peut(org(), QStringLiteral("caisse")))
+        corps()->addLayout(boutonsCapital());
+
+    if (m_indicateurs.isEmpty()) {
+        auto *vide = etiquette(QStringLiteral("Commence par « Apport du créancier » : le capital disponible pour prêter se calcule à "
+                                              "partir de tes apports. Ensuite, ajoute tes ")
+                                   + echeancier_ui::motMembre(org(), {.pluriel = true}) + QStringLiteral(" et accorde des prêts."),
+                               0.93, QFont::Normal, theme::gris(), contenu());
+        vide->setObjectName(QStringLiteral("texteDepart"));
+        corps()->addWidget(vide);
+    } else {
+        corps()->addWidget(cartesDevises());
+    }
+
+    if (!m_creances.isEmpty()) {
+        corps()->addWidget(etiquette(QStringLiteral("Créances à suivre"), 1.05, QFont::Bold, theme::texte(), contenu()));
+        corps()->addWidget(tableCreances(m_creances));
+    }
+
+    auto *partager = new BoutonLong(QStringLiteral("Partager le tableau de bord (PDF, Excel ou texte)"), contenu(),
+                                    QStringLiteral("share"));
+    partager->setObjectName(QStringLiteral("partager"));
+    partager->setToolTip(QStringLiteral("Ctrl+P"));
+    partager->setShortcut(QKeySequence::Print);
+    connect(partager, &QPushButton::clicked, this, [this]() { recu::partagerDoc(this, document()); });
+    corps()->addWidget(partager, 0, Qt::AlignLeft);
+
+    auto *pied = etiquette(QStringLiteral("Prêts sur les fonds propres du créancier. La collecte de dépôts du public n'est pas permise "
+                                          "dans ce type : elle exige un agrément vérifié (Modules et conformité). Nuvra ne délivre "
+                                          "aucune autorisation d'exercer une activité financière réglementée."),
+                           0.79, QFont::Normal, theme::gris(), contenu());
+    pied->setObjectName(QStringLiteral("pied"));
+    corps()->addWidget(pied);
+}
+
+// The creditor: its name and status, with the edit of its sheet.
+QWidget *EspaceCreancierPage::carteCreancier(const Json &fiche)
+{
     auto *carte = new ui::Carte(contenu());
     carte->setObjectName(QStringLiteral("carteCreancier"));
     auto *h = new QHBoxLayout(carte);
@@ -338,67 +376,42 @@ void EspaceCreancierPage::afficher(const DonneesOrg &d)
         connect(modifier, &QToolButton::clicked, this, [this]() { modifierFiche(); });
         h->addWidget(modifier);
     }
-    corps()->addWidget(carte);
+    return carte;
+}
 
-    if (equipe::peut(org(), QStringLiteral("caisse"))) {
-        auto *rangee = new QHBoxLayout();
-        auto *apport = new ui::BoutonPlein(QStringLiteral("Apport du créancier"), contenu());
-        apport->setObjectName(QStringLiteral("apport"));
-        apport->setIcon(ui::icone(QStringLiteral("add"), theme::texte(), 18));
-        apport->setToolTip(QStringLiteral("Ctrl+N"));
-        apport->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-        connect(apport, &QPushButton::clicked, this, [this]() { mouvementCapital(true); });
-        auto *retrait = new ui::BoutonTexte(QStringLiteral("Retrait"), contenu(), QStringLiteral("outbox"));
-        retrait->setObjectName(QStringLiteral("retrait"));
-        connect(retrait, &QPushButton::clicked, this, [this]() { mouvementCapital(false); });
-        rangee->addWidget(apport);
-        rangee->addWidget(retrait);
-        rangee->addStretch(1);
-        corps()->addLayout(rangee);
+QHBoxLayout *EspaceCreancierPage::boutonsCapital()
+{
+    auto *rangee = new QHBoxLayout();
+    auto *apport = new ui::BoutonPlein(QStringLiteral("Apport du créancier"), contenu());
+    apport->setObjectName(QStringLiteral("apport"));
+    apport->setIcon(ui::icone(QStringLiteral("add"), theme::texte(), 18));
+    apport->setToolTip(QStringLiteral("Ctrl+N"));
+    apport->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    connect(apport, &QPushButton::clicked, this, [this]() { mouvementCapital(true); });
+    auto *retrait = new ui::BoutonTexte(QStringLiteral("Retrait"), contenu(), QStringLiteral("outbox"));
+    retrait->setObjectName(QStringLiteral("retrait"));
+    connect(retrait, &QPushButton::clicked, this, [this]() { mouvementCapital(false); });
+    rangee->addWidget(apport);
+    rangee->addWidget(retrait);
+    rangee->addStretch(1);
+    return rangee;
+}
+
+// The currencies side by side on a wide window.
+QWidget *EspaceCreancierPage::cartesDevises()
+{
+    auto *cartes = new QWidget(contenu());
+    auto *flux = ui::Flux::colonnes(340, 12);
+    flux->alignerEnHaut();
+    flux->setContentsMargins(0, 0, 0, 0);
+    cartes->setLayout(flux);
+    int index = 0;
+    for (const creancier::IndicCreancier &i : m_indicateurs) {
+        QWidget *c = carteDevise(i);
+        c->setParent(cartes);
+        flux->addWidget(new ui::Apparition(c, index++, cartes));
     }
-
-    if (m_indicateurs.isEmpty()) {
-        auto *vide = etiquette(QStringLiteral("Commence par « Apport du créancier » : le capital disponible pour prêter se calcule à "
-                                              "partir de tes apports. Ensuite, ajoute tes ")
-                                   + echeancier_ui::motMembre(org(), {.pluriel = true}) + QStringLiteral(" et accorde des prêts."),
-                               0.93, QFont::Normal, theme::gris(), contenu());
-        vide->setObjectName(QStringLiteral("texteDepart"));
-        corps()->addWidget(vide);
-    } else {
-        // The currencies side by side on a wide window.
-        auto *cartes = new QWidget(contenu());
-        auto *flux = ui::Flux::colonnes(340, 12);
-        flux->alignerEnHaut();
-        flux->setContentsMargins(0, 0, 0, 0);
-        cartes->setLayout(flux);
-        int index = 0;
-        for (const creancier::IndicCreancier &i : m_indicateurs) {
-            QWidget *c = carteDevise(i);
-            c->setParent(cartes);
-            flux->addWidget(new ui::Apparition(c, index++, cartes));
-        }
-        corps()->addWidget(cartes);
-    }
-
-    if (!m_creances.isEmpty()) {
-        corps()->addWidget(etiquette(QStringLiteral("Créances à suivre"), 1.05, QFont::Bold, theme::texte(), contenu()));
-        corps()->addWidget(tableCreances(m_creances));
-    }
-
-    auto *partager = new BoutonLong(QStringLiteral("Partager le tableau de bord (PDF, Excel ou texte)"), contenu(),
-                                    QStringLiteral("share"));
-    partager->setObjectName(QStringLiteral("partager"));
-    partager->setToolTip(QStringLiteral("Ctrl+P"));
-    partager->setShortcut(QKeySequence::Print);
-    connect(partager, &QPushButton::clicked, this, [this]() { recu::partagerDoc(this, document()); });
-    corps()->addWidget(partager, 0, Qt::AlignLeft);
-
-    auto *pied = etiquette(QStringLiteral("Prêts sur les fonds propres du créancier. La collecte de dépôts du public n'est pas permise "
-                                          "dans ce type : elle exige un agrément vérifié (Modules et conformité). Nuvra ne délivre "
-                                          "aucune autorisation d'exercer une activité financière réglementée."),
-                           0.79, QFont::Normal, theme::gris(), contenu());
-    pied->setObjectName(QStringLiteral("pied"));
-    corps()->addWidget(pied);
+    return cartes;
 }
 
 QWidget *EspaceCreancierPage::carteDevise(const creancier::IndicCreancier &i)

@@ -10,6 +10,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -85,6 +86,10 @@ protected:
 
 private:
     creancier::DecimalesDe decimales() const;
+    QWidget *carteCreancier(const Json &fiche);
+    // The capital put in and taken out.
+    QHBoxLayout *boutonsCapital();
+    QWidget *cartesDevises();
     QWidget *carteDevise(const creancier::IndicCreancier &i);
     QTableWidget *tableCreances(const QList<creancier::Creance> &creances);
     QCoro::Task<> ouvrirCredit(QString creditId);

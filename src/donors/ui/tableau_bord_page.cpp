@@ -147,6 +147,82 @@ private:
 
 QString texteBarre(double v) { return credits::fmtd(v, v == std::floor(v) ? 0 : 2); }
 
+// Said above the figures when they are the copy kept on the device.
+QWidget *noteHorsLigne(const Json &r, QWidget *parent)
+{
+    auto *note = new ui::Carte(parent);
+    note->setObjectName(QStringLiteral("noteHorsLigne"));
+    note->setStyleSheet(QStringLiteral("ui--Carte#noteHorsLigne { background: %1; }").arg(theme::couleurFondAttention().name()));
+    auto *h = new QHBoxLayout(note);
+    h->setContentsMargins(14, 12, 14, 12);
+    h->setSpacing(12);
+    auto *icone = new QLabel(note);
+    icone->setPixmap(ui::imageIcone(QStringLiteral("cloud_off"), theme::couleurAttention(), 22));
+    h->addWidget(icone, 0, Qt::AlignTop);
+    auto *textes = new QVBoxLayout;
+    textes->addWidget(ui::texteColore(tableau_bord::kHorsLigne, 1.0, QFont::Bold, theme::couleurAttention(), note));
+    auto *sous = ui::texteColore(tableau_bord::noteHorsLigne(r), 0.9, QFont::Normal, theme::texte(), note);
+    sous->setObjectName(QStringLiteral("sousTitreHorsLigne"));
+    textes->addWidget(sous);
+    h->addLayout(textes, 1);
+    return note;
+}
+
+QWidget *noteInvite(const QString &texte, QWidget *parent)
+{
+    auto *c = new ui::Carte(parent);
+    c->setObjectName(QStringLiteral("noteInvite"));
+    c->definirSurlignee(true);
+    auto *v = new QVBoxLayout(c);
+    v->setContentsMargins(14, 12, 14, 12);
+    // The size of the other notes of the page, not a fixed point size
+    // that outgrew them at the user's text scale.
+    auto *t = ui::texteColore(texte, 0.9, QFont::Normal, theme::texte(), c);
+    t->setObjectName(QStringLiteral("texteInvite"));
+    v->addWidget(t);
+    return c;
+}
+
+// The cards of figures in as many columns as the width holds.
+QWidget *cartesChiffres(const QList<tableau_bord::CarteChiffres> &liste, QWidget *parent)
+{
+    auto *cartes = new QWidget(parent);
+    cartes->setObjectName(QStringLiteral("cartes"));
+    auto *flux = ui::Flux::colonnes(300, 12);
+    flux->alignerEnHaut();
+    flux->setContentsMargins(0, 0, 0, 0);
+    cartes->setLayout(flux);
+    for (const tableau_bord::CarteChiffres &c : liste) {
+        QWidget *w = TableauBordPage::carte(c.titre, c.rangees, c.icone, cartes);
+        flux->addWidget(c.apparition >= 0 ? static_cast<QWidget *>(new ui::Apparition(w, c.apparition, cartes)) : w);
+    }
+    return cartes;
+}
+
+// A chart's card, built the first time it is painted (title and chart): an
+// answer holds one per donor and currency.
+QWidget *carteGraphe(const QString &nom, const QString &titre, int hauteur, std::function<QWidget *(QWidget *)> graphe,
+                     QWidget *parent)
+{
+    auto *c = new ui::Carte(parent);
+    c->setObjectName(nom);
+    c->setProperty("titre", titre);
+    auto *v = new QVBoxLayout(c);
+    v->setContentsMargins(14, 14, 14, 14);
+    v->addWidget(new GrapheDiffere(hauteur, [titre, graphe](QWidget *parent) -> QWidget * {
+        auto *w = new QWidget(parent);
+        auto *l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(8);
+        auto *t = ui::texteColore(titre, 1.0, QFont::Bold, theme::em(), w);
+        t->setObjectName(QStringLiteral("titreCarte"));
+        l->addWidget(t);
+        l->addWidget(graphe(w));
+        return w;
+    }, c));
+    return c;
+}
+
 } // namespace
 
 TableauBordPage::TableauBordPage(Json org, QWidget *parent)
@@ -240,130 +316,33 @@ void TableauBordPage::afficher()
     const Json &r = m_reponse;
     const tableau_bord::Affichage a = tableau_bord::affichage(r, m_bailleur);
 
-    if (m_horsLigne) {
-        auto *note = new ui::Carte(contenu());
-        note->setObjectName(QStringLiteral("noteHorsLigne"));
-        note->setStyleSheet(QStringLiteral("ui--Carte#noteHorsLigne { background: %1; }").arg(theme::couleurFondAttention().name()));
-        auto *h = new QHBoxLayout(note);
-        h->setContentsMargins(14, 12, 14, 12);
-        h->setSpacing(12);
-        auto *icone = new QLabel(note);
-        icone->setPixmap(ui::imageIcone(QStringLiteral("cloud_off"), theme::couleurAttention(), 22));
-        h->addWidget(icone, 0, Qt::AlignTop);
-        auto *textes = new QVBoxLayout;
-        textes->addWidget(ui::texteColore(tableau_bord::kHorsLigne, 1.0, QFont::Bold, theme::couleurAttention(), note));
-        auto *sous = ui::texteColore(tableau_bord::noteHorsLigne(r), 0.9, QFont::Normal, theme::texte(), note);
-        sous->setObjectName(QStringLiteral("sousTitreHorsLigne"));
-        textes->addWidget(sous);
-        h->addLayout(textes, 1);
-        corps()->addWidget(note);
-    }
+    if (m_horsLigne)
+        corps()->addWidget(noteHorsLigne(r, contenu()));
 
     auto *entete = ui::texteColore(a.entete, 0.93, QFont::Normal, theme::gris(), contenu());
     entete->setObjectName(QStringLiteral("entete"));
     corps()->addWidget(entete);
 
-    if (a.noteInvite) {
-        auto *c = new ui::Carte(contenu());
-        c->setObjectName(QStringLiteral("noteInvite"));
-        c->definirSurlignee(true);
-        auto *v = new QVBoxLayout(c);
-        v->setContentsMargins(14, 12, 14, 12);
-        // The size of the other notes of the page, not a fixed point size
-        // that outgrew them at the user's text scale.
-        auto *t = ui::texteColore(*a.noteInvite, 0.9, QFont::Normal, theme::texte(), c);
-        t->setObjectName(QStringLiteral("texteInvite"));
-        v->addWidget(t);
-        corps()->addWidget(c);
-    }
+    if (a.noteInvite)
+        corps()->addWidget(noteInvite(*a.noteInvite, contenu()));
+    if (!a.cartes.isEmpty())
+        corps()->addWidget(cartesChiffres(a.cartes, contenu()));
 
-    if (!a.cartes.isEmpty()) {
-        auto *cartes = new QWidget(contenu());
-        cartes->setObjectName(QStringLiteral("cartes"));
-        auto *flux = ui::Flux::colonnes(300, 12);
-        flux->alignerEnHaut();
-        flux->setContentsMargins(0, 0, 0, 0);
-        cartes->setLayout(flux);
-        for (const tableau_bord::CarteChiffres &c : a.cartes) {
-            QWidget *w = carte(c.titre, c.rangees, c.icone, cartes);
-            flux->addWidget(c.apparition >= 0 ? static_cast<QWidget *>(new ui::Apparition(w, c.apparition, cartes)) : w);
-        }
-        corps()->addWidget(cartes);
-    }
-
-    // The charts' cards, each built the first time it is painted (title
-    // and chart): an answer holds one per donor and currency.
-    const auto carteGraphe = [this](const QString &nom, const QString &titre, int hauteur,
-                                    std::function<QWidget *(QWidget *)> graphe) {
-        auto *c = new ui::Carte(contenu());
-        c->setObjectName(nom);
-        c->setProperty("titre", titre);
-        auto *v = new QVBoxLayout(c);
-        v->setContentsMargins(14, 14, 14, 14);
-        v->addWidget(new GrapheDiffere(hauteur, [titre, graphe](QWidget *parent) -> QWidget * {
-            auto *w = new QWidget(parent);
-            auto *l = new QVBoxLayout(w);
-            l->setContentsMargins(0, 0, 0, 0);
-            l->setSpacing(8);
-            auto *t = ui::texteColore(titre, 1.0, QFont::Bold, theme::em(), w);
-            t->setObjectName(QStringLiteral("titreCarte"));
-            l->addWidget(t);
-            l->addWidget(graphe(w));
-            return w;
-        }, c));
-        corps()->addWidget(c);
-    };
     for (const tableau_bord::Evolution &e : a.evolutions)
-        carteGraphe(QStringLiteral("evolution"), e.titre, 180, [e](QWidget *parent) -> QWidget * {
+        corps()->addWidget(carteGraphe(QStringLiteral("evolution"), e.titre, 180, [e](QWidget *parent) -> QWidget * {
             return new ColonnesMois(e.mois, e.recu, e.utilise, QStringLiteral("Reçu"), QStringLiteral("Utilisé"), parent);
-        });
+        }, contenu()));
     for (const tableau_bord::Utilisation &u : a.utilisations) {
         QList<LigneBarre> barres;
         for (const auto &[libelle, valeur] : u.barres)
             barres << LigneBarre{libelle, valeur};
-        carteGraphe(QStringLiteral("utilisation"), u.titre, 30 + int(barres.size()) * 24,
-                    [barres](QWidget *parent) -> QWidget * { return new BarresH(barres, &texteBarre, parent); });
+        corps()->addWidget(carteGraphe(QStringLiteral("utilisation"), u.titre, 30 + int(barres.size()) * 24,
+                                       [barres](QWidget *parent) -> QWidget * { return new BarresH(barres, &texteBarre, parent); },
+                                       contenu()));
     }
 
-    if (!a.documents.isEmpty()) {
-        QVBoxLayout *v = nullptr;
-        ui::Carte *c = carteTitree(QStringLiteral("Rapports et documents"), QString(), contenu(), &v);
-        c->setObjectName(QStringLiteral("documents"));
-        for (const tableau_bord::DocumentPartage &d : a.documents) {
-            auto *ligne = new QWidget(c);
-            ligne->setObjectName(QStringLiteral("document"));
-            auto *h = new QHBoxLayout(ligne);
-            h->setContentsMargins(0, 4, 0, 4);
-            h->setSpacing(10);
-            auto *icone = new QLabel(ligne);
-            icone->setPixmap(iconeTableau(QStringLiteral("description"), theme::em(), 20));
-            h->addWidget(icone, 0, Qt::AlignTop);
-            auto *textes = new QVBoxLayout;
-            textes->setSpacing(2);
-            textes->addWidget(ui::texteColore(d.titre, 0.95, QFont::DemiBold, theme::texte(), ligne));
-            if (!d.sousTitre.isEmpty()) {
-                auto *s = ui::texteColore(d.sousTitre, 0.85, QFont::Normal, theme::gris(), ligne);
-                // Four lines at most, the rest cut.
-                s->setMaximumHeight(QFontMetrics(s->font()).lineSpacing() * 4 + 2);
-                s->setToolTip(d.sousTitre);
-                textes->addWidget(s);
-            }
-            h->addLayout(textes, 1);
-            if (d.lien) {
-                auto *ouvrir = new QToolButton(ligne);
-                ouvrir->setObjectName(QStringLiteral("ouvrirLien"));
-                ouvrir->setIcon(ui::icone(QStringLiteral("open_in_new"), theme::em(), 20));
-                ouvrir->setToolTip(QStringLiteral("Ouvrir"));
-                ouvrir->setAccessibleName(QStringLiteral("Ouvrir ") + d.titre);
-                ouvrir->setAutoRaise(true);
-                const QString lien = *d.lien;
-                connect(ouvrir, &QToolButton::clicked, this, [this, lien]() { recu::_ouvrir(this, lien); });
-                h->addWidget(ouvrir, 0, Qt::AlignVCenter);
-            }
-            v->addWidget(ligne);
-        }
-        corps()->addWidget(c);
-    }
+    if (!a.documents.isEmpty())
+        corps()->addWidget(carteDocuments(a.documents));
 
     // The funds received, as wide as the cards above and below it: alone
     // in a grid of columns it stood as a narrow card in a wide window.
@@ -373,19 +352,69 @@ void TableauBordPage::afficher()
         corps()->addWidget(c);
     }
 
-    auto *partager = new ui::BoutonPlein(a.partager, contenu());
-    partager->setObjectName(QStringLiteral("partager"));
-    partager->setIcon(ui::icone(QStringLiteral("share"), ui::encreSurOr(), 18));
-    partager->setToolTip(QStringLiteral("Ctrl+P"));
-    partager->setShortcut(QKeySequence::Print);
-    connect(partager, &QPushButton::clicked, this, [this]() { this->partager(); });
-    corps()->addWidget(partager, 0, Qt::AlignLeft);
+    corps()->addWidget(boutonPartager(a.partager), 0, Qt::AlignLeft);
 
     auto *fin = ui::texteColore(tableau_bord::kNoteFin, 0.79, QFont::Normal, theme::gris(), contenu());
     fin->setObjectName(QStringLiteral("noteFin"));
     corps()->addWidget(fin);
     corps()->addStretch(1);
     montrerCorps();
+}
+
+QWidget *TableauBordPage::carteDocuments(const QList<tableau_bord::DocumentPartage> &documents)
+{
+    QVBoxLayout *v = nullptr;
+    ui::Carte *c = carteTitree(QStringLiteral("Rapports et documents"), QString(), contenu(), &v);
+    c->setObjectName(QStringLiteral("documents"));
+    for (const tableau_bord::DocumentPartage &d : documents)
+        v->addWidget(ligneDocument(d, c));
+    return c;
+}
+
+QWidget *TableauBordPage::ligneDocument(const tableau_bord::DocumentPartage &d, QWidget *parent)
+{
+    auto *ligne = new QWidget(parent);
+    ligne->setObjectName(QStringLiteral("document"));
+    auto *h = new QHBoxLayout(ligne);
+    h->setContentsMargins(0, 4, 0, 4);
+    h->setSpacing(10);
+    auto *icone = new QLabel(ligne);
+    icone->setPixmap(iconeTableau(QStringLiteral("description"), theme::em(), 20));
+    h->addWidget(icone, 0, Qt::AlignTop);
+    auto *textes = new QVBoxLayout;
+    textes->setSpacing(2);
+    textes->addWidget(ui::texteColore(d.titre, 0.95, QFont::DemiBold, theme::texte(), ligne));
+    if (!d.sousTitre.isEmpty()) {
+        auto *s = ui::texteColore(d.sousTitre, 0.85, QFont::Normal, theme::gris(), ligne);
+        // Four lines at most, the rest cut.
+        s->setMaximumHeight(QFontMetrics(s->font()).lineSpacing() * 4 + 2);
+        s->setToolTip(d.sousTitre);
+        textes->addWidget(s);
+    }
+    h->addLayout(textes, 1);
+    if (d.lien) {
+        auto *ouvrir = new QToolButton(ligne);
+        ouvrir->setObjectName(QStringLiteral("ouvrirLien"));
+        ouvrir->setIcon(ui::icone(QStringLiteral("open_in_new"), theme::em(), 20));
+        ouvrir->setToolTip(QStringLiteral("Ouvrir"));
+        ouvrir->setAccessibleName(QStringLiteral("Ouvrir ") + d.titre);
+        ouvrir->setAutoRaise(true);
+        const QString lien = *d.lien;
+        connect(ouvrir, &QToolButton::clicked, this, [this, lien]() { recu::_ouvrir(this, lien); });
+        h->addWidget(ouvrir, 0, Qt::AlignVCenter);
+    }
+    return ligne;
+}
+
+QWidget *TableauBordPage::boutonPartager(const QString &texte)
+{
+    auto *partager = new ui::BoutonPlein(texte, contenu());
+    partager->setObjectName(QStringLiteral("partager"));
+    partager->setIcon(ui::icone(QStringLiteral("share"), ui::encreSurOr(), 18));
+    partager->setToolTip(QStringLiteral("Ctrl+P"));
+    partager->setShortcut(QKeySequence::Print);
+    connect(partager, &QPushButton::clicked, this, [this]() { this->partager(); });
+    return partager;
 }
 
 QCoro::Task<> TableauBordPage::partager()

@@ -49,6 +49,9 @@ private:
     QCoro::Task<> charge();
     void montrerEtat(const QString &texte);
     void afficher();
+    QWidget *carteDocuments(const QList<tableau_bord::DocumentPartage> &documents);
+    QWidget *ligneDocument(const tableau_bord::DocumentPartage &d, QWidget *parent);
+    QWidget *boutonPartager(const QString &texte);
     QCoro::Task<> partager();
 
     Json m_org;
