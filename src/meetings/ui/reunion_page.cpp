@@ -448,6 +448,37 @@ QCoro::Task<> ReunionPage::changerHeure()
     actualiserTotaux();
 }
 
+QCoro::Task<bool> ReunionPage::jourOuvert()
+{
+    QPointer<ReunionPage> garde(this);
+    try {
+        auto verification = m_periode(this, org(), m_modele->date);
+        co_return co_await std::move(verification);
+    } catch (...) {
+        // A damaged copy gets its own sentence, saying the entries are kept.
+        if (garde)
+            appli::msg(this, reunion_validation::messageEchec(std::current_exception()));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> ReunionPage::fondsSuffisants()
+{
+    // The meeting's own rows must not leave the fines or the solidarity
+    // below zero (a member marked absent after his contribution paid an aid).
+    const std::optional<QString> manque = m_modele->fondsInsuffisant(donnees().mouvements());
+    if (!manque)
+        co_return true;
+    QPointer<ReunionPage> garde(this);
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Fonds insuffisant"), *manque, QStringLiteral("Compris"), QString());
+    d->setObjectName(QStringLiteral("dialogueFondsInsuffisant"));
+    auto attente = ui::attendre(d);
+    co_await std::move(attente);
+    if (garde)
+        d->deleteLater();
+    co_return false;
+}
+
 QCoro::Task<> ReunionPage::valider()
 {
     // One validated meeting gives one queued operation: a click or Ctrl+Enter
@@ -467,16 +498,8 @@ QCoro::Task<> ReunionPage::valider()
         }
     } liberer{garde};
 
-    bool ouverte = false;
-    try {
-        auto verification = m_periode(this, org(), m_modele->date);
-        ouverte = co_await std::move(verification);
-    } catch (...) {
-        // A damaged copy gets its own sentence, saying the entries are kept.
-        if (garde)
-            appli::msg(this, reunion_validation::messageEchec(std::current_exception()));
-        co_return;
-    }
+    auto verification = jourOuvert();
+    const bool ouverte = co_await std::move(verification);
     if (!garde || !ouverte)
         co_return;
     ReunionModele &m = *m_modele;
@@ -484,17 +507,9 @@ QCoro::Task<> ReunionPage::valider()
         appli::msg(this, *manque);
         co_return;
     }
-    // The meeting's own rows must not leave the fines or the solidarity
-    // below zero (a member marked absent after his contribution paid an aid).
-    if (const std::optional<QString> manque = m.fondsInsuffisant(donnees().mouvements())) {
-        auto *d = new ui::DialogueSaisie(this, QStringLiteral("Fonds insuffisant"), *manque, QStringLiteral("Compris"), QString());
-        d->setObjectName(QStringLiteral("dialogueFondsInsuffisant"));
-        auto attente = ui::attendre(d);
-        co_await std::move(attente);
-        if (garde)
-            d->deleteLater();
+    auto fonds = fondsSuffisants();
+    if (!co_await std::move(fonds))
         co_return;
-    }
     const Json bilan = m.bilanCaisse(m.encaisse());
     const QList<PointControle> points = m.pointsControle(bilan);
     if (!navigateur())
@@ -708,23 +723,28 @@ QCoro::Task<> ReunionPage::activerCasSociaux()
         charger();
 }
 
-QCoro::Task<> ReunionPage::ajouterAide()
-{
-    if (!m_modele)
-        co_return;
-    QPointer<ReunionPage> garde(this);
-    if (!equipe::verifierDroit(this, org(), QStringLiteral("depense")))
-        co_return;
-    const QList<CasSocial> cas = m_modele->casSociaux().liste;
-    if (cas.isEmpty()) {
-        appli::msg(this, QStringLiteral("Aucun cas social défini. Ajoute-les dans « Réglages protégés »."));
-        co_return;
-    }
-    const ReunionModele &m = *m_modele;
+namespace {
 
-    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Aide sociale"), QString(), QStringLiteral("Ajouter"));
-    d->setObjectName(QStringLiteral("dialogueAide"));
-    // The beneficiary: typed by number or name, or picked from the list.
+// The aid dialog's fields.
+struct FormulaireAide
+{
+    ui::DialogueSaisie *dialogue = nullptr;
+    QComboBox *membre = nullptr;
+    QButtonGroup *cas = nullptr;
+    QLineEdit *montant = nullptr;
+    QComboBox *devise = nullptr;
+
+    // The member: the chosen row, or the one whose text was typed whole.
+    int membreChoisi() const
+    {
+        const int i = membre->findText(membre->currentText().trimmed(), Qt::MatchFixedString);
+        return i < 0 ? membre->currentIndex() : i;
+    }
+};
+
+// The beneficiary: typed by number or name, or picked from the list.
+QComboBox *choixBeneficiaireAide(const ReunionModele &m, ui::DialogueSaisie *d)
+{
     auto *membre = new QComboBox(d);
     membre->setObjectName(QStringLiteral("membre"));
     membre->setEditable(true);
@@ -738,7 +758,11 @@ QCoro::Task<> ReunionPage::ajouterAide()
     membre->completer()->setCompletionMode(QCompleter::PopupCompletion);
     membre->setCurrentIndex(-1);
     d->corps()->addWidget(membre);
+    return membre;
+}
 
+QButtonGroup *pucesCasSocialAide(const QList<CasSocial> &cas, ui::DialogueSaisie *d)
+{
     auto *legende = new QLabel(QStringLiteral("Cas social"), d);
     legende->setFont(ui::police(0.85, QFont::DemiBold));
     d->corps()->addWidget(legende);
@@ -752,22 +776,40 @@ QCoro::Task<> ReunionPage::ajouterAide()
         flux->addWidget(p);
     }
     d->corps()->addLayout(flux);
+    return groupe;
+}
 
+void rangeeMontantAide(FormulaireAide &f, const ReunionModele &m)
+{
+    ui::DialogueSaisie *d = f.dialogue;
     auto *rangee = new QHBoxLayout();
-    auto *montant = new QLineEdit(d);
-    montant->setObjectName(QStringLiteral("montantAide"));
-    montant->setPlaceholderText(QStringLiteral("Montant de l'aide"));
-    montant->setAccessibleName(QStringLiteral("Montant de l'aide"));
-    montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    rangee->addWidget(montant, 1);
-    auto *devise = new QComboBox(d);
-    devise->setObjectName(QStringLiteral("deviseAide"));
-    devise->setAccessibleName(QStringLiteral("Devise"));
-    devise->addItems(m.choixDevises());
-    devise->setCurrentIndex(std::max<qsizetype>(0, m.choixDevises().indexOf(m.reference)));
-    rangee->addWidget(devise);
+    f.montant = new QLineEdit(d);
+    f.montant->setObjectName(QStringLiteral("montantAide"));
+    f.montant->setPlaceholderText(QStringLiteral("Montant de l'aide"));
+    f.montant->setAccessibleName(QStringLiteral("Montant de l'aide"));
+    f.montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    rangee->addWidget(f.montant, 1);
+    f.devise = new QComboBox(d);
+    f.devise->setObjectName(QStringLiteral("deviseAide"));
+    f.devise->setAccessibleName(QStringLiteral("Devise"));
+    f.devise->addItems(m.choixDevises());
+    f.devise->setCurrentIndex(std::max<qsizetype>(0, m.choixDevises().indexOf(m.reference)));
+    rangee->addWidget(f.devise);
     d->corps()->addLayout(rangee);
-    connect(groupe, &QButtonGroup::idClicked, d, [&cas, montant, devise](int i) {
+}
+
+// cas outlives the dialog: a chosen case fills in its currency and amount.
+FormulaireAide formulaireAide(QWidget *page, const ReunionModele &m, const QList<CasSocial> &cas)
+{
+    FormulaireAide f;
+    f.dialogue = new ui::DialogueSaisie(page, QStringLiteral("Aide sociale"), QString(), QStringLiteral("Ajouter"));
+    f.dialogue->setObjectName(QStringLiteral("dialogueAide"));
+    f.membre = choixBeneficiaireAide(m, f.dialogue);
+    f.cas = pucesCasSocialAide(cas, f.dialogue);
+    rangeeMontantAide(f, m);
+    QLineEdit *montant = f.montant;
+    QComboBox *devise = f.devise;
+    QObject::connect(f.cas, &QButtonGroup::idClicked, f.dialogue, [&cas, montant, devise](int i) {
         const CasSocial &c = cas[i];
         if (devise->findText(c.devise) < 0)
             devise->addItem(c.devise);
@@ -775,22 +817,35 @@ QCoro::Task<> ReunionPage::ajouterAide()
         if (c.montant > 0)
             montant->setText(regles::fmtTaux(c.montant));
     });
+    return f;
+}
 
-    // The member: the chosen row, or the one whose text was typed whole.
-    const auto membreChoisi = [membre]() {
-        const int i = membre->findText(membre->currentText().trimmed(), Qt::MatchFixedString);
-        return i < 0 ? membre->currentIndex() : i;
-    };
+} // namespace
+
+QCoro::Task<> ReunionPage::ajouterAide()
+{
+    if (!m_modele)
+        co_return;
+    QPointer<ReunionPage> garde(this);
+    if (!equipe::verifierDroit(this, org(), QStringLiteral("depense")))
+        co_return;
+    const QList<CasSocial> cas = m_modele->casSociaux().liste;
+    if (cas.isEmpty()) {
+        appli::msg(this, QStringLiteral("Aucun cas social défini. Ajoute-les dans « Réglages protégés »."));
+        co_return;
+    }
+    const FormulaireAide f = formulaireAide(this, *m_modele, cas);
+    ui::DialogueSaisie *d = f.dialogue;
     // A refused entry keeps the dialog open with what was typed.
-    d->definirVerification([this, membreChoisi, groupe, montant, devise]() -> std::optional<QString> {
+    d->definirVerification([this, f]() -> std::optional<QString> {
         if (!m_modele)
             return std::nullopt;
-        const int i = membreChoisi();
+        const int i = f.membreChoisi();
         std::optional<QString> refus;
-        if (i < 0 || i >= int(m_modele->membres.size()) || groupe->checkedId() < 0)
+        if (i < 0 || i >= int(m_modele->membres.size()) || f.cas->checkedId() < 0)
             refus = QStringLiteral("Choisis le membre, le cas social et le montant.");
         else
-            refus = m_modele->refusMontantAide(montant->text(), devise->currentText());
+            refus = m_modele->refusMontantAide(f.montant->text(), f.devise->currentText());
         if (refus)
             appli::msg(this, *refus);
         return refus;
@@ -804,15 +859,15 @@ QCoro::Task<> ReunionPage::ajouterAide()
     if (issue != QDialog::Accepted || !m_modele)
         co_return;
 
-    const int im = membreChoisi();
-    const int ic = groupe->checkedId();
-    const std::optional<Montant> lu = Montant::lire(montant->text(), devise->currentText(), m_modele->decDe(devise->currentText()));
+    const int im = f.membreChoisi();
+    const int ic = f.cas->checkedId();
+    const QString code = f.devise->currentText();
+    const std::optional<Montant> lu = Montant::lire(f.montant->text(), code, m_modele->decDe(code));
     const double valeur = lu ? lu->valeur() : 0;
     if (im < 0 || im >= int(m_modele->membres.size()) || ic < 0 || !(valeur > 0)) {
         appli::msg(this, QStringLiteral("Choisis le membre, le cas social et le montant."));
         co_return;
     }
-    const QString code = devise->currentText();
     // A custom role's ceiling holds for an aid as for any outflow.
     if (!equipe::verifierLimites(this, org(), code, valeur))
         co_return;
