@@ -88,14 +88,7 @@ void ComptagePage::dessiner()
         m_caisseChoisie = caisse::caisseParDefaut(actives);
     const Json *montree = comptage::caisseMontree(actives, m_caisseChoisie);
     if (!montree) {
-        auto *vide = etiquette(QStringLiteral("Aucune caisse. Ajoute-en une dans « Caisse, fonds et dépenses »."), 1.0,
-                               QFont::Normal, theme::gris(), contenu());
-        vide->setObjectName(QStringLiteral("aucuneCaisse"));
-        vide->setAlignment(Qt::AlignCenter);
-        corps()->addStretch(1);
-        corps()->addWidget(vide);
-        corps()->addStretch(2);
-        montrerCorps();
+        dessinerSansCaisse();
         return;
     }
     m_caisse = *montree;
@@ -105,6 +98,29 @@ void ComptagePage::dessiner()
     const auto parDefaut = caisse::caisseParDefautDevise(actives, m_devise);
     m_attendu = caisse::attenduEnCaisse(d.mouvements(), id, parDefaut && *parDefaut == id, m_devise, m_decimales);
 
+    choixDeCaisse(actives, id);
+    carteAttendu();
+    formulaireComptage();
+    comptagesPrecedents(id);
+    corps()->addStretch(1);
+    montrerCorps();
+    m_compte->setFocus();
+}
+
+void ComptagePage::dessinerSansCaisse()
+{
+    auto *vide = etiquette(QStringLiteral("Aucune caisse. Ajoute-en une dans « Caisse, fonds et dépenses »."), 1.0,
+                           QFont::Normal, theme::gris(), contenu());
+    vide->setObjectName(QStringLiteral("aucuneCaisse"));
+    vide->setAlignment(Qt::AlignCenter);
+    corps()->addStretch(1);
+    corps()->addWidget(vide);
+    corps()->addStretch(2);
+    montrerCorps();
+}
+
+void ComptagePage::choixDeCaisse(const Json &actives, const QString &id)
+{
     corps()->addWidget(etiquette(QStringLiteral("Caisse"), 0.9, QFont::Normal, theme::gris(), contenu()));
     m_choix = new QComboBox(contenu());
     m_choix->setObjectName(QStringLiteral("choixCaisse"));
@@ -118,7 +134,10 @@ void ComptagePage::dessiner()
         QMetaObject::invokeMethod(this, [this]() { dessiner(); }, Qt::QueuedConnection);
     });
     corps()->addWidget(m_choix);
+}
 
+void ComptagePage::carteAttendu()
+{
     auto *carte = new ui::Carte(contenu());
     carte->setObjectName(QStringLiteral("carteAttendu"));
     auto *rang = new QHBoxLayout(carte);
@@ -129,7 +148,10 @@ void ComptagePage::dessiner()
     ui::teinter(attendu, theme::em());
     rang->addWidget(attendu, 0, Qt::AlignRight | Qt::AlignVCenter);
     corps()->addWidget(carte);
+}
 
+void ComptagePage::formulaireComptage()
+{
     m_compte = ui::ajouterChampEtiquete(corps(), QStringLiteral("Argent réellement compté (") + m_devise + QLatin1Char(')'),
                                         contenu());
     m_compte->setObjectName(QStringLiteral("compte"));
@@ -159,40 +181,48 @@ void ComptagePage::dessiner()
     connect(m_bouton, &QPushButton::clicked, this, [this]() { lancerEnregistrement(); });
     corps()->addWidget(m_bouton, 0, Qt::AlignLeft);
     majEcart();
+}
 
+namespace {
+
+QWidget *ligneComptagePrecedent(const comptage::LigneHistorique &l, int rang, QWidget *parent)
+{
+    auto *ligne = new QWidget(parent);
+    ligne->setObjectName(QStringLiteral("comptage_%1").arg(rang));
+    auto *r = new QHBoxLayout(ligne);
+    r->setContentsMargins(0, 4, 0, 4);
+    auto *textes = new QVBoxLayout;
+    textes->setSpacing(0);
+    auto *t = etiquette(l.titre, 1.0, QFont::Normal, theme::texte(), ligne);
+    t->setObjectName(QStringLiteral("titre"));
+    textes->addWidget(t);
+    auto *s = etiquette(l.sousTitre, 0.85, QFont::Normal, theme::gris(), ligne);
+    s->setObjectName(QStringLiteral("sousTitre"));
+    textes->addWidget(s);
+    r->addLayout(textes, 1);
+    auto *droite = etiquette(l.droite, 1.0, QFont::Bold, l.ok ? theme::em() : theme::bord(), ligne);
+    droite->setWordWrap(false);
+    droite->setObjectName(QStringLiteral("droite"));
+    r->addWidget(droite, 0, Qt::AlignRight | Qt::AlignVCenter);
+    return ligne;
+}
+
+} // namespace
+
+void ComptagePage::comptagesPrecedents(const QString &id)
+{
     auto *titre = etiquette(QStringLiteral("Comptages précédents"), 16.0 / 14.0, QFont::DemiBold, theme::texte(), contenu());
     titre->setContentsMargins(0, 16, 0, 0);
     corps()->addWidget(titre);
-    const QList<comptage::LigneHistorique> h = comptage::historique(d.comptages(), id, m_decimales);
+    const QList<comptage::LigneHistorique> h = comptage::historique(donnees().comptages(), id, m_decimales);
     if (h.isEmpty()) {
         auto *aucun = etiquette(QStringLiteral("Aucun comptage."), 1.0, QFont::Normal, theme::gris(), contenu());
         aucun->setObjectName(QStringLiteral("aucunComptage"));
         corps()->addWidget(aucun);
     }
     int i = 0;
-    for (const comptage::LigneHistorique &l : h) {
-        auto *ligne = new QWidget(contenu());
-        ligne->setObjectName(QStringLiteral("comptage_%1").arg(i++));
-        auto *r = new QHBoxLayout(ligne);
-        r->setContentsMargins(0, 4, 0, 4);
-        auto *textes = new QVBoxLayout;
-        textes->setSpacing(0);
-        auto *t = etiquette(l.titre, 1.0, QFont::Normal, theme::texte(), ligne);
-        t->setObjectName(QStringLiteral("titre"));
-        textes->addWidget(t);
-        auto *s = etiquette(l.sousTitre, 0.85, QFont::Normal, theme::gris(), ligne);
-        s->setObjectName(QStringLiteral("sousTitre"));
-        textes->addWidget(s);
-        r->addLayout(textes, 1);
-        auto *droite = etiquette(l.droite, 1.0, QFont::Bold, l.ok ? theme::em() : theme::bord(), ligne);
-        droite->setWordWrap(false);
-        droite->setObjectName(QStringLiteral("droite"));
-        r->addWidget(droite, 0, Qt::AlignRight | Qt::AlignVCenter);
-        corps()->addWidget(ligne);
-    }
-    corps()->addStretch(1);
-    montrerCorps();
-    m_compte->setFocus();
+    for (const comptage::LigneHistorique &l : h)
+        corps()->addWidget(ligneComptagePrecedent(l, i++, contenu()));
 }
 
 void ComptagePage::majEcart()

@@ -39,6 +39,13 @@ protected:
 
 private:
     void dessiner();
+    // The parts of the page, top to bottom.
+    void dessinerSansCaisse();
+    void choixDeCaisse(const Json &actives, const QString &id);
+    void carteAttendu();
+    // The count, its gap, the explanation and the save button.
+    void formulaireComptage();
+    void comptagesPrecedents(const QString &id);
     void majEcart();
     void lancerEnregistrement();
 

@@ -52,6 +52,17 @@ ControleFinReunion::ControleFinReunion(QList<PointControle> points, QList<Alerte
     ui::teinter(sous, theme::gris());
     corps()->addWidget(sous);
 
+    pointsControle();
+    alertesGraves();
+    prochaineReunion();
+    boutonsDuBas();
+    raccourcisClavier();
+    m_valider->setDefault(true);
+    m_valider->setFocus();
+}
+
+void ControleFinReunion::pointsControle()
+{
     for (const PointControle &p : m_points) {
         QWidget *l = p.ok ? ligneIcone(QStringLiteral("check_circle"), theme::em(), p.libelle, theme::texte(), contenu())
             : p.rappel    ? ligneIcone(QStringLiteral("flag"), theme::couleurAttention(), p.libelle, theme::texte(), contenu())
@@ -59,30 +70,36 @@ ControleFinReunion::ControleFinReunion(QList<PointControle> points, QList<Alerte
         l->setObjectName(p.ok ? QStringLiteral("pointFait") : p.rappel ? QStringLiteral("pointRappel") : QStringLiteral("pointOuvert"));
         corps()->addWidget(l);
     }
+}
 
-    if (!m_graves.isEmpty()) {
-        corps()->addWidget(separateur(contenu()));
-        auto *n = new QLabel(QString::number(m_graves.size()) + QStringLiteral(" alerte(s) grave(s) en cours"), contenu());
-        n->setFont(ui::police(1.0, QFont::Bold));
-        ui::teinter(n, theme::bord());
-        corps()->addWidget(n);
-        for (int i = 0; i < m_graves.size() && i < controle::gravesListees; ++i) {
-            QWidget *l = ligneIcone(QStringLiteral("warning"), theme::bord(), m_graves[i].message, theme::texte(), contenu());
-            l->setObjectName(QStringLiteral("alerteGrave"));
-            corps()->addWidget(l);
-        }
-        const QString suite = controle::suiteGraves(int(m_graves.size()));
-        if (!suite.isEmpty()) {
-            auto *s = new QLabel(suite, contenu());
-            s->setObjectName(QStringLiteral("suiteGraves"));
-            ui::teinter(s, theme::gris());
-            corps()->addWidget(s);
-        }
-        m_vues = new QCheckBox(QStringLiteral("J'ai pris connaissance des alertes graves"), contenu());
-        m_vues->setObjectName(QStringLiteral("gravesVues"));
-        corps()->addWidget(m_vues);
+void ControleFinReunion::alertesGraves()
+{
+    if (m_graves.isEmpty())
+        return;
+    corps()->addWidget(separateur(contenu()));
+    auto *n = new QLabel(QString::number(m_graves.size()) + QStringLiteral(" alerte(s) grave(s) en cours"), contenu());
+    n->setFont(ui::police(1.0, QFont::Bold));
+    ui::teinter(n, theme::bord());
+    corps()->addWidget(n);
+    for (int i = 0; i < m_graves.size() && i < controle::gravesListees; ++i) {
+        QWidget *l = ligneIcone(QStringLiteral("warning"), theme::bord(), m_graves[i].message, theme::texte(), contenu());
+        l->setObjectName(QStringLiteral("alerteGrave"));
+        corps()->addWidget(l);
     }
+    const QString suite = controle::suiteGraves(int(m_graves.size()));
+    if (!suite.isEmpty()) {
+        auto *s = new QLabel(suite, contenu());
+        s->setObjectName(QStringLiteral("suiteGraves"));
+        ui::teinter(s, theme::gris());
+        corps()->addWidget(s);
+    }
+    m_vues = new QCheckBox(QStringLiteral("J'ai pris connaissance des alertes graves"), contenu());
+    m_vues->setObjectName(QStringLiteral("gravesVues"));
+    corps()->addWidget(m_vues);
+}
 
+void ControleFinReunion::prochaineReunion()
+{
     corps()->addWidget(separateur(contenu()));
     auto *prochaine = new QLabel(QStringLiteral("Prochaine réunion"), contenu());
     prochaine->setFont(ui::police(16.0 / 14.0, QFont::DemiBold));
@@ -100,8 +117,11 @@ ControleFinReunion::ControleFinReunion(QList<PointControle> points, QList<Alerte
     m_taches->setMinimumHeight(ligne * 2 + 20);
     m_taches->setMaximumHeight(ligne * 4 + 20);
     corps()->addWidget(m_taches);
+}
 
-    // The bar fixed at the bottom: back (a third), validate (two thirds).
+// Fixed at the bottom: back (a third), validate (two thirds).
+void ControleFinReunion::boutonsDuBas()
+{
     auto *barreBas = new QWidget(this);
     barreBas->setObjectName(QStringLiteral("barreBas"));
     auto *b = new QHBoxLayout(barreBas);
@@ -117,7 +137,10 @@ ControleFinReunion::ControleFinReunion(QList<PointControle> points, QList<Alerte
             [this]() { fermer(QString::fromStdString(json::encoder(resultat()))); });
     b->addWidget(m_valider, 2);
     static_cast<QVBoxLayout *>(layout())->addWidget(barreBas);
+}
 
+void ControleFinReunion::raccourcisClavier()
+{
     auto *echap = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     echap->setContext(Qt::WidgetWithChildrenShortcut);
     connect(echap, &QShortcut::activated, this, [this]() { fermer(); });
@@ -126,8 +149,6 @@ ControleFinReunion::ControleFinReunion(QList<PointControle> points, QList<Alerte
         entree->setContext(Qt::WidgetWithChildrenShortcut);
         connect(entree, &QShortcut::activated, m_valider, &QPushButton::click);
     }
-    m_valider->setDefault(true);
-    m_valider->setFocus();
 }
 
 Json ControleFinReunion::resultat() const

@@ -30,6 +30,13 @@ public:
 
 private:
     QCoro::Task<> demanderDate();
+    // The parts of the page, top to bottom, then its keys: Escape goes back,
+    // Ctrl+Enter validates.
+    void pointsControle();
+    void alertesGraves();
+    void prochaineReunion();
+    void boutonsDuBas();
+    void raccourcisClavier();
 
     QList<PointControle> m_points;
     QList<AlerteReunion> m_graves;

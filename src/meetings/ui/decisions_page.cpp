@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using pages_org::etiquette;
@@ -148,6 +149,53 @@ void DecisionsPage::montrer(Json liste, bool horsLigne)
     construire();
 }
 
+ui::Carte *DecisionsPage::carteDecision(const Json &d, bool peut, QWidget *grille)
+{
+    auto *k = new ui::Carte(grille);
+    k->setObjectName(QStringLiteral("decision"));
+    k->setProperty("numero", json::valeurTexte(d, "numero"));
+    auto *l = new QHBoxLayout(k);
+    l->setContentsMargins(14, 12, 10, 12);
+    l->setSpacing(12);
+    auto *badge = new QLabel(json::valeurTexte(d, "numero"), k);
+    badge->setObjectName(QStringLiteral("badge"));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(34, 34);
+    badge->setFont(ui::police(0.95, QFont::Bold));
+    l->addWidget(badge, 0, Qt::AlignTop);
+    auto *col = new QVBoxLayout;
+    col->setSpacing(3);
+    auto *q = etiquette(json::valeurTexte(d, "question"), 1.0, QFont::DemiBold, theme::texte(), k);
+    q->setObjectName(QStringLiteral("question"));
+    col->addWidget(q);
+    auto *s = etiquette(decisions::sousTitreCarte(d), 0.9, QFont::Normal, theme::gris(), k);
+    s->setObjectName(QStringLiteral("sousTitre"));
+    col->addWidget(s);
+    l->addLayout(col, 1);
+    if (peut) {
+        auto *r = new QToolButton(k);
+        r->setObjectName(QStringLiteral("remplacer"));
+        r->setIcon(ui::icone(QStringLiteral("find_replace"), theme::em()));
+        r->setToolTip(QStringLiteral("Remplacer par une nouvelle décision"));
+        r->setAccessibleName(r->toolTip());
+        r->setAutoRaise(true);
+        connect(r, &QToolButton::clicked, this, [this, d]() { nouvelle(d); });
+        l->addWidget(r, 0, Qt::AlignTop);
+    }
+    return k;
+}
+
+void DecisionsPage::boutonRegistre()
+{
+    auto *reg = new ui::BoutonPlein(QStringLiteral("Registre complet (PDF, Excel)"), contenu());
+    reg->setObjectName(QStringLiteral("registre"));
+    reg->setIcon(ui::icone(QStringLiteral("picture_as_pdf"), theme::texte()));
+    reg->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    reg->setToolTip(QStringLiteral("Ctrl+P"));
+    connect(reg, &QPushButton::clicked, this, [this]() { partagerRegistre(); });
+    corps()->addWidget(reg, 0, Qt::AlignLeft);
+}
+
 void DecisionsPage::construire()
 {
     viderCorps();
@@ -180,50 +228,13 @@ void DecisionsPage::construire()
         // A register of years: the first cards now, the others as the page
         // scrolls.
         construireParLots(int(m_liste.size()), kLotDecisions, [this, grille, g, colonnes, peut](int n) {
-            const Json &d = m_liste[size_t(n)];
-            auto *k = new ui::Carte(grille);
-            k->setObjectName(QStringLiteral("decision"));
-            k->setProperty("numero", json::valeurTexte(d, "numero"));
-            auto *l = new QHBoxLayout(k);
-            l->setContentsMargins(14, 12, 10, 12);
-            l->setSpacing(12);
-            auto *badge = new QLabel(json::valeurTexte(d, "numero"), k);
-            badge->setObjectName(QStringLiteral("badge"));
-            badge->setAlignment(Qt::AlignCenter);
-            badge->setFixedSize(34, 34);
-            badge->setFont(ui::police(0.95, QFont::Bold));
-            l->addWidget(badge, 0, Qt::AlignTop);
-            auto *col = new QVBoxLayout;
-            col->setSpacing(3);
-            auto *q = etiquette(json::valeurTexte(d, "question"), 1.0, QFont::DemiBold, theme::texte(), k);
-            q->setObjectName(QStringLiteral("question"));
-            col->addWidget(q);
-            auto *s = etiquette(decisions::sousTitreCarte(d), 0.9, QFont::Normal, theme::gris(), k);
-            s->setObjectName(QStringLiteral("sousTitre"));
-            col->addWidget(s);
-            l->addLayout(col, 1);
-            if (peut) {
-                auto *r = new QToolButton(k);
-                r->setObjectName(QStringLiteral("remplacer"));
-                r->setIcon(ui::icone(QStringLiteral("find_replace"), theme::em()));
-                r->setToolTip(QStringLiteral("Remplacer par une nouvelle décision"));
-                r->setAccessibleName(r->toolTip());
-                r->setAutoRaise(true);
-                connect(r, &QToolButton::clicked, this, [this, d]() { nouvelle(d); });
-                l->addWidget(r, 0, Qt::AlignTop);
-            }
+            ui::Carte *k = carteDecision(m_liste[size_t(n)], peut, grille);
             g->addWidget(k, n / colonnes, n % colonnes);
             if (grille->isVisible())
                 k->show();
         });
         corps()->addWidget(grille);
-        auto *reg = new ui::BoutonPlein(QStringLiteral("Registre complet (PDF, Excel)"), c0);
-        reg->setObjectName(QStringLiteral("registre"));
-        reg->setIcon(ui::icone(QStringLiteral("picture_as_pdf"), theme::texte()));
-        reg->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-        reg->setToolTip(QStringLiteral("Ctrl+P"));
-        connect(reg, &QPushButton::clicked, this, [this]() { partagerRegistre(); });
-        corps()->addWidget(reg, 0, Qt::AlignLeft);
+        boutonRegistre();
     }
     // Room for the floating button under the last card.
     corps()->addSpacing(m_flottant ? 72 : 0);
@@ -239,103 +250,163 @@ QCoro::Task<> DecisionsPage::partagerRegistre()
     co_await recu::partagerDoc(this, decisions::registre(m_org, m_liste, credits::aujourdhui()));
 }
 
+namespace {
+
+// The decision dialog's fields, read back into an entry when it closes.
+struct FormulaireDecision
+{
+    ui::DialogueSaisie *dialogue = nullptr;
+    ChampQuestion *question = nullptr;
+    std::array<QLineEdit *, 3> voix = {};
+    QButtonGroup *majorite = nullptr;
+    QStringList codes;
+    ui::Interrupteur *reportee = nullptr;
+    QLineEdit *note = nullptr;
+    QLabel *resultat = nullptr;
+    Json remplace;
+
+    decisions::Saisie saisie() const
+    {
+        decisions::Saisie s;
+        s.question = question->toPlainText();
+        s.pour = voix[0]->text();
+        s.contre = voix[1]->text();
+        s.abstention = voix[2]->text();
+        s.majorite = codes.value(majorite->checkedId(), QStringLiteral("simple"));
+        s.reportee = reportee->isChecked();
+        s.note = note->text();
+        s.remplace = remplace;
+        return s;
+    }
+};
+
+void champQuestionDecision(FormulaireDecision &f)
+{
+    ui::DialogueSaisie *d = f.dialogue;
+    d->corps()->addWidget(etiquette(QStringLiteral("Question votée"), 0.9, QFont::Medium, theme::texte(), d));
+    f.question = new ChampQuestion(d, d);
+    f.question->setObjectName(QStringLiteral("question"));
+    f.question->setAccessibleName(QStringLiteral("Question votée"));
+    f.question->setTabChangesFocus(true);
+    f.question->setFixedHeight(QFontMetrics(f.question->font()).lineSpacing() * 3 + 16);
+    if (f.remplace.is_object())
+        f.question->setPlainText(json::valeurTexte(f.remplace, "question"));
+    d->corps()->addWidget(f.question);
+}
+
+void rangeeVoixDecision(FormulaireDecision &f)
+{
+    ui::DialogueSaisie *d = f.dialogue;
+    auto *voix = new QHBoxLayout;
+    const QString noms[3] = {QStringLiteral("Pour"), QStringLiteral("Contre"), QStringLiteral("Abstention")};
+    for (int i = 0; i < 3; ++i) {
+        auto *col = new QVBoxLayout;
+        col->addWidget(etiquette(noms[i], 0.9, QFont::Medium, theme::texte(), d));
+        f.voix[i] = ui::champSaisie(noms[i], d);
+        f.voix[i]->setObjectName(noms[i].toLower());
+        f.voix[i]->setInputMethodHints(Qt::ImhDigitsOnly);
+        col->addWidget(f.voix[i]);
+        voix->addLayout(col, 1);
+    }
+    d->corps()->addLayout(voix);
+}
+
+void pucesMajoriteDecision(FormulaireDecision &f)
+{
+    ui::DialogueSaisie *d = f.dialogue;
+    auto *puces = new QWidget(d);
+    auto *flux = new ui::Flux(puces, 8);
+    f.majorite = new QButtonGroup(d);
+    for (const auto &[code, libelle] : decisions::majorites()) {
+        auto *p = new ui::Puce(libelle, ui::Puce::Choix, puces);
+        p->setCheckable(true);
+        p->setChecked(code == QLatin1String("simple"));
+        f.majorite->addButton(p, int(f.codes.size()));
+        f.codes << code;
+        flux->addWidget(p);
+    }
+    d->corps()->addWidget(puces);
+}
+
+void rangeeReporteeDecision(FormulaireDecision &f)
+{
+    ui::DialogueSaisie *d = f.dialogue;
+    auto *rangee = new QHBoxLayout;
+    rangee->addWidget(etiquette(QStringLiteral("Décision reportée"), 1.0, QFont::Normal, theme::texte(), d), 1);
+    f.reportee = new ui::Interrupteur(d);
+    f.reportee->setObjectName(QStringLiteral("reportee"));
+    f.reportee->setAccessibleName(QStringLiteral("Décision reportée"));
+    rangee->addWidget(f.reportee);
+    d->corps()->addLayout(rangee);
+}
+
+void noteEtResultatDecision(FormulaireDecision &f)
+{
+    ui::DialogueSaisie *d = f.dialogue;
+    f.note = d->ajouterChamp(QStringLiteral("Note (facultatif)"));
+    f.note->setObjectName(QStringLiteral("note"));
+    f.resultat = etiquette(QString(), 1.0, QFont::Bold, theme::em(), d);
+    f.resultat->setObjectName(QStringLiteral("resultat"));
+    d->corps()->addWidget(f.resultat);
+}
+
+// The result line follows the votes, the majority and the deferral as they
+// change; Ctrl+Enter saves from any field.
+void suivreResultatDecision(const FormulaireDecision &f)
+{
+    ui::DialogueSaisie *d = f.dialogue;
+    const auto majResultat = [f]() {
+        const QString r = decisions::resultatSaisie(f.saisie());
+        f.resultat->setText(QStringLiteral("Résultat : ") + decisions::libelleResultat(r));
+        ui::teinter(f.resultat, r == QLatin1String("adoptee") ? theme::em() : theme::bord());
+    };
+    for (QLineEdit *c : {f.voix[0], f.voix[1]})
+        QObject::connect(c, &QLineEdit::textChanged, d, majResultat);
+    QObject::connect(f.majorite, &QButtonGroup::idClicked, d, majResultat);
+    QObject::connect(f.reportee, &QAbstractButton::toggled, d, majResultat);
+    majResultat();
+    for (QKeySequence k : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *s = new QShortcut(k, d);
+        QObject::connect(s, &QShortcut::activated, d, &QDialog::accept);
+    }
+}
+
+// The dialog of a new decision, or of the one replacing remplace.
+FormulaireDecision formulaireDecision(QWidget *page, const Json &remplace)
+{
+    FormulaireDecision f;
+    f.remplace = remplace;
+    f.dialogue = new ui::DialogueSaisie(page,
+                                        remplace.is_object()
+                                            ? QStringLiteral("Remplacer la décision n° ") + json::valeurTexte(remplace, "numero")
+                                            : QStringLiteral("Nouvelle décision"),
+                                        QString(), QStringLiteral("Enregistrer"));
+    f.dialogue->setObjectName(QStringLiteral("DialogueDecision"));
+    f.dialogue->setMinimumWidth(std::min(560, std::max(320, page->width() - 40)));
+    champQuestionDecision(f);
+    rangeeVoixDecision(f);
+    pucesMajoriteDecision(f);
+    rangeeReporteeDecision(f);
+    noteEtResultatDecision(f);
+    suivreResultatDecision(f);
+    f.question->setFocus();
+    return f;
+}
+
+} // namespace
+
 QCoro::Task<> DecisionsPage::nouvelle(Json remplace)
 {
     if (!decisions::peutNoterDecision(m_org))
         co_return;
     QPointer<DecisionsPage> garde(this);
-    const bool remplacement = remplace.is_object();
-    auto *d = new ui::DialogueSaisie(this,
-                                     remplacement ? QStringLiteral("Remplacer la décision n° ") + json::valeurTexte(remplace, "numero")
-                                                  : QStringLiteral("Nouvelle décision"),
-                                     QString(), QStringLiteral("Enregistrer"));
-    d->setObjectName(QStringLiteral("DialogueDecision"));
-    d->setMinimumWidth(std::min(560, std::max(320, width() - 40)));
-    d->corps()->addWidget(etiquette(QStringLiteral("Question votée"), 0.9, QFont::Medium, theme::texte(), d));
-    auto *question = new ChampQuestion(d, d);
-    question->setObjectName(QStringLiteral("question"));
-    question->setAccessibleName(QStringLiteral("Question votée"));
-    question->setTabChangesFocus(true);
-    question->setFixedHeight(QFontMetrics(question->font()).lineSpacing() * 3 + 16);
-    if (remplacement)
-        question->setPlainText(json::valeurTexte(remplace, "question"));
-    d->corps()->addWidget(question);
-
-    auto *voix = new QHBoxLayout;
-    QLineEdit *champs[3];
-    const QString noms[3] = {QStringLiteral("Pour"), QStringLiteral("Contre"), QStringLiteral("Abstention")};
-    for (int i = 0; i < 3; ++i) {
-        auto *col = new QVBoxLayout;
-        col->addWidget(etiquette(noms[i], 0.9, QFont::Medium, theme::texte(), d));
-        champs[i] = ui::champSaisie(noms[i], d);
-        champs[i]->setObjectName(noms[i].toLower());
-        champs[i]->setInputMethodHints(Qt::ImhDigitsOnly);
-        col->addWidget(champs[i]);
-        voix->addLayout(col, 1);
-    }
-    d->corps()->addLayout(voix);
-
-    auto *puces = new QWidget(d);
-    auto *flux = new ui::Flux(puces, 8);
-    auto *groupe = new QButtonGroup(d);
-    QStringList codes;
-    for (const auto &[code, libelle] : decisions::majorites()) {
-        auto *p = new ui::Puce(libelle, ui::Puce::Choix, puces);
-        p->setCheckable(true);
-        p->setChecked(code == QLatin1String("simple"));
-        groupe->addButton(p, int(codes.size()));
-        codes << code;
-        flux->addWidget(p);
-    }
-    d->corps()->addWidget(puces);
-
-    auto *rangee = new QHBoxLayout;
-    rangee->addWidget(etiquette(QStringLiteral("Décision reportée"), 1.0, QFont::Normal, theme::texte(), d), 1);
-    auto *reportee = new ui::Interrupteur(d);
-    reportee->setObjectName(QStringLiteral("reportee"));
-    reportee->setAccessibleName(QStringLiteral("Décision reportée"));
-    rangee->addWidget(reportee);
-    d->corps()->addLayout(rangee);
-
-    QLineEdit *note = d->ajouterChamp(QStringLiteral("Note (facultatif)"));
-    note->setObjectName(QStringLiteral("note"));
-    auto *resultat = etiquette(QString(), 1.0, QFont::Bold, theme::em(), d);
-    resultat->setObjectName(QStringLiteral("resultat"));
-    d->corps()->addWidget(resultat);
-
-    const auto saisie = [=]() {
-        decisions::Saisie s;
-        s.question = question->toPlainText();
-        s.pour = champs[0]->text();
-        s.contre = champs[1]->text();
-        s.abstention = champs[2]->text();
-        s.majorite = codes.value(groupe->checkedId(), QStringLiteral("simple"));
-        s.reportee = reportee->isChecked();
-        s.note = note->text();
-        s.remplace = remplace;
-        return s;
-    };
-    const auto majResultat = [=]() {
-        const QString r = decisions::resultatSaisie(saisie());
-        resultat->setText(QStringLiteral("Résultat : ") + decisions::libelleResultat(r));
-        ui::teinter(resultat, r == QLatin1String("adoptee") ? theme::em() : theme::bord());
-    };
-    for (QLineEdit *c : {champs[0], champs[1]})
-        connect(c, &QLineEdit::textChanged, d, majResultat);
-    connect(groupe, &QButtonGroup::idClicked, d, majResultat);
-    connect(reportee, &QAbstractButton::toggled, d, majResultat);
-    majResultat();
-    // Ctrl+Enter saves from any field.
-    for (QKeySequence k : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        auto *s = new QShortcut(k, d);
-        connect(s, &QShortcut::activated, d, &QDialog::accept);
-    }
-    question->setFocus();
+    const FormulaireDecision f = formulaireDecision(this, remplace);
+    ui::DialogueSaisie *d = f.dialogue;
 
     const int r = co_await ui::attendre(d);
     if (!garde)
         co_return;
-    const decisions::Saisie s = saisie();
+    const decisions::Saisie s = f.saisie();
     d->deleteLater();
     if (r != QDialog::Accepted)
         co_return;

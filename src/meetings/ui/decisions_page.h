@@ -12,6 +12,10 @@
 
 #include <utility>
 
+namespace ui {
+class Carte;
+}
+
 class DecisionsPage : public ui::PageDefilante
 {
     Q_OBJECT
@@ -37,6 +41,10 @@ signals:
 
 private:
     void construire();
+    // One decision's card; peut: whether it offers to replace the decision.
+    ui::Carte *carteDecision(const Json &d, bool peut, QWidget *grille);
+    // "Registre complet (PDF, Excel)" under the cards.
+    void boutonRegistre();
 
     Json m_org;
     Json m_liste = Json::array();

@@ -1,15 +1,20 @@
 #include "meetings/ui/reunion_choix.h"
 
+#include "base/montant.h"
 #include "base/theme.h"
+#include "meetings/reunion_modele.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
 
 #include <QCalendarWidget>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QStyle>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -85,6 +90,58 @@ QLabel *badgeRond(const QString &texte, const QColor &fond, const QColor &couleu
     b->setFont(ui::police(0.9, QFont::DemiBold));
     b->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px;").arg(fond.name(), couleur.name()));
     return b;
+}
+
+QLabel *noteReunion(const QString &texte, QWidget *parent, const QColor &couleur)
+{
+    auto *l = new QLabel(texte, parent);
+    l->setWordWrap(true);
+    teinte(l, couleur);
+    return l;
+}
+
+void elargir(QPushButton *b, bool marque)
+{
+    // The same chips repeat on every card: each text is measured once.
+    static QHash<QString, int> largeurs;
+    QFont gras = b->font();
+    gras.setWeight(QFont::DemiBold);
+    const QString cle = gras.key() + QLatin1Char('|') + b->text();
+    auto it = largeurs.constFind(cle);
+    if (it == largeurs.constEnd()) {
+        if (largeurs.size() > 512)
+            largeurs.clear();
+        it = largeurs.insert(cle, QFontMetrics(gras).horizontalAdvance(b->text()));
+    }
+    // The chip's padding and borders, and for a chip that shows a check mark
+    // when selected, the mark and the room the style keeps around it.
+    b->setMinimumWidth(*it + 28 + (marque ? 34 : 0));
+}
+
+void repolir(QWidget *w, const char *propriete, bool valeur)
+{
+    if (w->property(propriete).toBool() == valeur)
+        return;
+    w->setProperty(propriete, valeur);
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+}
+
+void peindreFocus(QWidget *w)
+{
+    if (!w->hasFocus())
+        return;
+    QPainter p(w);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(theme::em(), 2));
+    p.drawRoundedRect(QRectF(w->rect()).adjusted(1, 1, -1, -1), 8, 8);
+}
+
+int decimalesRef(const ReunionModele &m) { return m.decDe(m.reference); }
+
+QString montantRef(const ReunionModele &m, double x)
+{
+    return Montant::texteDe(x, m.reference, decimalesRef(m));
 }
 
 } // namespace reunion_ui

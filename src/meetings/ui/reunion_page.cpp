@@ -11,7 +11,10 @@
 #include "meetings/reunion_alertes.h"
 #include "cash/reunion_periode.h"
 #include "meetings/reunion_validation.h"
+#include "meetings/ui/carte_caisse_reunion.h"
+#include "meetings/ui/carte_membre_reunion.h"
 #include "meetings/ui/controle_fin_reunion.h"
+#include "meetings/ui/grille_reunion.h"
 #include "meetings/ui/reunion_choix.h"
 #include "meetings/ui/reunion_detail.h"
 #include "meetings/ui/reunion_periode_ui.h"
@@ -27,13 +30,9 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHash>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -42,826 +41,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
-namespace {
-
-int decimalesRef(const ReunionModele &m) { return m.decDe(m.reference); }
-
-QString montantRef(const ReunionModele &m, double x)
-{
-    return Montant::texteDe(x, m.reference, decimalesRef(m));
-}
-
+using reunion_ui::montantRef;
+using reunion_ui::noteReunion;
 using reunion_ui::separateur;
 using reunion_ui::teinte;
-
-QLabel *noteReunionPage(const QString &texte, QWidget *parent, const QColor &couleur = theme::gris())
-{
-    auto *l = new QLabel(texte, parent);
-    l->setWordWrap(true);
-    teinte(l, couleur);
-    return l;
-}
-
-// A chip drawn bold once chosen: wide enough for its bold text (and the
-// check mark of a filter chip), so that choosing it never cuts its label.
-void elargir(QPushButton *b, bool marque = false)
-{
-    // The same chips repeat on every card: each text is measured once.
-    static QHash<QString, int> largeurs;
-    QFont gras = b->font();
-    gras.setWeight(QFont::DemiBold);
-    const QString cle = gras.key() + QLatin1Char('|') + b->text();
-    auto it = largeurs.constFind(cle);
-    if (it == largeurs.constEnd()) {
-        if (largeurs.size() > 512)
-            largeurs.clear();
-        it = largeurs.insert(cle, QFontMetrics(gras).horizontalAdvance(b->text()));
-    }
-    // The chip's padding and borders, and for a chip that shows a check mark
-    // when selected, the mark and the room the style keeps around it.
-    b->setMinimumWidth(*it + 28 + (marque ? 34 : 0));
-}
-
-void repolir(QWidget *w, const char *propriete, bool valeur)
-{
-    if (w->property(propriete).toBool() == valeur)
-        return;
-    w->setProperty(propriete, valeur);
-    w->style()->unpolish(w);
-    w->style()->polish(w);
-}
-
-// The frame a focused composite control draws around itself.
-void peindreFocus(QWidget *w)
-{
-    if (!w->hasFocus())
-        return;
-    QPainter p(w);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(theme::em(), 2));
-    p.drawRoundedRect(QRectF(w->rect()).adjusted(1, 1, -1, -1), 8, 8);
-}
-
-// The five statuses as one stop of the tab order: arrows, 1 to 5 or the
-// initials choose; a click on any choice (the selected one too) applies it.
-class ChoixStatut : public QWidget
-{
-public:
-    std::function<void(const QString &)> choisi;
-
-    explicit ChoixStatut(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("choixStatut"));
-        setFocusPolicy(Qt::StrongFocus);
-        setAccessibleName(QStringLiteral("Statut"));
-        setToolTip(QStringLiteral("Statut : flèches, 1 à 5 ou P, R, E, M, A"));
-        // Wraps in a narrow window (two lines of choices) rather than
-        // making the page scroll sideways.
-        auto *l = new ui::Flux(this, 6);
-        l->setContentsMargins(4, 4, 4, 4);
-        auto *groupe = new QButtonGroup(this);
-        static const char *const initiales = "PREMA";
-        int rang = 0;
-        for (const StatutPresence &s : reunion::statuts()) {
-            auto *b = new ui::Puce(s.libelleCarte, ui::Puce::Choix, this);
-            b->setObjectName(QStringLiteral("statut_") + s.code);
-            if (rang < 5)
-                b->setToolTip(s.libelleCarte + QStringLiteral(" (touche %1 ou %2)").arg(QLatin1Char(initiales[rang])).arg(rang + 1));
-            ++rang;
-            b->setFocusPolicy(Qt::NoFocus);
-            elargir(b);
-            groupe->addButton(b);
-            const QString code = s.code;
-            connect(b, &QPushButton::clicked, this, [this, code]() { appliquer(code); });
-            l->addWidget(b);
-            m_boutons << b;
-        }
-    }
-
-    void montrer(const QString &code)
-    {
-        for (int i = 0; i < m_boutons.size(); ++i) {
-            const bool oui = reunion::statuts()[i].code == code;
-            m_boutons[i]->setChecked(oui);
-            repolir(m_boutons[i], "alerte", oui && code == QLatin1String("absent"));
-        }
-        m_code = code;
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        const QList<StatutPresence> &s = reunion::statuts();
-        int i = 0;
-        while (i < s.size() && s[i].code != m_code)
-            ++i;
-        const QString t = e->text().toLower();
-        int choix = -1;
-        if (e->key() == Qt::Key_Right)
-            choix = std::min(int(s.size()) - 1, i + 1);
-        else if (e->key() == Qt::Key_Left)
-            choix = std::max(0, i - 1);
-        else if (e->key() >= Qt::Key_1 && e->key() <= Qt::Key_5)
-            choix = e->key() - Qt::Key_1;
-        else if (t == QLatin1String("p"))
-            choix = 0;
-        else if (t == QLatin1String("r"))
-            choix = 1;
-        else if (t == QLatin1String("e"))
-            choix = 2;
-        else if (t == QLatin1String("m"))
-            choix = 3;
-        else if (t == QLatin1String("a"))
-            choix = 4;
-        else if (e->key() == Qt::Key_Space)
-            choix = i < s.size() ? i : 0;
-        if (choix < 0) {
-            QWidget::keyPressEvent(e);
-            return;
-        }
-        appliquer(s[choix].code);
-    }
-    void focusInEvent(QFocusEvent *e) override { QWidget::focusInEvent(e); update(); }
-    void focusOutEvent(QFocusEvent *e) override { QWidget::focusOutEvent(e); update(); }
-    void paintEvent(QPaintEvent *) override { peindreFocus(this); }
-
-private:
-    void appliquer(const QString &code)
-    {
-        if (choisi)
-            choisi(code);
-    }
-    QList<QPushButton *> m_boutons;
-    QString m_code;
-};
-
-// The share counter as one stop of the tab order: + and − (or the arrows)
-// change the count; its buttons take no focus.
-class CompteurParts : public QWidget
-{
-public:
-    std::function<void(int)> changer;
-
-    explicit CompteurParts(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("compteurParts"));
-        setFocusPolicy(Qt::StrongFocus);
-        setAccessibleName(QStringLiteral("Parts"));
-        auto *l = new QHBoxLayout(this);
-        l->setContentsMargins(6, 2, 6, 2);
-        l->addWidget(new QLabel(QStringLiteral("Parts :"), this));
-        m_moins = new QToolButton(this);
-        m_moins->setObjectName(QStringLiteral("moins"));
-        m_moins->setText(QStringLiteral("−"));
-        m_moins->setFocusPolicy(Qt::NoFocus);
-        m_moins->setFont(ui::police(1.4, QFont::Bold));
-        m_moins->setAutoRaise(true);
-        teinte(m_moins, theme::bord());
-        connect(m_moins, &QToolButton::clicked, this, [this]() { pas(-1); });
-        l->addWidget(m_moins);
-        m_nombre = new QLabel(this);
-        m_nombre->setObjectName(QStringLiteral("nombreParts"));
-        m_nombre->setFont(ui::police(1.5, QFont::Bold));
-        m_nombre->setMinimumWidth(28);
-        m_nombre->setAlignment(Qt::AlignCenter);
-        l->addWidget(m_nombre);
-        m_plus = new QToolButton(this);
-        m_plus->setObjectName(QStringLiteral("plus"));
-        m_plus->setText(QStringLiteral("+"));
-        m_plus->setFocusPolicy(Qt::NoFocus);
-        m_plus->setFont(ui::police(1.4, QFont::Bold));
-        m_plus->setAutoRaise(true);
-        teinte(m_plus, theme::em());
-        connect(m_plus, &QToolButton::clicked, this, [this]() { pas(1); });
-        l->addWidget(m_plus);
-        l->addStretch(1);
-        m_valeur = new QLabel(this);
-        m_valeur->setObjectName(QStringLiteral("valeurParts"));
-        l->addWidget(m_valeur);
-    }
-
-    void montrer(qint64 n, qint64 max, const QString &valeur, bool sousMin)
-    {
-        m_nombre->setText(QString::number(n));
-        m_moins->setEnabled(n > 0);
-        m_plus->setEnabled(n < max);
-        m_valeur->setText(valeur);
-        teinte(m_valeur, sousMin ? theme::bord() : theme::em());
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        switch (e->key()) {
-        case Qt::Key_Plus:
-        case Qt::Key_Up:
-        case Qt::Key_Right:
-            if (m_plus->isEnabled())
-                pas(1);
-            return;
-        case Qt::Key_Minus:
-        case Qt::Key_Down:
-        case Qt::Key_Left:
-            if (m_moins->isEnabled())
-                pas(-1);
-            return;
-        default:
-            QWidget::keyPressEvent(e);
-        }
-    }
-    void focusInEvent(QFocusEvent *e) override { QWidget::focusInEvent(e); update(); }
-    void focusOutEvent(QFocusEvent *e) override { QWidget::focusOutEvent(e); update(); }
-    void paintEvent(QPaintEvent *) override { peindreFocus(this); }
-
-private:
-    void pas(int d)
-    {
-        if (changer)
-            changer(d);
-    }
-    QToolButton *m_moins, *m_plus;
-    QLabel *m_nombre, *m_valeur;
-};
-
-} // namespace
-
-// The member cards in as many columns as the width allows (three at most),
-// each column at least as wide as a card needs; cards are read across the
-// columns, row by row (member 1 left, member 2 beside it).
-class GrilleReunion : public QWidget
-{
-public:
-    explicit GrilleReunion(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("grilleMembres"));
-        m_rangee = new QHBoxLayout(this);
-        m_rangee->setContentsMargins(0, 0, 0, 0);
-        m_rangee->setSpacing(12);
-    }
-    void definir(QList<QWidget *> cartes)
-    {
-        m_cartes = std::move(cartes);
-        m_colonnes = 0;
-        m_mesure = false;
-        placer(colonnesPour(width()));
-    }
-    void ajouter(const QList<QWidget *> &cartes)
-    {
-        m_cartes += cartes;
-        m_colonnes = 0;
-        m_mesure = false;
-        placer(colonnesPour(width()));
-    }
-    int colonnes() const { return m_colonnes; }
-    // One column of cards as narrow as they go (their rows of choices
-    // wrapped): a narrow window scrolls the cards, not the page sideways.
-    QSize minimumSizeHint() const override { return {m_largeurMinimum, QWidget::minimumSizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override
-    {
-        QWidget::resizeEvent(e);
-        const int n = colonnesPour(width());
-        if (n != m_colonnes)
-            // Not inside the layout pass that resized us.
-            QMetaObject::invokeMethod(this, [this]() { placer(colonnesPour(width())); }, Qt::QueuedConnection);
-    }
-
-private:
-    int colonnesPour(int largeur)
-    {
-        // Measured once the cards are shown and styled (their chips' fonts
-        // come from the sheet), then kept: a card that grows later (a fine
-        // and its "pay later" box) grows in height, it does not take the
-        // page from two columns to one under the user's eyes. A column is as
-        // wide as a card whose choices hold on one line.
-        if (!m_mesure) {
-            m_largeurCarte = 360;
-            m_largeurMinimum = 0;
-            for (QWidget *c : std::as_const(m_cartes)) {
-                m_largeurCarte = std::max(m_largeurCarte, c->sizeHint().width());
-                m_largeurMinimum = std::max(m_largeurMinimum, c->minimumSizeHint().width());
-            }
-            m_mesure = isVisible() && !m_cartes.isEmpty();
-        }
-        return std::clamp((largeur + m_rangee->spacing()) / (m_largeurCarte + m_rangee->spacing()), 1, 3);
-    }
-    void placer(int n)
-    {
-        if (n == m_colonnes)
-            return;
-        m_colonnes = n;
-        while (QLayoutItem *colonne = m_rangee->takeAt(0))
-            delete colonne; // its items, not the cards
-        QList<QVBoxLayout *> colonnes;
-        for (int c = 0; c < n; ++c) {
-            auto *l = new QVBoxLayout();
-            l->setSpacing(12);
-            m_rangee->addLayout(l, 1);
-            colonnes << l;
-        }
-        for (int i = 0; i < m_cartes.size(); ++i)
-            colonnes[i % n]->addWidget(m_cartes[i]);
-        for (QVBoxLayout *l : colonnes)
-            l->addStretch(1);
-    }
-    QHBoxLayout *m_rangee;
-    QList<QWidget *> m_cartes;
-    int m_colonnes = 0;
-    int m_largeurCarte = 360;
-    int m_largeurMinimum = 0;
-    bool m_mesure = false;
-};
-
-// One member's card. A control once built stays and is shown or hidden, so
-// that a change never rebuilds the card nor loses the focus; the controls
-// the member's state does not show yet (notes, the savings field of a group
-// without shares, the fine choices) are built when first needed: a card
-// shows few of them, and each styled control weighs on the page's opening.
-class CarteMembreReunion : public ui::Carte
-{
-public:
-    CarteMembreReunion(ReunionPage *page, const QString &id, QWidget *parent) : ui::Carte(parent), m_page(page), m_id(id)
-    {
-        setObjectName(QStringLiteral("carteMembre_") + id);
-        ReunionModele &m = *page->modele();
-        const Json &mb = *m.membre(id);
-        m_l = new QVBoxLayout(this);
-        m_l->setContentsMargins(14, 12, 14, 12);
-        m_l->setSpacing(6);
-        // The column must not give the card less than its controls need: a
-        // wrapped note made it trust a height that clipped the status row.
-        m_l->setSizeConstraint(QLayout::SetMinimumSize);
-
-        m_tete = new QHBoxLayout();
-        auto *nom = new QLabel(json::valeurTexte(mb, "numero") + QStringLiteral(". ") + json::texte(mb, "nom_complet"), this);
-        nom->setObjectName(QStringLiteral("nomMembre"));
-        nom->setFont(ui::police(1.05, QFont::DemiBold));
-        m_tete->addWidget(nom, 1);
-        m_l->addLayout(m_tete);
-
-        m_statut = new ChoixStatut(this);
-        m_statut->choisi = [this](const QString &code) { m_page->changerStatut(m_id, code); };
-        m_l->addWidget(m_statut);
-
-        m_compteur = new CompteurParts(this);
-        m_compteur->changer = [this](int d) {
-            qint64 &n = m_page->modele()->parts[m_id];
-            n = std::max<qint64>(0, n + d);
-            m_page->actualiserMembre(m_id);
-        };
-        m_l->addWidget(m_compteur);
-
-        m_puces = new ui::Flux(nullptr, 6);
-        m_solidarite = new ui::Puce(QString(), ui::Puce::Filtre, this);
-        m_solidarite->setObjectName(QStringLiteral("solidarite"));
-        connect(m_solidarite, &QPushButton::clicked, this, [this](bool oui) {
-            m_page->modele()->solidarite[m_id] = oui;
-            m_page->actualiserMembre(m_id);
-        });
-        m_puces->addWidget(m_solidarite);
-        m_ajouterSanction = new ui::BoutonTexte(QStringLiteral("Sanction"), this, QStringLiteral("add"));
-        m_ajouterSanction->setObjectName(QStringLiteral("ajouterSanction"));
-        connect(m_ajouterSanction, &QPushButton::clicked, this, [this]() { m_page->choisirSanction(m_id); });
-        m_puces->addWidget(m_ajouterSanction);
-        m_l->addLayout(m_puces);
-
-        m_choix = new ui::Flux(nullptr, 6);
-        m_l->addLayout(m_choix);
-        actualiser();
-    }
-
-    // Puts every control in line with the model.
-    void actualiser()
-    {
-        const ReunionModele &m = *m_page->modele();
-        const bool present = m.estPresent(m_id);
-        const bool epargne = m.aModule(QStringLiteral("epargne"));
-        const bool parts = m.modeParts();
-        repolir(this, "alerte", !present);
-
-        const QList<AlerteReunion> alertes = m.alertesDe(m_id);
-        bool grave = false, attention = false;
-        QStringList raisons;
-        for (const AlerteReunion &a : alertes) {
-            grave |= a.niveau == 0;
-            attention |= a.niveau == 1;
-            if (a.niveau <= 1)
-                raisons << a.message;
-        }
-        // The glyph alone says nothing: its tooltip gives the alerts it stands for.
-        if (QLabel *p = montrerSi(m_pastille, grave || attention, &CarteMembreReunion::creerPastille)) {
-            p->setPixmap(pastille(grave));
-            p->setToolTip(raisons.join(u'\n'));
-            p->setAccessibleName(raisons.join(QStringLiteral(" ; ")));
-        }
-
-        const Json dues = m.amendesDe(m_id);
-        const auto dec = [&m](const QString &c) { return m.decDe(c); };
-        if (QLabel *a = montrerSi(m_amendes, !dues.empty(), &CarteMembreReunion::creerAmendes))
-            a->setText(QStringLiteral("Amendes à payer : ") + credits::montantsTexte(dues, dec));
-
-        m_statut->montrer(m.statuts.value(m_id));
-        montrerSi(m_astuceAbsent, epargne && !present, &CarteMembreReunion::creerAstuce);
-
-        m_compteur->setVisible(epargne && parts);
-        if (epargne && parts) {
-            const ConfigParts cp = m.cp();
-            const qint64 n = m.parts.value(m_id);
-            m_compteur->montrer(n, m.maxParts(m_id), QStringLiteral("= ") + montantRef(m, double(n) * cp.valeur),
-                                n < cp.min && present);
-        }
-        montrerSi(m_rangeeMontant, epargne && !parts, &CarteMembreReunion::creerRangeeMontant);
-        const QString dev = m.devisesEpargne.value(m_id);
-        const bool conversion = epargne && !parts && dev != m.reference && m.montantLibre(m_id) > 0;
-        if (QLabel *v = montrerSi(m_conversion, conversion, &CarteMembreReunion::creerConversion)) {
-            const std::optional<double> c = m.converti(m_id);
-            v->setText(c ? QStringLiteral("= ") + montantRef(m, *c)
-                         : QStringLiteral("Taux manquant : définis-le avec l'icône en haut à droite."));
-            teinte(v, c ? theme::em() : theme::bord());
-        }
-
-        const bool solid = m.aModule(QStringLiteral("solidarite")) && m.cfgMontant() > 0;
-        m_solidarite->setVisible(solid);
-        if (solid) {
-            const QString texte = QStringLiteral("Solidarité ") + regles::fmtTaux(m.cfgMontant()) + QLatin1Char(' ') + m.cfgDevise();
-            if (m_solidarite->text() != texte) {
-                m_solidarite->setText(texte);
-                elargir(m_solidarite, true);
-            }
-            m_solidarite->setChecked(m.solidarite.value(m_id));
-        }
-        actualiserSanctions(m, present);
-        m_ajouterSanction->setVisible(m.aModule(QStringLiteral("sanctions")));
-        const bool aDesSanctions = !m.sanctionsChoisies.value(m_id).isEmpty();
-        if (QPushButton *b = montrerSi(m_plusTard, aDesSanctions && present, &CarteMembreReunion::creerPlusTard))
-            b->setChecked(m.payerPlusTard.value(m_id));
-        if (QPushButton *b = montrerSi(m_regler, !dues.empty() && present, &CarteMembreReunion::creerRegler)) {
-            const QString texte = QStringLiteral("Régler les amendes (") + credits::montantsTexte(dues, dec) + QLatin1Char(')');
-            if (b->text() != texte) {
-                b->setText(texte);
-                elargir(b, true);
-            }
-            b->setChecked(m.reglerAmendes.value(m_id));
-        }
-        montrerSi(m_noteAbsent, aDesSanctions && !present, &CarteMembreReunion::creerNoteAbsent);
-    }
-
-    // The currency table has arrived: the choices of currency and every amount.
-    void actualiserDevises()
-    {
-        const ReunionModele &m = *m_page->modele();
-        const QStringList choix = m.choixDevises();
-        QStringList actuels;
-        for (int i = 0; m_devise && i < m_devise->count(); ++i)
-            actuels << m_devise->itemText(i);
-        if (m_devise && actuels != choix) {
-            const QSignalBlocker bloque(m_devise);
-            m_devise->clear();
-            m_devise->addItems(choix);
-            m_devise->setCurrentText(m.devisesEpargne.value(m_id));
-        }
-        actualiser();
-    }
-
-    // The focusable controls, in the order of the card.
-    QList<QWidget *> focusables() const
-    {
-        QList<QWidget *> l = {m_statut, m_compteur};
-        if (m_rangeeMontant)
-            l << m_epargne << m_devise;
-        l << m_solidarite;
-        for (QPushButton *b : m_chips)
-            l << b;
-        l << m_ajouterSanction;
-        if (m_plusTard)
-            l << m_plusTard;
-        if (m_regler)
-            l << m_regler;
-        return l;
-    }
-    bool structureChangee() const { return m_structureChangee; }
-    void structureVue() { m_structureChangee = false; }
-
-private:
-    // Shows the control, built first if it never was, or hides it if it
-    // exists; the control when shown.
-    template <class T> T *montrerSi(T *&w, bool oui, T *(CarteMembreReunion::*creer)())
-    {
-        if (!oui) {
-            if (w)
-                w->setVisible(false);
-            return nullptr;
-        }
-        if (!w)
-            w = (this->*creer)();
-        w->setVisible(true);
-        return w;
-    }
-
-    // The alert icon, drawn once per colour.
-    static QPixmap pastille(bool grave)
-    {
-        static QHash<QRgb, QPixmap> images;
-        const QColor c = grave ? theme::bord() : theme::couleurAttention();
-        auto it = images.constFind(c.rgba());
-        if (it == images.constEnd())
-            it = images.insert(c.rgba(), ui::icone(QStringLiteral("warning"), c, 18).pixmap(18, 18));
-        return *it;
-    }
-
-    // Each control below takes its place in the card's order: name and
-    // alert; fines due; status; the hint for an absent member; shares or
-    // the savings field and its conversion; the chips; the fine choices;
-    // the note for an absent member.
-    QLabel *creerPastille()
-    {
-        auto *p = new QLabel(this);
-        p->setObjectName(QStringLiteral("pastille"));
-        m_tete->addWidget(p);
-        return p;
-    }
-    QLabel *creerAmendes()
-    {
-        QLabel *a = noteReunionPage(QString(), this, theme::bord());
-        a->setObjectName(QStringLiteral("amendesDues"));
-        m_l->insertWidget(m_l->indexOf(m_statut), a);
-        return a;
-    }
-    QLabel *creerAstuce()
-    {
-        QLabel *a = noteReunionPage(QStringLiteral("Même absent, le membre peut déposer son épargne (par un proche)."), this);
-        a->setObjectName(QStringLiteral("astuceAbsent"));
-        m_l->insertWidget(m_l->indexOf(m_statut) + 1, a);
-        return a;
-    }
-    QWidget *creerRangeeMontant()
-    {
-        const ReunionModele &m = *m_page->modele();
-        auto *rangee = new QWidget(this);
-        auto *rm = new QHBoxLayout(rangee);
-        rm->setContentsMargins(0, 0, 0, 0);
-        m_epargne = new QLineEdit(rangee);
-        m_epargne->setObjectName(QStringLiteral("epargne"));
-        m_epargne->setPlaceholderText(QStringLiteral("Épargne déposée"));
-        m_epargne->setAccessibleName(m_epargne->placeholderText());
-        m_epargne->setText(m.textesEpargne.value(m_id));
-        connect(m_epargne, &QLineEdit::textEdited, this, [this](const QString &t) {
-            m_page->modele()->textesEpargne[m_id] = t;
-            m_page->actualiserMembre(m_id);
-        });
-        rm->addWidget(m_epargne, 1);
-        m_devise = new QComboBox(rangee);
-        m_devise->setObjectName(QStringLiteral("deviseEpargne"));
-        m_devise->setAccessibleName(QStringLiteral("Devise de l'épargne"));
-        m_devise->addItems(m.choixDevises());
-        m_devise->setCurrentText(m.devisesEpargne.value(m_id));
-        connect(m_devise, &QComboBox::currentTextChanged, this, [this](const QString &t) {
-            if (t.isEmpty())
-                return;
-            m_page->modele()->devisesEpargne[m_id] = t;
-            m_page->actualiserMembre(m_id);
-        });
-        rm->addWidget(m_devise);
-        m_l->insertWidget(m_l->indexOf(m_compteur) + 1, rangee);
-        m_structureChangee = true;
-        return rangee;
-    }
-    QLabel *creerConversion()
-    {
-        auto *c = new QLabel(this);
-        c->setObjectName(QStringLiteral("conversion"));
-        c->setWordWrap(true);
-        m_l->insertWidget(m_l->indexOf(m_rangeeMontant ? m_rangeeMontant : static_cast<QWidget *>(m_compteur)) + 1, c);
-        return c;
-    }
-    ui::Puce *creerPlusTard()
-    {
-        auto *b = new ui::Puce(QStringLiteral("Sanction à payer plus tard"), ui::Puce::Filtre, this);
-        b->setObjectName(QStringLiteral("payerPlusTard"));
-        elargir(b, true);
-        connect(b, &QPushButton::clicked, this, [this](bool oui) {
-            m_page->modele()->payerPlusTard[m_id] = oui;
-            m_page->actualiserMembre(m_id);
-        });
-        m_choix->insererWidget(0, b);
-        m_structureChangee = true;
-        return b;
-    }
-    ui::Puce *creerRegler()
-    {
-        auto *b = new ui::Puce(QString(), ui::Puce::Filtre, this);
-        b->setObjectName(QStringLiteral("reglerAmendes"));
-        connect(b, &QPushButton::clicked, this, [this](bool oui) {
-            m_page->modele()->reglerAmendes[m_id] = oui;
-            m_page->actualiserMembre(m_id);
-        });
-        m_choix->insererWidget(m_plusTard ? m_choix->indexOf(m_plusTard) + 1 : 0, b);
-        m_structureChangee = true;
-        return b;
-    }
-    QLabel *creerNoteAbsent()
-    {
-        QLabel *n = noteReunionPage(QStringLiteral("Absent : la sanction sera notée comme amende à payer."), this, theme::bord());
-        n->setObjectName(QStringLiteral("noteAbsent"));
-        m_l->addWidget(n);
-        return n;
-    }
-
-    void actualiserSanctions(const ReunionModele &m, bool present)
-    {
-        const bool due = !present || m.payerPlusTard.value(m_id);
-        QStringList cles;
-        QList<Sanction> montrees;
-        for (const QString &code : m.sanctionsChoisies.value(m_id))
-            if (const std::optional<Sanction> s = m.sanction(code)) {
-                montrees << *s;
-                cles << code;
-            }
-        const QString signature = cles.join(QLatin1Char('\n')) + (due ? QStringLiteral("|d") : QStringLiteral("|p"));
-        if (signature == m_signature)
-            return;
-        m_signature = signature;
-        for (QPushButton *b : std::as_const(m_chips))
-            delete b;
-        m_chips.clear();
-        for (const Sanction &s : montrees) {
-            auto *b = new ui::PuceRetirable(s.nom + QLatin1Char(' ') + reunion::montantSanction(s.montant) + QLatin1Char(' ') + s.devise,
-                                            this);
-            b->setObjectName(QStringLiteral("sanction_") + s.code);
-            b->setToolTip(QStringLiteral("Retirer"));
-            b->setIcon(ui::icone(QStringLiteral("gavel"), due ? theme::bord() : theme::em(), 18));
-            const QString code = s.code;
-            connect(b, &QPushButton::clicked, this, [this, code]() {
-                m_page->modele()->retirerSanction(m_id, code);
-                m_page->actualiserMembre(m_id);
-            });
-            // The chosen fines go between the solidarity chip and the button that adds one.
-            m_puces->insererWidget(m_puces->indexOf(m_ajouterSanction), b);
-            b->show(); // drawn with this change, not at the next turn of the loop
-            m_chips << b;
-        }
-        m_structureChangee = true;
-    }
-
-    ReunionPage *m_page;
-    QString m_id;
-    QVBoxLayout *m_l;
-    QHBoxLayout *m_tete;
-    ui::Flux *m_puces, *m_choix;
-    ChoixStatut *m_statut;
-    CompteurParts *m_compteur;
-    ui::Puce *m_solidarite;
-    QPushButton *m_ajouterSanction;
-    // Built on first need.
-    QLabel *m_pastille = nullptr, *m_amendes = nullptr, *m_astuceAbsent = nullptr, *m_conversion = nullptr,
-           *m_noteAbsent = nullptr;
-    QWidget *m_rangeeMontant = nullptr;
-    QLineEdit *m_epargne = nullptr;
-    QComboBox *m_devise = nullptr;
-    ui::Puce *m_plusTard = nullptr, *m_regler = nullptr;
-    QList<QPushButton *> m_chips;
-    QString m_signature;
-    bool m_structureChangee = false;
-};
-
-// The cash card: the expected cash of each box the meeting touched, the
-// count typed against it and its verdict as it is typed.
-class CarteCaisseReunion : public ui::Carte
-{
-public:
-    explicit CarteCaisseReunion(ReunionModele *m, QWidget *parent) : ui::Carte(parent), m_modele(m)
-    {
-        setObjectName(QStringLiteral("carteCaisse"));
-        definirSurlignee(true);
-        m_l = new QVBoxLayout(this);
-        m_l->setContentsMargins(16, 14, 16, 14);
-        auto *t = new QLabel(QStringLiteral("Contrôle de caisse"), this);
-        t->setProperty("role", QStringLiteral("titre"));
-        m_l->addWidget(t);
-        m_l->addWidget(noteReunionPage(QStringLiteral("Compte l'argent en main : Nuvra le compare à ce qui était attendu."), this));
-        m_boites = new QWidget(this);
-        m_lb = new QVBoxLayout(m_boites);
-        m_lb->setContentsMargins(0, 0, 0, 0);
-        m_l->addWidget(m_boites);
-    }
-
-    void actualiser(const Json &encaisse)
-    {
-        const QList<QPair<QString, double>> attendus = m_modele->caissesAttendues(encaisse);
-        QStringList cles;
-        for (const auto &a : attendus)
-            cles << a.first;
-        if (cles != m_cles)
-            reconstruire(cles);
-        for (const auto &[cle, attendu] : attendus) {
-            Boite &b = m_parCle[cle];
-            b.attendu = attendu;
-            const QString dev = reunion::deviseCle(cle);
-            const int dec = m_modele->decDe(dev);
-            b.montant->setText(Montant::texteDe(reunion::arrondi(attendu, dec), dev, dec));
-            verdict(cle);
-        }
-    }
-    QList<QWidget *> focusables() const
-    {
-        QList<QWidget *> l;
-        for (const QString &c : m_cles)
-            l << m_parCle[c].compte << m_parCle[c].justification;
-        return l;
-    }
-    bool structureChangee() const { return m_structureChangee; }
-    void structureVue() { m_structureChangee = false; }
-
-private:
-    struct Boite
-    {
-        QLabel *montant = nullptr;
-        QLineEdit *compte = nullptr;
-        QLabel *verdict = nullptr;
-        QLineEdit *justification = nullptr;
-        double attendu = 0;
-    };
-
-    void reconstruire(const QStringList &cles)
-    {
-        ui::vider(m_boites);
-        m_lb = new QVBoxLayout(m_boites);
-        m_lb->setContentsMargins(0, 0, 0, 0);
-        m_parCle.clear();
-        m_cles = cles;
-        for (const QString &cle : cles) {
-            const QString dev = reunion::deviseCle(cle);
-            Boite b;
-            m_lb->addWidget(separateur(m_boites));
-            auto *nom = new QLabel(reunion::libCaisse(cle) + (dev == m_modele->reference ? QStringLiteral(" (monnaie principale)") : QString()),
-                                   m_boites);
-            nom->setFont(ui::police(1.0, QFont::DemiBold));
-            m_lb->addWidget(nom);
-            auto *rangee = new QHBoxLayout();
-            rangee->addWidget(new QLabel(QStringLiteral("Montant attendu"), m_boites));
-            rangee->addStretch(1);
-            b.montant = new QLabel(m_boites);
-            b.montant->setObjectName(QStringLiteral("attendu_") + cle);
-            b.montant->setFont(ui::police(1.0, QFont::DemiBold));
-            rangee->addWidget(b.montant);
-            m_lb->addLayout(rangee);
-            b.compte = new QLineEdit(m_boites);
-            b.compte->setObjectName(QStringLiteral("compte_") + cle);
-            // The main and solidarity parts of one currency each say which
-            // cash they ask for.
-            b.compte->setPlaceholderText((rapports::estCaisseSolidarite(cle) ? QStringLiteral("Montant compté, solidarité (")
-                                                                              : QStringLiteral("Montant compté ("))
-                                         + dev + QLatin1Char(')'));
-            b.compte->setAccessibleName(b.compte->placeholderText());
-            b.compte->setText(m_modele->textesCompte.value(cle));
-            connect(b.compte, &QLineEdit::textEdited, this, [this, cle](const QString &t) {
-                m_modele->textesCompte[cle] = t;
-                verdict(cle);
-            });
-            m_lb->addWidget(b.compte);
-            b.verdict = new QLabel(m_boites);
-            b.verdict->setObjectName(QStringLiteral("verdict_") + cle);
-            m_lb->addWidget(b.verdict);
-            b.justification = new QLineEdit(m_boites);
-            b.justification->setObjectName(QStringLiteral("justification_") + cle);
-            b.justification->setPlaceholderText(QStringLiteral("Justification de l'écart"));
-            b.justification->setAccessibleName(b.justification->placeholderText());
-            b.justification->setText(m_modele->textesJustification.value(cle));
-            connect(b.justification, &QLineEdit::textEdited, this,
-                    [this, cle](const QString &t) { m_modele->textesJustification[cle] = t; });
-            m_lb->addWidget(b.justification);
-            m_parCle.insert(cle, b);
-        }
-        m_structureChangee = true;
-    }
-
-    void verdict(const QString &cle)
-    {
-        Boite &b = m_parCle[cle];
-        const QString dev = reunion::deviseCle(cle);
-        const VerdictCaisse v = reunion::verdict(b.compte->text(), b.attendu, dev, m_modele->decDe(dev));
-        b.verdict->setVisible(v.genre != VerdictCaisse::Aucun);
-        b.verdict->setText(v.texte);
-        if (v.genre != VerdictCaisse::Aucun)
-            teinte(b.verdict, v.genre == VerdictCaisse::Juste      ? theme::em()
-                                   : v.genre == VerdictCaisse::Excedent ? theme::couleurAttention()
-                                                                        : theme::bord());
-        const bool ecart = v.genre == VerdictCaisse::Excedent || v.genre == VerdictCaisse::Manque;
-        b.justification->setVisible(ecart);
-    }
-
-    ReunionModele *m_modele;
-    QVBoxLayout *m_l, *m_lb;
-    QWidget *m_boites;
-    QStringList m_cles;
-    QHash<QString, Boite> m_parCle;
-    bool m_structureChangee = false;
-};
-
-// --- The page -------------------------------------------------------------------------------
 
 namespace {
 
@@ -1036,23 +220,23 @@ void ReunionPage::afficher(const DonneesOrg &d)
     corps()->addLayout(quand);
 
     // The keys of the page, said once where they are used.
-    auto *touches = noteReunionPage(QStringLiteral("Clavier : Tab passe d'un membre à l'autre ; statut avec P, R, E, M, A "
+    auto *touches = noteReunion(QStringLiteral("Clavier : Tab passe d'un membre à l'autre ; statut avec P, R, E, M, A "
                                                    "ou 1 à 5 ; parts avec + et − ; Ctrl+D dépense ; Ctrl+Entrée valide."),
                                     contenu());
     touches->setObjectName(QStringLiteral("aideClavier"));
     corps()->addWidget(touches);
     const ConfigParts cp = m.cp();
     if (m.aModule(QStringLiteral("epargne")) && !cp.utilisable())
-        corps()->addWidget(noteReunionPage(QStringLiteral("Astuce : définis la valeur d'une part dans « Réglages protégés » pour saisir "
+        corps()->addWidget(noteReunion(QStringLiteral("Astuce : définis la valeur d'une part dans « Réglages protégés » pour saisir "
                                                "l'épargne en parts."),
                                 contenu()));
     m_lignePart = nullptr;
     if (m.modeParts()) {
-        m_lignePart = noteReunionPage(lignePart(m), contenu(), theme::texte());
+        m_lignePart = noteReunion(lignePart(m), contenu(), theme::texte());
         corps()->addWidget(m_lignePart);
     }
     if (m.aModule(QStringLiteral("sanctions")) && m.sanctions().isEmpty())
-        corps()->addWidget(noteReunionPage(QStringLiteral("Sanctions : à définir dans « Réglages protégés » (menu ⋮ de l'organisation)."),
+        corps()->addWidget(noteReunion(QStringLiteral("Sanctions : à définir dans « Réglages protégés » (menu ⋮ de l'organisation)."),
                                 contenu()));
 
     m_grille = new GrilleReunion(contenu());
@@ -1075,7 +259,7 @@ void ReunionPage::afficher(const DonneesOrg &d)
     m_argentAttendu->setObjectName(QStringLiteral("argentAttendu"));
     m_argentAttendu->setFont(ui::police(1.05, QFont::DemiBold));
     corps()->addWidget(m_argentAttendu);
-    corps()->addWidget(noteReunionPage(QStringLiteral("(épargne + solidarité + sanctions payées − dépenses)"), contenu()));
+    corps()->addWidget(noteReunion(QStringLiteral("(épargne + solidarité + sanctions payées − dépenses)"), contenu()));
     m_caisse = new CarteCaisseReunion(&m, contenu());
     m_caisse->setMaximumWidth(640);
     corps()->addWidget(m_caisse);
@@ -1264,6 +448,37 @@ QCoro::Task<> ReunionPage::changerHeure()
     actualiserTotaux();
 }
 
+QCoro::Task<bool> ReunionPage::jourOuvert()
+{
+    QPointer<ReunionPage> garde(this);
+    try {
+        auto verification = m_periode(this, org(), m_modele->date);
+        co_return co_await std::move(verification);
+    } catch (...) {
+        // A damaged copy gets its own sentence, saying the entries are kept.
+        if (garde)
+            appli::msg(this, reunion_validation::messageEchec(std::current_exception()));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> ReunionPage::fondsSuffisants()
+{
+    // The meeting's own rows must not leave the fines or the solidarity
+    // below zero (a member marked absent after his contribution paid an aid).
+    const std::optional<QString> manque = m_modele->fondsInsuffisant(donnees().mouvements());
+    if (!manque)
+        co_return true;
+    QPointer<ReunionPage> garde(this);
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Fonds insuffisant"), *manque, QStringLiteral("Compris"), QString());
+    d->setObjectName(QStringLiteral("dialogueFondsInsuffisant"));
+    auto attente = ui::attendre(d);
+    co_await std::move(attente);
+    if (garde)
+        d->deleteLater();
+    co_return false;
+}
+
 QCoro::Task<> ReunionPage::valider()
 {
     // One validated meeting gives one queued operation: a click or Ctrl+Enter
@@ -1283,16 +498,8 @@ QCoro::Task<> ReunionPage::valider()
         }
     } liberer{garde};
 
-    bool ouverte = false;
-    try {
-        auto verification = m_periode(this, org(), m_modele->date);
-        ouverte = co_await std::move(verification);
-    } catch (...) {
-        // A damaged copy gets its own sentence, saying the entries are kept.
-        if (garde)
-            appli::msg(this, reunion_validation::messageEchec(std::current_exception()));
-        co_return;
-    }
+    auto verification = jourOuvert();
+    const bool ouverte = co_await std::move(verification);
     if (!garde || !ouverte)
         co_return;
     ReunionModele &m = *m_modele;
@@ -1300,17 +507,9 @@ QCoro::Task<> ReunionPage::valider()
         appli::msg(this, *manque);
         co_return;
     }
-    // The meeting's own rows must not leave the fines or the solidarity
-    // below zero (a member marked absent after his contribution paid an aid).
-    if (const std::optional<QString> manque = m.fondsInsuffisant(donnees().mouvements())) {
-        auto *d = new ui::DialogueSaisie(this, QStringLiteral("Fonds insuffisant"), *manque, QStringLiteral("Compris"), QString());
-        d->setObjectName(QStringLiteral("dialogueFondsInsuffisant"));
-        auto attente = ui::attendre(d);
-        co_await std::move(attente);
-        if (garde)
-            d->deleteLater();
+    auto fonds = fondsSuffisants();
+    if (!co_await std::move(fonds))
         co_return;
-    }
     const Json bilan = m.bilanCaisse(m.encaisse());
     const QList<PointControle> points = m.pointsControle(bilan);
     if (!navigateur())
@@ -1434,7 +633,7 @@ void ReunionPage::dessinerDepenses()
     tete->addWidget(m_ajouterDepense);
     l->addLayout(tete);
     if (m.depenses.empty())
-        l->addWidget(noteReunionPage(QStringLiteral("Aucune dépense."), p));
+        l->addWidget(noteReunion(QStringLiteral("Aucune dépense."), p));
     for (int i = 0; i < int(m.depenses.size()); ++i) {
         const Json &r = m.depenses[size_t(i)];
         const QString devise = json::texte(r, "devise_code");
@@ -1463,7 +662,7 @@ void ReunionPage::dessinerDepenses()
         connect(activer, &QPushButton::clicked, this, [this]() { activerCasSociaux(); });
         l->addWidget(activer, 0, Qt::AlignLeft);
     } else if (m.aides.empty()) {
-        l->addWidget(noteReunionPage(QStringLiteral("Aucune aide sociale pendant cette réunion."), p));
+        l->addWidget(noteReunion(QStringLiteral("Aucune aide sociale pendant cette réunion."), p));
     }
     for (int i = 0; i < int(m.aides.size()); ++i) {
         const Json &r = m.aides[size_t(i)];
@@ -1524,23 +723,28 @@ QCoro::Task<> ReunionPage::activerCasSociaux()
         charger();
 }
 
-QCoro::Task<> ReunionPage::ajouterAide()
-{
-    if (!m_modele)
-        co_return;
-    QPointer<ReunionPage> garde(this);
-    if (!equipe::verifierDroit(this, org(), QStringLiteral("depense")))
-        co_return;
-    const QList<CasSocial> cas = m_modele->casSociaux().liste;
-    if (cas.isEmpty()) {
-        appli::msg(this, QStringLiteral("Aucun cas social défini. Ajoute-les dans « Réglages protégés »."));
-        co_return;
-    }
-    const ReunionModele &m = *m_modele;
+namespace {
 
-    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Aide sociale"), QString(), QStringLiteral("Ajouter"));
-    d->setObjectName(QStringLiteral("dialogueAide"));
-    // The beneficiary: typed by number or name, or picked from the list.
+// The aid dialog's fields.
+struct FormulaireAide
+{
+    ui::DialogueSaisie *dialogue = nullptr;
+    QComboBox *membre = nullptr;
+    QButtonGroup *cas = nullptr;
+    QLineEdit *montant = nullptr;
+    QComboBox *devise = nullptr;
+
+    // The member: the chosen row, or the one whose text was typed whole.
+    int membreChoisi() const
+    {
+        const int i = membre->findText(membre->currentText().trimmed(), Qt::MatchFixedString);
+        return i < 0 ? membre->currentIndex() : i;
+    }
+};
+
+// The beneficiary: typed by number or name, or picked from the list.
+QComboBox *choixBeneficiaireAide(const ReunionModele &m, ui::DialogueSaisie *d)
+{
     auto *membre = new QComboBox(d);
     membre->setObjectName(QStringLiteral("membre"));
     membre->setEditable(true);
@@ -1554,7 +758,11 @@ QCoro::Task<> ReunionPage::ajouterAide()
     membre->completer()->setCompletionMode(QCompleter::PopupCompletion);
     membre->setCurrentIndex(-1);
     d->corps()->addWidget(membre);
+    return membre;
+}
 
+QButtonGroup *pucesCasSocialAide(const QList<CasSocial> &cas, ui::DialogueSaisie *d)
+{
     auto *legende = new QLabel(QStringLiteral("Cas social"), d);
     legende->setFont(ui::police(0.85, QFont::DemiBold));
     d->corps()->addWidget(legende);
@@ -1568,22 +776,40 @@ QCoro::Task<> ReunionPage::ajouterAide()
         flux->addWidget(p);
     }
     d->corps()->addLayout(flux);
+    return groupe;
+}
 
+void rangeeMontantAide(FormulaireAide &f, const ReunionModele &m)
+{
+    ui::DialogueSaisie *d = f.dialogue;
     auto *rangee = new QHBoxLayout();
-    auto *montant = new QLineEdit(d);
-    montant->setObjectName(QStringLiteral("montantAide"));
-    montant->setPlaceholderText(QStringLiteral("Montant de l'aide"));
-    montant->setAccessibleName(QStringLiteral("Montant de l'aide"));
-    montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    rangee->addWidget(montant, 1);
-    auto *devise = new QComboBox(d);
-    devise->setObjectName(QStringLiteral("deviseAide"));
-    devise->setAccessibleName(QStringLiteral("Devise"));
-    devise->addItems(m.choixDevises());
-    devise->setCurrentIndex(std::max<qsizetype>(0, m.choixDevises().indexOf(m.reference)));
-    rangee->addWidget(devise);
+    f.montant = new QLineEdit(d);
+    f.montant->setObjectName(QStringLiteral("montantAide"));
+    f.montant->setPlaceholderText(QStringLiteral("Montant de l'aide"));
+    f.montant->setAccessibleName(QStringLiteral("Montant de l'aide"));
+    f.montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    rangee->addWidget(f.montant, 1);
+    f.devise = new QComboBox(d);
+    f.devise->setObjectName(QStringLiteral("deviseAide"));
+    f.devise->setAccessibleName(QStringLiteral("Devise"));
+    f.devise->addItems(m.choixDevises());
+    f.devise->setCurrentIndex(std::max<qsizetype>(0, m.choixDevises().indexOf(m.reference)));
+    rangee->addWidget(f.devise);
     d->corps()->addLayout(rangee);
-    connect(groupe, &QButtonGroup::idClicked, d, [&cas, montant, devise](int i) {
+}
+
+// cas outlives the dialog: a chosen case fills in its currency and amount.
+FormulaireAide formulaireAide(QWidget *page, const ReunionModele &m, const QList<CasSocial> &cas)
+{
+    FormulaireAide f;
+    f.dialogue = new ui::DialogueSaisie(page, QStringLiteral("Aide sociale"), QString(), QStringLiteral("Ajouter"));
+    f.dialogue->setObjectName(QStringLiteral("dialogueAide"));
+    f.membre = choixBeneficiaireAide(m, f.dialogue);
+    f.cas = pucesCasSocialAide(cas, f.dialogue);
+    rangeeMontantAide(f, m);
+    QLineEdit *montant = f.montant;
+    QComboBox *devise = f.devise;
+    QObject::connect(f.cas, &QButtonGroup::idClicked, f.dialogue, [&cas, montant, devise](int i) {
         const CasSocial &c = cas[i];
         if (devise->findText(c.devise) < 0)
             devise->addItem(c.devise);
@@ -1591,22 +817,35 @@ QCoro::Task<> ReunionPage::ajouterAide()
         if (c.montant > 0)
             montant->setText(regles::fmtTaux(c.montant));
     });
+    return f;
+}
 
-    // The member: the chosen row, or the one whose text was typed whole.
-    const auto membreChoisi = [membre]() {
-        const int i = membre->findText(membre->currentText().trimmed(), Qt::MatchFixedString);
-        return i < 0 ? membre->currentIndex() : i;
-    };
+} // namespace
+
+QCoro::Task<> ReunionPage::ajouterAide()
+{
+    if (!m_modele)
+        co_return;
+    QPointer<ReunionPage> garde(this);
+    if (!equipe::verifierDroit(this, org(), QStringLiteral("depense")))
+        co_return;
+    const QList<CasSocial> cas = m_modele->casSociaux().liste;
+    if (cas.isEmpty()) {
+        appli::msg(this, QStringLiteral("Aucun cas social défini. Ajoute-les dans « Réglages protégés »."));
+        co_return;
+    }
+    const FormulaireAide f = formulaireAide(this, *m_modele, cas);
+    ui::DialogueSaisie *d = f.dialogue;
     // A refused entry keeps the dialog open with what was typed.
-    d->definirVerification([this, membreChoisi, groupe, montant, devise]() -> std::optional<QString> {
+    d->definirVerification([this, f]() -> std::optional<QString> {
         if (!m_modele)
             return std::nullopt;
-        const int i = membreChoisi();
+        const int i = f.membreChoisi();
         std::optional<QString> refus;
-        if (i < 0 || i >= int(m_modele->membres.size()) || groupe->checkedId() < 0)
+        if (i < 0 || i >= int(m_modele->membres.size()) || f.cas->checkedId() < 0)
             refus = QStringLiteral("Choisis le membre, le cas social et le montant.");
         else
-            refus = m_modele->refusMontantAide(montant->text(), devise->currentText());
+            refus = m_modele->refusMontantAide(f.montant->text(), f.devise->currentText());
         if (refus)
             appli::msg(this, *refus);
         return refus;
@@ -1620,15 +859,15 @@ QCoro::Task<> ReunionPage::ajouterAide()
     if (issue != QDialog::Accepted || !m_modele)
         co_return;
 
-    const int im = membreChoisi();
-    const int ic = groupe->checkedId();
-    const std::optional<Montant> lu = Montant::lire(montant->text(), devise->currentText(), m_modele->decDe(devise->currentText()));
+    const int im = f.membreChoisi();
+    const int ic = f.cas->checkedId();
+    const QString code = f.devise->currentText();
+    const std::optional<Montant> lu = Montant::lire(f.montant->text(), code, m_modele->decDe(code));
     const double valeur = lu ? lu->valeur() : 0;
     if (im < 0 || im >= int(m_modele->membres.size()) || ic < 0 || !(valeur > 0)) {
         appli::msg(this, QStringLiteral("Choisis le membre, le cas social et le montant."));
         co_return;
     }
-    const QString code = devise->currentText();
     // A custom role's ceiling holds for an aid as for any outflow.
     if (!equipe::verifierLimites(this, org(), code, valeur))
         co_return;

@@ -84,6 +84,10 @@ private:
     QCoro::Task<> chargerDevises();
     QCoro::Task<> ouvrirDevises();
     QCoro::Task<> changerHeure();
+    // The steps of the validation that may stop it: the meeting's day still
+    // open, then the funds its own rows draw on (each tells why it stops).
+    QCoro::Task<bool> jourOuvert();
+    QCoro::Task<bool> fondsSuffisants();
     void ordonnerTabulation();
     // The sections "Dépenses de la réunion" and, with solidarity, the social
     // cases, redrawn after each change of their lists.

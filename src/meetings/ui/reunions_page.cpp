@@ -111,27 +111,42 @@ void ReunionsPage::afficher(const DonneesOrg &d)
 {
     const VueDonnees bundle = d.vue();
     const reunions::Decimales dec = caisse::decimalesDe(&devises());
-    const QString reference = json::texte(org(), "devise_reference");
     const Json actifs = reunions::membresActifs(bundle);
     const QList<Alerte> alertes = alertes::calculerAlertes(bundle.cles, bundle.mv, &devises());
-    const QList<alertes::AlertesMembre> parMembre = alertes::parMembre(alertes);
     int nonInfo = 0;
     for (const Alerte &a : alertes)
         nonInfo += a.niveau != Niveau::info;
 
-    // 2. A new meeting, for those who may record one.
-    m_nouvelle = nullptr;
-    if (equipe::peut(org(), QStringLiteral("reunion"))) {
-        m_nouvelle = new ui::BoutonPlein(QStringLiteral("Nouvelle réunion"), contenu());
-        m_nouvelle->setObjectName(QStringLiteral("nouvelleReunion"));
-        m_nouvelle->setMinimumHeight(48);
-        m_nouvelle->setToolTip(QStringLiteral("Ctrl+N"));
-        m_nouvelle->setEnabled(!actifs.empty());
-        connect(m_nouvelle, &QPushButton::clicked, this, [this]() { nouvelleReunion(); });
-        corps()->addWidget(m_nouvelle);
-    }
+    boutonNouvelleReunion(actifs);
+    raccourcis(bundle, nonInfo);
+    carteProchaine(bundle);
+    // 5 to 8: members and history side by side (one under the other in a
+    // narrow window).
+    auto *colonnes = ui::Flux::colonnes(300, 20);
+    colonnes->ajouterLayout(colonneMembres(d, bundle, actifs, alertes::parMembre(alertes), dec));
+    colonnes->ajouterLayout(colonneHistorique(bundle, dec));
+    corps()->addLayout(colonnes);
+    corps()->addStretch(1);
+}
 
-    // 3. Shortcuts to the pages that exist.
+// 2. A new meeting, for those who may record one.
+void ReunionsPage::boutonNouvelleReunion(const Json &actifs)
+{
+    m_nouvelle = nullptr;
+    if (!equipe::peut(org(), QStringLiteral("reunion")))
+        return;
+    m_nouvelle = new ui::BoutonPlein(QStringLiteral("Nouvelle réunion"), contenu());
+    m_nouvelle->setObjectName(QStringLiteral("nouvelleReunion"));
+    m_nouvelle->setMinimumHeight(48);
+    m_nouvelle->setToolTip(QStringLiteral("Ctrl+N"));
+    m_nouvelle->setEnabled(!actifs.empty());
+    connect(m_nouvelle, &QPushButton::clicked, this, [this]() { nouvelleReunion(); });
+    corps()->addWidget(m_nouvelle);
+}
+
+// 3. Shortcuts to the pages that exist.
+void ReunionsPage::raccourcis(const VueDonnees &bundle, int nonInfo)
+{
     auto *puces = new ui::Flux(nullptr, 8);
     for (const reunions::Raccourci &r :
          reunions::raccourcis(org(), bundle, nonInfo, reunions::recusAEnvoyer(bundle))) {
@@ -157,22 +172,52 @@ void ReunionsPage::afficher(const DonneesOrg &d)
         puces->addWidget(p);
     }
     corps()->addLayout(puces);
+}
 
-    // 4. What the last meeting planned.
-    if (const std::optional<reunions::CarteProchaine> c = reunions::prochaineReunion(bundle)) {
-        auto *carte = new ui::Carte(contenu());
-        carte->setObjectName(QStringLiteral("carteProchaine"));
-        carte->setStyleSheet(QStringLiteral("ui--Carte { background: %1; }").arg(theme::couleurFondAttention().name()));
-        auto *l = new QVBoxLayout(carte);
-        l->setContentsMargins(16, 12, 16, 12);
-        l->addWidget(etiquette(c->titre, 1.0, QFont::Bold, theme::texte(), carte));
-        l->addWidget(etiquette(c->taches, 1.0, QFont::Normal, theme::texte(), carte));
-        corps()->addWidget(carte);
-    }
+// 4. What the last meeting planned.
+void ReunionsPage::carteProchaine(const VueDonnees &bundle)
+{
+    const std::optional<reunions::CarteProchaine> c = reunions::prochaineReunion(bundle);
+    if (!c)
+        return;
+    auto *carte = new ui::Carte(contenu());
+    carte->setObjectName(QStringLiteral("carteProchaine"));
+    carte->setStyleSheet(QStringLiteral("ui--Carte { background: %1; }").arg(theme::couleurFondAttention().name()));
+    auto *l = new QVBoxLayout(carte);
+    l->setContentsMargins(16, 12, 16, 12);
+    l->addWidget(etiquette(c->titre, 1.0, QFont::Bold, theme::texte(), carte));
+    l->addWidget(etiquette(c->taches, 1.0, QFont::Normal, theme::texte(), carte));
+    corps()->addWidget(carte);
+}
 
-    // 5 to 8: members and history side by side (one under the other in a
-    // narrow window).
-    auto *colonnes = ui::Flux::colonnes(300, 20);
+namespace {
+
+// A member's alert icon, when his alerts call for one.
+QLabel *pastilleMembreReunions(const QList<alertes::AlertesMembre> &parMembre, const QString &id)
+{
+    const std::optional<alertes::Pastille> p = alertes::pastille(alertes::duMembre(parMembre, id));
+    if (!p)
+        return nullptr;
+    auto *pastilleW = new QLabel;
+    pastilleW->setObjectName(QStringLiteral("pastille"));
+    // The glyph alone says nothing: its tooltip gives the alerts it stands for.
+    QStringList raisons;
+    for (const Alerte &a : alertes::duMembre(parMembre, id))
+        if (a.niveau != Niveau::info)
+            raisons << a.message;
+    pastilleW->setToolTip(raisons.join(u'\n'));
+    pastilleW->setPixmap(ui::imageIcone(p->icone == alertes::Pastille::Icone::erreur ? QStringLiteral("error")
+                                                                          : QStringLiteral("warning"),
+                                        p->couleur, p->taille));
+    return pastilleW;
+}
+
+} // namespace
+
+QVBoxLayout *ReunionsPage::colonneMembres(const DonneesOrg &d, const VueDonnees &bundle, const Json &actifs,
+                                          const QList<alertes::AlertesMembre> &parMembre, const reunions::Decimales &dec)
+{
+    const QString reference = json::texte(org(), "devise_reference");
     auto *gauche = new QVBoxLayout();
     gauche->setSpacing(6);
     gauche->addWidget(titreSection(QStringLiteral("Membres (touche pour ouvrir la fiche)"), contenu()));
@@ -181,20 +226,7 @@ void ReunionsPage::afficher(const DonneesOrg &d)
     const Json parts = regles::partsParMembre(d.mouvements(), ConfigParts::de(d.cfg()));
     for (const Json &m : actifs) {
         const QString id = json::valeurTexte(m, "id");
-        QLabel *pastilleW = nullptr;
-        if (const std::optional<alertes::Pastille> p = alertes::pastille(alertes::duMembre(parMembre, id))) {
-            pastilleW = new QLabel;
-            pastilleW->setObjectName(QStringLiteral("pastille"));
-            // The glyph alone says nothing: its tooltip gives the alerts it stands for.
-            QStringList raisons;
-            for (const Alerte &a : alertes::duMembre(parMembre, id))
-                if (a.niveau != Niveau::info)
-                    raisons << a.message;
-            pastilleW->setToolTip(raisons.join(u'\n'));
-            pastilleW->setPixmap(ui::imageIcone(p->icone == alertes::Pastille::Icone::erreur ? QStringLiteral("error")
-                                                                                  : QStringLiteral("warning"),
-                                                p->couleur, p->taille));
-        }
+        QLabel *pastilleW = pastilleMembreReunions(parMembre, id);
         auto *r = rangee(QStringLiteral("membre_") + id, reunion_ui::badgeRond(json::valeurTexte(m, "numero"), theme::couleurDoux(), theme::em(), nullptr),
                          json::valeurTexte(m, "nom_complet"), pastilleW,
                          reunions::ligneEpargneMembre(bundle, reference, id, dec, parts), QString(), contenu());
@@ -202,7 +234,11 @@ void ReunionsPage::afficher(const DonneesOrg &d)
         gauche->addWidget(r);
     }
     gauche->addStretch(1);
+    return gauche;
+}
 
+QVBoxLayout *ReunionsPage::colonneHistorique(const VueDonnees &bundle, const reunions::Decimales &dec)
+{
     auto *droite = new QVBoxLayout();
     droite->setSpacing(6);
     droite->addWidget(titreSection(QStringLiteral("Historique des réunions"), contenu()));
@@ -221,10 +257,7 @@ void ReunionsPage::afficher(const DonneesOrg &d)
         droite->addWidget(r);
     }
     droite->addStretch(1);
-    colonnes->ajouterLayout(gauche);
-    colonnes->ajouterLayout(droite);
-    corps()->addLayout(colonnes);
-    corps()->addStretch(1);
+    return droite;
 }
 
 QCoro::Task<> ReunionsPage::nouvelleReunion()

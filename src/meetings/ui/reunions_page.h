@@ -6,9 +6,12 @@
 // stand side by side. Every page opened from here reloads the hub when it
 // closes; the hub also follows the store's changes.
 
+#include "meetings/alertes.h"
+#include "meetings/reunions.h"
 #include "pages/pageorg.h"
 
 class QPushButton;
+class QVBoxLayout;
 
 class ReunionsPage : public PageOrg
 {
@@ -32,6 +35,14 @@ private:
     // Through the protected sections, then reloads whether it opened or not.
     QCoro::Task<> ouvrirP(QString rubrique, ui::Page *page, bool toujours = false);
     QCoro::Task<> ouvrirRaccourci(QString nom, QString rubrique, bool toujours);
+
+    // The parts of the page, top to bottom.
+    void boutonNouvelleReunion(const Json &actifs);
+    void raccourcis(const VueDonnees &bundle, int nonInfo);
+    void carteProchaine(const VueDonnees &bundle);
+    QVBoxLayout *colonneMembres(const DonneesOrg &d, const VueDonnees &bundle, const Json &actifs,
+                                const QList<alertes::AlertesMembre> &parMembre, const reunions::Decimales &dec);
+    QVBoxLayout *colonneHistorique(const VueDonnees &bundle, const reunions::Decimales &dec);
 
     QPushButton *m_nouvelle = nullptr;
 };

@@ -120,78 +120,94 @@ CreationOrg::CreationOrg(QWidget *parent) : ui::Page(parent)
     m_pile = new QStackedWidget(this);
     colonne->addWidget(m_pile, 1);
 
-    m_attente = new QWidget(m_pile);
-    {
-        auto *l = new QVBoxLayout(m_attente);
-        l->addStretch(1);
-        auto *roue = new QProgressBar(m_attente);
-        roue->setRange(0, 0);
-        roue->setTextVisible(false);
-        roue->setFixedWidth(220);
-        l->addWidget(roue, 0, Qt::AlignHCenter);
-        l->addStretch(1);
-    }
+    m_attente = pageAttente();
     m_pile->addWidget(m_attente);
-
-    auto *erreur = new QWidget(m_pile);
-    {
-        auto *l = new QVBoxLayout(erreur);
-        l->addStretch(1);
-        m_texteErreur = texteCreation(QString(), 1.0, QFont::Normal, theme::texte(), erreur);
-        m_texteErreur->setObjectName(QStringLiteral("erreurChargement"));
-        m_texteErreur->setAlignment(Qt::AlignCenter);
-        m_texteErreur->setMaximumWidth(ui::largeurFormulaire);
-        l->addWidget(m_texteErreur, 0, Qt::AlignHCenter);
-        l->addStretch(1);
-    }
-    m_pile->addWidget(erreur);
-
-    auto *assistant = new QWidget(m_pile);
-    {
-        auto *l = new QVBoxLayout(assistant);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(0);
-        auto *milieu = new QHBoxLayout;
-        milieu->setSpacing(0);
-        m_liste = new QWidget(assistant);
-        m_liste->setObjectName(QStringLiteral("listeEtapes"));
-        m_liste->setFixedWidth(230);
-        m_liste->setAttribute(Qt::WA_StyledBackground, true);
-        m_liste->setStyleSheet(QStringLiteral("QWidget#listeEtapes { background: %1; border-right: 1px solid %2; }")
-                                   .arg(theme::beige().name(), theme::couleurBordure().name()));
-        milieu->addWidget(m_liste);
-        m_defilement = new QScrollArea(assistant);
-        m_defilement->setWidgetResizable(true);
-        m_defilement->setFrameShape(QFrame::NoFrame);
-        milieu->addWidget(m_defilement, 1);
-        l->addLayout(milieu, 1);
-
-        auto *bas = new QWidget(assistant);
-        bas->setObjectName(QStringLiteral("barreBas"));
-        bas->setAttribute(Qt::WA_StyledBackground, true);
-        bas->setStyleSheet(QStringLiteral("QWidget#barreBas { border-top: 1px solid %1; }").arg(theme::couleurBordure().name()));
-        auto *lb = new QHBoxLayout(bas);
-        lb->setContentsMargins(16, 10, 16, 10);
-        m_retour = new QPushButton(QStringLiteral("Retour"), bas);
-        m_retour->setObjectName(QStringLiteral("retour"));
-        m_retour->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 18px; padding: 8px 20px; color: %1; "
-                                               "background: transparent; }")
-                                    .arg(theme::em().name()));
-        m_retour->setCursor(Qt::PointingHandCursor);
-        connect(m_retour, &QPushButton::clicked, this, [this] { precedent(); });
-        lb->addWidget(m_retour);
-        lb->addStretch(1);
-        m_suivant = new ui::BoutonPlein(QStringLiteral("Suivant"), bas);
-        m_suivant->setObjectName(QStringLiteral("suivant"));
-        m_suivant->setToolTip(QStringLiteral("Entrée"));
-        connect(m_suivant, &QPushButton::clicked, this, [this] { suivant(); });
-        lb->addWidget(m_suivant);
-        l->addWidget(bas);
-    }
-    m_pile->addWidget(assistant);
+    m_pile->addWidget(pageErreur());
+    m_pile->addWidget(pageAssistant());
     m_pile->setCurrentIndex(0);
 
     charger();
+}
+
+// A busy ring while the countries and types load.
+QWidget *CreationOrg::pageAttente()
+{
+    auto *attente = new QWidget(m_pile);
+    auto *l = new QVBoxLayout(attente);
+    l->addStretch(1);
+    auto *roue = new QProgressBar(attente);
+    roue->setRange(0, 0);
+    roue->setTextVisible(false);
+    roue->setFixedWidth(220);
+    l->addWidget(roue, 0, Qt::AlignHCenter);
+    l->addStretch(1);
+    return attente;
+}
+
+QWidget *CreationOrg::pageErreur()
+{
+    auto *erreur = new QWidget(m_pile);
+    auto *l = new QVBoxLayout(erreur);
+    l->addStretch(1);
+    m_texteErreur = texteCreation(QString(), 1.0, QFont::Normal, theme::texte(), erreur);
+    m_texteErreur->setObjectName(QStringLiteral("erreurChargement"));
+    m_texteErreur->setAlignment(Qt::AlignCenter);
+    m_texteErreur->setMaximumWidth(ui::largeurFormulaire);
+    l->addWidget(m_texteErreur, 0, Qt::AlignHCenter);
+    l->addStretch(1);
+    return erreur;
+}
+
+// The list of steps beside the step shown, over the bar of its buttons.
+QWidget *CreationOrg::pageAssistant()
+{
+    auto *assistant = new QWidget(m_pile);
+    auto *l = new QVBoxLayout(assistant);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    auto *milieu = new QHBoxLayout;
+    milieu->setSpacing(0);
+    m_liste = new QWidget(assistant);
+    m_liste->setObjectName(QStringLiteral("listeEtapes"));
+    m_liste->setFixedWidth(230);
+    m_liste->setAttribute(Qt::WA_StyledBackground, true);
+    m_liste->setStyleSheet(QStringLiteral("QWidget#listeEtapes { background: %1; border-right: 1px solid %2; }")
+                               .arg(theme::beige().name(), theme::couleurBordure().name()));
+    milieu->addWidget(m_liste);
+    m_defilement = new QScrollArea(assistant);
+    m_defilement->setWidgetResizable(true);
+    m_defilement->setFrameShape(QFrame::NoFrame);
+    milieu->addWidget(m_defilement, 1);
+    l->addLayout(milieu, 1);
+
+    l->addWidget(barreBoutons(assistant));
+    return assistant;
+}
+
+// "Retour" and "Suivant".
+QWidget *CreationOrg::barreBoutons(QWidget *parent)
+{
+    auto *bas = new QWidget(parent);
+    bas->setObjectName(QStringLiteral("barreBas"));
+    bas->setAttribute(Qt::WA_StyledBackground, true);
+    bas->setStyleSheet(QStringLiteral("QWidget#barreBas { border-top: 1px solid %1; }").arg(theme::couleurBordure().name()));
+    auto *lb = new QHBoxLayout(bas);
+    lb->setContentsMargins(16, 10, 16, 10);
+    m_retour = new QPushButton(QStringLiteral("Retour"), bas);
+    m_retour->setObjectName(QStringLiteral("retour"));
+    m_retour->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 18px; padding: 8px 20px; color: %1; "
+                                           "background: transparent; }")
+                                .arg(theme::em().name()));
+    m_retour->setCursor(Qt::PointingHandCursor);
+    connect(m_retour, &QPushButton::clicked, this, [this] { precedent(); });
+    lb->addWidget(m_retour);
+    lb->addStretch(1);
+    m_suivant = new ui::BoutonPlein(QStringLiteral("Suivant"), bas);
+    m_suivant->setObjectName(QStringLiteral("suivant"));
+    m_suivant->setToolTip(QStringLiteral("Entrée"));
+    connect(m_suivant, &QPushButton::clicked, this, [this] { suivant(); });
+    lb->addWidget(m_suivant);
+    return bas;
 }
 
 QString CreationOrg::titre() const { return m_barre->titre(); }
@@ -385,6 +401,14 @@ void CreationOrg::etapeIdentite(QVBoxLayout *l, QWidget *p)
     logo->setObjectName(QStringLiteral("choixLogo"));
     l->addWidget(logo);
 
+    cartesTypes(l, p);
+    pucesVariantes(l, p);
+    menuPays(l, p);
+    ligneDateCreation(l, p);
+}
+
+void CreationOrg::cartesTypes(QVBoxLayout *l, QWidget *p)
+{
     l->addSpacing(6);
     l->addWidget(texteCreation(QStringLiteral("Type d'organisation *"), 1.0, QFont::Normal, theme::gris(), p));
     const QString choisi = json::valeurTexte(m_e.typeChoisi, "id");
@@ -417,7 +441,11 @@ void CreationOrg::etapeIdentite(QVBoxLayout *l, QWidget *p)
         grille->addWidget(carte);
     }
     l->addLayout(grille);
+}
 
+// The chosen type's variants, "Standard" first.
+void CreationOrg::pucesVariantes(QVBoxLayout *l, QWidget *p)
+{
     const Json variantes = json::liste(m_e.typeChoisi, "variantes");
     if (m_e.typeChoisi.is_object() && !variantes.empty()) {
         auto *rangee = new ui::Flux(nullptr, 6);
@@ -439,7 +467,10 @@ void CreationOrg::etapeIdentite(QVBoxLayout *l, QWidget *p)
         }
         l->addLayout(rangee);
     }
+}
 
+void CreationOrg::menuPays(QVBoxLayout *l, QWidget *p)
+{
     l->addSpacing(6);
     l->addWidget(texteCreation(QStringLiteral("Pays (tape pour chercher)"), 1.0, QFont::Normal, theme::texte(), p));
     m_menuPays = menuFiltrant(p, QStringLiteral("pays"), QStringLiteral("Pays"));
@@ -452,7 +483,10 @@ void CreationOrg::etapeIdentite(QVBoxLayout *l, QWidget *p)
             choisirPays(code);
     });
     l->addWidget(m_menuPays);
+}
 
+void CreationOrg::ligneDateCreation(QVBoxLayout *l, QWidget *p)
+{
     auto *date = new QHBoxLayout;
     QLabel *ligneDate = texteCreation(QStringLiteral("Date de création : ") + jourFrCreation(m_e.dateDeCreation, QStringLiteral("non précisée")),
                               1.0, QFont::Normal, theme::texte(), p);
@@ -521,6 +555,16 @@ void CreationOrg::etapeClassification(QVBoxLayout *l, QWidget *p)
     champ(l, p, QStringLiteral("Numéro d'enregistrement (si applicable)"), QStringLiteral("numero"), &creation::Etat::champNumero);
     champ(l, p, QStringLiteral("Agrément ou autorisation (si requis)"), QStringLiteral("agrement"), &creation::Etat::champAgrement);
     champ(l, p, QStringLiteral("Autorité de supervision (si applicable)"), QStringLiteral("autorite"), &creation::Etat::champAutorite);
+    champTextes(l, p);
+    reglementeeEtVerifiePar(l, p);
+    ligneDateVerification(l, p);
+    pucesStatutReglementaire(l, p);
+    declarationCreditPrive(l, p);
+    boiteAlerteVerification(l, p);
+}
+
+void CreationOrg::champTextes(QVBoxLayout *l, QWidget *p)
+{
     l->addWidget(texteCreation(QStringLiteral("Textes et règles applicables"), 1.0, QFont::Normal, theme::texte(), p));
     auto *textes = new QPlainTextEdit(m_e.champTextes, p);
     textes->setObjectName(QStringLiteral("textes"));
@@ -532,7 +576,11 @@ void CreationOrg::etapeClassification(QVBoxLayout *l, QWidget *p)
         m_saisie = true;
     });
     l->addWidget(textes);
+}
 
+// Whether the activity is regulated, and who checked the record.
+void CreationOrg::reglementeeEtVerifiePar(QVBoxLayout *l, QWidget *p)
+{
     ui::Interrupteur *regle = ligneInterrupteur(l, p, QStringLiteral("Organisation réglementée"),
                                                 QStringLiteral("Un agrément est exigé pour recevoir de l'épargne ou accorder du crédit."),
                                                 theme::gris(), QStringLiteral("reglementee"));
@@ -547,7 +595,10 @@ void CreationOrg::etapeClassification(QVBoxLayout *l, QWidget *p)
                                &creation::Etat::champVerifiePar);
     // Each keystroke shows or hides the alert below.
     connect(verifie, &QLineEdit::textChanged, this, [this] { majAlerteVerification(); });
+}
 
+void CreationOrg::ligneDateVerification(QVBoxLayout *l, QWidget *p)
+{
     auto *date = new QHBoxLayout;
     QLabel *ligneDate = texteCreation(QStringLiteral("Date de vérification : ") + jourFrCreation(m_e.dateDeVerification, QStringLiteral("non vérifiée")),
                               1.0, QFont::Normal, theme::texte(), p);
@@ -560,7 +611,10 @@ void CreationOrg::etapeClassification(QVBoxLayout *l, QWidget *p)
     connect(bouton, &QPushButton::clicked, this, [this] { choisirDate(true); });
     date->addWidget(bouton);
     l->addLayout(date);
+}
 
+void CreationOrg::pucesStatutReglementaire(QVBoxLayout *l, QWidget *p)
+{
     l->addWidget(texteCreation(QStringLiteral("Statut réglementaire de l'activité"), 1.0, QFont::DemiBold, theme::texte(), p));
     auto *puces = new ui::Flux(nullptr, 6);
     auto *groupe = new QButtonGroup(p);
@@ -582,7 +636,11 @@ void CreationOrg::etapeClassification(QVBoxLayout *l, QWidget *p)
         puces->addWidget(puce);
     }
     l->addLayout(puces);
+}
 
+// Private lending: the lender declares he lends his own funds.
+void CreationOrg::declarationCreditPrive(QVBoxLayout *l, QWidget *p)
+{
     if (creation::typeCode(m_e) == QLatin1String("credit_prive")) {
         QFrame *b = boite(QStringLiteral("Crédit privé individuel : Nuvra aide à gérer des prêts faits avec les fonds PROPRES du créancier "
                                          "(particulier, entreprise ou organisation). Ce n'est pas une autorisation d'exercer une activité "
@@ -600,7 +658,10 @@ void CreationOrg::etapeClassification(QVBoxLayout *l, QWidget *p)
         b->layout()->addWidget(coche);
         l->addWidget(b);
     }
+}
 
+void CreationOrg::boiteAlerteVerification(QVBoxLayout *l, QWidget *p)
+{
     m_alerteVerification =
         boite(QStringLiteral("Tant que la fiche n'est pas vérifiée, l'épargne, le crédit et les autres fonctions réglementées restent "
                              "désactivés. Tu pourras la compléter plus tard dans « Modules et conformité »."),

@@ -58,11 +58,27 @@ protected:
 private:
     QCoro::Task<> charger();
     QCoro::Task<> demanderSortie();
+    // The pages of the stack: waiting, the load's failure, the wizard.
+    QWidget *pageAttente();
+    QWidget *pageErreur();
+    QWidget *pageAssistant();
+    QWidget *barreBoutons(QWidget *parent);
     void dessiner();
     void dessinerListe();
     QWidget *titreEtape(const QString &titre, const QString &sousTitre, QWidget *parent);
     void etapeIdentite(QVBoxLayout *l, QWidget *p);
     void etapeClassification(QVBoxLayout *l, QWidget *p);
+    // The parts of those two steps, top to bottom.
+    void cartesTypes(QVBoxLayout *l, QWidget *p);
+    void pucesVariantes(QVBoxLayout *l, QWidget *p);
+    void menuPays(QVBoxLayout *l, QWidget *p);
+    void ligneDateCreation(QVBoxLayout *l, QWidget *p);
+    void champTextes(QVBoxLayout *l, QWidget *p);
+    void reglementeeEtVerifiePar(QVBoxLayout *l, QWidget *p);
+    void ligneDateVerification(QVBoxLayout *l, QWidget *p);
+    void pucesStatutReglementaire(QVBoxLayout *l, QWidget *p);
+    void declarationCreditPrive(QVBoxLayout *l, QWidget *p);
+    void boiteAlerteVerification(QVBoxLayout *l, QWidget *p);
     void etapeDevises(QVBoxLayout *l, QWidget *p);
     void etapeModules(QVBoxLayout *l, QWidget *p);
     void etapeRegles(QVBoxLayout *l, QWidget *p);

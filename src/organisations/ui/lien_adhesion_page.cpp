@@ -210,6 +210,16 @@ QWidget *LienAdhesionPage::carteLien(QWidget *parent)
     url->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     l->addWidget(url);
 
+    boutonsLien(l, carte, actif);
+    interrupteurLien(l, carte, actif);
+    boutonChangerLien(l, carte);
+    messageAccueil(l, carte);
+    return carte;
+}
+
+// "Envoyer le lien" (while it is active) and "Copier".
+void LienAdhesionPage::boutonsLien(QVBoxLayout *l, QWidget *carte, bool actif)
+{
     auto *boutons = new QHBoxLayout;
     auto *envoyer = new ui::BoutonPlein(QStringLiteral("Envoyer le lien"), carte);
     envoyer->setObjectName(QStringLiteral("envoyerLien"));
@@ -224,7 +234,10 @@ QWidget *LienAdhesionPage::carteLien(QWidget *parent)
     boutons->addWidget(copie);
     boutons->addStretch(1);
     l->addLayout(boutons);
+}
 
+void LienAdhesionPage::interrupteurLien(QVBoxLayout *l, QWidget *carte, bool actif)
+{
     auto *ligneInter = new QHBoxLayout;
     auto *libelle = texteLienAdhesionPage(QStringLiteral("Accepter de nouvelles demandes"), carte);
     ligneInter->addWidget(libelle, 1);
@@ -238,14 +251,21 @@ QWidget *LienAdhesionPage::carteLien(QWidget *parent)
     });
     ligneInter->addWidget(inter);
     l->addLayout(ligneInter);
+}
 
+void LienAdhesionPage::boutonChangerLien(QVBoxLayout *l, QWidget *carte)
+{
     auto *renouveler = new ui::BoutonTexte(QStringLiteral("Changer le lien"), carte);
     renouveler->setObjectName(QStringLiteral("changerLien"));
     renouveler->setIcon(ui::icone(QStringLiteral("autorenew"), theme::em(), 18));
     renouveler->setProperty("bloqueOccupe", true);
     connect(renouveler, &QPushButton::clicked, this, [this] { this->renouveler(); });
     l->addWidget(renouveler, 0, Qt::AlignLeft);
+}
 
+// The welcome message, its count of characters, saved by its button or Enter.
+void LienAdhesionPage::messageAccueil(QVBoxLayout *l, QWidget *carte)
+{
     auto *champ = ui::ajouterChampEtiquete(l, QStringLiteral("Message d'accueil (facultatif)"), carte);
     champ->setObjectName(QStringLiteral("messageAccueil"));
     champ->setMaxLength(kMessageMax);
@@ -274,6 +294,68 @@ QWidget *LienAdhesionPage::carteLien(QWidget *parent)
     };
     connect(enregistrer, &QAction::triggered, this, sauver);
     connect(champ, &QLineEdit::returnPressed, this, sauver);
+}
+
+namespace {
+
+// A request already dealt with: accepted or refused, and when.
+QWidget *ligneDemandeTraitee(const Json &demande, QWidget *colonne)
+{
+    auto *ligne = new QWidget(colonne);
+    ligne->setObjectName(QStringLiteral("demandeTraitee"));
+    auto *rl = new QHBoxLayout(ligne);
+    rl->setContentsMargins(8, 2, 8, 2);
+    rl->setSpacing(12);
+    const bool acceptee = adhesion::estAcceptee(demande);
+    auto *icone = new QLabel(ligne);
+    icone->setPixmap(ui::imageIcone(acceptee ? QStringLiteral("check_circle") : QStringLiteral("cancel"),
+                                    acceptee ? theme::em() : theme::gris(), 20));
+    rl->addWidget(icone, 0, Qt::AlignTop);
+    auto *textes = new QVBoxLayout;
+    textes->setSpacing(0);
+    textes->addWidget(texteLienAdhesionPage(json::texte(demande, "nom_complet"), ligne));
+    auto *quand = texteLienAdhesionPage(adhesion::ligneTraitee(demande), ligne, 0.86);
+    ui::teinter(quand, theme::gris());
+    textes->addWidget(quand);
+    rl->addLayout(textes, 1);
+    return ligne;
+}
+
+} // namespace
+
+// A waiting request: who, how to reach him, his message, and the buttons to
+// refuse or accept it.
+ui::Carte *LienAdhesionPage::carteDemande(const Json &demande, QWidget *colonne)
+{
+    auto *carte = new ui::Carte(colonne);
+    carte->setObjectName(QStringLiteral("demandeAttente"));
+    auto *cl = new QHBoxLayout(carte);
+    cl->setContentsMargins(16, 12, 12, 12);
+    auto *textes = new QVBoxLayout;
+    textes->setSpacing(2);
+    textes->addWidget(texteLienAdhesionPage(json::texte(demande, "nom_complet"), carte, 1.0, QFont::DemiBold));
+    auto *contact = texteLienAdhesionPage(adhesion::contactDe(demande), carte, 0.93);
+    contact->setObjectName(QStringLiteral("contactDemande"));
+    ui::teinter(contact, theme::gris());
+    textes->addWidget(contact);
+    const QString message = json::texte(demande, "message");
+    if (!message.isEmpty())
+        textes->addWidget(texteLienAdhesionPage(QStringLiteral("« ") + message + QStringLiteral(" »"), carte, 0.93));
+    auto *recue = texteLienAdhesionPage(adhesion::ligneRecue(demande), carte, 0.79);
+    ui::teinter(recue, theme::gris());
+    textes->addWidget(recue);
+    cl->addLayout(textes, 1);
+    auto *refuser = new ui::BoutonTexte(QStringLiteral("Refuser"), carte);
+    refuser->setObjectName(QStringLiteral("refuser"));
+    refuser->definirDanger(true);
+    auto *accepter = new ui::BoutonPlein(QStringLiteral("Accepter"), carte);
+    accepter->setObjectName(QStringLiteral("accepter"));
+    for (QPushButton *b : {static_cast<QPushButton *>(refuser), static_cast<QPushButton *>(accepter)})
+        b->setProperty("bloqueOccupe", true);
+    connect(refuser, &QPushButton::clicked, this, [this, demande] { apres(this, [this, demande] { traiter(demande, false); }); });
+    connect(accepter, &QPushButton::clicked, this, [this, demande] { apres(this, [this, demande] { traiter(demande, true); }); });
+    cl->addWidget(refuser, 0, Qt::AlignBottom);
+    cl->addWidget(accepter, 0, Qt::AlignBottom);
     return carte;
 }
 
@@ -295,63 +377,15 @@ QWidget *LienAdhesionPage::colonneDemandes(QWidget *parent)
         l->addWidget(vide);
     }
     int i = 0;
-    for (const Json &demande : d.attente) {
-        auto *carte = new ui::Carte(colonne);
-        carte->setObjectName(QStringLiteral("demandeAttente"));
-        auto *cl = new QHBoxLayout(carte);
-        cl->setContentsMargins(16, 12, 12, 12);
-        auto *textes = new QVBoxLayout;
-        textes->setSpacing(2);
-        textes->addWidget(texteLienAdhesionPage(json::texte(demande, "nom_complet"), carte, 1.0, QFont::DemiBold));
-        auto *contact = texteLienAdhesionPage(adhesion::contactDe(demande), carte, 0.93);
-        contact->setObjectName(QStringLiteral("contactDemande"));
-        ui::teinter(contact, theme::gris());
-        textes->addWidget(contact);
-        const QString message = json::texte(demande, "message");
-        if (!message.isEmpty())
-            textes->addWidget(texteLienAdhesionPage(QStringLiteral("« ") + message + QStringLiteral(" »"), carte, 0.93));
-        auto *recue = texteLienAdhesionPage(adhesion::ligneRecue(demande), carte, 0.79);
-        ui::teinter(recue, theme::gris());
-        textes->addWidget(recue);
-        cl->addLayout(textes, 1);
-        auto *refuser = new ui::BoutonTexte(QStringLiteral("Refuser"), carte);
-        refuser->setObjectName(QStringLiteral("refuser"));
-        refuser->definirDanger(true);
-        auto *accepter = new ui::BoutonPlein(QStringLiteral("Accepter"), carte);
-        accepter->setObjectName(QStringLiteral("accepter"));
-        for (QPushButton *b : {static_cast<QPushButton *>(refuser), static_cast<QPushButton *>(accepter)})
-            b->setProperty("bloqueOccupe", true);
-        connect(refuser, &QPushButton::clicked, this, [this, demande] { apres(this, [this, demande] { traiter(demande, false); }); });
-        connect(accepter, &QPushButton::clicked, this, [this, demande] { apres(this, [this, demande] { traiter(demande, true); }); });
-        cl->addWidget(refuser, 0, Qt::AlignBottom);
-        cl->addWidget(accepter, 0, Qt::AlignBottom);
-        l->addWidget(new ui::Apparition(carte, i++, colonne));
-    }
+    for (const Json &demande : d.attente)
+        l->addWidget(new ui::Apparition(carteDemande(demande, colonne), i++, colonne));
     if (!d.traitees.empty()) {
         l->addSpacing(8);
         auto *titreTraitees = new QLabel(QStringLiteral("Déjà traitées"), colonne);
         titreTraitees->setProperty("role", "entete");
         l->addWidget(titreTraitees);
-        for (const Json &demande : d.traitees) {
-            auto *ligne = new QWidget(colonne);
-            ligne->setObjectName(QStringLiteral("demandeTraitee"));
-            auto *rl = new QHBoxLayout(ligne);
-            rl->setContentsMargins(8, 2, 8, 2);
-            rl->setSpacing(12);
-            const bool acceptee = adhesion::estAcceptee(demande);
-            auto *icone = new QLabel(ligne);
-            icone->setPixmap(ui::imageIcone(acceptee ? QStringLiteral("check_circle") : QStringLiteral("cancel"),
-                                            acceptee ? theme::em() : theme::gris(), 20));
-            rl->addWidget(icone, 0, Qt::AlignTop);
-            auto *textes = new QVBoxLayout;
-            textes->setSpacing(0);
-            textes->addWidget(texteLienAdhesionPage(json::texte(demande, "nom_complet"), ligne));
-            auto *quand = texteLienAdhesionPage(adhesion::ligneTraitee(demande), ligne, 0.86);
-            ui::teinter(quand, theme::gris());
-            textes->addWidget(quand);
-            rl->addLayout(textes, 1);
-            l->addWidget(ligne);
-        }
+        for (const Json &demande : d.traitees)
+            l->addWidget(ligneDemandeTraitee(demande, colonne));
     }
     l->addSpacing(8);
     auto *note = texteLienAdhesionPage(QStringLiteral("Ne mets jamais de paiement dans ce lien. Le serveur limite les demandes répétées et ne "

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QBoxLayout;
+class QVBoxLayout;
 class QLineEdit;
 class QProgressBar;
 class QToolButton;
@@ -42,7 +43,13 @@ private:
     void construire();
     void majOccupe();
     QWidget *carteLien(QWidget *parent);
+    // The parts of the link's card, top to bottom.
+    void boutonsLien(QVBoxLayout *l, QWidget *carte, bool actif);
+    void interrupteurLien(QVBoxLayout *l, QWidget *carte, bool actif);
+    void boutonChangerLien(QVBoxLayout *l, QWidget *carte);
+    void messageAccueil(QVBoxLayout *l, QWidget *carte);
     QWidget *colonneDemandes(QWidget *parent);
+    ui::Carte *carteDemande(const Json &demande, QWidget *colonne);
 
     Json m_org;
     std::optional<Json> m_lien;

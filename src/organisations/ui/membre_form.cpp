@@ -25,6 +25,25 @@ QString titreDe(qint64 numero, const Json &ligne)
                              : QStringLiteral("Nouveau membre");
 }
 
+// A field under its label.
+QWidget *blocMembreForm(QWidget *c, const QString &libelle, QWidget *carte)
+{
+    auto *b = new QWidget(carte);
+    auto *v = new QVBoxLayout(b);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    if (!libelle.isEmpty()) {
+        auto *l = new QLabel(libelle, b);
+        l->setWordWrap(true);
+        l->setBuddy(c);
+        v->addWidget(l);
+    }
+    c->setParent(b);
+    v->addWidget(c);
+    v->addStretch(1);
+    return b;
+}
+
 } // namespace
 
 MembreForm::MembreForm(QString orgId, qint64 numero, Json ligne, QStringList requis, QWidget *parent)
@@ -45,32 +64,25 @@ MembreForm::MembreForm(QString orgId, qint64 numero, Json ligne, QStringList req
     auto *grille = ui::Flux::colonnes(260, 14);
     corps()->addWidget(carte);
 
-    // A field under its label.
-    const auto bloc = [carte](QWidget *c, const QString &libelle) {
-        auto *b = new QWidget(carte);
-        auto *v = new QVBoxLayout(b);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(6);
-        if (!libelle.isEmpty()) {
-            auto *l = new QLabel(libelle, b);
-            l->setWordWrap(true);
-            l->setBuddy(c);
-            v->addWidget(l);
-        }
-        c->setParent(b);
-        v->addWidget(c);
-        v->addStretch(1);
-        return b;
-    };
-
     m_nom = champ(QStringLiteral("nom"), QStringLiteral("Noms complets *"), m_depart.nom);
     ui::majusculesAuxMots(m_nom);
     definirFocusInitial(m_nom);
-    pile->addWidget(bloc(m_nom, QStringLiteral("Noms complets *")));
+    pile->addWidget(blocMembreForm(m_nom, QStringLiteral("Noms complets *"), carte));
     pile->addSpacing(8);
     pile->addLayout(grille);
 
     // Sex (cannot be cleared once chosen) and date of birth.
+    grille->addWidget(pucesSexe(carte));
+    grille->addWidget(boutonDate(carte));
+    montrerDate();
+    coordonnees(grille, carte);
+    boutonEnregistrer();
+    ordreTabulation();
+    m_nom->setFocus();
+}
+
+QWidget *MembreForm::pucesSexe(QWidget *carte)
+{
     auto *sexe = new QWidget(carte);
     auto *sexeLigne = new ui::Flux(sexe, 6);
     sexeLigne->setContentsMargins(0, 0, 0, 0);
@@ -90,15 +102,22 @@ MembreForm::MembreForm(QString orgId, qint64 numero, Json ligne, QStringList req
         m_sexe->addButton(p);
         sexeLigne->addWidget(p);
     }
-    grille->addWidget(sexe);
+    return sexe;
+}
+
+QWidget *MembreForm::boutonDate(QWidget *carte)
+{
     m_date = new QPushButton(carte);
     m_date->setObjectName(QStringLiteral("date"));
     m_date->setProperty("classe", QStringLiteral("contour"));
     m_date->setIcon(ui::icone(QStringLiteral("calendar_today"), theme::em(), 18));
     connect(m_date, &QPushButton::clicked, this, [this] { choisirDate(); });
-    grille->addWidget(bloc(m_date, QString()));
-    montrerDate();
+    return blocMembreForm(m_date, QString(), carte);
+}
 
+// The contact fields, each under its label (a star when it is required).
+void MembreForm::coordonnees(ui::Flux *grille, QWidget *carte)
+{
     const QString c = QStringLiteral("telephone"), e = QStringLiteral("email"), d = QStringLiteral("domicile"),
                   pi = QStringLiteral("piece_identite"), pr = QStringLiteral("profession"),
                   pc = QStringLiteral("personne_contact");
@@ -111,8 +130,11 @@ MembreForm::MembreForm(QString orgId, qint64 numero, Json ligne, QStringList req
     m_profession = champ(pr, QStringLiteral("Profession") + etoile(pr), m_depart.profession);
     m_contact = champ(pc, QStringLiteral("Personne à contacter (nom et téléphone)") + etoile(pc), m_depart.personneContact);
     for (QLineEdit *c : {m_tel, m_email, m_domicile, m_piece, m_profession, m_contact})
-        grille->addWidget(bloc(c, c->placeholderText()));
+        grille->addWidget(blocMembreForm(c, c->placeholderText(), carte));
+}
 
+void MembreForm::boutonEnregistrer()
+{
     m_bouton = new ui::BoutonPlein(m_ligne.is_object() ? QStringLiteral("Enregistrer les modifications")
                                                        : QStringLiteral("Enregistrer le membre"),
                                    contenu());
@@ -120,13 +142,15 @@ MembreForm::MembreForm(QString orgId, qint64 numero, Json ligne, QStringList req
     m_bouton->setDefault(true);
     connect(m_bouton, &QPushButton::clicked, this, [this] { enregistrer(); });
     corps()->addWidget(m_bouton, 0, Qt::AlignRight);
+}
 
-    // Tab follows the reading order: name, sex, date, then the two columns row by row.
+// Tab follows the reading order: name, sex, date, then the two columns row by row.
+void MembreForm::ordreTabulation()
+{
     QWidget *ordre[] = {m_nom, m_sexe->buttons().value(0), m_sexe->buttons().value(1), m_date, m_tel, m_email,
                         m_domicile, m_piece, m_profession, m_contact, m_bouton};
     for (size_t i = 0; i + 1 < std::size(ordre); ++i)
         setTabOrder(ordre[i], ordre[i + 1]);
-    m_nom->setFocus();
 }
 
 QLineEdit *MembreForm::champ(const QString &nom, const QString &libelle, const QString &valeur)

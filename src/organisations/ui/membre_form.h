@@ -13,6 +13,9 @@
 class QLineEdit;
 class QPushButton;
 class QButtonGroup;
+namespace ui {
+class Flux;
+}
 
 class MembreForm : public ui::PageDefilante
 {
@@ -32,6 +35,12 @@ protected:
 
 private:
     QLineEdit *champ(const QString &nom, const QString &libelle, const QString &valeur);
+    // The parts of the form, in the order of the card.
+    QWidget *pucesSexe(QWidget *carte);
+    QWidget *boutonDate(QWidget *carte);
+    void coordonnees(ui::Flux *grille, QWidget *carte);
+    void boutonEnregistrer();
+    void ordreTabulation();
     void choisirDate();
     void montrerDate();
     QCoro::Task<> choisirDateTache();

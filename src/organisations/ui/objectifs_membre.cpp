@@ -176,6 +176,64 @@ void ObjectifsMembre::construire()
             w->show();
 }
 
+namespace {
+
+// The currency chips, the chosen one first; devise and dessiner live as long
+// as the dialog.
+void pucesDeviseObjectif(ui::DialogueSaisie *d, QString &devise, std::function<void()> &dessiner,
+                         const objectifs::Epargne &epargne, const Json &org)
+{
+    auto *puces = new QWidget(d);
+    puces->setObjectName(QStringLiteral("devises"));
+    auto *flux = new ui::Flux(puces, 8);
+    auto *groupe = new QButtonGroup(d);
+    // The chips redrawn with the chosen currency first.
+    dessiner = [=, &devise, &dessiner]() {
+        for (QAbstractButton *b : groupe->buttons()) {
+            groupe->removeButton(b);
+            b->deleteLater();
+        }
+        for (const QString &code : objectifs::devisesProposees(devise, epargne, org)) {
+            auto *p = new ui::Puce(code, ui::Puce::Choix, puces);
+            p->setCheckable(true);
+            p->setChecked(code == devise);
+            groupe->addButton(p);
+            flux->addWidget(p);
+            QObject::connect(p, &QPushButton::clicked, d, [&devise, &dessiner, code]() {
+                if (code == devise)
+                    return;
+                devise = code;
+                dessiner(); // the old chips go later, not under the click
+
+            });
+        }
+    };
+    dessiner();
+    d->corps()->addWidget(puces);
+}
+
+// "Date visée (facultatif)": the day chosen lands in dateCible, which lives
+// as long as the dialog.
+void boutonDateObjectif(ui::DialogueSaisie *d, std::optional<QDate> &dateCible)
+{
+    auto *date = new ui::BoutonTexte(QStringLiteral("Date visée (facultatif)"), d, QStringLiteral("calendar_today"));
+    date->setObjectName(QStringLiteral("date"));
+    date->setAutoDefault(false);
+    QObject::connect(date, &QPushButton::clicked, d, [d, date, &dateCible]() -> QCoro::Task<> {
+        QPointer<QPushButton> g(date);
+        const QDate aujourdhui = credits::aujourdhui();
+        auto t = ui::choisirDate(d, QStringLiteral("Date visée"), aujourdhui, aujourdhui.addDays(3650), aujourdhui.addDays(90));
+        const std::optional<QDate> j = co_await std::move(t);
+        if (!g || !j)
+            co_return;
+        dateCible = *j;
+        g->setText(QStringLiteral("Pour le ") + credits::dateFr(credits::jour(*j)));
+    });
+    d->corps()->addWidget(date, 0, Qt::AlignLeft);
+}
+
+} // namespace
+
 QCoro::Task<> ObjectifsMembre::ajouter()
 {
     if (!m_etat || !objectifs::peutGererObjectifs(m_etat->org()))
@@ -193,48 +251,9 @@ QCoro::Task<> ObjectifsMembre::ajouter()
     QLineEdit *montant = d->ajouterChamp(QStringLiteral("Montant visé"));
     montant->setObjectName(QStringLiteral("montant"));
     montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    auto *puces = new QWidget(d);
-    puces->setObjectName(QStringLiteral("devises"));
-    auto *flux = new ui::Flux(puces, 8);
-    auto *groupe = new QButtonGroup(d);
-    const objectifs::Epargne epargne = m_epargne;
-    // The chips redrawn with the chosen currency first.
-    std::function<void()> dessiner = [=, &devise, &dessiner]() {
-        for (QAbstractButton *b : groupe->buttons()) {
-            groupe->removeButton(b);
-            b->deleteLater();
-        }
-        for (const QString &code : objectifs::devisesProposees(devise, epargne, org)) {
-            auto *p = new ui::Puce(code, ui::Puce::Choix, puces);
-            p->setCheckable(true);
-            p->setChecked(code == devise);
-            groupe->addButton(p);
-            flux->addWidget(p);
-            connect(p, &QPushButton::clicked, d, [&devise, &dessiner, code]() {
-                if (code == devise)
-                    return;
-                devise = code;
-                dessiner(); // the old chips go later, not under the click
-
-            });
-        }
-    };
-    dessiner();
-    d->corps()->addWidget(puces);
-    auto *date = new ui::BoutonTexte(QStringLiteral("Date visée (facultatif)"), d, QStringLiteral("calendar_today"));
-    date->setObjectName(QStringLiteral("date"));
-    date->setAutoDefault(false);
-    connect(date, &QPushButton::clicked, d, [d, date, &dateCible]() -> QCoro::Task<> {
-        QPointer<QPushButton> g(date);
-        const QDate aujourdhui = credits::aujourdhui();
-        auto t = ui::choisirDate(d, QStringLiteral("Date visée"), aujourdhui, aujourdhui.addDays(3650), aujourdhui.addDays(90));
-        const std::optional<QDate> j = co_await std::move(t);
-        if (!g || !j)
-            co_return;
-        dateCible = *j;
-        g->setText(QStringLiteral("Pour le ") + credits::dateFr(credits::jour(*j)));
-    });
-    d->corps()->addWidget(date, 0, Qt::AlignLeft);
+    std::function<void()> dessiner;
+    pucesDeviseObjectif(d, devise, dessiner, m_epargne, org);
+    boutonDateObjectif(d, dateCible);
 
     const int r = co_await ui::attendre(d);
     if (!garde || !etat)

@@ -141,11 +141,11 @@ QCoro::Task<bool> confirmerSecurise(QWidget *contexte, QString action, QString n
     co_return true;
 }
 
-QCoro::Task<> actionsOrg(QWidget *contexte, Json org)
+namespace {
+
+// The organisation's logo and name over the sheet's actions.
+void enteteActionsOrg(ui::FeuilleBas *feuille, const Json &org)
 {
-    QPointer<QWidget> garde(contexte);
-    auto *feuille = new ui::FeuilleBas(contexte);
-    feuille->setObjectName(QStringLiteral("feuilleActionsOrg"));
     auto *entete = new QHBoxLayout;
     entete->setContentsMargins(12, 0, 12, 4);
     entete->setSpacing(12);
@@ -158,47 +158,70 @@ QCoro::Task<> actionsOrg(QWidget *contexte, Json org)
     trait->setFrameShape(QFrame::HLine);
     trait->setStyleSheet(QStringLiteral("color: %1;").arg(theme::couleurBordure().name()));
     feuille->contenu()->addWidget(trait);
+}
+
+// In place of the owner's actions: the user's role, and why he may not change the organisation.
+void ligneRoleActionsOrg(ui::FeuilleBas *feuille, const Json &org)
+{
+    auto *role = new QWidget(feuille);
+    role->setObjectName(QStringLiteral("ligneRole"));
+    auto *rl = new QHBoxLayout(role);
+    rl->setContentsMargins(20, 8, 12, 8);
+    rl->setSpacing(16);
+    auto *i = new QLabel(role);
+    i->setPixmap(ui::imageIcone(QStringLiteral("info"), theme::gris(), 22));
+    rl->addWidget(i);
+    auto *textes = new QVBoxLayout;
+    textes->addWidget(new QLabel(QStringLiteral("Ton rôle : ") + equipe::nomMonRole(org), role));
+    auto *s = new QLabel(QStringLiteral("Seul le propriétaire peut modifier ou supprimer cette organisation"), role);
+    s->setWordWrap(true);
+    s->setFont(ui::police(0.86));
+    ui::teinter(s, theme::gris());
+    textes->addWidget(s);
+    rl->addLayout(textes, 1);
+    feuille->contenu()->addWidget(role);
+}
+
+// An action's row; it closes the sheet with 10 + the action.
+void boutonActionOrg(ui::FeuilleBas *feuille, LigneActions l)
+{
+    QPushButton *b = nullptr;
+    switch (l) {
+    case LigneActions::Ouvrir:
+        b = ligneFeuille(feuille, QStringLiteral("open_in_new"), QStringLiteral("Ouvrir"), {}, theme::texte());
+        b->setObjectName(QStringLiteral("action_ouvrir"));
+        break;
+    case LigneActions::Role:
+        return;
+    case LigneActions::Modifier:
+        b = ligneFeuille(feuille, QStringLiteral("edit"), QStringLiteral("Modifier le nom et le logo"), {}, theme::texte());
+        b->setObjectName(QStringLiteral("action_modifier"));
+        break;
+    case LigneActions::Corbeille:
+        b = ligneFeuille(feuille, QStringLiteral("delete"), QStringLiteral("Mettre à la corbeille"),
+                         QStringLiteral("Restaurable à tout moment depuis la corbeille"), theme::bord());
+        b->setObjectName(QStringLiteral("action_corbeille"));
+        break;
+    }
+    const int code = 10 + int(l);
+    QObject::connect(b, &QPushButton::clicked, feuille, [feuille, code] { feuille->done(code); });
+    feuille->contenu()->addWidget(b);
+}
+
+} // namespace
+
+QCoro::Task<> actionsOrg(QWidget *contexte, Json org)
+{
+    QPointer<QWidget> garde(contexte);
+    auto *feuille = new ui::FeuilleBas(contexte);
+    feuille->setObjectName(QStringLiteral("feuilleActionsOrg"));
+    enteteActionsOrg(feuille, org);
     const QList<LigneActions> lignes = lignesActions(org);
     for (const LigneActions l : lignes) {
-        QPushButton *b = nullptr;
-        switch (l) {
-        case LigneActions::Ouvrir:
-            b = ligneFeuille(feuille, QStringLiteral("open_in_new"), QStringLiteral("Ouvrir"), {}, theme::texte());
-            b->setObjectName(QStringLiteral("action_ouvrir"));
-            break;
-        case LigneActions::Role: {
-            auto *role = new QWidget(feuille);
-            role->setObjectName(QStringLiteral("ligneRole"));
-            auto *rl = new QHBoxLayout(role);
-            rl->setContentsMargins(20, 8, 12, 8);
-            rl->setSpacing(16);
-            auto *i = new QLabel(role);
-            i->setPixmap(ui::imageIcone(QStringLiteral("info"), theme::gris(), 22));
-            rl->addWidget(i);
-            auto *textes = new QVBoxLayout;
-            textes->addWidget(new QLabel(QStringLiteral("Ton rôle : ") + equipe::nomMonRole(org), role));
-            auto *s = new QLabel(QStringLiteral("Seul le propriétaire peut modifier ou supprimer cette organisation"), role);
-            s->setWordWrap(true);
-            s->setFont(ui::police(0.86));
-            ui::teinter(s, theme::gris());
-            textes->addWidget(s);
-            rl->addLayout(textes, 1);
-            feuille->contenu()->addWidget(role);
-            continue;
-        }
-        case LigneActions::Modifier:
-            b = ligneFeuille(feuille, QStringLiteral("edit"), QStringLiteral("Modifier le nom et le logo"), {}, theme::texte());
-            b->setObjectName(QStringLiteral("action_modifier"));
-            break;
-        case LigneActions::Corbeille:
-            b = ligneFeuille(feuille, QStringLiteral("delete"), QStringLiteral("Mettre à la corbeille"),
-                             QStringLiteral("Restaurable à tout moment depuis la corbeille"), theme::bord());
-            b->setObjectName(QStringLiteral("action_corbeille"));
-            break;
-        }
-        const int code = 10 + int(l);
-        QObject::connect(b, &QPushButton::clicked, feuille, [feuille, code] { feuille->done(code); });
-        feuille->contenu()->addWidget(b);
+        if (l == LigneActions::Role)
+            ligneRoleActionsOrg(feuille, org);
+        else
+            boutonActionOrg(feuille, l);
     }
     auto attente = ui::attendre(feuille);
     const int choix = co_await std::move(attente);
@@ -344,13 +367,7 @@ void CorbeillePage::recharger()
         // An unreadable store shows an empty trash rather than nothing.
     }
     if (orgs.empty()) {
-        corps()->addStretch(1);
-        auto *vide = new QLabel(QStringLiteral("La corbeille est vide."), contenu());
-        vide->setObjectName(QStringLiteral("corbeilleVide"));
-        vide->setAlignment(Qt::AlignCenter);
-        ui::teinter(vide, theme::gris());
-        corps()->addWidget(vide);
-        corps()->addStretch(2);
+        corbeilleVide();
         return;
     }
     auto *note = new QLabel(QStringLiteral("Les organisations de la corbeille gardent toutes leurs données. La suppression "
@@ -361,65 +378,89 @@ void CorbeillePage::recharger()
     ui::teinter(note, theme::gris());
     corps()->addWidget(note);
     int i = 0;
-    for (const Json &org : orgs) {
-        auto *carte = new ui::Carte(contenu());
-        carte->setObjectName(QStringLiteral("carteCorbeille"));
-        // One line in a wide window; in a narrow one the actions go under
-        // the name.
-        auto *rangee = new ui::Flux(carte, 12);
-        rangee->setContentsMargins(16, 12, 12, 12);
-        rangee->addWidget(organisations::avatarOrg(org, 22, carte));
-        auto *bloc = new QWidget(carte);
-        auto *textes = new QVBoxLayout(bloc);
-        textes->setContentsMargins(0, 0, 0, 0);
-        textes->setSpacing(2);
-        auto *nom = new QLabel(json::valeurTexte(org, "nom"), carte);
-        nom->setFont(ui::police(1.0, QFont::DemiBold));
-        nom->setWordWrap(true);
-        textes->addWidget(nom);
-        auto *date = new QLabel(organisations::ligneCorbeille(org), carte);
-        date->setObjectName(QStringLiteral("dateCorbeille"));
-        date->setWordWrap(true);
-        ui::teinter(date, theme::gris());
-        textes->addWidget(date);
-        rangee->ajouterEtire(bloc);
-        if (organisations::actionsCorbeille(org)) {
-            auto *restaurer = new ui::BoutonTexte(QStringLiteral("Restaurer"), carte);
-            ui::definirPropriete(restaurer, "classe", QStringLiteral("contour"));
-            restaurer->setObjectName(QStringLiteral("restaurer"));
-            restaurer->setIcon(ui::icone(QStringLiteral("restore_from_trash"), theme::em(), 18));
-            auto *supprimer = new ui::BoutonTexte(QStringLiteral("Supprimer définitivement"), carte);
-            supprimer->setObjectName(QStringLiteral("supprimer"));
-            supprimer->definirDanger(true);
-            for (QPushButton *b : {static_cast<QPushButton *>(restaurer), static_cast<QPushButton *>(supprimer)}) {
-                b->setEnabled(!m_occupe);
-                b->setProperty("actionCorbeille", true);
-            }
-            // Started once the click is over: both redraw the list, and
-            // with it the button clicked.
-            connect(restaurer, &QPushButton::clicked, this, [this, org] {
-                QMetaObject::invokeMethod(this, [this, org] { this->restaurer(org); }, Qt::QueuedConnection);
-            });
-            connect(supprimer, &QPushButton::clicked, this, [this, org] {
-                QMetaObject::invokeMethod(this, [this, org] { this->supprimer(org); }, Qt::QueuedConnection);
-            });
-            rangee->addWidget(restaurer);
-            rangee->addWidget(supprimer);
-        } else {
-            // The same role row as in the actions sheet: only a manager may
-            // bring it back or erase it.
-            auto *role = new QLabel(QStringLiteral("Ton rôle : ") + equipe::nomMonRole(org) + QLatin1Char('\n')
-                                        + QStringLiteral("Seul le propriétaire peut modifier ou supprimer cette organisation"),
-                                    carte);
-            role->setObjectName(QStringLiteral("ligneRole"));
-            role->setWordWrap(true);
-            role->setFont(ui::police(0.86));
-            ui::teinter(role, theme::gris());
-            rangee->ajouterEtire(role);
-        }
-        corps()->addWidget(new ui::Apparition(carte, i++, contenu()));
-    }
+    for (const Json &org : orgs)
+        corps()->addWidget(new ui::Apparition(carteCorbeille(org), i++, contenu()));
     corps()->addStretch(1);
+}
+
+void CorbeillePage::corbeilleVide()
+{
+    corps()->addStretch(1);
+    auto *vide = new QLabel(QStringLiteral("La corbeille est vide."), contenu());
+    vide->setObjectName(QStringLiteral("corbeilleVide"));
+    vide->setAlignment(Qt::AlignCenter);
+    ui::teinter(vide, theme::gris());
+    corps()->addWidget(vide);
+    corps()->addStretch(2);
+}
+
+ui::Carte *CorbeillePage::carteCorbeille(const Json &org)
+{
+    auto *carte = new ui::Carte(contenu());
+    carte->setObjectName(QStringLiteral("carteCorbeille"));
+    // One line in a wide window; in a narrow one the actions go under
+    // the name.
+    auto *rangee = new ui::Flux(carte, 12);
+    rangee->setContentsMargins(16, 12, 12, 12);
+    rangee->addWidget(organisations::avatarOrg(org, 22, carte));
+    auto *bloc = new QWidget(carte);
+    auto *textes = new QVBoxLayout(bloc);
+    textes->setContentsMargins(0, 0, 0, 0);
+    textes->setSpacing(2);
+    auto *nom = new QLabel(json::valeurTexte(org, "nom"), carte);
+    nom->setFont(ui::police(1.0, QFont::DemiBold));
+    nom->setWordWrap(true);
+    textes->addWidget(nom);
+    auto *date = new QLabel(organisations::ligneCorbeille(org), carte);
+    date->setObjectName(QStringLiteral("dateCorbeille"));
+    date->setWordWrap(true);
+    ui::teinter(date, theme::gris());
+    textes->addWidget(date);
+    rangee->ajouterEtire(bloc);
+    if (organisations::actionsCorbeille(org))
+        boutonsCorbeille(org, carte, rangee);
+    else
+        ligneRoleCorbeille(org, carte, rangee);
+    return carte;
+}
+
+// Restore and delete for good, started once the click is over: both redraw
+// the list, and with it the button clicked.
+void CorbeillePage::boutonsCorbeille(const Json &org, ui::Carte *carte, ui::Flux *rangee)
+{
+    auto *restaurer = new ui::BoutonTexte(QStringLiteral("Restaurer"), carte);
+    ui::definirPropriete(restaurer, "classe", QStringLiteral("contour"));
+    restaurer->setObjectName(QStringLiteral("restaurer"));
+    restaurer->setIcon(ui::icone(QStringLiteral("restore_from_trash"), theme::em(), 18));
+    auto *supprimer = new ui::BoutonTexte(QStringLiteral("Supprimer définitivement"), carte);
+    supprimer->setObjectName(QStringLiteral("supprimer"));
+    supprimer->definirDanger(true);
+    for (QPushButton *b : {static_cast<QPushButton *>(restaurer), static_cast<QPushButton *>(supprimer)}) {
+        b->setEnabled(!m_occupe);
+        b->setProperty("actionCorbeille", true);
+    }
+    connect(restaurer, &QPushButton::clicked, this, [this, org] {
+        QMetaObject::invokeMethod(this, [this, org] { this->restaurer(org); }, Qt::QueuedConnection);
+    });
+    connect(supprimer, &QPushButton::clicked, this, [this, org] {
+        QMetaObject::invokeMethod(this, [this, org] { this->supprimer(org); }, Qt::QueuedConnection);
+    });
+    rangee->addWidget(restaurer);
+    rangee->addWidget(supprimer);
+}
+
+// The same role row as in the actions sheet: only a manager may bring the
+// organisation back or erase it.
+void CorbeillePage::ligneRoleCorbeille(const Json &org, ui::Carte *carte, ui::Flux *rangee)
+{
+    auto *role = new QLabel(QStringLiteral("Ton rôle : ") + equipe::nomMonRole(org) + QLatin1Char('\n')
+                                + QStringLiteral("Seul le propriétaire peut modifier ou supprimer cette organisation"),
+                            carte);
+    role->setObjectName(QStringLiteral("ligneRole"));
+    role->setWordWrap(true);
+    role->setFont(ui::police(0.86));
+    ui::teinter(role, theme::gris());
+    rangee->ajouterEtire(role);
 }
 
 void CorbeillePage::definirOccupe(bool oui)

@@ -14,6 +14,10 @@
 
 class QLineEdit;
 class QPushButton;
+namespace ui {
+class Carte;
+class Flux;
+} // namespace ui
 
 namespace organisations {
 
@@ -65,5 +69,10 @@ public:
 
 private:
     void definirOccupe(bool oui);
+    // The parts of the list: the empty trash, or one card per organisation.
+    void corbeilleVide();
+    ui::Carte *carteCorbeille(const Json &org);
+    void boutonsCorbeille(const Json &org, ui::Carte *carte, ui::Flux *rangee);
+    void ligneRoleCorbeille(const Json &org, ui::Carte *carte, ui::Flux *rangee);
     bool m_occupe = false;
 };

@@ -118,6 +118,15 @@ void AvisPage::construire()
                    QStringLiteral("Tu utilises une version de test de Nuvra (v") + QString::fromLatin1(MiseAJour::version)
                        + QStringLiteral("). Dis-nous ce qui marche, ce qui coince et ce qui manque : chaque avis est lu par Velmor."));
 
+    etoilesNote(c, p);
+    pucesRubrique(c, p);
+    champAvis(c, p);
+    contactEtEnvoi(c, p);
+    mesAvisEnvoyes(c, p);
+}
+
+void AvisPage::etoilesNote(QVBoxLayout *c, QWidget *p)
+{
     reglages::entete(c, p, QStringLiteral("Ta note"));
     auto *etoiles = new QHBoxLayout();
     QList<QToolButton *> boutons;
@@ -144,7 +153,10 @@ void AvisPage::construire()
             peindre();
         });
     c->addLayout(etoiles);
+}
 
+void AvisPage::pucesRubrique(QVBoxLayout *c, QWidget *p)
+{
     reglages::entete(c, p, QStringLiteral("Sur quelle partie ?"));
     auto *groupe = new QButtonGroup(p);
     auto *flux = new ui::Flux(nullptr, 6);
@@ -161,7 +173,11 @@ void AvisPage::construire()
         flux->addWidget(puce);
     }
     c->addLayout(flux);
+}
 
+// The text, cut at its longest, and the count of its characters.
+void AvisPage::champAvis(QVBoxLayout *c, QWidget *p)
+{
     reglages::entete(c, p, QStringLiteral("Ton avis"));
     m_champ = new QPlainTextEdit(p);
     m_champ->setObjectName(QStringLiteral("texteAvis"));
@@ -191,7 +207,11 @@ void AvisPage::construire()
         m_texte = t;
         compteur->setText(QStringLiteral("%1/%2").arg(t.size()).arg(avis::longueurMax));
     });
+}
 
+// Whether Velmor may answer, then the send button (a busy ring while it sends).
+void AvisPage::contactEtEnvoi(QVBoxLayout *c, QWidget *p)
+{
     reglages::rangeeInterrupteur(c, p, QStringLiteral("Velmor peut me contacter à ce sujet"), QString(), m_contact,
                                  [this](bool oui) { m_contact = oui; });
 
@@ -211,7 +231,10 @@ void AvisPage::construire()
     }
     rangeeEnvoi->addStretch(1);
     c->addLayout(rangeeEnvoi);
+}
 
+void AvisPage::mesAvisEnvoyes(QVBoxLayout *c, QWidget *p)
+{
     reglages::entete(c, p, QStringLiteral("Mes avis envoyés"));
     if (m_mesAvis.empty()) {
         reglages::note(c, p, QStringLiteral("Aucun pour le moment."))->setObjectName(QStringLiteral("aucunAvis"));

@@ -10,6 +10,7 @@
 
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 class AvisPage : public reglages::PageReglage
 {
@@ -36,6 +37,12 @@ protected:
 
 private:
     QCoro::Task<> recharger();
+    // The parts of the page, top to bottom, in column c of p.
+    void etoilesNote(QVBoxLayout *c, QWidget *p);
+    void pucesRubrique(QVBoxLayout *c, QWidget *p);
+    void champAvis(QVBoxLayout *c, QWidget *p);
+    void contactEtEnvoi(QVBoxLayout *c, QWidget *p);
+    void mesAvisEnvoyes(QVBoxLayout *c, QWidget *p);
 
     int m_note = 0;
     QString m_rubrique = QStringLiteral("Réunions");

@@ -420,100 +420,109 @@ void SiteVelmorPage::construireListe()
         return;
     }
     QHBoxLayout *barre = barreConsole(c);
-    ui::TableRangees *t = nullptr;
-    if (m_onglet == 0) {
-        QPushButton *statuts = boutonConsole(barre, p, QStringLiteral("changerStatut"), QStringLiteral("more_vert"),
-                                            QStringLiteral("Changer le statut"), QString());
-        statuts->setToolTip(QStringLiteral("Entrée sur la ligne choisie"));
-        QPushButton *copie = boutonConsole(barre, p, QStringLiteral("copier"), QStringLiteral("content_copy"),
-                                          QStringLiteral("Copier le contact"), QStringLiteral("Ctrl+Shift+C"));
-        barre->addStretch(1);
-        t = reglages::tableListe(c, p, QStringLiteral("candidatures"), {QStringLiteral("Candidature"), QStringLiteral("Détails")},
-                                 int(lignes.size()));
-        int r = 0;
-        for (const Json &l : lignes) {
-            reglages::cellule(t, r, 0, console::titreCandidature(l), QIcon());
-            reglages::cellule(t, r, 1, console::sousTitreCandidature(l), QIcon());
-            ++r;
-        }
-        const auto remplir = [this](QMenu &menu, int rangee) {
-            if (size_t(rangee) >= m_candidatures.size())
-                return;
-            const Json l = m_candidatures[size_t(rangee)];
-            for (const auto &[code, libelle] : console::statutsCandidature()) {
-                const QString cc = code;
-                menu.addAction(libelle, this, [this, l, cc]() { statut(QStringLiteral("candidatures_testeurs"), l, cc); });
-            }
-            menu.addSeparator();
-            menu.addAction(QStringLiteral("Copier le contact"), this, [this, l]() { copier(console::contactCandidature(l), false); });
-        };
-        reglages::menuRangees(t, remplir);
-        QPointer<ui::TableRangees> table(t);
-        t->activer = [table, remplir](int rangee) {
-            if (table)
-                reglages::menuRangee(table, rangee, remplir);
-        };
-        connect(statuts, &QPushButton::clicked, this, [table]() {
-            if (table && table->activer)
-                table->activer(table->currentRow());
-        });
-        connect(copie, &QPushButton::clicked, this, [this, table]() {
-            if (table && table->currentRow() >= 0 && size_t(table->currentRow()) < m_candidatures.size())
-                copier(console::contactCandidature(m_candidatures[size_t(table->currentRow())]), true);
-        });
-    } else {
-        QPushButton *copie = boutonConsole(barre, p, QStringLiteral("copier"), QStringLiteral("content_copy"),
-                                          QStringLiteral("Copier le contact"), QStringLiteral("Ctrl+Shift+C"));
-        QPushButton *fait = boutonConsole(barre, p, QStringLiteral("traiter"), QStringLiteral("check"),
-                                         QStringLiteral("Marquer traité"), QStringLiteral("Ctrl+T"));
-        barre->addStretch(1);
-        t = reglages::tableListe(c, p, QStringLiteral("messages"), {QStringLiteral("Message"), QStringLiteral("Détails")},
-                                 int(lignes.size()));
-        IconesMarques icones;
-        int r = 0;
-        for (const Json &l : lignes) {
-            const console::Marque m = console::marqueMessage(l);
-            reglages::cellule(t, r, 0, console::titreMessage(l), icones(m), m.nom);
-            reglages::cellule(t, r, 1, console::sousTitreMessage(l), QIcon());
-            ++r;
-        }
-        const auto remplir = [this](QMenu &menu, int rangee) {
-            if (size_t(rangee) >= m_messages.size())
-                return;
-            const Json l = m_messages[size_t(rangee)];
-            menu.addAction(QStringLiteral("Copier le contact"), this, [this, l]() { copier(json::valeurTexte(l, "contact"), true); });
-            // A message already dealt with offers no second marking.
-            if (!console::messageTraite(l))
-                menu.addAction(QStringLiteral("Marquer traité"), this,
-                               [this, l]() { statut(QStringLiteral("messages_site"), l, QStringLiteral("traite")); });
-        };
-        reglages::menuRangees(t, remplir);
-        QPointer<ui::TableRangees> table(t);
-        t->activer = [table, remplir](int rangee) {
-            if (table)
-                reglages::menuRangee(table, rangee, remplir);
-        };
-        const auto choisie = [this, table]() -> std::optional<Json> {
-            if (!table || table->currentRow() < 0 || size_t(table->currentRow()) >= m_messages.size())
-                return std::nullopt;
-            return m_messages[size_t(table->currentRow())];
-        };
-        connect(copie, &QPushButton::clicked, this, [this, choisie]() {
-            if (const auto l = choisie())
-                copier(json::valeurTexte(*l, "contact"), true);
-        });
-        connect(fait, &QPushButton::clicked, this, [this, choisie]() {
-            if (const auto l = choisie(); l && !console::messageTraite(*l))
-                statut(QStringLiteral("messages_site"), *l, QStringLiteral("traite"));
-        });
-        const auto suivre = [fait, choisie]() {
-            const auto l = choisie();
-            fait->setEnabled(l && !console::messageTraite(*l));
-        };
-        connect(t, &QTableWidget::currentCellChanged, fait, suivre);
-        suivre();
-    }
+    ui::TableRangees *t = m_onglet == 0 ? listeCandidatures(c, p, barre, lignes) : listeMessages(c, p, barre, lignes);
     t->ajuster();
+}
+
+// The applications, their status changed from the row's menu.
+ui::TableRangees *SiteVelmorPage::listeCandidatures(QVBoxLayout *c, QWidget *p, QHBoxLayout *barre, const Json &lignes)
+{
+    QPushButton *statuts = boutonConsole(barre, p, QStringLiteral("changerStatut"), QStringLiteral("more_vert"),
+                                        QStringLiteral("Changer le statut"), QString());
+    statuts->setToolTip(QStringLiteral("Entrée sur la ligne choisie"));
+    QPushButton *copie = boutonConsole(barre, p, QStringLiteral("copier"), QStringLiteral("content_copy"),
+                                      QStringLiteral("Copier le contact"), QStringLiteral("Ctrl+Shift+C"));
+    barre->addStretch(1);
+    ui::TableRangees *t = reglages::tableListe(c, p, QStringLiteral("candidatures"),
+                                               {QStringLiteral("Candidature"), QStringLiteral("Détails")}, int(lignes.size()));
+    int r = 0;
+    for (const Json &l : lignes) {
+        reglages::cellule(t, r, 0, console::titreCandidature(l), QIcon());
+        reglages::cellule(t, r, 1, console::sousTitreCandidature(l), QIcon());
+        ++r;
+    }
+    const auto remplir = [this](QMenu &menu, int rangee) {
+        if (size_t(rangee) >= m_candidatures.size())
+            return;
+        const Json l = m_candidatures[size_t(rangee)];
+        for (const auto &[code, libelle] : console::statutsCandidature()) {
+            const QString cc = code;
+            menu.addAction(libelle, this, [this, l, cc]() { statut(QStringLiteral("candidatures_testeurs"), l, cc); });
+        }
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Copier le contact"), this, [this, l]() { copier(console::contactCandidature(l), false); });
+    };
+    reglages::menuRangees(t, remplir);
+    QPointer<ui::TableRangees> table(t);
+    t->activer = [table, remplir](int rangee) {
+        if (table)
+            reglages::menuRangee(table, rangee, remplir);
+    };
+    connect(statuts, &QPushButton::clicked, this, [table]() {
+        if (table && table->activer)
+            table->activer(table->currentRow());
+    });
+    connect(copie, &QPushButton::clicked, this, [this, table]() {
+        if (table && table->currentRow() >= 0 && size_t(table->currentRow()) < m_candidatures.size())
+            copier(console::contactCandidature(m_candidatures[size_t(table->currentRow())]), true);
+    });
+    return t;
+}
+
+// The site's messages, each marked dealt with once.
+ui::TableRangees *SiteVelmorPage::listeMessages(QVBoxLayout *c, QWidget *p, QHBoxLayout *barre, const Json &lignes)
+{
+    QPushButton *copie = boutonConsole(barre, p, QStringLiteral("copier"), QStringLiteral("content_copy"),
+                                      QStringLiteral("Copier le contact"), QStringLiteral("Ctrl+Shift+C"));
+    QPushButton *fait = boutonConsole(barre, p, QStringLiteral("traiter"), QStringLiteral("check"),
+                                     QStringLiteral("Marquer traité"), QStringLiteral("Ctrl+T"));
+    barre->addStretch(1);
+    ui::TableRangees *t = reglages::tableListe(c, p, QStringLiteral("messages"),
+                                               {QStringLiteral("Message"), QStringLiteral("Détails")}, int(lignes.size()));
+    IconesMarques icones;
+    int r = 0;
+    for (const Json &l : lignes) {
+        const console::Marque m = console::marqueMessage(l);
+        reglages::cellule(t, r, 0, console::titreMessage(l), icones(m), m.nom);
+        reglages::cellule(t, r, 1, console::sousTitreMessage(l), QIcon());
+        ++r;
+    }
+    const auto remplir = [this](QMenu &menu, int rangee) {
+        if (size_t(rangee) >= m_messages.size())
+            return;
+        const Json l = m_messages[size_t(rangee)];
+        menu.addAction(QStringLiteral("Copier le contact"), this, [this, l]() { copier(json::valeurTexte(l, "contact"), true); });
+        // A message already dealt with offers no second marking.
+        if (!console::messageTraite(l))
+            menu.addAction(QStringLiteral("Marquer traité"), this,
+                           [this, l]() { statut(QStringLiteral("messages_site"), l, QStringLiteral("traite")); });
+    };
+    reglages::menuRangees(t, remplir);
+    QPointer<ui::TableRangees> table(t);
+    t->activer = [table, remplir](int rangee) {
+        if (table)
+            reglages::menuRangee(table, rangee, remplir);
+    };
+    const auto choisie = [this, table]() -> std::optional<Json> {
+        if (!table || table->currentRow() < 0 || size_t(table->currentRow()) >= m_messages.size())
+            return std::nullopt;
+        return m_messages[size_t(table->currentRow())];
+    };
+    connect(copie, &QPushButton::clicked, this, [this, choisie]() {
+        if (const auto l = choisie())
+            copier(json::valeurTexte(*l, "contact"), true);
+    });
+    connect(fait, &QPushButton::clicked, this, [this, choisie]() {
+        if (const auto l = choisie(); l && !console::messageTraite(*l))
+            statut(QStringLiteral("messages_site"), *l, QStringLiteral("traite"));
+    });
+    const auto suivre = [fait, choisie]() {
+        const auto l = choisie();
+        fait->setEnabled(l && !console::messageTraite(*l));
+    };
+    connect(t, &QTableWidget::currentCellChanged, fait, suivre);
+    suivre();
+    return t;
 }
 
 QCoro::Task<> SiteVelmorPage::statut(QString table, Json ligne, QString code)

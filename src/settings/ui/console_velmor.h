@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QPlainTextEdit;
 class QLineEdit;
 
@@ -104,6 +105,10 @@ protected:
     void construireListe() override;
 
 private:
+    // The table of the tab shown, its buttons put in barre.
+    ui::TableRangees *listeCandidatures(QVBoxLayout *c, QWidget *p, QHBoxLayout *barre, const Json &lignes);
+    ui::TableRangees *listeMessages(QVBoxLayout *c, QWidget *p, QHBoxLayout *barre, const Json &lignes);
+
     Json m_candidatures = Json::array();
     Json m_messages = Json::array();
     int m_onglet = 0;

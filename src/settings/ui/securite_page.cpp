@@ -32,8 +32,16 @@ void SecuritePage::construire()
 {
     QVBoxLayout *c = colonne();
     QWidget *p = contenu();
-    const bool pin = Verrou::codeDefini();
 
+    cartePin(c, p);
+    rubriquesVerrouillees(c, p);
+    dejaEnPlace(c, p);
+}
+
+// The PIN's state and what can be done with it.
+void SecuritePage::cartePin(QVBoxLayout *c, QWidget *p)
+{
+    const bool pin = Verrou::codeDefini();
     auto *carte = new ui::Carte(p);
     carte->setObjectName(QStringLiteral("cartePin"));
     auto *interieur = new QVBoxLayout(carte);
@@ -79,7 +87,10 @@ void SecuritePage::construire()
     boutons->addStretch(1);
     interieur->addLayout(boutons);
     c->addWidget(carte);
+}
 
+void SecuritePage::rubriquesVerrouillees(QVBoxLayout *c, QWidget *p)
+{
     reglages::entete(c, p, QStringLiteral("Rubriques verrouillées"));
     reglages::note(c, p,
                    QStringLiteral("Une rubrique verrouillée demande le code de protection de l'organisation (ou ton mot "
@@ -92,7 +103,10 @@ void SecuritePage::construire()
                 moi->basculer(k, l, v);
         })->setObjectName(QStringLiteral("rubrique_") + cle);
     }
+}
 
+void SecuritePage::dejaEnPlace(QVBoxLayout *c, QWidget *p)
+{
     reglages::entete(c, p, QStringLiteral("Déjà en place"));
     const QString adresse = ReglagesBackend::lire().adresse;
     {

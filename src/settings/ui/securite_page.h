@@ -35,6 +35,10 @@ private:
     QCoro::Task<bool> codeActuel();
     // Asks a new code twice, then sets it in place of any old one.
     QCoro::Task<> definirNouveauCode();
+    // The parts of the page, top to bottom, in column c of p.
+    void cartePin(QVBoxLayout *c, QWidget *p);
+    void rubriquesVerrouillees(QVBoxLayout *c, QWidget *p);
+    void dejaEnPlace(QVBoxLayout *c, QWidget *p);
 };
 
 class NotificationsPage : public reglages::PageReglage

@@ -250,61 +250,87 @@ void EquipePage::afficher(const DonneesOrg &d)
     const Json &roles = d.roles();
     const Json lignes = equipe::lignesAffichees(d.equipe(), m_retires, m_surcouche);
 
+    carteProprietaire(noms);
+    if (lignes.empty())
+        aucunePersonne();
+    int index = 0;
+    for (const Json &ligne : lignes)
+        corps()->addWidget(new ui::Apparition(cartePersonne(ligne, noms, roles, maintenant), index++, contenu()));
+    if (m_gere)
+        cartePortail();
+    const bool avecRoles = roles.is_array() && !roles.empty();
+    explicationsRoles(roles);
+    if (m_gere && !avecRoles)
+        boutonCreerRole();
+    noteDroits();
+    corps()->addSpacing(m_gere ? 80 : 16); // the floating button stays clear of the last line
+    corps()->addStretch(1);
+}
+
+void EquipePage::carteProprietaire(const Json &noms)
+{
     ui::Carte *proprio = carteEquipePage(equipe_ui::avatar(theme::em(), QStringLiteral("military_tech"), theme::blanc(), nullptr),
                                equipe::titreProprietaire(org(), noms, Local::utilisateurActuel()),
                                QStringLiteral("Propriétaire · tous les droits ; gère l'équipe de l'organisation"), contenu());
     proprio->setObjectName(QStringLiteral("proprietaire"));
     corps()->addWidget(proprio);
+}
 
-    if (lignes.empty()) {
-        auto *vide = etiquette(QStringLiteral("Aucune autre personne pour le moment. Invite le président, le secrétaire, le trésorier "
-                                              "ou une personne avec un rôle sur mesure : chacun utilise Nuvra sur son propre "
-                                              "appareil — application ou simple navigateur — avec ses propres droits, sans adresse "
-                                              "e-mail."),
-                               contenu(), theme::gris());
-        vide->setObjectName(QStringLiteral("aucunePersonne"));
-        vide->setContentsMargins(16, 16, 16, 16);
-        corps()->addWidget(vide);
-    }
+void EquipePage::aucunePersonne()
+{
+    auto *vide = etiquette(QStringLiteral("Aucune autre personne pour le moment. Invite le président, le secrétaire, le trésorier "
+                                          "ou une personne avec un rôle sur mesure : chacun utilise Nuvra sur son propre "
+                                          "appareil — application ou simple navigateur — avec ses propres droits, sans adresse "
+                                          "e-mail."),
+                           contenu(), theme::gris());
+    vide->setObjectName(QStringLiteral("aucunePersonne"));
+    vide->setContentsMargins(16, 16, 16, 16);
+    corps()->addWidget(vide);
+}
 
-    int index = 0;
-    for (const Json &ligne : lignes) {
-        const equipe::Acces a = equipe::acces(ligne, maintenant);
-        const QString icone = equipe::iconeAcces(ligne, maintenant);
-        ui::Carte *c = carteEquipePage(equipe_ui::avatar(couleurAcces(a), icone, theme::blanc(), nullptr), equipe::nomDe(ligne, noms),
-                             equipe::sousTitre(ligne, roles, maintenant), contenu());
-        c->setObjectName(QStringLiteral("ligne_") + json::texte(ligne, "id"));
-        c->setProperty("icone", icone);
-        c->setProperty("couleur", couleurAcces(a).name());
-        if (m_gere) {
-            c->definirCliquable(true);
-            auto *plus = new QToolButton(c);
-            plus->setObjectName(QStringLiteral("plus"));
-            plus->setIcon(ui::icone(QStringLiteral("more_vert"), theme::gris()));
-            plus->setToolTip(QStringLiteral("Options de la personne"));
-            plus->setAutoRaise(true);
-            static_cast<QHBoxLayout *>(c->layout())->addWidget(plus, 0, Qt::AlignVCenter);
-            connect(plus, &QToolButton::clicked, this, [this, ligne]() { options(ligne); });
-            connect(c, &ui::Carte::touchee, this, [this, ligne]() { options(ligne); });
-        }
-        corps()->addWidget(new ui::Apparition(c, index++, contenu()));
-    }
-
+ui::Carte *EquipePage::cartePersonne(const Json &ligne, const Json &noms, const Json &roles, const QDateTime &maintenant)
+{
+    const equipe::Acces a = equipe::acces(ligne, maintenant);
+    const QString icone = equipe::iconeAcces(ligne, maintenant);
+    ui::Carte *c = carteEquipePage(equipe_ui::avatar(couleurAcces(a), icone, theme::blanc(), nullptr), equipe::nomDe(ligne, noms),
+                         equipe::sousTitre(ligne, roles, maintenant), contenu());
+    c->setObjectName(QStringLiteral("ligne_") + json::texte(ligne, "id"));
+    c->setProperty("icone", icone);
+    c->setProperty("couleur", couleurAcces(a).name());
     if (m_gere) {
-        const QString portail = equipe::adressePortail();
-        ui::Carte *p = carteEquipePage(equipe_ui::avatar(theme::couleurDoux(), QStringLiteral("public"), theme::em(), nullptr),
-                             QStringLiteral("Portail web de l'équipe"),
-                             QStringLiteral("Tes invités peuvent travailler depuis n'importe quel navigateur, sur ordinateur ou "
-                                            "téléphone, sans installer Nuvra :\n")
-                                 + portail,
-                             contenu());
-        p->setObjectName(QStringLiteral("portail"));
-        p->definirCliquable(true);
-        p->setToolTip(QStringLiteral("Copier l'adresse du portail"));
-        connect(p, &ui::Carte::touchee, this, [this, portail]() { copierPortail(portail); });
-        corps()->addWidget(p);
+        c->definirCliquable(true);
+        auto *plus = new QToolButton(c);
+        plus->setObjectName(QStringLiteral("plus"));
+        plus->setIcon(ui::icone(QStringLiteral("more_vert"), theme::gris()));
+        plus->setToolTip(QStringLiteral("Options de la personne"));
+        plus->setAutoRaise(true);
+        static_cast<QHBoxLayout *>(c->layout())->addWidget(plus, 0, Qt::AlignVCenter);
+        connect(plus, &QToolButton::clicked, this, [this, ligne]() { options(ligne); });
+        connect(c, &ui::Carte::touchee, this, [this, ligne]() { options(ligne); });
     }
+    return c;
+}
 
+// Where the invited people work from a browser; a touch copies its address.
+void EquipePage::cartePortail()
+{
+    const QString portail = equipe::adressePortail();
+    ui::Carte *p = carteEquipePage(equipe_ui::avatar(theme::couleurDoux(), QStringLiteral("public"), theme::em(), nullptr),
+                         QStringLiteral("Portail web de l'équipe"),
+                         QStringLiteral("Tes invités peuvent travailler depuis n'importe quel navigateur, sur ordinateur ou "
+                                        "téléphone, sans installer Nuvra :\n")
+                             + portail,
+                         contenu());
+    p->setObjectName(QStringLiteral("portail"));
+    p->definirCliquable(true);
+    p->setToolTip(QStringLiteral("Copier l'adresse du portail"));
+    connect(p, &ui::Carte::touchee, this, [this, portail]() { copierPortail(portail); });
+    corps()->addWidget(p);
+}
+
+// What each role may do: the standard roles, then the custom ones.
+void EquipePage::explicationsRoles(const Json &roles)
+{
     auto *titre = etiquette(QStringLiteral("Ce que chaque rôle peut faire"), contenu(), theme::texte(), true);
     titre->setContentsMargins(0, 12, 0, 0);
     corps()->addWidget(titre);
@@ -328,22 +354,24 @@ void EquipePage::afficher(const DonneesOrg &d)
     grille->setColumnStretch(0, 1);
     grille->setColumnStretch(1, 1);
     corps()->addWidget(explications);
+}
 
-    if (m_gere && !avecRoles) {
-        auto *creer = new ui::BoutonTexte(QStringLiteral("Créer un rôle sur mesure (droits, plafonds, heures)"), contenu());
-        creer->setObjectName(QStringLiteral("creerRole"));
-        connect(creer, &QPushButton::clicked, this, [this]() { ouvrirRoles(); });
-        corps()->addWidget(creer, 0, Qt::AlignLeft);
-    }
+void EquipePage::boutonCreerRole()
+{
+    auto *creer = new ui::BoutonTexte(QStringLiteral("Créer un rôle sur mesure (droits, plafonds, heures)"), contenu());
+    creer->setObjectName(QStringLiteral("creerRole"));
+    connect(creer, &QPushButton::clicked, this, [this]() { ouvrirRoles(); });
+    corps()->addWidget(creer, 0, Qt::AlignLeft);
+}
 
+void EquipePage::noteDroits()
+{
     auto *note = etiquette(QStringLiteral("Les droits sont vérifiés par le serveur : même avec une application modifiée, personne ne "
                                           "peut faire plus que son rôle. Une invitation n'ouvre l'accès que sur un seul appareil ; "
                                           "un accès à durée limitée se ferme tout seul."),
                            contenu(), theme::gris());
     note->setContentsMargins(0, 12, 0, 0);
     corps()->addWidget(note);
-    corps()->addSpacing(m_gere ? 80 : 16); // the floating button stays clear of the last line
-    corps()->addStretch(1);
 }
 
 void EquipePage::redessiner()
@@ -446,49 +474,93 @@ QCoro::Task<std::optional<QString>> EquipePage::choisirRole(std::optional<QStrin
     co_return QStringLiteral("perso:") + id.toString();
 }
 
-QCoro::Task<> EquipePage::inviter()
+namespace {
+
+// The invitation form's fields; the role chosen rides on the dialog's
+// "choix" and "libelle" properties.
+struct FormulaireInvitation
 {
-    QPointer<EquipePage> garde(this);
-    QPointer<ui::DialogueSaisie> d = new ui::DialogueSaisie(this, QStringLiteral("Inviter une personne"), QString(),
-                                                            QStringLiteral("Créer l'invitation"));
+    QPointer<ui::DialogueSaisie> dialogue;
+    QLineEdit *nom = nullptr;
+    QPushButton *role = nullptr;
+    QLabel *description = nullptr;
+    QComboBox *duree = nullptr;
+    QLineEdit *email = nullptr;
+};
+
+void montrerRoleInvitation(QPushButton *role, QLabel *description, const QString &choix, const QString &libelle)
+{
+    const bool perso = choix.startsWith(QLatin1String("perso:"));
+    role->setText(QStringLiteral("Rôle : ") + libelle);
+    role->setIcon(ui::icone(perso ? QStringLiteral("tune") : QStringLiteral("badge"), theme::em(), 18));
+    description->setText(perso ? QStringLiteral("Rôle sur mesure : droits, plafonds et heures choisis par toi")
+                               : equipe::descriptionRole(choix));
+}
+
+// The role's button, which opens the chooser, and what the role may do.
+void choixRoleInvitation(FormulaireInvitation &f)
+{
+    ui::DialogueSaisie *d = f.dialogue;
+    f.role = new QPushButton(d);
+    f.role->setObjectName(QStringLiteral("role"));
+    ui::definirPropriete(f.role, "classe", QStringLiteral("contour"));
+    f.role->setAutoDefault(false);
+    f.description = ui::texte(ui::Role::PetiteNote, QString(), d);
+    f.description->setObjectName(QStringLiteral("descriptionRole"));
+    montrerRoleInvitation(f.role, f.description, QStringLiteral("secretaire"), d->property("libelle").toString());
+    d->corps()->addWidget(f.role, 0, Qt::AlignLeft);
+    d->corps()->addWidget(f.description);
+}
+
+void choixDureeInvitation(FormulaireInvitation &f)
+{
+    ui::DialogueSaisie *d = f.dialogue;
+    auto *libelleDuree = new QLabel(QStringLiteral("Durée de l'accès"), d);
+    libelleDuree->setProperty("role", QStringLiteral("etiquette"));
+    d->corps()->addWidget(libelleDuree);
+    f.duree = new QComboBox(d);
+    libelleDuree->setBuddy(f.duree);
+    f.duree->setObjectName(QStringLiteral("duree"));
+    f.duree->setAccessibleName(QStringLiteral("Durée de l'accès"));
+    for (const equipe::Duree &x : equipe::durees())
+        f.duree->addItem(x.libelle);
+    d->corps()->addWidget(f.duree);
+}
+
+FormulaireInvitation formulaireInvitation(QWidget *page)
+{
+    FormulaireInvitation f;
+    f.dialogue = new ui::DialogueSaisie(page, QStringLiteral("Inviter une personne"), QString(), QStringLiteral("Créer l'invitation"));
+    ui::DialogueSaisie *d = f.dialogue;
     d->setObjectName(QStringLiteral("dialogueInviter"));
     d->setMinimumWidth(500);
     d->setProperty("choix", QStringLiteral("secretaire"));
     d->setProperty("libelle", equipe::libelleRole(QStringLiteral("secretaire")));
-    QLineEdit *nom = d->ajouterChamp(QStringLiteral("Nom de la personne"));
-    majusculesAuxMots(nom);
-    auto *role = new QPushButton(d);
-    role->setObjectName(QStringLiteral("role"));
-    ui::definirPropriete(role, "classe", QStringLiteral("contour"));
-    role->setAutoDefault(false);
-    QLabel *description = ui::texte(ui::Role::PetiteNote, QString(), d);
-    description->setObjectName(QStringLiteral("descriptionRole"));
-    auto montrerChoix = [role, description](const QString &choix, const QString &libelle) {
-        const bool perso = choix.startsWith(QLatin1String("perso:"));
-        role->setText(QStringLiteral("Rôle : ") + libelle);
-        role->setIcon(ui::icone(perso ? QStringLiteral("tune") : QStringLiteral("badge"), theme::em(), 18));
-        description->setText(perso ? QStringLiteral("Rôle sur mesure : droits, plafonds et heures choisis par toi")
-                                   : equipe::descriptionRole(choix));
-    };
-    montrerChoix(QStringLiteral("secretaire"), d->property("libelle").toString());
-    d->corps()->addWidget(role, 0, Qt::AlignLeft);
-    d->corps()->addWidget(description);
-    auto *libelleDuree = new QLabel(QStringLiteral("Durée de l'accès"), d);
-    libelleDuree->setProperty("role", QStringLiteral("etiquette"));
-    d->corps()->addWidget(libelleDuree);
-    auto *duree = new QComboBox(d);
-    libelleDuree->setBuddy(duree);
-    duree->setObjectName(QStringLiteral("duree"));
-    duree->setAccessibleName(QStringLiteral("Durée de l'accès"));
-    for (const equipe::Duree &x : equipe::durees())
-        duree->addItem(x.libelle);
-    d->corps()->addWidget(duree);
-    QLineEdit *email = d->ajouterChamp(QStringLiteral("Adresse e-mail (facultatif)"));
-    email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    f.nom = d->ajouterChamp(QStringLiteral("Nom de la personne"));
+    majusculesAuxMots(f.nom);
+    choixRoleInvitation(f);
+    choixDureeInvitation(f);
+    f.email = d->ajouterChamp(QStringLiteral("Adresse e-mail (facultatif)"));
+    f.email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     d->corps()->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Nuvra crée un lien et un code à usage unique, valables 7 jours. La personne "
                                                     "ouvre le lien dans n'importe quel navigateur (ordinateur ou téléphone) ou "
                                                     "dans l'application Nuvra, puis tape le code. Pas besoin d'adresse e-mail."),
                                      d));
+    return f;
+}
+
+} // namespace
+
+QCoro::Task<> EquipePage::inviter()
+{
+    QPointer<EquipePage> garde(this);
+    const FormulaireInvitation f = formulaireInvitation(this);
+    QPointer<ui::DialogueSaisie> d = f.dialogue;
+    QPushButton *role = f.role;
+    QLabel *description = f.description;
+    auto montrerChoix = [role, description](const QString &choix, const QString &libelle) {
+        montrerRoleInvitation(role, description, choix, libelle);
+    };
     // The role chooser runs over the form; its answer lands in the form
     // while both are still there.
     QPointer<QDialog> formulaire(d.data());
@@ -518,11 +590,11 @@ QCoro::Task<> EquipePage::inviter()
     if (!garde || !d) {
         co_return;
     }
-    const QString nomSaisi = nom->text();
-    const QString emailSaisi = email->text();
+    const QString nomSaisi = f.nom->text();
+    const QString emailSaisi = f.email->text();
     const QString choix = d->property("choix").toString();
     const QString libelle = d->property("libelle").toString();
-    const int indexDuree = std::max(0, duree->currentIndex());
+    const int indexDuree = std::max(0, f.duree->currentIndex());
     d->deleteLater();
     if (r != QDialog::Accepted)
         co_return;

@@ -12,11 +12,13 @@
 #include <QSet>
 #include <optional>
 
+class QDateTime;
 class QDialog;
 class QProgressBar;
 
 namespace ui {
 class BoutonFlottant;
+class Carte;
 }
 
 class EquipePage : public PageOrg
@@ -61,6 +63,14 @@ private:
     QCoro::Task<> retirer(Json ligne);
     void definirOccupe(bool oui);
     void redessiner();
+    // The parts of the page, top to bottom.
+    void carteProprietaire(const Json &noms);
+    void aucunePersonne();
+    ui::Carte *cartePersonne(const Json &ligne, const Json &noms, const Json &roles, const QDateTime &maintenant);
+    void cartePortail();
+    void explicationsRoles(const Json &roles);
+    void boutonCreerRole();
+    void noteDroits();
 
     bool m_gere = false;
     bool m_occupe = false;

@@ -1,0 +1,79 @@
+#include "meetings/ui/grille_reunion.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+GrilleReunion::GrilleReunion(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("grilleMembres"));
+    m_rangee = new QHBoxLayout(this);
+    m_rangee->setContentsMargins(0, 0, 0, 0);
+    m_rangee->setSpacing(12);
+}
+
+void GrilleReunion::definir(QList<QWidget *> cartes)
+{
+    m_cartes = std::move(cartes);
+    m_colonnes = 0;
+    m_mesure = false;
+    placer(colonnesPour(width()));
+}
+
+void GrilleReunion::ajouter(const QList<QWidget *> &cartes)
+{
+    m_cartes += cartes;
+    m_colonnes = 0;
+    m_mesure = false;
+    placer(colonnesPour(width()));
+}
+
+void GrilleReunion::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    const int n = colonnesPour(width());
+    if (n != m_colonnes)
+        // Not inside the layout pass that resized us.
+        QMetaObject::invokeMethod(this, [this]() { placer(colonnesPour(width())); }, Qt::QueuedConnection);
+}
+
+int GrilleReunion::colonnesPour(int largeur)
+{
+    // Measured once the cards are shown and styled (their chips' fonts
+    // come from the sheet), then kept: a card that grows later (a fine
+    // and its "pay later" box) grows in height, it does not take the
+    // page from two columns to one under the user's eyes. A column is as
+    // wide as a card whose choices hold on one line.
+    if (!m_mesure) {
+        m_largeurCarte = 360;
+        m_largeurMinimum = 0;
+        for (QWidget *c : std::as_const(m_cartes)) {
+            m_largeurCarte = std::max(m_largeurCarte, c->sizeHint().width());
+            m_largeurMinimum = std::max(m_largeurMinimum, c->minimumSizeHint().width());
+        }
+        m_mesure = isVisible() && !m_cartes.isEmpty();
+    }
+    return std::clamp((largeur + m_rangee->spacing()) / (m_largeurCarte + m_rangee->spacing()), 1, 3);
+}
+
+void GrilleReunion::placer(int n)
+{
+    if (n == m_colonnes)
+        return;
+    m_colonnes = n;
+    while (QLayoutItem *colonne = m_rangee->takeAt(0))
+        delete colonne; // its items, not the cards
+    QList<QVBoxLayout *> colonnes;
+    for (int c = 0; c < n; ++c) {
+        auto *l = new QVBoxLayout();
+        l->setSpacing(12);
+        m_rangee->addLayout(l, 1);
+        colonnes << l;
+    }
+    for (int i = 0; i < m_cartes.size(); ++i)
+        colonnes[i % n]->addWidget(m_cartes[i]);
+    for (QVBoxLayout *l : colonnes)
+        l->addStretch(1);
+}
