@@ -77,6 +77,114 @@ QWidget *ligneDetail(const sc::LigneCarte &l, QWidget *parent)
     return w;
 }
 
+// One movement of the loan's history: its label and date, its amount in the
+// colour of its direction.
+QWidget *ligneMouvement(const sc::LigneHistorique &l, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("mouvement"));
+    auto *hl = new QHBoxLayout(w);
+    hl->setContentsMargins(0, 2, 0, 2);
+    auto *txt = new QVBoxLayout;
+    txt->addWidget(new QLabel(l.libelle, w));
+    txt->addWidget(ui::texte(ui::Role::PetiteNote, l.date, w));
+    hl->addLayout(txt, 1);
+    auto *mt = new QLabel(l.montant, w);
+    mt->setFont(ui::police(1.0, QFont::Medium));
+    ui::teinter(mt, l.sortie ? theme::bord() : theme::em());
+    hl->addWidget(mt);
+    return w;
+}
+
+// What remains, the instalment due and the payoff, above the amount field.
+void enteteRemboursement(const remboursement::Vue &v0, ui::DialogueSaisie *dlg)
+{
+    QVBoxLayout *c = dlg->corps();
+    auto *reste = new QLabel(v0.reste, dlg);
+    reste->setFont(ui::police(1.0, QFont::DemiBold));
+    c->addWidget(reste);
+    if (v0.aPayer)
+        c->addWidget(ui::texte(ui::Role::PetiteNote, *v0.aPayer, dlg));
+    if (v0.pourSolder) {
+        auto *l = ui::texte(ui::Role::PetiteNote, *v0.pourSolder, dlg, theme::em());
+        l->setObjectName(QStringLiteral("pourSolder"));
+        c->addWidget(l);
+    }
+}
+
+// Under the amount: with a schedule, chips that fill in the instalment due or
+// the payoff; without one, the choice of what the money pays first.
+QWidget *pucesRemboursement(remboursement::Saisie &s, QLineEdit *champ, ui::DialogueSaisie *dlg)
+{
+    auto *puces = new QWidget(dlg);
+    auto *flux = new ui::Flux(puces, 6);
+    if (s.avecEcheancier()) {
+        for (const auto &[nom, texte] : {std::pair{"echeanceDue", "Échéance due"}, std::pair{"toutSolder", "Tout solder"}}) {
+            auto *p = new ui::Puce(QString::fromUtf8(texte), ui::Puce::Choix, puces);
+            p->setObjectName(QString::fromUtf8(nom));
+            p->setCheckable(false);
+            flux->addWidget(p);
+            const bool tout = std::string_view(nom) == "toutSolder";
+            QObject::connect(p, &QPushButton::clicked, dlg, [champ, &s, tout]() {
+                champ->setText(remboursement::saisie(tout ? remboursement::soldeAnticipe(s.etat) : s.etat.exigible->total(),
+                                                     s.etat.decimales));
+            });
+        }
+    } else {
+        auto *groupe = new QButtonGroup(puces);
+        for (const auto &[nom, texte, prio] :
+             {std::tuple{"capitalDabord", "Capital d'abord", Priorite::capital},
+              std::tuple{"interetDabord", "Intérêt d'abord", Priorite::interet}}) {
+            auto *p = new ui::Puce(QString::fromUtf8(texte), ui::Puce::Choix, puces);
+            p->setObjectName(QString::fromUtf8(nom));
+            p->setCheckable(true);
+            p->setChecked(prio == s.priorite);
+            groupe->addButton(p);
+            flux->addWidget(p);
+            QObject::connect(p, &QPushButton::clicked, dlg, [&s, prio, champ]() {
+                s.priorite = prio;
+                emit champ->textChanged(champ->text());
+            });
+        }
+    }
+    return puces;
+}
+
+// Under the chips: how the amount splits, what it leaves, in what order it
+// pays, and from which box; all follow the amount as it is typed.
+void apercuRemboursement(remboursement::Saisie &s, QLineEdit *champ, ui::DialogueSaisie *dlg, const remboursement::Vue &v0,
+                         const Lignes &siens, const QDateTime &maintenant, const Json &caisses, InfoPaiement &paiement)
+{
+    QVBoxLayout *c = dlg->corps();
+    auto *split = new QLabel(dlg);
+    split->setObjectName(QStringLiteral("repartition"));
+    split->setWordWrap(true);
+    c->addWidget(split);
+    auto *resultat = new QLabel(dlg);
+    resultat->setObjectName(QStringLiteral("resultat"));
+    resultat->setWordWrap(true);
+    resultat->setFont(ui::police(1.0, QFont::DemiBold));
+    c->addWidget(resultat);
+    if (v0.ordre)
+        c->addWidget(ui::texte(ui::Role::PetiteNote, *v0.ordre, dlg));
+    c->addWidget(new SelecteurPaiement(caisses, paiement, false, []() {}, dlg));
+    const auto majVue = [&s, champ, split, resultat, dlg, siens, maintenant]() {
+        const remboursement::Vue v = remboursement::vue(s, champ->text(), siens, maintenant);
+        split->setText(v.repartition.join(u'\n'));
+        split->setVisible(!v.repartition.isEmpty());
+        if (v.depassement) {
+            resultat->setText(*v.depassement);
+            ui::teinter(resultat, theme::bord());
+        } else {
+            resultat->setText(v.resultat.value_or(QString()));
+            ui::teinter(resultat, v.solde ? theme::em() : theme::texte());
+        }
+        dlg->boutonAction()->setEnabled(v.valider);
+    };
+    QObject::connect(champ, &QLineEdit::textChanged, dlg, majVue);
+    majVue();
+}
+
 } // namespace
 
 CreditDetail::CreditDetail(Json org, QWidget *parent)
@@ -126,13 +234,7 @@ void CreditDetail::afficher(const DonneesOrg &d)
                                          Horloge::maintenant());
         }
     if (!m_etat) {
-        barre()->definirTitre(QString());
-        auto *l = ui::texte(ui::Role::Corps, QStringLiteral("Crédit introuvable."), contenu(), theme::gris());
-        l->setObjectName(QStringLiteral("introuvable"));
-        l->setAlignment(Qt::AlignCenter);
-        corps()->addStretch(1);
-        corps()->addWidget(l);
-        corps()->addStretch(2);
+        afficherIntrouvable();
         return;
     }
     const EtatCredit &e = *m_etat;
@@ -140,14 +242,8 @@ void CreditDetail::afficher(const DonneesOrg &d)
     m_membre = m ? *m : Json{{"nom_complet", "Membre"}};
     barre()->definirTitre(json::texte(m_membre, "nom_complet"));
 
-    if (const std::optional<QString> b = sc::banniere(e)) {
-        auto *bandeau = new QLabel(Montant::insecable(*b), contenu());
-        bandeau->setObjectName(QStringLiteral("banniere"));
-        bandeau->setWordWrap(true);
-        bandeau->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 10px;")
-                                   .arg(theme::bord().name(), theme::blanc().name()));
-        corps()->addWidget(bandeau);
-    }
+    if (const std::optional<QString> b = sc::banniere(e))
+        banniereRetard(*b);
     auto *cadre = new ui::Colonnes(900, contenu());
     corps()->addWidget(cadre);
     auto *gauche = new QWidget(cadre);
@@ -158,7 +254,35 @@ void CreditDetail::afficher(const DonneesOrg &d)
     dr->setContentsMargins(0, 0, 0, 0);
     cadre->ajouter(gauche);
     cadre->ajouter(droite);
+    colonneConditions(e, gauche, g);
+    colonneHistorique(e, siens, droite, dr);
+    boutonRembourser(e);
+}
 
+void CreditDetail::afficherIntrouvable()
+{
+    barre()->definirTitre(QString());
+    auto *l = ui::texte(ui::Role::Corps, QStringLiteral("Crédit introuvable."), contenu(), theme::gris());
+    l->setObjectName(QStringLiteral("introuvable"));
+    l->setAlignment(Qt::AlignCenter);
+    corps()->addStretch(1);
+    corps()->addWidget(l);
+    corps()->addStretch(2);
+}
+
+void CreditDetail::banniereRetard(const QString &texte)
+{
+    auto *bandeau = new QLabel(Montant::insecable(texte), contenu());
+    bandeau->setObjectName(QStringLiteral("banniere"));
+    bandeau->setWordWrap(true);
+    bandeau->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 10px;")
+                               .arg(theme::bord().name(), theme::blanc().name()));
+    corps()->addWidget(bandeau);
+}
+
+// The terms card, the late-payment conditions and what remains to pay.
+void CreditDetail::colonneConditions(const EtatCredit &e, QWidget *gauche, QVBoxLayout *g)
+{
     auto *carte = new ui::Carte(gauche);
     carte->setObjectName(QStringLiteral("carte"));
     auto *cl = new QVBoxLayout(carte);
@@ -179,7 +303,11 @@ void CreditDetail::afficher(const DonneesOrg &d)
         g->addWidget(ligneDetail(reste[i], gauche));
     }
     g->addStretch(1);
+}
 
+// The schedule table, when there is one, and the loan's movements.
+void CreditDetail::colonneHistorique(const EtatCredit &e, const std::vector<Valeur> &siens, QWidget *droite, QVBoxLayout *dr)
+{
     if (e.echeancier) {
         auto *titre = ui::texte(ui::Role::Intertitre, sc::titreEcheancier(e), droite);
         titre->setObjectName(QStringLiteral("titreEcheancier"));
@@ -190,23 +318,13 @@ void CreditDetail::afficher(const DonneesOrg &d)
     const QList<sc::LigneHistorique> h = sc::historique(e, Lignes(siens), [](const QString &t) { return journal::libelleType(t); });
     if (h.isEmpty())
         dr->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Aucun mouvement."), droite));
-    for (const sc::LigneHistorique &l : h) {
-        auto *w = new QWidget(droite);
-        w->setObjectName(QStringLiteral("mouvement"));
-        auto *hl = new QHBoxLayout(w);
-        hl->setContentsMargins(0, 2, 0, 2);
-        auto *txt = new QVBoxLayout;
-        txt->addWidget(new QLabel(l.libelle, w));
-        txt->addWidget(ui::texte(ui::Role::PetiteNote, l.date, w));
-        hl->addLayout(txt, 1);
-        auto *mt = new QLabel(l.montant, w);
-        mt->setFont(ui::police(1.0, QFont::Medium));
-        ui::teinter(mt, l.sortie ? theme::bord() : theme::em());
-        hl->addWidget(mt);
-        dr->addWidget(w);
-    }
+    for (const sc::LigneHistorique &l : h)
+        dr->addWidget(ligneMouvement(l, droite));
     dr->addStretch(1);
+}
 
+void CreditDetail::boutonRembourser(const EtatCredit &e)
+{
     const bool solde = e.solde();
     m_bouton = new ui::BoutonPlein(solde ? QStringLiteral("Crédit soldé") : QStringLiteral("Enregistrer un remboursement"),
                                    contenu());
@@ -267,80 +385,13 @@ QCoro::Task<> CreditDetail::rembourser(bool anticipe)
                                        QString(), QStringLiteral("Valider"));
     dlg->setObjectName(QStringLiteral("dialogueRemboursement"));
     m_dialogue = dlg;
-    QVBoxLayout *c = dlg->corps();
     const remboursement::Vue v0 = remboursement::vue(s, QString(), siens, maintenant);
-    auto *reste = new QLabel(v0.reste, dlg);
-    reste->setFont(ui::police(1.0, QFont::DemiBold));
-    c->addWidget(reste);
-    if (v0.aPayer)
-        c->addWidget(ui::texte(ui::Role::PetiteNote, *v0.aPayer, dlg));
-    if (v0.pourSolder) {
-        auto *l = ui::texte(ui::Role::PetiteNote, *v0.pourSolder, dlg, theme::em());
-        l->setObjectName(QStringLiteral("pourSolder"));
-        c->addWidget(l);
-    }
+    enteteRemboursement(v0, dlg);
     auto *champ = dlg->ajouterChamp(v0.libelleMontant);
     champ->setObjectName(QStringLiteral("montant"));
     champ->setText(remboursement::saisieInitiale(s));
-    auto *puces = new QWidget(dlg);
-    auto *flux = new ui::Flux(puces, 6);
-    if (s.avecEcheancier()) {
-        for (const auto &[nom, texte] : {std::pair{"echeanceDue", "Échéance due"}, std::pair{"toutSolder", "Tout solder"}}) {
-            auto *p = new ui::Puce(QString::fromUtf8(texte), ui::Puce::Choix, puces);
-            p->setObjectName(QString::fromUtf8(nom));
-            p->setCheckable(false);
-            flux->addWidget(p);
-            const bool tout = std::string_view(nom) == "toutSolder";
-            connect(p, &QPushButton::clicked, dlg, [champ, &s, tout]() {
-                champ->setText(remboursement::saisie(tout ? remboursement::soldeAnticipe(s.etat) : s.etat.exigible->total(),
-                                                     s.etat.decimales));
-            });
-        }
-    } else {
-        auto *groupe = new QButtonGroup(puces);
-        for (const auto &[nom, texte, prio] :
-             {std::tuple{"capitalDabord", "Capital d'abord", Priorite::capital},
-              std::tuple{"interetDabord", "Intérêt d'abord", Priorite::interet}}) {
-            auto *p = new ui::Puce(QString::fromUtf8(texte), ui::Puce::Choix, puces);
-            p->setObjectName(QString::fromUtf8(nom));
-            p->setCheckable(true);
-            p->setChecked(prio == s.priorite);
-            groupe->addButton(p);
-            flux->addWidget(p);
-            connect(p, &QPushButton::clicked, dlg, [&s, prio, champ]() {
-                s.priorite = prio;
-                emit champ->textChanged(champ->text());
-            });
-        }
-    }
-    c->addWidget(puces);
-    auto *split = new QLabel(dlg);
-    split->setObjectName(QStringLiteral("repartition"));
-    split->setWordWrap(true);
-    c->addWidget(split);
-    auto *resultat = new QLabel(dlg);
-    resultat->setObjectName(QStringLiteral("resultat"));
-    resultat->setWordWrap(true);
-    resultat->setFont(ui::police(1.0, QFont::DemiBold));
-    c->addWidget(resultat);
-    if (v0.ordre)
-        c->addWidget(ui::texte(ui::Role::PetiteNote, *v0.ordre, dlg));
-    c->addWidget(new SelecteurPaiement(paiements::caissesOrg(d.caisses()), paiement, false, []() {}, dlg));
-    const auto majVue = [&s, champ, split, resultat, dlg, siens, maintenant]() {
-        const remboursement::Vue v = remboursement::vue(s, champ->text(), siens, maintenant);
-        split->setText(v.repartition.join(u'\n'));
-        split->setVisible(!v.repartition.isEmpty());
-        if (v.depassement) {
-            resultat->setText(*v.depassement);
-            ui::teinter(resultat, theme::bord());
-        } else {
-            resultat->setText(v.resultat.value_or(QString()));
-            ui::teinter(resultat, v.solde ? theme::em() : theme::texte());
-        }
-        dlg->boutonAction()->setEnabled(v.valider);
-    };
-    connect(champ, &QLineEdit::textChanged, dlg, majVue);
-    majVue();
+    dlg->corps()->addWidget(pucesRemboursement(s, champ, dlg));
+    apercuRemboursement(s, champ, dlg, v0, siens, maintenant, paiements::caissesOrg(d.caisses()), paiement);
     champ->setFocus();
     auto attente = ui::attendre(dlg);
     const int reponse = co_await std::move(attente);
@@ -384,8 +435,15 @@ QCoro::Task<> CreditDetail::rembourser(bool anticipe)
     recharger();
     if (!isVisible())
         co_return;
-    // Queued: the repayment stands; a receipt that cannot be made is said
-    // as such. The locals stay in this frame while the action is awaited.
+    auto envoi = envoyerRecu(s, lignes, imp, apres, paiement);
+    co_await std::move(envoi);
+}
+
+// Queued: the repayment stands; a receipt that cannot be made is said as
+// such. The caller's locals stay in its frame while this is awaited.
+QCoro::Task<> CreditDetail::envoyerRecu(const remboursement::Saisie &s, const Json &lignes, const Imputation &imp,
+                                        const Soldes &apres, const InfoPaiement &paiement)
+{
     std::function<QCoro::Task<>()> preparer = [&]() -> QCoro::Task<> {
         const std::optional<QString> moyen = paiement.externe() ? std::optional<QString>(paiement.libelle()) : std::nullopt;
         const DocNuvra doc = recu::recu(remboursement::recuRemboursement(s, this->org(), m_membre, lignes, imp, apres, moyen));

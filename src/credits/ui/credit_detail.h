@@ -11,9 +11,12 @@
 #include "platform/ui/dialogues.h"
 
 #include <optional>
+#include <vector>
 
+struct InfoPaiement;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 class CreditDetail : public PageOrg
 {
@@ -37,6 +40,14 @@ protected:
     void afficher(const DonneesOrg &donnees) override;
 
 private:
+    void afficherIntrouvable();
+    void banniereRetard(const QString &texte);
+    void colonneConditions(const EtatCredit &e, QWidget *gauche, QVBoxLayout *g);
+    void colonneHistorique(const EtatCredit &e, const std::vector<Valeur> &siens, QWidget *droite, QVBoxLayout *dr);
+    void boutonRembourser(const EtatCredit &e);
+    QCoro::Task<> envoyerRecu(const remboursement::Saisie &s, const Json &lignes, const Imputation &imp, const Soldes &apres,
+                              const InfoPaiement &paiement);
+
     QString m_creditId;
     std::optional<EtatCredit> m_etat;
     Json m_membre;

@@ -76,6 +76,46 @@ QColor couleurNomCredit(suivi_credits::Teinte t)
     return t == suivi_credits::Teinte::cours ? theme::texte() : couleurCredit(t);
 }
 
+// Writes the list's rows one after the other, with the loan id of each.
+struct RangeesCredits
+{
+    QTableWidget *tableau;
+    QStringList &ids;
+    // One icon per kind and colour for the whole list: drawing the glyph
+    // for each of 2,000 rows cost more than the rows themselves.
+    QHash<QString, QIcon> icones;
+    int r = 0;
+
+    void ajouter(const QStringList &cellules, const QString &id, const QList<QColor> &couleurs, const QString &infobulle,
+                 bool gras = false, const QString &icone = {}, const QColor &couleurIcone = {})
+    {
+        for (int c = 0; c < cellules.size(); ++c) {
+            auto *it = new QTableWidgetItem(cellules[c]);
+            if (c >= 1 && c != 2)
+                it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c < couleurs.size() && couleurs[c].isValid())
+                it->setForeground(couleurs[c]);
+            if (c == 0 && !icone.isEmpty()) {
+                const QColor couleur = couleurIcone.isValid() ? couleurIcone : couleurs.value(0, theme::texte());
+                const QString cle = icone + couleur.name();
+                auto i = icones.find(cle);
+                if (i == icones.end())
+                    i = icones.insert(cle, ui::icone(icone, couleur));
+                it->setIcon(*i);
+            }
+            it->setToolTip(infobulle);
+            if (gras || c == 3) {
+                QFont f = it->font();
+                f.setWeight(gras ? QFont::Bold : QFont::DemiBold);
+                it->setFont(f);
+            }
+            tableau->setItem(r, c, it);
+        }
+        ids << id;
+        ++r;
+    }
+};
+
 } // namespace
 
 CreditsPage::CreditsPage(Json org, QWidget *parent)
@@ -128,20 +168,38 @@ void CreditsPage::afficher(const DonneesOrg &d)
     m_tableau = nullptr;
     m_idsRangees.clear();
     if (m_etats.isEmpty() && demandes.empty()) {
-        auto *vide = ui::texte(ui::Role::Corps, sc::texteVide(), contenu(), theme::gris());
-        vide->setObjectName(QStringLiteral("vide"));
-        vide->setAlignment(Qt::AlignCenter);
-        corps()->addStretch(1);
-        corps()->addWidget(vide);
-        corps()->addStretch(2);
+        afficherVide();
         return;
     }
+    auto *tableau = nouveauTableau(personne, (demandes.empty() ? 0 : 1 + int(demandes.size())) + int(m_etats.size()));
+    tableau->remplirEnSilence([&]() { remplirRangees(demandes, nom, decDe); });
+    m_tableau->setMinimumHeight(std::min(600, 40 + 34 * m_tableau->rowCount()));
+    m_tableau->installEventFilter(new EntreeOuvre(m_tableau, [this]() { ouvrirLigne(m_tableau->currentRow()); }));
+    connect(m_tableau, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { ouvrirLigne(r); });
+    corps()->addWidget(m_tableau, 1);
+    m_tableau->setFocus();
+    if (m_tableau->rowCount() > 0)
+        m_tableau->selectRow(demandes.empty() ? 0 : 1);
+}
+
+void CreditsPage::afficherVide()
+{
+    auto *vide = ui::texte(ui::Role::Corps, sc::texteVide(), contenu(), theme::gris());
+    vide->setObjectName(QStringLiteral("vide"));
+    vide->setAlignment(Qt::AlignCenter);
+    corps()->addStretch(1);
+    corps()->addWidget(vide);
+    corps()->addStretch(2);
+}
+
+ui::TableauLargeurs *CreditsPage::nouveauTableau(const QString &personne, int rangees)
+{
     auto *tableau = new ui::TableauLargeurs(contenu());
     m_tableau = tableau;
     m_tableau->setObjectName(QStringLiteral("credits"));
     m_tableau->setColumnCount(5);
     // Every row at once: one insertion of 2,000 rows, not 2,000 insertions.
-    m_tableau->setRowCount((demandes.empty() ? 0 : 1 + int(demandes.size())) + int(m_etats.size()));
+    m_tableau->setRowCount(rangees);
     m_tableau->setHorizontalHeaderLabels({personne, QStringLiteral("Capital"), QStringLiteral("Échéance"),
                                           QStringLiteral("Reste"), QStringLiteral("Retard")});
     m_tableau->verticalHeader()->hide();
@@ -152,69 +210,36 @@ void CreditsPage::afficher(const DonneesOrg &d)
     m_tableau->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c < 5; ++c)
         m_tableau->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    // One icon per kind and colour for the whole list: drawing the glyph
-    // for each of 2,000 rows cost more than the rows themselves.
-    QHash<QString, QIcon> icones;
-    int r = 0;
-    const auto ajouter = [this, &icones, &r](const QStringList &cellules, const QString &id, const QList<QColor> &couleurs,
-                                             const QString &infobulle, bool gras = false, const QString &icone = {},
-                                             const QColor &couleurIcone = {}) {
-        for (int c = 0; c < cellules.size(); ++c) {
-            auto *it = new QTableWidgetItem(cellules[c]);
-            if (c >= 1 && c != 2)
-                it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (c < couleurs.size() && couleurs[c].isValid())
-                it->setForeground(couleurs[c]);
-            if (c == 0 && !icone.isEmpty()) {
-                const QColor couleur = couleurIcone.isValid() ? couleurIcone : couleurs.value(0, theme::texte());
-                const QString cle = icone + couleur.name();
-                auto i = icones.find(cle);
-                if (i == icones.end())
-                    i = icones.insert(cle, ui::icone(icone, couleur));
-                it->setIcon(*i);
-            }
-            it->setToolTip(infobulle);
-            if (gras || c == 3) {
-                QFont f = it->font();
-                f.setWeight(gras ? QFont::Bold : QFont::DemiBold);
-                it->setFont(f);
-            }
-            m_tableau->setItem(r, c, it);
+    return tableau;
+}
+
+// The requests waiting for approval under their heading, then the loans.
+void CreditsPage::remplirRangees(const Json &demandes, const std::function<QString(const Json &)> &nom,
+                                 const std::function<int(const QString &)> &decDe)
+{
+    RangeesCredits rangees{m_tableau, m_idsRangees};
+    if (!demandes.empty()) {
+        m_tableau->setSpan(0, 0, 1, 5);
+        rangees.ajouter({QStringLiteral("En attente de validation")}, QString(), {theme::couleurAttention()}, QString(), true);
+        for (const Json &dm : demandes) {
+            const sc::LigneListe l = sc::ligneDemande(dm, nom(dm), decDe(json::texte(dm, "devise_code")));
+            rangees.ajouter({l.titre,
+                             credits::fmtd(json::nombre(dm, "capital"), decDe(json::texte(dm, "devise_code"))) + u' '
+                                 + json::texte(dm, "devise_code"),
+                             credits::dateFr(json::champ(dm, "echeance")),
+                             l.refuse ? QStringLiteral("refusé") : QStringLiteral("attend l'accord d'une deuxième personne"),
+                             QString()},
+                            QStringLiteral("#validations"), {couleurCredit(l.badge), {}, {}, couleurCredit(l.badge)}, l.sousTitre,
+                            false, l.refuse ? QStringLiteral("remove_circle") : QStringLiteral("hourglass_top"));
         }
-        m_idsRangees << id;
-        ++r;
-    };
-    tableau->remplirEnSilence([&]() {
-        if (!demandes.empty()) {
-            m_tableau->setSpan(r, 0, 1, 5);
-            ajouter({QStringLiteral("En attente de validation")}, QString(), {theme::couleurAttention()}, QString(), true);
-            for (const Json &dm : demandes) {
-                const sc::LigneListe l = sc::ligneDemande(dm, nom(dm), decDe(json::texte(dm, "devise_code")));
-                ajouter({l.titre,
-                         credits::fmtd(json::nombre(dm, "capital"), decDe(json::texte(dm, "devise_code"))) + u' '
-                             + json::texte(dm, "devise_code"),
-                         credits::dateFr(json::champ(dm, "echeance")),
-                         l.refuse ? QStringLiteral("refusé") : QStringLiteral("attend l'accord d'une deuxième personne"), QString()},
-                        QStringLiteral("#validations"), {couleurCredit(l.badge), {}, {}, couleurCredit(l.badge)}, l.sousTitre, false,
-                        l.refuse ? QStringLiteral("remove_circle") : QStringLiteral("hourglass_top"));
-            }
-        }
-        for (const EtatCredit &e : m_etats) {
-            const sc::LigneListe l = sc::ligneCredit(e, nom(e.credit));
-            ajouter({l.titre,
-                     credits::fmtd(e.normal(e.capital), e.decimales) + u' ' + json::texte(e.credit, "devise_code"),
-                     sc::texteEcheance(e), l.montant, l.retard.value_or(QString())},
-                    l.id, {couleurNomCredit(l.badge), {}, {}, couleurCredit(l.teinteMontant), theme::bord()}, l.sousTitre, false,
-                    l.coche ? QStringLiteral("check_circle") : QStringLiteral("payments"), couleurCredit(l.badge));
-        }
-    });
-    m_tableau->setMinimumHeight(std::min(600, 40 + 34 * m_tableau->rowCount()));
-    m_tableau->installEventFilter(new EntreeOuvre(m_tableau, [this]() { ouvrirLigne(m_tableau->currentRow()); }));
-    connect(m_tableau, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { ouvrirLigne(r); });
-    corps()->addWidget(m_tableau, 1);
-    m_tableau->setFocus();
-    if (m_tableau->rowCount() > 0)
-        m_tableau->selectRow(demandes.empty() ? 0 : 1);
+    }
+    for (const EtatCredit &e : m_etats) {
+        const sc::LigneListe l = sc::ligneCredit(e, nom(e.credit));
+        rangees.ajouter({l.titre, credits::fmtd(e.normal(e.capital), e.decimales) + u' ' + json::texte(e.credit, "devise_code"),
+                         sc::texteEcheance(e), l.montant, l.retard.value_or(QString())},
+                        l.id, {couleurNomCredit(l.badge), {}, {}, couleurCredit(l.teinteMontant), theme::bord()}, l.sousTitre,
+                        false, l.coche ? QStringLiteral("check_circle") : QStringLiteral("payments"), couleurCredit(l.badge));
+    }
 }
 
 QCoro::Task<> CreditsPage::pousser(QString nom, Json cible, bool recharge)

@@ -7,8 +7,13 @@
 #include "engine/credits_etat.h"
 #include "pages/pageorg.h"
 
+#include <functional>
+
 class QAction;
 class QTableWidget;
+namespace ui {
+class TableauLargeurs;
+}
 
 class CreditsPage : public PageOrg
 {
@@ -29,6 +34,10 @@ protected:
 
 private:
     QCoro::Task<> pousser(QString nom, Json cible, bool recharge);
+    void afficherVide();
+    ui::TableauLargeurs *nouveauTableau(const QString &personne, int rangees);
+    void remplirRangees(const Json &demandes, const std::function<QString(const Json &)> &nom,
+                        const std::function<int(const QString &)> &decDe);
 
     QList<EtatCredit> m_etats;
     QStringList m_idsRangees; // loan id per row; empty for a request row or the heading

@@ -160,6 +160,59 @@ void EditeurEcheancier::apresEdition()
         m_onChange();
 }
 
+// Long labels (the modes) are radio buttons in columns, whose text wraps in a
+// narrow window; the others are chips.
+void EditeurEcheancier::ajouterPuces(QWidget *parent, QVBoxLayout *l, const QString &nom, const QList<editeur_ech::Choix> &choix,
+                                     const std::function<void(ReglageEch &, const QString &)> &f, bool longs)
+{
+    auto *flux = longs ? ui::Flux::colonnes(300, 4) : new ui::Flux(nullptr, 6);
+    auto *groupe = new QButtonGroup(parent);
+    for (const editeur_ech::Choix &c : choix) {
+        QAbstractButton *p = longs ? static_cast<QAbstractButton *>(new ui::RadioLong(c.libelle, parent))
+                                   : static_cast<QAbstractButton *>(new ui::Puce(c.libelle, ui::Puce::Choix, parent));
+        p->setObjectName(nom + u'_' + c.code);
+        p->setCheckable(true);
+        p->setChecked(c.choisi);
+        groupe->addButton(p);
+        // A chip already selected applies its value again: after a
+        // hand edit the lines are made again from the settings.
+        connect(p, &QAbstractButton::clicked, this, [this, f, code = c.code]() {
+            changer([f, code](ReglageEch &r) { f(r, code); });
+        });
+        flux->addWidget(p);
+    }
+    l->addLayout(flux);
+}
+
+void EditeurEcheancier::ajouterCompteur(QWidget *parent, QVBoxLayout *l, const QString &nom, const editeur_ech::Compteur &c,
+                                        const std::function<void(ReglageEch &, int)> &f)
+{
+    auto *ligne = new QHBoxLayout;
+    ligne->addWidget(texteEditeur(c.libelle, parent), 1);
+    auto *moins = new QToolButton(parent);
+    moins->setObjectName(nom + QStringLiteral("_moins"));
+    moins->setText(QStringLiteral("−"));
+    moins->setToolTip(QStringLiteral("Moins"));
+    moins->setEnabled(c.moins());
+    auto *valeur = texteEditeur(QString::number(c.valeur), parent, Teinte::normale, true);
+    valeur->setObjectName(nom);
+    valeur->setMinimumWidth(36);
+    valeur->setAlignment(Qt::AlignCenter);
+    auto *plus = new QToolButton(parent);
+    plus->setObjectName(nom + QStringLiteral("_plus"));
+    plus->setText(QStringLiteral("+"));
+    plus->setToolTip(QStringLiteral("Plus"));
+    plus->setEnabled(c.plus());
+    const int v = c.valeur;
+    connect(moins, &QToolButton::clicked, this, [this, f, v]() { changer([f, v](ReglageEch &r) { f(r, v - 1); }); });
+    connect(plus, &QToolButton::clicked, this, [this, f, v]() { changer([f, v](ReglageEch &r) { f(r, v + 1); }); });
+    ligne->addWidget(moins);
+    ligne->addWidget(valeur);
+    ligne->addWidget(plus);
+    ligne->addStretch(2);
+    l->addLayout(ligne);
+}
+
 void EditeurEcheancier::redessiner()
 {
     m_planifie->stop();
@@ -170,59 +223,9 @@ void EditeurEcheancier::redessiner()
     auto *lh = new QVBoxLayout(m_haut);
     lh->setContentsMargins(0, 0, 0, 0);
     lh->setSpacing(8);
-    // Long labels (the modes) are radio buttons in columns, whose text
-    // wraps in a narrow window; the others are chips.
-    const auto puces = [this](QWidget *parent, QVBoxLayout *l, const QString &nom, const QList<editeur_ech::Choix> &choix,
-                              const std::function<void(ReglageEch &, const QString &)> &f, bool longs = false) {
-        auto *flux = longs ? ui::Flux::colonnes(300, 4) : new ui::Flux(nullptr, 6);
-        auto *groupe = new QButtonGroup(parent);
-        for (const editeur_ech::Choix &c : choix) {
-            QAbstractButton *p = longs ? static_cast<QAbstractButton *>(new ui::RadioLong(c.libelle, parent))
-                                       : static_cast<QAbstractButton *>(new ui::Puce(c.libelle, ui::Puce::Choix, parent));
-            p->setObjectName(nom + u'_' + c.code);
-            p->setCheckable(true);
-            p->setChecked(c.choisi);
-            groupe->addButton(p);
-            // A chip already selected applies its value again: after a
-            // hand edit the lines are made again from the settings.
-            connect(p, &QAbstractButton::clicked, this, [this, f, code = c.code]() {
-                changer([f, code](ReglageEch &r) { f(r, code); });
-            });
-            flux->addWidget(p);
-        }
-        l->addLayout(flux);
-    };
-    const auto compteur = [this](QWidget *parent, QVBoxLayout *l, const QString &nom, const editeur_ech::Compteur &c,
-                                 const std::function<void(ReglageEch &, int)> &f) {
-        auto *ligne = new QHBoxLayout;
-        ligne->addWidget(texteEditeur(c.libelle, parent), 1);
-        auto *moins = new QToolButton(parent);
-        moins->setObjectName(nom + QStringLiteral("_moins"));
-        moins->setText(QStringLiteral("−"));
-        moins->setToolTip(QStringLiteral("Moins"));
-        moins->setEnabled(c.moins());
-        auto *valeur = texteEditeur(QString::number(c.valeur), parent, Teinte::normale, true);
-        valeur->setObjectName(nom);
-        valeur->setMinimumWidth(36);
-        valeur->setAlignment(Qt::AlignCenter);
-        auto *plus = new QToolButton(parent);
-        plus->setObjectName(nom + QStringLiteral("_plus"));
-        plus->setText(QStringLiteral("+"));
-        plus->setToolTip(QStringLiteral("Plus"));
-        plus->setEnabled(c.plus());
-        const int v = c.valeur;
-        connect(moins, &QToolButton::clicked, this, [this, f, v]() { changer([f, v](ReglageEch &r) { f(r, v - 1); }); });
-        connect(plus, &QToolButton::clicked, this, [this, f, v]() { changer([f, v](ReglageEch &r) { f(r, v + 1); }); });
-        ligne->addWidget(moins);
-        ligne->addWidget(valeur);
-        ligne->addWidget(plus);
-        ligne->addStretch(2);
-        l->addLayout(ligne);
-    };
-
     lh->addWidget(texteEditeur(QStringLiteral("Modalité de remboursement"), m_haut, Teinte::normale, true));
-    puces(m_haut, lh, QStringLiteral("mode"), v.modes, [](ReglageEch &r, const QString &c) { editeur_ech::choisirMode(r, c); },
-          true);
+    ajouterPuces(m_haut, lh, QStringLiteral("mode"), v.modes,
+                 [](ReglageEch &r, const QString &c) { editeur_ech::choisirMode(r, c); }, true);
     const bool actif = !v.classique;
     m_ligneFrais->setVisible(actif && !v.libelleFrais.isEmpty());
     m_milieu->setVisible(actif);
@@ -232,10 +235,27 @@ void EditeurEcheancier::redessiner()
         emit redessine();
         return;
     }
-    compteur(m_haut, lh, QStringLiteral("nombre"), v.nombre, [](ReglageEch &r, int n) { editeur_ech::choisirNombre(r, n); });
+    dessinerReglages(v, lh);
+    if (!v.libelleFrais.isEmpty()) {
+        m_libelleFrais->setText(v.libelleFrais);
+        // The text typed stays as typed; only a value set elsewhere (a
+        // product applied by the host) is written into an idle field.
+        if (!m_frais->hasFocus() && editeur_ech::fraisDe(m_frais->text(), m_hote.decimales) != m_r.frais)
+            m_frais->setText(editeur_ech::texteFrais(m_r, m_hote.decimales));
+    }
+    dessinerTeteTableau(v);
+    remplirTableau();
+    dessinerSommaire(v);
+    emit redessine();
+}
+
+// Number, frequency, first date, interest method and deferral.
+void EditeurEcheancier::dessinerReglages(const editeur_ech::VueEditeur &v, QVBoxLayout *lh)
+{
+    ajouterCompteur(m_haut, lh, QStringLiteral("nombre"), v.nombre, [](ReglageEch &r, int n) { editeur_ech::choisirNombre(r, n); });
     lh->addWidget(texteEditeur(QStringLiteral("Fréquence"), m_haut, Teinte::grise));
-    puces(m_haut, lh, QStringLiteral("frequence"), v.frequences,
-          [](ReglageEch &r, const QString &c) { editeur_ech::choisirFrequence(r, c); });
+    ajouterPuces(m_haut, lh, QStringLiteral("frequence"), v.frequences,
+                 [](ReglageEch &r, const QString &c) { editeur_ech::choisirFrequence(r, c); });
     auto *premiere = new ui::BoutonTexte(v.premiere, m_haut, QStringLiteral("calendar_today"));
     premiere->setObjectName(QStringLiteral("premiere"));
     connect(premiere, &QPushButton::clicked, this, [this]() { choisirPremiere(); });
@@ -244,26 +264,23 @@ void EditeurEcheancier::redessiner()
     if (!v.interetsTexte.isEmpty())
         lh->addWidget(texteEditeur(v.interetsTexte, m_haut, Teinte::action));
     else
-        puces(m_haut, lh, QStringLiteral("methode"), v.methodes,
-              [](ReglageEch &r, const QString &c) { editeur_ech::choisirMethode(r, c); });
+        ajouterPuces(m_haut, lh, QStringLiteral("methode"), v.methodes,
+                     [](ReglageEch &r, const QString &c) { editeur_ech::choisirMethode(r, c); });
     if (v.differe)
-        compteur(m_haut, lh, QStringLiteral("differe"), *v.differe, [](ReglageEch &r, int n) { editeur_ech::choisirDiffere(r, n); });
+        ajouterCompteur(m_haut, lh, QStringLiteral("differe"), *v.differe,
+                        [](ReglageEch &r, int n) { editeur_ech::choisirDiffere(r, n); });
+}
 
-    if (!v.libelleFrais.isEmpty()) {
-        m_libelleFrais->setText(v.libelleFrais);
-        // The text typed stays as typed; only a value set elsewhere (a
-        // product applied by the host) is written into an idle field.
-        if (!m_frais->hasFocus() && editeur_ech::fraisDe(m_frais->text(), m_hote.decimales) != m_r.frais)
-            m_frais->setText(editeur_ech::texteFrais(m_r, m_hote.decimales));
-    }
-
+// When the fee is taken, the table's heading with its recalculation, the hint.
+void EditeurEcheancier::dessinerTeteTableau(const editeur_ech::VueEditeur &v)
+{
     ui::vider(m_milieu);
     auto *lm = new QVBoxLayout(m_milieu);
     lm->setContentsMargins(0, 0, 0, 0);
     lm->setSpacing(8);
     if (!v.fraisQuand.isEmpty())
-        puces(m_milieu, lm, QStringLiteral("fraisQuand"), v.fraisQuand,
-              [](ReglageEch &r, const QString &c) { editeur_ech::choisirFraisQuand(r, c); });
+        ajouterPuces(m_milieu, lm, QStringLiteral("fraisQuand"), v.fraisQuand,
+                     [](ReglageEch &r, const QString &c) { editeur_ech::choisirFraisQuand(r, c); });
     auto *tete = new QHBoxLayout;
     tete->addWidget(texteEditeur(QStringLiteral("Tableau d'amortissement"), m_milieu, Teinte::normale, true), 1);
     if (!v.recalculer.isEmpty()) {
@@ -275,9 +292,11 @@ void EditeurEcheancier::redessiner()
     lm->addLayout(tete);
     if (!v.aide.isEmpty())
         lm->addWidget(texteEditeur(v.aide, m_milieu, Teinte::grise));
+}
 
-    remplirTableau();
-
+// Under the table: the long-press hint, the summary card, the lines' error.
+void EditeurEcheancier::dessinerSommaire(const editeur_ech::VueEditeur &v)
+{
     ui::vider(m_bas);
     auto *lb = new QVBoxLayout(m_bas);
     lb->setContentsMargins(0, 0, 0, 0);
@@ -301,7 +320,6 @@ void EditeurEcheancier::redessiner()
         e->setObjectName(QStringLiteral("erreurLignes"));
         lb->addWidget(e);
     }
-    emit redessine();
 }
 
 void EditeurEcheancier::remplirTableau()

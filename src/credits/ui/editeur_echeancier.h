@@ -47,6 +47,13 @@ private:
     // A hand edit was made: redraw and tell the host.
     void apresEdition();
     void planifier();
+    void ajouterPuces(QWidget *parent, QVBoxLayout *l, const QString &nom, const QList<editeur_ech::Choix> &choix,
+                      const std::function<void(ReglageEch &, const QString &)> &f, bool longs = false);
+    void ajouterCompteur(QWidget *parent, QVBoxLayout *l, const QString &nom, const editeur_ech::Compteur &c,
+                         const std::function<void(ReglageEch &, int)> &f);
+    void dessinerReglages(const editeur_ech::VueEditeur &v, QVBoxLayout *lh);
+    void dessinerTeteTableau(const editeur_ech::VueEditeur &v);
+    void dessinerSommaire(const editeur_ech::VueEditeur &v);
     void remplirTableau();
     QCoro::Task<> saisirMontant(int i, bool interet);
     QCoro::Task<> saisirTotal(int i);

@@ -140,6 +140,32 @@ void NouveauCredit::afficher(const DonneesOrg &d)
     actualiser();
 }
 
+namespace {
+
+QLabel *petit(const QString &t, QWidget *p) { return ui::texte(ui::Role::PetiteNote, t, p); }
+
+} // namespace
+
+QWidget *NouveauCredit::puces(const Libelles &choix, const QString &courant, QWidget *parent,
+                              std::function<void(QString)> choisir, const QString &prefixe)
+{
+    auto *w = new QWidget(parent);
+    auto *flux = new ui::Flux(w, 6);
+    auto *groupe = new QButtonGroup(w);
+    if (!prefixe.isEmpty())
+        flux->addWidget(new QLabel(prefixe, w));
+    for (const auto &[code, libelle] : choix) {
+        auto *p = new ui::Puce(libelle, ui::Puce::Choix, w);
+        p->setObjectName(QStringLiteral("puce_") + code);
+        p->setCheckable(true);
+        p->setChecked(code == courant);
+        groupe->addButton(p);
+        flux->addWidget(p);
+        connect(p, &QPushButton::clicked, this, [choisir, c = code]() { choisir(c); });
+    }
+    return w;
+}
+
 void NouveauCredit::construire(const DonneesOrg &d)
 {
     auto *filtre = new EntreeSuivant(this);
@@ -155,27 +181,41 @@ void NouveauCredit::construire(const DonneesOrg &d)
     dr->setSpacing(8);
     cadre->ajouter(gauche);
     cadre->ajouter(droite);
-    const auto petit = [](const QString &t, QWidget *p) { return ui::texte(ui::Role::PetiteNote, t, p); };
-    const auto puces = [this](const Libelles &choix, const QString &courant, QWidget *parent,
-                              std::function<void(QString)> choisir, const QString &prefixe = {}) {
-        auto *w = new QWidget(parent);
-        auto *flux = new ui::Flux(w, 6);
-        auto *groupe = new QButtonGroup(w);
-        if (!prefixe.isEmpty())
-            flux->addWidget(new QLabel(prefixe, w));
-        for (const auto &[code, libelle] : choix) {
-            auto *p = new ui::Puce(libelle, ui::Puce::Choix, w);
-            p->setObjectName(QStringLiteral("puce_") + code);
-            p->setCheckable(true);
-            p->setChecked(code == courant);
-            groupe->addButton(p);
-            flux->addWidget(p);
-            connect(p, &QPushButton::clicked, this, [choisir, c = code]() { choisir(c); });
-        }
-        return w;
-    };
 
-    // Borrower.
+    choixEmprunteur(d, gauche, g);
+    if (!m_etat.produits.empty())
+        choixProduit(gauche, g);
+    champsMontant(filtre, gauche, g);
+    if (!m_etat.bailleursOuverts.empty())
+        choixFonds(gauche, g);
+    champsTaux(filtre, gauche, g);
+    champsDates(gauche, g);
+    carteEcheanceUnique(gauche, g);
+    m_plafond = ui::texte(ui::Role::Corps, QString(), gauche, theme::bord());
+    m_plafond->setObjectName(QStringLiteral("plafond"));
+    m_plafond->setFont(ui::police(1.0, QFont::DemiBold));
+    g->addWidget(m_plafond);
+
+    // The schedule editor, beside the form on a wide window.
+    m_zoneEditeur = new QVBoxLayout;
+    dr->addLayout(m_zoneEditeur);
+    m_versionEditeur = -1;
+    nouvelEditeur();
+
+    // Late payment: under the dates when the schedule editor fills the right
+    // column, so that neither column runs far below the other.
+    if (m_etat.echPossible)
+        sectionRetard(filtre, gauche, g);
+    else
+        sectionRetard(filtre, droite, dr);
+
+    sectionRemise(d, droite, dr);
+    g->addStretch(1);
+    ordreTabulation();
+}
+
+void NouveauCredit::choixEmprunteur(const DonneesOrg &d, QWidget *gauche, QVBoxLayout *g)
+{
     g->addWidget(petit(echeancier_ui::motMembre(org(), {.majuscule = true}), gauche));
     m_membres = new QComboBox(gauche);
     m_membres->setObjectName(QStringLiteral("membre"));
@@ -201,29 +241,31 @@ void NouveauCredit::construire(const DonneesOrg &d)
     m_epargne = petit(QString(), gauche);
     m_epargne->setObjectName(QStringLiteral("epargne"));
     g->addWidget(m_epargne);
+}
 
-    // Products.
-    if (!m_etat.produits.empty()) {
-        g->addWidget(petit(QStringLiteral("Produit de crédit"), gauche));
-        Libelles choix{{QString(), QStringLiteral("Aucun (conditions libres)")}};
+void NouveauCredit::choixProduit(QWidget *gauche, QVBoxLayout *g)
+{
+    g->addWidget(petit(QStringLiteral("Produit de crédit"), gauche));
+    Libelles choix{{QString(), QStringLiteral("Aucun (conditions libres)")}};
+    for (const Json &p : m_etat.produits)
+        choix << qMakePair(json::valeurTexte(p, "id"), json::texte(p, "nom"));
+    const QString courant = m_etat.produitChoisi ? json::valeurTexte(*m_etat.produitChoisi, "id") : QString();
+    g->addWidget(puces(choix, courant, gauche, [this](QString id) {
+        std::optional<Json> produit;
         for (const Json &p : m_etat.produits)
-            choix << qMakePair(json::valeurTexte(p, "id"), json::texte(p, "nom"));
-        const QString courant = m_etat.produitChoisi ? json::valeurTexte(*m_etat.produitChoisi, "id") : QString();
-        g->addWidget(puces(choix, courant, gauche, [this](QString id) {
-            std::optional<Json> produit;
-            for (const Json &p : m_etat.produits)
-                if (!id.isEmpty() && json::valeurTexte(p, "id") == id)
-                    produit = p;
-            nc::appliquerProduit(m_etat, produit);
-            // The fields show what the product set: the form is built again
-            // once this chip's click has returned.
-            QTimer::singleShot(0, this, [this]() { reconstruire(); });
-        }));
-        m_resumeProduit = ui::texte(ui::Role::PetiteNote, QString(), gauche, theme::em());
-        g->addWidget(m_resumeProduit);
-    }
+            if (!id.isEmpty() && json::valeurTexte(p, "id") == id)
+                produit = p;
+        nc::appliquerProduit(m_etat, produit);
+        // The fields show what the product set: the form is built again
+        // once this chip's click has returned.
+        QTimer::singleShot(0, this, [this]() { reconstruire(); });
+    }));
+    m_resumeProduit = ui::texte(ui::Role::PetiteNote, QString(), gauche, theme::em());
+    g->addWidget(m_resumeProduit);
+}
 
-    // Amount and currency.
+void NouveauCredit::champsMontant(QObject *filtre, QWidget *gauche, QVBoxLayout *g)
+{
     auto *rangee = new QHBoxLayout;
     m_montant = ui::champSaisie(QStringLiteral("Montant du crédit"), gauche);
     m_montant->setObjectName(QStringLiteral("montant"));
@@ -264,22 +306,24 @@ void NouveauCredit::construire(const DonneesOrg &d)
             nouvelEditeur();
         actualiser();
     });
+}
 
-    // Donor funds.
-    if (!m_etat.bailleursOuverts.empty()) {
-        g->addWidget(petit(QStringLiteral("Financé par"), gauche));
-        Libelles choix{{QString(), QStringLiteral("Caisse du groupe")}};
-        for (const Json &b : m_etat.bailleursOuverts)
-            choix << qMakePair(json::valeurTexte(b, "fonds_id"), QStringLiteral("Fonds · ") + json::texte(b, "nom"));
-        g->addWidget(puces(choix, m_etat.fondsChoisi.value_or(QString()), gauche, [this](QString f) {
-            m_etat.fondsChoisi = f.isEmpty() ? std::nullopt : std::optional<QString>(f);
-            actualiser();
-        }));
-        m_ligneFonds = petit(QString(), gauche);
-        g->addWidget(m_ligneFonds);
-    }
+void NouveauCredit::choixFonds(QWidget *gauche, QVBoxLayout *g)
+{
+    g->addWidget(petit(QStringLiteral("Financé par"), gauche));
+    Libelles choix{{QString(), QStringLiteral("Caisse du groupe")}};
+    for (const Json &b : m_etat.bailleursOuverts)
+        choix << qMakePair(json::valeurTexte(b, "fonds_id"), QStringLiteral("Fonds · ") + json::texte(b, "nom"));
+    g->addWidget(puces(choix, m_etat.fondsChoisi.value_or(QString()), gauche, [this](QString f) {
+        m_etat.fondsChoisi = f.isEmpty() ? std::nullopt : std::optional<QString>(f);
+        actualiser();
+    }));
+    m_ligneFonds = petit(QString(), gauche);
+    g->addWidget(m_ligneFonds);
+}
 
-    // Rate.
+void NouveauCredit::champsTaux(QObject *filtre, QWidget *gauche, QVBoxLayout *g)
+{
     m_taux = ui::champSaisie(QStringLiteral("Taux d'intérêt (%)"), gauche);
     m_taux->setObjectName(QStringLiteral("taux"));
     m_taux->setText(m_etat.champTaux);
@@ -303,8 +347,10 @@ void NouveauCredit::construire(const DonneesOrg &d)
     m_periodicite = puces(nc::libellesPeriodicite(), m_etat.periodiciteChoisie, gauche,
                           [this](QString p) { m_etat.periodiciteChoisie = p; }, QStringLiteral("Périodicité :"));
     g->addWidget(m_periodicite);
+}
 
-    // Dates.
+void NouveauCredit::champsDates(QWidget *gauche, QVBoxLayout *g)
+{
     m_octroi = champDate(gauche, QStringLiteral("Date d'octroi"));
     m_octroi->setMinimumDate(QDate(2020, 1, 1));
     m_octroi->setDate(m_etat.dateOctroi);
@@ -330,8 +376,11 @@ void NouveauCredit::construire(const DonneesOrg &d)
         m_etat.echeance = jour;
         actualiser();
     });
+}
 
-    // Single due date: the interest card and the interest at grant.
+// Single due date: the interest card and the interest at grant.
+void NouveauCredit::carteEcheanceUnique(QWidget *gauche, QVBoxLayout *g)
+{
     m_blocUnique = new QWidget(gauche);
     auto *bu = new QVBoxLayout(m_blocUnique);
     bu->setContentsMargins(0, 4, 0, 4);
@@ -355,21 +404,10 @@ void NouveauCredit::construire(const DonneesOrg &d)
     bu->addWidget(petit(QStringLiteral("Le membre laisse l'intérêt maintenant ; il ne reste que le capital à rembourser."),
                         m_blocUnique));
     g->addWidget(m_blocUnique);
-    m_plafond = ui::texte(ui::Role::Corps, QString(), gauche, theme::bord());
-    m_plafond->setObjectName(QStringLiteral("plafond"));
-    m_plafond->setFont(ui::police(1.0, QFont::DemiBold));
-    g->addWidget(m_plafond);
+}
 
-    // The schedule editor, beside the form on a wide window.
-    m_zoneEditeur = new QVBoxLayout;
-    dr->addLayout(m_zoneEditeur);
-    m_versionEditeur = -1;
-    nouvelEditeur();
-
-    // Late payment: under the dates when the schedule editor fills the right
-    // column, so that neither column runs far below the other.
-    QWidget *cote = m_etat.echPossible ? gauche : droite;
-    QVBoxLayout *lr = m_etat.echPossible ? g : dr;
+void NouveauCredit::sectionRetard(QObject *filtre, QWidget *cote, QVBoxLayout *lr)
+{
     auto *retard = ui::texte(ui::Role::Intertitre, QStringLiteral("En cas de retard de remboursement"), cote);
     lr->addWidget(retard);
     lr->addWidget(petit(QStringLiteral("Proposé selon les réglages de l'organisation ; modifiable pour ce crédit."), cote));
@@ -385,6 +423,24 @@ void NouveauCredit::construire(const DonneesOrg &d)
                             actualiser();
                         },
                         QStringLiteral("Pénalité :")));
+    lr->addWidget(blocPenalitePourcentage(filtre, cote));
+    lr->addWidget(blocPenaliteFixe(filtre, cote));
+    m_repeter = new QCheckBox(QStringLiteral("À chaque période de retard"), cote);
+    m_repeter->setChecked(m_etat.repeterPenalite);
+    connect(m_repeter, &QCheckBox::toggled, this, [this](bool on) {
+        m_etat.repeterPenalite = on;
+        actualiser();
+    });
+    lr->addWidget(m_repeter);
+    m_garantie = ui::ajouterChampEtiquete(lr, QStringLiteral("Garantie (facultatif)"), cote);
+    m_garantie->setObjectName(QStringLiteral("garantie"));
+    m_garantie->setText(m_etat.champGarantie);
+    m_garantie->installEventFilter(filtre);
+    connect(m_garantie, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champGarantie = t; });
+}
+
+QWidget *NouveauCredit::blocPenalitePourcentage(QObject *filtre, QWidget *cote)
+{
     m_blocPourcentage = new QWidget(cote);
     auto *bp = new QVBoxLayout(m_blocPourcentage);
     bp->setContentsMargins(0, 0, 0, 0);
@@ -405,7 +461,11 @@ void NouveauCredit::construire(const DonneesOrg &d)
         connect(r, &QRadioButton::clicked, this, [this, c = code]() { m_etat.basePenalite = c; });
         bp->addWidget(r);
     }
-    lr->addWidget(m_blocPourcentage);
+    return m_blocPourcentage;
+}
+
+QWidget *NouveauCredit::blocPenaliteFixe(QObject *filtre, QWidget *cote)
+{
     m_blocFixe = new QWidget(cote);
     auto *bf = new QVBoxLayout(m_blocFixe);
     bf->setContentsMargins(0, 0, 0, 0);
@@ -415,21 +475,12 @@ void NouveauCredit::construire(const DonneesOrg &d)
     m_penaliteMontant->setText(m_etat.champPenaliteMontant);
     m_penaliteMontant->installEventFilter(filtre);
     connect(m_penaliteMontant, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champPenaliteMontant = t; });
-    lr->addWidget(m_blocFixe);
-    m_repeter = new QCheckBox(QStringLiteral("À chaque période de retard"), cote);
-    m_repeter->setChecked(m_etat.repeterPenalite);
-    connect(m_repeter, &QCheckBox::toggled, this, [this](bool on) {
-        m_etat.repeterPenalite = on;
-        actualiser();
-    });
-    lr->addWidget(m_repeter);
-    m_garantie = ui::ajouterChampEtiquete(lr, QStringLiteral("Garantie (facultatif)"), cote);
-    m_garantie->setObjectName(QStringLiteral("garantie"));
-    m_garantie->setText(m_etat.champGarantie);
-    m_garantie->installEventFilter(filtre);
-    connect(m_garantie, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champGarantie = t; });
+    return m_blocFixe;
+}
 
-    // How the money leaves.
+// How the money leaves, the private creditor's contract, and the grant button.
+void NouveauCredit::sectionRemise(const DonneesOrg &d, QWidget *droite, QVBoxLayout *dr)
+{
     auto *selecteur = new SelecteurPaiement(paiements::caissesOrg(d.caisses()), m_paiement, true, [this]() { actualiser(); },
                                             droite);
     dr->addWidget(selecteur);
@@ -458,8 +509,10 @@ void NouveauCredit::construire(const DonneesOrg &d)
     connect(m_bouton, &QPushButton::clicked, this, [this]() { valider(); });
     dr->addWidget(m_bouton, 0, Qt::AlignLeft);
     dr->addStretch(1);
-    g->addStretch(1);
+}
 
+void NouveauCredit::ordreTabulation()
+{
     setTabOrder(m_membres, m_montant);
     setTabOrder(m_montant, m_devise);
     setTabOrder(m_devise, m_taux);
@@ -572,27 +625,11 @@ QCoro::Task<> NouveauCredit::valider()
     m_verification = true;
     const auto fin = [this]() { m_verification = false; };
     const double a = nc::montant(m_etat);
-    if (!equipe::verifierDroit(this, org(), QStringLiteral("credit"))
-        || (a > 0 && !equipe::verifierLimites(this, org(), m_etat.dev, a))) {
-        fin();
-        co_return;
-    }
-    if (const auto r = nc::refusSaisie(m_etat)) {
-        appli::msg(this, *r);
+    if (!saisieRecevable(a)) {
         fin();
         co_return;
     }
     const DonneesOrg d = donnees();
-    if (const auto r = compta_ui::refusPeriode(d.cles(), m_etat.dateOctroi)) {
-        appli::msg(this, *r);
-        fin();
-        co_return;
-    }
-    if (const auto r = nc::refusConditions(m_etat, d.mouvements(), m_paiement.erreur())) {
-        appli::msg(this, *r);
-        fin();
-        co_return;
-    }
     const double epargne = d.epargneDe(*m_etat.membreChoisi);
     if (const auto r = nc::depassement(m_etat, a, epargne, d.credits(), d.creditsEnAttente(), d.mouvements(),
                                        Horloge::maintenant())) {
@@ -632,6 +669,34 @@ QCoro::Task<> NouveauCredit::valider()
     m_verification = false;
     m_enregistrement = true;
     actualiser();
+    preparerEnregistrement(d, epargne, noteSortie);
+    auto suite = terminer();
+    co_await std::move(suite);
+}
+
+bool NouveauCredit::saisieRecevable(double a)
+{
+    if (!equipe::verifierDroit(this, org(), QStringLiteral("credit"))
+        || (a > 0 && !equipe::verifierLimites(this, org(), m_etat.dev, a)))
+        return false;
+    if (const auto r = nc::refusSaisie(m_etat)) {
+        appli::msg(this, *r);
+        return false;
+    }
+    const DonneesOrg d = donnees();
+    if (const auto r = compta_ui::refusPeriode(d.cles(), m_etat.dateOctroi)) {
+        appli::msg(this, *r);
+        return false;
+    }
+    if (const auto r = nc::refusConditions(m_etat, d.mouvements(), m_paiement.erreur())) {
+        appli::msg(this, *r);
+        return false;
+    }
+    return true;
+}
+
+void NouveauCredit::preparerEnregistrement(const DonneesOrg &d, double epargne, const std::optional<QString> &noteSortie)
+{
     const nc::Ids ids{horsligne::nouvelId(), horsligne::nouvelId(), horsligne::nouvelId(), horsligne::nouvelId()};
     m_enr = nc::enregistrement(m_etat, ids, Local::utilisateurActuel(), m_paiement.champs(), m_paiement.details(),
                                credits::aujourdhui());
@@ -644,8 +709,6 @@ QCoro::Task<> NouveauCredit::valider()
     m_membreEnr = d.membre(*m_etat.membreChoisi) ? *d.membre(*m_etat.membreChoisi) : Json::object();
     m_epargneEnr = epargne;
     m_dettesAvant = credits::resteDuMembre(*m_etat.membreChoisi, d, [this](const QString &c) { return nc::decDe(m_etat, c); });
-    auto suite = terminer();
-    co_await std::move(suite);
 }
 
 QCoro::Task<> NouveauCredit::terminer()

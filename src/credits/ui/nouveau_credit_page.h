@@ -6,6 +6,7 @@
 // second person's approval at the two-person threshold. It closes with true
 // once the loan is recorded; the back action records nothing.
 
+#include "base/libelles.h"
 #include "cash/paiements.h"
 #include "credits/nouveau_credit.h"
 #include "pages/pageorg.h"
@@ -62,9 +63,29 @@ protected:
 
 private:
     void construire(const DonneesOrg &d);
+    // The form's parts, in the order the user reads them.
+    void choixEmprunteur(const DonneesOrg &d, QWidget *gauche, QVBoxLayout *g);
+    void choixProduit(QWidget *gauche, QVBoxLayout *g);
+    void champsMontant(QObject *filtre, QWidget *gauche, QVBoxLayout *g);
+    void choixFonds(QWidget *gauche, QVBoxLayout *g);
+    void champsTaux(QObject *filtre, QWidget *gauche, QVBoxLayout *g);
+    void champsDates(QWidget *gauche, QVBoxLayout *g);
+    void carteEcheanceUnique(QWidget *gauche, QVBoxLayout *g);
+    void sectionRetard(QObject *filtre, QWidget *cote, QVBoxLayout *lr);
+    QWidget *blocPenalitePourcentage(QObject *filtre, QWidget *cote);
+    QWidget *blocPenaliteFixe(QObject *filtre, QWidget *cote);
+    void sectionRemise(const DonneesOrg &d, QWidget *droite, QVBoxLayout *dr);
+    void ordreTabulation();
+    // A row of exclusive chips, one per choice, optionally led by a label.
+    QWidget *puces(const Libelles &choix, const QString &courant, QWidget *parent, std::function<void(QString)> choisir,
+                   const QString &prefixe = {});
     void reconstruire();
     void actualiser();
     void nouvelEditeur();
+    // The checks that need no answer from the person: rights, fields, period
+    // and conditions; a refusal has been said when this returns false.
+    bool saisieRecevable(double a);
+    void preparerEnregistrement(const DonneesOrg &d, double epargne, const std::optional<QString> &noteSortie);
     QCoro::Task<> terminer();
     QCoro::Task<> apresEnregistrement();
 

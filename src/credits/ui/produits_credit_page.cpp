@@ -259,6 +259,38 @@ void ProduitForm::dessiner()
     QWidget *focus = QApplication::focusWidget();
     const QString nomFocus = focus && isAncestorOf(focus) ? focus->objectName() : QString();
     viderCorps();
+    QLineEdit *nom = ligneNom();
+    ligneDevise();
+
+    auto *bornes = new ui::Flux(nullptr, 12);
+    corps()->addLayout(bornes);
+    champCote(bornes, QStringLiteral("Montant minimum"), &m_e.mini, QStringLiteral("mini"));
+    champCote(bornes, QStringLiteral("Montant maximum"), &m_e.maxi, QStringLiteral("maxi"));
+    champ(QStringLiteral("Taux d'intérêt (%)"), &m_e.taux, {}, QStringLiteral("taux"));
+    const bool classique = m_e.mode == u"classique";
+    if (!classique)
+        puces(QStringLiteral("Le taux est…"), echeancier_credit::unitesTaux(), &m_e.unite, m_e.unite, QStringLiteral("unite"));
+    puces(QStringLiteral("Remboursement"), produit_form::modesOfferts(m_org, m_e.echPossible), &m_e.mode,
+          produit_form::modeAffiche(m_e, m_org), QStringLiteral("mode"), true);
+    if (classique)
+        ligneInteretOctroi();
+    else
+        conditionsEcheances();
+    sectionRetard();
+    auto *b = new ui::BoutonPlein(QStringLiteral("Enregistrer le produit"), contenu());
+    b->setObjectName(QStringLiteral("enregistrerProduit"));
+    connect(b, &QPushButton::clicked, this, [this]() { enregistrer(); });
+    corps()->addWidget(b, 0, Qt::AlignLeft);
+    corps()->addWidget(noteProduits(QStringLiteral("Les crédits déjà accordés ne changent pas."), contenu(), true));
+    corps()->addStretch(1);
+    if (QWidget *w = nomFocus.isEmpty() ? nullptr : contenu()->findChild<QWidget *>(nomFocus))
+        w->setFocus();
+    else if (nomFocus.isEmpty() && !m_produit.is_object() && m_e.nom.isEmpty())
+        nom->setFocus();
+}
+
+QLineEdit *ProduitForm::ligneNom()
+{
     auto *libNom = new QLabel(QStringLiteral("Nom du produit (ex. Crédit scolaire)"), contenu());
     auto *nom = new QLineEdit(m_e.nom, contenu());
     nom->setObjectName(QStringLiteral("nom"));
@@ -267,7 +299,11 @@ void ProduitForm::dessiner()
     connect(nom, &QLineEdit::returnPressed, this, [this]() { enregistrer(); });
     corps()->addWidget(libNom);
     corps()->addWidget(nom);
+    return nom;
+}
 
+void ProduitForm::ligneDevise()
+{
     auto *ligneDevise = new QHBoxLayout;
     ligneDevise->addWidget(new QLabel(QStringLiteral("Devise : "), contenu()));
     auto *devise = new QComboBox(contenu());
@@ -281,56 +317,50 @@ void ProduitForm::dessiner()
     ligneDevise->addWidget(devise);
     ligneDevise->addStretch(1);
     corps()->addLayout(ligneDevise);
+}
 
-    auto *bornes = new ui::Flux(nullptr, 12);
-    corps()->addLayout(bornes);
-    // Side by side when there is room.
-    const auto cote = [this, bornes](const QString &l, QString *t, const QString &n) {
-        QLineEdit *e = champ(l, t, {}, n);
-        QWidget *boite = e->parentWidget();
-        corps()->removeWidget(boite);
-        boite->setMinimumWidth(160);
-        bornes->addWidget(boite);
-    };
-    cote(QStringLiteral("Montant minimum"), &m_e.mini, QStringLiteral("mini"));
-    cote(QStringLiteral("Montant maximum"), &m_e.maxi, QStringLiteral("maxi"));
-    champ(QStringLiteral("Taux d'intérêt (%)"), &m_e.taux, {}, QStringLiteral("taux"));
-    const bool classique = m_e.mode == u"classique";
-    if (!classique)
-        puces(QStringLiteral("Le taux est…"), echeancier_credit::unitesTaux(), &m_e.unite, m_e.unite, QStringLiteral("unite"));
-    puces(QStringLiteral("Remboursement"), produit_form::modesOfferts(m_org, m_e.echPossible), &m_e.mode,
-          produit_form::modeAffiche(m_e, m_org), QStringLiteral("mode"), true);
-    if (classique) {
-        auto *ligne = new QHBoxLayout;
-        auto *i = new ui::Interrupteur(contenu());
-        i->setObjectName(QStringLiteral("interetOctroi"));
-        i->setCheckable(true);
-        i->setChecked(m_e.interetOctroi);
-        connect(i, &QAbstractButton::toggled, this, [this](bool v) { m_e.interetOctroi = v; });
-        auto *lib = new QLabel(QStringLiteral("Intérêt payé dès la remise du crédit"), contenu());
-        lib->setBuddy(i);
-        ligne->addWidget(lib, 1);
-        ligne->addWidget(i);
-        corps()->addLayout(ligne);
-    } else {
-        puces(QStringLiteral("Intérêts calculés"), echeancier_credit::methodes(), &m_e.methode, m_e.methode,
-              QStringLiteral("methode"), true);
-        puces(QStringLiteral("Échéances"), echeancier_credit::frequences(), &m_e.frequence, m_e.frequence,
-              QStringLiteral("frequence"));
-        auto *nombres = new ui::Flux(nullptr, 12);
-        corps()->addLayout(nombres);
-        const auto cote2 = [this, nombres](const QString &l, QString *t, const QString &n) {
-            QLineEdit *e = champ(l, t, {}, n);
-            QWidget *boite = e->parentWidget();
-            corps()->removeWidget(boite);
-            boite->setMinimumWidth(160);
-            nombres->addWidget(boite);
-        };
-        cote2(QStringLiteral("Nombre d'échéances"), &m_e.n, QStringLiteral("n"));
-        cote2(QStringLiteral("Différé (échéances)"), &m_e.differe, QStringLiteral("differe"));
-        champ(QStringLiteral("Frais de dossier (% du crédit)"), &m_e.frais, QStringLiteral("Retenus à la remise du crédit · vide = aucun"),
-              QStringLiteral("frais"));
-    }
+// Side by side when there is room.
+void ProduitForm::champCote(ui::Flux *rangee, const QString &libelle, QString *texte, const QString &nom)
+{
+    QLineEdit *e = champ(libelle, texte, {}, nom);
+    QWidget *boite = e->parentWidget();
+    corps()->removeWidget(boite);
+    boite->setMinimumWidth(160);
+    rangee->addWidget(boite);
+}
+
+void ProduitForm::ligneInteretOctroi()
+{
+    auto *ligne = new QHBoxLayout;
+    auto *i = new ui::Interrupteur(contenu());
+    i->setObjectName(QStringLiteral("interetOctroi"));
+    i->setCheckable(true);
+    i->setChecked(m_e.interetOctroi);
+    connect(i, &QAbstractButton::toggled, this, [this](bool v) { m_e.interetOctroi = v; });
+    auto *lib = new QLabel(QStringLiteral("Intérêt payé dès la remise du crédit"), contenu());
+    lib->setBuddy(i);
+    ligne->addWidget(lib, 1);
+    ligne->addWidget(i);
+    corps()->addLayout(ligne);
+}
+
+// A loan repaid in instalments: method, frequency, number, deferral, fee.
+void ProduitForm::conditionsEcheances()
+{
+    puces(QStringLiteral("Intérêts calculés"), echeancier_credit::methodes(), &m_e.methode, m_e.methode,
+          QStringLiteral("methode"), true);
+    puces(QStringLiteral("Échéances"), echeancier_credit::frequences(), &m_e.frequence, m_e.frequence,
+          QStringLiteral("frequence"));
+    auto *nombres = new ui::Flux(nullptr, 12);
+    corps()->addLayout(nombres);
+    champCote(nombres, QStringLiteral("Nombre d'échéances"), &m_e.n, QStringLiteral("n"));
+    champCote(nombres, QStringLiteral("Différé (échéances)"), &m_e.differe, QStringLiteral("differe"));
+    champ(QStringLiteral("Frais de dossier (% du crédit)"), &m_e.frais, QStringLiteral("Retenus à la remise du crédit · vide = aucun"),
+          QStringLiteral("frais"));
+}
+
+void ProduitForm::sectionRetard()
+{
     auto *retard = new QLabel(QStringLiteral("En cas de retard"), contenu());
     retard->setStyleSheet(QStringLiteral("font-weight: 600;"));
     corps()->addWidget(retard);
@@ -341,16 +371,6 @@ void ProduitForm::dessiner()
         champ(QStringLiteral("Pourcentage de la pénalité (%)"), &m_e.penTaux, {}, QStringLiteral("penTaux"));
     else if (m_e.penMode == u"fixe")
         champ(QStringLiteral("Montant de la pénalité (") + m_e.devise + u')', &m_e.penMontant, {}, QStringLiteral("penMontant"));
-    auto *b = new ui::BoutonPlein(QStringLiteral("Enregistrer le produit"), contenu());
-    b->setObjectName(QStringLiteral("enregistrerProduit"));
-    connect(b, &QPushButton::clicked, this, [this]() { enregistrer(); });
-    corps()->addWidget(b, 0, Qt::AlignLeft);
-    corps()->addWidget(noteProduits(QStringLiteral("Les crédits déjà accordés ne changent pas."), contenu(), true));
-    corps()->addStretch(1);
-    if (QWidget *w = nomFocus.isEmpty() ? nullptr : contenu()->findChild<QWidget *>(nomFocus))
-        w->setFocus();
-    else if (nomFocus.isEmpty() && !m_produit.is_object() && m_e.nom.isEmpty())
-        nom->setFocus();
 }
 
 void ProduitForm::enregistrer()

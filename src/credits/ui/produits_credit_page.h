@@ -11,6 +11,9 @@
 
 class QComboBox;
 class QLineEdit;
+namespace ui {
+class Flux;
+}
 
 class ProduitsCreditPage : public PageOrg
 {
@@ -51,6 +54,12 @@ private:
     void puces(const QString &titre, const echeancier_credit::Libelles &table, QString *champ, const QString &affiche,
                const QString &nom, bool longs = false);
     QLineEdit *champ(const QString &libelle, QString *texte, const QString &aide, const QString &nom);
+    void champCote(ui::Flux *rangee, const QString &libelle, QString *texte, const QString &nom);
+    QLineEdit *ligneNom();
+    void ligneDevise();
+    void ligneInteretOctroi();
+    void conditionsEcheances();
+    void sectionRetard();
 
     Json m_org;
     Json m_cfg;

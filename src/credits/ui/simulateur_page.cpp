@@ -88,7 +88,15 @@ void SimulateurPage::construire()
                     actualiser();
                 });
     f->addSpacing(4);
+    champsSaisie(formulaire, f);
+    f->addWidget(blocEcheances(formulaire));
+    cadre->ajouter(colonneResultat(cadre));
+    liaisonsClavier();
+}
 
+// Amount, rate with its hint, and duration.
+void SimulateurPage::champsSaisie(QWidget *formulaire, QVBoxLayout *f)
+{
     m_montant = ui::ajouterChampEtiquete(f, simulateur::libelleMontant(m_devise), formulaire);
     m_montant->setObjectName(QStringLiteral("montant"));
     m_montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -104,7 +112,12 @@ void SimulateurPage::construire()
     m_duree->setObjectName(QStringLiteral("duree"));
     m_duree->setInputMethodHints(Qt::ImhDigitsOnly);
     m_duree->setText(m_saisie.duree);
+}
 
+// How an instalment loan is repaid: the period, and the calculation unless
+// it is paid at the end in one go.
+QWidget *SimulateurPage::blocEcheances(QWidget *formulaire)
+{
     m_blocEcheances = new QWidget(formulaire);
     auto *e = new QVBoxLayout(m_blocEcheances);
     e->setContentsMargins(0, 8, 0, 0);
@@ -119,6 +132,12 @@ void SimulateurPage::construire()
                     m_saisie.periodicite = p;
                     actualiser();
                 });
+    e->addWidget(blocCalcul());
+    return m_blocEcheances;
+}
+
+QWidget *SimulateurPage::blocCalcul()
+{
     m_blocCalcul = new QWidget(m_blocEcheances);
     auto *c = new QVBoxLayout(m_blocCalcul);
     c->setContentsMargins(0, 6, 0, 0);
@@ -134,9 +153,12 @@ void SimulateurPage::construire()
         b->setToolTip(b->property("code") == QLatin1String("constant")
                           ? QStringLiteral("Capital égal à chaque échéance (intérêts dégressifs)")
                           : QStringLiteral("Échéances égales (annuités constantes)"));
-    e->addWidget(m_blocCalcul);
-    f->addWidget(m_blocEcheances);
+    return m_blocCalcul;
+}
 
+// The result, drawn again at each change, and the share button.
+QWidget *SimulateurPage::colonneResultat(QWidget *cadre)
+{
     auto *droite = new QWidget(cadre);
     auto *d = new QVBoxLayout(droite);
     d->setContentsMargins(0, 0, 0, 0);
@@ -150,8 +172,11 @@ void SimulateurPage::construire()
     m_partager->setToolTip(QStringLiteral("Partager la simulation (PDF) · Ctrl+P"));
     connect(m_partager, &QPushButton::clicked, this, [this]() { partager(); });
     d->addWidget(m_partager, 0, Qt::AlignLeft);
-    cadre->ajouter(droite);
+    return droite;
+}
 
+void SimulateurPage::liaisonsClavier()
+{
     for (QLineEdit *champ : {m_montant, m_taux, m_duree}) {
         connect(champ, &QLineEdit::textChanged, this, [this]() {
             m_saisie.montant = m_montant->text();
@@ -198,66 +223,76 @@ void SimulateurPage::actualiser()
         l->setObjectName(QStringLiteral("invalide"));
         v->addWidget(l);
     } else {
-        auto *carte = new ui::Carte(panneau);
-        carte->setObjectName(QStringLiteral("carteResultat"));
-        auto *cv = new QVBoxLayout(carte);
-        cv->setContentsMargins(18, 14, 18, 14);
-        cv->setSpacing(6);
-        for (const simulateur::LigneResultat &ligne : r.lignes) {
-            auto *rang = new QHBoxLayout;
-            auto *lib = texteSim(ligne.libelle, carte, 1.0, QFont::Normal, theme::gris());
-            auto *val = texteSim(ligne.valeur, carte, ligne.fort ? 1.1 : 1.0, ligne.fort ? QFont::Bold : QFont::Medium,
-                                 ligne.fort ? theme::em() : theme::texte());
-            val->setObjectName(QStringLiteral("valeur"));
-            val->setProperty("libelle", ligne.libelle);
-            val->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            val->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            rang->addWidget(lib, 1);
-            rang->addWidget(val, 1);
-            cv->addLayout(rang);
-        }
-        if (!r.note.isEmpty()) {
-            auto *note = texteSim(r.note, carte, 0.86, QFont::Normal, theme::gris());
-            note->setObjectName(QStringLiteral("noteRetard"));
-            cv->addSpacing(4);
-            cv->addWidget(note);
-        }
-        if (!r.rangees.isEmpty()) {
-            auto *trait = new QFrame(carte);
-            trait->setFrameShape(QFrame::HLine);
-            trait->setStyleSheet(QStringLiteral("color: %1;").arg(theme::couleurBordure().name()));
-            cv->addWidget(trait);
-            auto *table = new QWidget(carte);
-            table->setObjectName(QStringLiteral("tableEcheances"));
-            auto *g = new QGridLayout(table);
-            g->setContentsMargins(0, 0, 0, 0);
-            g->setHorizontalSpacing(16);
-            g->setVerticalSpacing(4);
-            g->setColumnMinimumWidth(0, 28);
-            g->setColumnStretch(1, 1);
-            for (int i = 0; i < r.rangees.size(); ++i) {
-                const simulateur::RangeeEcheance &x = r.rangees[i];
-                g->addWidget(texteSim(QString::number(x.numero), table, 0.86, QFont::Normal, theme::gris()), i, 0);
-                g->addWidget(texteSim(x.date, table, 0.93), i, 1);
-                auto *m = texteSim(x.montant, table, 0.86, QFont::DemiBold);
-                m->setObjectName(QStringLiteral("aPayer"));
-                m->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                g->addWidget(m, i, 2);
-            }
-            cv->addWidget(table);
-            if (!r.suite.isEmpty()) {
-                auto *suite = texteSim(r.suite, carte, 0.86, QFont::Normal, theme::gris());
-                suite->setObjectName(QStringLiteral("suite"));
-                cv->addWidget(suite);
-            }
-        }
-        v->addWidget(carte);
+        v->addWidget(carteResultat(r, panneau));
     }
     if (m_resultat)
         delete m_resultat;
     m_resultat = panneau;
     m_zoneResultat->addWidget(panneau);
     m_partager->setVisible(r.valide);
+}
+
+// The figures of the simulation, its note and its instalments.
+QWidget *SimulateurPage::carteResultat(const simulateur::Resultat &r, QWidget *panneau)
+{
+    auto *carte = new ui::Carte(panneau);
+    carte->setObjectName(QStringLiteral("carteResultat"));
+    auto *cv = new QVBoxLayout(carte);
+    cv->setContentsMargins(18, 14, 18, 14);
+    cv->setSpacing(6);
+    for (const simulateur::LigneResultat &ligne : r.lignes) {
+        auto *rang = new QHBoxLayout;
+        auto *lib = texteSim(ligne.libelle, carte, 1.0, QFont::Normal, theme::gris());
+        auto *val = texteSim(ligne.valeur, carte, ligne.fort ? 1.1 : 1.0, ligne.fort ? QFont::Bold : QFont::Medium,
+                             ligne.fort ? theme::em() : theme::texte());
+        val->setObjectName(QStringLiteral("valeur"));
+        val->setProperty("libelle", ligne.libelle);
+        val->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        val->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        rang->addWidget(lib, 1);
+        rang->addWidget(val, 1);
+        cv->addLayout(rang);
+    }
+    if (!r.note.isEmpty()) {
+        auto *note = texteSim(r.note, carte, 0.86, QFont::Normal, theme::gris());
+        note->setObjectName(QStringLiteral("noteRetard"));
+        cv->addSpacing(4);
+        cv->addWidget(note);
+    }
+    if (!r.rangees.isEmpty())
+        tableEcheances(r, carte, cv);
+    return carte;
+}
+
+void SimulateurPage::tableEcheances(const simulateur::Resultat &r, QWidget *carte, QVBoxLayout *cv)
+{
+    auto *trait = new QFrame(carte);
+    trait->setFrameShape(QFrame::HLine);
+    trait->setStyleSheet(QStringLiteral("color: %1;").arg(theme::couleurBordure().name()));
+    cv->addWidget(trait);
+    auto *table = new QWidget(carte);
+    table->setObjectName(QStringLiteral("tableEcheances"));
+    auto *g = new QGridLayout(table);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(16);
+    g->setVerticalSpacing(4);
+    g->setColumnMinimumWidth(0, 28);
+    g->setColumnStretch(1, 1);
+    for (int i = 0; i < r.rangees.size(); ++i) {
+        const simulateur::RangeeEcheance &x = r.rangees[i];
+        g->addWidget(texteSim(QString::number(x.numero), table, 0.86, QFont::Normal, theme::gris()), i, 0);
+        g->addWidget(texteSim(x.date, table, 0.93), i, 1);
+        auto *m = texteSim(x.montant, table, 0.86, QFont::DemiBold);
+        m->setObjectName(QStringLiteral("aPayer"));
+        m->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        g->addWidget(m, i, 2);
+    }
+    cv->addWidget(table);
+    if (!r.suite.isEmpty()) {
+        auto *suite = texteSim(r.suite, carte, 0.86, QFont::Normal, theme::gris());
+        suite->setObjectName(QStringLiteral("suite"));
+        cv->addWidget(suite);
+    }
 }
 
 QCoro::Task<> SimulateurPage::partager()

@@ -34,7 +34,14 @@ public:
 
 private:
     void construire();
+    void champsSaisie(QWidget *formulaire, QVBoxLayout *f);
+    QWidget *blocEcheances(QWidget *formulaire);
+    QWidget *blocCalcul();
+    QWidget *colonneResultat(QWidget *cadre);
+    void liaisonsClavier();
     void actualiser();
+    QWidget *carteResultat(const simulateur::Resultat &r, QWidget *panneau);
+    void tableEcheances(const simulateur::Resultat &r, QWidget *carte, QVBoxLayout *cv);
     QButtonGroup *groupePuces(const QList<QPair<QString, QString>> &choix, const QString &courant,
                               QWidget *parent, QBoxLayout *rangee, std::function<void(QString)> choisir);
 

@@ -58,6 +58,81 @@ QLabel *pastille(const QString &texte, const QColor &fond, const QColor &encre, 
     return b;
 }
 
+
+// A finished cycle: its title and where its final report is.
+void enteteCycleTermine(const tontine::CarteCycle &v, QWidget *carte, QVBoxLayout *l)
+{
+    auto *h = new QHBoxLayout();
+    auto *icone = new QLabel(carte);
+    icone->setPixmap(ui::icone(QStringLiteral("task_alt"), theme::em(), 24).pixmap(24, 24));
+    h->addWidget(icone, 0, Qt::AlignTop);
+    auto *t = new QVBoxLayout();
+    auto *titre = etiquette(v.titreTermine, 1.0, QFont::DemiBold, theme::texte(), carte);
+    titre->setObjectName(QStringLiteral("titreCycle"));
+    titre->setWordWrap(true);
+    t->addWidget(titre);
+    t->addWidget(etiquette(QStringLiteral("Ouvre le cycle pour le rapport final."), 0.9, QFont::Normal, theme::gris(), carte));
+    h->addLayout(t, 1);
+    l->addLayout(h);
+}
+
+// A running cycle's name, with its badge when suspended.
+void enteteCycle(const tontine::CarteCycle &v, QWidget *carte, QVBoxLayout *l)
+{
+    auto *entete = new QHBoxLayout();
+    auto *icone = new QLabel(carte);
+    icone->setPixmap(ui::icone(QStringLiteral("autorenew"), theme::em(), 22).pixmap(22, 22));
+    entete->addWidget(icone);
+    auto *nom = etiquette(v.nom, 1.05, QFont::Bold, theme::em(), carte);
+    nom->setObjectName(QStringLiteral("titreCycle"));
+    entete->addWidget(nom, 1);
+    if (v.suspendue) {
+        auto *puce = new QLabel(QStringLiteral("Suspendue"), carte);
+        puce->setObjectName(QStringLiteral("suspendue"));
+        puce->setStyleSheet(QStringLiteral("QLabel { %1 border-radius: 8px; padding: 2px 8px; }").arg(fondCss(theme::couleurFondAttention())));
+        entete->addWidget(puce);
+    }
+    l->addLayout(entete);
+}
+
+// The tour, its beneficiary, its progress, the money and who to watch.
+void lignesCycle(const tontine::CarteCycle &v, QWidget *carte, QVBoxLayout *l)
+{
+    auto *tour = etiquette(v.ligneTour, 0.98, QFont::DemiBold, v.tourRouge ? theme::bord() : theme::texte(), carte);
+    tour->setObjectName(QStringLiteral("ligneTour"));
+    tour->setWordWrap(true);
+    l->addWidget(tour);
+    auto *benef = etiquette(v.ligneBeneficiaire, 0.95, QFont::Normal, theme::texte(), carte);
+    benef->setObjectName(QStringLiteral("ligneBeneficiaire"));
+    benef->setWordWrap(true);
+    l->addWidget(benef);
+    auto *barre = new QProgressBar(carte);
+    barre->setObjectName(QStringLiteral("progressionTour"));
+    barre->setRange(0, 1000);
+    barre->setValue(int(v.progression * 1000 + 0.5));
+    barre->setTextVisible(false);
+    barre->setFixedHeight(8);
+    barre->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 4px; %1 } QProgressBar::chunk { border-radius: 4px; %2 }")
+                             .arg(fondCss(theme::beige()), fondCss(theme::em())));
+    l->addWidget(barre);
+    auto *argent = etiquette(v.ligneArgent, 0.9, QFont::Normal, theme::texte(), carte);
+    argent->setObjectName(QStringLiteral("ligneArgent"));
+    argent->setWordWrap(true);
+    l->addWidget(argent);
+    if (!v.ligneRisques.isEmpty()) {
+        auto *r = etiquette(v.ligneRisques, 0.9, QFont::Normal, theme::bord(), carte);
+        r->setObjectName(QStringLiteral("ligneRisques"));
+        r->setWordWrap(true);
+        l->addWidget(r);
+    }
+    if (!v.ligneAbsents.isEmpty()) {
+        auto *a = etiquette(v.ligneAbsents, 0.85, QFont::Normal, theme::gris(), carte);
+        a->setObjectName(QStringLiteral("ligneAbsents"));
+        a->setWordWrap(true);
+        l->addWidget(a);
+    }
+}
+
 } // namespace
 
 AccueilTontine::AccueilTontine(Json org, DonneesOrg donnees, std::function<QCoro::Task<>(ui::Page *)> ouvrir,
@@ -147,68 +222,12 @@ QWidget *AccueilTontine::carteCycle(const EtatTontine &etat)
     };
     if (v.termine) {
         carte->definirCliquable(true);
-        auto *h = new QHBoxLayout();
-        auto *icone = new QLabel(carte);
-        icone->setPixmap(ui::icone(QStringLiteral("task_alt"), theme::em(), 24).pixmap(24, 24));
-        h->addWidget(icone, 0, Qt::AlignTop);
-        auto *t = new QVBoxLayout();
-        auto *titre = etiquette(v.titreTermine, 1.0, QFont::DemiBold, theme::texte(), carte);
-        titre->setObjectName(QStringLiteral("titreCycle"));
-        titre->setWordWrap(true);
-        t->addWidget(titre);
-        t->addWidget(etiquette(QStringLiteral("Ouvre le cycle pour le rapport final."), 0.9, QFont::Normal, theme::gris(), carte));
-        h->addLayout(t, 1);
-        l->addLayout(h);
+        enteteCycleTermine(v, carte, l);
         connect(carte, &ui::Carte::touchee, this, ouvrirCycle);
         return carte;
     }
-    auto *entete = new QHBoxLayout();
-    auto *icone = new QLabel(carte);
-    icone->setPixmap(ui::icone(QStringLiteral("autorenew"), theme::em(), 22).pixmap(22, 22));
-    entete->addWidget(icone);
-    auto *nom = etiquette(v.nom, 1.05, QFont::Bold, theme::em(), carte);
-    nom->setObjectName(QStringLiteral("titreCycle"));
-    entete->addWidget(nom, 1);
-    if (v.suspendue) {
-        auto *puce = new QLabel(QStringLiteral("Suspendue"), carte);
-        puce->setObjectName(QStringLiteral("suspendue"));
-        puce->setStyleSheet(QStringLiteral("QLabel { %1 border-radius: 8px; padding: 2px 8px; }").arg(fondCss(theme::couleurFondAttention())));
-        entete->addWidget(puce);
-    }
-    l->addLayout(entete);
-    auto *tour = etiquette(v.ligneTour, 0.98, QFont::DemiBold, v.tourRouge ? theme::bord() : theme::texte(), carte);
-    tour->setObjectName(QStringLiteral("ligneTour"));
-    tour->setWordWrap(true);
-    l->addWidget(tour);
-    auto *benef = etiquette(v.ligneBeneficiaire, 0.95, QFont::Normal, theme::texte(), carte);
-    benef->setObjectName(QStringLiteral("ligneBeneficiaire"));
-    benef->setWordWrap(true);
-    l->addWidget(benef);
-    auto *barre = new QProgressBar(carte);
-    barre->setObjectName(QStringLiteral("progressionTour"));
-    barre->setRange(0, 1000);
-    barre->setValue(int(v.progression * 1000 + 0.5));
-    barre->setTextVisible(false);
-    barre->setFixedHeight(8);
-    barre->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 4px; %1 } QProgressBar::chunk { border-radius: 4px; %2 }")
-                             .arg(fondCss(theme::beige()), fondCss(theme::em())));
-    l->addWidget(barre);
-    auto *argent = etiquette(v.ligneArgent, 0.9, QFont::Normal, theme::texte(), carte);
-    argent->setObjectName(QStringLiteral("ligneArgent"));
-    argent->setWordWrap(true);
-    l->addWidget(argent);
-    if (!v.ligneRisques.isEmpty()) {
-        auto *r = etiquette(v.ligneRisques, 0.9, QFont::Normal, theme::bord(), carte);
-        r->setObjectName(QStringLiteral("ligneRisques"));
-        r->setWordWrap(true);
-        l->addWidget(r);
-    }
-    if (!v.ligneAbsents.isEmpty()) {
-        auto *a = etiquette(v.ligneAbsents, 0.85, QFont::Normal, theme::gris(), carte);
-        a->setObjectName(QStringLiteral("ligneAbsents"));
-        a->setWordWrap(true);
-        l->addWidget(a);
-    }
+    enteteCycle(v, carte, l);
+    lignesCycle(v, carte, l);
     // The buttons wrap under each other in a narrow window.
     auto *boutons = new ui::Flux(nullptr, 8);
     auto *ouvrir = new ui::BoutonPlein(v.bouton, carte);

@@ -228,36 +228,13 @@ void TontinePage::afficher(const DonneesOrg &d)
     lg->addWidget(carteConditions(d));
 
     const QStringList risques = m_etat.risques();
-    if (!risques.isEmpty()) {
-        QStringList noms;
-        for (const QString &m : risques)
-            noms << tontine::nomOuId(m_noms, m);
-        const QString verbe = risques.size() == 1 ? QStringLiteral("a") : QStringLiteral("ont");
-        auto *alerte = new ui::Carte(gauche);
-        alerte->setObjectName(QStringLiteral("risques"));
-        alerte->setStyleSheet(QStringLiteral("background-color: %1;").arg(theme::couleurFondAlerte().name()));
-        auto *la = new QVBoxLayout(alerte);
-        auto *t = new QLabel(QStringLiteral("À surveiller : ") + noms.join(QStringLiteral(", ")) + QLatin1Char(' ') + verbe
-                                 + QStringLiteral(" déjà reçu la cagnotte et n'") + verbe
-                                 + QStringLiteral(" pas encore cotisé à ce tour."),
-                             alerte);
-        t->setWordWrap(true);
-        la->addWidget(t);
-        lg->addWidget(alerte);
-    }
+    if (!risques.isEmpty())
+        lg->addWidget(carteRisques(risques, gauche));
 
-    if (const TourTontine *tour = m_etat.enCours()) {
+    if (const TourTontine *tour = m_etat.enCours())
         ld->addWidget(tourCourant(*tour));
-    } else {
-        auto *fin = new ui::Carte(droite);
-        auto *lf = new QVBoxLayout(fin);
-        auto *t = new QLabel(QStringLiteral("Tous les tours sont versés. Tontine terminée."), fin);
-        t->setObjectName(QStringLiteral("termine"));
-        t->setWordWrap(true);
-        ui::teinter(t, theme::em());
-        lf->addWidget(t);
-        ld->addWidget(fin);
-    }
+    else
+        ld->addWidget(carteTerminee(droite));
     ld->addStretch(1);
 
     lg->addWidget(historique());
@@ -270,16 +247,8 @@ void TontinePage::afficher(const DonneesOrg &d)
                 page->recharger();
         }, gauche));
     }
-    if (!c.boutonStatut.isEmpty()) {
-        auto *b = new ui::BoutonTexte(c.boutonStatut, gauche,
-                                      c.statutVise == QLatin1String("suspendue") ? QStringLiteral("pause")
-                                                                                 : QStringLiteral("play_arrow"));
-        b->setObjectName(QStringLiteral("statut"));
-        avecEntree(b, this);
-        const QString vise = c.statutVise;
-        connect(b, &QPushButton::clicked, this, [this, vise] { changerStatut(vise); });
-        lg->addWidget(b, 0, Qt::AlignLeft);
-    }
+    if (!c.boutonStatut.isEmpty())
+        lg->addWidget(boutonStatut(c, gauche), 0, Qt::AlignLeft);
     lg->addStretch(1);
 
     m_colonnes->addWidget(gauche, 2);
@@ -287,6 +256,50 @@ void TontinePage::afficher(const DonneesOrg &d)
     corps()->addWidget(colonnes);
     corps()->addStretch(1);
     disposer();
+}
+
+// The members who have had the pot and still owe on this tour.
+QWidget *TontinePage::carteRisques(const QStringList &risques, QWidget *parent)
+{
+    QStringList noms;
+    for (const QString &m : risques)
+        noms << tontine::nomOuId(m_noms, m);
+    const QString verbe = risques.size() == 1 ? QStringLiteral("a") : QStringLiteral("ont");
+    auto *alerte = new ui::Carte(parent);
+    alerte->setObjectName(QStringLiteral("risques"));
+    alerte->setStyleSheet(QStringLiteral("background-color: %1;").arg(theme::couleurFondAlerte().name()));
+    auto *la = new QVBoxLayout(alerte);
+    auto *t = new QLabel(QStringLiteral("À surveiller : ") + noms.join(QStringLiteral(", ")) + QLatin1Char(' ') + verbe
+                             + QStringLiteral(" déjà reçu la cagnotte et n'") + verbe
+                             + QStringLiteral(" pas encore cotisé à ce tour."),
+                         alerte);
+    t->setWordWrap(true);
+    la->addWidget(t);
+    return alerte;
+}
+
+QWidget *TontinePage::carteTerminee(QWidget *parent)
+{
+    auto *fin = new ui::Carte(parent);
+    auto *lf = new QVBoxLayout(fin);
+    auto *t = new QLabel(QStringLiteral("Tous les tours sont versés. Tontine terminée."), fin);
+    t->setObjectName(QStringLiteral("termine"));
+    t->setWordWrap(true);
+    ui::teinter(t, theme::em());
+    lf->addWidget(t);
+    return fin;
+}
+
+QWidget *TontinePage::boutonStatut(const tontine::Controles &c, QWidget *parent)
+{
+    auto *b = new ui::BoutonTexte(c.boutonStatut, parent,
+                                  c.statutVise == QLatin1String("suspendue") ? QStringLiteral("pause")
+                                                                             : QStringLiteral("play_arrow"));
+    b->setObjectName(QStringLiteral("statut"));
+    avecEntree(b, this);
+    const QString vise = c.statutVise;
+    connect(b, &QPushButton::clicked, this, [this, vise] { changerStatut(vise); });
+    return b;
 }
 
 void TontinePage::resizeEvent(QResizeEvent *e)
@@ -394,7 +407,26 @@ QWidget *TontinePage::tourCourant(const TourTontine &tour)
     titre->setFont(ui::police(1.15, QFont::Bold));
     titre->setWordWrap(true);
     l->addWidget(titre);
+    l->addWidget(carteBeneficiaire(tour, c, bloc));
+    l->addWidget(tableMembresTour(tour, c, bloc));
 
+    const double net = tour.aVerser();
+    if (tour.beneficiaireId && net > tontine::kZero && c.verser) {
+        auto *b = new ui::BoutonPlein(QStringLiteral("Verser ") + montantDevise(net, devise) + QStringLiteral(" au bénéficiaire"), bloc);
+        b->setObjectName(QStringLiteral("verser"));
+        b->setIcon(ui::icone(QStringLiteral("payments"), theme::blanc(), 20));
+        b->setEnabled(!m_versement);
+        avecEntree(b, this);
+        connect(b, &QPushButton::clicked, this, [this] { verser(); });
+        l->addWidget(b, 0, Qt::AlignLeft);
+    }
+    return bloc;
+}
+
+// The tour's beneficiary, what is collected, and the designation button.
+QWidget *TontinePage::carteBeneficiaire(const TourTontine &tour, const tontine::Controles &c, QWidget *bloc)
+{
+    const QString devise = m_etat.devise();
     auto *carte = new ui::Carte(bloc);
     carte->setObjectName(QStringLiteral("beneficiaire"));
     auto *lc = new QHBoxLayout(carte);
@@ -429,9 +461,13 @@ QWidget *TontinePage::tourCourant(const TourTontine &tour)
         connect(b, &QPushButton::clicked, this, [this] { designer(); });
         lc->addWidget(b, 0, Qt::AlignVCenter);
     }
-    l->addWidget(carte);
+    return carte;
+}
 
-    // The members and what each still owes on this tour.
+// The members and what each still owes on this tour.
+QTableWidget *TontinePage::tableMembresTour(const TourTontine &tour, const tontine::Controles &c, QWidget *bloc)
+{
+    const QString devise = m_etat.devise();
     const QStringList membres = m_etat.membres();
     auto *table = nouvelleTable(int(membres.size()),
                                 {QStringLiteral("Membre"), QStringLiteral("Dû"), QStringLiteral("Payé"),
@@ -470,19 +506,7 @@ QWidget *TontinePage::tourCourant(const TourTontine &tour)
         }
     }
     ajusterHauteur(table);
-    l->addWidget(table);
-
-    const double net = tour.aVerser();
-    if (tour.beneficiaireId && net > tontine::kZero && c.verser) {
-        auto *b = new ui::BoutonPlein(QStringLiteral("Verser ") + montantDevise(net, devise) + QStringLiteral(" au bénéficiaire"), bloc);
-        b->setObjectName(QStringLiteral("verser"));
-        b->setIcon(ui::icone(QStringLiteral("payments"), theme::blanc(), 20));
-        b->setEnabled(!m_versement);
-        avecEntree(b, this);
-        connect(b, &QPushButton::clicked, this, [this] { verser(); });
-        l->addWidget(b, 0, Qt::AlignLeft);
-    }
-    return bloc;
+    return table;
 }
 
 QWidget *TontinePage::historique()
@@ -584,54 +608,13 @@ QCoro::Task<> TontinePage::designer()
                                          QStringLiteral("Valider"));
         d->setObjectName(priorite ? QStringLiteral("dialoguePriorite") : QStringLiteral("dialogueEnchere"));
         d->setMinimumWidth(420);
-        if (priorite) {
-            auto *h = new QLabel(QStringLiteral("Membre prioritaire"), d);
-            h->setProperty("role", "entete");
-            d->corps()->addWidget(h);
-        }
-        auto *groupeMembres = new QButtonGroup(d);
-        for (const QString &m : offerts) {
-            auto *r = new QRadioButton(tontine::nomOuId(m_noms, m), d);
-            r->setObjectName(QStringLiteral("membre_") + m);
-            r->setProperty("membre", m);
-            groupeMembres->addButton(r);
-            d->corps()->addWidget(r);
-        }
+        auto *groupeMembres = choixMembresOfferts(d, offerts, priorite);
         auto *groupeDecisions = new QButtonGroup(d);
         QLineEdit *champ = nullptr;
-        if (priorite) {
-            d->corps()->addSpacing(8);
-            auto *h = new QLabel(QStringLiteral("Décision de l'assemblée"), d);
-            h->setProperty("role", "entete");
-            d->corps()->addWidget(h);
-            for (const Json &x : decisions) {
-                QString question = json::valeurTexte(x, "question");
-                const QString titre = QStringLiteral("N° ") + json::valeurTexte(x, "numero") + QStringLiteral(" · ") + question;
-                auto *r = new QRadioButton(d->fontMetrics().elidedText(titre, Qt::ElideRight, 2 * 360), d);
-                r->setToolTip(titre);
-                r->setObjectName(QStringLiteral("decision_") + json::valeurTexte(x, "id"));
-                r->setProperty("decision", json::valeurTexte(x, "id"));
-                groupeDecisions->addButton(r);
-                d->corps()->addWidget(r);
-                auto *date = texteMuet(credits::dateFr(json::champ(x, "date_decision")), d);
-                date->setContentsMargins(24, 0, 0, 0);
-                d->corps()->addWidget(date);
-            }
-            if (std::any_of(etat.tours.cbegin(), etat.tours.cend(), [](const TourTontine &t) { return t.beneficiaireId.has_value(); })) {
-                auto *n = texteMuet(QStringLiteral("Une décision ne sert que pour un seul tour."), d);
-                n->setFont(ui::police(0.85));
-                d->corps()->addWidget(n);
-            }
-        } else {
-            champ = d->ajouterChamp(QStringLiteral("Montant de l'enchère (") + devise + QLatin1Char(')'));
-            champ->setObjectName(QStringLiteral("enchere"));
-            champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-            d->corps()->addWidget(texteMuet(QStringLiteral("Retenu sur sa cagnotte ; il reste au groupe."), d));
-            // An amount no figure of the currency can hold keeps the dialog
-            // open with what was typed.
-            const int decimales = devisesChargees() ? devises().decimalesDe(devise) : 2;
-            d->definirVerification([champ, devise, decimales]() { return Montant::refusTaille(champ->text(), devise, decimales); });
-        }
+        if (priorite)
+            listeDecisions(d, groupeDecisions, decisions, etat);
+        else
+            champ = champEnchere(d, devise);
         const int r = co_await ui::attendre(d);
         if (!garde)
             co_return;
@@ -656,6 +639,74 @@ QCoro::Task<> TontinePage::designer()
         }
     }
 
+    auto envoi = envoyerDesignation(mode, membre, enchere, decision);
+    co_await std::move(envoi);
+}
+
+// The members the tour may go to, one radio button each.
+QButtonGroup *TontinePage::choixMembresOfferts(ui::DialogueSaisie *d, const QStringList &offerts, bool priorite)
+{
+    if (priorite) {
+        auto *h = new QLabel(QStringLiteral("Membre prioritaire"), d);
+        h->setProperty("role", "entete");
+        d->corps()->addWidget(h);
+    }
+    auto *groupeMembres = new QButtonGroup(d);
+    for (const QString &m : offerts) {
+        auto *r = new QRadioButton(tontine::nomOuId(m_noms, m), d);
+        r->setObjectName(QStringLiteral("membre_") + m);
+        r->setProperty("membre", m);
+        groupeMembres->addButton(r);
+        d->corps()->addWidget(r);
+    }
+    return groupeMembres;
+}
+
+// The adopted decisions that may back a priority, one radio button each.
+void TontinePage::listeDecisions(ui::DialogueSaisie *d, QButtonGroup *groupe, const Json &decisions, const EtatTontine &etat)
+{
+    d->corps()->addSpacing(8);
+    auto *h = new QLabel(QStringLiteral("Décision de l'assemblée"), d);
+    h->setProperty("role", "entete");
+    d->corps()->addWidget(h);
+    for (const Json &x : decisions) {
+        QString question = json::valeurTexte(x, "question");
+        const QString titre = QStringLiteral("N° ") + json::valeurTexte(x, "numero") + QStringLiteral(" · ") + question;
+        auto *r = new QRadioButton(d->fontMetrics().elidedText(titre, Qt::ElideRight, 2 * 360), d);
+        r->setToolTip(titre);
+        r->setObjectName(QStringLiteral("decision_") + json::valeurTexte(x, "id"));
+        r->setProperty("decision", json::valeurTexte(x, "id"));
+        groupe->addButton(r);
+        d->corps()->addWidget(r);
+        auto *date = texteMuet(credits::dateFr(json::champ(x, "date_decision")), d);
+        date->setContentsMargins(24, 0, 0, 0);
+        d->corps()->addWidget(date);
+    }
+    if (std::any_of(etat.tours.cbegin(), etat.tours.cend(), [](const TourTontine &t) { return t.beneficiaireId.has_value(); })) {
+        auto *n = texteMuet(QStringLiteral("Une décision ne sert que pour un seul tour."), d);
+        n->setFont(ui::police(0.85));
+        d->corps()->addWidget(n);
+    }
+}
+
+QLineEdit *TontinePage::champEnchere(ui::DialogueSaisie *d, const QString &devise)
+{
+    auto *champ = d->ajouterChamp(QStringLiteral("Montant de l'enchère (") + devise + QLatin1Char(')'));
+    champ->setObjectName(QStringLiteral("enchere"));
+    champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    d->corps()->addWidget(texteMuet(QStringLiteral("Retenu sur sa cagnotte ; il reste au groupe."), d));
+    // An amount no figure of the currency can hold keeps the dialog
+    // open with what was typed.
+    const int decimales = devisesChargees() ? devises().decimalesDe(devise) : 2;
+    d->definirVerification([champ, devise, decimales]() { return Montant::refusTaille(champ->text(), devise, decimales); });
+    return champ;
+}
+
+// The designation is the server's decision: the button waits for its answer.
+QCoro::Task<> TontinePage::envoyerDesignation(QString mode, std::optional<QString> membre, double enchere,
+                                              std::optional<QString> decision)
+{
+    QPointer<TontinePage> garde(this);
     m_occupe = true;
     if (auto *b = findChild<QPushButton *>(QStringLiteral("designer")))
         b->setEnabled(false);

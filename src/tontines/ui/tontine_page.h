@@ -13,7 +13,13 @@
 #include <QSet>
 
 class QBoxLayout;
+class QButtonGroup;
+class QLineEdit;
 class QPushButton;
+class QTableWidget;
+namespace ui {
+class DialogueSaisie;
+}
 
 class TontinePage : public PageOrg
 {
@@ -39,7 +45,18 @@ protected:
 
 private:
     QWidget *carteConditions(const DonneesOrg &d);
+    QWidget *carteRisques(const QStringList &risques, QWidget *parent);
+    QWidget *carteTerminee(QWidget *parent);
+    QWidget *boutonStatut(const tontine::Controles &c, QWidget *parent);
     QWidget *tourCourant(const TourTontine &tour);
+    QWidget *carteBeneficiaire(const TourTontine &tour, const tontine::Controles &c, QWidget *bloc);
+    QTableWidget *tableMembresTour(const TourTontine &tour, const tontine::Controles &c, QWidget *bloc);
+    // The designation dialog's parts.
+    QButtonGroup *choixMembresOfferts(ui::DialogueSaisie *d, const QStringList &offerts, bool priorite);
+    void listeDecisions(ui::DialogueSaisie *d, QButtonGroup *groupe, const Json &decisions, const EtatTontine &etat);
+    QLineEdit *champEnchere(ui::DialogueSaisie *d, const QString &devise);
+    QCoro::Task<> envoyerDesignation(QString mode, std::optional<QString> membre, double enchere,
+                                     std::optional<QString> decision);
     QWidget *historique();
     // Queues the movement of a contribution or a payout.
     QCoro::Task<bool> enregistrer(QString type, QString membreId, int tour, std::optional<InfoPaiement> paiement,
