@@ -22,7 +22,7 @@ private slots:
         m_page = std::make_unique<Connexion>();
         m_page->resize(420, 760);
         m_page->show();
-        appli::messager = new ui::ZoneMessages(m_page.get());
+        pages::zoneMessages(m_page.get(), pages::Annonces::oui);
     }
     void cleanup()
     {

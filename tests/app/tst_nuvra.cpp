@@ -8,6 +8,7 @@
 #include "core/verrou.h"
 #include "platform/preferences.h"
 #include "support/environnement.h"
+#include "support/programme_pilote.h"
 #include "support/serveur_test.h"
 
 #include <QCryptographicHash>
@@ -16,91 +17,28 @@
 #include <QtTest>
 
 #include <csignal>
-#include <optional>
 #include <sys/resource.h>
 #include <sys/types.h>
 
 namespace {
 
-// The program driven through its command lines (see app/pilote.h).
-class Programme
+// Stops and restarts the program without ending it (its locks stay held).
+void geler(const ProgrammePilote &p) { ::kill(static_cast<pid_t>(p.pid()), SIGSTOP); }
+void degeler(const ProgrammePilote &p) { ::kill(static_cast<pid_t>(p.pid()), SIGCONT); }
+
+// A start on its own (no command lines) where no file of the program may
+// grow beyond limite bytes, and a write beyond fails as on a disk without
+// more room.
+ProgrammePilote::Lancement sousLimiteDeTaille(rlim_t limite)
 {
-public:
-    // place: when given, no file of the program may grow beyond that many
-    // bytes, and a write beyond fails as on a disk without more room.
-    Programme(const ServeurTest &serveur, const QString &preferences, bool pilote = true, std::optional<rlim_t> place = {})
-    {
-        if (place)
-            m_p.setChildProcessModifier([limite = *place] {
-                std::signal(SIGXFSZ, SIG_IGN);
-                const rlimit r{limite, limite};
-                ::setrlimit(RLIMIT_FSIZE, &r);
-            });
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        if (pilote)
-            env.insert(QStringLiteral("NUVRA_PILOTE"), QStringLiteral("1"));
-        env.insert(QStringLiteral("NUVRA_PREFERENCES"), preferences);
-        env.insert(QStringLiteral("NUVRA_BACKEND_URL"), serveur.adresse());
-        env.insert(QStringLiteral("NUVRA_BACKEND_CLE"), ServeurTest::cle());
-        env.insert(QStringLiteral("NUVRA_BACKEND_REGLAGES"), preferences + QStringLiteral(".absent.json"));
-        // No credential service here: the session goes to the store.
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        m_p.setProcessEnvironment(env);
-        m_p.setProcessChannelMode(QProcess::SeparateChannels);
-        m_p.start(QStringLiteral(NUVRA_BUILD_DIR "/nuvra"), {});
-    }
-    ~Programme()
-    {
-        if (m_p.state() != QProcess::NotRunning) {
-            m_p.kill();
-            m_p.waitForFinished(5000);
-        }
-    }
-    bool demarre() { return m_p.waitForStarted(60000); }
-    // Stops and restarts the program without ending it (its locks stay held).
-    void geler() { ::kill(static_cast<pid_t>(m_p.processId()), SIGSTOP); }
-    void degeler() { ::kill(static_cast<pid_t>(m_p.processId()), SIGCONT); }
-
-    // Sends one command; its answer line (the event loop turns meanwhile,
-    // so the server of this process answers the program).
-    QString envoyer(const QString &commande)
-    {
-        m_p.write(commande.toUtf8() + '\n');
-        // Longer than any wait of the program's own (a minute).
-        QDeadlineTimer fin(120000);
-        while (!m_p.canReadLine() && !fin.hasExpired() && m_p.state() == QProcess::Running)
-            QTest::qWait(10);
-        return m_p.canReadLine() ? QString::fromUtf8(m_p.readLine()).trimmed() : QStringLiteral("pas de réponse");
-    }
-    int finir()
-    {
-        envoyer(QStringLiteral("quitter"));
-        QDeadlineTimer fin(60000);
-        while (m_p.state() != QProcess::NotRunning && !fin.hasExpired())
-            QTest::qWait(10);
-        return m_p.state() == QProcess::NotRunning ? m_p.exitCode() : -1;
-    }
-    QByteArray erreurs() { return m_p.readAllStandardError(); }
-    // Waits for the end of a program left to itself: its exit code, -1 if
-    // it still runs.
-    int attendreFin(int ms)
-    {
-        QDeadlineTimer fin(ms);
-        while (m_p.state() != QProcess::NotRunning && !fin.hasExpired())
-            QTest::qWait(10);
-        return m_p.state() == QProcess::NotRunning ? m_p.exitCode() : -1;
-    }
-    // Ends it as a crash would: its lock file stays behind.
-    void tuer()
-    {
-        m_p.kill();
-        m_p.waitForFinished(5000);
-    }
-
-private:
-    QProcess m_p;
-};
+    return {.pilote = false, .avantDemarrage = [limite](QProcess &p) {
+                p.setChildProcessModifier([limite] {
+                    std::signal(SIGXFSZ, SIG_IGN);
+                    const rlimit r{limite, limite};
+                    ::setrlimit(RLIMIT_FSIZE, &r);
+                });
+            }};
+}
 
 // The demo account and its organisation "AVEC Tujenge", with its seven
 // activities switched on and one member; gives the account's id.
@@ -146,7 +84,7 @@ class TestNuvra : public QObject
 private slots:
     void init()
     {
-        if (!QFile::exists(QStringLiteral(NUVRA_BUILD_DIR "/nuvra")))
+        if (!ProgrammePilote::construit())
             QSKIP("the program is not built");
     }
 
@@ -159,7 +97,7 @@ private slots:
         semerDemo(serveur);
 
         {
-            Programme p(serveur, prefs);
+            ProgrammePilote p(serveur, prefs);
             QVERIFY(p.demarre());
             ETAPE(p, "attendre Se connecter");
             // A new account: the server asks for the address to be confirmed.
@@ -187,7 +125,7 @@ private slots:
             Preferences::fermer();
         }
         {
-            Programme p(serveur, prefs);
+            ProgrammePilote p(serveur, prefs);
             QVERIFY(p.demarre());
             ETAPE(p, "attendre Entre ton code à 4 chiffres");
             ETAPE(p, "absent Se connecter");
@@ -219,25 +157,25 @@ private slots:
         const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
         ServeurTest serveur;
         {
-            Programme premier(serveur, prefs);
+            ProgrammePilote premier(serveur, prefs);
             QVERIFY(premier.demarre());
             ETAPE(premier, "attendre Se connecter");
             QVERIFY(QFile::exists(prefs + QStringLiteral(".lock")));
             // The first program writes to its store by itself now and then:
             // held still while the second one runs, whatever changes the
             // store is the second one's doing.
-            premier.geler();
+            geler(premier);
             const QStringList avant = empreintesFichiers(dossier.path());
-            Programme second(serveur, prefs, false);
+            ProgrammePilote second(serveur, prefs, {}, {.pilote = false});
             QVERIFY(second.demarre());
             QCOMPARE(second.attendreFin(60000), 0);
             const QStringList apresSecond = empreintesFichiers(dossier.path());
-            premier.degeler();
+            degeler(premier);
             QCOMPARE(apresSecond, avant);
             ETAPE(premier, "attendre Se connecter");
             premier.tuer();
         }
-        Programme apres(serveur, prefs);
+        ProgrammePilote apres(serveur, prefs);
         QVERIFY(apres.demarre());
         ETAPE(apres, "attendre Se connecter");
         QCOMPARE(apres.finir(), 0);
@@ -260,7 +198,7 @@ private slots:
         const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
         ServeurTest serveur;
         {
-            Programme p(serveur, prefs, false, rlim_t(place));
+            ProgrammePilote p(serveur, prefs, {}, sousLimiteDeTaille(rlim_t(place)));
             QVERIFY(p.demarre());
             QCOMPARE(p.attendreFin(60000), 1);
             const QString erreurs = QString::fromUtf8(p.erreurs());
@@ -270,7 +208,7 @@ private slots:
             QVERIFY(!erreurs.contains(QStringLiteral("déjà ouvert")));
             QVERIFY(!QFile::exists(prefs + QStringLiteral(".lock")));
         }
-        Programme apres(serveur, prefs);
+        ProgrammePilote apres(serveur, prefs);
         QVERIFY(apres.demarre());
         ETAPE(apres, "attendre Se connecter");
         QCOMPARE(apres.finir(), 0);
@@ -281,7 +219,7 @@ private slots:
     // next sign-in sends it.
     void pinEtDeconnexion()
     {
-        if (!QFile::exists(QStringLiteral(NUVRA_BUILD_DIR "/nuvra")))
+        if (!ProgrammePilote::construit())
             QSKIP("the program is not built");
         QTemporaryDir dossier;
         const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
@@ -289,7 +227,7 @@ private slots:
         const QString demo = semerDemo(serveur);
         const QString captures = dossierCaptures();
         {
-            Programme p(serveur, prefs);
+            ProgrammePilote p(serveur, prefs);
             QVERIFY(p.demarre());
             ETAPE(p, "attendre Se connecter");
             ETAPE(p, "saisir E-mail|demo@nuvra.test");
@@ -330,7 +268,7 @@ private slots:
         refus.fois = 1000;
         serveur.injecter(refus);
         {
-            Programme p(serveur, prefs);
+            ProgrammePilote p(serveur, prefs);
             QVERIFY(p.demarre());
             ETAPE(p, "attendre Entre ton code à 4 chiffres");
             for (const char *chiffre : {"cliquer 2", "cliquer 5", "cliquer 8", "cliquer 0"})

@@ -206,8 +206,7 @@ private slots:
         QFETCH(QString, cadre);
         QFETCH(QString, message);
         QWidget w;
-        new ui::ZoneMessages(&w);
-        pages::montrer(&w);
+        pages::montrerAvecMessages(&w);
         bool lancee = false;
         const bool fait = pages::essayer(
             &w,
@@ -271,8 +270,7 @@ private slots:
         serveur.procedure(QStringLiteral("refuser_essai"),
                           [](const serveur_test::Appel &) -> Json { throw serveur_test::refus(QStringLiteral("non")); });
         VueEssai p(org);
-        new ui::ZoneMessages(&p);
-        pages::montrer(&p);
+        pages::montrerAvecMessages(&p);
         QTRY_VERIFY(texteResume(&p).endsWith(QStringLiteral(" · 2")));
         QTest::qWait(50);
         if (horsLigne)
@@ -363,8 +361,7 @@ private slots:
         const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}}, snapshotPageorg());
         connecterProprietaire(serveur);
         PageEssai p(org);
-        new ui::ZoneMessages(&p);
-        pages::montrer(&p);
+        pages::montrerAvecMessages(&p);
         QTRY_COMPARE(p.affichages, 1);
         serveur.semer("membres", Json{{"id", "m3"}, {"organisation_id", "o1"}, {"numero", 3}, {"nom_complet", "Chantal"}});
         if (horsLigne)

@@ -5,6 +5,8 @@
 // tests without widgets too, which lack the styling code.
 
 #include "base/theme.h"
+#include "pages/messages.h"
+#include "pages/pageorg.h"
 #include "platform/db.h"
 #include "platform/preferences_app.h"
 #include "platform/ui/controles.h"
@@ -12,12 +14,14 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
 #include "support/attente.h"
+#include "support/delais.h"
 #include "support/environnement.h"
 #include "support/serveur_test.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
@@ -115,6 +119,50 @@ inline void montrer(QWidget *w, QSize taille = {1100, 720})
     QTest::qWait(30);
 }
 
+// Whether a message area also speaks the application's announcements (the
+// area over the application's window does: appli::messager).
+enum class Annonces { non, oui };
+
+// Lays a message area over hote, as the application lays one over its
+// window: the bars a page shows go there.
+inline ui::ZoneMessages *zoneMessages(QWidget *hote, Annonces annonces = Annonces::non)
+{
+    auto *zone = new ui::ZoneMessages(hote);
+    if (annonces == Annonces::oui)
+        appli::messager = zone;
+    return zone;
+}
+
+// w with its own message area, shown as montrer does.
+inline ui::ZoneMessages *montrerAvecMessages(QWidget *w, QSize taille = {1100, 720})
+{
+    ui::ZoneMessages *zone = zoneMessages(w);
+    montrer(w, taille);
+    return zone;
+}
+
+// page as the first page of nav, with a message area of its own, shown at
+// taille; gives page.
+template <class P> P *ouvrirRacine(ui::Navigateur &nav, P *page, QSize taille = {1100, 720})
+{
+    nav.definirRacine(page);
+    zoneMessages(page);
+    montrer(&nav, taille);
+    return page;
+}
+
+// An organisation's page as the first page of nav, shown at taille, once
+// its first load is shown; gives page.
+template <class P> P *ouvrirAffichee(ui::Navigateur &nav, P *page, QSize taille = {1280, 800})
+{
+    QSignalSpy affichee(page, &PageOrg::affichee);
+    nav.definirRacine(page);
+    montrer(&nav, taille);
+    if (affichee.isEmpty())
+        affichee.wait(NUVRA_ATTENTE_MS);
+    return page;
+}
+
 // Saves a picture of w under build/screenshots/<nom>.png. Widgets just
 // added are shown and laid out first: both wait for posted events, and a
 // picture taken before them shows an empty page.
@@ -207,10 +255,10 @@ struct Fenetre
     ui::Page *racine = new ui::Page;
     ui::ZoneMessages *zone;
 
-    explicit Fenetre(ui::Page *page = nullptr, QSize taille = {1100, 720})
+    explicit Fenetre(ui::Page *page = nullptr, QSize taille = {1100, 720}, Annonces annonces = Annonces::non)
     {
         nav.definirRacine(racine);
-        zone = new ui::ZoneMessages(&nav);
+        zone = zoneMessages(&nav, annonces);
         if (page)
             nav.empiler(page);
         montrer(&nav, taille);

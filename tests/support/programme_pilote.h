@@ -12,17 +12,33 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <functional>
+
+// How the program is started, besides its store and its home.
+struct LancementPilote
+{
+    // Off: the program runs as a person starts it, without command lines
+    // (one that is meant to end by itself).
+    bool pilote = true;
+    // Called on the process just before it starts: a platform's own set-up
+    // of the child (limits, signals) goes there, in the test.
+    std::function<void(QProcess &)> avantDemarrage;
+};
 
 class ProgrammePilote
 {
 public:
+    using Lancement = LancementPilote;
+
     // preferences: the program's store; maison: its home folder (where the
     // save dialog proposes files), left as it is when empty.
-    ProgrammePilote(const ServeurTest &serveur, const QString &preferences, const QString &maison = QString())
+    ProgrammePilote(const ServeurTest &serveur, const QString &preferences, const QString &maison = QString(),
+                    const Lancement &lancement = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("NUVRA_PILOTE"), QStringLiteral("1"));
+        if (lancement.pilote)
+            env.insert(QStringLiteral("NUVRA_PILOTE"), QStringLiteral("1"));
         env.insert(QStringLiteral("NUVRA_PREFERENCES"), preferences);
         env.insert(QStringLiteral("NUVRA_BACKEND_URL"), serveur.adresse());
         env.insert(QStringLiteral("NUVRA_BACKEND_CLE"), ServeurTest::cle());
@@ -36,6 +52,8 @@ public:
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         m_p.setProcessEnvironment(env);
         m_p.setProcessChannelMode(QProcess::SeparateChannels);
+        if (lancement.avantDemarrage)
+            lancement.avantDemarrage(m_p);
         m_p.start(QStringLiteral(NUVRA_BUILD_DIR "/nuvra"), {});
     }
     ~ProgrammePilote() { tuer(); }
@@ -44,6 +62,7 @@ public:
 
     static bool construit() { return QFile::exists(QStringLiteral(NUVRA_BUILD_DIR "/nuvra")); }
     bool demarre() { return m_p.waitForStarted(60000); }
+    qint64 pid() const { return m_p.processId(); }
 
     // Sends one command; its answer line (the event loop turns meanwhile,
     // so a server of this process answers the program).
@@ -59,7 +78,13 @@ public:
     int finir()
     {
         envoyer(QStringLiteral("quitter"));
-        QDeadlineTimer fin(60000);
+        return attendreFin(60000);
+    }
+    // Waits for the end of a program left to itself: its exit code, -1 if
+    // it still runs.
+    int attendreFin(int ms)
+    {
+        QDeadlineTimer fin(ms);
         while (m_p.state() != QProcess::NotRunning && !fin.hasExpired())
             QTest::qWait(10);
         return m_p.state() == QProcess::NotRunning ? m_p.exitCode() : -1;

@@ -126,7 +126,7 @@ private slots:
         Protection::verrous.clear();
         Protection::reinitialiserMemoire();
         m_nav = std::make_unique<ui::Navigateur>();
-        appli::messager = new ui::ZoneMessages(m_nav.get());
+        pages::zoneMessages(m_nav.get(), pages::Annonces::oui);
     }
     void cleanup()
     {
@@ -654,13 +654,7 @@ private slots:
 private:
     CaissePage *ouvrir(const Json &org)
     {
-        auto *p = new CaissePage(org);
-        QSignalSpy affichee(p, &PageOrg::affichee);
-        m_nav->definirRacine(p);
-        pages::montrer(m_nav.get(), {1280, 800});
-        if (affichee.isEmpty())
-            affichee.wait(5000);
-        return p;
+        return pages::ouvrirAffichee(*m_nav, new CaissePage(org));
     }
 
     std::unique_ptr<EnvironnementPages> m_env;

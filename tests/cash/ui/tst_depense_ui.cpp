@@ -53,19 +53,13 @@ Json copie(Json cfg = Json::object(), Json clot = Json::array())
                 {"mods", Json::array({"reunions", "solidarite", "sanctions", "caisse"})}};
 }
 
-struct FenetreHub
+struct FenetreHub : pages::Fenetre
 {
-    ui::Navigateur nav;
-    ui::ZoneMessages *zone;
     ReunionsPage *hub;
 
-    explicit FenetreHub(const Json &org, QSize taille = {1280, 800})
+    explicit FenetreHub(const Json &org, QSize taille = {1280, 800}) : FenetreHub(new ReunionsPage(org), taille) {}
+    FenetreHub(ReunionsPage *p, QSize taille) : pages::Fenetre(p, taille), hub(p)
     {
-        nav.definirRacine(new ui::Page);
-        zone = new ui::ZoneMessages(&nav);
-        hub = new ReunionsPage(org);
-        nav.empiler(hub);
-        pages::montrer(&nav, taille);
         QTRY_VERIFY(hub->findChild<QPushButton *>(QStringLiteral("raccourci_Depense")));
     }
     DialogueDepense *ouvrir()
@@ -74,13 +68,6 @@ struct FenetreHub
         DialogueDepense *d = nullptr;
         (void)QTest::qWaitFor([&]() { return (d = hub->findChild<DialogueDepense *>()) && d->isVisible(); }, NUVRA_ATTENTE_MS);
         return d;
-    }
-    QStringList messages() const
-    {
-        QStringList t;
-        for (ui::BarreMessage *b : zone->findChildren<ui::BarreMessage *>())
-            t << b->texte();
-        return t;
     }
 };
 

@@ -116,7 +116,7 @@ private slots:
         m_serveur = std::make_unique<ServeurInstalle>();
         m_moi = connecterProprietaire(*m_serveur, kOrgJournal, QStringLiteral("awa@exemple.cd"), QStringLiteral("AVEC Umoja"));
         m_nav = std::make_unique<ui::Navigateur>();
-        appli::messager = new ui::ZoneMessages(m_nav.get());
+        pages::zoneMessages(m_nav.get(), pages::Annonces::oui);
     }
     void cleanup()
     {
@@ -310,7 +310,7 @@ private slots:
         pages::semerOrg(orgProprio);
         attendre(Local::actualiser(kOrgJournal));
         m_nav = std::make_unique<ui::Navigateur>();
-        appli::messager = new ui::ZoneMessages(m_nav.get());
+        pages::zoneMessages(m_nav.get(), pages::Annonces::oui);
         p = new JournalPage(orgProprio);
         QSignalSpy affichee2(p, &PageOrg::affichee);
         m_nav->definirRacine(p);
@@ -342,13 +342,7 @@ private:
     JournalPage *ouvrir(const Json &org, const Json &snap)
     {
         pages::semerOrg(org, snap);
-        auto *p = new JournalPage(org);
-        QSignalSpy affichee(p, &PageOrg::affichee);
-        m_nav->definirRacine(p);
-        pages::montrer(m_nav.get(), {1280, 800});
-        if (affichee.isEmpty())
-            affichee.wait(5000);
-        return p;
+        return pages::ouvrirAffichee(*m_nav, new JournalPage(org));
     }
 
     std::unique_ptr<EnvironnementPages> m_env;

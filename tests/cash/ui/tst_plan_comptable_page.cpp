@@ -87,7 +87,7 @@ private slots:
         m_env = std::make_unique<EnvironnementPages>();
         Protection::reinitialiserMemoire();
         m_nav = std::make_unique<ui::Navigateur>();
-        appli::messager = new ui::ZoneMessages(m_nav.get());
+        pages::zoneMessages(m_nav.get(), pages::Annonces::oui);
     }
     void cleanup()
     {
@@ -250,7 +250,7 @@ private slots:
         attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
         attendre(Local::actualiser(QStringLiteral("org-test")));
         m_nav = std::make_unique<ui::Navigateur>();
-        appli::messager = new ui::ZoneMessages(m_nav.get());
+        pages::zoneMessages(m_nav.get(), pages::Annonces::oui);
         PlanComptablePage *apres = ouvrir(org);
         QCOMPARE(numeros(*apres).at(13), QStringLiteral("5711"));
         QCOMPARE(sousTitre(*apres, QStringLiteral("caisse")), QStringLiteral("Modifié (par défaut : 571)"));
@@ -259,13 +259,7 @@ private slots:
 private:
     PlanComptablePage *ouvrir(const Json &org)
     {
-        auto *p = new PlanComptablePage(org);
-        QSignalSpy affichee(p, &PageOrg::affichee);
-        m_nav->definirRacine(p);
-        pages::montrer(m_nav.get(), {1280, 800});
-        if (affichee.isEmpty())
-            affichee.wait(5000);
-        return p;
+        return pages::ouvrirAffichee(*m_nav, new PlanComptablePage(org));
     }
 
     std::unique_ptr<EnvironnementPages> m_env;

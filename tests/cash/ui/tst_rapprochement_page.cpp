@@ -75,7 +75,7 @@ private slots:
         m_serveur = std::make_unique<ServeurInstalle>();
         connecterProprietaire(*m_serveur, kOrgRappro, QStringLiteral("awa@exemple.cd"), QStringLiteral("AVEC Umoja"));
         m_nav = std::make_unique<ui::Navigateur>();
-        appli::messager = new ui::ZoneMessages(m_nav.get());
+        pages::zoneMessages(m_nav.get(), pages::Annonces::oui);
     }
     void cleanup()
     {

@@ -79,20 +79,6 @@ void devisesCloture(Json copie)
     Local::marquer(QStringLiteral("devises_o1"));
 }
 
-struct FenetreCloture
-{
-    ui::Navigateur nav;
-    ui::ZoneMessages *zone;
-
-    explicit FenetreCloture(ui::Page *page, QSize taille = {1280, 800})
-    {
-        nav.definirRacine(new ui::Page);
-        zone = new ui::ZoneMessages(&nav);
-        nav.empiler(page);
-        pages::montrer(&nav, taille);
-    }
-};
-
 // The contrast ratio of two colours (1 to 21), as for readable text.
 double contraste(const QColor &a, const QColor &b)
 {
@@ -155,7 +141,7 @@ private slots:
         copie["mv"] = Json::array();
         const Json org = pages::semerOrg(orgCloture(), copie);
         auto *page = new CloturePage(org);
-        FenetreCloture f(page);
+        pages::Fenetre f(page, {1280, 800});
         QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QLabel *>(QStringLiteral("aucuneDonnee")), NUVRA_ATTENTE_MS);
         QCOMPARE(page->barre()->titre(), QStringLiteral("Clôture de cycle"));
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("aucuneDonnee"))->text(),
@@ -178,7 +164,7 @@ private slots:
         auto *page = new CloturePage(org);
         QSignalSpy chargements(page, &PageOrg::affichee);
         QSignalSpy constructions(page, &CloturePage::construite);
-        FenetreCloture f(page);
+        pages::Fenetre f(page, {1280, 800});
         QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("carteConsolidee")));
         auto *carte = page->findChild<QWidget *>(QStringLiteral("carteConsolidee"));
         const QStringList v = valeurs(carte);
@@ -225,7 +211,7 @@ private slots:
         devisesCloture(Json{{"codes", {"CDF", "USD"}}, {"taux", {{"USD", 2800}}}});
         const Json org = pages::semerOrg(orgCloture(), copieCloture(true, true));
         auto *page = new CloturePage(org);
-        FenetreCloture f(page);
+        pages::Fenetre f(page, {1280, 800});
         QTRY_VERIFY(page->findChild<QTableView *>(QStringLiteral("membres_USD")));
         QCOMPARE(page->sections().size(), 2);
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("modePartage_CDF"))->text(), QStringLiteral("Partage au prorata des parts."));
@@ -313,7 +299,7 @@ private slots:
     void chargementEchoue()
     {
         auto *page = new CloturePage(orgCloture("inconnue"));
-        FenetreCloture f(page);
+        pages::Fenetre f(page, {1280, 800});
         QTRY_VERIFY_WITH_TIMEOUT(!page->erreur().isEmpty(), NUVRA_ATTENTE_MS);
         QVERIFY(!page->findChild<QPushButton *>(QStringLiteral("boutonRapport"))->isVisible());
         QVERIFY(!page->findChild<QWidget *>(QStringLiteral("carteRapportGeneral")));

@@ -102,23 +102,6 @@ QStringList textes(QWidget *w, const QString &nom = {})
     return t;
 }
 
-class Racine : public ui::Page
-{
-};
-
-struct Fenetre
-{
-    ui::Navigateur nav;
-    explicit Fenetre(ui::Page *page, QSize taille = {1280, 800})
-    {
-        nav.definirRacine(new Racine);
-        new ui::ZoneMessages(&nav);
-        pages::montrer(&nav, taille);
-        nav.empiler(page);
-        QTest::qWait(20);
-    }
-};
-
 class TestConfiancePages : public QObject
 {
     Q_OBJECT
@@ -145,7 +128,8 @@ private slots:
         connecter();
         m_serveur->semer("indices_confiance", Json{{"organisation_id", kOrg}, {"membre_id", nullptr}, {"indice", indiceGroupe()}});
         auto *page = new IndiceConfiancePage(org);
-        Fenetre f(page);
+        pages::Fenetre f(nullptr, {1280, 800});
+        f.ouvrir(page);
         QTRY_VERIFY(!page->enChargement());
         QCOMPARE(page->barre()->titre(), QStringLiteral("Confiance du groupe"));
         QCOMPARE(page->cle(), QStringLiteral("confiance_o-conf_groupe"));
@@ -233,7 +217,8 @@ private slots:
         mouvement("d2", "m2", "decaissement_credit", 10000, "c2");
 
         auto *page = new IndiceConfiancePage(org);
-        Fenetre f(page);
+        pages::Fenetre f(nullptr, {1280, 800});
+        f.ouvrir(page);
         QTRY_VERIFY(!page->enChargement());
         QCOMPARE(textes(page, QStringLiteral("ligneResume")),
                  (QStringList{"Épargne : 52 000 CDF", "Crédits : 2 reçu(s), 1 remboursé(s) à temps, 1 en retard",
@@ -269,7 +254,8 @@ private slots:
         connecter();
         m_serveur->suspendre();
         auto *page = new IndiceConfiancePage(org);
-        Fenetre f(page);
+        pages::Fenetre f(nullptr, {1280, 800});
+        f.ouvrir(page);
         QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("echec")));
         QVERIFY(textes(page, QStringLiteral("texteEchec"))
                     .first()
@@ -293,7 +279,8 @@ private slots:
         connecter();
         m_serveur->semer("indices_confiance", Json{{"organisation_id", kOrg}, {"membre_id", "m1"}, {"indice", Json::array({1, 2})}});
         auto *page = new IndiceConfiancePage(o, QStringLiteral("m1"));
-        Fenetre f(page);
+        pages::Fenetre f(nullptr, {1280, 800});
+        f.ouvrir(page);
         QTRY_VERIFY(!page->enChargement());
         QCOMPARE(page->barre()->titre(), QStringLiteral("Confiance · membre"));
         QCOMPARE(page->cle(), QStringLiteral("confiance_o-conf_m1"));
@@ -314,7 +301,8 @@ private slots:
         connecter();
         m_serveur->semer("membres", membres3()[0]);
         auto *page = new IndiceConfiancePage(org, QStringLiteral("m1"), QStringLiteral("Aline Kahindo"));
-        Fenetre f(page);
+        pages::Fenetre f(nullptr, {1280, 800});
+        f.ouvrir(page);
         QTRY_VERIFY(page->boutonEmettre());
 
         dialogues_test::quand(QStringLiteral("DialogueEmission"), [](QDialog *d) { d->reject(); });
@@ -383,7 +371,8 @@ private slots:
         lignes[200]["revoquee_le"] = "2026-01-01T00:00:00Z";
         m_serveur->semer("attestations", lignes);
         auto *page = new AttestationsPage(org);
-        Fenetre f(page);
+        pages::Fenetre f(nullptr, {1280, 800});
+        f.ouvrir(page);
         QTRY_VERIFY(page->table());
         QCOMPARE(page->lignes().size(), size_t(200));
         QCOMPARE(json::texte(page->lignes()[0], "id"), QStringLiteral("a202"));
@@ -413,7 +402,8 @@ private slots:
     {
         const Json org = pages::semerOrg(orgConf("lecteur"), Json{{"m", Json::array()}, {"mv", Json::array()}});
         auto *page = new PerformancePage(org);
-        Fenetre f(page);
+        pages::Fenetre f(nullptr, {1280, 800});
+        f.ouvrir(page);
         QTRY_VERIFY(page->estCharge());
         QVERIFY(page->findChild<QWidget *>(QStringLiteral("aucune")));
         QStringList puces;
@@ -428,7 +418,8 @@ private slots:
 
         const Json org2 = pages::semerOrg(orgConf(), copieDeuxDevises());
         auto *page2 = new PerformancePage(org2);
-        Fenetre f2(page2);
+        pages::Fenetre f2(nullptr, {1280, 800});
+        f2.ouvrir(page2);
         QTRY_VERIFY(page2->estCharge());
         QVERIFY(page2->findChild<QWidget *>(QStringLiteral("indicateurs_USD")));
         QVERIFY(page2->findChild<QWidget *>(QStringLiteral("indicateurs_CDF")));
@@ -449,8 +440,7 @@ private slots:
         ui::Navigateur nav;
         auto *hub = new OrgPage(org);
         nav.definirRacine(hub);
-        new ui::ZoneMessages(&nav);
-        pages::montrer(&nav, {1280, 800});
+        pages::montrerAvecMessages(&nav, {1280, 800});
         QTRY_VERIFY(hub->estCharge());
         moyeu::Entree entree;
         for (const moyeu::Entree &e : moyeu::lignesPlus(hub->contexte()))

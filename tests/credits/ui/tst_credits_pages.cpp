@@ -71,10 +71,6 @@ Json snapshotCp()
     return s;
 }
 
-class RacineCp : public ui::Page
-{
-};
-
 } // namespace
 
 class TestCreditsPages : public QObject
@@ -96,10 +92,8 @@ private slots:
     {
         const Json org = pages::semerOrg(orgCp(), snapshotCp());
         connecter();
-        ui::Navigateur nav;
-        nav.definirRacine(new RacineCp);
-        new ui::ZoneMessages(&nav);
-        pages::montrer(&nav, {1280, 800});
+        pages::Fenetre fenetre(nullptr, {1280, 800});
+        ui::Navigateur &nav = fenetre.nav;
         auto *liste = static_cast<CreditsPage *>(registre::creer(QStringLiteral("CreditsPage"), org, QStringLiteral("x")));
         nav.empiler(liste);
         QTRY_VERIFY(liste->tableau());

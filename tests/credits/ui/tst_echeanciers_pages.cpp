@@ -104,10 +104,8 @@ private slots:
         const Json org = pages::semerOrg(orgEch(), snapshotEch(credit));
         connecter();
         m_serveur->semer("credits", credit);
-        ui::Navigateur nav;
-        nav.definirRacine(new Racine);
-        new ui::ZoneMessages(&nav);
-        pages::montrer(&nav, {1280, 800});
+        pages::Fenetre fenetre(nullptr, {1280, 800});
+        ui::Navigateur &nav = fenetre.nav;
         auto *p = new ModifierEcheancierPage(org, credit, 0);
         // Shared: a failed check leaves the page's wait behind this scope.
         auto resultat = std::make_shared<std::optional<QVariant>>();
@@ -160,8 +158,7 @@ private slots:
         m_serveur->semer("credits", credit);
         m_serveur->retirerProcedure(QStringLiteral("modifier_echeancier"));
         ModifierEcheancierPage p(org, credit, 0);
-        new ui::ZoneMessages(&p);
-        pages::montrer(&p);
+        pages::montrerAvecMessages(&p);
         QTRY_VERIFY(p.editeur());
         p.findChild<QPlainTextEdit *>(QStringLiteral("motif"))->setPlainText(QStringLiteral("Récolte retardée"));
         attendre(p.enregistrer());
@@ -184,8 +181,7 @@ private slots:
         m_serveur->semer("organisations", Json{{"id", u8(kOrgEch)}, {"nom", "Mutuelle Tujenge"}, {"proprietaire_id", "u-proprietaire"}});
         m_serveur->semer("credits", credit);
         ModifierEcheancierPage p(org, credit, 0);
-        new ui::ZoneMessages(&p);
-        pages::montrer(&p);
+        pages::montrerAvecMessages(&p);
         QTRY_VERIFY(p.editeur());
         p.findChild<QPlainTextEdit *>(QStringLiteral("motif"))->setPlainText(QStringLiteral("Accord du comité"));
         attendre(p.enregistrer());
@@ -301,7 +297,7 @@ private slots:
         const Json org = pages::semerOrg(orgEch(), snap);
         connecter(snap["cfg"]);
         ui::Navigateur nav;
-        new ui::ZoneMessages(&nav);
+        pages::zoneMessages(&nav);
         auto *page = new ProduitsCreditPage(org);
         nav.definirRacine(page);
         pages::montrer(&nav, {1280, 800});

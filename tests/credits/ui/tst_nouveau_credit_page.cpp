@@ -49,10 +49,6 @@ Json snapshotNc(Json cfg)
     return s;
 }
 
-class RacineNc : public ui::Page
-{
-};
-
 struct Ouverte
 {
     NouveauCredit *page = nullptr;
@@ -100,10 +96,8 @@ private slots:
         const Json cfg = {{"regles_groupe", {{"interet_mode", "octroi"}}}, {"echeanciers", false}};
         const Json org = pages::semerOrg(orgNc("microfinance"), snapshotNc(cfg));
         connecter(cfg);
-        ui::Navigateur nav;
-        nav.definirRacine(new RacineNc);
-        new ui::ZoneMessages(&nav);
-        pages::montrer(&nav, {1280, 800});
+        pages::Fenetre fenetre(nullptr, {1280, 800});
+        ui::Navigateur &nav = fenetre.nav;
         const Ouverte o = ouvrir(nav, org, "m1");
         QTRY_VERIFY(o.page->bouton());
         QCOMPARE(o.page->choixMembre()->currentData().toString(), QStringLiteral("m1"));
@@ -160,10 +154,8 @@ private slots:
                                                                 {"mode", "constant"}, {"n", 6}, {"unite", "duree"}}})}};
         const Json org = pages::semerOrg(orgNc("credit_prive"), snapshotNc(cfg));
         connecter(cfg);
-        ui::Navigateur nav;
-        nav.definirRacine(new RacineNc);
-        new ui::ZoneMessages(&nav);
-        pages::montrer(&nav, {1280, 800});
+        pages::Fenetre fenetre(nullptr, {1280, 800});
+        ui::Navigateur &nav = fenetre.nav;
         const Ouverte o = ouvrir(nav, org, nullptr);
         QTRY_VERIFY(o.page->bouton());
         QCOMPARE(o.page->bouton()->text(), QStringLiteral("Accorder le prêt"));
@@ -244,10 +236,8 @@ private slots:
             throw std::runtime_error("imprimante");
             co_return;
         });
-        ui::Navigateur nav;
-        nav.definirRacine(new RacineNc);
-        new ui::ZoneMessages(&nav);
-        pages::montrer(&nav, {1280, 800});
+        pages::Fenetre fenetre(nullptr, {1280, 800});
+        ui::Navigateur &nav = fenetre.nav;
         const Ouverte o = ouvrir(nav, org, "m1");
         QTRY_VERIFY(o.page->bouton());
         o.page->champMontant()->setText(QStringLiteral("5000"));

@@ -53,7 +53,7 @@ private slots:
         Horloge::fixer(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
         m_nav = std::make_unique<ui::Navigateur>();
         m_nav->definirRacine(new ui::Page);
-        appli::messager = new ui::ZoneMessages(m_nav.get());
+        pages::zoneMessages(m_nav.get(), pages::Annonces::oui);
     }
     void cleanup()
     {

@@ -103,8 +103,7 @@ class TestBailleursPage : public QObject
     {
         auto *p = new BailleursPage(org);
         nav.definirRacine(p);
-        new ui::ZoneMessages(&nav);
-        pages::montrer(&nav, taille);
+        pages::montrerAvecMessages(&nav, taille);
         return QTest::qWaitFor([p]() { return p->findChild<QLabel *>(QStringLiteral("intro")) != nullptr; }, NUVRA_ATTENTE_MS) ? p : nullptr;
     }
 
@@ -237,10 +236,8 @@ private slots:
             orgDe(QString()),
             Json{{"caisses", Json::array({Json{{"id", "c1"}, {"nom", "Caisse principale"}, {"type", "physique"}},
                                           Json{{"id", "bq"}, {"nom", "Banque Equity"}, {"type", "banque"}, {"operateur", "Equity"}}})}});
-        ui::Navigateur nav;
-        nav.definirRacine(new ui::Page);
-        new ui::ZoneMessages(&nav);
-        pages::montrer(&nav, {1280, 800});
+        pages::Fenetre fenetre(nullptr, {1280, 800});
+        ui::Navigateur &nav = fenetre.nav;
         auto *f = new BailleurFormPage(org, Json());
         nav.empiler(f);
         QTRY_VERIFY(f->findChild<SelecteurPaiement *>());
@@ -290,8 +287,7 @@ private slots:
         ui::Navigateur nav;
         auto *f = new BailleurFormPage(org, Json{{"id", "b1"}, {"nom", "Caritas"}, {"montant", 500}, {"devise_code", "CDF"}});
         nav.definirRacine(new ui::Page);
-        new ui::ZoneMessages(&nav);
-        pages::montrer(&nav);
+        pages::montrerAvecMessages(&nav);
         nav.empiler(f);
         QTRY_VERIFY(!f->devises().isEmpty());
         QCOMPARE(f->devises(), (QStringList{"USD", "CDF"})); // its own currency added
@@ -316,10 +312,8 @@ private slots:
     {
         connecte();
         const Json org = pages::semerOrg(orgDe(QString()));
-        ui::Navigateur nav;
-        nav.definirRacine(new ui::Page);
-        new ui::ZoneMessages(&nav);
-        pages::montrer(&nav);
+        pages::Fenetre fenetre(nullptr);
+        ui::Navigateur &nav = fenetre.nav;
         const auto nouveau = [&](const QString &nom) {
             auto *f = new BailleurFormPage(org, Json());
             nav.empiler(f);

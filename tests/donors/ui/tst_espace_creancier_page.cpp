@@ -113,8 +113,7 @@ private slots:
         ui::Navigateur nav;
         auto *hub = new OrgPage(org);
         nav.definirRacine(hub);
-        new ui::ZoneMessages(&nav);
-        pages::montrer(&nav, {1280, 800});
+        pages::montrerAvecMessages(&nav, {1280, 800});
         QTRY_VERIFY(hub->estCharge());
         auto *tuile = hub->findChild<ui::Carte *>(QStringLiteral("tuile_EspaceCreancierPage"));
         QVERIFY(tuile);
@@ -195,8 +194,7 @@ private slots:
         ui::Navigateur nav;
         auto *page = new EspaceCreancierPage(org);
         nav.definirRacine(page);
-        new ui::ZoneMessages(&nav);
-        pages::montrer(&nav, {1280, 800});
+        pages::montrerAvecMessages(&nav, {1280, 800});
         QTRY_VERIFY(page->estCharge());
         QCOMPARE(texteLabel(page, "disponible"), QStringLiteral("5 000,00 USD"));
 
@@ -238,8 +236,7 @@ private slots:
         auto *page = dynamic_cast<RappelsPage *>(registre::creer(QStringLiteral("RappelsPage"), org, QString()));
         QVERIFY(page);
         nav.definirRacine(page);
-        new ui::ZoneMessages(&nav);
-        pages::montrer(&nav, {1280, 800});
+        pages::montrerAvecMessages(&nav, {1280, 800});
         QTRY_VERIFY(page->estCharge());
         QCOMPARE(page->rappels().size(), 3);
         QCOMPARE(texteLabel(page, "section_retard"), QStringLiteral("Crédits en retard (1)"));

@@ -76,8 +76,7 @@ private slots:
     void init()
     {
         m_env = std::make_unique<EnvironnementPages>();
-        m_fenetre = std::make_unique<pages::Fenetre>(nullptr, QSize(1280, 800));
-        appli::messager = m_fenetre->zone;
+        m_fenetre = std::make_unique<pages::Fenetre>(nullptr, QSize(1280, 800), pages::Annonces::oui);
     }
     void cleanup()
     {

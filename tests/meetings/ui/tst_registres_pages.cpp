@@ -87,23 +87,6 @@ QStringList textes(QWidget *w, const QString &nom)
     return t;
 }
 
-class Racine : public ui::Page
-{
-};
-
-struct Fenetre
-{
-    ui::Navigateur nav;
-    explicit Fenetre(ui::Page *page, QSize taille = {1280, 800})
-    {
-        nav.definirRacine(new Racine);
-        new ui::ZoneMessages(&nav);
-        pages::montrer(&nav, taille);
-        nav.empiler(page);
-        QTest::qWait(20);
-    }
-};
-
 // Answers the decision dialog with these values.
 void repondreDecision(const QString &question, const QString &pour, const QString &contre, bool capture = false)
 {
@@ -142,7 +125,8 @@ private slots:
         const Json org = pages::semerOrg(orgReg("secretaire"), copieReg());
         connecter("secretaire");
         auto *page = new DecisionsPage(org);
-        Fenetre f(page);
+        pages::Fenetre f(nullptr, {1280, 800});
+        f.ouvrir(page);
         QTRY_VERIFY(!page->enChargement());
         QVERIFY(textes(page, QStringLiteral("vide")).contains(QStringLiteral("Aucune décision enregistrée.")));
 
@@ -200,7 +184,8 @@ private slots:
                                            {"pour", 3}, {"contre", 0}, {"abstention", 0}, {"resultat", "adoptee"},
                                            {"date_decision", "2026-01-05"}});
         auto *page = new DecisionsPage(org);
-        Fenetre f(page);
+        pages::Fenetre f(nullptr, {1280, 800});
+        f.ouvrir(page);
         QTRY_VERIFY(!page->enChargement());
         QCOMPARE(page->liste().size(), size_t(1));
         QVERIFY(!page->findChild<QPushButton *>(QStringLiteral("nouvelleDecision")));
@@ -210,7 +195,8 @@ private slots:
         // First opening without network nor copy.
         m_serveur->suspendre();
         auto *autre = new DecisionsPage(pages::semerOrg(Json{{"id", "o-autre"}, {"nom", "Autre"}}, Json::object()));
-        Fenetre f2(autre);
+        pages::Fenetre f2(nullptr, {1280, 800});
+        f2.ouvrir(autre);
         QTRY_VERIFY(!autre->enChargement());
         QCOMPARE(textes(autre, QStringLiteral("texteEchec")).value(0),
                  QStringLiteral("Registre indisponible : Pas de connexion Internet pour le moment. Réessaie quand le réseau "
@@ -223,7 +209,8 @@ private slots:
         const Json org = pages::semerOrg(orgReg(), copieReg());
         connecter("proprietaire");
         auto *page = new DecisionsPage(org);
-        Fenetre f(page);
+        pages::Fenetre f(nullptr, {1280, 800});
+        f.ouvrir(page);
         QTRY_VERIFY(!page->enChargement());
         m_serveur->viderJournal();
         repondreDecision(QStringLiteral("Achat"), QStringLiteral("-3"), QStringLiteral("1"));
@@ -253,7 +240,8 @@ private slots:
     {
         const Json org = pages::semerOrg(orgReg("lecteur"), copieReg());
         auto *page = new CasSociauxPage(org);
-        Fenetre f(page);
+        pages::Fenetre f(nullptr, {1280, 800});
+        f.ouvrir(page);
         QTRY_VERIFY(page->estCharge());
         const auto &v = page->vue();
         QCOMPARE(v.fonds.size(), 2);
@@ -279,7 +267,8 @@ private slots:
 
         const Json vide = pages::semerOrg(Json{{"id", "o-vide"}, {"nom", "Vide"}}, Json::object());
         auto *p2 = new CasSociauxPage(vide);
-        Fenetre f2(p2);
+        pages::Fenetre f2(nullptr, {1280, 800});
+        f2.ouvrir(p2);
         QTRY_VERIFY(p2->estCharge());
         QVERIFY(p2->findChild<QLabel *>(QStringLiteral("aucunMouvement")));
         QVERIFY(p2->findChild<QLabel *>(QStringLiteral("aucuneAide")));
@@ -294,7 +283,8 @@ private slots:
         connecter("tresorier");
         m_serveur->semer("membres", Json{{"id", "m1"}, {"organisation_id", kOrg}, {"numero", 1}, {"nom_complet", "Aline Kahindo"}});
         auto *page = new FicheMembre(org, QStringLiteral("m1"));
-        Fenetre f(page);
+        pages::Fenetre f(nullptr, {1280, 800});
+        f.ouvrir(page);
         QTRY_VERIFY(page->findChild<ObjectifsMembre *>());
         QTRY_VERIFY(!m_serveur->journal(QStringLiteral("/rest/v1/objectifs_epargne")).isEmpty());
         auto *section = page->findChild<ObjectifsMembre *>();

@@ -40,20 +40,14 @@ Json copieAvecCas(bool actifs = true)
     return c;
 }
 
-struct FenetreDepenses
+struct FenetreDepenses : pages::Fenetre
 {
-    ui::Navigateur nav;
-    ui::ZoneMessages *zone;
     ReunionPage *page;
     Json operation;
 
-    explicit FenetreDepenses(const Json &org, QSize taille = {1280, 800})
+    explicit FenetreDepenses(const Json &org, QSize taille = {1280, 800}) : FenetreDepenses(new ReunionPage(org), taille) {}
+    FenetreDepenses(ReunionPage *p, QSize taille) : pages::Fenetre(p, taille), page(p)
     {
-        nav.definirRacine(new ui::Page);
-        zone = new ui::ZoneMessages(&nav);
-        page = new ReunionPage(org);
-        nav.empiler(page);
-        pages::montrer(&nav, taille);
         QTRY_VERIFY(page->cartesCompletes());
         QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("depensesReunion")));
         page->definirEtapes(&periodeOuverte, [this](Json, Json op, std::optional<InfoDevises>) -> QCoro::Task<> {
@@ -65,13 +59,6 @@ struct FenetreDepenses
     {
         auto *d = page->findChild<ui::DialogueSaisie *>(nom);
         return d && d->isVisible() ? d : nullptr;
-    }
-    QStringList messages() const
-    {
-        QStringList t;
-        for (ui::BarreMessage *b : zone->findChildren<ui::BarreMessage *>())
-            t << b->texte();
-        return t;
     }
     // The aid dialog filled: the member typed, the case, the amount.
     void aide(const QString &membre, const QString &cas, const QString &montant, bool capturer = false)

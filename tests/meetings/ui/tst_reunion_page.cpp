@@ -69,28 +69,20 @@ QCoro::Task<> fileEnPanne(Json, Json, std::optional<InfoDevises>)
 }
 
 // A window with a navigator (the hub at its root) and a message area over it.
-struct FenetreReunionPage
+struct FenetreReunionPage : pages::Fenetre
 {
-    ui::Navigateur nav;
-    ui::ZoneMessages *zone;
     ReunionPage *page = nullptr;
 
-    explicit FenetreReunionPage(const Json &org, QSize taille = {1400, 900})
+    explicit FenetreReunionPage(const Json &org, QSize taille = {1400, 900}) : FenetreReunionPage(new ReunionPage(org), taille) {}
+    FenetreReunionPage(ReunionPage *p, QSize taille) : pages::Fenetre(p, taille), page(p)
     {
-        nav.definirRacine(new ui::Page);
-        zone = new ui::ZoneMessages(&nav);
-        page = new ReunionPage(org);
-        nav.empiler(page);
-        pages::montrer(&nav, taille);
         QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("carteMembre_m1")));
         QTRY_VERIFY(page->cartesCompletes());
     }
     QString message() const
     {
-        QString dernier;
-        for (ui::BarreMessage *b : zone->findChildren<ui::BarreMessage *>())
-            dernier = b->texte();
-        return dernier;
+        const QStringList t = messages();
+        return t.isEmpty() ? QString() : t.last();
     }
     QWidget *carte(const QString &id) const { return page->findChild<QWidget *>(QStringLiteral("carteMembre_") + id); }
     template <class T> T *dans(const QString &id, const QString &nom) const { return carte(id)->findChild<T *>(nom); }

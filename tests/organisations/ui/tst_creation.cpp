@@ -69,7 +69,7 @@ private slots:
     void parcoursComplet()
     {
         ui::Navigateur nav;
-        auto *zone = new ui::ZoneMessages(&nav);
+        auto *zone = pages::zoneMessages(&nav);
         auto *accueil = new Accueil;
         nav.definirRacine(accueil);
         pages::montrer(&nav);
@@ -157,12 +157,9 @@ private slots:
     void sansConnexion()
     {
         m_serveur->suspendre();
-        ui::Navigateur nav;
-        new ui::ZoneMessages(&nav);
-        nav.definirRacine(new ui::Page);
         auto *w = new CreationOrg;
-        nav.empiler(w);
-        pages::montrer(&nav);
+        pages::Fenetre fenetre(w);
+        ui::Navigateur &nav = fenetre.nav;
         QTRY_VERIFY(!w->enChargement());
         QCOMPARE(w->titre(), QStringLiteral("Nouvelle organisation"));
         QCOMPARE(texteDe(w, QStringLiteral("erreurChargement")),
@@ -177,12 +174,9 @@ private slots:
     void activationEchouee()
     {
         CreationOrg::delaiTransfertMs = 400;
-        ui::Navigateur nav;
-        new ui::ZoneMessages(&nav);
-        nav.definirRacine(new ui::Page);
         auto *w = new CreationOrg;
-        nav.empiler(w);
-        pages::montrer(&nav);
+        pages::Fenetre fenetre(w);
+        ui::Navigateur &nav = fenetre.nav;
         QTRY_VERIFY(!w->enChargement());
         w->findChild<QLineEdit *>(QStringLiteral("nom"))->setText(QStringLiteral("Umoja"));
         emit w->findChild<ui::Carte *>(QStringLiteral("type_avec"))->touchee();
@@ -229,7 +223,7 @@ private slots:
         QFETCH(QString, message);
         CreationOrg::delaiTransfertMs = 400;
         ui::Navigateur nav;
-        new ui::ZoneMessages(&nav);
+        pages::zoneMessages(&nav);
         nav.definirRacine(new ui::Page);
         auto *w = new CreationOrg;
         QCoro::Task<QVariant> resultat = nav.pousser(w);
@@ -273,12 +267,9 @@ private slots:
     // back on the country the wizard will send.
     void paysIlisible()
     {
-        ui::Navigateur nav;
-        new ui::ZoneMessages(&nav);
-        nav.definirRacine(new ui::Page);
         auto *w = new CreationOrg;
-        nav.empiler(w);
-        pages::montrer(&nav);
+        pages::Fenetre fenetre(w);
+        ui::Navigateur &nav = fenetre.nav;
         QTRY_VERIFY(!w->enChargement());
         auto *menu = w->findChild<QComboBox *>(QStringLiteral("pays"));
         menu->setCurrentIndex(menu->findData(QStringLiteral("RW")));
@@ -297,7 +288,7 @@ private slots:
     void echapDemande()
     {
         ui::Navigateur nav;
-        new ui::ZoneMessages(&nav);
+        pages::zoneMessages(&nav);
         nav.definirRacine(new ui::Page);
         auto *w = new CreationOrg;
         QPointer<CreationOrg> garde(w);

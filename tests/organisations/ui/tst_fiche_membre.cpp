@@ -128,7 +128,7 @@ private slots:
         Pref::animations.definir(false);
         m_nav = std::make_unique<ui::Navigateur>();
         m_nav->definirRacine(new ui::Page);
-        appli::messager = new ui::ZoneMessages(m_nav.get());
+        pages::zoneMessages(m_nav.get(), pages::Annonces::oui);
     }
     void cleanup()
     {

@@ -90,8 +90,7 @@ private slots:
         QFETCH(QString, message);
         (*bureau)->fichier = octets.isEmpty() ? QString() : ecrire(dossier, QStringLiteral("choisie"), octets);
         QWidget page;
-        new ui::ZoneMessages(&page);
-        pages::montrer(&page, {600, 400});
+        pages::montrerAvecMessages(&page, {600, 400});
         const auto r = attendre(organisations::choisirImage(&page, {.limite = limite}));
         QCOMPARE((*bureau)->ouvertures, 1);
         QVERIFY((*bureau)->filtreOuverture.contains(QStringLiteral("*.png")));
@@ -143,8 +142,7 @@ private slots:
         });
 
         auto *page = new QWidget;
-        new ui::ZoneMessages(page);
-        pages::montrer(page, {600, 400});
+        pages::montrerAvecMessages(page, {600, 400});
         auto tache = organisations::choisirImage(page);
         bool tour = false, enAttente = false;
         QTimer::singleShot(0, page, [&] {
@@ -234,7 +232,7 @@ private slots:
         QCOMPARE(boutons(&avec), QStringList{QStringLiteral("Ajouter")});
         // "Ajouter" through the dialog: the prepared text reaches the handler.
         (*bureau)->fichier = ecrire(dossier, QStringLiteral("logo.png"), images_test::image(900, 300, Qt::blue));
-        new ui::ZoneMessages(&sans);
+        pages::zoneMessages(&sans);
         sans.findChild<QPushButton *>(QStringLiteral("choisirLogo"))->click();
         QTRY_COMPARE(recus.size(), size_t(2));
         QVERIFY(recus[1].has_value());

@@ -104,7 +104,7 @@ private slots:
         m_env = std::make_unique<EnvironnementPages>();
         Pref::animations.definir(false);
         m_nav = std::make_unique<ui::Navigateur>();
-        appli::messager = new ui::ZoneMessages(m_nav.get());
+        pages::zoneMessages(m_nav.get(), pages::Annonces::oui);
     }
     void cleanup()
     {
@@ -390,13 +390,7 @@ private slots:
 private:
     MembresPage *ouvrirListe(const Json &org)
     {
-        auto *p = new MembresPage(org);
-        QSignalSpy affichee(p, &PageOrg::affichee);
-        m_nav->definirRacine(p);
-        pages::montrer(m_nav.get(), {1100, 760});
-        if (affichee.isEmpty())
-            affichee.wait(5000);
-        return p;
+        return pages::ouvrirAffichee(*m_nav, new MembresPage(org), {1100, 760});
     }
 
     std::unique_ptr<EnvironnementPages> m_env;

@@ -159,7 +159,7 @@ private slots:
     {
         semer(*m_serveur, false);
         QWidget hote;
-        auto *messages = new ui::ZoneMessages(&hote);
+        auto *messages = pages::zoneMessages(&hote);
         auto *p = new ModulesPage(orgDeModulesPage());
         p->setParent(&hote);
         pages::montrer(&hote, {1000, 900});

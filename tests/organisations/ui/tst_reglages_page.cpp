@@ -68,8 +68,7 @@ private slots:
         const Json org = pages::semerOrg(orgAvecReglagesPage(), snapshotReglagesPage(Json{{"logo", "l.png"}}));
         {
             ReglagesPage p(org);
-            new ui::ZoneMessages(&p);
-            pages::montrer(&p);
+            pages::montrerAvecMessages(&p);
             QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Nouveau code")));
             QVERIFY(pages::capturer(&p, QStringLiteral("reglages_creation_code")));
             // Too short, trimmed or not; then two different entries: nothing queued.
@@ -96,8 +95,7 @@ private slots:
         }
         // Opened again: locked; only " abcd" opens it.
         ReglagesPage p(org);
-        new ui::ZoneMessages(&p);
-        pages::montrer(&p);
+        pages::montrerAvecMessages(&p);
         QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Code")));
         QVERIFY(pages::capturer(&p, QStringLiteral("reglages_verrouillee")));
         QVERIFY(pages::aLaPlusPetiteTaille(&p, QStringLiteral("reglages_verrouillee")));
@@ -114,8 +112,7 @@ private slots:
     {
         const Json org = pages::semerOrg(orgAvecReglagesPage(), snapshotReglagesPage(Json{{"code", u8(reglages::empreinte(QStringLiteral("4321")))}}));
         ReglagesPage p(org);
-        new ui::ZoneMessages(&p);
-        pages::montrer(&p);
+        pages::montrerAvecMessages(&p);
         QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Code")));
         taper(&p, QStringLiteral("Code"), QStringLiteral("0000"));
         for (int i = 0; i < 5; ++i)
@@ -135,8 +132,7 @@ private slots:
         const Json cfg = {{"code", u8(reglages::empreinte(QStringLiteral("4321")))}, {"plan_comptable", {{"571", "Caisse"}}}};
         const Json org = pages::semerOrg(orgAvecReglagesPage(), snapshotReglagesPage(cfg));
         ReglagesPage p(org);
-        new ui::ZoneMessages(&p);
-        pages::montrer(&p, {1000, 900});
+        pages::montrerAvecMessages(&p, {1000, 900});
         QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Code")));
         taper(&p, QStringLiteral("Code"), QStringLiteral("4321"));
         p.ouvrir();
@@ -189,8 +185,7 @@ private slots:
         const Json cfg = {{"code", u8(reglages::empreinte(QStringLiteral("4321")))}};
         const Json org = pages::semerOrg(orgAvecReglagesPage(), snapshotReglagesPage(cfg));
         ReglagesPage p(org);
-        new ui::ZoneMessages(&p);
-        pages::montrer(&p, {1000, 900});
+        pages::montrerAvecMessages(&p, {1000, 900});
         QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Code")));
         taper(&p, QStringLiteral("Code"), QStringLiteral("4321"));
         p.ouvrir();
@@ -216,8 +211,7 @@ private slots:
         const Json org = pages::semerOrg(orgAvecReglagesPage(), snapshotReglagesPage(Json{{"code", u8(reglages::empreinte(QStringLiteral("4321")))},
                                                                   {"cas_sociaux", {{"actif", true}}}}));
         ReglagesPage p(org);
-        new ui::ZoneMessages(&p);
-        pages::montrer(&p, {1000, 900});
+        pages::montrerAvecMessages(&p, {1000, 900});
         QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Code")));
         taper(&p, QStringLiteral("Code"), QStringLiteral("4321"));
         p.ouvrir();

@@ -6,6 +6,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
 #include "support/environnement.h"
+#include "support/pages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -443,7 +444,7 @@ private slots:
         QWidget fenetre;
         auto *n = new ui::Navigateur(&fenetre);
         (new QVBoxLayout(&fenetre))->addWidget(n);
-        auto *zone = new ui::ZoneMessages(&fenetre);
+        auto *zone = pages::zoneMessages(&fenetre);
         fenetre.resize(400, 300);
         n->definirRacine(new PageEssai);
         fenetre.show();

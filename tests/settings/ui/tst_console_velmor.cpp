@@ -34,8 +34,7 @@ template <class P>
 P *ouvrirPage(ui::Navigateur &nav, P *page, QSize taille = {1280, 800})
 {
     nav.definirRacine(page);
-    new ui::ZoneMessages(&nav);
-    pages::montrer(&nav, taille);
+    pages::montrerAvecMessages(&nav, taille);
     return page;
 }
 

@@ -140,7 +140,7 @@ private slots:
         m_nav = new ui::Navigateur(m_hote.get());
         l->addWidget(m_nav);
         m_hote->show();
-        appli::messager = new ui::ZoneMessages(m_hote.get());
+        pages::zoneMessages(m_hote.get(), pages::Annonces::oui);
     }
     void cleanup()
     {

@@ -117,10 +117,7 @@ class TestEquipePage : public QObject
     // null when they never are.
     EquipePage *ouvrir(ui::Navigateur &nav, const Json &org, QSize taille = {1100, 720})
     {
-        auto *p = new EquipePage(org);
-        nav.definirRacine(p);
-        new ui::ZoneMessages(p);
-        pages::montrer(&nav, taille);
+        auto *p = pages::ouvrirRacine(nav, new EquipePage(org), taille);
         const bool lignes = QTest::qWaitFor([p]() { return p->findChild<QWidget *>(QStringLiteral("ligne_e5")) != nullptr; }, NUVRA_ATTENTE_MS);
         return lignes ? p : nullptr;
     }

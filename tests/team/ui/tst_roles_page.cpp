@@ -80,10 +80,7 @@ private slots:
         m_serveur->semer("equipe_org", Json{{"id", "e9"}, {"organisation_id", u8(kOrgRolesPage)}, {"role", "perso"}, {"role_perso_id", "r3"}});
 
         ui::Navigateur nav;
-        auto *p = new RolesPage(org);
-        nav.definirRacine(p);
-        new ui::ZoneMessages(p);
-        pages::montrer(&nav);
+        auto *p = pages::ouvrirRacine(nav, new RolesPage(org));
         QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("role_r1")));
         QVERIFY(p->findChild<QWidget *>(QStringLiteral("role_r1"))->findChild<QLabel *>(QStringLiteral("resume"))->text().endsWith(
             QStringLiteral("2 personne(s)")));
@@ -137,7 +134,7 @@ private slots:
         auto *racine = new ui::Page;
         nav.definirRacine(racine);
         auto *e = new RoleEditeurPage(org);
-        new ui::ZoneMessages(e);
+        pages::zoneMessages(e);
         auto poussee = nav.pousser(e);
         pages::montrer(&nav, {1100, 900});
         QTRY_VERIFY(e->devisesChargees());
@@ -176,7 +173,7 @@ private slots:
 
         // The same name again: the server's unique key, said plainly.
         auto *double_ = new RoleEditeurPage(org);
-        new ui::ZoneMessages(double_);
+        pages::zoneMessages(double_);
         nav.empiler(double_);
         QTRY_VERIFY(double_->devisesChargees());
         double_->champNom()->setText(QStringLiteral("Agent de collecte"));
@@ -187,7 +184,7 @@ private slots:
         // Changing the existing role updates its row whole.
         Json existant = cree[0];
         auto *modif = new RoleEditeurPage(org, existant);
-        new ui::ZoneMessages(modif);
+        pages::zoneMessages(modif);
         auto seconde = nav.pousser(modif);
         QTRY_VERIFY(modif->devisesChargees());
         QCOMPARE(modif->champPlafond(QStringLiteral("CDF"), false)->text(), QStringLiteral("100000"));

@@ -213,8 +213,7 @@ private slots:
         const Json org = pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshotValidationsPage(false));
         connecter();
         SeuilsValidationPage p(org);
-        new ui::ZoneMessages(&p);
-        pages::montrer(&p, {900, 600});
+        pages::montrerAvecMessages(&p, {900, 600});
         QTRY_VERIFY(p.estPrete());
         QVERIFY(p.findChild<QLabel *>(QStringLiteral("alerteEquipe"))); // nobody else in the team
         QLineEdit *cdf = p.champ(QStringLiteral("CDF"));
@@ -247,8 +246,7 @@ private slots:
     {
         const Json org = pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshotValidationsPage(true));
         SeuilsValidationPage p(org);
-        new ui::ZoneMessages(&p);
-        pages::montrer(&p, {900, 600});
+        pages::montrerAvecMessages(&p, {900, 600});
         QTRY_VERIFY(p.estPrete());
         QVERIFY(!p.findChild<QLabel *>(QStringLiteral("alerteEquipe")));
         m_serveur->suspendre();
@@ -275,8 +273,7 @@ private slots:
         // save fails and says so instead of doing nothing.
         const Json org = pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshotValidationsPage(true));
         SeuilsValidationPage p(org);
-        new ui::ZoneMessages(&p);
-        pages::montrer(&p, {900, 600});
+        pages::montrerAvecMessages(&p, {900, 600});
         QTRY_VERIFY(p.estPrete());
         m_serveur->suspendre();
         Local::ecrire(QStringLiteral("org_") + kOrgValidationsPage, Json());
@@ -302,10 +299,7 @@ private:
     ValidationsPage *ouvrirAvecDemandes(ui::Navigateur &nav, const Json &org)
     {
         semerDemandes(connecter());
-        auto *p = new ValidationsPage(org);
-        nav.definirRacine(p);
-        new ui::ZoneMessages(p);
-        pages::montrer(&nav);
+        auto *p = pages::ouvrirRacine(nav, new ValidationsPage(org));
         return QTest::qWaitFor([p] { return carteDe(p, QStringLiteral("Loyer du local")) != nullptr; }, NUVRA_ATTENTE_MS) ? p : nullptr;
     }
 

@@ -147,10 +147,7 @@ private slots:
                                       {"devise_code", "USD"}, {"details", {{"tontine_id", "ta"}, {"tour", tour}}}});
         const Json org = pages::semerOrg(Json{{"id", u8(kOrgTontine)}, {"nom", "Likelemba Kinshasa"}}, snap);
         ui::Navigateur nav;
-        auto *p = new TontinesPage(org);
-        nav.definirRacine(p);
-        new ui::ZoneMessages(p);
-        pages::montrer(&nav, {1280, 800});
+        auto *p = pages::ouvrirRacine(nav, new TontinesPage(org), {1280, 800});
         QTRY_VERIFY(p->findChild<ui::Carte *>(QStringLiteral("cycle_tc")));
         QStringList ordre;
         for (auto *c : p->findChildren<ui::Carte *>())
@@ -241,10 +238,7 @@ private slots:
         m_serveur->semer("tontines", cycle);
         const Json org = pages::semerOrg(Json{{"id", u8(kOrgTontine)}, {"nom", "Likelemba Kinshasa"}}, snapTontine());
         ui::Navigateur nav;
-        auto *p = new TontinePage(org, cycle);
-        nav.definirRacine(p);
-        new ui::ZoneMessages(p);
-        pages::montrer(&nav, {1280, 800});
+        auto *p = pages::ouvrirRacine(nav, new TontinePage(org, cycle), {1280, 800});
         QTRY_VERIFY(p->findChild<QPushButton *>(QStringLiteral("designer")));
         QVERIFY(textes(p).contains(QStringLiteral("Retards : Pénalité de 5 % par semaine")));
         QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("verser")));
@@ -374,10 +368,7 @@ private slots:
         m_serveur->semer("tontines", cycle);
         const Json org = pages::semerOrg(Json{{"id", u8(kOrgTontine)}, {"nom", "Likelemba Kinshasa"}}, snapTontine());
         ui::Navigateur nav;
-        auto *p = new TontinePage(org, cycle);
-        nav.definirRacine(p);
-        new ui::ZoneMessages(p);
-        pages::montrer(&nav, {1280, 800});
+        auto *p = pages::ouvrirRacine(nav, new TontinePage(org, cycle), {1280, 800});
         QTRY_VERIFY(p->findChild<QPushButton *>(QStringLiteral("designer")));
         dialogues_test::quand(QStringLiteral("dialogueEnchere"), [](QDialog *d) {
             d->findChild<QRadioButton *>(QStringLiteral("membre_m2"))->setChecked(true);
@@ -394,7 +385,7 @@ private slots:
         m_serveur->semer("tontines", prio);
         auto *q = new TontinePage(org, prio);
         nav.empiler(q);
-        new ui::ZoneMessages(q);
+        pages::zoneMessages(q);
         QTRY_VERIFY(q->findChild<QPushButton *>(QStringLiteral("designer")));
         m_serveur->viderJournal();
         attendre(q->designer());
@@ -407,7 +398,7 @@ private slots:
         m_serveur->semer("tontines", fixe);
         auto *r = new TontinePage(org, fixe);
         nav.empiler(r);
-        new ui::ZoneMessages(r);
+        pages::zoneMessages(r);
         QTRY_VERIFY(r->findChild<QPushButton *>(QStringLiteral("designer")));
         attendre(r->designer());
         QVERIFY(!r->occupe());
@@ -432,10 +423,7 @@ private slots:
         snap["caisses"].push_back(Json{{"id", "k3"}, {"organisation_id", u8(kOrgTontine)}, {"nom", "Rawbank"}, {"type", "banque"}});
         const Json org = pages::semerOrg(Json{{"id", u8(kOrgTontine)}, {"nom", "Likelemba Kinshasa"}}, snap);
         ui::Navigateur nav;
-        auto *p = new TontinePage(org, cycle);
-        nav.definirRacine(p);
-        new ui::ZoneMessages(p);
-        pages::montrer(&nav, {1280, 800});
+        auto *p = pages::ouvrirRacine(nav, new TontinePage(org, cycle), {1280, 800});
         QTRY_VERIFY(p->findChild<QPushButton *>(QStringLiteral("cotiser_m2")));
 
         const auto saisir = [](QDialog *d, const QString &caisse, const QString &ref, const QString &sms) {
@@ -506,8 +494,7 @@ private slots:
         ui::Navigateur nav;
         auto *liste = new TontinesPage(org);
         nav.definirRacine(liste);
-        auto *zone = new ui::ZoneMessages(&nav);
-        appli::messager = zone;
+        pages::zoneMessages(&nav, pages::Annonces::oui);
         pages::montrer(&nav, {1280, 800});
         QTRY_VERIFY(liste->findChild<QPushButton *>(QStringLiteral("nouvelleTontine")));
         liste->findChild<QPushButton *>(QStringLiteral("nouvelleTontine"))->click();
@@ -609,8 +596,7 @@ private slots:
         ui::Navigateur nav;
         auto *p = new TontinePage(org, cycle);
         nav.definirRacine(p);
-        new ui::ZoneMessages(&nav);
-        pages::montrer(&nav, {1280, 800});
+        pages::montrerAvecMessages(&nav, {1280, 800});
         QTRY_VERIFY(p->findChild<GestionCycleCarte *>());
         auto *carte = p->findChild<GestionCycleCarte *>();
         QVERIFY(carte->findChild<QPushButton *>(QStringLiteral("ordre")));
@@ -734,8 +720,7 @@ private slots:
         ui::Navigateur nav;
         auto *hub = new OrgPage(org);
         nav.definirRacine(hub);
-        auto *zone = new ui::ZoneMessages(&nav);
-        appli::messager = zone;
+        pages::zoneMessages(&nav, pages::Annonces::oui);
         pages::montrer(&nav, {1280, 800});
         QTRY_VERIFY(hub->findChild<QWidget *>(QStringLiteral("etapesTontine")));
         QCOMPARE(hub->findChild<QLabel *>(QStringLiteral("titreEtapes"))->text(), QStringLiteral("Cycle terminé : lancer le suivant"));
@@ -846,10 +831,7 @@ private slots:
         org["permissions"] = Json{{"epargne", true}, {"caisse", true}};
         org["limites"] = Json{{"plafonds", {{"USD", {{"operation", 500}}}}}};
         ui::Navigateur nav;
-        auto *p = new TontinePage(org, cycle);
-        nav.definirRacine(p);
-        new ui::ZoneMessages(p);
-        pages::montrer(&nav, {1280, 800});
+        auto *p = pages::ouvrirRacine(nav, new TontinePage(org, cycle), {1280, 800});
         QTRY_VERIFY(p->findChild<QPushButton *>(QStringLiteral("cotiser_m2")));
         QStringList refus;
         equipe::definirMessager([&refus](QObject *, const QString &texte) { refus << texte; });
