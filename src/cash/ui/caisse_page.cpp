@@ -161,6 +161,236 @@ private:
     QColor m_pertes;
 };
 
+// The currencies side by side where the window is wide.
+QWidget *cartesDevises(const QList<caisse::CarteDevise> &cartes, QWidget *parent)
+{
+    auto *grille = new QWidget(parent);
+    grille->setObjectName(QStringLiteral("cartesDevises"));
+    auto *flux = ui::Flux::colonnes(300, 12);
+    grille->setLayout(flux);
+    for (const caisse::CarteDevise &c : cartes) {
+        auto *carte = new ui::Carte(grille);
+        carte->setObjectName(QStringLiteral("carte_") + c.code);
+        auto *l = new QVBoxLayout(carte);
+        l->setContentsMargins(16, 12, 16, 12);
+        auto *code = etiquette(c.code, 1.5, QFont::Bold, theme::em(), carte);
+        code->setObjectName(QStringLiteral("code"));
+        l->addWidget(code);
+        for (const caisse::LigneResume &r : c.lignes)
+            l->addWidget(ligneResume(r.libelle, r.valeur, couleurTon(r.ton), carte));
+        if (!c.note.isEmpty()) {
+            auto *n = etiquette(c.note, 0.85, QFont::Normal, theme::gris(), carte);
+            n->setObjectName(QStringLiteral("note"));
+            l->addWidget(n);
+        }
+        if (!c.depasse.isEmpty()) {
+            auto *n = etiquette(c.depasse, 0.85, QFont::Normal, theme::bord(), carte);
+            n->setObjectName(QStringLiteral("depasse"));
+            l->addWidget(n);
+        }
+        l->addStretch(1);
+        flux->addWidget(carte);
+    }
+    return grille;
+}
+
+// --- Transfer dialog ---------------------------------------------------------------
+
+// The fields of the transfer dialog read once it closes.
+struct ChampsTransfert
+{
+    ui::DialogueSaisie *dlg = nullptr;
+    QComboBox *devise = nullptr;
+    QLineEdit *montant = nullptr, *motif = nullptr;
+};
+
+QComboBox *selecteurTransfert(ui::DialogueSaisie *dlg, const QString &libelle, const QString &nom, const Json &candidats,
+                              const QString &choisi)
+{
+    QVBoxLayout *c = dlg->corps();
+    c->addWidget(etiquette(libelle, 0.85, QFont::Normal, theme::gris(), dlg));
+    auto *combo = new QComboBox(dlg);
+    combo->setObjectName(nom);
+    combo->setAccessibleName(libelle);
+    for (const Json &x : candidats)
+        combo->addItem(json::valeurTexte(x, "nom"), json::valeurTexte(x, "id"));
+    combo->setCurrentIndex(combo->findData(choisi));
+    c->addWidget(combo);
+    return combo;
+}
+
+// The amount and its currency on one row.
+void rangMontantTransfert(ChampsTransfert &f, const QStringList &devisesChoix, const QString &choisie)
+{
+    auto *rang = new QHBoxLayout;
+    auto *colMontant = new QVBoxLayout;
+    f.montant = ui::ajouterChampEtiquete(colMontant, QStringLiteral("Montant"), f.dlg);
+    f.montant->setObjectName(QStringLiteral("montant"));
+    f.montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    rang->addLayout(colMontant, 1);
+    f.devise = new QComboBox(f.dlg);
+    f.devise->setObjectName(QStringLiteral("devise"));
+    f.devise->setAccessibleName(QStringLiteral("Devise"));
+    f.devise->addItems(devisesChoix);
+    f.devise->setCurrentIndex(std::max<qsizetype>(0, devisesChoix.indexOf(choisie)));
+    rang->addWidget(f.devise, 0, Qt::AlignBottom);
+    f.dlg->corps()->addLayout(rang);
+}
+
+// The transaction of the bank or mobile-money side, redrawn with the
+// boxes chosen: the returned function draws it again.
+std::function<void()> coteExterneTransfert(ui::DialogueSaisie *dlg, caisse::SaisieTransfert &s)
+{
+    auto *externe = new QWidget(dlg);
+    externe->setObjectName(QStringLiteral("coteExterne"));
+    auto *colExterne = new QVBoxLayout(externe);
+    colExterne->setContentsMargins(0, 0, 0, 0);
+    dlg->corps()->addWidget(externe);
+    return [&s, externe, colExterne, dlg]() {
+        while (QLayoutItem *it = colExterne->takeAt(0)) {
+            if (QWidget *w = it->widget())
+                w->deleteLater();
+            delete it;
+        }
+        externe->setVisible(s.paiement.externe());
+        if (!s.paiement.externe())
+            return;
+        colExterne->addWidget(etiquette(s.paiement.canal == u"banque" ? QStringLiteral("Côté banque") : QStringLiteral("Côté Mobile Money"),
+                                        0.85, QFont::Normal, theme::gris(), externe));
+        auto *champs = new ChampsTransaction(s.paiement, {}, externe);
+        colExterne->addWidget(champs);
+        dlg->adjustSize();
+    };
+}
+
+// The transfer dialog over the entry s and the candidates (both outlive it).
+ChampsTransfert dialogueTransfert(QWidget *page, caisse::SaisieTransfert &s, const Json &candidats,
+                                  const QStringList &devisesChoix, const caisse::DecimalesDe &dec)
+{
+    const bool entreCaisses = s.entreCaisses;
+    const QString titre = entreCaisses ? QStringLiteral("Transfert entre caisses") : QStringLiteral("Transfert entre fonds");
+    ChampsTransfert f;
+    f.dlg = new ui::DialogueSaisie(page, titre, QString(), QStringLiteral("Valider"));
+    ui::DialogueSaisie *dlg = f.dlg;
+    dlg->setObjectName(QStringLiteral("dialogueTransfert"));
+    // Wide enough for the transaction fields' labels on a desktop.
+    dlg->setMinimumWidth(std::clamp(page->window()->width() - 48, 380, 520));
+    QComboBox *de = selecteurTransfert(dlg, QStringLiteral("De"), QStringLiteral("source"), candidats, s.source);
+    QComboBox *vers = selecteurTransfert(dlg, QStringLiteral("Vers"), QStringLiteral("destination"), candidats, s.destination);
+    rangMontantTransfert(f, devisesChoix, s.devise);
+    f.motif = ui::ajouterChampEtiquete(dlg->corps(), QStringLiteral("Motif du transfert"), dlg);
+    f.motif->setObjectName(QStringLiteral("motif"));
+
+    const std::function<void()> dessinerExterne = coteExterneTransfert(dlg, s);
+    dessinerExterne();
+    const auto changement = [&s, &candidats, de, vers, dessinerExterne, entreCaisses]() {
+        s.source = de->currentData().toString();
+        s.destination = vers->currentData().toString();
+        if (!entreCaisses)
+            return;
+        const QString avant = s.paiement.canal + s.paiement.caisseId.value_or(QString());
+        caisse::majCanal(s.paiement, candidats, s.source, s.destination);
+        if (avant != s.paiement.canal + s.paiement.caisseId.value_or(QString()))
+            dessinerExterne();
+    };
+    QObject::connect(de, &QComboBox::currentIndexChanged, dlg, changement);
+    QObject::connect(vers, &QComboBox::currentIndexChanged, dlg, changement);
+    // An amount no figure can hold keeps the dialog open with what was typed.
+    dlg->definirVerification([montant = f.montant, devise = f.devise, dec]() {
+        const QString code = devise->currentText();
+        return Montant::refusTaille(montant->text(), code, dec(code));
+    });
+    return f;
+}
+
+caisse::CadreTransfert cadreTransfert(const QString &orgId, const DonneesOrg &d, const Json &candidats, const QString &devise,
+                                      bool entreCaisses, const caisse::DecimalesDe &dec)
+{
+    caisse::CadreTransfert cadre;
+    cadre.orgId = orgId;
+    cadre.utilisateur = Local::utilisateurActuel();
+    cadre.aujourdhui = credits::aujourdhui();
+    cadre.decimales = dec(devise);
+    cadre.candidats = candidats;
+    if (!entreCaisses)
+        cadre.soldesFonds = caisse::soldesFonds(d.mouvements(), d.fonds(), dec);
+    cadre.transfertId = horsligne::nouvelId();
+    cadre.idSortie = horsligne::nouvelId();
+    cadre.idEntree = horsligne::nouvelId();
+    return cadre;
+}
+
+// --- New cash box dialog ------------------------------------------------------------
+
+QButtonGroup *pucesTypesCaisse(ui::DialogueSaisie *dlg, const QString &choisi)
+{
+    auto *types = new QButtonGroup(dlg);
+    auto *fluxTypes = new ui::Flux(nullptr, 6);
+    for (const auto &[code, libelle] : caisse::typesCaisse()) {
+        auto *p = new ui::Puce(libelle, ui::Puce::Choix, dlg);
+        p->setObjectName(QStringLiteral("type_") + code);
+        p->setCheckable(true);
+        p->setChecked(code == choisi);
+        types->addButton(p);
+        fluxTypes->addWidget(p);
+    }
+    dlg->corps()->addLayout(fluxTypes);
+    return types;
+}
+
+// The operators' chips, shown for a mobile-money box; their group.
+QPair<QWidget *, QButtonGroup *> pucesOperateurs(ui::DialogueSaisie *dlg, const QString &choisi)
+{
+    auto *operateurs = new QWidget(dlg);
+    operateurs->setObjectName(QStringLiteral("operateurs"));
+    auto *fluxOps = new ui::Flux(operateurs, 6);
+    auto *groupeOps = new QButtonGroup(dlg);
+    for (const QString &o : caisse::operateursMobileMoney()) {
+        auto *p = new ui::Puce(o, ui::Puce::Choix, operateurs);
+        p->setObjectName(QStringLiteral("operateur_") + o);
+        p->setCheckable(true);
+        p->setChecked(o == choisi);
+        p->setFont(ui::police(0.9));
+        groupeOps->addButton(p);
+        fluxOps->addWidget(p);
+    }
+    dlg->corps()->addWidget(operateurs);
+    return {operateurs, groupeOps};
+}
+
+// The account fields of a bank or mobile-money box.
+struct ChampsDistance
+{
+    QWidget *cadre = nullptr;
+    QLineEdit *numero = nullptr, *titulaire = nullptr;
+    QLabel *etiquetteNumero = nullptr;
+};
+
+ChampsDistance champsDistance(ui::DialogueSaisie *dlg)
+{
+    ChampsDistance f;
+    f.cadre = new QWidget(dlg);
+    f.cadre->setObjectName(QStringLiteral("champsDistance"));
+    auto *colDistance = new QVBoxLayout(f.cadre);
+    colDistance->setContentsMargins(0, 0, 0, 0);
+    f.numero = ui::champSaisie(QStringLiteral("Numéro de compte (facultatif)"), f.cadre);
+    f.numero->setObjectName(QStringLiteral("numero"));
+    f.etiquetteNumero = ui::etiqueter(f.numero, f.cadre);
+    f.etiquetteNumero->setObjectName(QStringLiteral("etiquetteNumero"));
+    colDistance->addWidget(f.etiquetteNumero);
+    colDistance->addWidget(f.numero);
+    f.titulaire = ui::ajouterChampEtiquete(colDistance, QStringLiteral("Titulaire du compte (facultatif)"), f.cadre);
+    f.titulaire->setObjectName(QStringLiteral("titulaire"));
+    auto *note = etiquette(QStringLiteral("Le numéro sert aux membres qui paient à distance (il apparaît dans les rappels). Nuvra "
+                                          "n'est pas encore relié aux opérateurs : chaque opération s'enregistre ici avec le numéro "
+                                          "de la transaction."),
+                           0.85, QFont::Normal, theme::gris(), f.cadre);
+    note->setObjectName(QStringLiteral("noteDistance"));
+    colDistance->addWidget(note);
+    dlg->corps()->addWidget(f.cadre);
+    return f;
+}
+
 } // namespace
 
 CaissePage::CaissePage(Json org, QWidget *parent)
@@ -200,41 +430,22 @@ void CaissePage::afficher(const DonneesOrg &d)
     const caisse::VueCaisse v = caisse::vueCaisse(d.colonnes(), d.mouvements(), fonds, d.caisses(),
                                                   caisse::comptagesAvecReunions(d.comptages(), d.reunions(), d.caisses()),
                                                   json::valeurTexte(org(), "devise_reference"), decimales());
+    corps()->addWidget(cartesDevises(v.cartes, contenu()));
+    sectionFonds(v.fonds);
+    sectionCaisses(v.caisses);
+    sectionDepenses(v.depenses);
+    corps()->addSpacing(m_depense ? 72 : 16); // room for the floating button
+    corps()->addStretch(1);
+    montrerCorps();
+    laisserPlaceBouton();
+}
 
-    // The currencies side by side where the window is wide.
-    auto *grille = new QWidget(contenu());
-    grille->setObjectName(QStringLiteral("cartesDevises"));
-    auto *flux = ui::Flux::colonnes(300, 12);
-    grille->setLayout(flux);
-    for (const caisse::CarteDevise &c : v.cartes) {
-        auto *carte = new ui::Carte(grille);
-        carte->setObjectName(QStringLiteral("carte_") + c.code);
-        auto *l = new QVBoxLayout(carte);
-        l->setContentsMargins(16, 12, 16, 12);
-        auto *code = etiquette(c.code, 1.5, QFont::Bold, theme::em(), carte);
-        code->setObjectName(QStringLiteral("code"));
-        l->addWidget(code);
-        for (const caisse::LigneResume &r : c.lignes)
-            l->addWidget(ligneResume(r.libelle, r.valeur, couleurTon(r.ton), carte));
-        if (!c.note.isEmpty()) {
-            auto *n = etiquette(c.note, 0.85, QFont::Normal, theme::gris(), carte);
-            n->setObjectName(QStringLiteral("note"));
-            l->addWidget(n);
-        }
-        if (!c.depasse.isEmpty()) {
-            auto *n = etiquette(c.depasse, 0.85, QFont::Normal, theme::bord(), carte);
-            n->setObjectName(QStringLiteral("depasse"));
-            l->addWidget(n);
-        }
-        l->addStretch(1);
-        flux->addWidget(carte);
-    }
-    corps()->addWidget(grille);
-
+void CaissePage::sectionFonds(const QList<caisse::LigneFonds> &lignes)
+{
     corps()->addWidget(intertitreCaisse(QStringLiteral("Fonds"), contenu()));
-    if (v.fonds.isEmpty())
+    if (lignes.isEmpty())
         corps()->addWidget(etiquette(QStringLiteral("Aucun fonds défini."), 1.0, QFont::Normal, theme::gris(), contenu()));
-    for (const caisse::LigneFonds &f : v.fonds) {
+    for (const caisse::LigneFonds &f : lignes) {
         auto *w = new QWidget(contenu());
         w->setObjectName(QStringLiteral("fonds_") + f.id);
         QList<QPair<QString, QColor>> sous{{f.sousTitre, theme::gris()}};
@@ -242,11 +453,14 @@ void CaissePage::afficher(const DonneesOrg &d)
             sous << qMakePair(f.depasse, theme::bord());
         corps()->addWidget(ligneCaisseFonds(w, f.nom, sous, QString(), f.soldes));
     }
+}
 
+void CaissePage::sectionCaisses(const QList<caisse::LigneCaisse> &lignes)
+{
     corps()->addWidget(intertitreCaisse(QStringLiteral("Caisses"), contenu()));
-    if (v.caisses.isEmpty())
+    if (lignes.isEmpty())
         corps()->addWidget(etiquette(QStringLiteral("Aucune caisse définie."), 1.0, QFont::Normal, theme::gris(), contenu()));
-    for (const caisse::LigneCaisse &c : v.caisses) {
+    for (const caisse::LigneCaisse &c : lignes) {
         auto *carte = new ui::Carte(contenu());
         carte->setObjectName(QStringLiteral("caisse_") + c.id);
         carte->definirCliquable(true);
@@ -261,39 +475,38 @@ void CaissePage::afficher(const DonneesOrg &d)
         connect(carte, &ui::Carte::touchee, this, [this, id]() { ouvrirComptage(id); });
         corps()->addWidget(carte);
     }
+}
 
+void CaissePage::sectionDepenses(const QList<caisse::LigneDepense> &lignes)
+{
     corps()->addWidget(intertitreCaisse(QStringLiteral("Dépenses"), contenu()));
     m_table = nullptr;
-    if (v.depenses.isEmpty()) {
+    if (lignes.isEmpty()) {
         auto *aucune = etiquette(QStringLiteral("Aucune dépense."), 1.0, QFont::Normal, theme::gris(), contenu());
         aucune->setObjectName(QStringLiteral("aucuneDepense"));
         corps()->addWidget(aucune);
-    } else {
-        m_table = new QTableView(contenu());
-        m_table->setObjectName(QStringLiteral("depenses"));
-        // A model over the lines: an organisation may hold tens of thousands
-        // of expenses, an item per cell would take long to build.
-        m_table->setModel(new ModeleDepensesCaisse(v.depenses, theme::bord(), m_table));
-        m_table->verticalHeader()->hide();
-        m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-        m_table->setWordWrap(false);
-        m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-        m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
-        m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
-        m_table->setColumnWidth(1, m_table->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 · pendant une réunion")) + 16);
-        m_table->setColumnWidth(2, m_table->fontMetrics().horizontalAdvance(QStringLiteral("− 000 000 000,00 XXX")) + 16);
-        // At most some fifteen rows before the table scrolls on its own.
-        const int hauteurLigne = m_table->verticalHeader()->defaultSectionSize();
-        const int lignes = std::min<int>(int(v.depenses.size()), 15);
-        m_table->setFixedHeight(m_table->horizontalHeader()->sizeHint().height() + hauteurLigne * lignes + 4);
-        corps()->addWidget(m_table);
+        return;
     }
-    corps()->addSpacing(m_depense ? 72 : 16); // room for the floating button
-    corps()->addStretch(1);
-    montrerCorps();
-    laisserPlaceBouton();
+    m_table = new QTableView(contenu());
+    m_table->setObjectName(QStringLiteral("depenses"));
+    // A model over the lines: an organisation may hold tens of thousands
+    // of expenses, an item per cell would take long to build.
+    m_table->setModel(new ModeleDepensesCaisse(lignes, theme::bord(), m_table));
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setWordWrap(false);
+    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
+    m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
+    m_table->setColumnWidth(1, m_table->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 · pendant une réunion")) + 16);
+    m_table->setColumnWidth(2, m_table->fontMetrics().horizontalAdvance(QStringLiteral("− 000 000 000,00 XXX")) + 16);
+    // At most some fifteen rows before the table scrolls on its own.
+    const int hauteurLigne = m_table->verticalHeader()->defaultSectionSize();
+    const int nombre = std::min<int>(int(lignes.size()), 15);
+    m_table->setFixedHeight(m_table->horizontalHeader()->sizeHint().height() + hauteurLigne * nombre + 4);
+    corps()->addWidget(m_table);
 }
 
 void CaissePage::resizeEvent(QResizeEvent *e)
@@ -427,105 +640,20 @@ QCoro::Task<> CaissePage::transfert(bool entreCaisses)
         caisse::devisesTransfert(devisesChargees() ? &devises() : nullptr, reference, caisse::calculerCaisse(d.mouvements(), dec));
 
     QPointer<CaissePage> garde(this);
-    const QString titre = entreCaisses ? QStringLiteral("Transfert entre caisses") : QStringLiteral("Transfert entre fonds");
-    auto *dlg = new ui::DialogueSaisie(this, titre, QString(), QStringLiteral("Valider"));
-    dlg->setObjectName(QStringLiteral("dialogueTransfert"));
-    // Wide enough for the transaction fields' labels on a desktop.
-    dlg->setMinimumWidth(std::clamp(window()->width() - 48, 380, 520));
-    QVBoxLayout *c = dlg->corps();
-    const auto selecteur = [&](const QString &libelle, const QString &nom, const QString &choisi) {
-        c->addWidget(etiquette(libelle, 0.85, QFont::Normal, theme::gris(), dlg));
-        auto *combo = new QComboBox(dlg);
-        combo->setObjectName(nom);
-        combo->setAccessibleName(libelle);
-        for (const Json &x : candidats)
-            combo->addItem(json::valeurTexte(x, "nom"), json::valeurTexte(x, "id"));
-        combo->setCurrentIndex(combo->findData(choisi));
-        c->addWidget(combo);
-        return combo;
-    };
-    QComboBox *de = selecteur(QStringLiteral("De"), QStringLiteral("source"), s.source);
-    QComboBox *vers = selecteur(QStringLiteral("Vers"), QStringLiteral("destination"), s.destination);
-    auto *rang = new QHBoxLayout;
-    auto *colMontant = new QVBoxLayout;
-    QLineEdit *montant = ui::ajouterChampEtiquete(colMontant, QStringLiteral("Montant"), dlg);
-    montant->setObjectName(QStringLiteral("montant"));
-    montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    rang->addLayout(colMontant, 1);
-    auto *devise = new QComboBox(dlg);
-    devise->setObjectName(QStringLiteral("devise"));
-    devise->setAccessibleName(QStringLiteral("Devise"));
-    devise->addItems(devisesChoix);
-    devise->setCurrentIndex(std::max<qsizetype>(0, devisesChoix.indexOf(s.devise)));
-    rang->addWidget(devise, 0, Qt::AlignBottom);
-    c->addLayout(rang);
-    QLineEdit *motif = ui::ajouterChampEtiquete(c, QStringLiteral("Motif du transfert"), dlg);
-    motif->setObjectName(QStringLiteral("motif"));
-
-    // The transaction of the bank or mobile-money side, redrawn with the
-    // boxes chosen.
-    auto *externe = new QWidget(dlg);
-    externe->setObjectName(QStringLiteral("coteExterne"));
-    auto *colExterne = new QVBoxLayout(externe);
-    colExterne->setContentsMargins(0, 0, 0, 0);
-    c->addWidget(externe);
-    const auto dessinerExterne = [&s, externe, colExterne, dlg]() {
-        while (QLayoutItem *it = colExterne->takeAt(0)) {
-            if (QWidget *w = it->widget())
-                w->deleteLater();
-            delete it;
-        }
-        externe->setVisible(s.paiement.externe());
-        if (!s.paiement.externe())
-            return;
-        colExterne->addWidget(etiquette(s.paiement.canal == u"banque" ? QStringLiteral("Côté banque") : QStringLiteral("Côté Mobile Money"),
-                                        0.85, QFont::Normal, theme::gris(), externe));
-        auto *champs = new ChampsTransaction(s.paiement, {}, externe);
-        colExterne->addWidget(champs);
-        dlg->adjustSize();
-    };
-    dessinerExterne();
-    const auto changement = [&s, &candidats, de, vers, dessinerExterne, entreCaisses]() {
-        s.source = de->currentData().toString();
-        s.destination = vers->currentData().toString();
-        if (!entreCaisses)
-            return;
-        const QString avant = s.paiement.canal + s.paiement.caisseId.value_or(QString());
-        caisse::majCanal(s.paiement, candidats, s.source, s.destination);
-        if (avant != s.paiement.canal + s.paiement.caisseId.value_or(QString()))
-            dessinerExterne();
-    };
-    connect(de, &QComboBox::currentIndexChanged, dlg, changement);
-    connect(vers, &QComboBox::currentIndexChanged, dlg, changement);
-    // An amount no figure can hold keeps the dialog open with what was typed.
-    dlg->definirVerification([montant, devise, dec]() {
-        const QString code = devise->currentText();
-        return Montant::refusTaille(montant->text(), code, dec(code));
-    });
-
-    auto attente = ui::attendre(dlg);
+    const ChampsTransfert f = dialogueTransfert(this, s, candidats, devisesChoix, dec);
+    auto attente = ui::attendre(f.dlg);
     const int issue = co_await std::move(attente);
     if (!garde)
         co_return;
-    s.texteMontant = montant->text();
-    s.motif = motif->text();
-    s.devise = devise->currentText();
-    dlg->hide();
-    dlg->deleteLater();
+    s.texteMontant = f.montant->text();
+    s.motif = f.motif->text();
+    s.devise = f.devise->currentText();
+    f.dlg->hide();
+    f.dlg->deleteLater();
     if (issue != QDialog::Accepted)
         co_return;
 
-    caisse::CadreTransfert cadre;
-    cadre.orgId = orgId();
-    cadre.utilisateur = Local::utilisateurActuel();
-    cadre.aujourdhui = credits::aujourdhui();
-    cadre.decimales = dec(s.devise);
-    cadre.candidats = candidats;
-    if (!entreCaisses)
-        cadre.soldesFonds = caisse::soldesFonds(d.mouvements(), d.fonds(), dec);
-    cadre.transfertId = horsligne::nouvelId();
-    cadre.idSortie = horsligne::nouvelId();
-    cadre.idEntree = horsligne::nouvelId();
+    const caisse::CadreTransfert cadre = cadreTransfert(orgId(), d, candidats, s.devise, entreCaisses, dec);
     const caisse::DecisionTransfert decision = caisse::deciderTransfert(s, cadre);
     if (decision.refus) {
         appli::msg(this, *decision.refus);
@@ -540,18 +668,32 @@ QCoro::Task<> CaissePage::transfert(bool entreCaisses)
         co_return;
     }
     Json sortie = decision.sortie;
-    if (entreCaisses)
-        if (const std::optional<Montant> m = Montant::depuisValeur(decision.montant, s.devise, cadre.decimales)) {
+    auto confirmation = confirmerSortieTransfert(d, s, decision, cadre.decimales, sortie);
+    const bool suite = co_await std::move(confirmation);
+    if (!garde || !suite)
+        co_return;
+    // The proof ahead of the two rows, all in one write.
+    const Json ops = s.paiement.avecPreuve(orgId(), operations::mouvements(orgId(), Json::array({sortie, decision.entree})));
+    auto action = empiler(ops, {}, QStringLiteral("Transfert enregistré (deux mouvements liés)."));
+    co_await std::move(action);
+}
+
+QCoro::Task<bool> CaissePage::confirmerSortieTransfert(const DonneesOrg &d, const caisse::SaisieTransfert &s,
+                                                       const caisse::DecisionTransfert &decision, int decimales, Json &sortie)
+{
+    QPointer<CaissePage> garde(this);
+    if (s.entreCaisses)
+        if (const std::optional<Montant> m = Montant::depuisValeur(decision.montant, s.devise, decimales)) {
             // Beyond what the source box holds, only once the person
             // confirms it (a late entry); the answer goes with its row.
             const moyens::Sortie moyen =
-                caisse::sortieMoyens(d.mouvements(), d.caisses(), s.source, s.devise, cadre.decimales, m->unites());
+                caisse::sortieMoyens(d.mouvements(), d.caisses(), s.source, s.devise, decimales, m->unites());
             const moyens::Decision question = moyens::decider(moyen);
             if (question.issue == moyens::Issue::Demander) {
                 auto reponse = pages::confirmerSortie(this, question.phrase);
                 const bool oui = co_await std::move(reponse);
                 if (!garde || !oui)
-                    co_return;
+                    co_return false;
                 Json &details = sortie["details"];
                 if (!details.is_object())
                     details = Json::object();
@@ -562,16 +704,13 @@ QCoro::Task<> CaissePage::transfert(bool entreCaisses)
         auto reponse = pages::confirmerSortie(this, decision.question.phrase);
         const bool oui = co_await std::move(reponse);
         if (!garde || !oui)
-            co_return;
+            co_return false;
         Json &details = sortie["details"];
         if (!details.is_object())
             details = Json::object();
         details["note"] = u8(moyens::noteConfirmee(json::texte(details, "note"), *decision.moyen));
     }
-    // The proof ahead of the two rows, all in one write.
-    const Json ops = s.paiement.avecPreuve(orgId(), operations::mouvements(orgId(), Json::array({sortie, decision.entree})));
-    auto action = empiler(ops, {}, QStringLiteral("Transfert enregistré (deux mouvements liés)."));
-    co_await std::move(action);
+    co_return true;
 }
 
 // --- New cash box ----------------------------------------------------------------
@@ -592,69 +731,28 @@ QCoro::Task<> CaissePage::ajouterCaisse()
     QLineEdit *nom = dlg->ajouterChamp(QStringLiteral("Nom (ex. Compte bancaire)"));
     nom->setObjectName(QStringLiteral("nom"));
 
-    auto *types = new QButtonGroup(dlg);
-    auto *fluxTypes = new ui::Flux(nullptr, 6);
-    for (const auto &[code, libelle] : caisse::typesCaisse()) {
-        auto *p = new ui::Puce(libelle, ui::Puce::Choix, dlg);
-        p->setObjectName(QStringLiteral("type_") + code);
-        p->setCheckable(true);
-        p->setChecked(code == s.type);
-        types->addButton(p);
-        fluxTypes->addWidget(p);
-    }
-    c->addLayout(fluxTypes);
+    QButtonGroup *types = pucesTypesCaisse(dlg, s.type);
     auto *devise = new QComboBox(dlg);
     devise->setObjectName(QStringLiteral("devise"));
     devise->setAccessibleName(QStringLiteral("Devise"));
     devise->addItems(choix);
     devise->setCurrentIndex(std::max<qsizetype>(0, choix.indexOf(s.devise)));
     c->addWidget(devise);
-
-    auto *operateurs = new QWidget(dlg);
-    operateurs->setObjectName(QStringLiteral("operateurs"));
-    auto *fluxOps = new ui::Flux(operateurs, 6);
-    auto *groupeOps = new QButtonGroup(dlg);
-    for (const QString &o : caisse::operateursMobileMoney()) {
-        auto *p = new ui::Puce(o, ui::Puce::Choix, operateurs);
-        p->setObjectName(QStringLiteral("operateur_") + o);
-        p->setCheckable(true);
-        p->setChecked(o == s.operateur);
-        p->setFont(ui::police(0.9));
-        groupeOps->addButton(p);
-        fluxOps->addWidget(p);
-    }
-    c->addWidget(operateurs);
-
-    auto *distance = new QWidget(dlg);
-    distance->setObjectName(QStringLiteral("champsDistance"));
-    auto *colDistance = new QVBoxLayout(distance);
-    colDistance->setContentsMargins(0, 0, 0, 0);
-    QLineEdit *numero = ui::champSaisie(QStringLiteral("Numéro de compte (facultatif)"), distance);
-    numero->setObjectName(QStringLiteral("numero"));
-    QLabel *etiquetteNumero = ui::etiqueter(numero, distance);
-    etiquetteNumero->setObjectName(QStringLiteral("etiquetteNumero"));
-    colDistance->addWidget(etiquetteNumero);
-    colDistance->addWidget(numero);
-    QLineEdit *titulaire = ui::ajouterChampEtiquete(colDistance, QStringLiteral("Titulaire du compte (facultatif)"), distance);
-    titulaire->setObjectName(QStringLiteral("titulaire"));
-    auto *note = etiquette(QStringLiteral("Le numéro sert aux membres qui paient à distance (il apparaît dans les rappels). Nuvra "
-                                          "n'est pas encore relié aux opérateurs : chaque opération s'enregistre ici avec le numéro "
-                                          "de la transaction."),
-                           0.85, QFont::Normal, theme::gris(), distance);
-    note->setObjectName(QStringLiteral("noteDistance"));
-    colDistance->addWidget(note);
-    c->addWidget(distance);
+    const QPair<QWidget *, QButtonGroup *> ops = pucesOperateurs(dlg, s.operateur);
+    QWidget *operateurs = ops.first;
+    QButtonGroup *groupeOps = ops.second;
+    const ChampsDistance distance = champsDistance(dlg);
 
     // A change of type shows the fields of that type; what was typed in
     // the others stays in them.
-    const auto redessiner = [&s, operateurs, distance, numero, etiquetteNumero, dlg]() {
+    const auto redessiner = [&s, operateurs, distance, dlg]() {
         operateurs->setVisible(s.type == u"mobile_money");
-        distance->setVisible(s.type != u"physique");
+        distance.cadre->setVisible(s.type != u"physique");
         const QString libelle = s.type == u"mobile_money" ? QStringLiteral("Numéro Mobile Money (facultatif)")
                                                           : QStringLiteral("Numéro de compte (facultatif)");
-        numero->setPlaceholderText(libelle);
-        numero->setAccessibleName(libelle);
-        etiquetteNumero->setText(libelle);
+        distance.numero->setPlaceholderText(libelle);
+        distance.numero->setAccessibleName(libelle);
+        distance.etiquetteNumero->setText(libelle);
         dlg->adjustSize();
     };
     connect(types, &QButtonGroup::buttonToggled, dlg, [&s, redessiner](QAbstractButton *b, bool oui) {
@@ -675,8 +773,8 @@ QCoro::Task<> CaissePage::ajouterCaisse()
         co_return;
     s.nom = nom->text();
     s.devise = devise->currentText();
-    s.numero = numero->text();
-    s.titulaire = titulaire->text();
+    s.numero = distance.numero->text();
+    s.titulaire = distance.titulaire->text();
     dlg->hide();
     dlg->deleteLater();
     if (issue != QDialog::Accepted)

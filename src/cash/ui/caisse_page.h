@@ -47,6 +47,13 @@ private:
     void laisserPlaceBouton();
     void montrerMenu(QWidget *sous);
     caisse::DecimalesDe decimales() const;
+    void sectionFonds(const QList<caisse::LigneFonds> &lignes);
+    void sectionCaisses(const QList<caisse::LigneCaisse> &lignes);
+    void sectionDepenses(const QList<caisse::LigneDepense> &lignes);
+    // Asks before money leaves beyond what its box or fund holds; false
+    // when the person declines (the answer is noted in the source row).
+    QCoro::Task<bool> confirmerSortieTransfert(const DonneesOrg &d, const caisse::SaisieTransfert &s,
+                                               const caisse::DecisionTransfert &decision, int decimales, Json &sortie);
 
     QToolButton *m_boutonMenu = nullptr;
     ui::BoutonFlottant *m_depense = nullptr;

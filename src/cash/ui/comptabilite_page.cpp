@@ -382,7 +382,41 @@ void ComptabilitePage::dessiner()
     m_progression = progression;
     corps()->addWidget(progression);
 
-    // The chips: the currencies (when there are several), then the periods.
+    corps()->addWidget(pucesDevisesPeriodes(c));
+
+    auto *ligne = pages_org::etiquette(compta_vue::libPeriode(m_du, m_au) + QStringLiteral(" · montants en ") + m_devise, kTaille12,
+                            QFont::Normal, theme::gris(), c);
+    ligne->setObjectName(QStringLiteral("lignePeriode"));
+    corps()->addWidget(ligne);
+
+    auto *onglets = new QTabBar(c);
+    onglets->setObjectName(QStringLiteral("onglets"));
+    onglets->setDocumentMode(true);
+    onglets->setExpanding(false);
+    onglets->setUsesScrollButtons(true);
+    onglets->setElideMode(Qt::ElideNone);
+    for (const char *t : {"Bilan", "Résultat", "Journal", "Grand livre", "Balance", "Écritures", "Clôture"})
+        onglets->addTab(QString::fromUtf8(t));
+    onglets->setCurrentIndex(m_onglet);
+    connect(onglets, &QTabBar::currentChanged, this, [this](int i) { choisirOnglet(i); });
+    m_onglets = onglets;
+    corps()->addWidget(onglets);
+
+    auto *corpsOnglet = new QWidget(c);
+    corpsOnglet->setObjectName(QStringLiteral("corpsOnglet"));
+    auto *v = new QVBoxLayout(corpsOnglet);
+    v->setContentsMargins(0, 4, 0, 0);
+    v->setSpacing(10);
+    m_corpsOnglet = corpsOnglet;
+    corps()->addWidget(corpsOnglet);
+    corps()->addStretch(1);
+    boutonNouvelleEcriture();
+    dessinerOnglet();
+}
+
+// The chips: the currencies (when there are several), then the periods.
+QWidget *ComptabilitePage::pucesDevisesPeriodes(QWidget *c)
+{
     auto *puces = new QWidget(c);
     puces->setObjectName(QStringLiteral("puces"));
     auto *flux = new ui::Flux(puces, 6);
@@ -412,34 +446,11 @@ void ComptabilitePage::dessiner()
         connect(p, &QPushButton::clicked, this, [this, cle]() { choisirPeriode(cle); });
         flux->addWidget(p);
     }
-    corps()->addWidget(puces);
+    return puces;
+}
 
-    auto *ligne = pages_org::etiquette(compta_vue::libPeriode(m_du, m_au) + QStringLiteral(" · montants en ") + m_devise, kTaille12,
-                            QFont::Normal, theme::gris(), c);
-    ligne->setObjectName(QStringLiteral("lignePeriode"));
-    corps()->addWidget(ligne);
-
-    auto *onglets = new QTabBar(c);
-    onglets->setObjectName(QStringLiteral("onglets"));
-    onglets->setDocumentMode(true);
-    onglets->setExpanding(false);
-    onglets->setUsesScrollButtons(true);
-    onglets->setElideMode(Qt::ElideNone);
-    for (const char *t : {"Bilan", "Résultat", "Journal", "Grand livre", "Balance", "Écritures", "Clôture"})
-        onglets->addTab(QString::fromUtf8(t));
-    onglets->setCurrentIndex(m_onglet);
-    connect(onglets, &QTabBar::currentChanged, this, [this](int i) { choisirOnglet(i); });
-    m_onglets = onglets;
-    corps()->addWidget(onglets);
-
-    auto *corpsOnglet = new QWidget(c);
-    corpsOnglet->setObjectName(QStringLiteral("corpsOnglet"));
-    auto *v = new QVBoxLayout(corpsOnglet);
-    v->setContentsMargins(0, 4, 0, 0);
-    v->setSpacing(10);
-    m_corpsOnglet = corpsOnglet;
-    corps()->addWidget(corpsOnglet);
-    corps()->addStretch(1);
+void ComptabilitePage::boutonNouvelleEcriture()
+{
     if (m_flottant)
         delete m_flottant;
     if (equipe::peut(org(), QStringLiteral("caisse"))) {
@@ -450,7 +461,6 @@ void ComptabilitePage::dessiner()
         b->show();
         m_flottant = b;
     }
-    dessinerOnglet();
 }
 
 void ComptabilitePage::dessinerOnglet()

@@ -74,6 +74,9 @@ protected:
 private:
     // The whole body from the journal in hand.
     void dessiner();
+    QWidget *pucesDevisesPeriodes(QWidget *c);
+    // The floating button, drawn again with the page.
+    void boutonNouvelleEcriture();
     // The current tab's body.
     void dessinerOnglet();
     void ongletBilan();

@@ -40,6 +40,36 @@ DialogueDepense::DialogueDepense(QWidget *parent, caisse::SaisieDepense &saisie,
     setWindowTitle(titre);
     auto *racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *l = zoneDefilante(racine);
+    QWidget *interieur = l->parentWidget();
+
+    l->addWidget(etiquette(titre, 1.25, QFont::Bold, theme::texte(), interieur));
+    ajouterMotifs(l, interieur);
+    ajouterNoteEtMontant(devises, l, interieur);
+    // Who pays: the group's cash or a donor's open fund.
+    if (bailleurs.is_array() && !bailleurs.empty())
+        ajouterFinancement(bailleurs, l, interieur);
+
+    if (caisses.is_array() && !caisses.empty()) {
+        m_selecteur = new SelecteurPaiement(caisses, m_s.paiement, true, [this]() { actualiser(); }, interieur);
+        l->addWidget(m_selecteur);
+    }
+
+    m_disponible = etiquette(QString(), 0.85, QFont::Normal, theme::gris(), interieur);
+    m_disponible->setObjectName(QStringLiteral("disponible"));
+    l->addWidget(m_disponible);
+    l->addStretch(1);
+
+    racine->addLayout(rangeeBoutons());
+
+    setMinimumSize(360, 420);
+    resize(480, 640);
+    m_montant->setFocus();
+    actualiser();
+}
+
+QVBoxLayout *DialogueDepense::zoneDefilante(QVBoxLayout *racine)
+{
     auto *zone = new QScrollArea(this);
     zone->setWidgetResizable(true);
     zone->setFrameShape(QFrame::NoFrame);
@@ -50,9 +80,11 @@ DialogueDepense::DialogueDepense(QWidget *parent, caisse::SaisieDepense &saisie,
     l->setSpacing(10);
     zone->setWidget(interieur);
     racine->addWidget(zone, 1);
+    return l;
+}
 
-    l->addWidget(etiquette(titre, 1.25, QFont::Bold, theme::texte(), interieur));
-
+void DialogueDepense::ajouterMotifs(QVBoxLayout *l, QWidget *interieur)
+{
     // The motives: one chip each, exactly one chosen.
     auto *groupe = new QButtonGroup(this);
     groupe->setExclusive(true);
@@ -71,7 +103,10 @@ DialogueDepense::DialogueDepense(QWidget *parent, caisse::SaisieDepense &saisie,
         m_motifs << p;
     }
     l->addLayout(flux);
+}
 
+void DialogueDepense::ajouterNoteEtMontant(const QStringList &devises, QVBoxLayout *l, QWidget *interieur)
+{
     m_note = ui::ajouterChampEtiquete(l, QStringLiteral("Précision (bénéficiaire, objet…)"), interieur);
     m_note->setObjectName(QStringLiteral("note"));
     connect(m_note, &QLineEdit::textChanged, this, [this](const QString &t) { m_s.note = t; });
@@ -99,43 +134,36 @@ DialogueDepense::DialogueDepense(QWidget *parent, caisse::SaisieDepense &saisie,
     m_erreurMontant->hide();
     l->addWidget(m_erreurMontant);
     connect(m_montant, &QLineEdit::textEdited, m_erreurMontant, &QWidget::hide);
+}
 
-    // Who pays: the group's cash or a donor's open fund.
-    if (bailleurs.is_array() && !bailleurs.empty()) {
-        l->addWidget(etiquette(QStringLiteral("Financé par"), 0.85, QFont::DemiBold, theme::gris(), interieur));
-        auto *choix = new QButtonGroup(this);
-        auto *fluxFonds = new ui::Flux(nullptr, 6);
-        auto ajouter = [&](const QString &texte, std::optional<QString> fonds, const QString &nom) {
-            auto *p = new ui::Puce(texte, ui::Puce::Choix, interieur);
-            p->setObjectName(nom);
-            p->setCheckable(true);
-            p->setChecked(fonds == m_s.fondsId);
-            choix->addButton(p);
-            connect(p, &QPushButton::toggled, this, [this, fonds](bool oui) {
-                if (!oui)
-                    return;
-                m_s.fondsId = fonds;
-                actualiser();
-            });
-            fluxFonds->addWidget(p);
-        };
-        ajouter(QStringLiteral("Caisse du groupe"), std::nullopt, QStringLiteral("financeGroupe"));
-        for (const Json &b : bailleurs)
-            ajouter(QStringLiteral("Fonds · ") + json::valeurTexte(b, "nom"), json::valeurTexte(b, "fonds_id"),
-                    QStringLiteral("fonds_") + json::valeurTexte(b, "fonds_id"));
-        l->addLayout(fluxFonds);
-    }
+void DialogueDepense::ajouterFinancement(const Json &bailleurs, QVBoxLayout *l, QWidget *interieur)
+{
+    l->addWidget(etiquette(QStringLiteral("Financé par"), 0.85, QFont::DemiBold, theme::gris(), interieur));
+    auto *choix = new QButtonGroup(this);
+    auto *fluxFonds = new ui::Flux(nullptr, 6);
+    auto ajouter = [&](const QString &texte, std::optional<QString> fonds, const QString &nom) {
+        auto *p = new ui::Puce(texte, ui::Puce::Choix, interieur);
+        p->setObjectName(nom);
+        p->setCheckable(true);
+        p->setChecked(fonds == m_s.fondsId);
+        choix->addButton(p);
+        connect(p, &QPushButton::toggled, this, [this, fonds](bool oui) {
+            if (!oui)
+                return;
+            m_s.fondsId = fonds;
+            actualiser();
+        });
+        fluxFonds->addWidget(p);
+    };
+    ajouter(QStringLiteral("Caisse du groupe"), std::nullopt, QStringLiteral("financeGroupe"));
+    for (const Json &b : bailleurs)
+        ajouter(QStringLiteral("Fonds · ") + json::valeurTexte(b, "nom"), json::valeurTexte(b, "fonds_id"),
+                QStringLiteral("fonds_") + json::valeurTexte(b, "fonds_id"));
+    l->addLayout(fluxFonds);
+}
 
-    if (caisses.is_array() && !caisses.empty()) {
-        m_selecteur = new SelecteurPaiement(caisses, m_s.paiement, true, [this]() { actualiser(); }, interieur);
-        l->addWidget(m_selecteur);
-    }
-
-    m_disponible = etiquette(QString(), 0.85, QFont::Normal, theme::gris(), interieur);
-    m_disponible->setObjectName(QStringLiteral("disponible"));
-    l->addWidget(m_disponible);
-    l->addStretch(1);
-
+QHBoxLayout *DialogueDepense::rangeeBoutons()
+{
     auto *boutons = new QHBoxLayout();
     boutons->setContentsMargins(20, 8, 20, 16);
     boutons->addStretch(1);
@@ -151,12 +179,7 @@ DialogueDepense::DialogueDepense(QWidget *parent, caisse::SaisieDepense &saisie,
     connect(m_valider, &QPushButton::clicked, this, &QDialog::accept);
     boutons->addWidget(annuler);
     boutons->addWidget(m_valider);
-    racine->addLayout(boutons);
-
-    setMinimumSize(360, 420);
-    resize(480, 640);
-    m_montant->setFocus();
-    actualiser();
+    return boutons;
 }
 
 void DialogueDepense::accept()
@@ -223,6 +246,93 @@ QCoro::Task<> montrerRefus(QWidget *contexte, QString titre, QString texte)
     d->deleteLater();
 }
 
+CadreDepense cadreDepense(const Json &org, const std::optional<QString> &reunionId, const SaisieDepense &saisie,
+                          const DecimalesDe &dec, const ParCle<Caisse> &pots, const Json &bailleurs, const Lignes &mv,
+                          const Json &enCours)
+{
+    CadreDepense cadre;
+    cadre.org = org;
+    cadre.utilisateur = Local::utilisateurActuel();
+    cadre.reunionId = reunionId;
+    cadre.aujourdhui = credits::aujourdhui();
+    cadre.decimales = dec(saisie.devise);
+    cadre.pots = pots;
+    cadre.bailleurs = bailleurs;
+    if (saisie.fondsId)
+        cadre.soldeFonds = soldeFondsDepense(mv, enCours, *saisie.fondsId, saisie.devise, cadre.decimales);
+    return cadre;
+}
+
+// Beyond what the box holds, only once the person confirms it (a late
+// entry of a real expense); the answer goes with its note. False when
+// declined or when the window went away.
+QCoro::Task<bool> confirmerDepasse(QPointer<QWidget> garde, const Lignes &mv, const Json &caisses, const SaisieDepense &saisie,
+                                   double montant, int decimales, Json &ligne)
+{
+    if (const std::optional<Montant> m = Montant::depuisValeur(montant, saisie.devise, decimales)) {
+        const moyens::Sortie moyen = sortieMoyens(mv, caisses, saisie.paiement.caisseId, saisie.devise, decimales, m->unites());
+        const moyens::Decision question = moyens::decider(moyen);
+        if (question.issue == moyens::Issue::Demander) {
+            auto reponse = pages::confirmerSortie(garde, question.phrase);
+            const bool oui = co_await std::move(reponse);
+            if (!garde || !oui)
+                co_return false;
+            Json &details = ligne["details"];
+            if (!details.is_object())
+                details = Json::object();
+            details["note"] = u8(moyens::noteConfirmee(json::texte(details, "note"), moyen));
+        }
+    }
+    co_return true;
+}
+
+// Queues the row (or hands it back when the caller records it): the row,
+// or none when nothing was recorded or a validation request took its place.
+QCoro::Task<std::optional<Json>> enregistrerDepense(QPointer<QWidget> garde, const Json &org, const QString &orgId,
+                                                    const SaisieDepense &saisie, const DecisionDepense &decision,
+                                                    const Json &ligne, bool enregistrer)
+{
+    try {
+        if (!enregistrer) {
+            // The caller records the movement with its own gesture: the
+            // proof is queued now, ahead of it.
+            const Json preuve = saisie.paiement.avecPreuve(orgId, Json());
+            if (!preuve.empty()) {
+                auto t = Local::empilerPlusieurs(preuve);
+                co_await std::move(t);
+            }
+            co_return ligne;
+        }
+        // The proof ahead of the movement, or of the validation request that
+        // takes its place, in one write.
+        auto seuil = validations::demandeSiSeuil(org, ligne, QStringLiteral("depense"),
+                                                 decision.libelleSeuil.isEmpty() ? QStringLiteral("La dépense")
+                                                                                 : decision.libelleSeuil);
+        const std::optional<Json> demande = co_await std::move(seuil);
+        const Json ops =
+            saisie.paiement.avecPreuve(orgId, demande ? *demande : operations::mouvements(orgId, Json::array({ligne})));
+        auto empile = Local::empilerPlusieurs(ops);
+        co_await std::move(empile);
+        if (demande) {
+            if (garde) {
+                auto annonce = validations::annoncerDemande(QPointer<QObject>(garde.data()), QStringLiteral("La dépense"),
+                                                            json::nombre(ligne, "montant", 0),
+                                                            json::valeurTexte(ligne, "devise_code"));
+                co_await std::move(annonce);
+            }
+            co_return std::nullopt;
+        }
+    } catch (...) {
+        // Nothing was recorded: the caller must not reload as after a success.
+        if (garde)
+            appli::msg(garde, horsligne::lisible(std::current_exception()));
+        co_return std::nullopt;
+    }
+    if (garde)
+        appli::msg(garde, decision.messageSucces);
+    co_return ligne;
+}
+
 } // namespace
 
 QCoro::Task<std::optional<Json>> saisirDepense(QWidget *contexte, Json org, DonneesOrg donnees, std::optional<InfoDevises> devises,
@@ -275,16 +385,7 @@ QCoro::Task<std::optional<Json>> saisirDepense(QWidget *contexte, Json org, Donn
         co_return std::nullopt;
 
     // After "Valider": the decision of the rules.
-    CadreDepense cadre;
-    cadre.org = org;
-    cadre.utilisateur = Local::utilisateurActuel();
-    cadre.reunionId = options.reunionId;
-    cadre.aujourdhui = credits::aujourdhui();
-    cadre.decimales = dec(saisie.devise);
-    cadre.pots = pots;
-    cadre.bailleurs = bailleurs;
-    if (saisie.fondsId)
-        cadre.soldeFonds = soldeFondsDepense(mv, enCours, *saisie.fondsId, saisie.devise, cadre.decimales);
+    const CadreDepense cadre = cadreDepense(org, options.reunionId, saisie, dec, pots, bailleurs, mv, enCours);
     const DecisionDepense decision = deciderDepense(saisie, cadre);
     if (decision.refus) {
         auto refus = montrerRefus(garde, decision.titreRefus, *decision.refus);
@@ -301,65 +402,15 @@ QCoro::Task<std::optional<Json>> saisirDepense(QWidget *contexte, Json org, Donn
             co_return std::nullopt;
         }
 
-    // Beyond what the box holds, only once the person confirms it (a late
-    // entry of a real expense); the answer goes with its note.
     Json ligne = decision.ligne;
-    if (!options.reunionId && options.enregistrer)
-        if (const std::optional<Montant> m = Montant::depuisValeur(decision.montant, saisie.devise, cadre.decimales)) {
-            const moyens::Sortie moyen =
-                sortieMoyens(mv, donnees.caisses(), saisie.paiement.caisseId, saisie.devise, cadre.decimales, m->unites());
-            const moyens::Decision question = moyens::decider(moyen);
-            if (question.issue == moyens::Issue::Demander) {
-                auto reponse = pages::confirmerSortie(garde, question.phrase);
-                const bool oui = co_await std::move(reponse);
-                if (!garde || !oui)
-                    co_return std::nullopt;
-                Json &details = ligne["details"];
-                if (!details.is_object())
-                    details = Json::object();
-                details["note"] = u8(moyens::noteConfirmee(json::texte(details, "note"), moyen));
-            }
-        }
-
-    try {
-        if (!options.enregistrer) {
-            // The caller records the movement with its own gesture: the
-            // proof is queued now, ahead of it.
-            const Json preuve = saisie.paiement.avecPreuve(orgId, Json());
-            if (!preuve.empty()) {
-                auto t = Local::empilerPlusieurs(preuve);
-                co_await std::move(t);
-            }
-            co_return ligne;
-        }
-        // The proof ahead of the movement, or of the validation request that
-        // takes its place, in one write.
-        auto seuil = validations::demandeSiSeuil(org, ligne, QStringLiteral("depense"),
-                                                 decision.libelleSeuil.isEmpty() ? QStringLiteral("La dépense")
-                                                                                 : decision.libelleSeuil);
-        const std::optional<Json> demande = co_await std::move(seuil);
-        const Json ops =
-            saisie.paiement.avecPreuve(orgId, demande ? *demande : operations::mouvements(orgId, Json::array({ligne})));
-        auto empile = Local::empilerPlusieurs(ops);
-        co_await std::move(empile);
-        if (demande) {
-            if (garde) {
-                auto annonce = validations::annoncerDemande(QPointer<QObject>(garde.data()), QStringLiteral("La dépense"),
-                                                            json::nombre(ligne, "montant", 0),
-                                                            json::valeurTexte(ligne, "devise_code"));
-                co_await std::move(annonce);
-            }
+    if (!options.reunionId && options.enregistrer) {
+        auto confirmation = confirmerDepasse(garde, mv, donnees.caisses(), saisie, decision.montant, cadre.decimales, ligne);
+        const bool suite = co_await std::move(confirmation);
+        if (!suite)
             co_return std::nullopt;
-        }
-    } catch (...) {
-        // Nothing was recorded: the caller must not reload as after a success.
-        if (garde)
-            appli::msg(garde, horsligne::lisible(std::current_exception()));
-        co_return std::nullopt;
     }
-    if (garde)
-        appli::msg(garde, decision.messageSucces);
-    co_return ligne;
+    auto fin = enregistrerDepense(garde, org, orgId, saisie, decision, ligne, options.enregistrer);
+    co_return co_await std::move(fin);
 }
 
 } // namespace caisse

@@ -16,9 +16,11 @@
 #include <optional>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class SelecteurPaiement;
 
 namespace ui {
@@ -77,6 +79,12 @@ protected:
 
 private:
     void actualiser();
+    // The scrolling body's column.
+    QVBoxLayout *zoneDefilante(QVBoxLayout *racine);
+    void ajouterMotifs(QVBoxLayout *l, QWidget *interieur);
+    void ajouterNoteEtMontant(const QStringList &devises, QVBoxLayout *l, QWidget *interieur);
+    void ajouterFinancement(const Json &bailleurs, QVBoxLayout *l, QWidget *interieur);
+    QHBoxLayout *rangeeBoutons();
     caisse::SaisieDepense &m_s;
     std::function<QString()> m_texteDisponible;
     QList<ui::Puce *> m_motifs;

@@ -211,89 +211,99 @@ void EcritureManuellePage::dessinerLignes()
     m_grille->setColumnStretch(1, 2);
     const QStringList proposes = comptesProposes(m_plan);
     QWidget *precedent = m_piece;
-    for (int i = 0; i < m_lignes.size(); ++i) {
-        const ecriture_manuelle::_LigneSaisie &l = m_lignes[i];
-        auto *compte = new QLineEdit(l.compte, m_zoneLignes);
-        compte->setObjectName(QStringLiteral("compte_%1").arg(i));
-        compte->setPlaceholderText(QStringLiteral("Compte"));
-        compte->setAccessibleName(QStringLiteral("Compte"));
-        // The chart, filtered by digits or words as they are typed; the
-        // number alone goes into the field.
-        auto *completeur = new QCompleter(proposes, compte);
-        completeur->setFilterMode(Qt::MatchContains);
-        completeur->setCaseSensitivity(Qt::CaseInsensitive);
-        compte->setCompleter(completeur);
-        connect(completeur, qOverload<const QString &>(&QCompleter::activated), compte, [compte](const QString &t) {
-            QMetaObject::invokeMethod(compte, [compte, t]() { compte->setText(t.section(QStringLiteral(" · "), 0, 0)); },
-                                      Qt::QueuedConnection);
-        });
-        auto *liste = new QToolButton(m_zoneLignes);
-        liste->setObjectName(QStringLiteral("choisirCompte_%1").arg(i));
-        liste->setIcon(ui::icone(QStringLiteral("list"), theme::em(), 20));
-        liste->setToolTip(QStringLiteral("Choisir un compte"));
-        liste->setFocusPolicy(Qt::NoFocus);
-        connect(liste, &QToolButton::clicked, compte, [compte, completeur]() {
-            compte->setFocus();
-            completeur->setCompletionPrefix(QString());
-            completeur->complete();
-        });
-        auto *libelle = pages_org::etiquette(QString(), 0.8, QFont::Normal, theme::gris(), m_zoneLignes);
-        libelle->setObjectName(QStringLiteral("libelleCompte_%1").arg(i));
-        m_libellesComptes << libelle;
-        auto *montant = new QLineEdit(l.montant, m_zoneLignes);
-        montant->setObjectName(QStringLiteral("montant_%1").arg(i));
-        montant->setPlaceholderText(l.debit ? QStringLiteral("Débit") : QStringLiteral("Crédit"));
-        montant->setAccessibleName(montant->placeholderText());
-        montant->setAlignment(Qt::AlignRight);
-        auto *cote = new QToolButton(m_zoneLignes);
-        cote->setObjectName(QStringLiteral("cote_%1").arg(i));
-        cote->setText(l.debit ? QStringLiteral("D") : QStringLiteral("C"));
-        cote->setFont(ui::police(1.0, QFont::Bold));
-        cote->setToolTip(QStringLiteral("Débit / crédit"));
-        connect(cote, &QToolButton::clicked, this, [this, i]() { basculer(i); });
-        connect(compte, &QLineEdit::textEdited, this, [this, i](const QString &t) {
-            m_lignes[i].compte = t;
-            actualiserTotaux();
-        });
-        connect(compte, &QLineEdit::textChanged, this, [this, i](const QString &t) {
-            m_lignes[i].compte = t;
-            actualiserTotaux();
-        });
-        connect(montant, &QLineEdit::textChanged, this, [this, i](const QString &t) {
-            m_lignes[i].montant = t;
-            actualiserTotaux();
-        });
-        // Enter moves on, as Tab does.
-        connect(compte, &QLineEdit::returnPressed, montant, [montant]() { montant->setFocus(); });
-        connect(montant, &QLineEdit::returnPressed, this, [this, i]() {
-            if (auto *suivant = m_zoneLignes->findChild<QLineEdit *>(QStringLiteral("compte_%1").arg(i + 1)))
-                suivant->setFocus();
-        });
-        auto *rangee = new QHBoxLayout();
-        rangee->addWidget(compte, 1);
-        rangee->addWidget(liste);
-        m_grille->addLayout(rangee, 2 * i, 0);
-        m_grille->addWidget(montant, 2 * i, 1);
-        m_grille->addWidget(cote, 2 * i, 2);
-        if (m_lignes.size() > 2) {
-            auto *retirerBouton = new QToolButton(m_zoneLignes);
-            retirerBouton->setObjectName(QStringLiteral("retirer_%1").arg(i));
-            retirerBouton->setIcon(ui::icone(QStringLiteral("close"), theme::gris(), 18));
-            retirerBouton->setToolTip(QStringLiteral("Retirer"));
-            retirerBouton->setFocusPolicy(Qt::NoFocus);
-            connect(retirerBouton, &QToolButton::clicked, this, [this, i]() { retirer(i); });
-            m_grille->addWidget(retirerBouton, 2 * i, 3);
-        }
-        m_grille->addWidget(libelle, 2 * i + 1, 0, 1, 2);
-        setTabOrder(precedent, compte);
-        setTabOrder(compte, montant);
-        setTabOrder(montant, cote);
-        precedent = cote;
-    }
+    for (int i = 0; i < m_lignes.size(); ++i)
+        precedent = dessinerLigne(i, proposes, precedent);
     m_zoneLignes->show();
     for (QWidget *w : m_zoneLignes->findChildren<QWidget *>())
         w->show();
     actualiserTotaux();
+}
+
+QLineEdit *EcritureManuellePage::champCompte(int i, const QStringList &proposes, QHBoxLayout *rangee)
+{
+    auto *compte = new QLineEdit(m_lignes[i].compte, m_zoneLignes);
+    compte->setObjectName(QStringLiteral("compte_%1").arg(i));
+    compte->setPlaceholderText(QStringLiteral("Compte"));
+    compte->setAccessibleName(QStringLiteral("Compte"));
+    // The chart, filtered by digits or words as they are typed; the
+    // number alone goes into the field.
+    auto *completeur = new QCompleter(proposes, compte);
+    completeur->setFilterMode(Qt::MatchContains);
+    completeur->setCaseSensitivity(Qt::CaseInsensitive);
+    compte->setCompleter(completeur);
+    connect(completeur, qOverload<const QString &>(&QCompleter::activated), compte, [compte](const QString &t) {
+        QMetaObject::invokeMethod(compte, [compte, t]() { compte->setText(t.section(QStringLiteral(" · "), 0, 0)); },
+                                  Qt::QueuedConnection);
+    });
+    auto *liste = new QToolButton(m_zoneLignes);
+    liste->setObjectName(QStringLiteral("choisirCompte_%1").arg(i));
+    liste->setIcon(ui::icone(QStringLiteral("list"), theme::em(), 20));
+    liste->setToolTip(QStringLiteral("Choisir un compte"));
+    liste->setFocusPolicy(Qt::NoFocus);
+    connect(liste, &QToolButton::clicked, compte, [compte, completeur]() {
+        compte->setFocus();
+        completeur->setCompletionPrefix(QString());
+        completeur->complete();
+    });
+    rangee->addWidget(compte, 1);
+    rangee->addWidget(liste);
+    return compte;
+}
+
+QWidget *EcritureManuellePage::dessinerLigne(int i, const QStringList &proposes, QWidget *precedent)
+{
+    const ecriture_manuelle::_LigneSaisie &l = m_lignes[i];
+    auto *rangee = new QHBoxLayout();
+    QLineEdit *compte = champCompte(i, proposes, rangee);
+    auto *libelle = pages_org::etiquette(QString(), 0.8, QFont::Normal, theme::gris(), m_zoneLignes);
+    libelle->setObjectName(QStringLiteral("libelleCompte_%1").arg(i));
+    m_libellesComptes << libelle;
+    auto *montant = new QLineEdit(l.montant, m_zoneLignes);
+    montant->setObjectName(QStringLiteral("montant_%1").arg(i));
+    montant->setPlaceholderText(l.debit ? QStringLiteral("Débit") : QStringLiteral("Crédit"));
+    montant->setAccessibleName(montant->placeholderText());
+    montant->setAlignment(Qt::AlignRight);
+    auto *cote = new QToolButton(m_zoneLignes);
+    cote->setObjectName(QStringLiteral("cote_%1").arg(i));
+    cote->setText(l.debit ? QStringLiteral("D") : QStringLiteral("C"));
+    cote->setFont(ui::police(1.0, QFont::Bold));
+    cote->setToolTip(QStringLiteral("Débit / crédit"));
+    connect(cote, &QToolButton::clicked, this, [this, i]() { basculer(i); });
+    connect(compte, &QLineEdit::textEdited, this, [this, i](const QString &t) {
+        m_lignes[i].compte = t;
+        actualiserTotaux();
+    });
+    connect(compte, &QLineEdit::textChanged, this, [this, i](const QString &t) {
+        m_lignes[i].compte = t;
+        actualiserTotaux();
+    });
+    connect(montant, &QLineEdit::textChanged, this, [this, i](const QString &t) {
+        m_lignes[i].montant = t;
+        actualiserTotaux();
+    });
+    // Enter moves on, as Tab does.
+    connect(compte, &QLineEdit::returnPressed, montant, [montant]() { montant->setFocus(); });
+    connect(montant, &QLineEdit::returnPressed, this, [this, i]() {
+        if (auto *suivant = m_zoneLignes->findChild<QLineEdit *>(QStringLiteral("compte_%1").arg(i + 1)))
+            suivant->setFocus();
+    });
+    m_grille->addLayout(rangee, 2 * i, 0);
+    m_grille->addWidget(montant, 2 * i, 1);
+    m_grille->addWidget(cote, 2 * i, 2);
+    if (m_lignes.size() > 2) {
+        auto *retirerBouton = new QToolButton(m_zoneLignes);
+        retirerBouton->setObjectName(QStringLiteral("retirer_%1").arg(i));
+        retirerBouton->setIcon(ui::icone(QStringLiteral("close"), theme::gris(), 18));
+        retirerBouton->setToolTip(QStringLiteral("Retirer"));
+        retirerBouton->setFocusPolicy(Qt::NoFocus);
+        connect(retirerBouton, &QToolButton::clicked, this, [this, i]() { retirer(i); });
+        m_grille->addWidget(retirerBouton, 2 * i, 3);
+    }
+    m_grille->addWidget(libelle, 2 * i + 1, 0, 1, 2);
+    setTabOrder(precedent, compte);
+    setTabOrder(compte, montant);
+    setTabOrder(montant, cote);
+    return cote;
 }
 
 void EcritureManuellePage::actualiserTotaux()

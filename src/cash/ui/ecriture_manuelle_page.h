@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -45,6 +46,10 @@ private:
     // The keyboard to that line's account field, the chart listed under it.
     void demanderCompte(int ligne);
     void dessinerLignes();
+    // One line of the entry; its last field in the Tab order.
+    QWidget *dessinerLigne(int i, const QStringList &proposes, QWidget *precedent);
+    // The account field with the chart's list button, put in rangee.
+    QLineEdit *champCompte(int i, const QStringList &proposes, QHBoxLayout *rangee);
     void actualiserTotaux();
     QCoro::Task<> choisirDateSaisie();
 

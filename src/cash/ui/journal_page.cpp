@@ -32,6 +32,36 @@ namespace {
 // Cards built at once, then as the list scrolls near its end.
 constexpr int kLotJournal = 40;
 
+// How a row's card looks, from its type and state alone.
+struct AspectOperation
+{
+    bool annulee = false, enAttente = false, demande = false, decision = false;
+    QString glyphe;
+    QColor couleur;
+};
+
+AspectOperation aspectOperation(const QString &type, journal::Etat etat)
+{
+    AspectOperation a;
+    a.annulee = etat == journal::Etat::annule;
+    a.enAttente = etat == journal::Etat::enAttente;
+    a.demande = type == u"annulation";
+    a.decision = type == u"validation";
+    a.glyphe = QStringLiteral("receipt");
+    a.couleur = a.enAttente ? theme::dore() : theme::em();
+    if (a.annulee) {
+        a.glyphe = QStringLiteral("block");
+        a.couleur = theme::bord();
+    } else if (a.demande) {
+        a.glyphe = QStringLiteral("undo");
+        a.couleur = theme::dore();
+    } else if (a.decision) {
+        a.glyphe = QStringLiteral("verified");
+        a.couleur = theme::em();
+    }
+    return a;
+}
+
 } // namespace
 
 JournalPage::JournalPage(Json org, QWidget *parent)
@@ -111,36 +141,31 @@ QWidget *JournalPage::carte(Valeur v)
 {
     const Json l = v.enJson();
     const QString id = json::valeurTexte(l, "id");
-    const QString type = json::valeurTexte(l, "type");
-    const journal::Etat etat = m_vue.etat(v);
-    const bool annulee = etat == journal::Etat::annule;
-    const bool enAttente = etat == journal::Etat::enAttente;
-    const bool demande = type == u"annulation";
-    const bool decision = type == u"validation";
-    const bool demandeOuverte = demande && !json::booleen(journal::_det(l), "auto") && !m_vue.decidees.contains(id);
-    const QString moi = Local::utilisateurActuel();
+    const AspectOperation a = aspectOperation(json::valeurTexte(l, "type"), m_vue.etat(v));
 
     auto *c = new ui::Carte(contenu());
     c->setObjectName(QStringLiteral("op_") + id);
     auto *h = new QHBoxLayout(c);
     h->setContentsMargins(14, 10, 14, 10);
     h->setSpacing(12);
-    QString glyphe = QStringLiteral("receipt");
-    QColor couleur = enAttente ? theme::dore() : theme::em();
-    if (annulee) {
-        glyphe = QStringLiteral("block");
-        couleur = theme::bord();
-    } else if (demande) {
-        glyphe = QStringLiteral("undo");
-        couleur = theme::dore();
-    } else if (decision) {
-        glyphe = QStringLiteral("verified");
-        couleur = theme::em();
-    }
     auto *icone = new QLabel(c);
-    icone->setPixmap(ui::imageIcone(glyphe, couleur, 24));
+    icone->setPixmap(ui::imageIcone(a.glyphe, a.couleur, 24));
     h->addWidget(icone, 0, Qt::AlignTop);
+    h->addLayout(colonneOperation(l, a.annulee, a.enAttente, a.demande, c), 1);
 
+    if (!a.annulee && !a.enAttente && !a.demande && !a.decision) {
+        c->definirCliquable(true);
+        c->setToolTip(QStringLiteral("Demander l'annulation"));
+        connect(c, &ui::Carte::touchee, this, [this, id]() { demanderAnnulation(id); });
+    }
+    return c;
+}
+
+QVBoxLayout *JournalPage::colonneOperation(const Json &l, bool annulee, bool enAttente, bool demande, QWidget *c)
+{
+    const QString id = json::valeurTexte(l, "id");
+    const bool demandeOuverte = demande && !json::booleen(journal::_det(l), "auto") && !m_vue.decidees.contains(id);
+    const QString moi = Local::utilisateurActuel();
     auto *col = new QVBoxLayout();
     col->setSpacing(2);
     const QString devise = json::valeurTexte(l, "devise_code");
@@ -165,29 +190,26 @@ QWidget *JournalPage::carte(Valeur v)
     if (enAttente)
         col->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Annulation demandée : en attente de validation"), c,
                                  theme::couleurAttention()));
-    if (demandeOuverte && equipe::peut(org(), QStringLiteral("valider")) && json::valeurTexte(l, "cree_par") != moi) {
-        auto *boutons = new QHBoxLayout();
-        auto *valider = new QPushButton(QStringLiteral("Valider"), c);
-        valider->setObjectName(QStringLiteral("valider"));
-        ui::definirPropriete(valider, "classe", QStringLiteral("contour"));
-        auto *refuser = new ui::BoutonTexte(QStringLiteral("Refuser"), c);
-        refuser->setObjectName(QStringLiteral("refuser"));
-        refuser->definirDanger(true);
-        connect(valider, &QPushButton::clicked, this, [this, id]() { decider(id, true); });
-        connect(refuser, &QPushButton::clicked, this, [this, id]() { decider(id, false); });
-        boutons->addWidget(valider);
-        boutons->addWidget(refuser);
-        boutons->addStretch(1);
-        col->addLayout(boutons);
-    }
-    h->addLayout(col, 1);
+    if (demandeOuverte && equipe::peut(org(), QStringLiteral("valider")) && json::valeurTexte(l, "cree_par") != moi)
+        col->addLayout(boutonsDecision(id, c));
+    return col;
+}
 
-    if (!annulee && !enAttente && !demande && !decision) {
-        c->definirCliquable(true);
-        c->setToolTip(QStringLiteral("Demander l'annulation"));
-        connect(c, &ui::Carte::touchee, this, [this, id]() { demanderAnnulation(id); });
-    }
-    return c;
+QHBoxLayout *JournalPage::boutonsDecision(const QString &id, QWidget *c)
+{
+    auto *boutons = new QHBoxLayout();
+    auto *valider = new QPushButton(QStringLiteral("Valider"), c);
+    valider->setObjectName(QStringLiteral("valider"));
+    ui::definirPropriete(valider, "classe", QStringLiteral("contour"));
+    auto *refuser = new ui::BoutonTexte(QStringLiteral("Refuser"), c);
+    refuser->setObjectName(QStringLiteral("refuser"));
+    refuser->definirDanger(true);
+    connect(valider, &QPushButton::clicked, this, [this, id]() { decider(id, true); });
+    connect(refuser, &QPushButton::clicked, this, [this, id]() { decider(id, false); });
+    boutons->addWidget(valider);
+    boutons->addWidget(refuser);
+    boutons->addStretch(1);
+    return boutons;
 }
 
 QCoro::Task<bool> JournalPage::periodeOuverte()

@@ -13,6 +13,7 @@
 
 #include <vector>
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 class JournalPage : public PageOrg
@@ -45,6 +46,10 @@ protected:
 private:
     void dessiner();
     QWidget *carte(Valeur ligne);
+    // The card's texts: amount, who and when, the cancellation's state.
+    QVBoxLayout *colonneOperation(const Json &ligne, bool annulee, bool enAttente, bool demande, QWidget *c);
+    // "Valider" / "Refuser" under a request another person made.
+    QHBoxLayout *boutonsDecision(const QString &id, QWidget *c);
     // The closed-period check for today; false after its sentence.
     QCoro::Task<bool> periodeOuverte();
 

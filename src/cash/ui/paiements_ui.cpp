@@ -164,6 +164,20 @@ ChampsTransaction::ChampsTransaction(InfoPaiement &paiement, std::function<void(
     l->setContentsMargins(0, 4, 0, 0);
     l->setSpacing(6);
 
+    ajouterReferences(banque, l);
+    ajouterRangeePhoto(l);
+    ajouterMessage(banque, l);
+    const QString note = QStringLiteral("Vérifie la transaction sur le téléphone ou le relevé AVANT de valider. Une même référence "
+                                        "ne peut servir qu'une fois")
+                         + (banque ? QStringLiteral(" ; sans preuve, le serveur refuse l'opération bancaire.") : QStringLiteral("."));
+    auto *pied = etiquette(note, 0.8, QFont::Normal, theme::gris(), this);
+    pied->setObjectName(QStringLiteral("notePaiement"));
+    l->addWidget(pied);
+    actualiser();
+}
+
+void ChampsTransaction::ajouterReferences(bool banque, QVBoxLayout *l)
+{
     m_ref = ui::ajouterChampEtiquete(l, banque ? QStringLiteral("N° du bordereau ou du virement (ID de la transaction) *")
                                                : QStringLiteral("N° (ID) de la transaction Mobile Money *"),
                                      this);
@@ -185,7 +199,10 @@ ChampsTransaction::ChampsTransaction(InfoPaiement &paiement, std::function<void(
         m_tel->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_tel->setText(m_p.telephonePayeur);
     connect(m_tel, &QLineEdit::textChanged, this, [this](const QString &t) { m_p.telephonePayeur = t; });
+}
 
+void ChampsTransaction::ajouterRangeePhoto(QVBoxLayout *l)
+{
     m_legende = etiquette(QString(), 0.9, QFont::DemiBold, theme::texte(), this);
     m_legende->setObjectName(QStringLiteral("legendePreuve"));
     l->addWidget(m_legende);
@@ -212,7 +229,10 @@ ChampsTransaction::ChampsTransaction(InfoPaiement &paiement, std::function<void(
     rangee->addWidget(m_retirer);
     rangee->addStretch(1);
     l->addLayout(rangee);
+}
 
+void ChampsTransaction::ajouterMessage(bool banque, QVBoxLayout *l)
+{
     m_sms = new QPlainTextEdit(this);
     m_sms->setObjectName(QStringLiteral("sms"));
     m_sms->setTabChangesFocus(true);
@@ -237,14 +257,6 @@ ChampsTransaction::ChampsTransaction(InfoPaiement &paiement, std::function<void(
         change();
     });
     l->addWidget(m_sms);
-
-    const QString note = QStringLiteral("Vérifie la transaction sur le téléphone ou le relevé AVANT de valider. Une même référence "
-                                        "ne peut servir qu'une fois")
-                         + (banque ? QStringLiteral(" ; sans preuve, le serveur refuse l'opération bancaire.") : QStringLiteral("."));
-    auto *pied = etiquette(note, 0.8, QFont::Normal, theme::gris(), this);
-    pied->setObjectName(QStringLiteral("notePaiement"));
-    l->addWidget(pied);
-    actualiser();
 }
 
 void ChampsTransaction::actualiser()

@@ -51,6 +51,12 @@ protected:
 
 private:
     void actualiser();
+    // The transaction's number and the payer's.
+    void ajouterReferences(bool banque, QVBoxLayout *l);
+    // The proof's caption, then its thumbnail, photo and remove buttons.
+    void ajouterRangeePhoto(QVBoxLayout *l);
+    // The pasted message, whose reference fills an empty number.
+    void ajouterMessage(bool banque, QVBoxLayout *l);
     InfoPaiement &m_p;
     std::function<void()> m_auChangement;
     QLineEdit *m_ref = nullptr;

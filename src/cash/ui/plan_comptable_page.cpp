@@ -85,6 +85,58 @@ QCoro::Task<> enregistrerPlan(QString idOrg, Json surcharges)
     co_await std::move(ecriture);
 }
 
+// The table's headers, selection and columns.
+void reglerTablePlan(TablePlan *t)
+{
+    t->setHorizontalHeaderLabels({QStringLiteral("Numéro"), QStringLiteral("Libellé")});
+    t->verticalHeader()->hide();
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setWordWrap(true);
+    t->setAlternatingRowColors(true);
+    // A light selection, so that the labels drawn over it stay readable.
+    QColor selection = theme::em();
+    selection.setAlpha(38);
+    t->setStyleSheet(QStringLiteral("QTableWidget::item:selected { background: %1; color: %2; }")
+                         .arg(selection.name(QColor::HexArgb), theme::em().name()));
+    t->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    t->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    t->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+// One account: its number, then its label.
+void remplirLignePlan(TablePlan *t, int i, const comptabilite::LignePlan &l, const QFont &gras)
+{
+    auto *numero = new QTableWidgetItem(l.numero);
+    numero->setFont(gras);
+    numero->setForeground(theme::em());
+    numero->setData(Qt::UserRole, l.role);
+    numero->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    t->setItem(i, 0, numero);
+    // The label with, under an overridden role, its default number.
+    auto *cellule = new QWidget(t);
+    cellule->setObjectName(QStringLiteral("role_") + l.role);
+    auto *v = new QVBoxLayout(cellule);
+    v->setContentsMargins(6, 4, 6, 4);
+    v->setSpacing(0);
+    auto *libelle = etiquette(l.libelle, 1.0, QFont::Normal, theme::texte(), cellule);
+    libelle->setObjectName(QStringLiteral("libelle"));
+    v->addWidget(libelle);
+    if (l.modifie) {
+        auto *sous = etiquette(QStringLiteral("Modifié (par défaut : ") + l.numeroDefaut + u')', 0.8, QFont::Normal,
+                               theme::gris(), cellule);
+        sous->setObjectName(QStringLiteral("modifie"));
+        v->addWidget(sous);
+    }
+    auto *item = new QTableWidgetItem();
+    item->setData(Qt::AccessibleTextRole, l.libelle);
+    t->setItem(i, 1, item);
+    t->setCellWidget(i, 1, cellule);
+}
+
 } // namespace
 
 PlanComptablePage::PlanComptablePage(Json org, QWidget *parent)
@@ -115,53 +167,11 @@ void PlanComptablePage::dessiner()
     m_table = t;
     t->setObjectName(QStringLiteral("tablePlan"));
     t->setAccessibleName(QStringLiteral("Plan comptable"));
-    t->setHorizontalHeaderLabels({QStringLiteral("Numéro"), QStringLiteral("Libellé")});
-    t->verticalHeader()->hide();
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    t->setWordWrap(true);
-    t->setAlternatingRowColors(true);
-    // A light selection, so that the labels drawn over it stay readable.
-    QColor selection = theme::em();
-    selection.setAlpha(38);
-    t->setStyleSheet(QStringLiteral("QTableWidget::item:selected { background: %1; color: %2; }")
-                         .arg(selection.name(QColor::HexArgb), theme::em().name()));
-    t->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    t->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    t->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    reglerTablePlan(t);
     QFont gras = t->font();
     gras.setBold(true);
-    for (int i = 0; i < lignes.size(); ++i) {
-        const comptabilite::LignePlan &l = lignes[i];
-        auto *numero = new QTableWidgetItem(l.numero);
-        numero->setFont(gras);
-        numero->setForeground(theme::em());
-        numero->setData(Qt::UserRole, l.role);
-        numero->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        t->setItem(i, 0, numero);
-        // The label with, under an overridden role, its default number.
-        auto *cellule = new QWidget(t);
-        cellule->setObjectName(QStringLiteral("role_") + l.role);
-        auto *v = new QVBoxLayout(cellule);
-        v->setContentsMargins(6, 4, 6, 4);
-        v->setSpacing(0);
-        auto *libelle = etiquette(l.libelle, 1.0, QFont::Normal, theme::texte(), cellule);
-        libelle->setObjectName(QStringLiteral("libelle"));
-        v->addWidget(libelle);
-        if (l.modifie) {
-            auto *sous = etiquette(QStringLiteral("Modifié (par défaut : ") + l.numeroDefaut + u')', 0.8, QFont::Normal,
-                                   theme::gris(), cellule);
-            sous->setObjectName(QStringLiteral("modifie"));
-            v->addWidget(sous);
-        }
-        auto *item = new QTableWidgetItem();
-        item->setData(Qt::AccessibleTextRole, l.libelle);
-        t->setItem(i, 1, item);
-        t->setCellWidget(i, 1, cellule);
-    }
+    for (int i = 0; i < lignes.size(); ++i)
+        remplirLignePlan(t, i, lignes[i], gras);
     t->ouvrir = [this](int ligne) {
         if (m_table && m_table->item(ligne, 0))
             editer(m_table->item(ligne, 0)->data(Qt::UserRole).toString());

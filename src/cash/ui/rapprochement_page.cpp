@@ -95,16 +95,7 @@ void RapprochementPage::dessiner()
     viderCorps();
     const Json comptes = rapprochement::comptes(donnees().caisses());
     if (comptes.empty()) {
-        auto *vide = ui::texte(ui::Role::Note,
-                               QStringLiteral("Aucun compte Mobile Money ou bancaire. Ajoute-le dans « Caisse et fonds › "
-                                              "Ajouter une caisse »."),
-                               contenu());
-        vide->setObjectName(QStringLiteral("vide"));
-        vide->setAlignment(Qt::AlignCenter);
-        corps()->addSpacing(24);
-        corps()->addWidget(vide);
-        corps()->addStretch(1);
-        montrerCorps();
+        dessinerSansCompte();
         return;
     }
     const Json *c = caisse();
@@ -114,7 +105,33 @@ void RapprochementPage::dessiner()
     // Left: the box, the period, the figures and the statement; right (below
     // in a narrow window): the operations and the history.
     auto *colonnes = new ui::Colonnes(980, contenu());
-    auto *gauche = new QWidget(colonnes);
+    colonnes->ajouter(colonneReleve(comptes, devise, colonnes));
+    colonnes->ajouter(colonneOperations(colonnes));
+
+    corps()->addWidget(colonnes);
+    corps()->addStretch(1);
+    dessinerEcart();
+    dessinerHistorique();
+    montrerCorps();
+}
+
+void RapprochementPage::dessinerSansCompte()
+{
+    auto *vide = ui::texte(ui::Role::Note,
+                           QStringLiteral("Aucun compte Mobile Money ou bancaire. Ajoute-le dans « Caisse et fonds › "
+                                          "Ajouter une caisse »."),
+                           contenu());
+    vide->setObjectName(QStringLiteral("vide"));
+    vide->setAlignment(Qt::AlignCenter);
+    corps()->addSpacing(24);
+    corps()->addWidget(vide);
+    corps()->addStretch(1);
+    montrerCorps();
+}
+
+QWidget *RapprochementPage::colonneReleve(const Json &comptes, const QString &devise, QWidget *parent)
+{
+    auto *gauche = new QWidget(parent);
     auto *g = new QVBoxLayout(gauche);
     g->setContentsMargins(0, 0, 0, 0);
     g->setSpacing(10);
@@ -122,7 +139,20 @@ void RapprochementPage::dessiner()
                            QStringLiteral("Compare le solde enregistré dans Nuvra au relevé de l'opérateur ou de la banque. "
                                           "Tout écart doit être expliqué (opération oubliée, frais…)."),
                            gauche));
+    ajouterPucesCaisses(comptes, g, gauche);
+    ajouterBoutonsPeriode(g, gauche);
+    g->addWidget(carteResume(devise, gauche));
+    ajouterChampsReleve(devise, g, gauche);
+    g->addWidget(ui::texte(ui::Role::PetiteNote,
+                           QStringLiteral("Le serveur recalcule lui-même le solde Nuvra : le rapprochement ne dépend pas du "
+                                          "téléphone."),
+                           gauche));
+    g->addStretch(1);
+    return gauche;
+}
 
+void RapprochementPage::ajouterPucesCaisses(const Json &comptes, QVBoxLayout *g, QWidget *gauche)
+{
     auto *puces = new ui::Flux(nullptr, 8);
     auto *groupe = new QButtonGroup(gauche);
     for (const Json &compte : comptes) {
@@ -138,7 +168,10 @@ void RapprochementPage::dessiner()
         puces->addWidget(p);
     }
     g->addLayout(puces);
+}
 
+void RapprochementPage::ajouterBoutonsPeriode(QVBoxLayout *g, QWidget *gauche)
+{
     auto *dates = new QHBoxLayout();
     auto *du = new QPushButton(QStringLiteral("Du ") + fr(m_du), gauche);
     du->setObjectName(QStringLiteral("du"));
@@ -153,7 +186,10 @@ void RapprochementPage::dessiner()
     dates->addWidget(du, 1);
     dates->addWidget(au, 1);
     g->addLayout(dates);
+}
 
+QWidget *RapprochementPage::carteResume(const QString &devise, QWidget *gauche)
+{
     auto *resume = new ui::Carte(gauche);
     resume->setObjectName(QStringLiteral("resume"));
     auto *r = new QVBoxLayout(resume);
@@ -173,8 +209,11 @@ void RapprochementPage::dessiner()
     m_ecart->setObjectName(QStringLiteral("ecart"));
     for (QLabel *l : {entrees, sorties, solde, m_ecart.data()})
         r->addWidget(l);
-    g->addWidget(resume);
+    return resume;
+}
 
+void RapprochementPage::ajouterChampsReleve(const QString &devise, QVBoxLayout *g, QWidget *gauche)
+{
     QLineEdit *releve = ui::ajouterChampEtiquete(g, QStringLiteral("Solde du relevé au ") + fr(m_au) + QStringLiteral(" (") + devise
                                                      + u')',
                                                  gauche);
@@ -200,20 +239,27 @@ void RapprochementPage::dessiner()
         g->addWidget(bouton);
         m_bouton = bouton;
     }
-    g->addWidget(ui::texte(ui::Role::PetiteNote,
-                           QStringLiteral("Le serveur recalcule lui-même le solde Nuvra : le rapprochement ne dépend pas du "
-                                          "téléphone."),
-                           gauche));
-    g->addStretch(1);
-    colonnes->ajouter(gauche);
+}
 
-    auto *droite = new QWidget(colonnes);
+QWidget *RapprochementPage::colonneOperations(QWidget *parent)
+{
+    auto *droite = new QWidget(parent);
     auto *dr = new QVBoxLayout(droite);
     dr->setContentsMargins(0, 0, 0, 0);
     dr->setSpacing(8);
     auto *entete = ui::texte(ui::Role::Intertitre, QStringLiteral("Opérations de la période (%1)").arg(m_chiffres.n), droite);
     entete->setObjectName(QStringLiteral("enteteOperations"));
     dr->addWidget(entete);
+    dr->addWidget(tableOperations(droite));
+    m_zoneHistorique = new QVBoxLayout();
+    m_zoneHistorique->setSpacing(6);
+    dr->addLayout(m_zoneHistorique);
+    dr->addStretch(1);
+    return droite;
+}
+
+QTableWidget *RapprochementPage::tableOperations(QWidget *droite)
+{
     m_operations = new QTableWidget(int(m_chiffres.lignes.size()), 3, droite);
     m_operations->setObjectName(QStringLiteral("operations"));
     m_operations->setHorizontalHeaderLabels({QString(), QStringLiteral("Opération"), QStringLiteral("Montant")});
@@ -251,18 +297,7 @@ void RapprochementPage::dessiner()
         hauteur += m_operations->rowHeight(i);
     m_operations->setFixedHeight(hauteur);
     m_operations->setVisible(m_operations->rowCount() > 0);
-    dr->addWidget(m_operations);
-    m_zoneHistorique = new QVBoxLayout();
-    m_zoneHistorique->setSpacing(6);
-    dr->addLayout(m_zoneHistorique);
-    dr->addStretch(1);
-    colonnes->ajouter(droite);
-
-    corps()->addWidget(colonnes);
-    corps()->addStretch(1);
-    dessinerEcart();
-    dessinerHistorique();
-    montrerCorps();
+    return m_operations;
 }
 
 void RapprochementPage::dessinerEcart()

@@ -51,6 +51,16 @@ protected:
 
 private:
     void dessiner();
+    void dessinerSansCompte();
+    // The left column: the box, the period, the figures and the statement.
+    QWidget *colonneReleve(const Json &comptes, const QString &devise, QWidget *parent);
+    void ajouterPucesCaisses(const Json &comptes, QVBoxLayout *g, QWidget *gauche);
+    void ajouterBoutonsPeriode(QVBoxLayout *g, QWidget *gauche);
+    QWidget *carteResume(const QString &devise, QWidget *gauche);
+    void ajouterChampsReleve(const QString &devise, QVBoxLayout *g, QWidget *gauche);
+    // The right column: the period's operations, then the history.
+    QWidget *colonneOperations(QWidget *parent);
+    QTableWidget *tableOperations(QWidget *droite);
     void dessinerEcart();
     void dessinerHistorique();
     QCoro::Task<> choisirJour(bool debut);

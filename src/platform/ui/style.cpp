@@ -42,12 +42,18 @@ QString css(const QColor &c)
 
 QColor encreSurOr() { return QColor(0x14, 0x21, 0x3D); }
 
-QString feuilleStyle(const Palette &p, double facteur)
+namespace {
+
+// A font size relative to the application's, at the chosen scale.
+QString pointsStyle(double facteur, double relatif)
 {
-    const auto pt = [&](double relatif) {
-        return QString::number(policeDeBase().pointSizeF() * facteur * relatif, 'f', 1) + QStringLiteral("pt");
-    };
-    const QString marine = encreSurOr().name().toUpper();
+    return QString::number(policeDeBase().pointSizeF() * facteur * relatif, 'f', 1) + QStringLiteral("pt");
+}
+
+// The page, the scroll areas, the top bar and the cards.
+QString surfacesStyle(const Palette &p, double facteur)
+{
+    const auto pt = [facteur](double relatif) { return pointsStyle(facteur, relatif); };
     QString s;
     s += QStringLiteral("QWidget[classe=\"page\"] { background: %1; }\n").arg(css(p.couleurFond));
     s += QStringLiteral("QScrollArea { background: transparent; border: none; }\n"
@@ -65,6 +71,15 @@ QString feuilleStyle(const Palette &p, double facteur)
                         "QFrame[classe=\"carte\"][surligne=\"true\"] { background: %3; }\n"
                         "QFrame[classe=\"carte\"][alerte=\"true\"] { background: %4; }\n")
              .arg(css(p.beige), css(p.couleurBordure), css(p.couleurIvoire), css(p.couleurFondAlerte));
+    return s;
+}
+
+// The buttons and the chips.
+QString boutonsStyle(const Palette &p, double facteur)
+{
+    const auto pt = [facteur](double relatif) { return pointsStyle(facteur, relatif); };
+    const QString marine = encreSurOr().name().toUpper();
+    QString s;
     // Filled stadium buttons and floating action button (dark navy on gold).
     s += QStringLiteral("QPushButton[classe=\"plein\"] { background: %1; color: %2; border: none; border-radius: 20px;"
                         " min-height: 40px; padding: 0 24px; font-weight: 600; }\n"
@@ -98,6 +113,14 @@ QString feuilleStyle(const Palette &p, double facteur)
                         "QPushButton[classe=\"plein\"]:focus { padding: 0 22px; }\n"
                         "QPushButton[classe=\"fab\"]:focus { padding: 0 14px; }\n")
              .arg(css(p.beige), css(p.texte), css(p.couleurBordure), css(p.couleurDoux), css(p.couleurFondAlerte), css(p.em));
+    return s;
+}
+
+// The bottom navigation, the fields, dialogs and labels.
+QString champsStyle(const Palette &p, double facteur)
+{
+    const auto pt = [facteur](double relatif) { return pointsStyle(facteur, relatif); };
+    QString s;
     // Bottom navigation.
     s += QStringLiteral("QWidget[classe=\"navbas\"] { background: %1; border-top: 1px solid %2; }\n"
                         "QToolButton[classe=\"onglet\"] { background: transparent; color: %3; border: none;"
@@ -120,6 +143,13 @@ QString feuilleStyle(const Palette &p, double facteur)
                         "QPushButton[classe=\"texte\"][danger=\"true\"]:disabled { color: %4; }\n"
                         "QPushButton[classe=\"texte\"]:disabled { color: %4; }\n")
              .arg(css(p.texte), pt(0.9), css(p.bord), css(p.gris));
+    return s;
+}
+
+// The focus ring and the marks of radio buttons and check boxes.
+QString focusStyle(const Palette &p)
+{
+    QString s;
     // The keyboard focus, visible in every palette: a ring in the action
     // colour (white on the top bar).
     // One ring: the style's own dotted focus frame is drawn inside it otherwise.
@@ -147,6 +177,13 @@ QString feuilleStyle(const Palette &p, double facteur)
                         "QCheckBox::indicator:checked { border-color: %4; background: %4; }\n"
                         "QCheckBox::indicator:disabled { border-color: %5; }\n")
              .arg(css(p.gris), css(p.beige), css(p.texte), css(p.em), css(p.couleurBordure));
+    return s;
+}
+
+// The side rail, the scroll bars, the menus and the message bars.
+QString barresStyle(const Palette &p)
+{
+    QString s;
     // A rail on the side of a wide window: entries one under the other.
     s += QStringLiteral("QWidget[classe=\"navbas\"][laterale=\"true\"] { border-top: none; border-right: 1px solid %1; }\n"
                         "QToolButton[classe=\"onglet\"][laterale=\"true\"] { padding: 10px 16px; text-align: left; }\n")
@@ -171,6 +208,19 @@ QString feuilleStyle(const Palette &p, double facteur)
                         "QFrame[classe=\"barremessage\"] QLabel { color: %2; }\n")
              .arg(css(p.estSombre() ? p.texte : QColor(QStringLiteral("#2B3440"))),
                   css(p.estSombre() ? p.couleurFond : QColor(Qt::white)));
+    return s;
+}
+
+} // namespace
+
+QString feuilleStyle(const Palette &p, double facteur)
+{
+    QString s;
+    s += surfacesStyle(p, facteur);
+    s += boutonsStyle(p, facteur);
+    s += champsStyle(p, facteur);
+    s += focusStyle(p);
+    s += barresStyle(p);
     return s;
 }
 
