@@ -544,7 +544,7 @@ SommesCaisse sommesCaisse(const colonnage::Colonnes &c, const Json &fonds, const
 
         const bool sortie = colonnage::estSortie(t);
         if (!colonnage::estNeutre(t)) {
-            const qint64 u = credits::_u(montant, dec(d));
+            const qint64 u = unitesSolde(montant, dec(d));
             cumulBorne(entreeDe(totaux, d), sortie ? -u : u);
 
             const std::int32_t f = c.fonds(i);
@@ -566,36 +566,36 @@ SommesCaisse sommesCaisse(const colonnage::Colonnes &c, const Json &fonds, const
                 int &k = fondsDeId[size_t(f)];
                 if (k == -2)
                     k = fondsDe(qs(c.ids()[size_t(f)]));
-                const qint64 uf = credits::_u(montant, e);
+                const qint64 uf = unitesSolde(montant, e);
                 cumulBorne(entreeDe(lesFonds[size_t(k)].soldes, dt), sortie ? -uf : uf);
             } else {
                 switch (t) {
                 case Type::Epargne:
-                    versFonds(natEpargne, dt, credits::_u(montant, e));
+                    versFonds(natEpargne, dt, unitesSolde(montant, e));
                     break;
                 case Type::Retrait:
-                    versFonds(natEpargne, dt, -credits::_u(montant, e));
+                    versFonds(natEpargne, dt, -unitesSolde(montant, e));
                     break;
                 case Type::Solidarite:
-                    versFonds(natSolidarite, dt, credits::_u(montant, e));
+                    versFonds(natSolidarite, dt, unitesSolde(montant, e));
                     break;
                 case Type::Sanction:
                 case Type::Penalite:
-                    versFonds(natAmendes, dt, credits::_u(montant, e));
+                    versFonds(natAmendes, dt, unitesSolde(montant, e));
                     break;
                 case Type::RemboursementInteret:
                 case Type::InteretRetard:
-                    versFonds(natInterets, dt, credits::_u(montant, e));
+                    versFonds(natInterets, dt, unitesSolde(montant, e));
                     break;
                 case Type::DecaissementCredit:
-                    versFonds(natCredit, dt, credits::_u(montant, e));
+                    versFonds(natCredit, dt, unitesSolde(montant, e));
                     break;
                 case Type::RemboursementCapital:
-                    versFonds(natCredit, dt, -credits::_u(montant, e));
+                    versFonds(natCredit, dt, -unitesSolde(montant, e));
                     break;
                 case Type::Depense:
-                    versFonds(natAmendes, dt, -credits::_u(dep->surAmendes, e));
-                    versFonds(natSolidarite, dt, -credits::_u(dep->surSolidarite, e));
+                    versFonds(natAmendes, dt, -unitesSolde(dep->surAmendes, e));
+                    versFonds(natSolidarite, dt, -unitesSolde(dep->surSolidarite, e));
                     break;
                 default:
                     break;
@@ -623,9 +623,9 @@ SommesCaisse sommesCaisse(const colonnage::Colonnes &c, const Json &fonds, const
             continue;
         qint64 &s = entreeDe(boites[size_t(b)].soldes, d);
         if (colonnage::entreEnCaisse(t))
-            cumulBorne(s, credits::_u(montant, dec(d)));
+            cumulBorne(s, unitesSolde(montant, dec(d)));
         else if (sortie)
-            cumulBorne(s, -credits::_u(montant, dec(d)));
+            cumulBorne(s, -unitesSolde(montant, dec(d)));
         else
             cumulBorne(s, 0);
     }

@@ -272,8 +272,9 @@ private slots:
                 x << f.carte(id)->x();
             return x.size();
         };
+        // The cards take their columns once the grid is laid out.
+        QTRY_VERIFY(colonnes() >= 2);
         const int avant = colonnes();
-        QVERIFY(avant >= 2);
         auto *ouvrir = f.dans<QPushButton>("m2", "ajouterSanction");
         QVERIFY(ouvrir);
         ouvrir->setFocus();
