@@ -682,33 +682,28 @@ QCoro::Task<bool> CaissePage::confirmerSortieTransfert(const DonneesOrg &d, cons
                                                        const caisse::DecisionTransfert &decision, int decimales, Json &sortie)
 {
     QPointer<CaissePage> garde(this);
+    // Beyond what the source box or fund holds, only once the person
+    // confirms it (a late entry); each answer goes with the outgoing row.
+    std::vector<std::pair<moyens::Decision, moyens::Sortie>> questions;
     if (s.entreCaisses)
         if (const std::optional<Montant> m = Montant::depuisValeur(decision.montant, s.devise, decimales)) {
-            // Beyond what the source box holds, only once the person
-            // confirms it (a late entry); the answer goes with its row.
             const moyens::Sortie moyen =
                 caisse::sortieMoyens(d.mouvements(), d.caisses(), s.source, s.devise, decimales, m->unites());
-            const moyens::Decision question = moyens::decider(moyen);
-            if (question.issue == moyens::Issue::Demander) {
-                auto reponse = pages::confirmerSortie(this, question.phrase);
-                const bool oui = co_await std::move(reponse);
-                if (!garde || !oui)
-                    co_return false;
-                Json &details = sortie["details"];
-                if (!details.is_object())
-                    details = Json::object();
-                details["note"] = u8(moyens::noteConfirmee(json::texte(details, "note"), moyen));
-            }
+            questions.emplace_back(moyens::decider(moyen), moyen);
         }
-    if (decision.moyen && decision.question.issue == moyens::Issue::Demander) {
-        auto reponse = pages::confirmerSortie(this, decision.question.phrase);
+    if (decision.moyen)
+        questions.emplace_back(decision.question, *decision.moyen);
+    for (const auto &q : questions) {
+        if (q.first.issue != moyens::Issue::Demander)
+            continue;
+        auto reponse = pages::confirmerSortie(this, q.first.phrase);
         const bool oui = co_await std::move(reponse);
         if (!garde || !oui)
             co_return false;
         Json &details = sortie["details"];
         if (!details.is_object())
             details = Json::object();
-        details["note"] = u8(moyens::noteConfirmee(json::texte(details, "note"), *decision.moyen));
+        details["note"] = u8(moyens::noteConfirmee(json::texte(details, "note"), q.second));
     }
     co_return true;
 }

@@ -39,24 +39,6 @@ using pages_org::etiquette;
 
 namespace {
 
-// Empties a layout drawn again: its widgets are hidden and deleted once the
-// event that redraws (a click on one of them) is over; nested layouts go.
-void viderColonne(QLayout *l)
-{
-    while (QLayoutItem *i = l->takeAt(0)) {
-        if (QWidget *w = i->widget()) {
-            w->hide();
-            w->deleteLater();
-            delete i;
-        } else if (QLayout *sous = i->layout()) {
-            viderColonne(sous);
-            delete sous;
-        } else {
-            delete i;
-        }
-    }
-}
-
 bool estBanque(const InfoPaiement &p) { return p.canal == u"banque"; }
 
 // The one local file of a drop, or the empty text.
@@ -344,7 +326,7 @@ SelecteurPaiement::SelecteurPaiement(Json listeCaisses, InfoPaiement &paiement, 
 
 void SelecteurPaiement::dessiner()
 {
-    viderColonne(m_colonne);
+    ui::viderPlusTard(m_colonne);
     m_puces.clear();
     m_champs = nullptr;
     bool distant = false;

@@ -585,24 +585,6 @@ QWidget *ligneDepense(const QString &icone, const QString &libelle, const QStrin
     return carte;
 }
 
-// Empties a layout drawn again: its widgets are hidden and deleted once the
-// event that redraws (a click on one of them) is over; nested layouts go.
-void viderSections(QLayout *l)
-{
-    while (QLayoutItem *i = l->takeAt(0)) {
-        if (QWidget *w = i->widget()) {
-            w->hide();
-            w->deleteLater();
-            delete i;
-        } else if (QLayout *sous = i->layout()) {
-            viderSections(sous);
-            delete sous;
-        } else {
-            delete i;
-        }
-    }
-}
-
 QLabel *titreDepenses(const QString &texte, QWidget *parent)
 {
     auto *t = new QLabel(texte, parent);
@@ -618,7 +600,7 @@ void ReunionPage::dessinerDepenses()
     if (!m_depenses || !m_modele)
         return;
     auto *l = static_cast<QVBoxLayout *>(m_depenses->layout());
-    viderSections(l);
+    ui::viderPlusTard(l);
     m_ajouterDepense = nullptr;
     m_ajouterAide = nullptr;
     const ReunionModele &m = *m_modele;

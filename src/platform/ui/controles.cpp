@@ -3,6 +3,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
 
+#include <QLayout>
 #include <QProgressBar>
 #include <QGuiApplication>
 
@@ -53,6 +54,22 @@ void vider(QWidget *w)
         if (!enfant->isWindow())
             delete enfant;
     delete w->layout();
+}
+
+void viderPlusTard(QLayout *l)
+{
+    while (QLayoutItem *i = l->takeAt(0)) {
+        if (QWidget *w = i->widget()) {
+            w->hide();
+            w->deleteLater();
+            delete i;
+        } else if (QLayout *sous = i->layout()) {
+            viderPlusTard(sous);
+            delete sous;
+        } else {
+            delete i;
+        }
+    }
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include <functional>
 
 class QBoxLayout;
+class QLayout;
 class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
@@ -48,6 +49,10 @@ QPixmap toile(int largeur, int hauteur);
 // Deletes w's own child widgets and its layout, so that w can be built anew;
 // a dialog or menu open over w stays.
 void vider(QWidget *w);
+// Empties a layout drawn again from one of its own widgets' events (a click
+// on it): its widgets are hidden and deleted once that event is over; nested
+// layouts go at once.
+void viderPlusTard(QLayout *l);
 // Sets a property the style sheet selects on (classe, danger…) and applies
 // the sheet again: a property set after the widget was polished is
 // otherwise not drawn.
