@@ -34,6 +34,9 @@ private slots:
 #if !defined(__GLIBC__)
         QSKIP("only glibc keeps freed memory this way; elsewhere the call only has to be harmless");
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("under AddressSanitizer its own allocator, with its quarantine, holds freed memory, not glibc's");
+#endif
         if (residentKo() < 0)
             QSKIP("no /proc here");
         constexpr int kBlocs = 16384;
